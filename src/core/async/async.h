@@ -1,0 +1,75 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+namespace zv {
+
+class TimeoutException : public std::runtime_error {
+public:
+    explicit TimeoutException(const std::string& what = "Future not completed")
+        : std::runtime_error(what) {}
+};
+
+// Waits ms milliseconds on the event loop.
+inline QCoro::Task<> delay(int ms) {
+    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+}
+
+namespace detail {
+class CompletionSignal : public QObject {
+    Q_OBJECT
+signals:
+    void done();
+};
+}  // namespace detail
+
+// Races a running task against a timer. On time-out throws TimeoutException; the task goes on
+// running (tasks cannot be cancelled) and its late result is discarded.
+template <class T>
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, int ms) {
+    struct Shared {
+        std::optional<T> value;
+        std::exception_ptr error;
+        bool finished = false;
+        detail::CompletionSignal signal;
+    };
+    auto shared = std::make_shared<Shared>();
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<Shared> s) -> QCoro::Task<> {
+        try {
+            s->value.emplace(co_await std::move(t));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->finished = true;
+        emit s->signal.done();
+    };
+    runner(std::move(task), shared);
+    if (!shared->finished) {
+        co_await qCoro(&shared->signal, &detail::CompletionSignal::done, std::chrono::milliseconds(ms));
+    }
+    if (!shared->finished) throw TimeoutException();
+    if (shared->error) std::rethrow_exception(shared->error);
+    co_return std::move(*shared->value);
+}
+
+inline QCoro::Task<> withTimeout(QCoro::Task<> task, int ms) {
+    auto wrapped = [](QCoro::Task<> t) -> QCoro::Task<bool> {
+        co_await std::move(t);
+        co_return true;
+    };
+    co_await withTimeout<bool>(wrapped(std::move(task)), ms);
+}
+
+}  // namespace zv

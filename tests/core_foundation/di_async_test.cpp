@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/async/async.h"
+#include "core/async/event_stream.h"
+#include "core/di/provider_container.h"
+#include "core/errors/app_errors.h"
+#include "core/preferences/preference_store.h"
+#include "core/state/state_notifier.h"
+#include "support/test_support.h"
+
+using namespace zv;
+
+namespace {
+
+std::vector<std::string> g_disposed;
+
+struct Tracked {
+    explicit Tracked(std::string n) : name(std::move(n)) {}
+    ~Tracked() { g_disposed.push_back(name); }
+    std::string name;
+};
+
+inline const Provider<Tracked> firstProvider{[](ProviderContainer&) { return std::make_shared<Tracked>("first"); }};
+inline const Provider<Tracked> secondProvider{[](ProviderContainer& c) {
+    c.read(firstProvider);
+    return std::make_shared<Tracked>("second");
+}};
+inline const ProviderFamily<Tracked, int> familyProvider{
+    [](ProviderContainer&, const int& k) { return std::make_shared<Tracked>("item" + std::to_string(k)); }};
+extern const Provider<int> loopA;
+inline const Provider<int> loopB{[](ProviderContainer& c) { return std::make_shared<int>(c.read(loopA)); }, "loopB"};
+inline const Provider<int> loopA{[](ProviderContainer& c) { return std::make_shared<int>(c.read(loopB)); }, "loopA"};
+
+}  // namespace
+
+TEST(ProviderContainer, CreatesOnceAndDisposesInReverseCreationOrder) {
+    g_disposed.clear();
+    {
+        ProviderContainer c;
+        auto& s = c.read(secondProvider);  // creates first, then second
+        EXPECT_EQ(&s, &c.read(secondProvider));
+        c.read(familyProvider, 7);
+        EXPECT_EQ(c.read(familyProvider, 7).name, "item7");
+        EXPECT_NE(&c.read(familyProvider, 7), &c.read(familyProvider, 8));
+    }
+    EXPECT_EQ(g_disposed, (std::vector<std::string>{"item8", "item7", "second", "first"}));
+}
+
+TEST(ProviderContainer, OverridesReplaceFactoriesAndCyclesAreReported) {
+    ProviderContainer c;
+    c.overrideWith(firstProvider, std::make_shared<Tracked>("fake"));
+    EXPECT_EQ(c.read(firstProvider).name, "fake");
+    EXPECT_THROW(c.read(loopA), ProviderCycleError);
+}
+
+namespace {
+struct Counter {
+    int value = 0;
+    bool operator==(const Counter&) const = default;
+};
+class CounterNotifier : public StateNotifier<Counter> {
+public:
+    CounterNotifier() : StateNotifier(Counter{}) {}
+    void set(int v) { setState(Counter{v}); }
+};
+}  // namespace
+
+TEST(StateNotifier, ReportsOnlyRealChangesWithPreviousAndNext) {
+    CounterNotifier n;
+    std::vector<std::pair<int, int>> seen;
+    QObject ctx;
+    n.listen(&ctx, [&](const Counter& p, const Counter& x) { seen.emplace_back(p.value, x.value); });
+    n.set(1);
+    n.set(1);
+    n.set(3);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{0, 1}, {1, 3}}));
+}
+
+TEST(Async, WithTimeoutPassesResultsErrorsAndTimesOut) {
+    auto slow = [](int ms, int v) -> QCoro::Task<int> {
+        co_await delay(ms);
+        co_return v;
+    };
+    auto failing = []() -> QCoro::Task<int> {
+        co_await delay(1);
+        throw StateError("boom");
+    };
+    EXPECT_EQ(test::await(withTimeout(slow(5, 42), 1000)), 42);
+    EXPECT_THROW(test::await(withTimeout(slow(500, 1), 20)), TimeoutException);
+    EXPECT_THROW(test::await(withTimeout(failing(), 1000)), StateError);
+}
+
+TEST(EventStream, BuffersUntilListenedAndEndsWithOneError) {
+    EventStream<int> s;
+    s.add(1);
+    s.add(2);
+    s.addError(StateError("failed"));
+    s.add(3);  // after the error: ignored
+    auto consume = [](EventStream<int> st) -> QCoro::Task<std::vector<int>> {
+        std::vector<int> got;
+        try {
+            while (auto v = co_await st.next()) got.push_back(*v);
+        } catch (const StateError& e) {
+            got.push_back(-1);
+        }
+        co_return got;
+    };
+    EXPECT_EQ(test::await(consume(s)), (std::vector<int>{1, 2, -1}));
+
+    EventStream<int> live;
+    bool done = false;
+    std::vector<int> got;
+    auto reader = [&]() -> QCoro::Task<> {
+        while (auto v = co_await live.next()) got.push_back(*v);
+        done = true;
+    };
+    auto t = reader();
+    live.add(5);
+    EXPECT_TRUE(got.empty());  // never delivered inside add()
+    live.close();
+    ASSERT_TRUE(test::waitUntil([&] { return done; }));
+    EXPECT_EQ(got, std::vector<int>{5});
+}
+
+TEST(TextForms, MatchTheUserVisibleForms) {
+    struct Row {
+        QString actual, expected;
+    } rows[] = {
+        {PlainException("x").toText(), "Exception: x"},
+        {StateError("x").toText(), "Bad state: x"},
+        {ArgumentError("x").toText(), "Invalid argument(s): x"},
+        {UnsupportedError("x").toText(), "Unsupported operation: x"},
+        {FormatException("x").toText(), "FormatException: x"},
+        {PlatformException("E1", QString("msg")).toText(), "PlatformException(E1, msg, null, null)"},
+        {PlatformException("E1", std::nullopt, QString("d")).toText(), "PlatformException(E1, null, d, null)"},
+        {errorText(std::runtime_error("raw")), "Exception: raw"},
+        {textForm(1188.0), "1188.0"},
+        {textForm(0.5), "0.5"},
+        {textForm(-2.0), "-2.0"},
+        {textForm(true), "true"},
+        {textForm(QVariant()), "null"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(r.actual, r.expected);
+}
+
+TEST(PreferenceStore, SettingsFileKeepsTypesAndAbsence) {
+    QTemporaryDir dir;
+    const auto path = dir.filePath("prefs.ini");
+    {
+        SettingsPreferenceStore s(path);
+        EXPECT_FALSE(s.getString("selected_theme").has_value());
+        EXPECT_TRUE(s.setString("selected_theme", "Dream Purple"));
+        EXPECT_TRUE(s.setBool("flag", false));
+        EXPECT_TRUE(s.setInt("n", 12));
+    }
+    SettingsPreferenceStore s(path);
+    EXPECT_EQ(s.getString("selected_theme"), QString("Dream Purple"));
+    EXPECT_EQ(s.getBool("flag"), false);
+    EXPECT_EQ(s.getInt("n"), 12);
+    EXPECT_TRUE(s.remove("n"));
+    EXPECT_FALSE(s.contains("n"));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <qcoro/qcorotask.h>
+
+namespace zv::test {
+
+// Runs the event loop until pred() holds or timeoutMs passes; answers pred().
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+
+// Lets queued events and zero timers run.
+void settle(int rounds = 5);
+
+// Runs a task to completion on the event loop and gives its result (rethrows its error with its
+// own type). Fails the test when the task does not end within timeoutMs.
+template <class T>
+T await(QCoro::Task<T>&& task, int timeoutMs = 30000) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    auto runner = [&](QCoro::Task<T> t) -> QCoro::Task<> {
+        try {
+            value.emplace(co_await std::move(t));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    };
+    auto r = runner(std::move(task));
+    if (!waitUntil([&] { return done; }, timeoutMs)) throw std::runtime_error("task did not finish in time");
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
+}
+void await(QCoro::Task<>&& task, int timeoutMs = 30000);
+
+}  // namespace zv::test
