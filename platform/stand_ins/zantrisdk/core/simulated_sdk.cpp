@@ -1,0 +1,938 @@
+#include "simulated_sdk.h"
+
+#include <yaml-cpp/yaml.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace zantrisim {
+namespace {
+
+// A call whose arguments do not have the documented shape.
+class BadArguments : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class AnswerKind { integer, text, map, list, read, none };
+
+const std::map<std::string, AnswerKind>& methodTable() {
+    using K = AnswerKind;
+    static const std::map<std::string, AnswerKind> table{
+        {"discoverCameraDevices", K::list},
+        {"initializeCameraDevice", K::integer},
+        {"openCamera", K::integer},
+        {"closeCamera", K::integer},
+        {"releaseCameraHandle", K::integer},
+        {"startStreaming", K::integer},
+        {"stopStreaming", K::integer},
+        {"setFormat", K::integer},
+        {"getFormatList", K::list},
+        {"getDeviceName", K::text},
+        {"getDeviceInterfaceType", K::text},
+        {"getUSBDeviceSpeed", K::integer},
+        {"getUSBFirmwareVersion", K::text},
+        {"getSensorFirmwareVersion", K::text},
+        {"getKROAFirmwareVersion", K::text},
+        {"getHardwareID", K::text},
+        {"getHeaderVersion", K::integer},
+        {"getBootdataHeaderV2", K::map},
+        {"getBootdataHeaderV3", K::map},
+        {"getOSPProfileConfig", K::text},
+        {"getOSPProfileFlag", K::integer},
+        {"setOSPProfileFlag", K::integer},
+        {"loadProfileConfig", K::integer},
+        {"activateProfileImageProcessing", K::integer},
+        {"setISPImageProcessing", K::integer},
+        {"setUVCImageProcessing", K::integer},
+        {"getISPImageProcessing", K::map},
+        {"getUVCImageProcessing", K::map},
+        {"getISPImageProcessingRange", K::map},
+        {"getUVCImageProcessingRange", K::map},
+        {"setISPImageProcessingDefault", K::integer},
+        {"getCurrentGain", K::integer},
+        {"getCurrentExposure", K::integer},
+        {"resetUVC", K::integer},
+        {"checkMcuType", K::integer},
+        {"checkProduct", K::map},
+        {"isZantriCamera", K::integer},
+        {"upgradeSensorFW", K::integer},
+        {"upgradeFX3FW", K::integer},
+        {"upgradeUSBFirmwareWithProgramMode", K::integer},
+        {"runGmslMarginAlgo", K::integer},
+        {"getISPUData", K::map},
+        {"enableIMUMode", K::integer},
+        {"ap1302I2CWrite", K::integer},
+        {"ap1302I2CRead", K::read},
+        {"sensorRegisterWrite", K::integer},
+        {"sensorRegisterRead", K::read},
+        {"genericI2CWrite", K::integer},
+        {"genericI2CRead", K::read},
+        {"setYamlRoutes", K::integer},
+        {"resetActiveRoutes", K::integer},
+        {"setLogLevel", K::integer},
+        {"getZantriSDKVersion", K::text},
+    };
+    return table;
+}
+
+const std::set<std::string>& globalMethods() {
+    static const std::set<std::string> m{"discoverCameraDevices", "initializeCameraDevice",
+                                         "setYamlRoutes",         "resetActiveRoutes",
+                                         "setLogLevel",           "getZantriSDKVersion"};
+    return m;
+}
+
+int asInt(const Json& v, const std::string& what) {
+    if (!v.is_number_integer()) throw BadArguments(what + " must be an integer");
+    return v.get<int>();
+}
+
+const Json& listItem(const Json& args, size_t i, const std::string& what) {
+    if (!args.is_array() || args.size() <= i)
+        throw BadArguments("expected a list with " + what + " at position " + std::to_string(i));
+    return args[i];
+}
+
+int listInt(const Json& args, size_t i, const std::string& what) {
+    return asInt(listItem(args, i, what), what);
+}
+
+std::string listText(const Json& args, size_t i, const std::string& what) {
+    const Json& v = listItem(args, i, what);
+    if (!v.is_string()) throw BadArguments(what + " must be a text");
+    return v.get<std::string>();
+}
+
+const Json& mapItem(const Json& args, const char* key) {
+    if (!args.is_object() || !args.contains(key))
+        throw BadArguments(std::string("expected a map with \"") + key + "\"");
+    return args.at(key);
+}
+
+int mapInt(const Json& args, const char* key) {
+    return asInt(mapItem(args, key), std::string("\"") + key + "\"");
+}
+
+// The handle in any of the three argument shapes: bare integer, list head, "handleId" map.
+std::optional<int> handleIn(const Json& args) {
+    if (args.is_number_integer()) return args.get<int>();
+    if (args.is_array() && !args.empty() && args[0].is_number_integer()) return args[0].get<int>();
+    if (args.is_object() && args.contains("handleId") && args.at("handleId").is_number_integer()) {
+        return args.at("handleId").get<int>();
+    }
+    return std::nullopt;
+}
+
+bool readableFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return static_cast<bool>(in);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Profile record keys and the property each one carries.
+const std::vector<std::pair<std::string, int>>& ispProfileKeys() {
+    static const std::vector<std::pair<std::string, int>> keys{{"BacklightCompensation", 12},
+                                                               {"Brightness", 0},
+                                                               {"Contrast", 1},
+                                                               {"Denoise", 14},
+                                                               {"ExposureGain", 9},
+                                                               {"ExposureMaxTime", 8},
+                                                               {"ExposureMinTime", 7},
+                                                               {"ExposureMode", 5},
+                                                               {"ExposureTime", 6},
+                                                               {"FlickMode", 19},
+                                                               {"FlipMode", 15},
+                                                               {"Gamma", 10},
+                                                               {"JpegQual", 20},
+                                                               {"Pan", 16},
+                                                               {"Saturation", 2},
+                                                               {"Sharpness", 11},
+                                                               {"SpecialEffectMode", 13},
+                                                               {"Tilt", 17},
+                                                               {"WhiteBalanceMode", 3},
+                                                               {"WhiteBalanceTemperature", 4},
+                                                               {"Zoom", 18},
+                                                               {"eHDRMode", 22},
+                                                               {"eHDRExposureMinNumber", 23},
+                                                               {"eHDRExposureMaxNumber", 24},
+                                                               {"eHDRRatioMin", 25},
+                                                               {"eHDRRatioMax", 26}};
+    return keys;
+}
+
+// UVC keys: property id, and whether the key holds the property's auto flag instead of its value.
+struct UvcKey {
+    const char* key;
+    int id;
+    bool isMode;
+};
+const std::vector<UvcKey>& uvcProfileKeys() {
+    static const std::vector<UvcKey> keys{{"BacklightCompensation", 8, false},
+                                          {"Brightness", 0, false},
+                                          {"Contrast", 1, false},
+                                          {"ExposureGain", 9, false},
+                                          {"ExposureMode", 14, true},
+                                          {"ExposureTime", 14, false},
+                                          {"Gamma", 5, false},
+                                          {"Pan", 10, false},
+                                          {"Saturation", 3, false},
+                                          {"Sharpness", 4, false},
+                                          {"Tilt", 11, false},
+                                          {"WhiteBalanceMode", 7, true},
+                                          {"WhiteBalanceTemperature", 7, false},
+                                          {"Zoom", 13, false}};
+    return keys;
+}
+
+const char* pixelFormatName(int code) {
+    static const char* names[] = {"NONE", "YUY2", "UYVY", "NV12",  "MJPG",
+                                  "BGRA", "BGRX", "BGR",  "RGB16", "RGB"};
+    return code >= 0 && code < 10 ? names[code] : "NONE";
+}
+
+bool inRange(const SimProperty& p, int v) { return v >= p.min && v <= p.max && (v - p.min) % p.step == 0; }
+
+// Route files: a map with a non-empty "routes" list whose entries name a "source" and a "sink".
+int checkRoutes(const YAML::Node& root, int& count) {
+    if (!root.IsMap() || !root["routes"] || !root["routes"].IsSequence() || root["routes"].size() == 0) {
+        return code::invalidArgument;
+    }
+    count = 0;
+    for (const YAML::Node& r : root["routes"]) {
+        if (!r.IsMap() || !r["source"] || !r["source"].IsScalar() || !r["sink"] || !r["sink"].IsScalar()) {
+            return code::invalidArgument;
+        }
+        if (r["source"].as<std::string>().empty() || r["sink"].as<std::string>().empty())
+            return code::invalidArgument;
+        ++count;
+    }
+    return code::ok;
+}
+
+}  // namespace
+
+struct SimulatedSdk::Outcome {
+    SimReply reply = SimReply::success(nullptr);
+};
+
+const std::vector<std::string>& SimulatedSdk::methodNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> n;
+        for (const auto& [name, kind] : methodTable()) n.push_back(name);
+        return n;
+    }();
+    return names;
+}
+
+SimulatedSdk::SimulatedSdk(SimScenario scenario) : scenario_(std::move(scenario)) {
+    for (const SimCameraConfig& config : scenario_.cameras) {
+        CameraState c;
+        for (const auto& [id, p] : config.uvc) c.uvc[id] = PropertyState{p, p.value, p.flag};
+        for (const auto& [id, p] : config.isp) c.isp[id] = PropertyState{p, p.value, p.flag};
+        c.ospFlag = config.ospFlag;
+        c.ospConfig = config.ospProfileConfig;
+        c.ap1302 = config.ap1302Registers;
+        c.sensor = config.sensorRegisters;
+        for (const auto& [key, bytes] : config.genericRegisters) {
+            for (size_t i = 0; i < bytes.size(); ++i)
+                c.genericBytes[{key.first, key.second + static_cast<int>(i)}] = bytes[i];
+        }
+        cameras_.push_back(std::move(c));
+    }
+}
+
+SimulatedSdk::~SimulatedSdk() { scheduler_.clear(); }
+
+void SimulatedSdk::shutdown() {
+    setCallbackSink(nullptr);
+    scheduler_.clear();
+    std::vector<ReplyFn> hung;
+    {
+        std::lock_guard lock(mutex_);
+        hung.swap(hung_);
+    }
+}
+
+void SimulatedSdk::setCallbackSink(CallbackFn sink) {
+    std::lock_guard lock(sinkMutex_);
+    sink_ = std::move(sink);
+}
+
+std::size_t SimulatedSdk::hungReplies() const {
+    std::lock_guard lock(mutex_);
+    return hung_.size();
+}
+
+std::optional<SimStreamView> SimulatedSdk::streamView(int handle) const {
+    std::lock_guard lock(mutex_);
+    auto it = handles_.find(handle);
+    if (it == handles_.end()) return std::nullopt;
+    const SimCameraConfig& config = scenario_.cameras[it->second.camera];
+    SimStreamView v;
+    v.handle = handle;
+    v.cameraIndex = it->second.camera;
+    v.cameraName = config.name;
+    v.open = it->second.open;
+    v.streaming = it->second.streaming;
+    v.present = cameraPresent(it->second.camera);
+    if (it->second.formatIndex >= 0 && it->second.formatIndex < static_cast<int>(config.formats.size())) {
+        v.format = config.formats[it->second.formatIndex];
+    }
+    return v;
+}
+
+bool SimulatedSdk::cameraPresent(int camera) const {
+    return scenario_.cameras[camera].presence.presentAt(discoveryCalls_);
+}
+
+std::optional<int> SimulatedSdk::cameraOfCall(const std::string& method, const Json& args) const {
+    if (method == "initializeCameraDevice") {
+        if (!args.is_number_integer()) return std::nullopt;
+        const int index = args.get<int>();
+        if (discovered_) {
+            if (index >= 0 && index < static_cast<int>(lastDiscovery_.size())) return lastDiscovery_[index];
+            return std::nullopt;
+        }
+        if (index >= 0 && index < static_cast<int>(scenario_.cameras.size())) return index;
+        return std::nullopt;
+    }
+    if (globalMethods().count(method) != 0) return std::nullopt;
+    const auto h = handleIn(args);
+    if (!h) return std::nullopt;
+    auto it = handles_.find(*h);
+    if (it == handles_.end()) return std::nullopt;
+    return it->second.camera;
+}
+
+std::optional<SimFault> SimulatedSdk::takeFault(const std::string& method, const Json& args) {
+    const auto camera = cameraOfCall(method, args);
+    std::map<std::string, SimFault>* table = &scenario_.faults;
+    std::string useKey = "*/" + method;
+    if (camera && scenario_.cameras[*camera].faults.count(method) != 0) {
+        table = &scenario_.cameras[*camera].faults;
+        useKey = std::to_string(*camera) + "/" + method;
+    }
+    auto it = table->find(method);
+    if (it == table->end()) return std::nullopt;
+    const int used = faultUses_[useKey]++;
+    if (it->second.times >= 0 && used >= it->second.times) return std::nullopt;
+    return it->second;
+}
+
+void SimulatedSdk::handle(const std::string& method, const Json& args, ReplyFn reply) {
+    if (methodTable().count(method) == 0) {
+        reply(SimReply::notImplemented());
+        return;
+    }
+    SimReply answer;
+    int delayMs = 0;
+    {
+        std::lock_guard lock(mutex_);
+        const std::optional<SimFault> fault = takeFault(method, args);
+        if (fault && fault->hang) {
+            hung_.push_back(std::move(reply));
+            return;
+        }
+        if (fault) delayMs = fault->delayMs;
+        if (fault && fault->errorCode) {
+            answer = SimReply::error(*fault->errorCode, fault->errorMessage, fault->errorDetails);
+        } else if (fault && fault->missing) {
+            answer = SimReply::success(nullptr);
+        } else if (fault && fault->answer) {
+            answer = SimReply::success(*fault->answer);
+        } else {
+            try {
+                answer = dispatch(method, args, fault ? &*fault : nullptr).reply;
+            } catch (const BadArguments& e) {
+                answer = SimReply::error("INVALID_ARGUMENT", method + ": " + e.what());
+            } catch (const Json::exception& e) {
+                answer = SimReply::error("INVALID_ARGUMENT", method + ": " + e.what());
+            }
+        }
+    }
+    if (delayMs > 0) {
+        scheduler_.after(delayMs, [reply = std::move(reply), answer] { reply(answer); });
+    } else {
+        reply(answer);
+    }
+}
+
+SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Json& args,
+                                             const SimFault* fault) {
+    const auto ok = [](Json v) { return Outcome{SimReply::success(std::move(v))}; };
+    const AnswerKind kind = methodTable().at(method);
+    const bool longOperation = method == "openCamera" || method == "upgradeSensorFW" ||
+                               method == "upgradeFX3FW" || method == "upgradeUSBFirmwareWithProgramMode" ||
+                               method == "runGmslMarginAlgo";
+    // A plain result override replaces the answer; for a long operation only a start answer
+    // other than 1 means nothing is started.
+    if (fault && fault->result && (!longOperation || *fault->result != code::started))
+        return ok(*fault->result);
+
+    // Methods without a camera.
+    if (method == "discoverCameraDevices") {
+        ++discoveryCalls_;
+        discovered_ = true;
+        lastDiscovery_.clear();
+        Json list = Json::array();
+        for (size_t i = 0; i < scenario_.cameras.size(); ++i) {
+            if (!cameraPresent(static_cast<int>(i))) continue;
+            lastDiscovery_.push_back(static_cast<int>(i));
+            list.push_back(scenario_.cameras[i].name + " (" + scenario_.cameras[i].devicePath + ")");
+        }
+        return ok(list);
+    }
+    if (method == "initializeCameraDevice") {
+        asInt(args, "device index");
+        const auto camera = cameraOfCall(method, args);
+        if (!camera) return ok(code::invalidHandle);
+        if (!cameraPresent(*camera)) return ok(code::deviceGone);
+        const int h = nextHandle_++;
+        handles_[h] = HandleState{*camera, false, false, 0};
+        return ok(h);
+    }
+    if (method == "getZantriSDKVersion") return ok(scenario_.sdkVersion);
+    if (method == "setLogLevel") {
+        const int level = asInt(args, "log level");
+        if (level < 0 || level > 6) return ok(code::invalidArgument);
+        logLevel_ = level;
+        return ok(code::ok);
+    }
+    if (method == "resetActiveRoutes") {
+        activeRoutes_ = 0;
+        return ok(code::ok);
+    }
+    if (method == "setYamlRoutes") {
+        const Json& p = mapItem(args, "yamlPath");
+        if (!p.is_string()) throw BadArguments("\"yamlPath\" must be a text");
+        const std::string path = p.get<std::string>();
+        if (!readableFile(path)) {
+            log(4, "Route file not found: " + path);
+            return ok(code::invalidHandle);
+        }
+        YAML::Node root;
+        try {
+            root = YAML::LoadFile(path);
+        } catch (const YAML::Exception& e) {
+            log(4, "Route file is not valid YAML: " + path + ": " + e.what());
+            return ok(code::invalidHandle);
+        }
+        int count = 0;
+        const int result = checkRoutes(root, count);
+        if (result != code::ok) {
+            log(4, "Route file has no usable routes: " + path);
+            return ok(result);
+        }
+        activeRoutes_ = count;
+        log(2, "Activated " + std::to_string(count) + " media routes from " + baseName(path));
+        return ok(code::ok);
+    }
+
+    // Methods on a handle.
+    const auto handleArg = handleIn(args);
+    if (!handleArg) throw BadArguments("no camera handle in the arguments");
+    const int h = *handleArg;
+    auto hit = handles_.find(h);
+    if (hit == handles_.end()) {
+        return ok(kind == AnswerKind::integer ? Json(code::invalidHandle) : Json(nullptr));
+    }
+    HandleState& hs = hit->second;
+    const int cam = hs.camera;
+    const SimCameraConfig& config = scenario_.cameras[cam];
+    CameraState& cs = cameras_[cam];
+    if (!cameraPresent(cam) && method != "releaseCameraHandle" && method != "closeCamera") {
+        if (kind == AnswerKind::integer) return ok(code::deviceGone);
+        if (kind == AnswerKind::read) return ok(Json{{"result", code::deviceGone}});
+        return ok(nullptr);
+    }
+
+    if (method == "openCamera") return openCamera(h, fault);
+    if (method == "closeCamera") {
+        if (!hs.open) return ok(code::notOpen);
+        hs.open = false;
+        hs.streaming = false;
+        return ok(code::ok);
+    }
+    if (method == "releaseCameraHandle") {
+        handles_.erase(hit);
+        return ok(code::ok);
+    }
+    if (method == "startStreaming") {
+        if (!hs.open) return ok(code::notOpen);
+        if (config.formats.empty()) return ok(code::unsupported);
+        hs.streaming = true;
+        return ok(code::ok);
+    }
+    if (method == "stopStreaming") {
+        if (!hs.open) return ok(code::notOpen);
+        hs.streaming = false;
+        return ok(code::ok);
+    }
+    if (method == "setFormat") {
+        const int index = listInt(args, 1, "format index");
+        if (index < 0 || index >= static_cast<int>(config.formats.size())) return ok(code::invalidArgument);
+        hs.formatIndex = index;
+        return ok(code::ok);
+    }
+    if (method == "getFormatList") {
+        Json list = Json::array();
+        for (const SimFormat& f : config.formats) {
+            list.push_back(Json{{"mediatypeIdx", f.mediatypeIdx},
+                                {"width", f.width},
+                                {"height", f.height},
+                                {"framerate", f.framerate},
+                                {"format", f.format}});
+        }
+        return ok(list);
+    }
+    if (method == "getDeviceName") return ok(config.name);
+    if (method == "getDeviceInterfaceType") return ok(config.interfaceText);
+    if (method == "getUSBDeviceSpeed") return ok(config.usbSpeed);
+    if (method == "getUSBFirmwareVersion") return ok(config.usbFirmwareVersion);
+    if (method == "getSensorFirmwareVersion") return ok(config.sensorFirmwareVersion);
+    if (method == "getKROAFirmwareVersion") return ok(config.kroaFirmwareVersion);
+    if (method == "getHardwareID") return ok(config.hardwareId);
+    if (method == "getHeaderVersion") return ok(config.headerVersion);
+    if (method == "getBootdataHeaderV2")
+        return ok(config.headerVersion == 2 ? config.bootdata : Json(nullptr));
+    if (method == "getBootdataHeaderV3")
+        return ok(config.headerVersion == 3 ? config.bootdata : Json(nullptr));
+    if (method == "checkMcuType") return ok(config.mcuType);
+    if (method == "checkProduct") return ok(config.product.empty() ? Json(nullptr) : config.product);
+    if (method == "isZantriCamera") return ok(config.zantri ? code::ok : code::unsupported);
+
+    if (method == "getOSPProfileFlag") return ok(cs.ospFlag);
+    if (method == "setOSPProfileFlag") {
+        const int flag = listInt(args, 1, "flag");
+        if (flag < 0 || flag > 2) return ok(code::invalidArgument);
+        if (cs.isp.empty()) return ok(code::unsupported);
+        cs.ospFlag = flag;
+        if (flag == 2 && cs.loadedProfile) cs.ospConfig = cs.loadedProfile;
+        return ok(code::ok);
+    }
+    if (method == "getOSPProfileConfig") {
+        if (cs.isp.empty()) return ok(nullptr);
+        return ok(cs.ospConfig ? *cs.ospConfig : currentProfile(cam).dump());
+    }
+    if (method == "loadProfileConfig") {
+        std::string text = listText(args, 1, "profile configuration");
+        if (readableFile(text)) text = readFile(text);
+        Json profile = Json::parse(text, nullptr, false);
+        if (profile.is_discarded() || !profile.is_object() || !profile.contains("ProfileName")) {
+            return ok(code::invalidArgument);
+        }
+        cs.loadedProfile = profile.dump();
+        return ok(code::ok);
+    }
+    if (method == "activateProfileImageProcessing") {
+        if (!cs.loadedProfile) return ok(code::notOpen);
+        return ok(applyProfile(cam, *cs.loadedProfile));
+    }
+
+    if (method == "getUVCImageProcessing" || method == "getISPImageProcessing" ||
+        method == "getUVCImageProcessingRange" || method == "getISPImageProcessingRange") {
+        const bool uvc = method.find("UVC") != std::string::npos;
+        const int id = listInt(args, 1, "property id");
+        auto& props = uvc ? cs.uvc : cs.isp;
+        auto pit = props.find(id);
+        if (pit == props.end()) {
+            return Outcome{SimReply::error("UNSUPPORTED_PROPERTY",
+                                           std::string(uvc ? "UVC" : "ISP") + " property " +
+                                               std::to_string(id) + " is not supported by " + config.name,
+                                           id)};
+        }
+        const PropertyState& p = pit->second;
+        if (method.find("Range") != std::string::npos) {
+            return ok(Json{{"min", p.limits.min},
+                           {"max", p.limits.max},
+                           {"step", p.limits.step},
+                           {"default", p.limits.def}});
+        }
+        return ok(Json{{"value", p.value}, {"flag", p.flag}});
+    }
+    if (method == "setUVCImageProcessing") {
+        const int id = listInt(args, 1, "property id");
+        const int value = listInt(args, 2, "value");
+        const int flag = listInt(args, 3, "flag");
+        auto pit = cs.uvc.find(id);
+        if (pit == cs.uvc.end()) return ok(code::unsupported);
+        PropertyState& p = pit->second;
+        if (flag != 0 && flag != 1) return ok(code::invalidArgument);
+        if (flag == 1 && !p.limits.autoCapable) return ok(code::unsupported);
+        if (!inRange(p.limits, value)) return ok(code::invalidArgument);
+        p.value = value;
+        p.flag = flag;
+        return ok(code::ok);
+    }
+    if (method == "setISPImageProcessing") {
+        const int id = listInt(args, 1, "property id");
+        const int value = listInt(args, 2, "value");
+        auto pit = cs.isp.find(id);
+        if (pit == cs.isp.end()) return ok(code::unsupported);
+        if (!inRange(pit->second.limits, value)) return ok(code::invalidArgument);
+        pit->second.value = value;
+        return ok(code::ok);
+    }
+    if (method == "setISPImageProcessingDefault") {
+        listInt(args, 0, "handle");
+        if (cs.isp.empty()) return ok(code::unsupported);
+        for (auto& [id, p] : cs.isp) p.value = p.limits.def;
+        return ok(code::ok);
+    }
+    if (method == "resetUVC") {
+        if (cs.uvc.empty()) return ok(code::unsupported);
+        for (auto& [id, p] : cs.uvc) {
+            p.value = p.limits.def;
+            p.flag = p.limits.flag;
+        }
+        return ok(code::ok);
+    }
+    if (method == "getCurrentExposure" || method == "getCurrentGain") {
+        listInt(args, 0, "handle");
+        const bool exposure = method == "getCurrentExposure";
+        if (cs.isp.count(5) != 0) {
+            const int mode = cs.isp.at(5).value;
+            PropertyState& target = cs.isp.at(exposure ? 6 : 9);
+            const bool moving = exposure ? mode != 0 : mode == 2;
+            if (exposure && moving && cs.isp.count(7) != 0 && cs.isp.count(8) != 0) {
+                // Auto exposure stays within the configured duration window.
+                PropertyState window = target;
+                window.limits.min = std::min(cs.isp.at(7).value, cs.isp.at(8).value);
+                window.limits.max = std::max(cs.isp.at(7).value, cs.isp.at(8).value);
+                return ok(liveValue(window, cs.exposureTick, true));
+            }
+            return ok(liveValue(target, exposure ? cs.exposureTick : cs.gainTick, moving));
+        }
+        auto pit = cs.uvc.find(exposure ? 14 : 9);
+        if (pit == cs.uvc.end()) return ok(code::unsupported);
+        return ok(liveValue(pit->second, exposure ? cs.exposureTick : cs.gainTick, pit->second.flag == 1));
+    }
+
+    if (method == "getISPUData") {
+        if (!config.imu) return ok(nullptr);
+        return ok(imuSample(cs));
+    }
+    if (method == "enableIMUMode") {
+        const int mode = mapInt(args, "mode");
+        if (!config.imu) return ok(code::unsupported);
+        if (mode != 0 && mode != 1) return ok(code::invalidArgument);
+        cs.imuEnabled = mode == 1;
+        return ok(code::ok);
+    }
+
+    if (method == "ap1302I2CWrite" || method == "ap1302I2CRead") {
+        const int reg = mapInt(args, "regAddr");
+        if (cs.isp.empty())
+            return ok(method == "ap1302I2CRead" ? Json{{"result", code::unsupported}}
+                                                : Json(code::unsupported));
+        if (reg < 0 || reg > 0xFFFF)
+            return ok(method == "ap1302I2CRead" ? Json{{"result", code::invalidArgument}}
+                                                : Json(code::invalidArgument));
+        if (method == "ap1302I2CRead") {
+            auto it = cs.ap1302.find(reg);
+            return ok(Json{{"result", code::ok}, {"data", it == cs.ap1302.end() ? 0 : it->second}});
+        }
+        const int data = mapInt(args, "data");
+        if (data < 0 || data > 0xFFFF) return ok(code::invalidArgument);
+        cs.ap1302[reg] = data;
+        return ok(code::ok);
+    }
+    if (method == "sensorRegisterWrite" || method == "sensorRegisterRead") {
+        const int sid = mapInt(args, "sid");
+        const int addr = mapInt(args, "addr");
+        const bool read = method == "sensorRegisterRead";
+        if (sid < 0 || addr < 0 || addr > 0xFFFF)
+            return ok(read ? Json{{"result", code::invalidArgument}} : Json(code::invalidArgument));
+        if (read) {
+            auto it = cs.sensor.find({sid, addr});
+            return ok(Json{{"result", code::ok}, {"data", it == cs.sensor.end() ? 0 : it->second}});
+        }
+        const int data = mapInt(args, "data");
+        if (data < 0 || data > 0xFFFF) return ok(code::invalidArgument);
+        cs.sensor[{sid, addr}] = data;
+        return ok(code::ok);
+    }
+    if (method == "genericI2CWrite" || method == "genericI2CRead") {
+        const bool read = method == "genericI2CRead";
+        const int slave = mapInt(args, "slvAddr");
+        const int regLen = mapInt(args, "regLen");
+        const int reg = mapInt(args, "regAddr");
+        const int dataLen = mapInt(args, "dataLen");
+        const auto fail = [&](int c) { return ok(read ? Json{{"result", c}} : Json(c)); };
+        if (slave < 0 || slave > 0x7F || (regLen != 1 && regLen != 2) || reg < 0 ||
+            reg >= (1 << (8 * regLen)) || dataLen < 1 || dataLen > 256) {
+            return fail(code::invalidArgument);
+        }
+        if (read) {
+            Json bytes = Json::array();
+            for (int i = 0; i < dataLen; ++i) {
+                auto it = cs.genericBytes.find({slave, reg + i});
+                bytes.push_back(it == cs.genericBytes.end() ? 0 : it->second);
+            }
+            return ok(Json{{"result", code::ok}, {"data", bytes}});
+        }
+        const Json& data = mapItem(args, "data");
+        if (!data.is_array()) throw BadArguments("\"data\" must be a list of byte values");
+        if (static_cast<int>(data.size()) != dataLen) return fail(code::invalidArgument);
+        for (size_t i = 0; i < data.size(); ++i) {
+            const int b = asInt(data[i], "data byte");
+            if (b < 0 || b > 0xFF) return fail(code::invalidArgument);
+            cs.genericBytes[{slave, reg + static_cast<int>(i)}] = b;
+        }
+        return ok(code::ok);
+    }
+
+    if (method == "upgradeSensorFW")
+        return startFlash("sensor_upgrade", h, listText(args, 1, "firmware path"), fault);
+    if (method == "upgradeFX3FW" || method == "upgradeUSBFirmwareWithProgramMode") {
+        const int target = listInt(args, 1, "target");
+        const std::string path = listText(args, 2, "firmware path");
+        if (target < 0) return ok(code::invalidArgument);
+        return startFlash(method == "upgradeFX3FW" ? "fx3_upgrade" : "usb_upgrade_with_program_mode", h, path,
+                          fault);
+    }
+    if (method == "runGmslMarginAlgo") return startMargin(h, listInt(args, 1, "run count"), fault);
+
+    throw BadArguments("method has no simulation");
+}
+
+SimulatedSdk::Outcome SimulatedSdk::openCamera(int h, const SimFault* fault) {
+    const int delay = fault && fault->completionDelayMs ? *fault->completionDelayMs : scenario_.timing.openMs;
+    const std::string name = scenario_.cameras[handles_.at(h).camera].name;
+    if (!(fault && fault->noCompletion)) {
+        const std::optional<std::string> error = fault ? fault->completionError : std::nullopt;
+        const int result = fault && fault->completionResult ? *fault->completionResult : code::ok;
+        scheduler_.after(delay, [this, h, name, error, result] {
+            Json args;
+            {
+                std::lock_guard lock(mutex_);
+                auto it = handles_.find(h);
+                if (error) {
+                    args = Json{{"type", "camera_open_error"}, {"handleId", h}, {"error", *error}};
+                } else if (it == handles_.end()) {
+                    args = Json{{"type", "camera_open_error"},
+                                {"handleId", h},
+                                {"error", "Camera handle was released"}};
+                } else if (!cameraPresent(it->second.camera)) {
+                    args = Json{
+                        {"type", "camera_open_error"}, {"handleId", h}, {"error", "Camera disconnected"}};
+                } else {
+                    it->second.open = result == code::ok;
+                    args = Json{{"type", "camera_open_complete"}, {"handleId", h}, {"result", result}};
+                }
+            }
+            if (args.at("type") == "camera_open_complete" && args.at("result") == code::ok) {
+                log(2, "Camera opened: " + name);
+            } else {
+                log(4, "Camera open failed: " + name);
+            }
+            std::lock_guard lock(sinkMutex_);
+            if (sink_) sink_("onOperationComplete", args);
+        });
+    }
+    return Outcome{SimReply::success(code::started)};
+}
+
+SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int h, const std::string& path,
+                                               const SimFault* fault) {
+    CameraState& cs = cameras_[handles_.at(h).camera];
+    if (!readableFile(path)) return Outcome{SimReply::success(code::invalidArgument)};
+    if (cs.flashing) return Outcome{SimReply::success(code::busy)};
+    cs.flashing = true;
+    const int cam = handles_.at(h).camera;
+    const std::string& type = kind;
+    const int steps = scenario_.timing.flashSteps;
+    const int total =
+        fault && fault->completionDelayMs ? *fault->completionDelayMs : scenario_.timing.flashMs;
+    const bool stall = fault && fault->stallAtProgress;
+    const int stallAt = stall ? *fault->stallAtProgress : 100;
+    log(2, "Firmware upgrade (" + kind + ") started with " + baseName(path));
+    for (int i = 0; i <= steps; ++i) {
+        const int progress = i * 100 / steps;
+        if (progress > stallAt) break;
+        scheduleCallback(i * total / steps, "onProgressUpdate",
+                         Json{{"type", type + "_progress"}, {"handleId", h}, {"progress", progress}});
+    }
+    if (stall || (fault && fault->noCompletion)) return Outcome{SimReply::success(code::started)};
+    const std::optional<std::string> error = fault ? fault->completionError : std::nullopt;
+    const int result = fault && fault->completionResult ? *fault->completionResult : code::ok;
+    scheduler_.after(total, [this, cam, h, type, error, result] {
+        {
+            std::lock_guard lock(mutex_);
+            cameras_[cam].flashing = false;
+        }
+        if (error) {
+            log(4, "Firmware upgrade failed: " + *error);
+        } else {
+            log(2, "Firmware upgrade finished with result " + std::to_string(result));
+        }
+        const Json args = error ? Json{{"type", type + "_error"}, {"handleId", h}, {"error", *error}}
+                                : Json{{"type", type + "_complete"}, {"handleId", h}, {"result", result}};
+        std::lock_guard lock(sinkMutex_);
+        if (sink_) sink_("onOperationComplete", args);
+    });
+    return Outcome{SimReply::success(code::started)};
+}
+
+SimulatedSdk::Outcome SimulatedSdk::startMargin(int h, int runs, const SimFault* fault) {
+    const int cam = handles_.at(h).camera;
+    CameraState& cs = cameras_[cam];
+    if (!scenario_.cameras[cam].gmsl) return Outcome{SimReply::success(code::unsupported)};
+    if (runs < 1) return Outcome{SimReply::success(code::invalidArgument)};
+    if (cs.marginRunning) return Outcome{SimReply::success(code::busy)};
+    cs.marginRunning = true;
+    const int total =
+        fault && fault->completionDelayMs ? *fault->completionDelayMs : runs * scenario_.timing.marginRunMs;
+    const bool stall = fault && fault->stallAtProgress;
+    const int stallAt = stall ? *fault->stallAtProgress : 100;
+    for (int i = 0; i <= 10; ++i) {
+        if (i * 10 > stallAt) break;
+        // Link-margin progress is routed by its type, not by a handle.
+        scheduleCallback(i * total / 10, "onProgressUpdate",
+                         Json{{"type", "gmsl_margin_progress"}, {"handleId", -1}, {"progress", i * 10}});
+    }
+    if (stall || (fault && fault->noCompletion)) return Outcome{SimReply::success(code::started)};
+    const std::optional<std::string> error = fault ? fault->completionError : std::nullopt;
+    const int result = fault && fault->completionResult ? *fault->completionResult : code::ok;
+    scheduler_.after(total, [this, cam, h, runs, error, result] {
+        {
+            std::lock_guard lock(mutex_);
+            cameras_[cam].marginRunning = false;
+        }
+        // Fixed per camera so that repeated runs agree; a failed result reports no margin.
+        const int forward = result == code::ok ? 10 + cam % 5 : 0;
+        const int reverse = result == code::ok ? 8 + cam % 3 : 0;
+        const Json args = error ? Json{{"type", "gmsl_margin_error"}, {"handleId", h}, {"error", *error}}
+                                : Json{{"type", "gmsl_margin_complete"},
+                                       {"handleId", h},
+                                       {"result", result},
+                                       {"forward", forward},
+                                       {"reverse", reverse},
+                                       {"runs", runs}};
+        std::lock_guard lock(sinkMutex_);
+        if (sink_) sink_("onOperationComplete", args);
+    });
+    return Outcome{SimReply::success(code::started)};
+}
+
+void SimulatedSdk::scheduleCallback(int delayMs, const std::string& method, Json args) {
+    scheduler_.after(delayMs, [this, method, args = std::move(args)] {
+        std::lock_guard lock(sinkMutex_);
+        if (sink_) sink_(method, args);
+    });
+}
+
+void SimulatedSdk::log(int level, const std::string& message) {
+    // Called with or without the state lock; logLevel_ is only read here.
+    if (level < logLevel_) return;
+    scheduleCallback(0, "onSdkLog", Json{{"message", message}, {"level", level}});
+}
+
+int SimulatedSdk::liveValue(PropertyState& p, std::uint64_t& tick, bool moving) const {
+    if (!moving) return p.value;
+    // A triangle sweep over the range, one step per reading, as an auto loop would hunt.
+    const std::uint64_t pos = tick++ % 16;
+    const double frac = pos <= 8 ? pos / 8.0 : (16 - pos) / 8.0;
+    const int span = p.limits.max - p.limits.min;
+    return p.limits.min + static_cast<int>(std::lround(span * (0.25 + 0.5 * frac)));
+}
+
+Json SimulatedSdk::imuSample(CameraState& c) {
+    if (!c.imuEnabled) {
+        return Json{{"x", 0.0},   {"y", 0.0},     {"z", 0.0},   {"w", 1.0},
+                    {"yaw", 0.0}, {"pitch", 0.0}, {"roll", 0.0}};
+    }
+    const double k = static_cast<double>(c.imuSample++);
+    const double yaw = std::fmod(k * 3.0, 360.0) - 180.0;
+    const double pitch = 10.0 * std::sin(k / 10.0);
+    const double roll = 5.0 * std::cos(k / 7.0);
+    const double d = M_PI / 360.0;  // degrees to half-angle radians
+    const double cy = std::cos(yaw * d), sy = std::sin(yaw * d);
+    const double cp = std::cos(pitch * d), sp = std::sin(pitch * d);
+    const double cr = std::cos(roll * d), sr = std::sin(roll * d);
+    return Json{{"x", sr * cp * cy - cr * sp * sy},
+                {"y", cr * sp * cy + sr * cp * sy},
+                {"z", cr * cp * sy - sr * sp * cy},
+                {"w", cr * cp * cy + sr * sp * sy},
+                {"yaw", yaw},
+                {"pitch", pitch},
+                {"roll", roll}};
+}
+
+Json SimulatedSdk::currentProfile(int camera) const {
+    const SimCameraConfig& config = scenario_.cameras[camera];
+    const CameraState& cs = cameras_[camera];
+    Json cameraProfile = Json::object();
+    if (!config.formats.empty()) {
+        const SimFormat& f = config.formats.front();
+        cameraProfile = Json{{"Framerate", f.framerate},
+                             {"Height", f.height},
+                             {"PixelFormat", pixelFormatName(f.format)},
+                             {"Width", f.width}};
+    }
+    Json isp = Json::object();
+    for (const auto& [key, id] : ispProfileKeys()) {
+        auto it = cs.isp.find(id);
+        isp[key] = it == cs.isp.end() ? 0 : it->second.value;
+    }
+    Json uvc = Json::object();
+    for (const UvcKey& k : uvcProfileKeys()) {
+        auto it = cs.uvc.find(k.id);
+        uvc[k.key] = it == cs.uvc.end() ? 0 : (k.isMode ? it->second.flag : it->second.value);
+    }
+    return Json{{"CameraProfile", cameraProfile},
+                {"ControlMode", "ISP"},
+                {"GenerateDate", "2026-01-01 00:00:00"},
+                {"ProductName", config.name},
+                {"ProfileName", "On-sensor"},
+                {"ProfileVersion", "2"},
+                {"ISPProfiles", isp},
+                {"UVCProfiles", uvc}};
+}
+
+int SimulatedSdk::applyProfile(int camera, const std::string& text) {
+    CameraState& cs = cameras_[camera];
+    const Json profile = Json::parse(text, nullptr, false);
+    if (profile.is_discarded()) return code::invalidArgument;
+    // Values the camera cannot take are skipped, as the camera would refuse them one by one.
+    if (profile.contains("ISPProfiles") && profile.at("ISPProfiles").is_object()) {
+        const Json& isp = profile.at("ISPProfiles");
+        for (const auto& [key, id] : ispProfileKeys()) {
+            auto it = cs.isp.find(id);
+            if (it == cs.isp.end() || !isp.contains(key) || !isp.at(key).is_number_integer()) continue;
+            const int v = isp.at(key).get<int>();
+            if (inRange(it->second.limits, v)) it->second.value = v;
+        }
+    }
+    if (profile.contains("UVCProfiles") && profile.at("UVCProfiles").is_object()) {
+        const Json& uvc = profile.at("UVCProfiles");
+        for (const UvcKey& k : uvcProfileKeys()) {
+            auto it = cs.uvc.find(k.id);
+            if (it == cs.uvc.end() || !uvc.contains(k.key) || !uvc.at(k.key).is_number_integer()) continue;
+            const int v = uvc.at(k.key).get<int>();
+            if (k.isMode) {
+                if ((v == 0 || v == 1) && (v == 0 || it->second.limits.autoCapable)) it->second.flag = v;
+            } else if (inRange(it->second.limits, v)) {
+                it->second.value = v;
+            }
+        }
+    }
+    return code::ok;
+}
+
+}  // namespace zantrisim

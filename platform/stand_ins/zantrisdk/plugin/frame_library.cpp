@@ -1,0 +1,273 @@
+// The SDK's direct frame entry points, served from the same simulated cameras as the channel.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "frame_pattern.h"
+#include "frame_stats.h"
+#include "sdk_instance.h"
+
+namespace zantrisim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTimeout = -1;
+constexpr int kInternalError = -3;
+constexpr std::uint64_t kJpegCycle = 30;  // encoded once, then replayed so the rate holds
+
+struct HandleTiming {
+    Clock::time_point nextDue{};
+    bool started = false;
+    std::uint64_t frameNumber = 0;
+};
+
+struct Grabbed {
+    int code = 0;  // 0 frame, 1 no frame, negative: error
+    std::vector<std::uint8_t> bytes;
+};
+
+class FrameLibrary {
+public:
+    static FrameLibrary& instance() {
+        static FrameLibrary* lib = new FrameLibrary();  // never destroyed: detached workers may still call
+        return *lib;
+    }
+
+    Grabbed grab(int handle, int waitMs, int format, int width, int height) {
+        stat(&ZantrisdkSimFrameStats::grabs);
+        const std::shared_ptr<SimulatedSdk> sdk = currentSdk();
+        if (!sdk) return {kInternalError, {}};
+        adopt(sdk);
+        const std::optional<SimStreamView> view = sdk->streamView(handle);
+        if (!view || !view->open || !view->present || !view->format) return {kInternalError, {}};
+        if (width <= 0 || height <= 0 || (format != pixel::mjpg && rawFrameSize(format, width, height) == 0)) {
+            return {kInternalError, {}};
+        }
+
+        if (auto step = nextStep(*sdk, view->cameraIndex)) {
+            if (step->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step->delayMs));
+            if (step->noFrame) return {1, {}};
+            if (step->code != 0) return {step->code, {}};
+        }
+        if (!view->streaming) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, waitMs)));
+            return {kTimeout, {}};
+        }
+
+        const int rate = std::max(1, view->format->framerate);
+        const auto period = std::chrono::microseconds(1000000 / rate);
+        Clock::time_point due;
+        std::uint64_t number = 0;
+        {
+            std::lock_guard lock(mutex_);
+            HandleTiming& t = timing_[handle];
+            const Clock::time_point now = Clock::now();
+            if (!t.started || t.nextDue + period < now) {
+                t.nextDue = now;  // no burst after a pause
+                t.started = true;
+            }
+            due = t.nextDue;
+            if (due - now > std::chrono::milliseconds(waitMs)) {
+                due = Clock::time_point{};
+            } else {
+                t.nextDue += period;
+                number = ++t.frameNumber;
+            }
+        }
+        if (due == Clock::time_point{}) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, waitMs)));
+            return {kTimeout, {}};
+        }
+        std::this_thread::sleep_until(due);
+        Grabbed g;
+        g.bytes = format == pixel::mjpg ? jpeg(width, height, number) : renderRawFrame(format, width, height, number);
+        g.code = g.bytes.empty() ? kInternalError : 0;
+        return g;
+    }
+
+    std::uint8_t* handOutBuffer(const std::vector<std::uint8_t>& bytes) {
+        auto* data = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
+        if (data == nullptr) return nullptr;
+        std::memcpy(data, bytes.data(), bytes.size());
+        std::lock_guard lock(mutex_);
+        liveBuffers_.insert(data);
+        ++stats_.buffersHandedOut;
+        return data;
+    }
+
+    void freeBuffer(std::uint8_t* data) {
+        if (data == nullptr) return;
+        {
+            std::lock_guard lock(mutex_);
+            if (liveBuffers_.erase(data) == 0) {
+                ++stats_.unknownFrees;  // never free what we did not hand out
+                return;
+            }
+            ++stats_.buffersFreed;
+        }
+        std::free(data);
+    }
+
+    int handOutFd(int handle, const std::vector<std::uint8_t>& bytes) {
+        const int fd = memfd_create("zantrisdk-frame", MFD_CLOEXEC);
+        if (fd < 0) return -1;
+        std::size_t written = 0;
+        while (written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+            if (n <= 0) {
+                ::close(fd);
+                return -1;
+            }
+            written += static_cast<std::size_t>(n);
+        }
+        std::lock_guard lock(mutex_);
+        liveFds_.insert({handle, fd});
+        ++stats_.fdsHandedOut;
+        return fd;
+    }
+
+    int releaseFd(int handle, int fd) {
+        std::lock_guard lock(mutex_);
+        if (liveFds_.erase({handle, fd}) == 0) {
+            ++stats_.unknownFdReleases;
+            return -1;
+        }
+        ::close(fd);
+        ++stats_.fdsReleased;
+        return 0;
+    }
+
+    ZantrisdkSimFrameStats stats() {
+        std::lock_guard lock(mutex_);
+        ZantrisdkSimFrameStats s = stats_;
+        s.liveBuffers = static_cast<std::int64_t>(liveBuffers_.size());
+        s.liveFds = static_cast<std::int64_t>(liveFds_.size());
+        return s;
+    }
+
+    void resetStats() {
+        std::lock_guard lock(mutex_);
+        stats_ = ZantrisdkSimFrameStats{};
+    }
+
+private:
+    // A new simulation (a new plug-in host) starts with fresh scripts and pace; an address of a
+    // destroyed one may come back, so identity is kept by a weak reference.
+    void adopt(const std::shared_ptr<SimulatedSdk>& sdk) {
+        std::lock_guard lock(mutex_);
+        if (owner_.lock() == sdk) return;
+        owner_ = sdk;
+        timing_.clear();
+        scriptPositions_.clear();
+    }
+
+    void stat(std::int64_t ZantrisdkSimFrameStats::*field) {
+        std::lock_guard lock(mutex_);
+        ++(stats_.*field);
+    }
+
+    std::optional<SimGrabStep> nextStep(const SimulatedSdk& sdk, int camera) {
+        const auto& cameras = sdk.scenario().cameras;
+        if (camera < 0 || camera >= static_cast<int>(cameras.size())) return std::nullopt;
+        const std::vector<SimGrabStep>& script = cameras[camera].grabScript;
+        std::lock_guard lock(mutex_);
+        std::size_t& position = scriptPositions_[camera];
+        if (position >= script.size()) return std::nullopt;
+        return script[position++];
+    }
+
+    std::vector<std::uint8_t> jpeg(int width, int height, std::uint64_t number) {
+        const std::uint64_t slot = number % kJpegCycle;
+        const auto key = std::make_tuple(width, height, slot);
+        {
+            std::lock_guard lock(mutex_);
+            auto it = jpegCache_.find(key);
+            if (it != jpegCache_.end()) return it->second;
+        }
+        std::vector<std::uint8_t> bytes = renderJpegFrame(width, height, slot);
+        std::lock_guard lock(mutex_);
+        if (jpegCache_.size() > 4 * kJpegCycle) jpegCache_.clear();  // bounded across size changes
+        jpegCache_[key] = bytes;
+        return bytes;
+    }
+
+    std::mutex mutex_;
+    std::weak_ptr<SimulatedSdk> owner_;
+    std::map<int, HandleTiming> timing_;            // by handle
+    std::map<int, std::size_t> scriptPositions_;    // by camera
+    std::map<std::tuple<int, int, std::uint64_t>, std::vector<std::uint8_t>> jpegCache_;
+    std::set<std::uint8_t*> liveBuffers_;
+    std::set<std::pair<int, int>> liveFds_;
+    ZantrisdkSimFrameStats stats_{};
+};
+
+}  // namespace
+}  // namespace zantrisim
+
+using zantrisim::FrameLibrary;
+
+extern "C" {
+
+__attribute__((visibility("default"))) std::uint8_t* getImageFromCamera(int handle, int* size, int waitMs, int format,
+                                                                         int width, int height) {
+    if (size == nullptr) return nullptr;
+    zantrisim::Grabbed g = FrameLibrary::instance().grab(handle, waitMs, format, width, height);
+    if (g.code < 0) {
+        *size = g.code;
+        return nullptr;
+    }
+    if (g.code == 1) {
+        *size = 0;
+        return nullptr;
+    }
+    std::uint8_t* data = FrameLibrary::instance().handOutBuffer(g.bytes);
+    *size = data == nullptr ? zantrisim::kInternalError : static_cast<int>(g.bytes.size());
+    return data;
+}
+
+__attribute__((visibility("default"))) int getImageDMAFromCamera(int handle, int* fd, int* status, int waitMs,
+                                                                 int format, int width, int height) {
+    if (fd == nullptr || status == nullptr) return -1;
+    *fd = -1;
+    zantrisim::Grabbed g = FrameLibrary::instance().grab(handle, waitMs, format, width, height);
+    if (g.code != 0) {
+        *status = g.code == 1 ? zantrisim::kTimeout : g.code;
+        return 0;
+    }
+    const int out = FrameLibrary::instance().handOutFd(handle, g.bytes);
+    *status = out < 0 ? zantrisim::kInternalError : 0;
+    *fd = out;
+    return 0;
+}
+
+__attribute__((visibility("default"))) int releaseImageFd(int handle, int fd) {
+    return FrameLibrary::instance().releaseFd(handle, fd);
+}
+
+__attribute__((visibility("default"))) void freeImageBuffer(std::uint8_t* data) {
+    FrameLibrary::instance().freeBuffer(data);
+}
+
+__attribute__((visibility("default"))) void zantrisdk_sim_frame_stats(ZantrisdkSimFrameStats* out) {
+    if (out != nullptr) *out = FrameLibrary::instance().stats();
+}
+
+__attribute__((visibility("default"))) void zantrisdk_sim_reset_frame_stats() {
+    FrameLibrary::instance().resetStats();
+}
+
+}  // extern "C"

@@ -1,0 +1,72 @@
+#include "app/lifecycle/app_cleanup_registry.h"
+
+#include <exception>
+#include <memory>
+
+#include "core/async/async.h"
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+
+namespace zv {
+
+namespace {
+const QString kTag = QStringLiteral("AppCleanupRegistry");
+
+// Keeps the callback (and what its coroutine refers to) alive for as long as the coroutine runs,
+// which after a time-out is longer than the clean-up itself.
+QCoro::Task<> runHeld(std::shared_ptr<const AppCleanupRegistry::Callback> callback) { co_await (*callback)(); }
+
+QString ownerText(const void* owner, const QString& name) {
+    if (!name.isEmpty()) return name;
+    return QStringLiteral("0x") + QString::number(reinterpret_cast<quintptr>(owner), 16);
+}
+}  // namespace
+
+void AppCleanupRegistry::registerCallback(Callback callback, const void* owner, QString ownerName) {
+    for (auto& e : entries_) {
+        if (e.owner == owner) {
+            e.callback = std::move(callback);
+            e.ownerName = std::move(ownerName);
+            return;
+        }
+    }
+    entries_.push_back(Entry{owner, std::move(ownerName), std::move(callback)});
+}
+
+void AppCleanupRegistry::unregister(const void* owner) {
+    std::erase_if(entries_, [owner](const Entry& e) { return e.owner == owner; });
+}
+
+QCoro::Task<> AppCleanupRegistry::cleanup() {
+    if (cleaningUp_) co_return;
+    cleaningUp_ = true;
+    devLogInfo(QStringLiteral("Starting app cleanup process"), kTag);
+
+    std::exception_ptr unexpected;
+    try {
+        const auto snapshot = entries_;
+        for (const auto& entry : snapshot) {
+            QString failure;
+            try {
+                co_await withTimeout(runHeld(std::make_shared<const Callback>(entry.callback)), callbackTimeoutMs_);
+                continue;
+            } catch (const std::exception& e) {
+                failure = errorText(e);
+            } catch (...) {
+                failure = errorText(std::current_exception());
+            }
+            devLogWarning(QStringLiteral("Cleanup callback failed or timed out"), kTag,
+                          LogData{{QStringLiteral("owner"), ownerText(entry.owner, entry.ownerName)},
+                                  {QStringLiteral("error"), failure}});
+        }
+    } catch (...) {
+        unexpected = std::current_exception();
+    }
+
+    co_await delay(settleDelayMs_);
+    cleaningUp_ = false;
+    devLogInfo(QStringLiteral("App cleanup completed successfully"), kTag);
+    if (unexpected) std::rethrow_exception(unexpected);
+}
+
+}  // namespace zv

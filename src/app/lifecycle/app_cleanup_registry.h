@@ -1,0 +1,53 @@
+#pragma once
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/di/provider_container.h"
+
+namespace zv {
+
+// Owner-keyed clean-up callbacks run one after another when the window closes.
+class AppCleanupRegistry {
+public:
+    using Callback = std::function<QCoro::Task<>()>;
+
+    explicit AppCleanupRegistry(int callbackTimeoutMs = 800, int settleDelayMs = 50)
+        : callbackTimeoutMs_(callbackTimeoutMs), settleDelayMs_(settleDelayMs) {}
+
+    // Stores the callback under owner (compared by address). Registering again under the same
+    // owner replaces the callback and keeps the owner's place. ownerName is the owner's text form
+    // in the log.
+    void registerCallback(Callback callback, const void* owner, QString ownerName = {});
+    void unregister(const void* owner);
+
+    // Runs a copy of the callbacks in order, each awaited for at most the time limit; failures and
+    // time-outs are logged and skipped (a timed-out callback goes on running). A call while a
+    // clean-up runs returns at once.
+    QCoro::Task<> cleanup();
+
+    bool isCleaningUp() const { return cleaningUp_; }
+    int size() const { return static_cast<int>(entries_.size()); }
+
+private:
+    struct Entry {
+        const void* owner;
+        QString ownerName;
+        Callback callback;
+    };
+
+    int callbackTimeoutMs_;
+    int settleDelayMs_;
+    bool cleaningUp_ = false;
+    std::vector<Entry> entries_;
+};
+
+inline const Provider<AppCleanupRegistry> appCleanupRegistryProvider{
+    [](ProviderContainer&) { return std::make_shared<AppCleanupRegistry>(); }, "appCleanupRegistryProvider"};
+
+}  // namespace zv

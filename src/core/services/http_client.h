@@ -1,0 +1,108 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QString>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "core/errors/app_errors.h"
+
+namespace zv {
+
+// Why a request ended without a response.
+enum class HttpErrorKind {
+    connectionTimeout,  // no connection within the connect time-out
+    stallTimeout,       // connected, but nothing moved for the stall limit
+    transferTimeout,    // the overall limit of the whole exchange passed
+    connection,         // refused, reset, host not found, TLS failure ...
+    badResponse,        // a download answered with a status outside 200-299
+    file,               // a download's target could not be written
+    cancelled,
+};
+
+// "HttpException [connection timeout]: <message>"; the kind words match the texts
+// ErrorMessageService looks for.
+class HttpException : public AppError {
+public:
+    HttpException(HttpErrorKind kind, QString message, std::optional<int> statusCode = std::nullopt)
+        : AppError(std::move(message)), kind_(kind), statusCode_(statusCode) {}
+    HttpErrorKind kind() const { return kind_; }
+    std::optional<int> statusCode() const { return statusCode_; }
+    QString toText() const override;
+
+private:
+    HttpErrorKind kind_;
+    std::optional<int> statusCode_;
+};
+
+struct HttpResponse {
+    int statusCode = 0;
+    QByteArray body;
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // The body decoded as JSON; throws FormatException when it is not JSON.
+    nlohmann::ordered_json json() const;
+    std::optional<QByteArray> header(const QByteArray& name) const;
+};
+
+// Per-request settings; an absent field takes the client's default.
+struct HttpRequestOptions {
+    std::optional<int> connectTimeoutMs;
+    // No byte sent or received for this long once connected: the exchange has stalled.
+    std::optional<int> stallTimeoutMs;
+    // Limit of the whole exchange; 0 means none (downloads default to none, the stall limit
+    // still applies).
+    std::optional<int> transferTimeoutMs;
+    // Added to (or replacing) the default headers.
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+};
+
+struct HttpClientDefaults {
+    int connectTimeoutMs = 3000;
+    int stallTimeoutMs = 30000;
+    int transferTimeoutMs = 60000;
+    std::vector<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"},
+                                                           {"Accept", "application/json"}};
+};
+
+// The application's one HTTP client. Callers pass full addresses. Responses of any status are
+// returned (callers judge the status); failures without a response throw HttpException.
+// UI thread only.
+class HttpClient {
+public:
+    using Progress = std::function<void(qint64 received, qint64 total)>;
+
+    explicit HttpClient(HttpClientDefaults defaults = {});
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    const HttpClientDefaults& defaults() const { return defaults_; }
+
+    QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> postJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpRequestOptions options = {});
+
+    // Streams the body into filePath through QSaveFile: the file appears, whole, only after a
+    // complete 2xx answer; otherwise an earlier file is left untouched. Returns the bytes written.
+    QCoro::Task<qint64> downloadToFile(QUrl url, QString filePath, HttpRequestOptions options = {},
+                                       Progress progress = {});
+
+    QNetworkAccessManager& manager() { return *manager_; }
+
+private:
+    QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, QByteArray body, HttpRequestOptions options);
+
+    HttpClientDefaults defaults_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+}  // namespace zv

@@ -1,0 +1,409 @@
+#include "core/utils/app_logger.h"
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QObject>
+#include <QTimer>
+
+#include "core/async/clock.h"
+#include "core/errors/app_errors.h"
+#include "core/utils/platform_utils.h"
+
+namespace zv {
+
+namespace {
+
+const QString kDefaultTag = QStringLiteral("APP");
+const QString kLogFileName = QStringLiteral("app.log");
+
+void writeStderr(const LogEntry& entry) {
+    static const char* const labels[] = {"DEBUG", "INFO", "WARN", "ERROR"};
+    const int levelValue = static_cast<int>(entry.level());
+    const char* label = levelValue >= 0 && levelValue <= 3 ? labels[levelValue] : "LOG";
+    const QString& tag = entry.tag();
+    QString text = entry.message();
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // One fputs per line keeps lines from different threads whole.
+    const QByteArray line = QByteArray("[") + label + "] " + tag.toUtf8() + ": " + text.toUtf8() + "\n";
+    std::fputs(line.constData(), stderr);
+}
+
+void writeStdout(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + "\n";
+    std::fputs(bytes.constData(), stdout);
+    std::fflush(stdout);
+}
+
+QString resolvedTag(const QString& tag) { return tag.isEmpty() ? kDefaultTag : tag; }
+
+}  // namespace
+
+int logLevelValue(LogLevel level) { return static_cast<int>(level); }
+
+QString logLevelLabel(LogLevel level) {
+    switch (level) {
+    case LogLevel::debug:
+        return QStringLiteral("DEBUG");
+    case LogLevel::info:
+        return QStringLiteral("INFO");
+    case LogLevel::warning:
+        return QStringLiteral("WARN");
+    case LogLevel::error:
+        return QStringLiteral("ERROR");
+    }
+    return QStringLiteral("DEBUG");
+}
+
+void devLog(const QString& message, const QString& tag, LogLevel level, std::optional<QString> error,
+            std::optional<QString> stackTrace, std::optional<LogData> data) {
+    // Cheap filter first so debug calls cost nothing, not even creating the logger.
+    if (!AppLogger::shouldLog(level, resolvedTag(tag))) return;
+    AppLogger::instance().log(message, tag, level, std::move(error), std::move(stackTrace), std::move(data));
+}
+
+void devLogInfo(const QString& message, const QString& tag, std::optional<LogData> data) {
+    devLog(message, tag, LogLevel::info, std::nullopt, std::nullopt, std::move(data));
+}
+
+void devLogWarning(const QString& message, const QString& tag, std::optional<LogData> data) {
+    devLog(message, tag, LogLevel::warning, std::nullopt, std::nullopt, std::move(data));
+}
+
+void devLogError(const QString& message, const QString& tag, std::optional<QString> error,
+                 std::optional<QString> stackTrace, std::optional<LogData> data) {
+    devLog(message, tag, LogLevel::error, std::move(error), std::move(stackTrace), std::move(data));
+}
+
+// ---------------------------------------------------------------------------------------------
+// LogEntry
+
+LogEntry::LogEntry(const QString& message, LogLevel level, QString tag, QDateTime timestamp,
+                   std::optional<QString> error, std::optional<QString> stackTrace, std::optional<LogData> data)
+    : level_(level),
+      tag_(std::move(tag)),
+      timestamp_(std::move(timestamp)),
+      error_(std::move(error)),
+      stackTrace_(std::move(stackTrace)) {
+    qint64 chars = message.size();
+    if (data) {
+        for (const auto& [key, value] : *data) chars += key.size() + textForm(value).size();
+    }
+    if (error_) chars += error_->size();
+    sizeBytes_ = 2 * chars;
+
+    message_ = message.size() > kMaxMessageChars ? message.left(kMaxMessageChars - 3) + QStringLiteral("...")
+                                                 : message;
+    if (data) {
+        if (static_cast<int>(data->size()) > kMaxDataEntries) {
+            const auto remaining = static_cast<int>(data->size()) - kMaxDataEntries;
+            LogData limited(data->begin(), data->begin() + kMaxDataEntries);
+            limited.emplace_back(QStringLiteral("..."), QString::number(remaining) + QStringLiteral(" more entries"));
+            data_ = std::move(limited);
+        } else {
+            data_ = std::move(data);
+        }
+    }
+}
+
+std::optional<QString> LogEntry::truncatedStackTrace() const {
+    if (!stackTrace_) return std::nullopt;
+    const QStringList lines = stackTrace_->split(QLatin1Char('\n'));
+    if (lines.size() <= kMaxStackLines) return *stackTrace_;
+    return lines.mid(0, kMaxStackLines).join(QLatin1Char('\n')) + QStringLiteral("\n... ") +
+           QString::number(lines.size() - kMaxStackLines) + QStringLiteral(" more lines");
+}
+
+// ---------------------------------------------------------------------------------------------
+// LocalLogFileSystem
+
+bool LocalLogFileSystem::createDirectory(const QString& path, QString* error) {
+    if (QDir().mkpath(path) && QFileInfo(path).isDir()) return true;
+    if (error) *error = QStringLiteral("Cannot create directory ") + path;
+    return false;
+}
+
+bool LocalLogFileSystem::append(const QString& path, const QByteArray& bytes, QString* error) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    const bool ok = file.write(bytes) == bytes.size() && file.flush();
+    if (!ok && error) *error = file.errorString();
+    file.close();
+    return ok;
+}
+
+bool LocalLogFileSystem::exists(const QString& path) { return QFileInfo::exists(path); }
+
+std::optional<qint64> LocalLogFileSystem::fileSize(const QString& path, QString* error) {
+    QFileInfo info(path);
+    if (!info.exists()) {
+        if (error) *error = QStringLiteral("File not found: ") + path;
+        return std::nullopt;
+    }
+    return info.size();
+}
+
+bool LocalLogFileSystem::remove(const QString& path, QString* error) {
+    QFile file(path);
+    if (file.remove()) return true;
+    if (error) *error = file.errorString();
+    return false;
+}
+
+bool LocalLogFileSystem::rename(const QString& from, const QString& to, QString* error) {
+    QFile file(from);
+    if (file.rename(to)) return true;
+    if (error) *error = file.errorString();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// AppLogger
+
+AppLogger::AppLogger() : AppLogger(Options{}) {}
+
+AppLogger::AppLogger(Options options)
+    : options_(std::move(options)),
+      fs_(options_.fileSystem ? options_.fileSystem : std::make_shared<LocalLogFileSystem>()),
+      clock_(options_.clock ? options_.clock : &SystemClock::instance()) {
+    if (!options_.directoryResolver) options_.directoryResolver = [] { return resolveLogDirectoryPath(); };
+    if (!options_.developerLog) options_.developerLog = writeStderr;
+    if (!options_.printer) options_.printer = writeStdout;
+}
+
+AppLogger::~AppLogger() = default;
+
+AppLogger& AppLogger::instance() {
+    static AppLogger logger;
+    return logger;
+}
+
+bool AppLogger::shouldLog(LogLevel level, const QString& tag) {
+    Q_UNUSED(tag);  // no tag filter: every tag passes
+    return logLevelValue(level) >= logLevelValue(kMinimumLevel);
+}
+
+QString AppLogger::resolveLogDirectoryPath() {
+    const QByteArray home = qgetenv("HOME");
+    if (home.isEmpty()) throw StateError(QStringLiteral("HOME environment variable not found."));
+    const QString platform = PlatformUtils::isElinuxBuild() ? QStringLiteral("elinux") : QStringLiteral("linux");
+    return QStringList{QString::fromLocal8Bit(home), QStringLiteral(".local"), QStringLiteral("share"),
+                       QStringLiteral("ZantriViewer"), platform, QStringLiteral("logs")}
+        .join(QLatin1Char('/'));
+}
+
+std::optional<QString> AppLogger::currentLogFilePath() const {
+    if (!logDirectoryPath_) return std::nullopt;
+    return *logDirectoryPath_ + QLatin1Char('/') + kLogFileName;
+}
+
+bool AppLogger::isRetryPending() const { return retryTimer_ && retryTimer_->isActive(); }
+
+bool AppLogger::onLoggerThread() const { return loggerThread_ == QThread::currentThread(); }
+
+void AppLogger::print(const QString& line) const { options_.printer(line); }
+
+void AppLogger::initialize() {
+    if (initialized_) return;
+    loggerThread_ = QThread::currentThread();
+    try {
+        logDirectoryPath_ = options_.directoryResolver();
+        QString error;
+        if (!fs_->exists(*logDirectoryPath_) && !fs_->createDirectory(*logDirectoryPath_, &error)) {
+            throw PlainException(error);
+        }
+        rotateLogsIfNeeded();
+        startFlushTimer();
+        initialized_ = true;
+        log(QStringLiteral("Logging configuration:"), QStringLiteral("AppLogger"), LogLevel::info, std::nullopt,
+            std::nullopt,
+            LogData{{QStringLiteral("minimumLevel"), logLevelLabel(kMinimumLevel)},
+                    {QStringLiteral("enabledTags"), QStringLiteral("ALL")},
+                    {QStringLiteral("structuredLogging"), true},
+                    {QStringLiteral("coloredConsole"), false},
+                    {QStringLiteral("maxFileSize"), QStringLiteral("10MB")},
+                    {QStringLiteral("maxFiles"), kMaxRotatedFiles}});
+    } catch (const std::exception& e) {
+        print(QStringLiteral("AppLogger: Failed to initialize file logging: ") + errorText(e));
+        initialized_ = true;
+    } catch (...) {
+        print(QStringLiteral("AppLogger: Failed to initialize file logging: ") + errorText(std::current_exception()));
+        initialized_ = true;
+    }
+}
+
+void AppLogger::log(const QString& message, const QString& tag, LogLevel level, std::optional<QString> error,
+                    std::optional<QString> stackTrace, std::optional<LogData> data) {
+    const QString effectiveTag = resolvedTag(tag);
+    if (!shouldLog(level, effectiveTag)) return;
+    LogEntry entry(message, level, effectiveTag, clock_->now(), std::move(error), std::move(stackTrace),
+                   std::move(data));
+    options_.developerLog(entry);
+    // Worker threads share nothing with the queue: their entries reach the developer log only.
+    if (initialized_ && onLoggerThread()) addToQueue(std::move(entry));
+}
+
+void AppLogger::addToQueue(LogEntry entry) {
+    if (!shouldLog(entry.level(), entry.tag())) return;
+    if (static_cast<int>(queue_.size()) < kMaxQueueEntries && queuedBytes_ + entry.sizeBytes() <= kMaxQueueBytes) {
+        queuedBytes_ += entry.sizeBytes();
+        queue_.push_back(std::move(entry));
+        retryCount_ = 0;
+        return;
+    }
+    handleQueueOverflow(std::move(entry));
+}
+
+void AppLogger::handleQueueOverflow(LogEntry entry) {
+    if (!queue_.empty()) {
+        queuedBytes_ -= queue_.front().sizeBytes();
+        queue_.pop_front();
+        ++droppedCount_;
+    }
+    if (static_cast<int>(queue_.size()) < kMaxQueueEntries && queuedBytes_ + entry.sizeBytes() <= kMaxQueueBytes) {
+        queuedBytes_ += entry.sizeBytes();
+        queue_.push_back(std::move(entry));
+        return;
+    }
+    ++droppedCount_;
+    if (droppedCount_ % 100 == 0) {
+        print(QStringLiteral("AppLogger: Dropped ") + QString::number(droppedCount_) +
+              QStringLiteral(" log entries due to queue overflow"));
+    }
+}
+
+void AppLogger::startFlushTimer() {
+    if (!context_) {
+        context_ = std::make_unique<QObject>();
+        flushTimer_ = new QTimer(context_.get());
+        retryTimer_ = new QTimer(context_.get());
+        retryTimer_->setSingleShot(true);
+        QObject::connect(flushTimer_, &QTimer::timeout, context_.get(), [this] { flushLogQueue(); });
+        QObject::connect(retryTimer_, &QTimer::timeout, context_.get(), [this] { flushLogQueue(); });
+        if (auto* app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread()) {
+            // The last entries reach the file at a clean exit.
+            QObject::connect(app, &QCoreApplication::aboutToQuit, context_.get(), [this] {
+                flushNow();
+                flushTimer_->stop();
+                retryTimer_->stop();
+            });
+        }
+    }
+    flushTimer_->start(options_.flushPeriodMs);
+}
+
+void AppLogger::setDeveloperLog(DeveloperLog sink) { options_.developerLog = sink ? std::move(sink) : writeStderr; }
+
+void AppLogger::flushNow() {
+    if (!initialized_ || !onLoggerThread()) return;
+    if (retryTimer_) retryTimer_->stop();
+    flushLogQueue();
+}
+
+void AppLogger::flushLogQueue() {
+    if (queue_.empty() || isFlushing_) return;
+    isFlushing_ = true;
+    struct ClearFlag {
+        bool& flag;
+        ~ClearFlag() { flag = false; }
+    } clearFlag{isFlushing_};
+    std::deque<LogEntry> batch;
+    batch.swap(queue_);
+    queuedBytes_ = 0;
+
+    while (!batch.empty()) {
+        if (writeLogEntryToFileWithRetry(batch.front())) {
+            batch.pop_front();
+            continue;
+        }
+        if (retryCount_ < kMaxRetries) {
+            // The unwritten rest goes back ahead of anything queued meanwhile.
+            for (const auto& e : batch) queuedBytes_ += e.sizeBytes();
+            for (auto it = batch.rbegin(); it != batch.rend(); ++it) queue_.push_front(std::move(*it));
+            batch.clear();
+            ++retryCount_;
+            const int delayMs = options_.retryBaseDelayMs * (1 << retryCount_);
+            print(QStringLiteral("AppLogger: Write failed, retrying in ") + QString::number(delayMs) +
+                  QStringLiteral("ms (attempt ") + QString::number(retryCount_) + QStringLiteral(")"));
+            if (retryTimer_) retryTimer_->start(delayMs);
+            break;
+        }
+        ++droppedCount_;
+        print(QStringLiteral("AppLogger: Dropped log entry after ") + QString::number(kMaxRetries) +
+              QStringLiteral(" retries: ") + batch.front().message());
+        batch.pop_front();
+    }
+
+    if (droppedCount_ > 0 && droppedCount_ % 50 == 0) {
+        print(QStringLiteral("AppLogger Stats: Queue=") + QString::number(queue_.size()) + QStringLiteral(", Memory=") +
+              QString::number(queuedBytes_) + QStringLiteral("B, Dropped=") + QString::number(droppedCount_));
+    }
+}
+
+bool AppLogger::writeLogEntryToFileWithRetry(const LogEntry& entry) {
+    const auto path = currentLogFilePath();
+    if (!path) return true;
+    QString error;
+    if (!fs_->append(*path, formatLogEntryForFile(entry).toUtf8(), &error)) return false;
+    // The entry is in the file now: a failing size check must not make the flush write it again.
+    rotateLogsIfNeeded();
+    return true;
+}
+
+void AppLogger::rotateLogsIfNeeded() {
+    const auto path = currentLogFilePath();
+    if (!path || !fs_->exists(*path)) return;
+    QString error;
+    const auto size = fs_->fileSize(*path, &error);
+    if (!size) {
+        print(QStringLiteral("AppLogger: Failed to check log size: ") + error);
+        return;
+    }
+    if (*size > kMaxFileSize) rotateLogs();
+}
+
+void AppLogger::rotateLogs() {
+    if (!logDirectoryPath_) return;
+    const QString base = *currentLogFilePath();
+    auto numbered = [&](int n) { return base + QLatin1Char('.') + QString::number(n); };
+    QString error;
+    auto fail = [&] { print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error); };
+
+    if (fs_->exists(numbered(kMaxRotatedFiles)) && !fs_->remove(numbered(kMaxRotatedFiles), &error)) return fail();
+    for (int n = kMaxRotatedFiles - 1; n >= 1; --n) {
+        if (fs_->exists(numbered(n)) && !fs_->rename(numbered(n), numbered(n + 1), &error)) return fail();
+    }
+    if (fs_->exists(base) && !fs_->rename(base, numbered(1), &error)) return fail();
+}
+
+QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
+    const QString timestamp = entry.timestamp().toString(Qt::ISODateWithMs).left(23);
+    const QString level = logLevelLabel(entry.level()).leftJustified(5, QLatin1Char(' '));
+    const QString tag = entry.tag().leftJustified(kTagWidth, QLatin1Char(' '), true);
+
+    QString messagePart = entry.message();
+    if (entry.data()) {
+        QStringList pairs;
+        for (const auto& [key, value] : *entry.data()) pairs << key + QLatin1Char('=') + textForm(value);
+        messagePart += QStringLiteral(" | ") + pairs.join(QStringLiteral(", "));
+    }
+    if (entry.error()) {
+        const QString& error = *entry.error();
+        messagePart += QStringLiteral("\n    ERROR: ") +
+                       (error.size() > kMaxErrorChars ? error.left(kMaxErrorChars) + QStringLiteral("...") : error);
+        if (const auto trace = entry.truncatedStackTrace()) {
+            const QStringList lines = trace->split(QLatin1Char('\n')).mid(0, kMaxWrittenStackLines);
+            messagePart += QStringLiteral("\n    STACK:\n    ") + lines.join(QStringLiteral("\n    "));
+        }
+    }
+    return timestamp + QStringLiteral(" | ") + level + QStringLiteral(" | ") + tag + QStringLiteral(" | ") +
+           messagePart + QLatin1Char('\n');
+}
+
+}  // namespace zv

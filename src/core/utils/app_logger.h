@@ -1,0 +1,199 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+
+class QObject;
+class QTimer;
+
+namespace zv {
+
+class Clock;
+
+enum class LogLevel { debug = 0, info = 1, warning = 2, error = 3 };
+
+// Insertion order is kept.
+using LogData = std::vector<std::pair<QString, QVariant>>;
+
+int logLevelValue(LogLevel level);
+// "DEBUG", "INFO", "WARN", "ERROR"
+QString logLevelLabel(LogLevel level);
+
+void devLog(const QString& message, const QString& tag = {}, LogLevel level = LogLevel::debug,
+            std::optional<QString> error = std::nullopt, std::optional<QString> stackTrace = std::nullopt,
+            std::optional<LogData> data = std::nullopt);
+void devLogInfo(const QString& message, const QString& tag = {}, std::optional<LogData> data = std::nullopt);
+void devLogWarning(const QString& message, const QString& tag = {}, std::optional<LogData> data = std::nullopt);
+void devLogError(const QString& message, const QString& tag = {}, std::optional<QString> error = std::nullopt,
+                 std::optional<QString> stackTrace = std::nullopt, std::optional<LogData> data = std::nullopt);
+
+// One queued record, cut to the file limits when built.
+class LogEntry {
+public:
+    static constexpr int kMaxMessageChars = 2000;
+    static constexpr int kMaxDataEntries = 20;
+    static constexpr int kMaxStackLines = 10;
+
+    LogEntry(const QString& message, LogLevel level, QString tag, QDateTime timestamp,
+             std::optional<QString> error = std::nullopt, std::optional<QString> stackTrace = std::nullopt,
+             std::optional<LogData> data = std::nullopt);
+
+    const QString& message() const { return message_; }
+    LogLevel level() const { return level_; }
+    const QString& tag() const { return tag_; }
+    const QDateTime& timestamp() const { return timestamp_; }
+    const std::optional<QString>& error() const { return error_; }
+    const std::optional<QString>& stackTrace() const { return stackTrace_; }
+    const std::optional<LogData>& data() const { return data_; }
+    // Estimated memory cost: two bytes per character of message, data and error as passed.
+    qint64 sizeBytes() const { return sizeBytes_; }
+    std::optional<QString> truncatedStackTrace() const;
+
+private:
+    QString message_;
+    LogLevel level_;
+    QString tag_;
+    QDateTime timestamp_;
+    std::optional<QString> error_;
+    std::optional<QString> stackTrace_;
+    std::optional<LogData> data_;
+    qint64 sizeBytes_ = 0;
+};
+
+// The file operations of the logger; tests wrap the local one to make steps fail.
+class LogFileSystem {
+public:
+    virtual ~LogFileSystem() = default;
+    // Creates the folder with missing parents; true when it exists afterwards.
+    virtual bool createDirectory(const QString& path, QString* error) = 0;
+    // Appends to the file, creating it when missing.
+    virtual bool append(const QString& path, const QByteArray& bytes, QString* error) = 0;
+    virtual bool exists(const QString& path) = 0;
+    // The length of an existing file; nullopt with *error set when it cannot be read.
+    virtual std::optional<qint64> fileSize(const QString& path, QString* error) = 0;
+    virtual bool remove(const QString& path, QString* error) = 0;
+    virtual bool rename(const QString& from, const QString& to, QString* error) = 0;
+};
+
+class LocalLogFileSystem : public LogFileSystem {
+public:
+    bool createDirectory(const QString& path, QString* error) override;
+    bool append(const QString& path, const QByteArray& bytes, QString* error) override;
+    bool exists(const QString& path) override;
+    std::optional<qint64> fileSize(const QString& path, QString* error) override;
+    bool remove(const QString& path, QString* error) override;
+    bool rename(const QString& from, const QString& to, QString* error) override;
+};
+
+// The application logger: a bounded queue flushed periodically to logs/app.log, rotated with five
+// older files kept. Callers never wait for file work and never see its failures; the logger's own
+// problems go to standard output only.
+class AppLogger {
+public:
+    static constexpr LogLevel kMinimumLevel = LogLevel::info;
+    static constexpr int kMaxQueueEntries = 1000;
+    static constexpr qint64 kMaxQueueBytes = 5242880;
+    static constexpr int kMaxRetries = 5;
+    static constexpr qint64 kMaxFileSize = 10485760;
+    static constexpr int kMaxRotatedFiles = 5;
+    static constexpr int kMaxErrorChars = 500;
+    static constexpr int kMaxWrittenStackLines = 5;
+    static constexpr int kTagWidth = 25;
+
+    // Receives every entry that passes the level filter; the default writes message, level and tag
+    // as one line on stderr.
+    using DeveloperLog = std::function<void(const LogEntry& entry)>;
+    using Printer = std::function<void(const QString& line)>;
+
+    struct Options {
+        std::shared_ptr<LogFileSystem> fileSystem;  // null: the local file system
+        const Clock* clock = nullptr;               // null: the system clock
+        int flushPeriodMs = 2000;
+        int retryBaseDelayMs = 100;                 // the n-th retry waits base x 2^n
+        // Resolves the log folder; throws on failure. Null: resolveLogDirectoryPath.
+        std::function<QString()> directoryResolver;
+        DeveloperLog developerLog;                  // null: one line on stderr
+        Printer printer;                            // null: one line on stdout
+    };
+
+    AppLogger();
+    explicit AppLogger(Options options);
+    ~AppLogger();
+    AppLogger(const AppLogger&) = delete;
+    AppLogger& operator=(const AppLogger&) = delete;
+
+    static AppLogger& instance();
+
+    // Resolves and creates the log folder, rotates an oversized file, starts the flush timer.
+    // Never throws; a failure is printed and logging goes on without (or with a partial) file set-up.
+    // The calling thread becomes the logger's thread: entries from other threads reach the developer
+    // log only. Also flushes at QCoreApplication::aboutToQuit.
+    void initialize();
+
+    static bool shouldLog(LogLevel level, const QString& tag);
+    // $HOME/.local/share/ZantriViewer/{linux|elinux}/logs; throws StateError without HOME.
+    static QString resolveLogDirectoryPath();
+
+    // Logs one entry (what devLog does).
+    void log(const QString& message, const QString& tag, LogLevel level, std::optional<QString> error = std::nullopt,
+             std::optional<QString> stackTrace = std::nullopt, std::optional<LogData> data = std::nullopt);
+
+    // Replaces where developer-log lines go (stderr by default). Set it before other threads log;
+    // tests use it to observe what the application logs.
+    void setDeveloperLog(DeveloperLog sink);
+
+    // Writes the queue now (at a clean shutdown); on the logger's thread only.
+    void flushNow();
+
+    // One record as written to the file, final line feed included.
+    static QString formatLogEntryForFile(const LogEntry& entry);
+
+    bool isInitialized() const { return initialized_.load(); }
+    std::optional<QString> logDirectoryPath() const { return logDirectoryPath_; }
+    std::optional<QString> currentLogFilePath() const;
+    int queueLength() const { return static_cast<int>(queue_.size()); }
+    qint64 queuedBytes() const { return queuedBytes_; }
+    int retryCount() const { return retryCount_; }
+    qint64 droppedCount() const { return droppedCount_; }
+    bool isRetryPending() const;
+
+private:
+    void addToQueue(LogEntry entry);
+    void handleQueueOverflow(LogEntry entry);
+    void startFlushTimer();
+    void flushLogQueue();
+    bool writeLogEntryToFileWithRetry(const LogEntry& entry);
+    void rotateLogsIfNeeded();
+    void rotateLogs();
+    bool onLoggerThread() const;
+    void print(const QString& line) const;
+
+    Options options_;
+    std::shared_ptr<LogFileSystem> fs_;
+    const Clock* clock_;
+    std::optional<QString> logDirectoryPath_;
+    std::atomic<bool> initialized_{false};
+    std::deque<LogEntry> queue_;
+    bool isFlushing_ = false;
+    qint64 queuedBytes_ = 0;
+    int retryCount_ = 0;
+    qint64 droppedCount_ = 0;
+    std::atomic<QThread*> loggerThread_{nullptr};
+    std::unique_ptr<QObject> context_;
+    QTimer* flushTimer_ = nullptr;  // owned by context_
+    QTimer* retryTimer_ = nullptr;  // owned by context_
+};
+
+}  // namespace zv

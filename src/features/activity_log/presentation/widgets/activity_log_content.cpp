@@ -1,0 +1,225 @@
+#include "features/activity_log/presentation/widgets/activity_log_content.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "app/providers/theme/theme_provider.h"
+#include "core/config/theme.h"
+#include "features/activity_log/presentation/providers/user_event_log_notifier.h"
+#include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/kit_icon.h"
+
+namespace zv {
+
+namespace {
+class GlyphView : public QWidget {
+public:
+    GlyphView(QString glyph, QColor color, int size, QWidget* parent)
+        : QWidget(parent), glyph_(std::move(glyph)), color_(std::move(color)) {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        KitIcon::paintGlyph(p, rect(), glyph_, color_);
+    }
+
+private:
+    QString glyph_;
+    QColor color_;
+};
+
+// One line cut with an ellipsis when the space is short.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        style()->drawItemText(&p, r, Qt::AlignLeft | Qt::AlignVCenter, palette(), true,
+                              fontMetrics().elidedText(text(), Qt::ElideRight, r.width()), foregroundRole());
+    }
+};
+
+QString rgba(QColor c, double opacity) {
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(opacity * 255 + 0.5));
+}
+
+QLabel* textLine(const QString& text, const QString& css, QWidget* parent, const char* name) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    l->setStyleSheet(QStringLiteral("QLabel { background: transparent; border: none; %1 }").arg(css));
+    return l;
+}
+
+const QColor kText(0xB5, 0xCC, 0xD8);
+}  // namespace
+
+ActivityLogEntryTile::ActivityLogEntryTile(const UserEventLogEntry& entry, QWidget* parent)
+    : QFrame(parent), entry_(entry) {
+    setObjectName(QStringLiteral("activityLogEntryTile"));
+    const QColor severity = userEventLogSeverityColor(entry.severity);
+    setStyleSheet(QStringLiteral("#activityLogEntryTile { border: 1px solid %1; background: transparent; }")
+                      .arg(rgba(severity, 0.72)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 8, 8, 8);
+    row->setSpacing(8);
+    row->addWidget(new GlyphView(userEventLogSeverityIcon(entry.severity), severity, 16, this), 0, Qt::AlignTop);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    auto* first = new QHBoxLayout;
+    first->setSpacing(8);
+    auto* time = textLine(entry.timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss")),
+                          QStringLiteral("color: %1; font-family: Inter; font-size: 11px;").arg(rgba(kText, 0.68)),
+                          this, "activityLogEntryTime");
+    time->setWordWrap(false);
+    auto* source = new ElidedLabel(entry.source, this);
+    source->setObjectName(QStringLiteral("activityLogEntrySource"));
+    source->setTextFormat(Qt::PlainText);
+    source->setStyleSheet(QStringLiteral("QLabel { background: transparent; border: none; color: %1; font-family: Inter; "
+                                         "font-size: 11px; font-weight: 700; }")
+                              .arg(severity.name()));
+    source->setMinimumWidth(0);
+    source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    first->addWidget(time);
+    first->addWidget(source, 1);
+    column->addLayout(first);
+
+    const QString body = QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(kText.name());
+    auto* title = textLine(entry.title, body + QStringLiteral(" font-weight: 700;"), this, "activityLogEntryTitle");
+    auto* message = textLine(entry.message, body + QStringLiteral(" font-weight: 500;"), this, "activityLogEntryMessage");
+    column->addWidget(title);
+    column->addWidget(message);
+    lines_ = {time, title, message};
+    if (entry.details) {
+        auto* details = textLine(*entry.details,
+                                 QStringLiteral("color: %1; font-family: Inter; font-size: 12px;").arg(rgba(kText, 0.78)),
+                                 this, "activityLogEntryDetails");
+        column->addWidget(details);
+        lines_.append(details);
+    }
+    row->addLayout(column, 1);
+}
+
+QStringList ActivityLogEntryTile::textLines() const {
+    QStringList out;
+    for (int i = 0; i < lines_.size(); ++i) {
+        if (i == 0) {
+            out.append(lines_.at(0)->text() + QLatin1Char(' ') + entry_.source);
+        } else {
+            out.append(lines_.at(i)->text());
+        }
+    }
+    return out;
+}
+
+ActivityLogContent::ActivityLogContent(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), log_(container.read(userEventLogProvider)) {
+    setObjectName(QStringLiteral("activityLogContent"));
+    setAccessibleName(QStringLiteral("Activity log"));
+    setFixedHeight(kHeight);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(8);
+    toolbar->addWidget(new GlyphView(QStringLiteral("receipt_long"), KitColors::accentOrange, 20, this));
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("activityLogCount"));
+    count_->setTextFormat(Qt::PlainText);
+    TextStyle countStyle = AppTheme::contentStyle;
+    countStyle.weight = 600;
+    count_->setFont(countStyle.font());
+    count_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(countStyle.color.name()));
+    toolbar->addWidget(count_, 1);
+    clear_ = ButtonFactory::createSmallThemedTextButton({}, QStringLiteral("Clear"), false, this);
+    clear_->setObjectName(QStringLiteral("activityLogClearButton"));
+    clear_->setAccessibleName(QStringLiteral("Clear activity log"));
+    toolbar->addWidget(clear_);
+    column->addLayout(toolbar);
+
+    empty_ = new QFrame(this);
+    empty_->setObjectName(QStringLiteral("activityLogEmptyState"));
+    empty_->setStyleSheet(QStringLiteral("#activityLogEmptyState { border: 1px solid %1; background: transparent; }")
+                              .arg(rgba(QColor(0x70, 0x7C, 0x8E), 0.45)));
+    auto* emptyLayout = new QVBoxLayout(empty_);
+    auto* emptyText = textLine(QStringLiteral("No recent activity yet."),
+                               QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(rgba(kText, 0.72)),
+                               empty_, "activityLogEmptyText");
+    emptyText->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(emptyText);
+    column->addWidget(empty_, 1);
+
+    list_ = new QScrollArea(this);
+    list_->setObjectName(QStringLiteral("activityLogEntryList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar:vertical { width: 6px; background: transparent; }"
+        "QScrollBar::handle:vertical { background: rgba(255,255,255,120); border-radius: 3px; min-height: 20px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
+    listBody_ = new QWidget;
+    listBody_->setObjectName(QStringLiteral("activityLogEntryListBody"));
+    listBody_->setStyleSheet(QStringLiteral("#activityLogEntryListBody { background: transparent; }"));
+    listLayout_ = new QVBoxLayout(listBody_);
+    listLayout_->setContentsMargins(0, 0, 8, 0);
+    listLayout_->setSpacing(8);
+    list_->setWidget(listBody_);
+    list_->viewport()->setAutoFillBackground(false);
+    column->addWidget(list_, 1);
+
+    log_.listen(this, [this](const UserEventLogState&, const UserEventLogState&) { rebuild(); });
+    bindTheme(this, [this](const ThemeColors&) { update(); });
+    rebuild();
+}
+
+QString ActivityLogContent::countText(int count) {
+    return QString::number(count) + QStringLiteral(" activity update") + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+bool ActivityLogContent::isShowingEmptyState() const { return !empty_->isHidden(); }
+
+QList<ActivityLogEntryTile*> ActivityLogContent::tiles() const {
+    return listBody_->findChildren<ActivityLogEntryTile*>(Qt::FindDirectChildrenOnly);
+}
+
+void ActivityLogContent::rebuild() {
+    const auto& entries = log_.entries();
+    count_->setText(countText(int(entries.size())));
+
+    ThemedTextButtonParams p = clear_->params();
+    if (entries.isEmpty()) {
+        p.onPressed = {};
+    } else {
+        p.onPressed = [this] { log_.clear(); };
+    }
+    clear_->setParams(std::move(p));
+    clear_->setAccessibleName(QStringLiteral("Clear activity log"));
+
+    while (QLayoutItem* item = listLayout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) delete w;
+        delete item;
+    }
+    for (const auto& e : entries) listLayout_->addWidget(new ActivityLogEntryTile(e, listBody_));
+    listLayout_->addStretch();
+
+    empty_->setVisible(entries.isEmpty());
+    list_->setVisible(!entries.isEmpty());
+}
+
+}  // namespace zv

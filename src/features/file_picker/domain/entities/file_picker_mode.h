@@ -1,0 +1,7 @@
+#pragma once
+
+namespace zv {
+
+enum class FilePickerMode { selectFile, selectDirectory, saveFile };
+
+}  // namespace zv

@@ -1,0 +1,215 @@
+#include "presentation/widgets/common/kit_icon.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+namespace zv {
+
+namespace {
+QString& folderOverride() {
+    static QString f;
+    return f;
+}
+
+void paintBroken(QPainter& p, const QRectF& rect, const QColor& color) {
+    const qreal s = 0.6 * std::min(rect.width(), rect.height());
+    QRectF r(0, 0, s, s);
+    r.moveCenter(rect.center());
+    p.save();
+    p.setPen(QPen(color.isValid() ? color : QColor(Qt::gray), std::max<qreal>(1.0, s / 12)));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(r);
+    QPainterPath crack;
+    crack.moveTo(r.left(), r.center().y());
+    crack.lineTo(r.center().x() - s / 6, r.top() + s / 3);
+    crack.lineTo(r.center().x() + s / 6, r.bottom() - s / 3);
+    crack.lineTo(r.right(), r.center().y());
+    p.drawPath(crack);
+    p.restore();
+}
+}  // namespace
+
+QString KitIcon::svgFolder() {
+    if (!folderOverride().isEmpty()) return folderOverride();
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data/app_assets/assets/svg");
+}
+
+void KitIcon::setSvgFolder(const QString& folder) { folderOverride() = folder; }
+
+QString KitIcon::svgPath(const QString& svgName) { return svgFolder() + QLatin1Char('/') + svgName + QStringLiteral(".svg"); }
+
+bool KitIcon::svgExists(const QString& svgName) { return QFileInfo::exists(svgPath(svgName)); }
+
+void KitIcon::paintSvg(QPainter& p, const QRectF& rect, const QString& svgName, const QColor& color) {
+    QSvgRenderer renderer(svgPath(svgName));
+    if (!renderer.isValid() || rect.isEmpty()) {
+        paintBroken(p, rect, color);
+        return;
+    }
+    QSizeF natural = renderer.defaultSize();
+    if (natural.isEmpty()) natural = rect.size();
+    const QSizeF fitted = natural.scaled(rect.size(), Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), fitted);
+    target.moveCenter(rect.center());
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    QImage img((target.size() * dpr).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&ip, QRectF(QPointF(0, 0), QSizeF(img.size())));
+        if (color.isValid()) {
+            ip.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            ip.fillRect(img.rect(), color);
+        }
+    }
+    img.setDevicePixelRatio(dpr);
+    p.drawImage(target.topLeft(), img);
+}
+
+void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, const QColor& color) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = std::min(rect.width(), rect.height());
+    QRectF box(0, 0, s, s);
+    box.moveCenter(rect.center());
+    const QPointF c = box.center();
+    const qreal stroke = std::max<qreal>(1.0, s / 12);
+    QPen pen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    const QRectF inner = box.adjusted(s * 0.12, s * 0.12, -s * 0.12, -s * 0.12);
+
+    if (glyph == QLatin1String("info_outline") || glyph == QLatin1String("error_outline")) {
+        p.drawEllipse(inner);
+        const bool info = glyph == QLatin1String("info_outline");
+        const qreal top = info ? c.y() - s * 0.05 : c.y() - s * 0.22;
+        const qreal bottom = info ? c.y() + s * 0.22 : c.y() + s * 0.05;
+        p.drawLine(QPointF(c.x(), top), QPointF(c.x(), bottom));
+        p.setBrush(color);
+        p.setPen(Qt::NoPen);
+        const qreal dotY = info ? c.y() - s * 0.2 : c.y() + s * 0.2;
+        p.drawEllipse(QPointF(c.x(), dotY), stroke * 0.7, stroke * 0.7);
+    } else if (glyph == QLatin1String("warning_rounded") || glyph == QLatin1String("warning")) {
+        QPainterPath tri;
+        tri.moveTo(c.x(), inner.top());
+        tri.lineTo(inner.right(), inner.bottom() - s * 0.06);
+        tri.lineTo(inner.left(), inner.bottom() - s * 0.06);
+        tri.closeSubpath();
+        p.setBrush(color);
+        p.setPen(QPen(color, stroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(tri);
+        QColor cut = Qt::black;
+        cut.setAlpha(200);
+        p.setPen(QPen(cut, stroke, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(c.x(), c.y() - s * 0.1), QPointF(c.x(), c.y() + s * 0.12));
+        p.drawPoint(QPointF(c.x(), c.y() + s * 0.25));
+    } else if (glyph == QLatin1String("receipt_long")) {
+        const QRectF page = inner.adjusted(s * 0.1, 0, -s * 0.1, 0);
+        QPainterPath path;
+        path.moveTo(page.bottomLeft());
+        path.lineTo(page.topLeft());
+        const int teeth = 4;
+        for (int i = 1; i <= teeth; ++i) {
+            const qreal x = page.left() + page.width() * i / teeth;
+            path.lineTo(x - page.width() / teeth / 2, page.top() + s * 0.06);
+            path.lineTo(x, page.top());
+        }
+        path.lineTo(page.bottomRight());
+        path.closeSubpath();
+        p.drawPath(path);
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = page.top() + page.height() * (0.35 + 0.2 * i);
+            p.drawLine(QPointF(page.left() + s * 0.1, y), QPointF(page.right() - s * 0.1, y));
+        }
+    } else if (glyph == QLatin1String("view_in_ar")) {
+        // A cube in a frame of corner brackets.
+        const qreal k = s * 0.18;
+        const QRectF f = inner;
+        p.drawLine(f.topLeft(), f.topLeft() + QPointF(k, 0));
+        p.drawLine(f.topLeft(), f.topLeft() + QPointF(0, k));
+        p.drawLine(f.topRight(), f.topRight() - QPointF(k, 0));
+        p.drawLine(f.topRight(), f.topRight() + QPointF(0, k));
+        p.drawLine(f.bottomLeft(), f.bottomLeft() + QPointF(k, 0));
+        p.drawLine(f.bottomLeft(), f.bottomLeft() - QPointF(0, k));
+        p.drawLine(f.bottomRight(), f.bottomRight() - QPointF(k, 0));
+        p.drawLine(f.bottomRight(), f.bottomRight() - QPointF(0, k));
+        const qreal r = s * 0.22;
+        QPolygonF cube;
+        cube << QPointF(c.x(), c.y() - r) << QPointF(c.x() + r, c.y() - r / 2) << QPointF(c.x() + r, c.y() + r / 2)
+             << QPointF(c.x(), c.y() + r) << QPointF(c.x() - r, c.y() + r / 2) << QPointF(c.x() - r, c.y() - r / 2);
+        p.drawPolygon(cube);
+        p.drawLine(QPointF(c.x() - r, c.y() - r / 2), c);
+        p.drawLine(QPointF(c.x() + r, c.y() - r / 2), c);
+        p.drawLine(c, QPointF(c.x(), c.y() + r));
+    } else if (glyph == QLatin1String("close")) {
+        p.drawLine(inner.topLeft(), inner.bottomRight());
+        p.drawLine(inner.topRight(), inner.bottomLeft());
+    } else if (glyph == QLatin1String("add")) {
+        p.drawLine(QPointF(c.x(), inner.top()), QPointF(c.x(), inner.bottom()));
+        p.drawLine(QPointF(inner.left(), c.y()), QPointF(inner.right(), c.y()));
+    } else if (glyph == QLatin1String("check")) {
+        QPainterPath path;
+        path.moveTo(inner.left(), c.y());
+        path.lineTo(c.x() - s * 0.1, inner.bottom() - s * 0.15);
+        path.lineTo(inner.right(), inner.top() + s * 0.15);
+        p.drawPath(path);
+    } else if (glyph == QLatin1String("refresh")) {
+        p.drawArc(inner, 60 * 16, 300 * 16);
+        const QPointF tip(c.x() + inner.width() / 2 * std::cos(M_PI / 3), c.y() - inner.height() / 2 * std::sin(M_PI / 3));
+        p.drawLine(tip, tip + QPointF(s * 0.15, 0));
+        p.drawLine(tip, tip + QPointF(0, -s * 0.15));
+    } else if (glyph == QLatin1String("settings")) {
+        p.drawEllipse(c, s * 0.14, s * 0.14);
+        for (int i = 0; i < 8; ++i) {
+            const qreal a = i * M_PI / 4;
+            p.drawLine(QPointF(c.x() + std::cos(a) * s * 0.24, c.y() + std::sin(a) * s * 0.24),
+                       QPointF(c.x() + std::cos(a) * s * 0.38, c.y() + std::sin(a) * s * 0.38));
+        }
+        p.drawEllipse(c, s * 0.26, s * 0.26);
+    } else if (glyph == QLatin1String("camera_alt") || glyph == QLatin1String("camera")) {
+        const QRectF body = inner.adjusted(0, s * 0.15, 0, -s * 0.05);
+        p.drawRoundedRect(body, s * 0.06, s * 0.06);
+        p.drawEllipse(body.center(), s * 0.16, s * 0.16);
+        p.drawLine(QPointF(c.x() - s * 0.14, body.top()), QPointF(c.x() - s * 0.08, inner.top() + s * 0.05));
+        p.drawLine(QPointF(c.x() - s * 0.08, inner.top() + s * 0.05), QPointF(c.x() + s * 0.08, inner.top() + s * 0.05));
+        p.drawLine(QPointF(c.x() + s * 0.08, inner.top() + s * 0.05), QPointF(c.x() + s * 0.14, body.top()));
+    } else {
+        // Unknown glyph: its initial in a rounded frame, so a missing drawing is visible.
+        p.drawRoundedRect(inner, s * 0.15, s * 0.15);
+        QFont f = p.font();
+        f.setPixelSize(std::max(6, int(s * 0.5)));
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(inner, Qt::AlignCenter, glyph.left(1).toUpper());
+    }
+    p.restore();
+}
+
+void KitIcon::paint(QPainter& p, const QRectF& rect, const QString& glyph, const QString& svgName,
+                    const QColor& color) {
+    if (!svgName.isEmpty()) {
+        paintSvg(p, rect, svgName, color);
+    } else if (!glyph.isEmpty()) {
+        paintGlyph(p, rect, glyph, color);
+    }
+}
+
+QPixmap KitIcon::pixmap(const QString& glyph, const QString& svgName, const QColor& color, int size,
+                        qreal devicePixelRatio) {
+    QPixmap pm(QSize(size, size) * devicePixelRatio);
+    pm.setDevicePixelRatio(devicePixelRatio);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    paint(p, QRectF(0, 0, size, size), glyph, svgName, color);
+    return pm;
+}
+
+}  // namespace zv

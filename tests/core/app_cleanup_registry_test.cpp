@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/async/async.h"
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "support/test_support.h"
+
+using namespace zv;
+
+namespace {
+
+// A callback that stays pending until the test opens the gate.
+struct Gate : QObject {
+    Q_OBJECT
+public:
+    bool open = false;
+    void release() {
+        open = true;
+        emit opened();
+    }
+    QCoro::Task<> wait() {
+        if (!open) co_await qCoro(this, &Gate::opened);
+    }
+signals:
+    void opened();
+};
+
+class CleanupTest : public ::testing::Test {
+protected:
+    QStringList calls;
+    QStringList log;
+    int a = 0, b = 0, c = 0;
+
+    void SetUp() override {
+        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
+            if (e.tag() != "AppCleanupRegistry") return;
+            QString line = e.message();
+            if (e.data()) {
+                for (const auto& [k, v] : *e.data()) line += QStringLiteral(" %1=%2").arg(k, v.toString());
+            }
+            log << line;
+        });
+    }
+    void TearDown() override { AppLogger::instance().setDeveloperLog({}); }
+
+    AppCleanupRegistry::Callback record(const QString& name) {
+        return [this, name]() -> QCoro::Task<> {
+            calls << name;
+            co_return;
+        };
+    }
+};
+
+}  // namespace
+
+TEST_F(CleanupTest, RunsInRegistrationOrderWithReplacementKeepingThePlace) {
+    AppCleanupRegistry registry(100, 1);
+    registry.registerCallback(record("a1"), &a);
+    registry.registerCallback(record("b"), &b);
+    registry.registerCallback(record("c"), &c);
+    registry.registerCallback(record("a2"), &a);  // replaces a1, stays first
+    registry.unregister(&b);
+    registry.unregister(&b);  // unknown owner: nothing happens
+    test::await(registry.cleanup());
+    EXPECT_EQ(calls, (QStringList{"a2", "c"}));
+    EXPECT_EQ(log, (QStringList{"Starting app cleanup process", "App cleanup completed successfully"}));
+    EXPECT_FALSE(registry.isCleaningUp());
+
+    calls.clear();
+    test::await(registry.cleanup());  // usable again
+    EXPECT_EQ(calls, (QStringList{"a2", "c"}));
+}
+
+TEST_F(CleanupTest, SlowCallbackIsCutAtTheLimitAndFailuresAreSkipped) {
+    AppCleanupRegistry registry(/*callbackTimeoutMs=*/40, /*settleDelayMs=*/1);
+    Gate slow;
+    bool slowFinished = false;
+    registry.registerCallback(
+        [&]() -> QCoro::Task<> {
+            calls << "slow";
+            co_await slow.wait();
+            slowFinished = true;
+        },
+        &a, "CameraSessionOwner");
+    registry.registerCallback([&]() -> QCoro::Task<> {
+        calls << "failing";
+        throw StateError("camera gone");
+        co_return;
+    }, &b, "Failer");
+    registry.registerCallback(record("last"), &c);
+
+    test::await(registry.cleanup());
+    EXPECT_EQ(calls, (QStringList{"slow", "failing", "last"}));
+    EXPECT_FALSE(slowFinished) << "the clean-up did not wait for the slow callback";
+    EXPECT_EQ(log, (QStringList{
+                       "Starting app cleanup process",
+                       "Cleanup callback failed or timed out owner=CameraSessionOwner error=Exception: Future not completed",
+                       "Cleanup callback failed or timed out owner=Failer error=Bad state: camera gone",
+                       "App cleanup completed successfully"}));
+
+    slow.release();  // not cancelled: it may still finish
+    EXPECT_TRUE(test::waitUntil([&] { return slowFinished; }));
+}
+
+TEST_F(CleanupTest, ASecondCallWhileRunningReturnsAtOnce) {
+    AppCleanupRegistry registry(5000, 1);
+    Gate gate;
+    int runs = 0;
+    registry.registerCallback(
+        [&]() -> QCoro::Task<> {
+            ++runs;
+            co_await gate.wait();
+        },
+        &a);
+    bool firstDone = false;
+    // The lambda object must outlive its coroutine: keep it named.
+    auto firstRun = [&]() -> QCoro::Task<> {
+        co_await registry.cleanup();
+        firstDone = true;
+    };
+    auto first = firstRun();
+    ASSERT_TRUE(registry.isCleaningUp());
+    test::await(registry.cleanup());  // returns without waiting for the first
+    EXPECT_FALSE(firstDone);
+    EXPECT_EQ(runs, 1);
+
+    registry.registerCallback(record("added during the run"), &b);
+    gate.release();
+    ASSERT_TRUE(test::waitUntil([&] { return firstDone; }));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(calls.isEmpty()) << "registrations during a run wait for the next one";
+    EXPECT_FALSE(registry.isCleaningUp());
+}
+
+#include "app_cleanup_registry_test.moc"

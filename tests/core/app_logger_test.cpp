@@ -1,0 +1,474 @@
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "core/async/clock.h"
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "support/test_support.h"
+
+using namespace zv;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 4), QTime(5, 6, 7, 89));
+
+// The local file system with switchable failures.
+class FlakyFileSystem : public LocalLogFileSystem {
+public:
+    int failAppends = 0;
+    bool failSizeCheck = false;
+    bool failRenames = false;
+    int appendCalls = 0;
+
+    bool append(const QString& path, const QByteArray& bytes, QString* error) override {
+        ++appendCalls;
+        if (failAppends > 0) {
+            --failAppends;
+            *error = QStringLiteral("No space left on device");
+            return false;
+        }
+        return LocalLogFileSystem::append(path, bytes, error);
+    }
+    std::optional<qint64> fileSize(const QString& path, QString* error) override {
+        if (failSizeCheck) {
+            *error = QStringLiteral("stat failed");
+            return std::nullopt;
+        }
+        return LocalLogFileSystem::fileSize(path, error);
+    }
+    bool rename(const QString& from, const QString& to, QString* error) override {
+        if (failRenames) {
+            *error = QStringLiteral("rename refused");
+            return false;
+        }
+        return LocalLogFileSystem::rename(from, to, error);
+    }
+};
+
+struct DevLine {
+    QString message;
+    int level;
+    QString tag;
+};
+
+class LoggerTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    ManualClock clock{kStart};
+    std::shared_ptr<FlakyFileSystem> fs = std::make_shared<FlakyFileSystem>();
+    std::vector<QString> printed;
+    std::vector<DevLine> devLines;
+    std::function<QString()> resolver;
+
+    QString logDir() const { return tmp.path() + QStringLiteral("/logs"); }
+    QString logFile(int n = 0) const {
+        return logDir() + QStringLiteral("/app.log") + (n ? QStringLiteral(".") + QString::number(n) : QString());
+    }
+
+    std::unique_ptr<AppLogger> makeLogger(int retryBaseMs = 100) {
+        AppLogger::Options o;
+        o.fileSystem = fs;
+        o.clock = &clock;
+        o.flushPeriodMs = 3600 * 1000;  // flushes are driven by the test
+        o.retryBaseDelayMs = retryBaseMs;
+        o.directoryResolver = resolver ? resolver : [this] { return logDir(); };
+        o.developerLog = [this](const LogEntry& e) { devLines.push_back({e.message(), logLevelValue(e.level()), e.tag()}); };
+        o.printer = [this](const QString& line) { printed.push_back(line); };
+        return std::make_unique<AppLogger>(std::move(o));
+    }
+
+    QString readLog(int n = 0) const {
+        QFile f(logFile(n));
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+    QStringList logLinesWithout(const QString& configLineMarker = QStringLiteral("Logging configuration:")) const {
+        QStringList out;
+        for (const QString& l : readLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (!l.contains(configLineMarker)) out << l;
+        }
+        return out;
+    }
+    bool printedContains(const QString& text) const {
+        return std::any_of(printed.begin(), printed.end(), [&](const QString& p) { return p == text; });
+    }
+};
+
+QString head(LogLevel level, const QString& tag) {
+    return QStringLiteral("2026-03-04T05:06:07.089 | ") + logLevelLabel(level).leftJustified(5) +
+           QStringLiteral(" | ") + tag.leftJustified(25, QLatin1Char(' '), true) + QStringLiteral(" | ");
+}
+
+LogData numbered(int n) {
+    LogData d;
+    for (int i = 0; i < n; ++i) d.emplace_back(QStringLiteral("k%1").arg(i), i);
+    return d;
+}
+
+QString pairs(int n) {
+    QStringList p;
+    for (int i = 0; i < n; ++i) p << QStringLiteral("k%1=%1").arg(i);
+    return p.join(QStringLiteral(", "));
+}
+
+QString lines(int n, const QString& prefix = QStringLiteral("frame")) {
+    QStringList l;
+    for (int i = 1; i <= n; ++i) l << prefix + QString::number(i);
+    return l.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+TEST(LogLineFormat, PinsLimitsAndLayout) {
+    struct Case {
+        const char* name;
+        LogEntry entry;
+        QString expected;
+    };
+    const QString m2000(2000, QLatin1Char('a'));
+    const QString m2001(2001, QLatin1Char('b'));
+    const QString e500(500, QLatin1Char('e'));
+    const QString e501(501, QLatin1Char('f'));
+    const QString tag25(25, QLatin1Char('T'));
+    const QString tag26 = tag25 + QLatin1Char('X');
+    const QString tagInfo = QStringLiteral("ThemeProvider");
+    const std::vector<Case> cases{
+        {"plain info line", LogEntry(QStringLiteral("Theme loaded"), LogLevel::info, tagInfo, kStart),
+         QStringLiteral("2026-03-04T05:06:07.089 | INFO  | ThemeProvider             | Theme loaded\n")},
+        {"message of 2000 kept", LogEntry(m2000, LogLevel::info, tagInfo, kStart), head(LogLevel::info, tagInfo) + m2000 + "\n"},
+        {"message of 2001 cut", LogEntry(m2001, LogLevel::info, tagInfo, kStart),
+         head(LogLevel::info, tagInfo) + m2001.left(1997) + "...\n"},
+        {"tag of 25 kept", LogEntry("m", LogLevel::warning, tag25, kStart),
+         QStringLiteral("2026-03-04T05:06:07.089 | WARN  | ") + tag25 + " | m\n"},
+        {"tag of 26 cut", LogEntry("m", LogLevel::warning, tag26, kStart),
+         QStringLiteral("2026-03-04T05:06:07.089 | WARN  | ") + tag25 + " | m\n"},
+        {"20 data entries kept", LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, numbered(20)),
+         head(LogLevel::info, "A") + "m | " + pairs(20) + "\n"},
+        {"21 data entries limited", LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, numbered(21)),
+         head(LogLevel::info, "A") + "m | " + pairs(20) + ", ...=1 more entries\n"},
+        {"empty data map", LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, LogData{}),
+         head(LogLevel::info, "A") + "m | \n"},
+        {"data text forms",
+         LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt,
+                  LogData{{"b", true}, {"d", 2.0}, {"n", QVariant()}, {"s", "x"}}),
+         head(LogLevel::info, "A") + "m | b=true, d=2.0, n=null, s=x\n"},
+        {"error of 500 kept", LogEntry("m", LogLevel::error, "A", kStart, e500),
+         head(LogLevel::error, "A") + "m\n    ERROR: " + e500 + "\n"},
+        {"error of 501 cut", LogEntry("m", LogLevel::error, "A", kStart, e501),
+         head(LogLevel::error, "A") + "m\n    ERROR: " + e501.left(500) + "...\n"},
+        {"stack without error not written", LogEntry("m", LogLevel::error, "A", kStart, std::nullopt, lines(3)),
+         head(LogLevel::error, "A") + "m\n"},
+        {"stack with error: five lines",
+         LogEntry("m", LogLevel::error, "A", kStart, QStringLiteral("Bad state: x"), lines(12)),
+         head(LogLevel::error, "A") +
+             "m\n    ERROR: Bad state: x\n    STACK:\n    frame1\n    frame2\n    frame3\n    frame4\n    frame5\n"},
+        {"data before error",
+         LogEntry("m", LogLevel::error, "A", kStart, QStringLiteral("E"), std::nullopt, LogData{{"k", 1}}),
+         head(LogLevel::error, "A") + "m | k=1\n    ERROR: E\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppLogger::formatLogEntryForFile(c.entry), c.expected) << c.name;
+    }
+}
+
+TEST(LogEntryModel, SizeCountsInputsBeforeCuttingAndStackIsSummarised) {
+    const QString longMessage(2500, QLatin1Char('m'));
+    LogData data = numbered(25);  // keys "k0".."k24", values "0".."24"
+    qint64 dataChars = 0;
+    for (const auto& [k, v] : data) dataChars += k.size() + v.toString().size();
+    const LogEntry entry(longMessage, LogLevel::error, "T", kStart, QStringLiteral("boom"), lines(14), data);
+    EXPECT_EQ(entry.sizeBytes(), 2 * (2500 + dataChars + 4));
+    ASSERT_TRUE(entry.data().has_value());
+    ASSERT_EQ(entry.data()->size(), 21u);
+    EXPECT_EQ(entry.data()->back().first, "...");
+    EXPECT_EQ(entry.data()->back().second.toString(), "5 more entries");
+    EXPECT_EQ(entry.truncatedStackTrace().value(), lines(10) + "\n... 4 more lines");
+    EXPECT_EQ(LogEntry("m", LogLevel::info, "T", kStart, std::nullopt, lines(10)).truncatedStackTrace().value(), lines(10));
+    EXPECT_FALSE(LogEntry("m", LogLevel::info, "T", kStart).truncatedStackTrace().has_value());
+}
+
+TEST(LogLevelFilter, MinimumIsInfoForEveryTag) {
+    const std::vector<std::pair<LogLevel, bool>> table{
+        {LogLevel::debug, false}, {LogLevel::info, true}, {LogLevel::warning, true}, {LogLevel::error, true}};
+    for (const auto& [level, passes] : table) {
+        EXPECT_EQ(AppLogger::shouldLog(level, QStringLiteral("Any")), passes) << logLevelLabel(level).toStdString();
+    }
+}
+
+TEST_F(LoggerTest, DebugGoesNowhereAndInfoReachesDeveloperLogAndFile) {
+    auto logger = makeLogger();
+    logger->initialize();
+    devLines.clear();
+    logger->log("hidden", "", LogLevel::debug);
+    EXPECT_TRUE(devLines.empty());
+    const int queued = logger->queueLength();
+    logger->log("shown", "", LogLevel::info, QStringLiteral("err"), std::nullopt, LogData{{"a", 1}});
+    ASSERT_EQ(devLines.size(), 1u);
+    EXPECT_EQ(devLines[0].message, "shown");
+    EXPECT_EQ(devLines[0].level, 1);
+    EXPECT_EQ(devLines[0].tag, "APP");
+    EXPECT_EQ(logger->queueLength(), queued + 1);
+    logger->flushNow();
+    EXPECT_EQ(logLinesWithout(), (QStringList{head(LogLevel::info, "APP") + "shown | a=1", "    ERROR: err"}));
+}
+
+TEST_F(LoggerTest, BeforeInitialisationEntriesReachOnlyTheDeveloperLog) {
+    auto logger = makeLogger();
+    logger->log("early", "Main", LogLevel::warning);
+    EXPECT_EQ(devLines.size(), 1u);
+    EXPECT_EQ(logger->queueLength(), 0);
+    logger->initialize();
+    logger->flushNow();
+    EXPECT_FALSE(readLog().contains("early"));
+}
+
+TEST_F(LoggerTest, InitialisationCreatesFolderAndWritesConfigurationFirst) {
+    auto logger = makeLogger();
+    ASSERT_FALSE(QDir(logDir()).exists());
+    logger->initialize();
+    EXPECT_TRUE(QDir(logDir()).exists());
+    EXPECT_TRUE(logger->isInitialized());
+    EXPECT_EQ(logger->currentLogFilePath().value(), logFile());
+    logger->log("second", "X", LogLevel::info);
+    logger->flushNow();
+    const QStringList written = readLog().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[0], head(LogLevel::info, "AppLogger") +
+                              "Logging configuration: | minimumLevel=INFO, enabledTags=ALL, structuredLogging=true, "
+                              "coloredConsole=false, maxFileSize=10MB, maxFiles=5");
+    EXPECT_TRUE(written[1].endsWith("| second"));
+    EXPECT_TRUE(printed.empty());
+}
+
+TEST_F(LoggerTest, FailedInitialisationIsPrintedAndLoggingGoesOn) {
+    resolver = [] () -> QString { throw StateError(QStringLiteral("HOME environment variable not found.")); };
+    auto logger = makeLogger();
+    logger->initialize();
+    EXPECT_TRUE(logger->isInitialized());
+    EXPECT_TRUE(printedContains("AppLogger: Failed to initialize file logging: Bad state: HOME environment variable not found."));
+    logger->log("kept in memory", "X", LogLevel::info);
+    EXPECT_EQ(logger->queueLength(), 1);
+    EXPECT_FALSE(logger->currentLogFilePath().has_value());
+}
+
+TEST_F(LoggerTest, FullQueueEvictsOldestAndOversizedEntryIsRefused) {
+    auto logger = makeLogger();
+    logger->initialize();
+    logger->flushNow();
+    for (int i = 0; i < AppLogger::kMaxQueueEntries; ++i) logger->log(QStringLiteral("e%1").arg(i), "Q", LogLevel::info);
+    ASSERT_EQ(logger->queueLength(), 1000);
+    ASSERT_EQ(logger->droppedCount(), 0);
+
+    logger->log("newest", "Q", LogLevel::info);
+    EXPECT_EQ(logger->queueLength(), 1000);
+    EXPECT_EQ(logger->droppedCount(), 1);
+
+    // Alone above the byte limit: evicts one more and is dropped itself.
+    const QString huge(AppLogger::kMaxQueueBytes / 2 + 1, QLatin1Char('h'));
+    logger->log(huge, "Q", LogLevel::info);
+    EXPECT_EQ(logger->queueLength(), 999);
+    EXPECT_EQ(logger->droppedCount(), 3);
+
+    logger->flushNow();
+    const QStringList written = logLinesWithout();
+    ASSERT_EQ(written.size(), 999);
+    EXPECT_TRUE(written.front().endsWith("| e2"));
+    EXPECT_TRUE(written.back().endsWith("| newest"));
+}
+
+TEST_F(LoggerTest, QueueByteLimitAndOverflowCountIsPrintedAtHundreds) {
+    auto logger = makeLogger();
+    logger->initialize();
+    logger->flushNow();
+    // Each entry costs 2 MiB; two fit under 5 MiB, the third pushes out the oldest.
+    const QString big(1024 * 1024, QLatin1Char('b'));
+    logger->log(big, "Q", LogLevel::info);
+    logger->log(big, "Q", LogLevel::info);
+    EXPECT_EQ(logger->queuedBytes(), 4 * 1024 * 1024);
+    logger->log(big, "Q", LogLevel::info);
+    EXPECT_EQ(logger->queueLength(), 2);
+    EXPECT_EQ(logger->droppedCount(), 1);
+
+    logger->flushNow();
+    // With an empty queue an oversized entry evicts nothing and is refused alone.
+    const QString huge(AppLogger::kMaxQueueBytes / 2 + 1, QLatin1Char('h'));
+    for (int i = 0; i < 98; ++i) logger->log(huge, "Q", LogLevel::info);
+    EXPECT_EQ(logger->droppedCount(), 99);
+    EXPECT_FALSE(std::any_of(printed.begin(), printed.end(), [](const QString& p) { return p.contains("Dropped"); }));
+    logger->log(huge, "Q", LogLevel::info);
+    EXPECT_EQ(printed, std::vector<QString>{"AppLogger: Dropped 100 log entries due to queue overflow"});
+}
+
+TEST_F(LoggerTest, RotationHappensOnlyAboveTheLimit) {
+    auto logger = makeLogger();
+    QDir().mkpath(logDir());
+    {
+        QFile f(logFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(AppLogger::kMaxFileSize));
+    }
+    for (int n = 1; n <= 5; ++n) {
+        QFile f(logFile(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(n));
+    }
+    logger->initialize();  // exactly at the limit: kept
+    EXPECT_EQ(QFileInfo(logFile()).size(), AppLogger::kMaxFileSize);
+    EXPECT_EQ(readLog(1), "1");
+
+    logger->flushNow();  // the configuration line pushes it over: rotated after the write
+    EXPECT_FALSE(QFile::exists(logFile()));
+    EXPECT_GT(QFileInfo(logFile(1)).size(), AppLogger::kMaxFileSize);
+    EXPECT_TRUE(readLog(1).endsWith("maxFiles=5\n"));
+    EXPECT_EQ(readLog(2), "1");
+    EXPECT_EQ(readLog(5), "4");  // the old fifth is gone
+    EXPECT_FALSE(QFile::exists(logFile(6)));
+
+    logger->log("fresh", "R", LogLevel::info);
+    logger->flushNow();
+    EXPECT_TRUE(readLog().endsWith("| fresh\n"));
+}
+
+TEST_F(LoggerTest, OversizedFileFromEarlierRunIsRotatedAtStartAndRotationFailureIsPrinted) {
+    QDir().mkpath(logDir());
+    {
+        QFile f(logFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(AppLogger::kMaxFileSize + 1));
+    }
+    fs->failRenames = true;
+    auto logger = makeLogger();
+    logger->initialize();
+    EXPECT_TRUE(printedContains("AppLogger: Failed to rotate logs: rename refused"));
+    fs->failRenames = false;
+    logger->flushNow();  // logging went on into the same file, which now rotates
+    EXPECT_TRUE(QFile::exists(logFile(1)));
+    EXPECT_TRUE(readLog(1).endsWith("maxFiles=5\n"));
+}
+
+TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
+    auto logger = makeLogger();
+    logger->initialize();
+    logger->log("second", "W", LogLevel::info);
+    fs->failAppends = 1000;
+
+    const std::vector<QString> announced{
+        "AppLogger: Write failed, retrying in 200ms (attempt 1)", "AppLogger: Write failed, retrying in 400ms (attempt 2)",
+        "AppLogger: Write failed, retrying in 800ms (attempt 3)", "AppLogger: Write failed, retrying in 1600ms (attempt 4)",
+        "AppLogger: Write failed, retrying in 3200ms (attempt 5)"};
+    for (std::size_t i = 0; i < announced.size(); ++i) {
+        logger->flushNow();
+        ASSERT_EQ(printed.size(), i + 1);
+        EXPECT_EQ(printed.back(), announced[i]);
+        EXPECT_EQ(logger->queueLength(), 2) << "nothing lost while retrying";
+        EXPECT_TRUE(logger->isRetryPending());
+    }
+    logger->flushNow();
+    EXPECT_TRUE(printedContains("AppLogger: Dropped log entry after 5 retries: Logging configuration:"));
+    EXPECT_TRUE(printedContains("AppLogger: Dropped log entry after 5 retries: second"));
+    EXPECT_EQ(logger->queueLength(), 0);
+    EXPECT_EQ(logger->droppedCount(), 2);
+}
+
+TEST_F(LoggerTest, RetryKeepsOrderAheadOfNewEntriesAndANewEntryResetsTheCount) {
+    auto logger = makeLogger(/*retryBaseMs=*/1);
+    logger->initialize();
+    logger->log("a", "W", LogLevel::info);
+    fs->failAppends = 1;
+    logger->flushNow();
+    EXPECT_EQ(logger->retryCount(), 1);
+    logger->log("b", "W", LogLevel::info);  // queued after the requeued batch
+    EXPECT_EQ(logger->retryCount(), 0);
+    // The retry timer writes everything.
+    ASSERT_TRUE(test::waitUntil([&] { return logger->queueLength() == 0; }));
+    const QStringList written = readLog().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(written.size(), 3);
+    EXPECT_TRUE(written[0].contains("Logging configuration:"));
+    EXPECT_TRUE(written[1].endsWith("| a"));
+    EXPECT_TRUE(written[2].endsWith("| b"));
+}
+
+TEST_F(LoggerTest, FailingSizeCheckAfterASuccessfulAppendDoesNotWriteTwice) {
+    auto logger = makeLogger();
+    logger->initialize();
+    logger->log("once", "W", LogLevel::info);
+    fs->failSizeCheck = true;
+    logger->flushNow();
+    logger->flushNow();
+    EXPECT_EQ(readLog().count("| once"), 1);
+    EXPECT_EQ(logger->queueLength(), 0);
+    EXPECT_FALSE(logger->isRetryPending());
+    EXPECT_TRUE(printedContains("AppLogger: Failed to check log size: stat failed"));
+}
+
+TEST_F(LoggerTest, EntriesFromOtherThreadsReachOnlyTheDeveloperLog) {
+    auto logger = makeLogger();
+    logger->initialize();
+    const int queued = logger->queueLength();
+    std::mutex m;
+    std::vector<DevLine> fromWorker;
+    logger->setDeveloperLog([&](const LogEntry& e) {
+        std::lock_guard lock(m);
+        fromWorker.push_back({e.message(), logLevelValue(e.level()), e.tag()});
+    });
+    std::thread worker([&] {
+        for (int i = 0; i < 200; ++i) logger->log("from worker", "StreamWorker", LogLevel::warning);
+    });
+    worker.join();
+    EXPECT_EQ(fromWorker.size(), 200u);
+    EXPECT_EQ(logger->queueLength(), queued);
+    logger->flushNow();
+    EXPECT_FALSE(readLog().contains("from worker"));
+}
+
+TEST_F(LoggerTest, ApplicationExitFlushesTheQueue) {
+    auto logger = makeLogger();
+    logger->initialize();
+    logger->log("last words", "Main", LogLevel::info);
+    ASSERT_GT(logger->queueLength(), 0);
+    ASSERT_TRUE(QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection));
+    EXPECT_EQ(logger->queueLength(), 0);
+    EXPECT_TRUE(readLog().endsWith("| last words\n"));
+}
+
+TEST(LogDirectory, BuiltFromHomeAndFailsWithoutIt) {
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", "/home/tester");
+    EXPECT_EQ(AppLogger::resolveLogDirectoryPath(), "/home/tester/.local/share/ZantriViewer/linux/logs");
+    qunsetenv("HOME");
+    try {
+        AppLogger::resolveLogDirectoryPath();
+        ADD_FAILURE() << "no error without HOME";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.toText(), "Bad state: HOME environment variable not found.");
+    }
+    qputenv("HOME", saved);
+}
+
+TEST(LoggerDefaults, WritesUnderHomeWithTheRealClockAndFileSystem) {
+    const QByteArray saved = qgetenv("HOME");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    {
+        AppLogger::Options o;
+        o.developerLog = [](const LogEntry&) {};
+        AppLogger logger(std::move(o));
+        logger.initialize();
+        logger.log("Application started", "Main", LogLevel::info);
+        logger.flushNow();
+    }
+    qputenv("HOME", saved);
+    QFile f(home.path() + "/.local/share/ZantriViewer/linux/logs/app.log");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList written = QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(written.size(), 2);
+    const QRegularExpression line(
+        R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} \| INFO  \| Main {21} \| Application started$)");
+    EXPECT_TRUE(line.match(written[1]).hasMatch()) << written[1].toStdString();
+}

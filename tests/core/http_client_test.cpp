@@ -1,0 +1,283 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "core/di/core_providers.h"
+#include "core/services/error_message_service.h"
+#include "core/services/http_client.h"
+#include "support/test_support.h"
+
+using namespace zv;
+
+namespace {
+
+// A loopback HTTP peer that answers each request by its mode.
+class TestServer {
+public:
+    enum class Mode { json, notFound, silent, trickle, cutBody, binary };
+    Mode mode = Mode::json;
+    QByteArray lastRequest;
+    QByteArray payload = QByteArray(200000, 'z');
+
+    TestServer() {
+        server_.listen(QHostAddress::LocalHost);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (auto* s = server_.nextPendingConnection()) {
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QUrl url(const QString& path = "/v1/item") const {
+        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+    }
+
+private:
+    void onData(QTcpSocket* s) {
+        QByteArray& buf = buffers_[s];
+        buf += s->readAll();
+        const int end = buf.indexOf("\r\n\r\n");
+        if (end < 0) return;
+        const QByteArray head = buf.left(end);
+        int length = 0;
+        for (const QByteArray& line : head.split('\n')) {
+            if (line.toLower().startsWith("content-length:")) length = line.mid(15).trimmed().toInt();
+        }
+        if (buf.size() < end + 4 + length) return;
+        lastRequest = buf;
+        buffers_.remove(s);
+        respond(s);
+    }
+    void respond(QTcpSocket* s) {
+        switch (mode) {
+        case Mode::json:
+            reply(s, "200 OK", R"({"b":2,"a":[1,2.5]})", "application/json");
+            break;
+        case Mode::notFound:
+            reply(s, "404 Not Found", R"({"error":"missing"})", "application/json");
+            break;
+        case Mode::binary:
+            reply(s, "200 OK", payload, "application/octet-stream");
+            break;
+        case Mode::silent:
+            break;  // read the request, never answer
+        case Mode::cutBody:
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part");
+            s->flush();
+            QTimer::singleShot(20, s, [s] { s->disconnectFromHost(); });
+            break;
+        case Mode::trickle: {
+            // A byte every 10 ms of a body that never ends: never stalled, never finished.
+            s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+            auto* t = new QTimer(s);
+            QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
+            t->start(10);
+            break;
+        }
+        }
+    }
+    static void reply(QTcpSocket* s, const char* status, const QByteArray& body, const char* type) {
+        s->write(QByteArray("HTTP/1.1 ") + status + "\r\nContent-Type: " + type +
+                 "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    }
+
+    QTcpServer server_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+template <class F>
+std::optional<HttpException> failureOf(F&& f) {
+    try {
+        f();
+    } catch (const HttpException& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(HttpClient, DefaultsAndSharedProvider) {
+    ProviderContainer c;
+    HttpClient& client = c.read(httpClientProvider);
+    EXPECT_EQ(&client, &c.read(httpClientProvider));
+    EXPECT_EQ(client.defaults().connectTimeoutMs, 3000);
+    EXPECT_GT(client.defaults().transferTimeoutMs, 0) << "a stalled exchange must not wait forever";
+    EXPECT_GT(client.defaults().stallTimeoutMs, 0);
+}
+
+TEST(HttpClient, GetAndPostJsonWithDefaultHeadersAndAnyStatus) {
+    TestServer server;
+    HttpClient client;
+    const HttpResponse r = test::await(client.get(server.url()));
+    EXPECT_EQ(r.statusCode, 200);
+    EXPECT_EQ(r.json().dump(), R"({"b":2,"a":[1,2.5]})");
+    EXPECT_EQ(r.header("content-type").value_or(""), "application/json");
+    const QByteArray req = server.lastRequest.toLower();
+    EXPECT_TRUE(req.startsWith("get /v1/item http/1.1"));
+    EXPECT_TRUE(req.contains("accept: application/json"));
+    EXPECT_TRUE(req.contains("content-type: application/json"));
+
+    HttpRequestOptions o;
+    o.headers = {{"Accept", "text/plain"}, {"X-Key", "k1"}};
+    nlohmann::ordered_json body{{"z", 1}, {"a", "two"}};
+    test::await(client.postJson(server.url("/post"), body, o));
+    EXPECT_TRUE(server.lastRequest.startsWith("POST /post HTTP/1.1"));
+    EXPECT_TRUE(server.lastRequest.endsWith(R"({"z":1,"a":"two"})"));
+    EXPECT_TRUE(server.lastRequest.toLower().contains("accept: text/plain"));
+    EXPECT_FALSE(server.lastRequest.toLower().contains("accept: application/json"));
+    EXPECT_TRUE(server.lastRequest.contains("X-Key: k1"));
+
+    server.mode = TestServer::Mode::notFound;
+    const HttpResponse missing = test::await(client.get(server.url()));
+    EXPECT_EQ(missing.statusCode, 404);
+    EXPECT_EQ(missing.json()["error"], "missing");
+}
+
+TEST(HttpClient, NeverWaitsForever) {
+    TestServer server;
+    HttpClient client;
+    struct Case {
+        const char* name;
+        TestServer::Mode mode;
+        HttpRequestOptions options;
+        HttpErrorKind expected;
+    };
+    HttpRequestOptions stall;
+    stall.stallTimeoutMs = 100;
+    HttpRequestOptions overall;
+    overall.stallTimeoutMs = 5000;
+    overall.transferTimeoutMs = 250;
+    const std::vector<Case> cases{
+        {"peer never answers", TestServer::Mode::silent, stall, HttpErrorKind::stallTimeout},
+        {"peer trickles forever", TestServer::Mode::trickle, overall, HttpErrorKind::transferTimeout},
+    };
+    for (const auto& c : cases) {
+        server.mode = c.mode;
+        const auto failure = failureOf([&] { test::await(client.get(server.url(), c.options), 10000); });
+        ASSERT_TRUE(failure.has_value()) << c.name;
+        EXPECT_EQ(failure->kind(), c.expected) << c.name;
+        EXPECT_EQ(ErrorMessageService::getNetworkErrorMessage(*failure),
+                  "Connection timeout while fetching app version check. Please check your internet connection and try again.")
+            << c.name;
+    }
+}
+
+namespace {
+// A loopback port whose accept queue is full: the kernel drops further connection attempts, so a
+// client stays connecting.
+class FullBacklogPort {
+public:
+    FullBacklogPort() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(listener_, 0);
+        socklen_t len = sizeof addr;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            fillers_.push_back(fd);
+        }
+        QThread::msleep(50);  // let the handshakes of the fillers settle
+    }
+    ~FullBacklogPort() {
+        for (int fd : fillers_) ::close(fd);
+        ::close(listener_);
+    }
+    quint16 port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    quint16 port_ = 0;
+    std::vector<int> fillers_;
+};
+}  // namespace
+
+TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
+    FullBacklogPort port;
+    HttpClient client;
+    HttpRequestOptions o;
+    o.connectTimeoutMs = 200;
+    o.stallTimeoutMs = 60000;
+    o.transferTimeoutMs = 60000;
+    const auto failure = failureOf(
+        [&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), o), 20000); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);
+    EXPECT_TRUE(failure->toText().startsWith("HttpException [connection timeout]: No connection within 200 ms"));
+}
+
+TEST(HttpClient, RefusedConnectionIsAConnectionError) {
+    quint16 port = 0;
+    {
+        QTcpServer closed;
+        closed.listen(QHostAddress::LocalHost);
+        port = closed.serverPort();
+    }
+    HttpClient client;
+    const auto failure = failureOf([&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+    EXPECT_TRUE(failure->toText().startsWith("HttpException [connection error]: "));
+}
+
+TEST(HttpClient, DownloadReplacesTheFileOnlyWhenComplete) {
+    TestServer server;
+    HttpClient client;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/driver.tar.gz";
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("previous");
+    }
+    auto content = [&] {
+        QFile f(target);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+
+    HttpRequestOptions stall;
+    stall.stallTimeoutMs = 100;
+    const std::vector<std::pair<TestServer::Mode, HttpErrorKind>> failing{
+        {TestServer::Mode::notFound, HttpErrorKind::badResponse},
+        {TestServer::Mode::cutBody, HttpErrorKind::connection},
+        {TestServer::Mode::silent, HttpErrorKind::stallTimeout},
+    };
+    for (const auto& [mode, kind] : failing) {
+        server.mode = mode;
+        const auto failure = failureOf([&] { test::await(client.downloadToFile(server.url(), target, stall), 10000); });
+        ASSERT_TRUE(failure.has_value()) << static_cast<int>(mode);
+        EXPECT_EQ(failure->kind(), kind) << static_cast<int>(mode);
+        EXPECT_EQ(content(), "previous") << static_cast<int>(mode);
+        EXPECT_EQ(failure->statusCode(), mode == TestServer::Mode::notFound ? std::optional<int>(404)
+                                         : mode == TestServer::Mode::cutBody ? std::optional<int>(200)
+                                                                             : std::nullopt);
+    }
+
+    server.mode = TestServer::Mode::binary;
+    qint64 lastProgress = 0;
+    const qint64 written = test::await(
+        client.downloadToFile(server.url(), target, {}, [&](qint64 received, qint64) { lastProgress = received; }));
+    EXPECT_EQ(written, server.payload.size());
+    EXPECT_EQ(lastProgress, server.payload.size());
+    EXPECT_EQ(content(), server.payload);
+
+    const auto badTarget =
+        failureOf([&] { test::await(client.downloadToFile(server.url(), tmp.path() + "/no/such/dir/file", {})); });
+    ASSERT_TRUE(badTarget.has_value());
+    EXPECT_EQ(badTarget->kind(), HttpErrorKind::file);
+}
