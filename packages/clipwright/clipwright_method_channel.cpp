@@ -1,0 +1,123 @@
+#include "clipwright/clipwright_method_channel.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <mutex>
+
+#include "core/errors/app_errors.h"
+
+namespace zv {
+
+namespace {
+
+using SetPreferenceFn = std::int32_t (*)(std::int32_t);
+using AddFrameFn = std::int32_t (*)(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+
+// The library stays open for the run; a failed attempt is tried again on the next call.
+void* nativeEntry(const char* symbol) {
+    static std::mutex mutex;
+    static void* library = nullptr;
+    std::lock_guard lock(mutex);
+    if (!library) {
+        library = dlopen(MethodChannelClipwright::kLibraryName, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            throw StateError(QStringLiteral("Cannot load %1: %2")
+                                 .arg(QString::fromLatin1(MethodChannelClipwright::kLibraryName),
+                                      QString::fromLocal8Bit(why ? why : "unknown error")));
+        }
+    }
+    void* entry = dlsym(library, symbol);
+    if (!entry) {
+        throw StateError(QStringLiteral("%1 has no entry point %2")
+                             .arg(QString::fromLatin1(MethodChannelClipwright::kLibraryName),
+                                  QString::fromLatin1(symbol)));
+    }
+    return entry;
+}
+
+template <class Fn>
+Fn lookUpOnce(Fn& cache, const char* symbol) {
+    if (!cache) cache = reinterpret_cast<Fn>(nativeEntry(symbol));
+    return cache;
+}
+
+SetPreferenceFn g_setPreference = nullptr;
+AddFrameFn g_addFrame = nullptr;
+
+// A whole number (integer, or a real without a fraction), or nothing.
+std::optional<std::int64_t> wholeNumber(const EncodableValue* value) {
+    if (!value) return std::nullopt;
+    if (auto i = value->integer()) return i;
+    if (const auto* d = value->getIf<double>()) {
+        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.0e15) return static_cast<std::int64_t>(*d);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::chrono::microseconds> durationOf(const EncodableValue* value) {
+    if (!value) return std::nullopt;
+    if (auto i = value->integer()) return std::chrono::microseconds(*i);
+    if (const auto* d = value->getIf<double>()) {
+        if (std::isfinite(*d) && std::fabs(*d) < 9.0e15) return std::chrono::microseconds(std::llround(*d));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+MethodChannelClipwright::MethodChannelClipwright(PluginHost* host) {
+    QPointer<PluginHost> guarded(host);
+    invoke_ = [guarded](QString method, EncodableValue arguments) -> QCoro::Task<EncodableValue> {
+        if (!guarded) throw MissingPluginException(method, QString::fromLatin1(kChannelName));
+        co_return co_await guarded->invokeMethod(QString::fromLatin1(kChannelName), method, std::move(arguments));
+    };
+}
+
+MethodChannelClipwright::MethodChannelClipwright(Invoke invoke) : invoke_(std::move(invoke)) {}
+
+QCoro::Task<ClipwrightError> MethodChannelClipwright::startRecording(QString outputPath, int width, int height,
+                                                                     int fps) {
+    EncodableMap arguments;
+    arguments.insert_or_assign("outputPath", EncodableValue(outputPath.toStdString()));
+    arguments.insert_or_assign("width", EncodableValue(static_cast<std::int32_t>(width)));
+    arguments.insert_or_assign("height", EncodableValue(static_cast<std::int32_t>(height)));
+    arguments.insert_or_assign("fps", EncodableValue(static_cast<std::int32_t>(fps)));
+    const EncodableValue answer = co_await invoke_(QStringLiteral("startRecording"), EncodableValue(std::move(arguments)));
+    // No answer is not "not recording": nothing is known about the recording's state.
+    const auto code = answer.integer();
+    co_return code ? clipwrightErrorFromCode(*code) : ClipwrightError::generalError;
+}
+
+QCoro::Task<ClipwrightStopResult> MethodChannelClipwright::stopRecordingWithResult(
+    std::optional<std::chrono::microseconds> expectedDuration) {
+    EncodableMap arguments;
+    if (expectedDuration) {
+        arguments.insert_or_assign("expectedDurationMicroseconds",
+                                   EncodableValue(static_cast<std::int64_t>(expectedDuration->count())));
+    }
+    const EncodableValue answer = co_await invoke_(QStringLiteral("stopRecording"), EncodableValue(std::move(arguments)));
+    co_return stopResultFromAnswer(answer);
+}
+
+ClipwrightStopResult MethodChannelClipwright::stopResultFromAnswer(const EncodableValue& answer) {
+    if (auto code = answer.integer()) return {clipwrightErrorFromCode(*code), std::nullopt};
+    const auto* map = answer.getIf<EncodableMap>();
+    if (!map) return {ClipwrightError::generalError, std::nullopt};
+    // A missing or non-numeric code is a malformed answer, never "already recording".
+    const auto code = wholeNumber(map->find("errorCode"));
+    return {code ? clipwrightErrorFromCode(*code) : ClipwrightError::generalError,
+            durationOf(map->find("durationMicroseconds"))};
+}
+
+int MethodChannelClipwright::setVideoEncodingPreference(int codec) {
+    return lookUpOnce(g_setPreference, "setVideoEncodingPreference")(codec);
+}
+
+int MethodChannelClipwright::addFrameToRecording(const std::uint8_t* frame, int size, int width, int height,
+                                                 int pixelFormat) {
+    return lookUpOnce(g_addFrame, "addVideoFrameBuffer")(frame, size, width, height, pixelFormat);
+}
+
+}  // namespace zv

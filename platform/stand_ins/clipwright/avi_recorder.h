@@ -1,0 +1,73 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace clipwright {
+
+// Result codes shared by the channel methods and the direct entry points.
+inline constexpr std::int32_t kSuccess = 0;
+inline constexpr std::int32_t kAlreadyRecording = -1;
+inline constexpr std::int32_t kNotRecording = -2;
+inline constexpr std::int32_t kGeneralError = -3;
+inline constexpr std::int32_t kInvalidArguments = -4;
+inline constexpr std::int32_t kInitializationFailed = -5;
+
+enum class Codec { ffv1 = 0, h264 = 1 };
+
+struct StopOutcome {
+    std::int32_t code = kSuccess;
+    std::optional<std::int64_t> durationMicroseconds;
+};
+
+// One recording at a time. Frames are copied on the caller's thread and encoded on the
+// recorder's own thread, so handing in a frame costs one copy. Frame i gets the time i / fps.
+class AviRecorder {
+public:
+    // Frames queued but not yet encoded before addFrame waits for the encoder (no frame is dropped).
+    static constexpr std::size_t kMaxQueuedFrames = 30;
+
+    AviRecorder() = default;
+    ~AviRecorder();
+    AviRecorder(const AviRecorder&) = delete;
+    AviRecorder& operator=(const AviRecorder&) = delete;
+
+    std::int32_t setCodec(std::int32_t choice);
+    std::int32_t start(const std::string& outputPath, int width, int height, int fps);
+    std::int32_t addFrame(const std::uint8_t* data, std::int32_t size, std::int32_t width, std::int32_t height,
+                          std::int32_t pixelFormat);
+    // The file is finished on the recorder's thread; done runs there afterwards.
+    void stop(std::function<void(StopOutcome)> done);
+    // Finishes a running recording and waits for it (used when the plug-in goes away).
+    void finishNow();
+
+private:
+    struct Frame {
+        std::vector<std::uint8_t> bytes;
+        int width = 0;
+        int height = 0;
+        int pixelFormat = 0;
+    };
+    struct Session;
+
+    void run(Session* session);
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Codec codec_ = Codec::ffv1;
+    bool recording_ = false;
+    bool stopRequested_ = false;
+    std::int32_t failure_ = kSuccess;
+    std::deque<Frame> queue_;
+    std::function<void(StopOutcome)> onStopped_;
+    std::thread worker_;
+};
+
+}  // namespace clipwright
