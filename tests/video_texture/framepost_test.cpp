@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/errors/app_errors.h"
+#include "features/video_texture/data/services/framepost_texture_plugin.h"
+#include "features/video_texture/di/video_texture_providers.h"
+#include "frame_samples.h"
+#include "plugin_fixture.h"
+
+namespace zv {
+namespace {
+
+using test::await;
+
+bool isRed(QRgb pixel) { return qRed(pixel) >= 250 && qGreen(pixel) <= 4 && qBlue(pixel) <= 4; }
+
+class FramepostPluginTest : public test::VideoPluginTest {};
+
+TEST_F(FramepostPluginTest, SdkFrameUploadedThroughTheRegistryTextureIsShownAndGivenBack) {
+    Framepost::setInvoke({});  // the provider points the channel at the application's host
+    ProviderContainer container;
+    container.overrideWith(pluginHostProvider, std::shared_ptr<PluginHost>(host_.get(), [](PluginHost*) {}));
+    VideoTextureRegistry& registry = container.read(videoTextureRegistryProvider);
+    const auto reservation = await(registry.acquire("/dev/video0", kCameraWidth, kCameraHeight));
+    ASSERT_TRUE(reservation.has_value());
+    EXPECT_EQ(reservation->cameraId, 1000);
+    EXPECT_TRUE(host_->textures().contains(reservation->textureId));
+    EXPECT_TRUE(shown(reservation->textureId).isNull()) << "nothing is shown before the first frame";
+
+    const int handle = openStreamingCamera();
+    using GrabFn = std::uint8_t* (*)(int, int*, int, int, int, int);
+    auto grab = reinterpret_cast<GrabFn>(host_->resolveSymbol("zantrisdk", "getImageFromCamera"));
+    ASSERT_NE(grab, nullptr);
+    int size = 0;
+    std::uint8_t* frame = grab(handle, &size, 1000, 1, kCameraWidth, kCameraHeight);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(size, kCameraWidth * kCameraHeight * 2);
+
+    container.read(videoFrameOutputProvider).uploadNativeFrame(reinterpret_cast<std::uintptr_t>(frame), size, reservation->cameraId, kCameraWidth,
+                             kCameraHeight, 1);
+    const ZantrisdkSimFrameStats s = stats();
+    EXPECT_EQ(s.buffersFreed, 1);
+    EXPECT_EQ(s.unknownFrees, 0);
+    EXPECT_EQ(s.liveBuffers, 0);
+
+    const QImage image = shown(reservation->textureId);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(kCameraWidth, kCameraHeight));
+}
+
+TEST_F(FramepostPluginTest, DmaUploadShowsTheFrameAndTakesTheDescriptorOver) {
+    const std::int64_t id = await(Framepost::createTextureForCamera(1000, 16, 8));
+    ASSERT_GT(id, 0);
+    const int fd = memfdWith(test::samples::redFrame(3, 16, 8));
+    ASSERT_GE(fd, 0);
+    Framepost::uploadFrameDMABufferForCamera(1000, fd, 16, 8, 3);
+    EXPECT_FALSE(isOpen(fd));
+    const QImage image = shown(id);
+    ASSERT_EQ(image.size(), QSize(16, 8));
+    EXPECT_TRUE(isRed(image.pixel(0, 0)));
+    EXPECT_TRUE(isRed(image.pixel(15, 7)));
+}
+
+TEST_F(FramepostPluginTest, OneTexturePerCameraIdAndANewSizeDropsTheOldPicture) {
+    const std::int64_t first = await(Framepost::createTextureForCamera(1000, 16, 8));
+    const std::int64_t other = await(Framepost::createTextureForCamera(1001, 16, 8));
+    EXPECT_NE(first, other);
+    std::vector<std::uint8_t> frame = test::samples::redFrame(9, 16, 8);
+    std::vector<std::uint8_t>* owned = new std::vector<std::uint8_t>(frame);  // never handed out by the SDK
+    Framepost::uploadFrameForCamera(1000, owned->data(), static_cast<int>(owned->size()), 16, 8, 9);
+    EXPECT_EQ(stats().unknownFrees, 1) << "the buffer went back to the SDK library once";
+    ASSERT_EQ(shown(first).size(), QSize(16, 8));
+    EXPECT_TRUE(shown(other).isNull()) << "frames reach only their camera id's texture";
+
+    EXPECT_EQ(await(Framepost::createTextureForCamera(1000, 32, 16)), first);
+    EXPECT_TRUE(shown(first).isNull()) << "the old size is not shown once the texture was made at another";
+    std::vector<std::uint8_t> larger = test::samples::redFrame(9, 32, 16);
+    Framepost::uploadFrameForCamera(1000, larger.data(), static_cast<int>(larger.size()), 32, 16, 9);
+    EXPECT_EQ(shown(first).size(), QSize(32, 16));
+    delete owned;  // the simulated SDK never frees what it did not hand out
+}
+
+TEST_F(FramepostPluginTest, RtspIsAnsweredWithAClearError) {
+    try {
+        await(Framepost::startRtspStreamForCamera(1000, "rtsp://127.0.0.1/stream", 640, 480));
+        FAIL() << "no error";
+    } catch (const PlatformException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("RTSP_UNAVAILABLE"));
+    }
+}
+
+// Channel fallback and missing library, without the plug-in host.
+class FramepostBridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Framepost::setNativeEntries(std::nullopt);
+        Framepost::setLibraryName(QString::fromLatin1(Framepost::kLibraryName));
+        Framepost::setInvoke([this](QString method, EncodableValue args) -> QCoro::Task<EncodableValue> {
+            calls.push_back({method, args});
+            co_return answer;
+        });
+    }
+    void TearDown() override {
+        Framepost::setNativeEntries(std::nullopt);
+        Framepost::setLibraryName(QString::fromLatin1(Framepost::kLibraryName));
+        Framepost::setInvoke({});
+    }
+
+    static std::int64_t nativeAnswersZero(std::int32_t, std::int32_t, std::int32_t) { return 0; }
+
+    std::vector<std::pair<QString, EncodableValue>> calls;
+    EncodableValue answer = EncodableValue(std::int64_t(77));
+};
+
+TEST_F(FramepostBridgeTest, NativeFailureFallsBackToTheChannelWithTheSameArguments) {
+    Framepost::setNativeEntries(Framepost::NativeEntries{&nativeAnswersZero, nullptr, nullptr});
+    EXPECT_EQ(await(Framepost::createTextureForCamera(1002, 1920, 1080)), 77);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].first, QStringLiteral("createTextureForCamera"));
+    EXPECT_EQ(channelTextForm(calls[0].second), QStringLiteral("{cameraId: 1002, width: 1920, height: 1080}"));
+
+    answer = EncodableValue(std::string("7"));
+    EXPECT_THROW(await(Framepost::createTextureForCamera(1002, 1920, 1080)), FormatException);
+}
+
+TEST_F(FramepostBridgeTest, MissingLibraryLeavesCreationToTheChannelAndFailsUploads) {
+    Framepost::setLibraryName(QStringLiteral("libframepost_absent_plugin.so"));
+    answer = EncodableValue(std::int32_t(5));
+    EXPECT_EQ(await(Framepost::createTextureForCamera(1000, 8, 8)), 5);
+    std::uint8_t byte = 0;
+    EXPECT_THROW(Framepost::uploadFrameForCamera(1000, &byte, 1, 1, 1, 1), StateError);
+    EXPECT_THROW(Framepost::uploadFrameDMABufferForCamera(1000, 3, 1, 1, 1), StateError);
+}
+
+TEST_F(FramepostBridgeTest, TexturePluginInitializesBeforeEveryCreation) {
+    Framepost::setNativeEntries(Framepost::NativeEntries{&nativeAnswersZero, nullptr, nullptr});
+    FramepostTexturePlugin plugin;
+    await(plugin.createTexture(1000, 4, 4));
+    await(plugin.createTexture(1001, 4, 4));
+    std::vector<QString> methods;
+    for (const auto& call : calls) methods.push_back(call.first);
+    EXPECT_EQ(methods, (std::vector<QString>{"initialize", "createTextureForCamera", "initialize",
+                                             "createTextureForCamera"}));
+}
+
+}  // namespace
+}  // namespace zv
