@@ -22,15 +22,17 @@ QString ownerText(const void* owner, const QString& name) {
 }
 }  // namespace
 
-void AppCleanupRegistry::registerCallback(Callback callback, const void* owner, QString ownerName) {
+void AppCleanupRegistry::registerCallback(Callback callback, const void* owner, QString ownerName,
+                                          std::optional<int> timeoutMs) {
     for (auto& e : entries_) {
         if (e.owner == owner) {
             e.callback = std::move(callback);
             e.ownerName = std::move(ownerName);
+            e.timeoutMs = timeoutMs;
             return;
         }
     }
-    entries_.push_back(Entry{owner, std::move(ownerName), std::move(callback)});
+    entries_.push_back(Entry{owner, std::move(ownerName), std::move(callback), timeoutMs});
 }
 
 void AppCleanupRegistry::unregister(const void* owner) {
@@ -47,8 +49,18 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
         const auto snapshot = entries_;
         for (const auto& entry : snapshot) {
             QString failure;
+            const int limitMs = entry.timeoutMs.value_or(callbackTimeoutMs_);
+            if (entry.timeoutMs) {
+                devLogInfo(QStringLiteral("Cleanup callback runs with its own time limit"), kTag,
+                           LogData{{QStringLiteral("owner"), ownerText(entry.owner, entry.ownerName)},
+                                   {QStringLiteral("timeoutMs"), limitMs}});
+            }
             try {
-                co_await withTimeout(runHeld(std::make_shared<const Callback>(entry.callback)), callbackTimeoutMs_);
+                // Built before the await: GCC 12 can destroy temporaries of an awaited call twice.
+                auto held = std::make_shared<const Callback>(entry.callback);
+                auto run = runHeld(held);
+                auto limited = withTimeout(std::move(run), limitMs);
+                co_await std::move(limited);
                 continue;
             } catch (const std::exception& e) {
                 failure = errorText(e);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -22,8 +23,10 @@ public:
 
     // Stores the callback under owner (compared by address). Registering again under the same
     // owner replaces the callback and keeps the owner's place. ownerName is the owner's text form
-    // in the log.
-    void registerCallback(Callback callback, const void* owner, QString ownerName = {});
+    // in the log. timeoutMs replaces the common time limit for this owner only (a clean-up that
+    // must wait for hardware, such as closing a camera).
+    void registerCallback(Callback callback, const void* owner, QString ownerName = {},
+                          std::optional<int> timeoutMs = std::nullopt);
     void unregister(const void* owner);
 
     // Runs a copy of the callbacks in order, each awaited for at most the time limit; failures and
@@ -39,6 +42,7 @@ private:
         const void* owner;
         QString ownerName;
         Callback callback;
+        std::optional<int> timeoutMs;
     };
 
     int callbackTimeoutMs_;

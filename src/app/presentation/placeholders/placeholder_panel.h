@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "app/navigation/models/tab_type.h"
+
+namespace zv {
+
+class ProviderContainer;
+
+// Stand-in body for a view whose subsystem is not built yet; says so on screen.
+class PlaceholderPanel : public QWidget {
+    Q_OBJECT
+public:
+    PlaceholderPanel(const QString& what, const QString& note, QWidget* parent = nullptr);
+};
+
+// A pass-through wrapper standing in for a listener of a subsystem not built yet: shows its
+// child unchanged and adds no behaviour.
+class PassThroughListenerPlaceholder : public QWidget {
+    Q_OBJECT
+public:
+    PassThroughListenerPlaceholder(const QString& name, QWidget* child, QWidget* parent = nullptr);
+};
+
+// Stand-in for the main preview tab transition coordinator: selects the tab directly, without
+// handing the camera stream between the preview and the simulation grid.
+void switchTabPlaceholder(ProviderContainer& container, TabType tab);
+
+// Stand-in for the start-up warm-up of providers that do not exist yet (capture preferences
+// bootstrap, stream preference bootstrap, simulation software-rendered frames).
+std::vector<std::function<void(ProviderContainer&)>> warmUpProvidersPlaceholder();
+
+}  // namespace zv

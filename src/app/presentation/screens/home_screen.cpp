@@ -1,0 +1,59 @@
+#include "app/presentation/screens/home_screen.h"
+
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include "app/navigation/providers/app_tab_provider.h"
+#include "app/presentation/placeholders/placeholder_panel.h"
+#include "app/presentation/widgets/developer_mode_shortcut_listener.h"
+#include "app/presentation/widgets/tab_buttons.h"
+#include "app/providers/user_event_log_bridge_provider.h"
+#include "app/windowing/presentation/widgets/custom_title_bar.h"
+
+namespace zv {
+
+HomeScreen::HomeScreen(ProviderContainer& container, TabSwitch tabSwitch, ContentArea::ContentFactory content,
+                       QWidget* parent)
+    : QWidget(parent), container_(container) {
+    setObjectName(QStringLiteral("home-screen"));
+    if (!tabSwitch) tabSwitch = switchTabPlaceholder;
+    // Held for the screen's life: keeps every feature's activity-log bridge listening.
+    activityLogBridge_ = container_.readShared(appUserEventLogBridgeProvider);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    strip_ = new QWidget(this);
+    strip_->setObjectName(QStringLiteral("title-strip"));
+    strip_->setFixedHeight(kTitleStripHeight);
+    titleBar_ = new CustomTitleBar(container_, strip_);
+    auto& tabs = container_.read(currentTabProvider);
+    tabButtons_ = new TabButtons(
+        tabs.state(), [this, tabSwitch](TabType tab) { tabSwitch(container_, tab); }, strip_);
+    tabButtons_->move(16, 12);
+    tabButtons_->raise();
+    tabs.listen(this, [this](const TabType&, const TabType& next) { tabButtons_->setSelected(next); });
+    column->addWidget(strip_);
+
+    contentArea_ = new ContentArea(container_, std::move(content), {}, this);
+    column->addWidget(contentArea_, 1);
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    titleBar_->setGeometry(0, 0, event->size().width(), CustomTitleBar::kHeight);
+    tabButtons_->raise();
+}
+
+QWidget* HomeScreen::wrapped(ProviderContainer& container, HomeScreen* home) {
+    QWidget* w =
+        new PassThroughListenerPlaceholder(QStringLiteral("placeholder-app-update-startup-listener"), home);
+    w = new PassThroughListenerPlaceholder(QStringLiteral("placeholder-camera-selection-feedback-listener"),
+                                           w);
+    w = new PassThroughListenerPlaceholder(QStringLiteral("placeholder-local-camera-application-listener"),
+                                           w);
+    return new DeveloperModeShortcutListener(container, w);
+}
+
+}  // namespace zv

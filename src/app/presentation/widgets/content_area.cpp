@@ -1,0 +1,75 @@
+#include "app/presentation/widgets/content_area.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/navigation/providers/app_tab_provider.h"
+#include "app/presentation/placeholders/placeholder_panel.h"
+#include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
+
+namespace zv {
+
+ContentArea::ContentArea(ProviderContainer& container, ContentFactory content, LogoFactory logo,
+                         QWidget* parent)
+    : QWidget(parent), container_(container), contentFactory_(content ? std::move(content) : defaultContent) {
+    setObjectName(QStringLiteral("content-area"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    logo_ = (logo ? logo : defaultLogo)(container_, this);
+    auto& tabs = container_.read(currentTabProvider);
+    tabs.listen(this, [this](const TabType&, const TabType& next) { show(next); });
+    show(tabs.state());
+}
+
+QWidget* ContentArea::defaultContent(ProviderContainer& container, TabType tab, QWidget* parent) {
+    switch (tab) {
+        case TabType::settings: return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::settings, parent);
+        case TabType::tools: return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::tools, parent);
+        case TabType::labs: return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::labs, parent);
+        case TabType::simulation:
+            return new PlaceholderPanel(QStringLiteral("simulation page"),
+                                        QStringLiteral("The multi-camera simulation grid is not built yet."),
+                                        parent);
+    }
+    return nullptr;
+}
+
+QWidget* ContentArea::defaultLogo(ProviderContainer&, QWidget* parent) {
+    auto* logo = new QLabel(QStringLiteral("LOGO (placeholder)"), parent);
+    logo->setObjectName(QStringLiteral("placeholder-logo"));
+    logo->setTextFormat(Qt::PlainText);
+    logo->setStyleSheet(
+        QStringLiteral("color: rgba(255,255,255,0.6); border: 1px dashed rgba(255,255,255,0.4);"
+                       " padding: 4px 8px;"));
+    logo->adjustSize();
+    return logo;
+}
+
+void ContentArea::show(TabType tab) {
+    shown_ = tab;
+    if (content_) {
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = contentFactory_(container_, tab, this);
+    if (content_) layout()->addWidget(content_);
+    if (logo_) {
+        logo_->setVisible(tab != TabType::simulation);
+        logo_->raise();
+        placeLogo();
+    }
+}
+
+void ContentArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeLogo();
+}
+
+void ContentArea::placeLogo() {
+    if (!logo_) return;
+    const QSize s = logo_->sizeHint().expandedTo(logo_->size());
+    logo_->setGeometry(width() - 12 - s.width(), height() - 12 - s.height(), s.width(), s.height());
+}
+
+}  // namespace zv

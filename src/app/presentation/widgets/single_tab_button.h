@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QPushButton>
+#include <functional>
+
+#include "app/navigation/models/tab_type.h"
+#include "core/config/theme.h"
+
+namespace zv {
+
+// Label styles of a tab button by interaction state; fixed, independent of the colour theme.
+struct TabButtonTheme {
+    static const QColor orange;
+    static const QColor darkBlue;
+    static TextStyle normalStyle();
+    static TextStyle hoveredStyle();
+    static TextStyle pressedStyle();
+    static TextStyle selectedStyle();
+};
+
+// A flat 150 x 33 text button for one tab.
+class SingleTabButton : public QPushButton {
+    Q_OBJECT
+public:
+    SingleTabButton(TabType tab, bool selected, std::function<void()> onPressed, QWidget* parent = nullptr);
+
+    TabType tab() const { return tab_; }
+    bool isSelectedTab() const { return selected_; }
+    // Background and label colour for the given interaction state.
+    static std::pair<QColor, QColor> colorsFor(bool selected, bool hoveredOrPressed);
+
+private:
+    TabType tab_;
+    bool selected_;
+};
+
+}  // namespace zv

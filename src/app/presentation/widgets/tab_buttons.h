@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "app/navigation/models/tab_type.h"
+
+namespace zv {
+
+class SingleTabButton;
+
+// One button per tab, in tab order; pressing the selected tab does nothing.
+class TabButtons : public QWidget {
+    Q_OBJECT
+public:
+    using SelectionHandler = std::function<void(TabType)>;
+    TabButtons(TabType selected, SelectionHandler onSelect, QWidget* parent = nullptr);
+
+    void setSelected(TabType selected);
+    TabType selected() const { return selected_; }
+    SingleTabButton* button(TabType tab) const;
+
+private:
+    void rebuild();
+
+    TabType selected_;
+    SelectionHandler onSelect_;
+};
+
+}  // namespace zv

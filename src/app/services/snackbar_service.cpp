@@ -1,0 +1,106 @@
+#include "app/services/snackbar_service.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace zv {
+
+const QColor SnackbarService::errorColor{0xD3, 0x2F, 0x2F};
+const QColor SnackbarService::successColor{0x38, 0x8E, 0x3C};
+
+namespace {
+const char* kMessengerName = "snackbar-messenger";
+}
+
+SnackbarMessenger::SnackbarMessenger(QWidget* window) : QWidget(window) {
+    setObjectName(QString::fromLatin1(kMessengerName));
+    setAttribute(Qt::WA_StyledBackground, true);
+    label_ = new QLabel(this);
+    label_->setObjectName(QStringLiteral("snackbar-text"));
+    label_->setTextFormat(Qt::PlainText);
+    label_->setWordWrap(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->addWidget(label_);
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, [this] {
+        current_.reset();
+        hide();
+        showNext();
+    });
+    window->installEventFilter(this);
+    hide();
+}
+
+SnackbarMessenger* SnackbarMessenger::of(QWidget* context) {
+    if (!context) return nullptr;
+    QWidget* window = context->window();
+    if (auto* existing = window->findChild<SnackbarMessenger*>(QString::fromLatin1(kMessengerName),
+                                                               Qt::FindDirectChildrenOnly)) {
+        return existing;
+    }
+    return new SnackbarMessenger(window);
+}
+
+void SnackbarMessenger::show(const QString& message, const QColor& background, SnackBarBehavior behavior,
+                             const std::optional<SnackBarTextStyle>& textStyle, int durationMs) {
+    queue_.enqueue(Entry{message, background, behavior, textStyle, durationMs});
+    if (!current_) showNext();
+}
+
+QString SnackbarMessenger::currentMessage() const { return current_ ? current_->message : QString(); }
+
+void SnackbarMessenger::showNext() {
+    if (queue_.isEmpty()) return;
+    current_ = queue_.dequeue();
+    const QColor textColor =
+        current_->textStyle && current_->textStyle->color ? *current_->textStyle->color : QColor(Qt::white);
+    QFont font = label_->font();
+    if (current_->textStyle && current_->textStyle->font) font = *current_->textStyle->font;
+    label_->setFont(font);
+    label_->setText(current_->message);
+    const bool floating = current_->behavior == SnackBarBehavior::floating;
+    setStyleSheet(QStringLiteral("#%1 { background-color: %2; border-radius: %3px; } QLabel { color: %4; }")
+                      .arg(QString::fromLatin1(kMessengerName), current_->background.name(),
+                           floating ? QStringLiteral("6") : QStringLiteral("0"), textColor.name()));
+    place();
+    QWidget::show();
+    raise();
+    timer_->start(current_->durationMs);
+}
+
+void SnackbarMessenger::place() {
+    QWidget* window = parentWidget();
+    if (!window || !current_) return;
+    const bool floating = current_->behavior == SnackBarBehavior::floating;
+    const int margin = floating ? 16 : 0;
+    const int width = window->width() - 2 * margin;
+    const int height = qMax(48, layout()->heightForWidth(width));
+    setGeometry(margin, window->height() - height - margin, width, height);
+}
+
+bool SnackbarMessenger::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SnackbarService::showError(QWidget* context, const QString& message,
+                                std::optional<SnackBarBehavior> behavior,
+                                std::optional<SnackBarTextStyle> textStyle, int durationMs) {
+    if (auto* m = SnackbarMessenger::of(context)) {
+        m->show(message, errorColor, behavior.value_or(SnackBarBehavior::fixed), textStyle, durationMs);
+    }
+}
+
+void SnackbarService::showSuccess(QWidget* context, const QString& message,
+                                  std::optional<SnackBarBehavior> behavior,
+                                  std::optional<SnackBarTextStyle> textStyle, int durationMs) {
+    if (auto* m = SnackbarMessenger::of(context)) {
+        m->show(message, successColor, behavior.value_or(SnackBarBehavior::fixed), textStyle, durationMs);
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "app/windowing/data/services/window_controller_platform.h"

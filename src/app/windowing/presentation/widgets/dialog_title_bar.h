@@ -1,0 +1,3 @@
+#pragma once
+
+#include "app/windowing/presentation/widgets/custom_title_bar.h"

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "app/navigation/providers/app_tab_provider.h"
+#include "features/workspace_layout/presentation/models/workspace_widget_setup_item.h"
+#include "features/workspace_layout/presentation/providers/workspace_layout_view_model_providers.h"
+
+namespace zv {
+
+using CurrentWorkspaceSurface = WorkspaceDerivedValue<std::optional<WorkspaceSurfaceId>>;
+
+// The surface of the selected tab; none on the Simulation tab.
+inline std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
+    switch (tab) {
+        case TabType::settings: return WorkspaceSurfaceId::settings;
+        case TabType::tools: return WorkspaceSurfaceId::tools;
+        case TabType::labs: return WorkspaceSurfaceId::labs;
+        case TabType::simulation: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+inline const Provider<CurrentWorkspaceSurface> currentWorkspaceSurfaceProvider{
+    [](ProviderContainer& c) {
+        auto tab = c.readShared(currentTabProvider);
+        auto n = std::make_shared<CurrentWorkspaceSurface>([tab] { return workspaceSurfaceForTab(tab->state()); });
+        n->watch(tab.get());
+        return n;
+    },
+    "currentWorkspaceSurfaceProvider"};
+
+using WorkspaceWidgetSetupItems = WorkspaceDerivedValue<std::vector<WorkspaceWidgetSetupItem>>;
+
+// The rows of "Widget Setup" for a surface: available panels in board order, without the ones the
+// menu never offers.
+std::vector<WorkspaceWidgetSetupItem> buildWorkspaceWidgetSetupItems(const WorkspaceLayoutState& layout,
+                                                                     const WorkspacePanelIdSet& available,
+                                                                     const WorkspacePanelRegistry& registry,
+                                                                     const WorkspacePanelContext& context);
+
+inline const ProviderFamily<WorkspaceWidgetSetupItems, WorkspaceSurfaceId> workspaceWidgetSetupItemsProvider{
+    [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
+        auto layout = c.readShared(workspaceLayoutStateProvider, surface);
+        auto registry = c.readShared(workspacePanelRegistryProvider);
+        auto context = c.readShared(workspacePanelContextProvider);
+        auto n = std::make_shared<WorkspaceWidgetSetupItems>([=] {
+            const auto& state = layout->state();
+            return buildWorkspaceWidgetSetupItems(
+                state, workspace_detail::availableFor(*registry, context->state(), state), *registry,
+                context->state());
+        });
+        n->watch(layout.get());
+        n->watch(context.get());
+        return n;
+    },
+    "workspaceWidgetSetupItemsProvider"};
+
+}  // namespace zv

@@ -1,0 +1,71 @@
+#include "features/activity_log/presentation/widgets/activity_log_content.h"
+#include "features/workspace_layout/presentation/registry/workspace_panel_registry.h"
+#include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
+
+namespace zv {
+
+namespace {
+
+// Views of features not in this build yet.
+WorkspacePanelWidgetBuilder placeholder(const char* title, const char* viewName) {
+    return [title, viewName](ProviderContainer&, const WorkspacePanelContext&) -> QWidget* {
+        return new WorkspacePlaceholderContent(QString::fromUtf8(title), QString::fromUtf8(viewName));
+    };
+}
+
+WorkspacePanelDefinition always(WorkspacePanelId id, const char* title, WorkspacePanelWidgetBuilder builder) {
+    WorkspacePanelDefinition d;
+    d.id = id;
+    d.title = [title](const WorkspacePanelContext&) { return QString::fromUtf8(title); };
+    d.builder = std::move(builder);
+    return d;
+}
+
+}  // namespace
+
+WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
+    using P = WorkspacePanelId;
+    std::vector<WorkspacePanelDefinition> defs;
+
+    defs.push_back(always(P::ospProfile, "OSP Profile Settings",
+                          placeholder("OSP Profile Settings", "OSPProfileContent")));
+    defs.push_back(always(P::localProfile, "Local Profile Settings",
+                          placeholder("Local Profile Settings", "OSProfileContent")));
+
+    WorkspacePanelDefinition format;
+    format.id = P::cameraFormat;
+    format.title = [](const WorkspacePanelContext& c) {
+        return c.isBralixCamera ? QStringLiteral("Encoder Config") : QStringLiteral("Streaming Format");
+    };
+    format.builder = [](ProviderContainer& pc, const WorkspacePanelContext& c) -> QWidget* {
+        return c.isBralixCamera ? placeholder("Encoder Config", "BralixEncoderConfigContent")(pc, c)
+                                : placeholder("Streaming Format", "StreamingFormatContent")(pc, c);
+    };
+    defs.push_back(format);
+
+    defs.push_back(always(P::propertyControls, "Control Mode",
+                          placeholder("Control Mode", "PropertyControlsContent")));
+
+    auto firmware = always(P::firmwareInformation, "Firmware Information",
+                           placeholder("Firmware Information", "FirmwareInformationContent"));
+    firmware.availability = [](const WorkspacePanelContext& c) { return !c.isBralixCamera; };
+    defs.push_back(firmware);
+
+    defs.push_back(always(P::file, "File", placeholder("File", "FileToolsContent")));
+    defs.push_back(always(P::logger, "Logger", [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+                              return new ActivityLogContent(pc);
+                          }));
+
+    auto developer = always(P::developerTool, "Developer Tool", placeholder("Developer Tool", "DeveloperToolContent"));
+    developer.availability = [](const WorkspacePanelContext& c) { return c.isDeveloperMode; };
+    developer.showInWidgetSetup = false;
+    defs.push_back(developer);
+
+    defs.push_back(always(P::gmslLinkMargin, "GMSL Link Margin (beta)",
+                          placeholder("GMSL Link Margin (beta)", "GmslMarginContent")));
+    defs.push_back(always(P::cameraDriver, "Camera Driver (beta)",
+                          placeholder("Camera Driver (beta)", "CameraDriverContent")));
+    return WorkspacePanelRegistry(defs);
+}
+
+}  // namespace zv

@@ -1,0 +1,32 @@
+#include "features/workspace_layout/presentation/registry/workspace_surface_definition.h"
+#include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
+#include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
+
+namespace zv {
+
+namespace {
+
+QWidget* cameraInformation(ProviderContainer&) {
+    return new WorkspacePlaceholderContent(QStringLiteral("Camera Information"), QStringLiteral("CameraInformation"));
+}
+
+QWidget* cameraPreview(ProviderContainer&) {
+    return new WorkspacePlaceholderContent(QStringLiteral("Camera Preview"), QStringLiteral("CameraPreviewSection"));
+}
+
+}  // namespace
+
+WorkspaceSurfaceDefinition createProductionWorkspaceSurfaceDefinition(WorkspaceSurfaceId surfaceId) {
+    switch (surfaceId) {
+        case WorkspaceSurfaceId::settings:
+        case WorkspaceSurfaceId::tools:
+            return WorkspaceSurfaceDefinition{cameraInformation, cameraPreview};
+        case WorkspaceSurfaceId::labs:
+            return WorkspaceSurfaceDefinition{{}, [](ProviderContainer& c) -> QWidget* {
+                                                  return new WorkspaceLabsMultiFirmwareSection(c);
+                                              }};
+    }
+    return {};
+}
+
+}  // namespace zv

@@ -1,0 +1,70 @@
+#include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "app/providers/theme/theme_provider.h"
+#include "core/config/theme.h"
+#include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
+
+namespace zv {
+
+WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderContainer&, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("workspace-labs-multi-firmware-section"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    titleBar_ = new QWidget(this);
+    titleBar_->setObjectName(QStringLiteral("workspace-labs-multi-firmware-title-bar"));
+    titleBar_->setFixedHeight(55);
+    titleBar_->setAutoFillBackground(true);
+    auto* barRow = new QHBoxLayout(titleBar_);
+    barRow->setContentsMargins(16, 0, 16, 0);
+    title_ = new QLabel(QStringLiteral("Multi-Firmware Update (beta)"), titleBar_);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(AppTheme::headerStyle.font());
+    title_->setStyleSheet(AppTheme::headerStyle.styleSheet());
+    barRow->addWidget(title_);
+    barRow->addStretch(1);
+    layout->addWidget(titleBar_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setObjectName(QStringLiteral("workspace-labs-multi-firmware-body"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->viewport()->setAutoFillBackground(true);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not in this build yet: the multi-firmware update view of the batch tools.
+    scroll_->setWidget(new WorkspacePlaceholderContent(QStringLiteral("Multi-Firmware Update (beta)"),
+                                                       QStringLiteral("MultiFirmwaresUpdateContent")));
+    scroll_->widget()->setAutoFillBackground(false);
+    // Sized in resizeEvent from the room offered; until then it claims none.
+    scroll_->setFixedHeight(0);
+    layout->addWidget(scroll_);
+    layout->addSpacing(100);
+    layout->addStretch(1);
+
+    bindTheme(this, [this](const ThemeColors& colors) {
+        QPalette bar = titleBar_->palette();
+        bar.setColor(QPalette::Window, colors.titleBarColor());
+        titleBar_->setPalette(bar);
+        QPalette body = scroll_->viewport()->palette();
+        body.setColor(QPalette::Window, colors.contentSectionColor());
+        scroll_->viewport()->setPalette(body);
+    });
+}
+
+void WorkspaceLabsMultiFirmwareSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // As tall as its content, but never more than the room left beside the bar and the spacing.
+    const int natural = scroll_->widget() ? scroll_->widget()->sizeHint().height() : 0;
+    scroll_->setFixedHeight(std::min(natural, scrollableBodyMaxHeight(event->size().height())));
+}
+
+}  // namespace zv

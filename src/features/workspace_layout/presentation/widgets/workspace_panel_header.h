@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "app/providers/theme/theme_colors.h"
+#include "features/workspace_layout/domain/entities/workspace_panel_id.h"
+
+class QLabel;
+class QHBoxLayout;
+
+namespace zv {
+
+class InteractiveButton;
+
+// 55 px header of a panel: title (and header info) on the title-bar colour, header actions and the
+// collapse toggle at the right.
+class WorkspacePanelHeader : public QWidget {
+    Q_OBJECT
+public:
+    // The panel turns the title bar into its drag handle while dragging is enabled.
+    WorkspacePanelHeader(WorkspacePanelId panelId, QWidget* headerInfo, QWidget* headerActions,
+                         QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void setCollapsed(bool collapsed);
+    void setColors(const ThemeColors& colors);
+    QWidget* titleBar() const { return titleBar_; }
+    InteractiveButton* toggle() const { return toggle_; }
+
+signals:
+    void collapseToggled();
+
+private:
+    void updateToggle();
+
+    WorkspacePanelId panelId_;
+    QString title_;
+    bool collapsed_ = false;
+    QWidget* titleBar_;
+    QLabel* titleLabel_;
+    InteractiveButton* toggle_;
+};
+
+}  // namespace zv

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include "app/lifecycle/app_cleanup_registry.h"
+#include "app/navigation/providers/app_tab_provider.h"
+#include "app/presentation/my_app.h"
+#include "app/presentation/screens/home_screen.h"
+#include "app/presentation/screens/simulation_provider_initializer.h"
+#include "app/presentation/widgets/single_tab_button.h"
+#include "app/presentation/widgets/tab_buttons.h"
+#include "app/providers/theme/theme_provider.h"
+#include "app/services/snackbar_service.h"
+#include "app/windowing/di/providers/windowing_providers.h"
+#include "app/windowing/presentation/widgets/custom_title_bar.h"
+#include "app/windowing/presentation/widgets/resizable_window.h"
+#include "app/windowing/presentation/widgets/window_control_buttons.h"
+#include "core/preferences/preference_providers.h"
+#include "shell_fakes.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+using test::FakeWindowController;
+
+// A container whose window controller is a fake and whose tab contents are plain labels.
+struct ShellFixture : ::testing::Test {
+    ProviderContainer container;
+    std::shared_ptr<FakeWindowController> controller = std::make_shared<FakeWindowController>();
+    std::shared_ptr<InMemoryPreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
+
+    void SetUp() override {
+        container.overrideWith<WindowController>(windowControllerProvider, controller);
+        container.overrideWith<AppCleanupRegistry>(appCleanupRegistryProvider,
+                                                   std::make_shared<AppCleanupRegistry>(50, 1));
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
+    }
+    WindowStateNotifier& windowState() { return container.read(windowStateNotifierProvider); }
+    static QWidget* labelContent(ProviderContainer&, TabType tab, QWidget* parent) {
+        auto* l = new QLabel(label(tab), parent);
+        l->setObjectName("content-" + label(tab));
+        return l;
+    }
+};
+
+TEST_F(ShellFixture, TabButtonsAskTheCoordinatorOnlyForAnotherTab) {
+    std::vector<TabType> switched;
+    HomeScreen home(
+        container, [&](ProviderContainer&, TabType t) { switched.push_back(t); }, labelContent);
+    auto* tabs = home.tabButtons();
+    QStringList labels;
+    for (auto* b : tabs->findChildren<SingleTabButton*>()) labels << b->text();
+    EXPECT_EQ(labels, (QStringList{"Settings", "Tools", "Simulation", "Labs (beta)"}));
+    EXPECT_TRUE(tabs->button(TabType::settings)->isSelectedTab());
+    EXPECT_EQ(tabs->button(TabType::tools)->size(), QSize(150, 33));
+
+    tabs->button(TabType::settings)->click();
+    EXPECT_TRUE(switched.empty());
+    tabs->button(TabType::simulation)->click();
+    EXPECT_EQ(switched, std::vector<TabType>{TabType::simulation});
+    // The home screen never selects the tab itself.
+    EXPECT_EQ(container.read(currentTabProvider).state(), TabType::settings);
+}
+
+TEST_F(ShellFixture, ContentFollowsTheSelectedTabAndTheLogoSkipsSimulation) {
+    HomeScreen home(container, {}, labelContent);
+    home.resize(1188, 720);
+    auto* area = home.contentArea();
+    EXPECT_EQ(area->currentContent()->objectName(), "content-Settings");
+    for (TabType tab : allTabTypes) {
+        container.read(currentTabProvider).selectTab(tab);
+        EXPECT_EQ(area->currentContent()->objectName(), "content-" + label(tab));
+        EXPECT_EQ(area->logo()->isVisibleTo(area), tab != TabType::simulation) << label(tab).toStdString();
+        EXPECT_TRUE(home.tabButtons()->button(tab)->isSelectedTab());
+    }
+}
+
+TEST(SingleTabButtonTest, ColoursByState) {
+    const QColor orange(0xF5, 0x63, 0x23), darkBlue(0x00, 0x3A, 0x66);
+    EXPECT_EQ(SingleTabButton::colorsFor(true, false), std::make_pair(orange, QColor(Qt::white)));
+    EXPECT_EQ(SingleTabButton::colorsFor(false, true), std::make_pair(orange, QColor(Qt::white)));
+    EXPECT_EQ(SingleTabButton::colorsFor(false, false), std::make_pair(QColor(Qt::white), darkBlue));
+}
+
+TEST_F(ShellFixture, WindowButtonsFollowTheWindowState) {
+    WindowControlButtons buttons(container, false);
+    EXPECT_FALSE(buttons.maximizeButton()->isEnabled());  // before the controller's first answer
+    EXPECT_TRUE(buttons.minimizeButton()->isEnabled());
+    EXPECT_TRUE(buttons.closeButton()->isEnabled());
+
+    test::await(windowState().initialize());
+    EXPECT_TRUE(buttons.maximizeButton()->isEnabled());
+    EXPECT_EQ(buttons.maximizeIconName(), "full_screen");
+
+    controller->gate.armed = true;
+    auto toggle = windowState().toggleMaximize();
+    EXPECT_FALSE(buttons.maximizeButton()->isEnabled());  // while the toggle runs
+    controller->gate.open();
+    test::await(std::move(toggle));
+    EXPECT_EQ(buttons.maximizeIconName(), "normal_screen");
+
+    buttons.closeButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return controller->closeCalls == 1; }));
+    EXPECT_FALSE(buttons.minimizeButton()->isEnabled());
+    EXPECT_FALSE(buttons.maximizeButton()->isEnabled());
+    EXPECT_FALSE(buttons.closeButton()->isEnabled());
+}
+
+TEST_F(ShellFixture, DialogCloseButtonClosesTheDialogEvenWhileClosing) {
+    test::await(windowState().initialize());
+    QDialog dialog;
+    auto* bar = new DialogTitleBar(container, true, &dialog);
+    dialog.show();
+    test::await(windowState().close());
+    ASSERT_TRUE(bar->windowButtons()->closeButton()->isEnabled());
+    bar->windowButtons()->closeButton()->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(controller->closeCalls, 1);  // the application was closed only once, by close()
+}
+
+struct HandleCase {
+    WindowResizeDirection direction;
+    QRectF expected;
+};
+
+TEST(ResizableWindowTest, HandleGeometryFollowsTheTable) {
+    const QSizeF s(1188, 720);
+    const std::vector<HandleCase> cases = {
+        {WindowResizeDirection::left, {0, 8, 4, 704}},         {WindowResizeDirection::right, {1184, 8, 4, 704}},
+        {WindowResizeDirection::top, {8, 0, 1172, 4}},         {WindowResizeDirection::bottom, {8, 716, 1172, 4}},
+        {WindowResizeDirection::topLeft, {0, 0, 8, 8}},        {WindowResizeDirection::topRight, {1180, 0, 8, 8}},
+        {WindowResizeDirection::bottomLeft, {0, 712, 8, 8}},  {WindowResizeDirection::bottomRight, {1180, 712, 8, 8}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ResizableWindow::handleGeometry(c.direction, s), c.expected) << toString(c.direction).toStdString();
+    }
+    // Too small for the edge handles: length 0, never negative.
+    EXPECT_EQ(ResizableWindow::handleGeometry(WindowResizeDirection::left, QSizeF(10, 12)).height(), 0);
+    EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(), QSizeF()), QSizeF(1188, 720));
+    EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(0, 900), QSizeF(1300, 800)), QSizeF(1300, 800));
+    EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(1920, 1080), QSizeF(1300, 800)), QSizeF(1920, 1080));
+}
+
+TEST_F(ShellFixture, FrameDragsOnlyInTheTopBandAndHidesHandlesWhenMaximized) {
+    test::await(windowState().initialize());
+    ResizableWindow frame(container, new QWidget, 4, 50);
+    frame.resize(1188, 720);
+    frame.show();
+    auto press = [&](QPointF at) {
+        QMouseEvent e(QEvent::MouseButtonPress, at, frame.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(&frame, &e);
+        test::settle();
+    };
+    press(QPointF(300, 50));
+    EXPECT_EQ(controller->dragCalls, 1);
+    press(QPointF(300, 50.5));
+    EXPECT_EQ(controller->dragCalls, 1);
+
+    auto* corner = frame.findChild<QWidget*>("window-resize-bottom-right");
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(corner->geometry(), QRect(1180, 712, 8, 8));
+    EXPECT_EQ(corner->cursor().shape(), Qt::SizeFDiagCursor);
+    QTest::mousePress(corner, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return controller->resizeCalls == 1; }));
+    EXPECT_EQ(controller->lastResizeDirection, WindowResizeDirection::bottomRight);
+
+    controller->fire({AppWindowEventType::maximized, {}, {}, {}});
+    EXPECT_FALSE(corner->isVisible());
+    press(QPointF(300, 10));
+    EXPECT_EQ(controller->dragCalls, 1);  // refused while maximised
+}
+
+TEST_F(ShellFixture, WarmUpFailureStillShowsTheHome) {
+    bool secondRan = false;
+    std::vector<SimulationProviderInitializer::WarmUp> steps = {
+        [](ProviderContainer&) { throw StateError("capture preferences unavailable"); },
+        [&](ProviderContainer&) { secondRan = true; }};
+    SimulationProviderInitializer init(container, steps, [](ProviderContainer&, QWidget* parent) {
+        auto* home = new QLabel("home", parent);
+        home->setObjectName("home");
+        return home;
+    });
+    EXPECT_FALSE(init.isInitialized());
+    EXPECT_NE(init.findChild<QWidget*>("progress-spinner"), nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return init.isInitialized(); }));
+    EXPECT_EQ(init.home()->objectName(), "home");
+    EXPECT_FALSE(secondRan);  // the warm-up stops at the failure
+}
+
+TEST_F(ShellFixture, SavedThemeIsRestoredAndAnUnknownNameFallsBack) {
+    struct Case {
+        QString stored;
+        QString expected;
+    };
+    for (const auto& c : {Case{"Mountain Green", "Mountain Green"}, Case{"mountain green", "Ocean Blue"},
+                          Case{"Sunset", "Ocean Blue"}}) {
+        ProviderContainer fresh;
+        auto store = std::make_shared<InMemoryPreferenceStore>();
+        store->setString("selected_theme", c.stored);
+        fresh.overrideWith<PreferenceStore>(preferenceStoreProvider, store);
+        fresh.overrideWith<WindowController>(windowControllerProvider, std::make_shared<FakeWindowController>());
+        auto& theme = fresh.read(themeNotifierProvider);
+        test::await(theme.initialize());
+        EXPECT_EQ(theme.currentTheme().name, c.expected) << c.stored.toStdString();
+        MyApp app(fresh, theme, false, {});
+        EXPECT_EQ(app.palette().color(QPalette::Window), theme.currentTheme().primaryColor);
+    }
+}
+
+TEST(SnackbarTest, MessagesShowOneAfterAnotherInTheirColours) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* child = new QWidget(&window);
+    window.show();
+    SnackbarService::showError(child, "Camera <b>lost</b>", std::nullopt, std::nullopt, 30);
+    SnackbarService::showSuccess(child, "Saved", std::nullopt, std::nullopt, 30);
+    auto* messenger = SnackbarMessenger::of(child);
+    ASSERT_EQ(messenger, SnackbarMessenger::of(&window));  // one per window
+    EXPECT_EQ(messenger->currentMessage(), "Camera <b>lost</b>");
+    EXPECT_EQ(messenger->queuedCount(), 1);
+    EXPECT_TRUE(messenger->styleSheet().contains(SnackbarService::errorColor.name()));
+    EXPECT_EQ(messenger->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(messenger->geometry().bottom(), window.height() - 1);  // along the bottom edge
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == "Saved"; }));
+    EXPECT_TRUE(messenger->styleSheet().contains(SnackbarService::successColor.name()));
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage().isEmpty(); }));
+    EXPECT_FALSE(messenger->isVisible());
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,143 @@
+#include <QApplication>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/navigation/providers/app_tab_provider.h"
+#include "app/providers/developer_mode_provider.h"
+#include "app/providers/theme/theme_provider.h"
+#include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
+#include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
+#include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
+#include "features/workspace_layout/presentation/widgets/workspace_panel_header.h"
+#include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
+
+namespace {
+
+// Developer mode switched from the demo's own check box rather than the key sequence.
+class DemoDeveloperMode : public zv::DeveloperModeNotifier {
+public:
+    void setEnabled(bool on) { setState(zv::DeveloperModeState{on, {}}); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    zv::ProviderContainer container;
+    auto developer = std::make_shared<DemoDeveloperMode>();
+    container.overrideWith<zv::DeveloperModeNotifier>(zv::developerModeProvider, developer);
+    if (qEnvironmentVariable("ZV_DEMO_DEVELOPER") == QLatin1String("1")) developer->setEnabled(true);
+    if (qEnvironmentVariable("ZV_DEMO_BRALIX") == QLatin1String("1")) {
+        container.read(zv::workspaceMainCameraKindProvider).setIsBralixCamera(true);
+    }
+
+    zv::ThemeProvider theme;
+    QWidget window;
+    window.setObjectName(QStringLiteral("workspace-demo"));
+    zv::ThemeProvider::attach(&window, &theme);
+    theme.themeData().applyTo(&window);
+
+    auto* root = new QVBoxLayout(&window);
+    root->setContentsMargins(0, 0, 0, 0);
+    auto* strip = new QHBoxLayout;
+    auto* tabs = new QTabBar(&window);
+    for (const char* t : {"Settings", "Tools", "Simulation", "Labs (beta)"}) tabs->addTab(QString::fromUtf8(t));
+    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { color: white; padding: 10px 22px; background: transparent; }"
+                                       "QTabBar::tab:selected { color: #F56323; border-bottom: 2px solid #F56323; }"));
+    strip->addWidget(tabs);
+    strip->addStretch(1);
+    auto* menuButton = new QPushButton(QStringLiteral("Settings menu"), &window);
+    strip->addWidget(menuButton);
+    root->addLayout(strip);
+
+    auto* stack = new QStackedWidget(&window);
+    stack->addWidget(new zv::WorkspaceSurfacePage(container, zv::WorkspaceSurfaceId::settings));
+    stack->addWidget(new zv::WorkspaceSurfacePage(container, zv::WorkspaceSurfaceId::tools));
+    auto* simulation = new QLabel(QStringLiteral("Simulation tab (not a workspace)"));
+    simulation->setAlignment(Qt::AlignCenter);
+    stack->addWidget(simulation);
+    stack->addWidget(new zv::WorkspaceSurfacePage(container, zv::WorkspaceSurfaceId::labs));
+    root->addWidget(stack, 1);
+
+    auto& currentTab = container.read(zv::currentTabProvider);
+    QObject::connect(tabs, &QTabBar::currentChanged, &window, [&](int i) {
+        stack->setCurrentIndex(i);
+        currentTab.selectTab(zv::allTabTypes[static_cast<std::size_t>(i)]);
+    });
+
+    // A stand-in for the title bar's settings menu: only the "Widget Setup" entry, shown only for a surface.
+    QWidget* menuPopup = nullptr;
+    QObject::connect(menuButton, &QPushButton::clicked, &window, [&] {
+        delete menuPopup;
+        menuPopup = nullptr;
+        const auto surface = container.read(zv::currentWorkspaceSurfaceProvider).state();
+        if (!surface) return;
+        menuPopup = new QWidget(&window, Qt::Popup);
+        auto* l = new QVBoxLayout(menuPopup);
+        l->setContentsMargins(0, 0, 0, 0);
+        auto* entry = new zv::WorkspaceWidgetSetupMenu(container, *surface, menuPopup);
+        l->addWidget(entry);
+        menuPopup->move(menuButton->mapToGlobal(QPoint(menuButton->width() - 460, menuButton->height())));
+        menuPopup->show();
+        entry->openSubMenu();
+    });
+
+    const QStringList size = qEnvironmentVariable("ZV_DEMO_SIZE", QStringLiteral("1900x1080")).split(QLatin1Char('x'));
+    window.resize(size.value(0).toInt(), size.value(1).toInt());
+    window.show();
+
+    const QString shots = qEnvironmentVariable("ZV_SCREENSHOT");
+    if (!shots.isEmpty()) {
+        QDir().mkpath(shots);
+        QTimer::singleShot(300, &window, [&] {
+            const int indexes[] = {0, 1, 3};
+            const char* names[] = {"settings", "tools", "labs"};
+            for (int k = 0; k < 3; ++k) {
+                tabs->setCurrentIndex(indexes[k]);
+                for (int r = 0; r < 10; ++r) app.processEvents();
+                window.grab().save(shots + QStringLiteral("/workspace_%1.png").arg(QString::fromUtf8(names[k])));
+            }
+            // A drag of "OSP Profile Settings" held over the end of the secondary column.
+            tabs->setCurrentIndex(0);
+            for (int r = 0; r < 10; ++r) app.processEvents();
+            auto send = [&](QWidget* to, QEvent::Type type, QPoint local) {
+                QMouseEvent e(type, QPointF(local), QPointF(to->mapToGlobal(local)),
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(to, &e);
+                for (int r = 0; r < 5; ++r) app.processEvents();
+            };
+            auto* header = window.findChild<zv::WorkspacePanelHeader*>(
+                zv::WorkspaceLayoutKeys::panelHeader(zv::WorkspacePanelId::ospProfile));
+            auto* end = window.findChild<QWidget*>(zv::WorkspaceLayoutKeys::dropEnd(zv::WorkspaceColumnId::secondary));
+            if (header && end) {
+                send(header->titleBar(), QEvent::MouseButtonPress, QPoint(60, 27));
+                send(header->titleBar(), QEvent::MouseMove, QPoint(90, 40));
+                const QPoint over = end->mapTo(&window, QPoint(end->width() / 2, 20));
+                send(&window, QEvent::MouseMove, over);
+                send(&window, QEvent::MouseMove, over + QPoint(2, 2));
+                window.grab().save(shots + QStringLiteral("/workspace_drag.png"));
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&window, &esc);
+                for (int r = 0; r < 5; ++r) app.processEvents();
+            }
+
+            tabs->setCurrentIndex(1);
+            for (int r = 0; r < 10; ++r) app.processEvents();
+            menuButton->click();
+            for (int r = 0; r < 10; ++r) app.processEvents();
+            if (auto* sub = window.findChild<zv::WorkspaceWidgetSetupPopup*>()) {
+                sub->grab().save(shots + QStringLiteral("/widget_setup_tools.png"));
+            }
+            app.quit();
+        });
+    }
+    return app.exec();
+}
