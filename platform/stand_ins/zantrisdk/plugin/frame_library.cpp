@@ -35,10 +35,23 @@ struct HandleTiming {
     std::uint64_t frameNumber = 0;
 };
 
+// What a grab decided; the picture is drawn straight into the memory handed out.
 struct Grabbed {
     int code = 0;  // 0 frame, 1 no frame, negative: error
-    std::vector<std::uint8_t> bytes;
+    int format = 0;
+    int width = 0;
+    int height = 0;
+    std::uint64_t number = 0;
+    std::vector<std::uint8_t> jpeg;  // MJPG only
 };
+
+constexpr std::size_t kPooledBuffers = 8;
+
+Grabbed answer(int code) {
+    Grabbed g;
+    g.code = code;
+    return g;
+}
 
 class FrameLibrary {
 public:
@@ -50,22 +63,22 @@ public:
     Grabbed grab(int handle, int waitMs, int format, int width, int height) {
         stat(&ZantrisdkSimFrameStats::grabs);
         const std::shared_ptr<SimulatedSdk> sdk = currentSdk();
-        if (!sdk) return {kInternalError, {}};
+        if (!sdk) return answer(kInternalError);
         adopt(sdk);
         const std::optional<SimStreamView> view = sdk->streamView(handle);
-        if (!view || !view->open || !view->present || !view->format) return {kInternalError, {}};
+        if (!view || !view->open || !view->present || !view->format) return answer(kInternalError);
         if (width <= 0 || height <= 0 || (format != pixel::mjpg && rawFrameSize(format, width, height) == 0)) {
-            return {kInternalError, {}};
+            return answer(kInternalError);
         }
 
         if (auto step = nextStep(*sdk, view->cameraIndex)) {
             if (step->delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(step->delayMs));
-            if (step->noFrame) return {1, {}};
-            if (step->code != 0) return {step->code, {}};
+            if (step->noFrame) return answer(1);
+            if (step->code != 0) return answer(step->code);
         }
         if (!view->streaming) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, waitMs)));
-            return {kTimeout, {}};
+            return answer(kTimeout);
         }
 
         const int rate = std::max(1, view->format->framerate);
@@ -90,23 +103,50 @@ public:
         }
         if (due == Clock::time_point{}) {
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, waitMs)));
-            return {kTimeout, {}};
+            return answer(kTimeout);
         }
         std::this_thread::sleep_until(due);
-        Grabbed g;
-        g.bytes = format == pixel::mjpg ? jpeg(width, height, number) : renderRawFrame(format, width, height, number);
-        g.code = g.bytes.empty() ? kInternalError : 0;
+        Grabbed g{0, format, width, height, number, {}};
+        if (format == pixel::mjpg) {
+            g.jpeg = jpeg(width, height, number);
+            if (g.jpeg.empty()) g.code = kInternalError;
+        }
         return g;
     }
 
-    std::uint8_t* handOutBuffer(const std::vector<std::uint8_t>& bytes) {
-        auto* data = static_cast<std::uint8_t*>(std::malloc(bytes.size()));
-        if (data == nullptr) return nullptr;
-        std::memcpy(data, bytes.data(), bytes.size());
+    static std::size_t sizeOf(const Grabbed& g) {
+        return g.format == pixel::mjpg ? g.jpeg.size() : rawFrameSize(g.format, g.width, g.height);
+    }
+
+    static void draw(const Grabbed& g, std::uint8_t* out) {
+        if (g.format == pixel::mjpg) {
+            std::memcpy(out, g.jpeg.data(), g.jpeg.size());
+        } else {
+            renderRawFrameInto(g.format, g.width, g.height, g.number, out);
+        }
+    }
+
+    // Large buffers come back to a small pool: fresh pages for every frame would cost more than
+    // drawing the frame.
+    std::pair<std::uint8_t*, std::size_t> handOutBuffer(const Grabbed& g) {
+        const std::size_t size = sizeOf(g);
+        std::uint8_t* data = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = pool_.find(size);
+            if (it != pool_.end()) {
+                data = it->second;
+                pool_.erase(it);
+            }
+        }
+        if (data == nullptr) data = static_cast<std::uint8_t*>(std::malloc(size));
+        if (data == nullptr) return {nullptr, 0};
+        draw(g, data);
         std::lock_guard lock(mutex_);
         liveBuffers_.insert(data);
+        sizes_[data] = size;
         ++stats_.buffersHandedOut;
-        return data;
+        return {data, size};
     }
 
     void freeBuffer(std::uint8_t* data) {
@@ -118,22 +158,30 @@ public:
                 return;
             }
             ++stats_.buffersFreed;
+            const std::size_t size = sizes_[data];
+            sizes_.erase(data);
+            if (pool_.size() < kPooledBuffers) {
+                pool_.emplace(size, data);
+                return;
+            }
         }
         std::free(data);
     }
 
-    int handOutFd(int handle, const std::vector<std::uint8_t>& bytes) {
+    int handOutFd(int handle, const Grabbed& g) {
+        const std::size_t size = sizeOf(g);
         const int fd = memfd_create("zantrisdk-frame", MFD_CLOEXEC);
         if (fd < 0) return -1;
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n <= 0) {
-                ::close(fd);
-                return -1;
-            }
-            written += static_cast<std::size_t>(n);
+        void* map = MAP_FAILED;
+        if (::ftruncate(fd, static_cast<off_t>(size)) == 0 && size > 0) {
+            map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         }
+        if (map == MAP_FAILED) {
+            ::close(fd);
+            return -1;
+        }
+        draw(g, static_cast<std::uint8_t*>(map));
+        ::munmap(map, size);
         std::lock_guard lock(mutex_);
         liveFds_.insert({handle, fd});
         ++stats_.fdsHandedOut;
@@ -211,6 +259,8 @@ private:
     std::map<int, std::size_t> scriptPositions_;    // by camera
     std::map<std::tuple<int, int, std::uint64_t>, std::vector<std::uint8_t>> jpegCache_;
     std::set<std::uint8_t*> liveBuffers_;
+    std::map<std::uint8_t*, std::size_t> sizes_;
+    std::multimap<std::size_t, std::uint8_t*> pool_;
     std::set<std::pair<int, int>> liveFds_;
     ZantrisdkSimFrameStats stats_{};
 };
@@ -234,8 +284,8 @@ __attribute__((visibility("default"))) std::uint8_t* getImageFromCamera(int hand
         *size = 0;
         return nullptr;
     }
-    std::uint8_t* data = FrameLibrary::instance().handOutBuffer(g.bytes);
-    *size = data == nullptr ? zantrisim::kInternalError : static_cast<int>(g.bytes.size());
+    const auto [data, bytes] = FrameLibrary::instance().handOutBuffer(g);
+    *size = data == nullptr ? zantrisim::kInternalError : static_cast<int>(bytes);
     return data;
 }
 
@@ -248,7 +298,7 @@ __attribute__((visibility("default"))) int getImageDMAFromCamera(int handle, int
         *status = g.code == 1 ? zantrisim::kTimeout : g.code;
         return 0;
     }
-    const int out = FrameLibrary::instance().handOutFd(handle, g.bytes);
+    const int out = FrameLibrary::instance().handOutFd(handle, g);
     *status = out < 0 ? zantrisim::kInternalError : 0;
     *fd = out;
     return 0;

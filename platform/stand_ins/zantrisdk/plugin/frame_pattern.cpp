@@ -56,8 +56,10 @@ std::size_t rawFrameSize(int format, int width, int height) {
     }
 }
 
-std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber) {
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+namespace {
+
+// One row of the moving bars, as RGB triplets.
+std::vector<std::uint8_t> barsRow(int width, std::uint64_t frameNumber) {
     const int barWidth = std::max(1, width / 8);
     const std::uint64_t shift = frameNumber * static_cast<std::uint64_t>(std::max(1, width / 120));
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
@@ -65,98 +67,165 @@ std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t 
         const auto& c = kBars[((x + shift) / barWidth) % 8];
         std::copy(c, c + 3, row.begin() + x * 3);
     }
-    for (int y = 0; y < height; ++y) std::copy(row.begin(), row.end(), rgb.begin() + static_cast<std::size_t>(y) * width * 3);
-
-    // The counter: black box, white digits, scaled with the frame height.
-    const std::string text = std::to_string(frameNumber);
-    const int scale = std::max(1, height / 60);
-    const int boxW = std::min(width, static_cast<int>(text.size()) * 6 * scale + scale);
-    const int boxH = std::min(height, 9 * scale);
-    for (int y = 0; y < boxH; ++y) {
-        for (int x = 0; x < boxW; ++x) {
-            std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            const int gx = x / scale - 1, gy = y / scale - 1;
-            bool on = false;
-            if (gx >= 0 && gy >= 0 && gy < 7) {
-                const std::size_t digit = static_cast<std::size_t>(gx / 6);
-                const int col = gx % 6;
-                if (digit < text.size() && col < 5) on = (kDigits[text[digit] - '0'][gy] >> (4 - col)) & 1;
-            }
-            p[0] = p[1] = p[2] = on ? 255 : 0;
-        }
-    }
-    return rgb;
+    return row;
 }
 
-std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber) {
-    const std::size_t size = rawFrameSize(format, width, height);
-    if (size == 0) return {};
-    const std::vector<std::uint8_t> rgb = renderPatternRgb(width, height, frameNumber);
-    std::vector<std::uint8_t> out(size);
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    auto px = [&](int x, int y) { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; };
+struct CounterBox {
+    std::string text;
+    int scale = 1;
+    int width = 0;
+    int height = 0;
+};
+
+CounterBox counterBox(int width, int height, std::uint64_t frameNumber) {
+    CounterBox box;
+    box.text = std::to_string(frameNumber);
+    box.scale = std::max(1, height / 60);
+    box.width = std::min(width, static_cast<int>(box.text.size()) * 6 * box.scale + box.scale);
+    box.height = std::min(height, 9 * box.scale);
+    return box;
+}
+
+// Overwrites the start of an RGB row with the counter box's pixels of line y.
+void drawCounterLine(const CounterBox& box, int y, std::uint8_t* rgbRow) {
+    const int gy = y / box.scale - 1;
+    for (int x = 0; x < box.width; ++x) {
+        const int gx = x / box.scale - 1;
+        bool on = false;
+        if (gx >= 0 && gy >= 0 && gy < 7) {
+            const std::size_t digit = static_cast<std::size_t>(gx / 6);
+            const int col = gx % 6;
+            if (digit < box.text.size() && col < 5) on = (kDigits[box.text[digit] - '0'][gy] >> (4 - col)) & 1;
+        }
+        std::uint8_t* p = rgbRow + x * 3;
+        p[0] = p[1] = p[2] = on ? 255 : 0;
+    }
+}
+
+// Converts one RGB row into a packed pixel format (every format but NV12 and MJPG).
+void packRow(int format, const std::uint8_t* rgb, int width, std::uint8_t* out) {
     switch (format) {
         case pixel::yuy2:
         case pixel::uyvy: {
             const bool yFirst = format == pixel::yuy2;
-            for (int y = 0; y < height; ++y) {
-                std::uint8_t* o = &out[static_cast<std::size_t>(y) * width * 2];
-                for (int x = 0; x < width; x += 2) {
-                    const Yuv a = toYuv(px(x, y));
-                    const Yuv b = toYuv(px(std::min(x + 1, width - 1), y));
-                    const std::uint8_t u = static_cast<std::uint8_t>((a.u + b.u) / 2);
-                    const std::uint8_t v = static_cast<std::uint8_t>((a.v + b.v) / 2);
-                    std::uint8_t* q = o + x * 2;
-                    if (yFirst) {
-                        q[0] = a.y, q[1] = u;
-                        if (x + 1 < width) q[2] = b.y, q[3] = v;
-                    } else {
-                        q[0] = u, q[1] = a.y;
-                        if (x + 1 < width) q[2] = v, q[3] = b.y;
-                    }
-                }
-            }
-            break;
-        }
-        case pixel::nv12: {
-            for (std::size_t i = 0; i < pixels; ++i) out[i] = toYuv(&rgb[i * 3]).y;
-            std::uint8_t* uv = &out[pixels];
-            const int cw = (width + 1) / 2;
-            for (int y = 0; y < height; y += 2) {
-                for (int x = 0; x < width; x += 2) {
-                    const Yuv c = toYuv(px(x, y));
-                    std::uint8_t* q = uv + (static_cast<std::size_t>(y / 2) * cw + x / 2) * 2;
-                    q[0] = c.u, q[1] = c.v;
+            for (int x = 0; x < width; x += 2) {
+                const Yuv a = toYuv(rgb + x * 3);
+                const Yuv b = toYuv(rgb + std::min(x + 1, width - 1) * 3);
+                const std::uint8_t u = static_cast<std::uint8_t>((a.u + b.u) / 2);
+                const std::uint8_t v = static_cast<std::uint8_t>((a.v + b.v) / 2);
+                std::uint8_t* q = out + x * 2;
+                if (yFirst) {
+                    q[0] = a.y, q[1] = u;
+                    if (x + 1 < width) q[2] = b.y, q[3] = v;
+                } else {
+                    q[0] = u, q[1] = a.y;
+                    if (x + 1 < width) q[2] = v, q[3] = b.y;
                 }
             }
             break;
         }
         case pixel::bgra:
         case pixel::bgrx:
-            for (std::size_t i = 0; i < pixels; ++i) {
-                out[i * 4] = rgb[i * 3 + 2], out[i * 4 + 1] = rgb[i * 3 + 1], out[i * 4 + 2] = rgb[i * 3];
-                out[i * 4 + 3] = 255;
+            for (int x = 0; x < width; ++x) {
+                out[x * 4] = rgb[x * 3 + 2], out[x * 4 + 1] = rgb[x * 3 + 1], out[x * 4 + 2] = rgb[x * 3];
+                out[x * 4 + 3] = 255;
             }
             break;
         case pixel::bgr:
-            for (std::size_t i = 0; i < pixels; ++i) {
-                out[i * 3] = rgb[i * 3 + 2], out[i * 3 + 1] = rgb[i * 3 + 1], out[i * 3 + 2] = rgb[i * 3];
+            for (int x = 0; x < width; ++x) {
+                out[x * 3] = rgb[x * 3 + 2], out[x * 3 + 1] = rgb[x * 3 + 1], out[x * 3 + 2] = rgb[x * 3];
             }
             break;
         case pixel::rgb:
-            std::copy(rgb.begin(), rgb.end(), out.begin());
+            std::copy(rgb, rgb + static_cast<std::size_t>(width) * 3, out);
             break;
         case pixel::rgb16:
-            for (std::size_t i = 0; i < pixels; ++i) {
-                const std::uint16_t v = static_cast<std::uint16_t>(((rgb[i * 3] >> 3) << 11) |
-                                                                   ((rgb[i * 3 + 1] >> 2) << 5) | (rgb[i * 3 + 2] >> 3));
-                out[i * 2] = static_cast<std::uint8_t>(v & 0xFF), out[i * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+            for (int x = 0; x < width; ++x) {
+                const std::uint8_t* p = rgb + x * 3;
+                const std::uint16_t v =
+                    static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+                out[x * 2] = static_cast<std::uint8_t>(v & 0xFF), out[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
             }
             break;
         default:
-            return {};
+            break;
     }
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber) {
+    const std::vector<std::uint8_t> bars = barsRow(width, frameNumber);
+    const CounterBox box = counterBox(width, height, frameNumber);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = &rgb[static_cast<std::size_t>(y) * width * 3];
+        std::copy(bars.begin(), bars.end(), row);
+        if (y < box.height) drawCounterLine(box, y, row);
+    }
+    return rgb;
+}
+
+// Every line below the counter is the same, so a frame is mostly copies of one converted line.
+std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber) {
+    std::vector<std::uint8_t> out(rawFrameSize(format, width, height));
+    if (out.empty() || !renderRawFrameInto(format, width, height, frameNumber, out.data())) return {};
     return out;
+}
+
+bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out) {
+    const std::size_t size = rawFrameSize(format, width, height);
+    if (size == 0 || format == pixel::mjpg) return false;
+    const std::vector<std::uint8_t> bars = barsRow(width, frameNumber);
+    const CounterBox box = counterBox(width, height, frameNumber);
+    std::vector<std::uint8_t> line(bars);
+
+    if (format == pixel::nv12) {
+        const std::size_t pixels = static_cast<std::size_t>(width) * height;
+        const int cw = (width + 1) / 2;
+        auto lumaRow = [&](const std::vector<std::uint8_t>& rgb, std::uint8_t* dst) {
+            for (int x = 0; x < width; ++x) dst[x] = toYuv(&rgb[x * 3]).y;
+        };
+        auto chromaRow = [&](const std::vector<std::uint8_t>& rgb, std::uint8_t* dst) {
+            for (int x = 0; x < width; x += 2) {
+                const Yuv c = toYuv(&rgb[x * 3]);
+                dst[x / 2 * 2] = c.u, dst[x / 2 * 2 + 1] = c.v;
+            }
+        };
+        std::vector<std::uint8_t> plainY(width), plainUv(static_cast<std::size_t>(cw) * 2);
+        lumaRow(bars, plainY.data());
+        chromaRow(bars, plainUv.data());
+        std::uint8_t* uv = &out[pixels];
+        for (int y = 0; y < height; ++y) {
+            std::uint8_t* yRow = &out[static_cast<std::size_t>(y) * width];
+            std::uint8_t* uvRow = uv + static_cast<std::size_t>(y / 2) * cw * 2;
+            if (y < box.height) {
+                std::copy(bars.begin(), bars.end(), line.begin());
+                drawCounterLine(box, y, line.data());
+                lumaRow(line, yRow);
+                if (y % 2 == 0) chromaRow(line, uvRow);
+            } else {
+                std::copy(plainY.begin(), plainY.end(), yRow);
+                if (y % 2 == 0) std::copy(plainUv.begin(), plainUv.end(), uvRow);
+            }
+        }
+        return true;
+    }
+
+    const std::size_t stride = size / static_cast<std::size_t>(height);
+    std::vector<std::uint8_t> plain(stride);
+    packRow(format, bars.data(), width, plain.data());
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* row = &out[static_cast<std::size_t>(y) * stride];
+        if (y < box.height) {
+            std::copy(bars.begin(), bars.end(), line.begin());
+            drawCounterLine(box, y, line.data());
+            packRow(format, line.data(), width, row);
+        } else {
+            std::copy(plain.begin(), plain.end(), row);
+        }
+    }
+    return true;
 }
 
 std::vector<std::uint8_t> renderJpegFrame(int width, int height, std::uint64_t frameNumber) {

@@ -28,6 +28,9 @@ std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t 
 // The pattern in a raw pixel format (not MJPG). Empty for an unknown code.
 std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber);
 
+// The same into `out`, which holds rawFrameSize() bytes; false for MJPG and unknown codes.
+bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out);
+
 // The pattern as a baseline JPEG; empty when encoding failed.
 std::vector<std::uint8_t> renderJpegFrame(int width, int height, std::uint64_t frameNumber);
 

@@ -1,0 +1,46 @@
+#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
+
+#include <QTimer>
+
+#include "core/errors/app_errors.h"
+
+namespace zv {
+
+void MainCameraLifecycleGuard::enqueue(std::coroutine_handle<> waiter) {
+    waiting_.push_back(Turn{waiter});
+    if (!busy_ && waiting_.size() == 1) resumeNextLater();
+}
+
+void MainCameraLifecycleGuard::resumeNextLater() {
+    // Reserve the guard now so a later queuing call cannot overtake the one being resumed.
+    busy_ = true;
+    QTimer::singleShot(0, [this, alive = alive_] {
+        if (!*alive) return;
+        if (waiting_.empty()) {
+            busy_ = false;
+            return;
+        }
+        const auto next = waiting_.front().waiter;
+        waiting_.pop_front();
+        next.resume();
+    });
+}
+
+MainCameraLifecycleOwnership MainCameraLifecycleGuard::beginRun() {
+    activeRun_ = std::make_shared<const int>(0);
+    return MainCameraLifecycleOwnership(this, activeRun_);
+}
+
+void MainCameraLifecycleGuard::endRun(const MainCameraLifecycleOwnership& token) {
+    if (activeRun_ == token.run_) activeRun_.reset();
+    busy_ = false;
+    if (!waiting_.empty()) resumeNextLater();
+}
+
+void MainCameraLifecycleGuard::assertOwnership(const MainCameraLifecycleOwnership& ownership) const {
+    if (ownership.guard() != this || !activeRun_ || activeRun_ != ownership.run_) {
+        throw StateError(QStringLiteral("Main camera lifecycle ownership is not active."));
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+#include "features/cross_feature_camera/domain/entities/camera_type.h"
+
+namespace zv {
+
+// What every camera record shares, whatever kind of camera it describes.
+class CameraIdentity {
+public:
+    virtual ~CameraIdentity() = default;
+    virtual CameraType cameraType() const = 0;
+    // The camera's name as shown to the user.
+    virtual QString displayName() const = 0;
+};
+
+}  // namespace zv

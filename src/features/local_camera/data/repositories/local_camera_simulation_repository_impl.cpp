@@ -1,0 +1,136 @@
+#include "features/local_camera/data/repositories/local_camera_simulation_repository_impl.h"
+
+#include <exception>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/local_camera/data/dto/local_camera_format_dto.h"
+#include "features/local_camera/data/services/local_camera_main_session_factory_impl.h"
+
+namespace zv {
+
+namespace {
+const QString kTag = QStringLiteral("LocalCameraSimulationRepo");
+
+void logFailure(const QString& message, const std::exception_ptr& e) { devLogError(message, kTag, errorText(e)); }
+}  // namespace
+
+LocalCameraSimulationRepositoryImpl::LocalCameraSimulationRepositoryImpl(
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
+    MainCameraFunction mainCamera, LocalCameraFormatSelector selector)
+    : gateway_(std::move(gateway)),
+      preferences_(std::move(preferences)),
+      mainCamera_(std::move(mainCamera)),
+      selector_(selector) {}
+
+QCoro::Task<LocalCameraSimulationPreparation> LocalCameraSimulationRepositoryImpl::prepareForSimulation(
+    const LocalCamera& camera, int discoveryIndex) {
+    // Copied before the first wait: the caller's camera need not outlive the call.
+    const QString name = camera.name();
+    const QString devicePath = camera.devicePath();
+    const ZnCameraHandle handle = co_await gateway_->initDevice(discoveryIndex);
+    std::exception_ptr failure;
+    try {
+        co_await gateway_->openCamera(handle);
+        auto prepared = co_await prepare(name, devicePath, handle);
+        co_return LocalCameraSimulationPreparation{std::move(prepared), handle};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    co_await releaseSimulationHandle(handle);
+    std::rethrow_exception(failure);
+}
+
+QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRepositoryImpl::prepare(
+    QString fallbackName, QString devicePath, ZnCameraHandle handle) {
+    QString name = co_await gateway_->getDeviceName(handle);
+    if (name.trimmed().isEmpty()) name = fallbackName;
+    const ZnCameraInterfaceType interfaceType =
+        znCameraInterfaceTypeFromString(co_await gateway_->getDeviceInterfaceType(handle));
+    const QList<LocalCameraFormatEntity> formats = co_await loadLocalCameraFormats(*gateway_, handle);
+
+    // A slot shows the main camera in the main preview's format.
+    std::optional<int> selected;
+    const auto main = mainCamera_ ? mainCamera_() : nullptr;
+    if (main && main->devicePath() == devicePath && main->selectedFormatIndex()) {
+        selected = main->selectedFormatIndex();
+    } else {
+        selected = selector_.selectInitialFormatIndex(formats, co_await preferences_->load());
+    }
+
+    const bool isUsb = interfaceType == ZnCameraInterfaceType::usb;
+    const LocalCameraSimulationDetailsDto details = co_await loadDetails(handle, isUsb);
+    if (isUsb) {
+        const int speedCode = co_await gateway_->getUSBDeviceSpeed(handle);
+        const QString usbFirmware = co_await loadOptionalText(
+            QStringLiteral("USB firmware version"), [this, handle] { return gateway_->getUvcFirmwareVersion(handle); });
+        const bool hzc = isQuorbelHzcDeviceName(name);
+        const QString sensorFirmware =
+            co_await loadOptionalText(QStringLiteral("USB sensor firmware version"), [this, handle, hzc] {
+                return hzc ? gateway_->getSensorFirmwareVersion(handle) : gateway_->getKroaFirmwareVersion(handle);
+            });
+        const ZnUsbDeviceSpeed speed = znTryFromValue<ZnUsbDeviceSpeed>(speedCode).value_or(ZnUsbDeviceSpeed::unknown);
+        co_return std::make_shared<const UsbLocalCamera>(name, devicePath, ZnCameraInterfaceType::usb, formats,
+                                                         selected, speed, details.uid, details.vendorId,
+                                                         details.productId, usbFirmware, sensorFirmware);
+    }
+    if (interfaceType == ZnCameraInterfaceType::mipiCsi2) {
+        const QString mipiFirmware = co_await loadOptionalText(
+            QStringLiteral("MIPI firmware version"), [this, handle] { return gateway_->getKroaFirmwareVersion(handle); });
+        co_return std::make_shared<const MipiLocalCamera>(name, devicePath, ZnCameraInterfaceType::mipiCsi2, formats,
+                                                          selected, details.uid, mipiFirmware);
+    }
+    throw UnsupportedError(QStringLiteral("Unsupported local camera interface type: ") + znDebugText(interfaceType));
+}
+
+QCoro::Task<LocalCameraSimulationDetailsDto> LocalCameraSimulationRepositoryImpl::loadDetails(ZnCameraHandle handle,
+                                                                                            bool isUsb) {
+    std::optional<int> headerVersion;
+    try {
+        headerVersion = co_await gateway_->getHeaderVersion(handle);
+    } catch (...) {
+        logFailure(QStringLiteral("Failed to load simulation camera header version metadata"), std::current_exception());
+    }
+    std::optional<EncodableMap> bootdata;
+    if (headerVersion) {
+        try {
+            bootdata = co_await readLocalCameraBootdata(*gateway_, handle, *headerVersion);
+        } catch (...) {
+            logFailure(QStringLiteral("Failed to load simulation camera bootdata metadata"), std::current_exception());
+        }
+    }
+    QString hardwareId;
+    if (isUsb) {
+        try {
+            hardwareId = co_await gateway_->getHardwareID(handle);
+        } catch (...) {
+            logFailure(QStringLiteral("Failed to load simulation camera hardware ID metadata"), std::current_exception());
+        }
+    }
+    co_return LocalCameraSimulationDetailsDto::fromRawData(bootdata, hardwareId, headerVersion.value_or(-1));
+}
+
+QCoro::Task<QString> LocalCameraSimulationRepositoryImpl::loadOptionalText(QString label,
+                                                                           std::function<QCoro::Task<QString>()> read) {
+    try {
+        co_return co_await read();
+    } catch (...) {
+        logFailure(QStringLiteral("Failed to load simulation camera ") + label + QStringLiteral(" metadata"),
+                   std::current_exception());
+    }
+    co_return QString();
+}
+
+QCoro::Task<> LocalCameraSimulationRepositoryImpl::releaseSimulationHandle(ZnCameraHandle handle) {
+    if (!handle.isValid()) co_return;
+    try {
+        co_await gateway_->closeCamera(handle);
+    } catch (...) {
+    }
+    try {
+        co_await gateway_->releaseHandle(handle);
+    } catch (...) {
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/data/dto/local_camera_simulation_details_dto.h"
+#include "features/local_camera/domain/repositories/local_camera_stream_preference_repository.h"
+#include "features/local_camera/domain/services/local_camera_format_selector.h"
+#include "features/local_camera/domain/services/local_camera_main_session_factory.h"
+#include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
+
+namespace zv {
+
+class LocalCameraMainSessionFactoryImpl final : public LocalCameraMainSessionFactory {
+public:
+    LocalCameraMainSessionFactoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                      std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
+                                      std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
+                                      LocalCameraFormatSelector selector = {});
+
+    QCoro::Task<MainLocalCameraSession> acquireMainSession(LocalCameraDescriptor descriptor) override;
+    QCoro::Task<> releaseMainSession(LocalCameraSession session, LocalCameraStreamStopReason reason) override;
+
+    LocalCameraStreamOrchestrator& orchestrator() const { return *orchestrator_; }
+
+private:
+    QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> prepareCamera(LocalCameraDescriptor descriptor,
+                                                                          ZnCameraHandle handle);
+    QCoro::Task<LocalCameraSimulationDetailsDto> loadDetails(ZnCameraHandle handle, bool isUsb);
+    QCoro::Task<QString> loadOptionalText(QString label, std::function<QCoro::Task<QString>()> read);
+    QCoro::Task<> safeCloseAndRelease(ZnCameraHandle handle);
+
+    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences_;
+    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
+    LocalCameraFormatSelector selector_;
+};
+
+// The camera's boot data for header version 2 or 3, as the SDK gives it; none for any other
+// version, without asking the SDK.
+QCoro::Task<std::optional<EncodableMap>> readLocalCameraBootdata(QuorbelDeviceDatasource& gateway,
+                                                                 ZnCameraHandle handle, int headerVersion);
+
+// True for the HZC family, which is also every camera name without a known family marker.
+bool isQuorbelHzcDeviceName(const QString& name);
+
+}  // namespace zv

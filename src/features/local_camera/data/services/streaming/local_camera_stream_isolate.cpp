@@ -1,0 +1,272 @@
+#include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
+
+#include <thread>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "zantrisdk/zantri_camera_frame.h"
+
+namespace zv {
+namespace {
+
+const QString kTag = QStringLiteral("LocalCameraStreamIsolate");
+
+struct CodeRow {
+    LocalCameraStreamErrorCode code;
+    std::int64_t value;
+    const char* name;
+};
+
+constexpr CodeRow kCodes[] = {
+    {LocalCameraStreamErrorCode::timeout, -1, "timeout"},
+    {LocalCameraStreamErrorCode::occupied, -2, "occupied"},
+    {LocalCameraStreamErrorCode::internalError, -3, "internalError"},
+    {LocalCameraStreamErrorCode::bufferCorrupted, -4, "bufferCorrupted"},
+    {LocalCameraStreamErrorCode::unknown, -999, "unknown"},
+};
+
+const CodeRow& rowOf(LocalCameraStreamErrorCode code) {
+    for (const CodeRow& r : kCodes) {
+        if (r.code == code) return r;
+    }
+    return kCodes[4];
+}
+
+std::int64_t systemNowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+std::int64_t errorCodeValue(LocalCameraStreamErrorCode code) { return rowOf(code).value; }
+
+LocalCameraStreamErrorCode localCameraStreamErrorCodeFromCode(std::int64_t code) {
+    for (const CodeRow& r : kCodes) {
+        if (r.value == code) return r.code;
+    }
+    return LocalCameraStreamErrorCode::unknown;
+}
+
+QString memberName(LocalCameraStreamErrorCode code) { return QLatin1String(rowOf(code).name); }
+
+QString textForm(LocalCameraStreamErrorCode code) {
+    return QStringLiteral("LocalCameraStreamErrorCode.") + memberName(code);
+}
+
+LocalCameraStreamFpsCalculator::LocalCameraStreamFpsCalculator(Now now)
+    : now_(now ? std::move(now) : Now(systemNowUs)) {}
+
+double LocalCameraStreamFpsCalculator::calculate() {
+    const std::int64_t now = now_();
+    if (!lastFrameTimeUs_) {
+        lastFrameTimeUs_ = now;
+        return 0;
+    }
+    const double intervalMs = static_cast<double>(now - *lastFrameTimeUs_) / 1000.0;
+    lastFrameTimeUs_ = now;
+    smoothedIntervalMs_ = smoothedIntervalMs_ != 0
+                              ? smoothedIntervalMs_ * 0.9333333333333333 + intervalMs * 0.06666666666666667
+                              : intervalMs;
+    return smoothedIntervalMs_ > 0 ? 1000.0 / smoothedIntervalMs_ : 0;
+}
+
+void LocalCameraStreamFpsCalculator::reset() {
+    smoothedIntervalMs_ = 0;
+    lastFrameTimeUs_.reset();
+}
+
+LocalCameraStreamIsolateHandler::LocalCameraStreamIsolateHandler(
+    LocalCameraUiSendPort uiSendPort, LocalCameraStreamIsolateOptions options,
+    std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline)
+    : uiSendPort_(std::move(uiSendPort)),
+      options_(std::move(options)),
+      lifeline_(std::move(lifeline)),
+      fps_(options_.now) {}
+
+void LocalCameraStreamIsolateHandler::handle(const LocalCameraStreamIsolateMessage& message) {
+    switch (message.type) {
+        case LocalCameraStreamIsolateMessageType::start:
+            if (const auto* p = message.payloadAs<LocalCameraStreamStartPayload>()) {
+                request_ = p->toRequest();
+                fps_.reset();
+                fatalError_ = false;
+                dmaProbed_ = false;
+                dmaSupported_ = false;
+                pendingRegularFrames_ = 0;
+            }
+            break;
+        case LocalCameraStreamIsolateMessageType::stop:
+            stopRequested_ = true;
+            break;
+        case LocalCameraStreamIsolateMessageType::requestRegularFrame:
+            ++pendingRegularFrames_;
+            break;
+        default:
+            break;
+    }
+}
+
+const ZantriCameraFrameLibrary& LocalCameraStreamIsolateHandler::library() const {
+    return options_.library != nullptr ? *options_.library : ZantriCameraFrameLibrary::shared();
+}
+
+// The owner may have given up on this worker (and released the camera) while it was blocked.
+void LocalCameraStreamIsolateHandler::ensureMayGrab() const {
+    if (lifeline_ && lifeline_->terminated.load()) throw Terminated{};
+}
+
+void LocalCameraStreamIsolateHandler::wait(LocalCameraWorkerInbox& inbox, int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    for (const LocalCameraStreamIsolateMessage& m : inbox.takeAll()) handle(m);
+}
+
+void LocalCameraStreamIsolateHandler::runLoop(LocalCameraWorkerInbox& inbox) {
+    while (!stopRequested_) {
+        if (lifeline_ && lifeline_->terminated.load()) return;
+        if (!request_) {
+            wait(inbox, loopPolicy_.idleWaitMs());
+            continue;
+        }
+        lastTurnHadNoFrame_ = false;
+        if (processOneFrame()) {
+            wait(inbox, lastTurnHadNoFrame_ ? loopPolicy_.noFrameWaitMs() : loopPolicy_.frameWaitMs());
+        } else {
+            stopRequested_ = true;
+        }
+    }
+    send(LocalCameraStreamIsolateMessage::stopped());
+}
+
+bool LocalCameraStreamIsolateHandler::processOneFrame() {
+    try {
+        if (pendingRegularFrames_ > 0) return grabRegularFrame(true);
+        if (request_->preferDmaBuffer) {
+            if (dmaPolicy_.shouldProbe(true, dmaProbed_)) probeDma();
+            if (dmaPolicy_.shouldTakeDmaFrames(true, dmaSupported_)) return grabDmaFrame();
+        }
+        return grabRegularFrame(false);
+    } catch (const Terminated&) {
+        return false;
+    } catch (const std::exception& e) {
+        devLogError(QStringLiteral("Unexpected isolate error: ") + errorText(e), kTag);
+        return false;
+    }
+}
+
+void LocalCameraStreamIsolateHandler::probeDma() {
+    try {
+        ensureMayGrab();
+        const LocalCameraStreamRequest& r = *request_;
+        const CameraImageDMAResult result = library().getCameraImageDMABuffer(
+            static_cast<std::int32_t>(r.handleId), static_cast<std::int32_t>(r.format),
+            static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height));
+        if (dmaPolicy_.isDmaFrame(result.status, result.fd)) {
+            dmaSupported_ = true;
+            trace_.log(*result.fd, QStringLiteral("probe-acquired"), r, result.status);
+            library().releaseDMABuffer(static_cast<std::int32_t>(r.handleId), *result.fd);
+            trace_.log(*result.fd, QStringLiteral("probe-released"), r, result.status);
+        }
+    } catch (const Terminated&) {
+        throw;
+    } catch (const std::exception& e) {
+        devLogWarning(QStringLiteral("DMA probe failed: ") + errorText(e), kTag);
+    }
+    dmaProbed_ = true;
+}
+
+bool LocalCameraStreamIsolateHandler::grabDmaFrame() {
+    ensureMayGrab();
+    const LocalCameraStreamRequest& r = *request_;
+    const CameraImageDMAResult result = library().getCameraImageDMABuffer(
+        static_cast<std::int32_t>(r.handleId), static_cast<std::int32_t>(r.format), static_cast<std::int32_t>(r.width),
+        static_cast<std::int32_t>(r.height));
+    if (dmaPolicy_.isDmaFrame(result.status, result.fd)) {
+        const std::int64_t fd = *result.fd;
+        const std::int64_t sequence = trace_.nextFrameSequence();
+        trace_.log(fd, QStringLiteral("acquired"), r, 0, sequence);
+        const double fps = fps_.calculate();
+        trace_.log(fd, QStringLiteral("handoff-to-main-isolate"), r, 0, sequence);
+        send(LocalCameraStreamIsolateMessage::dmaFrame({fd, r.width, r.height, r.format, fps}));
+        send(LocalCameraStreamIsolateMessage::frameStats(fps));
+        return true;
+    }
+    const LocalCameraStreamErrorCode code =
+        result.status == 0 ? LocalCameraStreamErrorCode::unknown : localCameraStreamErrorCodeFromCode(result.status);
+    if (errorPolicy_.isRecoverable(errorCodeValue(code))) {
+        send(LocalCameraStreamIsolateMessage::frameStats(0));
+        warnRecoverable("dma", code);
+        return true;
+    }
+    fatalError_ = true;
+    send(LocalCameraStreamIsolateMessage::error(result.status));
+    return false;
+}
+
+bool LocalCameraStreamIsolateHandler::grabRegularFrame(bool requested) {
+    ensureMayGrab();
+    const LocalCameraStreamRequest& r = *request_;
+    const std::optional<CameraImageBuffer> buffer = library().getCameraImageBuffer(
+        static_cast<std::int32_t>(r.handleId), static_cast<std::int32_t>(r.format), static_cast<std::int32_t>(r.width),
+        static_cast<std::int32_t>(r.height));
+    if (!buffer) {
+        lastTurnHadNoFrame_ = true;
+        return !fatalError_;
+    }
+    if (buffer->size < 0) {
+        const LocalCameraStreamErrorCode code = localCameraStreamErrorCodeFromCode(buffer->size);
+        buffer->free();
+        if (errorPolicy_.isRecoverable(errorCodeValue(code))) {
+            send(LocalCameraStreamIsolateMessage::frameStats(0));
+            warnRecoverable("regular", code);
+            return true;
+        }
+        fatalError_ = true;
+        send(LocalCameraStreamIsolateMessage::error(errorCodeValue(code)));
+        return false;
+    }
+    bool handedOver = false;
+    try {
+        const double fps = fps_.calculate();
+        send(LocalCameraStreamIsolateMessage::regularFrame(
+            {static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(buffer->data)), buffer->size, r.width, r.height,
+             r.format, fps}));
+        handedOver = true;
+        if (requested) --pendingRegularFrames_;
+        send(LocalCameraStreamIsolateMessage::frameStats(fps));
+        return true;
+    } catch (const std::exception& e) {
+        devLogError(QStringLiteral("Frame handoff failed: ") + errorText(e), kTag);
+        // Once sent, the buffer is the UI side's: freeing it here too would free it twice.
+        if (!handedOver) buffer->free();
+        return false;
+    }
+}
+
+void LocalCameraStreamIsolateHandler::warnRecoverable(const char* kind, LocalCameraStreamErrorCode code) const {
+    const LocalCameraStreamRequest& r = *request_;
+    devLogWarning(QStringLiteral("Recoverable %1 capture error, retrying next frame").arg(QLatin1String(kind)), kTag,
+                  LogData{{QStringLiteral("errorCode"), QVariant::fromValue<qlonglong>(errorCodeValue(code))},
+                          {QStringLiteral("errorName"), memberName(code)},
+                          {QStringLiteral("handleId"), QVariant::fromValue<qlonglong>(r.handleId)},
+                          {QStringLiteral("cameraId"), QVariant::fromValue<qlonglong>(r.cameraId)},
+                          {QStringLiteral("devicePath"), r.devicePath},
+                          {QStringLiteral("format"), QVariant::fromValue<qlonglong>(r.format)},
+                          {QStringLiteral("width"), QVariant::fromValue<qlonglong>(r.width)},
+                          {QStringLiteral("height"), QVariant::fromValue<qlonglong>(r.height)}});
+}
+
+void localCameraStreamIsolateEntryPoint(LocalCameraUiSendPort uiSendPort, LocalCameraStreamIsolateOptions options,
+                                        std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline) {
+    auto inbox = std::make_shared<LocalCameraWorkerInbox>();
+    uiSendPort.send(inbox);  // the very first item: our own port
+    LocalCameraStreamIsolateHandler handler(uiSendPort, std::move(options), std::move(lifeline));
+    try {
+        handler.runLoop(*inbox);
+    } catch (const std::exception& e) {
+        devLogError(QStringLiteral("Unexpected isolate error: ") + errorText(e), kTag);
+    }
+}
+
+}  // namespace zv

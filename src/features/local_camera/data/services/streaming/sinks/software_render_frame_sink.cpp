@@ -1,0 +1,63 @@
+#include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
+
+#include <cmath>
+
+#include "core/utils/app_logger.h"
+#include "dmafold/dmafold.h"
+#include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
+#include "features/local_camera/domain/entities/local_camera_image_format.h"
+
+namespace zv {
+
+SoftwareRenderFrameSink::SoftwareRenderFrameSink(OnSoftwareFrame onSoftwareFrame, DmaConverter dmaConverter)
+    : onSoftwareFrame_(std::move(onSoftwareFrame)),
+      dmaConverter_(dmaConverter ? std::move(dmaConverter) : DmaConverter(&SoftwareRenderFrameSink::convertWithDmafold)) {}
+
+std::optional<QByteArray> SoftwareRenderFrameSink::convertWithDmafold(int dmaFd, int width, int height,
+                                                                      int pixelFormat, int frameRate) {
+    auto view = Dmafold::convertDmaToRgba(dmaFd, width, height, pixelFormat, frameRate);
+    if (!view) return std::nullopt;
+    return QByteArray(reinterpret_cast<const char*>(view->data()), qsizetype(view->size));
+}
+
+QCoro::Task<> SoftwareRenderFrameSink::onStart(const LocalCameraStreamSession&) { co_return; }
+QCoro::Task<> SoftwareRenderFrameSink::onStop(const LocalCameraStreamSession&) { co_return; }
+QCoro::Task<> SoftwareRenderFrameSink::onError(const LocalCameraStreamErrorEvent&) { co_return; }
+
+QCoro::Task<> SoftwareRenderFrameSink::onFrame(const LocalCameraFramePacket& packet) {
+    if (!onSoftwareFrame_) co_return;  // the orchestrator releases the frame
+
+    // Copy what the coroutine needs before the first suspension point.
+    const int slotKey = CallbackFrameSink::slotKey(packet.key());
+    const int width = int(packet.width());
+    const int height = int(packet.height());
+    const int format = int(packet.format());
+    const double fps = packet.fps();
+
+    if (auto* regular = dynamic_cast<const LocalCameraRegularFramePacket*>(&packet)) {
+        LocalCameraNativeBufferLease& lease = regular->bufferLease();
+        QByteArray bytes = lease.borrowAddress([](std::int64_t address, std::int64_t size) {
+            return QByteArray(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), qsizetype(size));
+        });
+        // The SDK buffer goes back before the owner runs; no later sink can borrow it.
+        lease.releaseIfUnconsumed();
+        co_await onSoftwareFrame_(slotKey, std::move(bytes), width, height, format, fps);
+        co_return;
+    }
+
+    if (auto* dma = dynamic_cast<const LocalCameraDmaFramePacket*>(&packet)) {
+        const std::int64_t dmaFd = dma->fdLease().consumeFd();
+        const QString streamKey = packet.key().id();
+        std::optional<QByteArray> rgba = dmaConverter_(int(dmaFd), width, height, format, int(std::lround(fps)));
+        if (!rgba) {
+            devLogWarning(QStringLiteral("DMA to RGBA conversion returned null"), QStringLiteral("SoftwareRenderFrameSink"),
+                          LogData{{QStringLiteral("streamKey"), streamKey}, {QStringLiteral("dmaFd"), qint64(dmaFd)}});
+            co_return;
+        }
+        co_await onSoftwareFrame_(slotKey, std::move(*rgba), width, height,
+                                  localCameraImageFormatValue(LocalCameraImageFormat::rgba), fps);
+    }
+    // Frame-rate packets carry no pixels.
+}
+
+}  // namespace zv

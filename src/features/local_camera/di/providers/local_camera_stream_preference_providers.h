@@ -1,0 +1,81 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+#include <exception>
+#include <memory>
+#include <optional>
+
+#include "core/di/provider_container.h"
+#include "core/preferences/preference_providers.h"
+#include "core/state/state_notifier.h"
+#include "features/local_camera/data/repositories/local_camera_stream_preference_repository_impl.h"
+#include "features/local_camera/domain/entities/preferred_stream_format.h"
+
+namespace zv {
+
+// Loading until the stored value is read; then the value, or the error of the last failed save.
+struct LocalCameraStreamPreferenceState {
+    bool isLoading = true;
+    std::optional<PreferredStreamFormat> value;
+    std::optional<QString> error;
+
+    friend bool operator==(const LocalCameraStreamPreferenceState&,
+                           const LocalCameraStreamPreferenceState&) = default;
+};
+
+// Holds the preferred stream format for the run; the options dialog changes it.
+class LocalCameraStreamPreferenceNotifier : public StateNotifier<LocalCameraStreamPreferenceState> {
+public:
+    // Starts loading the stored value at once.
+    explicit LocalCameraStreamPreferenceNotifier(
+        std::shared_ptr<LocalCameraStreamPreferenceRepository> repository);
+
+    // The first value (waits for the load); rethrows a failed load or a failed save's error.
+    QCoro::Task<PreferredStreamFormat> future();
+    // True once stored; false (and the error state) when the store refused.
+    QCoro::Task<bool> setPreferredFormat(PreferredStreamFormat format);
+
+private:
+    QCoro::Task<> build();
+
+    std::shared_ptr<LocalCameraStreamPreferenceRepository> repository_;
+    std::exception_ptr lastError_;
+};
+
+// Completes when the preference has its first value; start-up forces it so the value is read early.
+class LocalCameraStreamPreferenceBootstrap {
+public:
+    explicit LocalCameraStreamPreferenceBootstrap(
+        std::shared_ptr<LocalCameraStreamPreferenceNotifier> notifier)
+        : notifier_(std::move(notifier)) {}
+    QCoro::Task<> ready();
+
+private:
+    std::shared_ptr<LocalCameraStreamPreferenceNotifier> notifier_;
+};
+
+inline const Provider<LocalCameraStreamPreferenceRepository> localCameraStreamPreferenceRepositoryProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<LocalCameraStreamPreferenceRepository> {
+        // The container outlives every provider it holds.
+        return std::make_shared<LocalCameraStreamPreferenceRepositoryImpl>(
+            [&c] { return c.readShared(preferenceStoreProvider); });
+    },
+    "localCameraStreamPreferenceRepositoryProvider"};
+
+inline const Provider<LocalCameraStreamPreferenceNotifier> localCameraStreamPreferenceProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<LocalCameraStreamPreferenceNotifier>(
+            c.readShared(localCameraStreamPreferenceRepositoryProvider));
+    },
+    "localCameraStreamPreferenceProvider"};
+
+inline const Provider<LocalCameraStreamPreferenceBootstrap> localCameraStreamPreferenceBootstrapProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<LocalCameraStreamPreferenceBootstrap>(
+            c.readShared(localCameraStreamPreferenceProvider));
+    },
+    "localCameraStreamPreferenceBootstrapProvider"};
+
+}  // namespace zv

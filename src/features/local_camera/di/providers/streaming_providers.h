@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "core/di/provider_container.h"
+#include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
+
+namespace zv {
+
+// One orchestrator for the life of the container. Its destruction at container disposal ends
+// every worker at once (nothing can be awaited there).
+inline const Provider<LocalCameraStreamOrchestrator> localCameraStreamOrchestratorProvider{
+    [](ProviderContainer&) -> std::shared_ptr<LocalCameraStreamOrchestrator> {
+        return std::make_shared<LocalCameraStreamOrchestratorImpl>();
+    },
+    "localCameraStreamOrchestratorProvider"};
+
+// The same orchestrator, as the capture sinks see it.
+inline const Provider<LocalCameraStreamFrameAccessController> localCameraStreamFrameAccessControllerProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<LocalCameraStreamFrameAccessController> {
+        return c.readShared(localCameraStreamOrchestratorProvider);
+    },
+    "localCameraStreamFrameAccessControllerProvider"};
+
+}  // namespace zv

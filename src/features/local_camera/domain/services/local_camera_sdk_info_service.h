@@ -1,0 +1,16 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+namespace zv {
+
+class LocalCameraSdkInfoService {
+public:
+    virtual ~LocalCameraSdkInfoService() = default;
+    // The native camera SDK's version; "Unknown" when the SDK answers nothing.
+    virtual QCoro::Task<QString> getSdkVersion() = 0;
+};
+
+}  // namespace zv

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <QBuffer>
+
+#include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
+#include "features/local_camera/presentation/rendering/local_camera_yuv_converter.h"
+#include "software_render_test_support.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+using test::pixelAt;
+using test::referenceRgb;
+using ::testing::HasSubstr;
+using Fmt = LocalCameraImageFormat;
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values) out.append(char(v));
+    return out;
+}
+
+QImage decodeOk(Fmt format, const QByteArray& data, int width, int height) {
+    auto result = LocalCameraFrameDecoder::decodeNow(format, data, width, height);
+    EXPECT_TRUE(result.isSuccess()) << result.message().toStdString();
+    EXPECT_EQ(result.image().format(), QImage::Format_RGBA8888);
+    EXPECT_EQ(result.image().size(), QSize(width, height));
+    return result.image();
+}
+
+// Every (Y, U, V) combination, against the double-precision formula.
+TEST(LocalCameraYuvConverterTest, MatchesTheFullRangeFormulaForEveryInput) {
+    int mismatches = 0;
+    std::uint8_t out[4];
+    for (int u = 0; u < 256; ++u) {
+        for (int v = 0; v < 256; ++v) {
+            for (int y = 0; y < 256; ++y) {
+                LocalCameraYuvConverter::pixel(std::uint8_t(y), std::uint8_t(u), std::uint8_t(v), out);
+                const QColor want = referenceRgb(y, u, v);
+                if (out[0] != want.red() || out[1] != want.green() || out[2] != want.blue() || out[3] != 255) {
+                    if (++mismatches <= 5) ADD_FAILURE() << "y=" << y << " u=" << u << " v=" << v;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+struct PixelCase {
+    const char* name;
+    Fmt format;
+    QByteArray data;
+    int width;
+    std::vector<QColor> pixels;
+};
+
+TEST(LocalCameraFrameDecoderTest, PackedFormatsGiveTheDocumentedPixels) {
+    const std::vector<PixelCase> cases = {
+        {"yuy2 grey pair", Fmt::yuy2, bytes({16, 128, 235, 128}), 2, {QColor(16, 16, 16), QColor(235, 235, 235)}},
+        {"uyvy grey pair", Fmt::uyvy, bytes({128, 16, 128, 235}), 2, {QColor(16, 16, 16), QColor(235, 235, 235)}},
+        // R overflows and is clamped; G rounds 37.30 down.
+        {"yuy2 clamping", Fmt::yuy2, bytes({128, 128, 0, 255}), 2, {QColor(255, 37, 128), QColor(178, 0, 0)}},
+        {"uyvy clamping", Fmt::uyvy, bytes({128, 128, 255, 0}), 2, {QColor(255, 37, 128), QColor(178, 0, 0)}},
+        {"yuy2 chroma shared by both", Fmt::yuy2, bytes({90, 30, 200, 220}), 2, {referenceRgb(90, 30, 220), referenceRgb(200, 30, 220)}},
+        // Three pixels from two groups: the second group's Y1 is beyond the output.
+        {"yuy2 odd width", Fmt::yuy2, bytes({10, 100, 20, 150, 30, 60, 40, 70}), 3,
+         {referenceRgb(10, 100, 150), referenceRgb(20, 100, 150), referenceRgb(30, 60, 70)}},
+        // Input past the output is ignored.
+        {"yuy2 longer input", Fmt::yuy2, bytes({50, 128, 60, 128, 255, 0, 255, 0}), 2, {QColor(50, 50, 50), QColor(60, 60, 60)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = decodeOk(c.format, c.data, c.width, 1);
+        for (int x = 0; x < c.width; ++x) EXPECT_EQ(pixelAt(image, x, 0), c.pixels[x]) << "x=" << x;
+    }
+}
+
+// Each 2 x 2 block of pixels shares the chroma pair of its block.
+TEST(LocalCameraFrameDecoderTest, Nv12PixelsReadTheChromaPairOfTheirBlock) {
+    const int w = 4, h = 4;
+    QByteArray data;
+    for (int i = 0; i < w * h; ++i) data.append(char(40 + i * 10));
+    const QByteArray chroma = bytes({10, 240, 60, 180, 200, 30, 150, 90});
+    data.append(chroma);
+    ASSERT_EQ(data.size(), w * h * 3 / 2);
+    const QImage image = decodeOk(Fmt::nv12, data, w, h);
+    // Pair index by (row / 2, column / 2).
+    const int pairOf[4][4] = {{0, 0, 1, 1}, {0, 0, 1, 1}, {2, 2, 3, 3}, {2, 2, 3, 3}};
+    for (int r = 0; r < h; ++r) {
+        for (int c = 0; c < w; ++c) {
+            const int p = pairOf[r][c];
+            const QColor want = referenceRgb(40 + (r * w + c) * 10, quint8(chroma[p * 2]), quint8(chroma[p * 2 + 1]));
+            EXPECT_EQ(pixelAt(image, c, r), want) << "row " << r << " col " << c;
+        }
+    }
+}
+
+TEST(LocalCameraFrameDecoderTest, Nv12FourByTwoNeedsTwelveBytesAndSharesOffsetsEightAndNine) {
+    const QByteArray data = bytes({100, 110, 120, 130, 140, 150, 160, 170, 60, 200, 128, 128});
+    const QImage image = decodeOk(Fmt::nv12, data, 4, 2);
+    EXPECT_EQ(pixelAt(image, 0, 0), referenceRgb(100, 60, 200));
+    EXPECT_EQ(pixelAt(image, 1, 0), referenceRgb(110, 60, 200));
+    EXPECT_EQ(pixelAt(image, 0, 1), referenceRgb(140, 60, 200));
+    EXPECT_EQ(pixelAt(image, 1, 1), referenceRgb(150, 60, 200));
+    EXPECT_EQ(pixelAt(image, 2, 1), QColor(160, 160, 160));
+    EXPECT_FALSE(LocalCameraFrameDecoder::decodeNow(Fmt::nv12, data.left(11), 4, 2).isSuccess());
+}
+
+TEST(LocalCameraFrameDecoderTest, RgbaBytesAreTakenAsTheyAre) {
+    const QByteArray data = bytes({255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4});
+    const QImage image = decodeOk(Fmt::rgba, data, 2, 2);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.constBits()), 16), data);
+}
+
+TEST(LocalCameraFrameDecoderTest, MjpegDecodesTheJpegImage) {
+    QImage source(32, 16, QImage::Format_RGB32);
+    source.fill(QColor(220, 30, 30));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 16; x < 32; ++x) source.setPixelColor(x, y, QColor(20, 40, 230));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(source.save(&buffer, "JPG", 95));
+
+    // The given size does not matter: the JPEG carries its own.
+    const auto result = LocalCameraFrameDecoder::decodeNow(Fmt::mjpg, jpeg, 1, 1);
+    ASSERT_TRUE(result.isSuccess()) << result.message().toStdString();
+    const QImage& image = result.image();
+    ASSERT_EQ(image.size(), QSize(32, 16));
+    EXPECT_EQ(image.format(), QImage::Format_RGBA8888);
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 12 && std::abs(a.green() - b.green()) <= 12 &&
+               std::abs(a.blue() - b.blue()) <= 12;
+    };
+    EXPECT_TRUE(near(pixelAt(image, 4, 8), QColor(220, 30, 30))) << pixelAt(image, 4, 8).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(image, 28, 8), QColor(20, 40, 230))) << pixelAt(image, 28, 8).name().toStdString();
+}
+
+struct FailureCase {
+    const char* name;
+    Fmt format;
+    QByteArray data;
+    int width;
+    int height;
+    QString message;
+    QString cause;  // empty: no cause
+};
+
+TEST(LocalCameraFrameDecoderTest, FailuresCarryTheirTexts) {
+    const QByteArray four(4, 0);
+    const std::vector<FailureCase> cases = {
+        {"zero width", Fmt::yuy2, four, 0, 1, "Frame dimensions must be positive.", ""},
+        {"negative height", Fmt::rgba, four, 1, -1, "Frame dimensions must be positive.", ""},
+        {"zero width, bytes not looked at", Fmt::mjpg, QByteArray(), 0, 0, "Frame dimensions must be positive.", ""},
+        {"bgra", Fmt::bgra, four, 1, 1, "Unsupported local camera image format: bgra.", ""},
+        {"bgrx", Fmt::bgrx, four, 1, 1, "Unsupported local camera image format: bgrx.", ""},
+        {"bgr", Fmt::bgr, four, 1, 1, "Unsupported local camera image format: bgr.", ""},
+        {"rgb16", Fmt::rgb16, four, 1, 1, "Unsupported local camera image format: rgb16.", ""},
+        {"rgb", Fmt::rgb, four, 1, 1, "Unsupported local camera image format: rgb.", ""},
+        {"unknown", Fmt::unknown, four, 1, 1, "Unsupported local camera image format: unknown.", ""},
+        {"rgba short", Fmt::rgba, QByteArray(7, 0), 1, 2, "Failed to decode rgba camera frame.",
+         "RGBA frame has 7 bytes; expected 8."},
+        {"rgba long", Fmt::rgba, QByteArray(9, 0), 1, 2, "Failed to decode rgba camera frame.",
+         "RGBA frame has 9 bytes; expected 8."},
+        {"yuy2 odd count", Fmt::yuy2, QByteArray(5, 0), 2, 1, "Failed to decode yuy2 camera frame.",
+         "Packed YUV frame has 5 bytes; expected at least 4."},
+        {"yuy2 short", Fmt::yuy2, QByteArray(6, 0), 2, 2, "Failed to decode yuy2 camera frame.",
+         "Packed YUV frame has 6 bytes; expected at least 8."},
+        {"uyvy short", Fmt::uyvy, QByteArray(2, 0), 2, 1, "Failed to decode uyvy camera frame.",
+         "Packed YUV frame has 2 bytes; expected at least 4."},
+        {"nv12 short", Fmt::nv12, QByteArray(11, 0), 4, 2, "Failed to decode nv12 camera frame.",
+         "NV12 frame has 11 bytes; expected at least 12."},
+        // An odd height needs a third chroma row half: 2 x 3 reads up to byte 9.
+        {"nv12 odd height", Fmt::nv12, QByteArray(9, 0), 2, 3, "Failed to decode nv12 camera frame.",
+         "NV12 frame has 9 bytes; expected at least 10."},
+        {"nv12 odd width", Fmt::nv12, QByteArray(9, 0), 3, 2, "Failed to decode nv12 camera frame.",
+         "NV12 frame has 9 bytes; expected at least 10."},
+        {"mjpg empty", Fmt::mjpg, QByteArray(), 2, 2, "Failed to decode mjpg camera frame.", "MJPEG frame is empty."},
+        {"mjpg garbage", Fmt::mjpg, QByteArray("not a jpeg at all"), 2, 2, "Failed to decode mjpg camera frame.",
+         "Invalid image data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = LocalCameraFrameDecoder::decodeNow(c.format, c.data, c.width, c.height);
+        ASSERT_FALSE(result.isSuccess());
+        EXPECT_TRUE(result.image().isNull());
+        EXPECT_EQ(result.message(), c.message);
+        if (c.cause.isEmpty()) {
+            EXPECT_FALSE(result.causeText().has_value());
+        } else {
+            ASSERT_TRUE(result.causeText().has_value());
+            EXPECT_THAT(result.causeText()->toStdString(), HasSubstr(c.cause.toStdString()));
+        }
+    }
+}
+
+TEST(LocalCameraFrameDecoderTest, OddSizedNv12WithItsChromaDecodes) {
+    // 3 x 3: chroma rows hold width / 2 = 1 pair, so pixel (c, r) reads pair r / 2 + c / 2 and the
+    // bottom-right pixel reaches pair 2 (bytes 13 and 14).
+    QByteArray data(9, char(128));
+    data.append(bytes({10, 240, 60, 180, 200, 30}));
+    const QImage image = decodeOk(Fmt::nv12, data, 3, 3);
+    EXPECT_EQ(pixelAt(image, 2, 0), referenceRgb(128, 60, 180));
+    EXPECT_EQ(pixelAt(image, 0, 2), referenceRgb(128, 60, 180));
+    EXPECT_EQ(pixelAt(image, 2, 2), referenceRgb(128, 200, 30));
+    EXPECT_EQ(pixelAt(image, 1, 1), referenceRgb(128, 10, 240));
+}
+
+TEST(LocalCameraFrameDecoderTest, AsyncDecodeCompletesWithTheSameResult) {
+    const auto& decoder = LocalCameraFrameDecoder::instance();
+    const auto ok = test::await(decoder.decode(Fmt::yuy2, bytes({16, 128, 235, 128}), 2, 1));
+    ASSERT_TRUE(ok.isSuccess());
+    EXPECT_EQ(pixelAt(ok.image(), 1, 0), QColor(235, 235, 235));
+    const auto bad = test::await(decoder.decode(Fmt::bgra, QByteArray(4, 0), 1, 1));
+    EXPECT_EQ(bad.message(), "Unsupported local camera image format: bgra.");
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <tuple>
+
+#include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
+#include "streaming_fixture.h"
+#include "zantrisdk/zantri_camera_frame.h"
+
+namespace zv::test {
+namespace {
+
+// Entry points answering from queues: a regular grab takes (size, hasData), a DMA grab takes
+// (return, fd, status). Empty queues answer "no frame" and a time-out.
+struct ScriptedSdk {
+    static inline uint8_t pixels[64] = {};
+    static inline std::deque<std::pair<int32_t, bool>> regular;
+    static inline std::deque<std::tuple<int32_t, int32_t, int32_t>> dma;
+    static inline int regularGrabs = 0, dmaGrabs = 0, frees = 0;
+    static inline std::vector<std::pair<int32_t, int32_t>> released;
+
+    static void reset() {
+        regular.clear();
+        dma.clear();
+        regularGrabs = dmaGrabs = frees = 0;
+        released.clear();
+    }
+    static uint8_t* getImage(int32_t, int32_t* size, int32_t, int32_t, int32_t, int32_t) {
+        ++regularGrabs;
+        if (regular.empty()) return nullptr;
+        auto [s, data] = regular.front();
+        regular.pop_front();
+        *size = s;
+        return data ? pixels : nullptr;
+    }
+    static int32_t getDma(int32_t, int32_t* fd, int32_t* status, int32_t, int32_t, int32_t, int32_t) {
+        ++dmaGrabs;
+        if (dma.empty()) {
+            *status = -1;
+            *fd = -1;
+            return 0;
+        }
+        auto [ret, f, st] = dma.front();
+        dma.pop_front();
+        *fd = f;
+        *status = st;
+        return ret;
+    }
+    static int32_t release(int32_t handle, int32_t fd) {
+        released.emplace_back(handle, fd);
+        return 0;
+    }
+    static void freeBuffer(uint8_t*) { ++frees; }
+};
+
+class CaptureLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ScriptedSdk::reset();
+        ::unsetenv("QZ_TRACE_DMA_FD_LIFECYCLE");
+        port_.listen([this](const LocalCameraStreamPortItem& item) {
+            if (auto* m = std::get_if<LocalCameraStreamIsolateMessage>(&item)) messages_.push_back(*m);
+        });
+    }
+    void TearDown() override { ::unsetenv("QZ_TRACE_DMA_FD_LIFECYCLE"); }
+
+    LocalCameraStreamIsolateHandler& handler(bool dma) {
+        handler_ = std::make_unique<LocalCameraStreamIsolateHandler>(
+            port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, [this] { return nowUs_ += autoStepUs_; }}, nullptr);
+        handler_->handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(dma))));
+        return *handler_;
+    }
+
+    static LocalCameraStreamRequest request(bool dma) {
+        return LocalCameraStreamRequest{LocalCameraStreamKey::simulationSlot(2, "/dev/video4"), 2, "/dev/video4", 1001,
+                                        42, 640, 480, 1, false, dma};
+    }
+
+    // Messages sent so far, as words.
+    std::vector<std::string> words() {
+        settle();
+        std::vector<std::string> out;
+        for (const auto& m : messages_) {
+            switch (m.type) {
+                case LocalCameraStreamIsolateMessageType::regularFrame: out.push_back("regular"); break;
+                case LocalCameraStreamIsolateMessageType::dmaFrame:
+                    out.push_back("dma:" + std::to_string(m.payloadAs<LocalCameraDmaFrameIsolatePayload>()->dmaFd));
+                    break;
+                case LocalCameraStreamIsolateMessageType::frameStats:
+                    out.push_back(m.payloadAs<LocalCameraFrameStatsIsolatePayload>()->fps == 0 ? "stats:0" : "stats");
+                    break;
+                case LocalCameraStreamIsolateMessageType::error:
+                    out.push_back("error:" + std::to_string(*m.payloadAs<int64_t>()));
+                    break;
+                case LocalCameraStreamIsolateMessageType::stopped: out.push_back("stopped"); break;
+                default: out.push_back("other"); break;
+            }
+        }
+        messages_.clear();
+        return out;
+    }
+
+    ZantriCameraFrameLibrary library_{ZantriCameraFrameFunctions{ScriptedSdk::getImage, ScriptedSdk::getDma,
+                                                                 ScriptedSdk::release, ScriptedSdk::freeBuffer}};
+    LocalCameraUiReceivePort port_{{}};
+    std::vector<LocalCameraStreamIsolateMessage> messages_;
+    std::unique_ptr<LocalCameraStreamIsolateHandler> handler_;
+    int64_t nowUs_ = 1'000'000;
+    int64_t autoStepUs_ = 10'000;  // each reading 10 ms later
+};
+
+TEST_F(CaptureLoop, GrabResultsBecomeMessagesAndDecideWhetherTheLoopGoesOn) {
+    struct Row {
+        bool dma;
+        std::pair<int32_t, bool> regular;                 // used when !dma
+        std::tuple<int32_t, int32_t, int32_t> dmaResult;  // used when dma (after a good probe)
+        bool goesOn;
+        std::vector<std::string> sent;
+        int frees;
+    };
+    const std::vector<Row> rows = {
+        {false, {16, true}, {}, true, {"regular", "stats:0"}, 0},
+        {false, {0, false}, {}, true, {}, 0},
+        {false, {-1, true}, {}, true, {"stats:0"}, 0},
+        {false, {-4, false}, {}, true, {"stats:0"}, 0},
+        {false, {-2, false}, {}, false, {"error:-2"}, 0},
+        {false, {-3, false}, {}, false, {"error:-3"}, 0},
+        {false, {-7, false}, {}, false, {"error:-999"}, 0},
+        {true, {}, {0, 9, 0}, true, {"dma:9", "stats:0"}, 0},
+        {true, {}, {0, 9, -1}, true, {"stats:0"}, 0},
+        {true, {}, {0, -1, -4}, true, {"stats:0"}, 0},
+        {true, {}, {0, 5, -7}, false, {"error:-7"}, 0},
+        {true, {}, {0, -1, 0}, false, {"error:0"}, 0},  // status 0 without a descriptor is unknown
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::PrintToString(row.sent) + (row.dma ? " dma" : " regular"));
+        ScriptedSdk::reset();
+        auto& h = handler(row.dma);
+        if (row.dma) {
+            ScriptedSdk::dma = {{0, 3, 0}, row.dmaResult};
+        } else {
+            ScriptedSdk::regular = {row.regular};
+        }
+        EXPECT_EQ(h.processOneFrame(), row.goesOn);
+        EXPECT_EQ(words(), row.sent);
+        EXPECT_EQ(ScriptedSdk::frees, row.frees) << "the application never frees an error result's address";
+        if (row.dma) {
+            EXPECT_EQ(ScriptedSdk::released, (std::vector<std::pair<int32_t, int32_t>>{{42, 3}})) << "probe frame";
+        }
+    }
+}
+
+TEST_F(CaptureLoop, RecoverableErrorsAreLoggedWithTheirDetails) {
+    LogCapture logs;
+    auto& h = handler(false);
+    ScriptedSdk::regular = {{-4, false}};
+    ASSERT_TRUE(h.processOneFrame());
+    const auto warnings = logs.withPrefix("Recoverable regular capture error, retrying next frame");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].tag, "LocalCameraStreamIsolate");
+    EXPECT_EQ(warnings[0].level, LogLevel::warning);
+    ASSERT_TRUE(warnings[0].data);
+    QStringList shown;
+    for (const auto& [k, v] : *warnings[0].data) shown << k + "=" + v.toString();
+    EXPECT_EQ(shown.join(","), "errorCode=-4,errorName=bufferCorrupted,handleId=42,cameraId=1001,"
+                               "devicePath=/dev/video4,format=1,width=640,height=480");
+}
+
+TEST_F(CaptureLoop, FrameRateStartsAtZeroThenSmoothsTheIntervals) {
+    autoStepUs_ = 0;
+    auto& h = handler(false);
+    ScriptedSdk::regular = {{16, true}, {16, true}, {16, true}};
+    std::vector<double> fps;
+    for (int64_t step : {0, 25'000, 50'000}) {
+        nowUs_ += step;
+        ASSERT_TRUE(h.processOneFrame());
+        settle();
+        ASSERT_EQ(messages_.size(), 2u);
+        const auto* frame = messages_[0].payloadAs<LocalCameraRegularFrameIsolatePayload>();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->address, reinterpret_cast<intptr_t>(ScriptedSdk::pixels));
+        EXPECT_EQ(std::make_tuple(frame->size, frame->width, frame->height, frame->format),
+                  std::make_tuple(int64_t(16), int64_t(640), int64_t(480), int64_t(1)));
+        EXPECT_EQ(messages_[1].payloadAs<LocalCameraFrameStatsIsolatePayload>()->fps, frame->fps);
+        fps.push_back(frame->fps);
+        messages_.clear();
+    }
+    EXPECT_EQ(fps[0], 0);
+    EXPECT_DOUBLE_EQ(fps[1], 40.0);                                    // 25 ms
+    EXPECT_NEAR(fps[2], 1000.0 / (25 * 14.0 / 15 + 50 / 15.0), 1e-9);  // then 50 ms
+}
+
+TEST_F(CaptureLoop, ARequestedRegularFrameStaysPendingUntilOneIsSent) {
+    auto& h = handler(true);
+    ScriptedSdk::dma = {{0, 3, 0}, {0, 8, 0}};
+    ASSERT_TRUE(h.processOneFrame());
+    EXPECT_EQ(words(), (std::vector<std::string>{"dma:8", "stats:0"}));
+    h.handle(LocalCameraStreamIsolateMessage::requestRegularFrame());
+    ScriptedSdk::regular = {{0, false}, {-1, false}, {16, true}};
+    ASSERT_TRUE(h.processOneFrame());
+    ASSERT_TRUE(h.processOneFrame());
+    EXPECT_EQ(h.pendingRegularFrames(), 1);
+    ASSERT_TRUE(h.processOneFrame());
+    EXPECT_EQ(h.pendingRegularFrames(), 0);
+    EXPECT_EQ(words(), (std::vector<std::string>{"stats:0", "regular", "stats"}));
+    ScriptedSdk::dma = {{0, 11, 0}};
+    ASSERT_TRUE(h.processOneFrame());
+    EXPECT_EQ(words(), (std::vector<std::string>{"dma:11", "stats"}));
+}
+
+TEST_F(CaptureLoop, AFailedProbeMeansRegularFramesUntilTheNextStart) {
+    ::setenv("QZ_TRACE_DMA_FD_LIFECYCLE", "1", 1);
+    LogCapture logs;
+    auto& h = handler(true);
+    ScriptedSdk::dma = {{0, 4, -3}};
+    ScriptedSdk::regular = {{16, true}, {16, true}};
+    ASSERT_TRUE(h.processOneFrame());
+    ASSERT_TRUE(h.processOneFrame());
+    EXPECT_EQ(words(), (std::vector<std::string>{"regular", "stats:0", "regular", "stats"}));
+    EXPECT_EQ(ScriptedSdk::dmaGrabs, 1);
+    EXPECT_TRUE(logs.withPrefix("DMA fd lifecycle").empty());
+    EXPECT_TRUE(logs.withPrefix("DMA probe failed").empty());
+
+    h.handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(true))));
+    ScriptedSdk::dma = {{0, 4, 0}, {0, 6, 0}};
+    ASSERT_TRUE(h.processOneFrame());
+    EXPECT_EQ(ScriptedSdk::dmaGrabs, 3);
+    EXPECT_EQ(words(), (std::vector<std::string>{"dma:6", "stats:0"}));
+}
+
+TEST_F(CaptureLoop, DescriptorTraceOnlyWhenTheSwitchIsExactlyOne) {
+    for (const char* value : {"true", "1"}) {
+        SCOPED_TRACE(value);
+        ::setenv("QZ_TRACE_DMA_FD_LIFECYCLE", value, 1);
+        LogCapture logs;
+        auto& h = handler(true);
+        ScriptedSdk::dma = {{0, 3, 0}, {0, 7, 0}, {0, 8, 0}};
+        ASSERT_TRUE(h.processOneFrame());
+        ASSERT_TRUE(h.processOneFrame());
+        const auto entries = logs.withPrefix("DMA fd lifecycle: ");
+        if (std::string(value) != "1") {
+            EXPECT_TRUE(entries.empty());
+            continue;
+        }
+        std::vector<std::string> seen;
+        for (const auto& e : entries) {
+            EXPECT_EQ(e.tag, "LocalCameraDmaFdLifecycle");
+            const QVariant seq = dataValue(*e.data, "frameSequence");
+            seen.push_back(e.message.mid(18).toStdString() + "/" + dataValue(*e.data, "dmaFd").toString().toStdString() +
+                           "/" + (seq.isValid() ? seq.toString().toStdString() : "-"));
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"probe-acquired/3/-", "probe-released/3/-", "acquired/7/1",
+                                                  "handoff-to-main-isolate/7/1", "acquired/8/2",
+                                                  "handoff-to-main-isolate/8/2"}));
+        QStringList keys;
+        for (const auto& [k, v] : *entries[2].data) keys << k;
+        EXPECT_EQ(keys.join(","), "slotIndex,cameraId,handleId,dmaFd,result,frameSequence,width,height,format,"
+                                  "softwareRendering,preferDmaBuffer");
+        words();
+    }
+}
+
+TEST_F(CaptureLoop, AStopBeforeAnyStartEndsWithStoppedOnly) {
+    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, {}}, nullptr);
+    LocalCameraWorkerInbox inbox;
+    inbox.send(LocalCameraStreamIsolateMessage::stop());
+    h.runLoop(inbox);
+    EXPECT_EQ(words(), std::vector<std::string>{"stopped"});
+    EXPECT_EQ(ScriptedSdk::regularGrabs + ScriptedSdk::dmaGrabs, 0);
+}
+
+TEST_F(CaptureLoop, AFailingLibraryEndsTheLoopWithoutAnErrorMessage) {
+    LogCapture logs;
+    ZantriCameraFrameLibrary broken{ZantriCameraFrameFunctions{}};
+    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&broken, {}}, nullptr);
+    h.handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(false))));
+    LocalCameraWorkerInbox inbox;
+    h.runLoop(inbox);
+    EXPECT_EQ(words(), std::vector<std::string>{"stopped"});
+    EXPECT_EQ(logs.withPrefix("Unexpected isolate error: ").size(), 1u);
+}
+
+TEST_F(CaptureLoop, ATerminatedWorkerDoesNotGrab) {
+    auto lifeline = std::make_shared<LocalCameraStreamWorkerLifeline>();
+    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, {}}, lifeline);
+    h.handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(true))));
+    lifeline->terminated = true;
+    EXPECT_FALSE(h.processOneFrame());
+    EXPECT_EQ(ScriptedSdk::regularGrabs + ScriptedSdk::dmaGrabs, 0);
+}
+
+}  // namespace
+}  // namespace zv::test
