@@ -85,29 +85,12 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRep
 
 QCoro::Task<LocalCameraSimulationDetailsDto> LocalCameraSimulationRepositoryImpl::loadDetails(ZnCameraHandle handle,
                                                                                             bool isUsb) {
-    std::optional<int> headerVersion;
-    try {
-        headerVersion = co_await gateway_->getHeaderVersion(handle);
-    } catch (...) {
-        logFailure(QStringLiteral("Failed to load simulation camera header version metadata"), std::current_exception());
-    }
-    std::optional<EncodableMap> bootdata;
-    if (headerVersion) {
-        try {
-            bootdata = co_await readLocalCameraBootdata(*gateway_, handle, *headerVersion);
-        } catch (...) {
-            logFailure(QStringLiteral("Failed to load simulation camera bootdata metadata"), std::current_exception());
-        }
-    }
-    QString hardwareId;
-    if (isUsb) {
-        try {
-            hardwareId = co_await gateway_->getHardwareID(handle);
-        } catch (...) {
-            logFailure(QStringLiteral("Failed to load simulation camera hardware ID metadata"), std::current_exception());
-        }
-    }
-    co_return LocalCameraSimulationDetailsDto::fromRawData(bootdata, hardwareId, headerVersion.value_or(-1));
+    std::function<void(const QString&, const std::exception_ptr&)> onFailure = [](const QString& label,
+                                                                                   const std::exception_ptr& e) {
+        logFailure(QStringLiteral("Failed to load simulation camera ") + label + QStringLiteral(" metadata"), e);
+    };
+    auto load = loadLocalCameraDetails(*gateway_, handle, isUsb, std::move(onFailure));
+    co_return co_await std::move(load);
 }
 
 QCoro::Task<QString> LocalCameraSimulationRepositoryImpl::loadOptionalText(QString label,

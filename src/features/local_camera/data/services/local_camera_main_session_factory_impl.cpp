@@ -121,24 +121,36 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraMainSessionFa
 
 QCoro::Task<LocalCameraSimulationDetailsDto> LocalCameraMainSessionFactoryImpl::loadDetails(ZnCameraHandle handle,
                                                                                           bool isUsb) {
+    std::function<void(const QString&, const std::exception_ptr&)> onFailure = logOptionalFailure;
+    auto load = loadLocalCameraDetails(*gateway_, handle, isUsb, std::move(onFailure));
+    co_return co_await std::move(load);
+}
+
+QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
+    QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, bool isUsb,
+    std::function<void(const QString& label, const std::exception_ptr& error)> onFailure) {
     std::optional<int> headerVersion;
     try {
-        headerVersion = co_await gateway_->getHeaderVersion(handle);
+        headerVersion = co_await gateway.getHeaderVersion(handle);
     } catch (...) {
-        logOptionalFailure(QStringLiteral("header version"), std::current_exception());
+        onFailure(QStringLiteral("header version"), std::current_exception());
     }
     std::optional<EncodableMap> bootdata;
     if (headerVersion) {
         try {
-            bootdata = co_await readLocalCameraBootdata(*gateway_, handle, *headerVersion);
+            auto read = readLocalCameraBootdata(gateway, handle, *headerVersion);
+            bootdata = co_await std::move(read);
         } catch (...) {
-            logOptionalFailure(QStringLiteral("bootdata"), std::current_exception());
+            onFailure(QStringLiteral("bootdata"), std::current_exception());
         }
     }
     QString hardwareId;
     if (isUsb) {
-        hardwareId = co_await loadOptionalText(QStringLiteral("hardware ID"),
-                                               [this, handle] { return gateway_->getHardwareID(handle); });
+        try {
+            hardwareId = co_await gateway.getHardwareID(handle);
+        } catch (...) {
+            onFailure(QStringLiteral("hardware ID"), std::current_exception());
+        }
     }
     co_return LocalCameraSimulationDetailsDto::fromRawData(bootdata, hardwareId, headerVersion.value_or(-1));
 }

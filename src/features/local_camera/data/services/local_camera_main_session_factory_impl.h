@@ -46,6 +46,12 @@ private:
 QCoro::Task<std::optional<EncodableMap>> readLocalCameraBootdata(QuorbelDeviceDatasource& gateway,
                                                                  ZnCameraHandle handle, int headerVersion);
 
+// Header version, boot data and (USB only) hardware id of an opened camera. A failing step is
+// handed to onFailure with its label ("header version", "bootdata", "hardware ID") and skipped.
+QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
+    QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, bool isUsb,
+    std::function<void(const QString& label, const std::exception_ptr& error)> onFailure);
+
 // True for the HZC family, which is also every camera name without a known family marker.
 bool isQuorbelHzcDeviceName(const QString& name);
 
