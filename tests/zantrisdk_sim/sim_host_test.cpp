@@ -2,8 +2,11 @@
 // `zantrisdk` with the standard codec, call-backs arriving as calls on the same channel.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QTemporaryDir>
+#include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <fstream>
 #include <memory>
 
@@ -15,6 +18,22 @@ namespace {
 using zv::EncodableList;
 using zv::EncodableMap;
 using zv::EncodableValue;
+
+// Sum of squared differences of neighbouring grey levels, across and down: falls as a picture
+// loses its edges.
+double gradientEnergy(const QImage& grey) {
+    double energy = 0;
+    for (int y = 0; y + 1 < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        const uchar* below = grey.constScanLine(y + 1);
+        for (int x = 0; x + 1 < grey.width(); ++x) {
+            const double dx = row[x + 1] - row[x];
+            const double dy = below[x] - row[x];
+            energy += dx * dx + dy * dy;
+        }
+    }
+    return energy;
+}
 
 struct Recorded {
     std::string method;
@@ -257,6 +276,71 @@ TEST_F(HostedSdk, SdkLogLinesArriveAsCallsWithTheirLevel) {
         }
     }
     EXPECT_EQ(invokeInt("closeCamera", h), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(HostedSdk, BlurredCameraDeliversSofterPicturesInRawAndJpegFrames) {
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 120;
+    load(R"({"timing": {"openMs": 1}, "cameras": [
+        {"name": "Sharp", "devicePath": "/dev/video0", "formats": [{"width": 160, "height": 120, "framerate": 200, "format": "YUY2"}]},
+        {"name": "Soft", "devicePath": "/dev/video2", "blur": 4,
+         "formats": [{"width": 160, "height": 120, "framerate": 200, "format": "YUY2"}]}]})");
+    using GrabFn = std::uint8_t* (*)(int, int*, int, int, int, int);
+    using FreeFn = void (*)(std::uint8_t*);
+    auto grab = reinterpret_cast<GrabFn>(host_->resolveSymbol("zantrisdk", "getImageFromCamera"));
+    auto release = reinterpret_cast<FreeFn>(host_->resolveSymbol("zantrisdk", "freeImageBuffer"));
+    ASSERT_NE(grab, nullptr);
+    ASSERT_NE(release, nullptr);
+
+    // Luma of a YUY2 frame, or the decoded JPEG in grey.
+    auto grabbedGrey = [&](int handle, int format) {
+        int size = 0;
+        std::uint8_t* frame = grab(handle, &size, 1000, format, kWidth, kHeight);
+        if (frame == nullptr || size <= 0) return QImage();
+        QImage grey;
+        if (format == 1) {
+            EXPECT_EQ(size, kWidth * kHeight * 2);
+            grey = QImage(kWidth, kHeight, QImage::Format_Grayscale8);
+            for (int y = 0; y < kHeight; ++y) {
+                for (int x = 0; x < kWidth; ++x) grey.scanLine(y)[x] = frame[(y * kWidth + x) * 2];
+            }
+        } else {
+            grey = QImage::fromData(frame, size, "JPG").convertToFormat(QImage::Format_Grayscale8);
+        }
+        release(frame);
+        return grey;
+    };
+
+    std::map<std::string, int32_t> handles;
+    for (const char* name : {"Sharp", "Soft"}) {
+        const int32_t h = openedHandle(name);
+        EXPECT_EQ(invokeInt("setFormat", EncodableList{h, 0}), 0);
+        EXPECT_EQ(invokeInt("startStreaming", h), 0);
+        handles[name] = h;
+    }
+    for (const auto& [format, label] : {std::pair{1, "YUY2"}, std::pair{4, "MJPG"}}) {
+        SCOPED_TRACE(label);
+        // The soft camera first, so that a picture cache shared by both would hand the sharp
+        // camera blurred frames.
+        const QImage soft = grabbedGrey(handles["Soft"], format);
+        const QImage sharp = grabbedGrey(handles["Sharp"], format);
+        ASSERT_EQ(sharp.size(), QSize(kWidth, kHeight));
+        ASSERT_EQ(soft.size(), QSize(kWidth, kHeight));
+        const double sharpEnergy = gradientEnergy(sharp);
+        const double softEnergy = gradientEnergy(soft);
+        EXPECT_GT(softEnergy, 0.0) << "still a picture, not a flat frame";
+        EXPECT_GT(sharpEnergy, 4.0 * softEnergy) << sharpEnergy << " vs " << softEnergy;
+        // Same bars, only softened: the average brightness stays close.
+        double sharpSum = 0, softSum = 0;
+        for (int y = kHeight / 2; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) sharpSum += sharp.constScanLine(y)[x], softSum += soft.constScanLine(y)[x];
+        }
+        EXPECT_NEAR(softSum / sharpSum, 1.0, 0.1);
+    }
 }
 
 }  // namespace

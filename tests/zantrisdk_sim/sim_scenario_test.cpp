@@ -413,6 +413,8 @@ TEST(Scenario, UnusableFilesAreRefusedNamingTheField) {
         {R"({"timing": {"flashSteps": 0}})", "timing"},
         {R"({"cameras": [{"name": "A", "devicePath": "/dev/video0", "faults": {"openCamera": {"reslt": 5}}}]})",
          "cameras[0].faults.openCamera.reslt"},
+        {R"({"cameras": [{"name": "A", "devicePath": "/dev/video0", "blur": -1}]})", "cameras[0].blur"},
+        {R"({"cameras": [{"name": "A", "devicePath": "/dev/video0", "blur": 2.5}]})", "cameras[0].blur"},
         {R"({"camera": []})", "scenario.camera"},
         {R"([1, 2])", "scenario"},
     };

@@ -1,5 +1,6 @@
 // Streams a simulated camera through the stream worker, the orchestrator and its sinks into a
-// framepost texture shown by a TextureView.
+// framepost texture shown by a TextureView; with LIBGL_ALWAYS_SOFTWARE=1 into a software-rendered
+// view instead.
 //   streaming_demo [--format YUY2|NV12|UYVY] [--size 1280x720] [--dma] [--screenshot out.png] [--after ms]
 //                  [--quit-after ms]
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -21,6 +23,8 @@
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
+#include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
+#include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/video_texture/data/services/framepost_texture_plugin.h"
 #include "features/video_texture/data/services/plugin_video_frame_output.h"
 #include "features/video_texture/data/services/plugin_video_texture_registry.h"
@@ -50,8 +54,10 @@ std::int32_t intOf(const zv::EncodableValue& v) { return v.isInt32() ? *v.getIf<
 
 class Demo : public QObject {
 public:
-    Demo(zv::PluginHost& host, Options options, QLabel* status, zv::TextureView* view)
-        : host_(host), options_(std::move(options)), status_(status), view_(view) {}
+    // Exactly one of view and softwareView is set.
+    Demo(zv::PluginHost& host, Options options, QLabel* status, zv::TextureView* view,
+         zv::SoftwareRenderedCamera* softwareView)
+        : host_(host), options_(std::move(options)), status_(status), view_(view), softwareView_(softwareView) {}
 
     QCoro::Task<> run() {
         try {
@@ -74,13 +80,17 @@ public:
             co_await std::move(startStreaming);
 
             const QString devicePath = QStringLiteral("/dev/video0");
-            auto acquire = registry_.acquire(devicePath, options_.width, options_.height);
-            const auto reservation = co_await std::move(acquire);
-            if (!reservation) throw zv::StateError(QStringLiteral("no texture"));
-            view_->setTextureId(reservation->textureId);
-
             zv::LocalCameraStreamRequest request{zv::LocalCameraStreamKey::main(devicePath), -1, devicePath};
-            request.cameraId = reservation->cameraId;
+            QString target = QStringLiteral("software view");
+            if (!softwareView_) {
+                auto acquire = registry_.acquire(devicePath, options_.width, options_.height);
+                const auto reservation = co_await std::move(acquire);
+                if (!reservation) throw zv::StateError(QStringLiteral("no texture"));
+                view_->setTextureId(reservation->textureId);
+                request.cameraId = reservation->cameraId;
+                target = QStringLiteral("texture %1, camera id %2").arg(reservation->textureId).arg(reservation->cameraId);
+            }
+            request.softwareRendering = softwareView_ != nullptr;
             request.handleId = handle;
             request.width = options_.width;
             request.height = options_.height;
@@ -88,17 +98,16 @@ public:
             request.preferDmaBuffer = options_.dma;
             QLabel* status = status_;
             const QString mode = options_.dma ? QStringLiteral("DMA") : QStringLiteral("regular");
-            const QString caption = QStringLiteral("%1 %2x%3 %4 frames, texture %5, camera id %6")
+            const QString caption = QStringLiteral("%1 %2x%3 %4 frames, %5")
                                         .arg(options_.format)
                                         .arg(options_.width)
                                         .arg(options_.height)
                                         .arg(mode)
-                                        .arg(reservation->textureId)
-                                        .arg(reservation->cameraId);
+                                        .arg(target);
             status->setText(caption);
             zv::LocalCameraFrameSinkList sinks{
                 std::make_shared<zv::DiagnosticFrameSink>(),
-                std::make_shared<zv::FramepostFrameSink>(std::make_shared<zv::PluginVideoFrameOutput>()),
+                outputSink(),
                 std::make_shared<zv::CallbackFrameSink>(
                     [status, caption](int, int code) {
                         status->setText(caption + QStringLiteral(" - stream error %1").arg(code));
@@ -121,10 +130,30 @@ public:
     void markOpened() { opened_ = true; }
 
 private:
+    std::shared_ptr<zv::LocalCameraFrameSink> outputSink() {
+        if (!softwareView_) {
+            return std::make_shared<zv::FramepostFrameSink>(std::make_shared<zv::PluginVideoFrameOutput>());
+        }
+        // Only the latest frame matters: the view drops frames that arrive while it is decoding.
+        QPointer<zv::SoftwareRenderedCamera> view(softwareView_);
+        return std::make_shared<zv::SoftwareRenderFrameSink>(
+            [this, view](int, QByteArray bytes, int width, int height, int format, double) -> QCoro::Task<> {
+                latestFrame_ = bytes;
+                if (view) {
+                    QMetaObject::invokeMethod(view.data(), [view, bytes, width, height, format] {
+                        if (view) view->setFrame(bytes, width, height, zv::localCameraImageFormatFromValue(format));
+                    });
+                }
+                co_return;
+            });
+    }
+
     zv::PluginHost& host_;
     Options options_;
     QLabel* status_;
     zv::TextureView* view_;
+    zv::SoftwareRenderedCamera* softwareView_;
+    QByteArray latestFrame_;
     zv::PluginVideoTextureRegistry registry_{std::make_shared<zv::FramepostTexturePlugin>(&host_)};
     zv::LocalCameraStreamOrchestratorImpl orchestrator_;
     bool opened_ = false;
@@ -171,7 +200,8 @@ int main(int argc, char** argv) {
 
     zv::PluginHost host;
     QString error;
-    if (!host.loadPlugin("zantrisdk", &error) || !host.loadPlugin("framepost", &error)) {
+    const bool software = qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1";
+    if (!host.loadPlugin("zantrisdk", &error) || (!software && !host.loadPlugin("framepost", &error))) {
         std::fprintf(stderr, "cannot load the plug-ins: %s\n", qPrintable(error));
         return 1;
     }
@@ -184,12 +214,24 @@ int main(int argc, char** argv) {
     auto* status = new QLabel("Opening the camera...", &window);
     status->setTextFormat(Qt::PlainText);
     layout->addWidget(status);
-    auto* view = new zv::TextureView(host.textures(), -1, &window);
-    layout->addWidget(view, 1);
+    zv::TextureView* view = nullptr;
+    zv::SoftwareRenderedCamera* softwareView = nullptr;
+    int softwareFrames = 0;
+    if (software) {
+        // One black pixel until the first frame arrives.
+        softwareView = new zv::SoftwareRenderedCamera(QByteArray(4, '\0'), 1, 1, zv::LocalCameraImageFormat::rgba,
+                                                      Qt::KeepAspectRatio, std::nullopt,
+                                                      zv::LocalCameraFrameDecoder::instance(), &window);
+        QObject::connect(softwareView, &zv::SoftwareRenderedCamera::imageChanged, [&softwareFrames] { ++softwareFrames; });
+        layout->addWidget(softwareView, 1);
+    } else {
+        view = new zv::TextureView(host.textures(), -1, &window);
+        layout->addWidget(view, 1);
+    }
     window.resize(960, 600);
     window.show();
 
-    Demo demo(host, options, status, view);
+    Demo demo(host, options, status, view, softwareView);
     host.setMethodCallHandler("zantrisdk", [&demo](zv::MethodCall call) -> QCoro::Task<zv::EncodableValue> {
         if (call.method_name() == "onOperationComplete") demo.markOpened();
         co_return zv::EncodableValue();
@@ -205,7 +247,7 @@ int main(int argc, char** argv) {
     if (!options.screenshot.isEmpty()) {
         QTimer::singleShot(options.after, [&] {
             window.grab().save(options.screenshot);
-            std::printf("screenshot %s, %d frames drawn\n", qPrintable(options.screenshot), view->framesDrawn());
+            std::printf("screenshot %s, %d frames drawn\n", qPrintable(options.screenshot), view ? view->framesDrawn() : softwareFrames);
             if (options.quitAfter < 0) finish();
         });
     }

@@ -176,7 +176,8 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
                "registers",
                "presence",
                "faults",
-               "grabScript"},
+               "grabScript",
+               "blur"},
               where);
     SimCameraConfig c;
     c.name = textField(j, "name", "", where);
@@ -204,6 +205,8 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
     c.imu = boolField(j, "imu", false, where);
     c.gmsl = boolField(j, "gmsl", false, where);
     c.ospFlag = intField(j, "ospFlag", 0, where);
+    c.blur = intField(j, "blur", 0, where);
+    if (c.blur < 0 || c.blur > 64) throw ScenarioError(where + ".blur: expected 0 to 64");
     if (j.contains("ospProfileConfig")) c.ospProfileConfig = textField(j, "ospProfileConfig", "", where);
     if (j.contains("formats")) {
         const Json& fs = j.at("formats");

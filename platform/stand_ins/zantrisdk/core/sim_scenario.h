@@ -99,6 +99,8 @@ struct SimCameraConfig {
     std::map<std::string, SimFault> faults;
     // Frame grabs of this camera's handles follow these steps first, then deliver frames.
     std::vector<SimGrabStep> grabScript;
+    // Box-blur radius in pixels of the delivered pictures (0 = sharp), for focus tools.
+    int blur = 0;
 };
 
 struct SimTiming {

@@ -290,6 +290,7 @@ std::optional<SimStreamView> SimulatedSdk::streamView(int handle) const {
     v.open = it->second.open;
     v.streaming = it->second.streaming;
     v.present = cameraPresent(it->second.camera);
+    v.blur = config.blur;
     if (it->second.formatIndex >= 0 && it->second.formatIndex < static_cast<int>(config.formats.size())) {
         v.format = config.formats[it->second.formatIndex];
     }

@@ -59,6 +59,7 @@ struct SimStreamView {
     bool streaming = false;
     bool present = true;
     std::optional<SimFormat> format;  // the selected format, none for a camera without formats
+    int blur = 0;                     // box-blur radius of the pictures
 };
 
 // The simulated camera SDK behind channel `zantrisdk`: every method, its state and its

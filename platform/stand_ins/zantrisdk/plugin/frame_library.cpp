@@ -43,6 +43,7 @@ struct Grabbed {
     int height = 0;
     std::uint64_t number = 0;
     std::vector<std::uint8_t> jpeg;  // MJPG only
+    int blur = 0;
 };
 
 constexpr std::size_t kPooledBuffers = 8;
@@ -106,9 +107,9 @@ public:
             return answer(kTimeout);
         }
         std::this_thread::sleep_until(due);
-        Grabbed g{0, format, width, height, number, {}};
+        Grabbed g{0, format, width, height, number, {}, view->blur};
         if (format == pixel::mjpg) {
-            g.jpeg = jpeg(width, height, number);
+            g.jpeg = jpeg(width, height, number, view->blur);
             if (g.jpeg.empty()) g.code = kInternalError;
         }
         return g;
@@ -122,7 +123,7 @@ public:
         if (g.format == pixel::mjpg) {
             std::memcpy(out, g.jpeg.data(), g.jpeg.size());
         } else {
-            renderRawFrameInto(g.format, g.width, g.height, g.number, out);
+            renderRawFrameInto(g.format, g.width, g.height, g.number, out, g.blur);
         }
     }
 
@@ -238,15 +239,15 @@ private:
         return script[position++];
     }
 
-    std::vector<std::uint8_t> jpeg(int width, int height, std::uint64_t number) {
+    std::vector<std::uint8_t> jpeg(int width, int height, std::uint64_t number, int blur) {
         const std::uint64_t slot = number % kJpegCycle;
-        const auto key = std::make_tuple(width, height, slot);
+        const auto key = std::make_tuple(width, height, blur, slot);
         {
             std::lock_guard lock(mutex_);
             auto it = jpegCache_.find(key);
             if (it != jpegCache_.end()) return it->second;
         }
-        std::vector<std::uint8_t> bytes = renderJpegFrame(width, height, slot);
+        std::vector<std::uint8_t> bytes = renderJpegFrame(width, height, slot, blur);
         std::lock_guard lock(mutex_);
         if (jpegCache_.size() > 4 * kJpegCycle) jpegCache_.clear();  // bounded across size changes
         jpegCache_[key] = bytes;
@@ -257,7 +258,7 @@ private:
     std::weak_ptr<SimulatedSdk> owner_;
     std::map<int, HandleTiming> timing_;            // by handle
     std::map<int, std::size_t> scriptPositions_;    // by camera
-    std::map<std::tuple<int, int, std::uint64_t>, std::vector<std::uint8_t>> jpegCache_;
+    std::map<std::tuple<int, int, int, std::uint64_t>, std::vector<std::uint8_t>> jpegCache_;
     std::set<std::uint8_t*> liveBuffers_;
     std::map<std::uint8_t*, std::size_t> sizes_;
     std::multimap<std::size_t, std::uint8_t*> pool_;

@@ -154,56 +154,139 @@ void packRow(int format, const std::uint8_t* rgb, int width, std::uint8_t* out) 
 
 }  // namespace
 
-std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber) {
+namespace {
+
+// The picture as its distinct RGB lines: the first `topRows` lines (the counter and, when
+// blurred, the lines it bleeds into) each in `top`; every line below equals `plain`.
+struct PatternLines {
+    std::vector<std::uint8_t> top;
+    int topRows = 0;
+    std::vector<std::uint8_t> plain;
+};
+
+// Horizontal box blur of one RGB line; edges repeat the outermost pixel.
+void blurRow(const std::uint8_t* in, int width, int radius, std::uint8_t* out) {
+    const int n = 2 * radius + 1;
+    auto at = [&](int x, int c) { return static_cast<int>(in[std::clamp(x, 0, width - 1) * 3 + c]); };
+    for (int c = 0; c < 3; ++c) {
+        int sum = 0;
+        for (int k = -radius; k <= radius; ++k) sum += at(k, c);
+        for (int x = 0; x < width; ++x) {
+            out[x * 3 + c] = static_cast<std::uint8_t>((sum + n / 2) / n);
+            sum += at(x + radius + 1, c) - at(x - radius, c);
+        }
+    }
+}
+
+PatternLines patternLines(int width, int height, std::uint64_t frameNumber, int blur) {
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     const std::vector<std::uint8_t> bars = barsRow(width, frameNumber);
     const CounterBox box = counterBox(width, height, frameNumber);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    PatternLines lines;
+    auto sharpRows = [&](int count) {
+        std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(count));
+        for (int y = 0; y < count; ++y) {
+            std::uint8_t* row = &rows[static_cast<std::size_t>(y) * rowBytes];
+            std::copy(bars.begin(), bars.end(), row);
+            if (y < box.height) drawCounterLine(box, y, row);
+        }
+        return rows;
+    };
+    if (blur <= 0) {
+        lines.topRows = box.height;
+        lines.top = sharpRows(box.height);
+        lines.plain = bars;
+        return lines;
+    }
+
+    // Separable: blur along each line, then down the columns. Only lines near the counter
+    // differ from the plain one, so only those are blurred vertically.
+    const int region = std::min(height, box.height + 2 * blur);
+    std::vector<std::uint8_t> across = sharpRows(region);
+    std::vector<std::uint8_t> scratch(rowBytes);
+    for (int y = 0; y < region; ++y) {
+        std::uint8_t* row = &across[static_cast<std::size_t>(y) * rowBytes];
+        std::copy(row, row + rowBytes, scratch.begin());
+        blurRow(scratch.data(), width, blur, row);
+    }
+    lines.plain.resize(rowBytes);
+    blurRow(bars.data(), width, blur, lines.plain.data());
+
+    auto rowAt = [&](int y) -> const std::uint8_t* {
+        y = std::clamp(y, 0, height - 1);
+        return y < region ? &across[static_cast<std::size_t>(y) * rowBytes] : lines.plain.data();
+    };
+    lines.topRows = std::min(height, box.height + blur);
+    lines.top.resize(rowBytes * static_cast<std::size_t>(lines.topRows));
+    const int n = 2 * blur + 1;
+    std::vector<int> sums(rowBytes, 0);
+    for (int k = -blur; k <= blur; ++k) {
+        const std::uint8_t* r = rowAt(k);
+        for (std::size_t i = 0; i < rowBytes; ++i) sums[i] += r[i];
+    }
+    for (int y = 0; y < lines.topRows; ++y) {
+        std::uint8_t* out = &lines.top[static_cast<std::size_t>(y) * rowBytes];
+        const std::uint8_t* enter = rowAt(y + blur + 1);
+        const std::uint8_t* leave = rowAt(y - blur);
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            out[i] = static_cast<std::uint8_t>((sums[i] + n / 2) / n);
+            sums[i] += enter[i] - leave[i];
+        }
+    }
+    return lines;
+}
+
+const std::uint8_t* lineAt(const PatternLines& lines, int y, int width) {
+    return y < lines.topRows ? &lines.top[static_cast<std::size_t>(y) * width * 3] : lines.plain.data();
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber, int blur) {
+    const PatternLines lines = patternLines(width, height, frameNumber, blur);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> rgb(rowBytes * height);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* row = &rgb[static_cast<std::size_t>(y) * width * 3];
-        std::copy(bars.begin(), bars.end(), row);
-        if (y < box.height) drawCounterLine(box, y, row);
+        const std::uint8_t* line = lineAt(lines, y, width);
+        std::copy(line, line + rowBytes, &rgb[static_cast<std::size_t>(y) * rowBytes]);
     }
     return rgb;
 }
 
 // Every line below the counter is the same, so a frame is mostly copies of one converted line.
-std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber) {
+std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber, int blur) {
     std::vector<std::uint8_t> out(rawFrameSize(format, width, height));
-    if (out.empty() || !renderRawFrameInto(format, width, height, frameNumber, out.data())) return {};
+    if (out.empty() || !renderRawFrameInto(format, width, height, frameNumber, out.data(), blur)) return {};
     return out;
 }
 
-bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out) {
+bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out, int blur) {
     const std::size_t size = rawFrameSize(format, width, height);
     if (size == 0 || format == pixel::mjpg) return false;
-    const std::vector<std::uint8_t> bars = barsRow(width, frameNumber);
-    const CounterBox box = counterBox(width, height, frameNumber);
-    std::vector<std::uint8_t> line(bars);
+    const PatternLines lines = patternLines(width, height, frameNumber, blur);
 
     if (format == pixel::nv12) {
         const std::size_t pixels = static_cast<std::size_t>(width) * height;
         const int cw = (width + 1) / 2;
-        auto lumaRow = [&](const std::vector<std::uint8_t>& rgb, std::uint8_t* dst) {
+        auto lumaRow = [&](const std::uint8_t* rgb, std::uint8_t* dst) {
             for (int x = 0; x < width; ++x) dst[x] = toYuv(&rgb[x * 3]).y;
         };
-        auto chromaRow = [&](const std::vector<std::uint8_t>& rgb, std::uint8_t* dst) {
+        auto chromaRow = [&](const std::uint8_t* rgb, std::uint8_t* dst) {
             for (int x = 0; x < width; x += 2) {
                 const Yuv c = toYuv(&rgb[x * 3]);
                 dst[x / 2 * 2] = c.u, dst[x / 2 * 2 + 1] = c.v;
             }
         };
         std::vector<std::uint8_t> plainY(width), plainUv(static_cast<std::size_t>(cw) * 2);
-        lumaRow(bars, plainY.data());
-        chromaRow(bars, plainUv.data());
+        lumaRow(lines.plain.data(), plainY.data());
+        chromaRow(lines.plain.data(), plainUv.data());
         std::uint8_t* uv = &out[pixels];
         for (int y = 0; y < height; ++y) {
             std::uint8_t* yRow = &out[static_cast<std::size_t>(y) * width];
             std::uint8_t* uvRow = uv + static_cast<std::size_t>(y / 2) * cw * 2;
-            if (y < box.height) {
-                std::copy(bars.begin(), bars.end(), line.begin());
-                drawCounterLine(box, y, line.data());
-                lumaRow(line, yRow);
-                if (y % 2 == 0) chromaRow(line, uvRow);
+            if (y < lines.topRows) {
+                lumaRow(lineAt(lines, y, width), yRow);
+                if (y % 2 == 0) chromaRow(lineAt(lines, y, width), uvRow);
             } else {
                 std::copy(plainY.begin(), plainY.end(), yRow);
                 if (y % 2 == 0) std::copy(plainUv.begin(), plainUv.end(), uvRow);
@@ -214,13 +297,11 @@ bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNu
 
     const std::size_t stride = size / static_cast<std::size_t>(height);
     std::vector<std::uint8_t> plain(stride);
-    packRow(format, bars.data(), width, plain.data());
+    packRow(format, lines.plain.data(), width, plain.data());
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = &out[static_cast<std::size_t>(y) * stride];
-        if (y < box.height) {
-            std::copy(bars.begin(), bars.end(), line.begin());
-            drawCounterLine(box, y, line.data());
-            packRow(format, line.data(), width, row);
+        if (y < lines.topRows) {
+            packRow(format, lineAt(lines, y, width), width, row);
         } else {
             std::copy(plain.begin(), plain.end(), row);
         }
@@ -228,8 +309,8 @@ bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNu
     return true;
 }
 
-std::vector<std::uint8_t> renderJpegFrame(int width, int height, std::uint64_t frameNumber) {
-    const std::vector<std::uint8_t> rgb = renderPatternRgb(width, height, frameNumber);
+std::vector<std::uint8_t> renderJpegFrame(int width, int height, std::uint64_t frameNumber, int blur) {
+    const std::vector<std::uint8_t> rgb = renderPatternRgb(width, height, frameNumber, blur);
     const QImage image(rgb.data(), width, height, width * 3, QImage::Format_RGB888);
     QByteArray bytes;
     QBuffer buffer(&bytes);

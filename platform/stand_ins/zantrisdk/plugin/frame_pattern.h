@@ -22,16 +22,18 @@ inline constexpr int rgb = 9;
 std::size_t rawFrameSize(int format, int width, int height);
 
 // Colour bars that move with the frame number, with the number drawn in the top-left corner,
-// as 8-bit RGB triplets, top row first.
-std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber);
+// as 8-bit RGB triplets, top row first. `blur` > 0 box-blurs the picture with that radius in pixels.
+std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber, int blur = 0);
 
 // The pattern in a raw pixel format (not MJPG). Empty for an unknown code.
-std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber);
+std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber,
+                                         int blur = 0);
 
 // The same into `out`, which holds rawFrameSize() bytes; false for MJPG and unknown codes.
-bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out);
+bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out,
+                        int blur = 0);
 
 // The pattern as a baseline JPEG; empty when encoding failed.
-std::vector<std::uint8_t> renderJpegFrame(int width, int height, std::uint64_t frameNumber);
+std::vector<std::uint8_t> renderJpegFrame(int width, int height, std::uint64_t frameNumber, int blur = 0);
 
 }  // namespace zantrisim
