@@ -58,51 +58,20 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRep
         selected = selector_.selectInitialFormatIndex(formats, co_await preferences_->load());
     }
 
-    const bool isUsb = interfaceType == ZnCameraInterfaceType::usb;
-    const LocalCameraSimulationDetailsDto details = co_await loadDetails(handle, isUsb);
-    if (isUsb) {
-        const int speedCode = co_await gateway_->getUSBDeviceSpeed(handle);
-        const QString usbFirmware = co_await loadOptionalText(
-            QStringLiteral("USB firmware version"), [this, handle] { return gateway_->getUvcFirmwareVersion(handle); });
-        const bool hzc = isQuorbelHzcDeviceName(name);
-        const QString sensorFirmware =
-            co_await loadOptionalText(QStringLiteral("USB sensor firmware version"), [this, handle, hzc] {
-                return hzc ? gateway_->getSensorFirmwareVersion(handle) : gateway_->getKroaFirmwareVersion(handle);
-            });
-        const ZnUsbDeviceSpeed speed = znTryFromValue<ZnUsbDeviceSpeed>(speedCode).value_or(ZnUsbDeviceSpeed::unknown);
-        co_return std::make_shared<const UsbLocalCamera>(name, devicePath, ZnCameraInterfaceType::usb, formats,
-                                                         selected, speed, details.uid, details.vendorId,
-                                                         details.productId, usbFirmware, sensorFirmware);
-    }
-    if (interfaceType == ZnCameraInterfaceType::mipiCsi2) {
-        const QString mipiFirmware = co_await loadOptionalText(
-            QStringLiteral("MIPI firmware version"), [this, handle] { return gateway_->getKroaFirmwareVersion(handle); });
-        co_return std::make_shared<const MipiLocalCamera>(name, devicePath, ZnCameraInterfaceType::mipiCsi2, formats,
-                                                          selected, details.uid, mipiFirmware);
-    }
-    throw UnsupportedError(QStringLiteral("Unsupported local camera interface type: ") + znDebugText(interfaceType));
-}
-
-QCoro::Task<LocalCameraSimulationDetailsDto> LocalCameraSimulationRepositoryImpl::loadDetails(ZnCameraHandle handle,
-                                                                                            bool isUsb) {
     std::function<void(const QString&, const std::exception_ptr&)> onFailure = [](const QString& label,
                                                                                    const std::exception_ptr& e) {
         logFailure(QStringLiteral("Failed to load simulation camera ") + label + QStringLiteral(" metadata"), e);
     };
-    auto load = loadLocalCameraDetails(*gateway_, handle, isUsb, std::move(onFailure));
-    co_return co_await std::move(load);
+    auto build = buildPreparedLocalCamera(*gateway_, handle, name, devicePath, interfaceType, formats, selected,
+                                          std::move(onFailure));
+    auto camera = co_await std::move(build);
+    if (!camera) {
+        throw UnsupportedError(QStringLiteral("Unsupported local camera interface type: ") +
+                               znDebugText(interfaceType));
+    }
+    co_return camera;
 }
 
-QCoro::Task<QString> LocalCameraSimulationRepositoryImpl::loadOptionalText(QString label,
-                                                                           std::function<QCoro::Task<QString>()> read) {
-    try {
-        co_return co_await read();
-    } catch (...) {
-        logFailure(QStringLiteral("Failed to load simulation camera ") + label + QStringLiteral(" metadata"),
-                   std::current_exception());
-    }
-    co_return QString();
-}
 
 QCoro::Task<> LocalCameraSimulationRepositoryImpl::releaseSimulationHandle(ZnCameraHandle handle) {
     if (!handle.isValid()) co_return;

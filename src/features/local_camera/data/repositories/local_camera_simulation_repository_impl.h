@@ -28,8 +28,6 @@ public:
 private:
     QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> prepare(QString fallbackName, QString devicePath,
                                                                     ZnCameraHandle handle);
-    QCoro::Task<LocalCameraSimulationDetailsDto> loadDetails(ZnCameraHandle handle, bool isUsb);
-    QCoro::Task<QString> loadOptionalText(QString label, std::function<QCoro::Task<QString>()> read);
 
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences_;

@@ -92,38 +92,52 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraMainSessionFa
 
     const PreferredStreamFormat preferred = co_await preferences_->load();
     const std::optional<int> selected = selector_.selectInitialFormatIndex(formats, preferred);
-    const bool isUsb = interfaceType == ZnCameraInterfaceType::usb;
-    const LocalCameraSimulationDetailsDto details = co_await loadDetails(handle, isUsb);
+    std::function<void(const QString&, const std::exception_ptr&)> onFailure = logOptionalFailure;
+    auto build = buildPreparedLocalCamera(*gateway_, handle, name, descriptor.devicePath, interfaceType, formats,
+                                          selected, std::move(onFailure));
+    auto camera = co_await std::move(build);
+    if (!camera) {
+        throw CameraInitializationException(QStringLiteral("Unsupported local camera interface type: ") +
+                                            znDebugText(interfaceType));
+    }
+    co_return camera;
+}
 
+QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera(
+    QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, QString name, QString devicePath,
+    ZnCameraInterfaceType interfaceType, QList<LocalCameraFormatEntity> formats, std::optional<int> selected,
+    std::function<void(const QString& label, const std::exception_ptr& error)> onFailure) {
+    auto readOptional = [&](const QString& label, QCoro::Task<QString> read) -> QCoro::Task<QString> {
+        try {
+            co_return co_await std::move(read);
+        } catch (...) {
+            onFailure(label, std::current_exception());
+        }
+        co_return QString();
+    };
+    const bool isUsb = interfaceType == ZnCameraInterfaceType::usb;
+    auto loadDetails = loadLocalCameraDetails(gateway, handle, isUsb, onFailure);
+    const LocalCameraSimulationDetailsDto details = co_await std::move(loadDetails);
     if (isUsb) {
-        const int speedCode = co_await gateway_->getUSBDeviceSpeed(handle);
-        const QString usbFirmware = co_await loadOptionalText(
-            QStringLiteral("USB firmware version"), [this, handle] { return gateway_->getUvcFirmwareVersion(handle); });
-        const bool hzc = isQuorbelHzcDeviceName(name);
-        const QString sensorFirmware =
-            co_await loadOptionalText(QStringLiteral("USB sensor firmware version"), [this, handle, hzc] {
-                return hzc ? gateway_->getSensorFirmwareVersion(handle) : gateway_->getKroaFirmwareVersion(handle);
-            });
+        const int speedCode = co_await gateway.getUSBDeviceSpeed(handle);
+        auto usbRead = readOptional(QStringLiteral("USB firmware version"), gateway.getUvcFirmwareVersion(handle));
+        const QString usbFirmware = co_await std::move(usbRead);
+        auto sensorRead = readOptional(QStringLiteral("USB sensor firmware version"),
+                                       isQuorbelHzcDeviceName(name) ? gateway.getSensorFirmwareVersion(handle)
+                                                                    : gateway.getKroaFirmwareVersion(handle));
+        const QString sensorFirmware = co_await std::move(sensorRead);
         const ZnUsbDeviceSpeed speed = znTryFromValue<ZnUsbDeviceSpeed>(speedCode).value_or(ZnUsbDeviceSpeed::unknown);
-        co_return std::make_shared<const UsbLocalCamera>(name, descriptor.devicePath, ZnCameraInterfaceType::usb,
-                                                         formats, selected, speed, details.uid, details.vendorId,
+        co_return std::make_shared<const UsbLocalCamera>(name, devicePath, ZnCameraInterfaceType::usb, formats,
+                                                         selected, speed, details.uid, details.vendorId,
                                                          details.productId, usbFirmware, sensorFirmware);
     }
     if (interfaceType == ZnCameraInterfaceType::mipiCsi2) {
-        const QString mipiFirmware = co_await loadOptionalText(
-            QStringLiteral("MIPI firmware version"), [this, handle] { return gateway_->getKroaFirmwareVersion(handle); });
-        co_return std::make_shared<const MipiLocalCamera>(name, descriptor.devicePath, ZnCameraInterfaceType::mipiCsi2,
-                                                          formats, selected, details.uid, mipiFirmware);
+        auto mipiRead = readOptional(QStringLiteral("MIPI firmware version"), gateway.getKroaFirmwareVersion(handle));
+        const QString mipiFirmware = co_await std::move(mipiRead);
+        co_return std::make_shared<const MipiLocalCamera>(name, devicePath, ZnCameraInterfaceType::mipiCsi2, formats,
+                                                          selected, details.uid, mipiFirmware);
     }
-    throw CameraInitializationException(QStringLiteral("Unsupported local camera interface type: ") +
-                                        znDebugText(interfaceType));
-}
-
-QCoro::Task<LocalCameraSimulationDetailsDto> LocalCameraMainSessionFactoryImpl::loadDetails(ZnCameraHandle handle,
-                                                                                          bool isUsb) {
-    std::function<void(const QString&, const std::exception_ptr&)> onFailure = logOptionalFailure;
-    auto load = loadLocalCameraDetails(*gateway_, handle, isUsb, std::move(onFailure));
-    co_return co_await std::move(load);
+    co_return std::shared_ptr<const PreparedLocalCamera>();
 }
 
 QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
@@ -153,16 +167,6 @@ QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
         }
     }
     co_return LocalCameraSimulationDetailsDto::fromRawData(bootdata, hardwareId, headerVersion.value_or(-1));
-}
-
-QCoro::Task<QString> LocalCameraMainSessionFactoryImpl::loadOptionalText(QString label,
-                                                                         std::function<QCoro::Task<QString>()> read) {
-    try {
-        co_return co_await read();
-    } catch (...) {
-        logOptionalFailure(label, std::current_exception());
-    }
-    co_return QString();
 }
 
 QCoro::Task<> LocalCameraMainSessionFactoryImpl::safeCloseAndRelease(ZnCameraHandle handle) {

@@ -31,8 +31,6 @@ public:
 private:
     QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> prepareCamera(LocalCameraDescriptor descriptor,
                                                                           ZnCameraHandle handle);
-    QCoro::Task<LocalCameraSimulationDetailsDto> loadDetails(ZnCameraHandle handle, bool isUsb);
-    QCoro::Task<QString> loadOptionalText(QString label, std::function<QCoro::Task<QString>()> read);
     QCoro::Task<> safeCloseAndRelease(ZnCameraHandle handle);
 
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
@@ -50,6 +48,14 @@ QCoro::Task<std::optional<EncodableMap>> readLocalCameraBootdata(QuorbelDeviceDa
 // handed to onFailure with its label ("header version", "bootdata", "hardware ID") and skipped.
 QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
     QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, bool isUsb,
+    std::function<void(const QString& label, const std::exception_ptr& error)> onFailure);
+
+// The prepared camera of an opened handle: boot data, hardware id and, per kind, USB speed and
+// firmware versions. A failing optional read goes to onFailure with its label and is skipped.
+// Null for an interface that is neither USB nor MIPI.
+QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera(
+    QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, QString name, QString devicePath,
+    ZnCameraInterfaceType interfaceType, QList<LocalCameraFormatEntity> formats, std::optional<int> selected,
     std::function<void(const QString& label, const std::exception_ptr& error)> onFailure);
 
 // True for the HZC family, which is also every camera name without a known family marker.
