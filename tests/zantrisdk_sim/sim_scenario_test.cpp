@@ -245,6 +245,32 @@ TEST_F(Faults, ResultCodeOverrideReplacesTheAnswer) {
     EXPECT_FALSE(sdk_->streamView(h)->streaming) << "an overridden command has no effect";
 }
 
+TEST_F(Faults, AfterCallsDelaysTheFaultAndTimesCountsFromThere) {
+    startWithFault("startStreaming", Json{{"result", -9}, {"afterCalls", 2}, {"times", 1}});
+    const int h = openedHandle("HZC");
+    EXPECT_EQ(value("startStreaming", h), 0);
+    EXPECT_EQ(value("startStreaming", h), 0);
+    EXPECT_EQ(value("startStreaming", h), -9) << "the third call is the first faulty one";
+    EXPECT_EQ(value("startStreaming", h), 0) << "times counts from the first faulty call";
+}
+
+TEST_F(Faults, HandleCountsFollowInitialiseOpenStreamAndRelease) {
+    start(fastDefault());
+    const int h = openedHandle("HZC");
+    EXPECT_EQ(value("startStreaming", h), 0);
+    auto counts = sdk_->handleCounts();
+    EXPECT_EQ(counts.live, 1);
+    EXPECT_EQ(counts.open, 1);
+    EXPECT_EQ(counts.streaming, 1);
+    EXPECT_EQ(value("stopStreaming", h), 0);
+    EXPECT_EQ(value("closeCamera", h), 0);
+    counts = sdk_->handleCounts();
+    EXPECT_EQ(counts.live, 1) << "a closed handle is live until released";
+    EXPECT_EQ(counts.open + counts.streaming, 0);
+    value("releaseCameraHandle", h);
+    EXPECT_EQ(sdk_->handleCounts().live, 0);
+}
+
 TEST_F(Faults, OpenRefusedWithCodeStartsNothing) {
     startWithFault("openCamera", Json{{"result", 5}});
     const int h = initialised();

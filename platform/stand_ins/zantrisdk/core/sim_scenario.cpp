@@ -317,7 +317,7 @@ SimFault SimFault::fromJson(const Json& j, const std::string& where) {
     if (!j.is_object()) throw ScenarioError(where + ": expected an object");
     checkKeys(j,
               {"result", "missing", "answer", "error", "delayMs", "hang", "completionResult",
-               "completionError", "completionDelayMs", "noCompletion", "stallAtProgress", "times"},
+               "completionError", "completionDelayMs", "noCompletion", "stallAtProgress", "times", "afterCalls"},
               where);
     SimFault f;
     if (j.contains("result")) f.result = intField(j, "result", 0, where);
@@ -343,6 +343,8 @@ SimFault SimFault::fromJson(const Json& j, const std::string& where) {
     f.noCompletion = boolField(j, "noCompletion", false, where);
     if (j.contains("stallAtProgress")) f.stallAtProgress = intField(j, "stallAtProgress", 0, where);
     f.times = intField(j, "times", -1, where);
+    f.afterCalls = intField(j, "afterCalls", 0, where);
+    if (f.afterCalls < 0) throw ScenarioError(where + ".afterCalls: must not be negative");
     if (f.delayMs < 0) throw ScenarioError(where + ".delayMs: must not be negative");
     return f;
 }

@@ -33,6 +33,7 @@ struct SimFault {
     bool noCompletion = false;                   // long operation: started, never completed
     std::optional<int> stallAtProgress;          // flash/margin: progress stops here, no completion
     int times = -1;                              // applies to the first N calls only; -1 = always
+    int afterCalls = 0;                          // the first N calls are answered normally
 
     static SimFault fromJson(const Json& j, const std::string& where);
 };

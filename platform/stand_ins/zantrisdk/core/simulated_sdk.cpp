@@ -273,6 +273,18 @@ void SimulatedSdk::setCallbackSink(CallbackFn sink) {
     sink_ = std::move(sink);
 }
 
+SimulatedSdk::HandleCounts SimulatedSdk::handleCounts() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    HandleCounts counts;
+    for (const auto& [id, h] : handles_) {
+        (void)id;
+        ++counts.live;
+        if (h.open) ++counts.open;
+        if (h.streaming) ++counts.streaming;
+    }
+    return counts;
+}
+
 std::size_t SimulatedSdk::hungReplies() const {
     std::lock_guard lock(mutex_);
     return hung_.size();
@@ -331,7 +343,8 @@ std::optional<SimFault> SimulatedSdk::takeFault(const std::string& method, const
     auto it = table->find(method);
     if (it == table->end()) return std::nullopt;
     const int used = faultUses_[useKey]++;
-    if (it->second.times >= 0 && used >= it->second.times) return std::nullopt;
+    if (used < it->second.afterCalls) return std::nullopt;
+    if (it->second.times >= 0 && used - it->second.afterCalls >= it->second.times) return std::nullopt;
     return it->second;
 }
 

@@ -86,6 +86,15 @@ public:
     const SimScenario& scenario() const { return scenario_; }
     std::size_t hungReplies() const;
 
+    // Handles given out and not yet released, and how many of them are open / streaming:
+    // what a clean shutdown must bring back to zero.
+    struct HandleCounts {
+        int live = 0;
+        int open = 0;
+        int streaming = 0;
+    };
+    HandleCounts handleCounts() const;
+
     // The channel methods this SDK answers, in one list.
     static const std::vector<std::string>& methodNames();
 

@@ -317,6 +317,15 @@ __attribute__((visibility("default"))) void zantrisdk_sim_frame_stats(ZantrisdkS
     if (out != nullptr) *out = FrameLibrary::instance().stats();
 }
 
+__attribute__((visibility("default"))) void zantrisdk_sim_handle_stats(ZantrisdkSimHandleStats* out) {
+    if (out == nullptr) return;
+    *out = {};
+    if (auto sdk = zantrisim::currentSdk()) {
+        const auto counts = sdk->handleCounts();
+        *out = {counts.live, counts.open, counts.streaming};
+    }
+}
+
 __attribute__((visibility("default"))) void zantrisdk_sim_reset_frame_stats() {
     FrameLibrary::instance().resetStats();
 }

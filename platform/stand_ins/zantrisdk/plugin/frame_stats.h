@@ -16,6 +16,13 @@ struct ZantrisdkSimFrameStats {
     std::int64_t liveBuffers;
     std::int64_t liveFds;
 };
+// Camera handles of the current simulation (zantrisdk_sim_handle_stats()).
+struct ZantrisdkSimHandleStats {
+    std::int32_t liveHandles;  // initialised and not released
+    std::int32_t openCameras;
+    std::int32_t streamingCameras;
+};
 typedef void (*ZantrisdkSimFrameStatsFn)(struct ZantrisdkSimFrameStats*);
+typedef void (*ZantrisdkSimHandleStatsFn)(struct ZantrisdkSimHandleStats*);
 typedef void (*ZantrisdkSimResetFrameStatsFn)(void);
 }
