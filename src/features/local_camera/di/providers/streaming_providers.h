@@ -4,6 +4,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
+#include "features/local_camera/domain/services/local_camera_stream_policy.h"
 
 namespace zv {
 
@@ -21,5 +22,10 @@ inline const Provider<LocalCameraStreamFrameAccessController> localCameraStreamF
         return c.readShared(localCameraStreamOrchestratorProvider);
     },
     "localCameraStreamFrameAccessControllerProvider"};
+
+// The one stream policy; it holds no state, so every stream start shares it.
+inline const Provider<const LocalCameraStreamPolicy> localCameraStreamPolicyProvider{
+    [](ProviderContainer&) { return std::make_shared<const LocalCameraStreamPolicy>(); },
+    "localCameraStreamPolicyProvider"};
 
 }  // namespace zv
