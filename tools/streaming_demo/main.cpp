@@ -1,8 +1,10 @@
 // Streams a simulated camera through the stream worker, the orchestrator and its sinks into a
 // framepost texture shown by a TextureView; with LIBGL_ALWAYS_SOFTWARE=1 into a software-rendered
 // view instead.
+// The camera is opened by the main session factory and streamed by the main preview stream
+// service; --switch-after changes to the camera's other format (half size) as the format panel would.
 //   streaming_demo [--format YUY2|NV12|UYVY] [--size 1280x720] [--dma] [--screenshot out.png] [--after ms]
-//                  [--quit-after ms]
+//                  [--quit-after ms] [--switch-after ms]
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -16,19 +18,29 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/di/core_providers.h"
+#include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
+#include "core/preferences/preference_providers.h"
+#include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
+#include "embedder/plugin_host_provider.h"
 #include "embedder/texture_view.h"
-#include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
+#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/main_preview_stream_providers.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
-#include "features/video_texture/data/services/framepost_texture_plugin.h"
 #include "features/video_texture/data/services/plugin_video_frame_output.h"
-#include "features/video_texture/data/services/plugin_video_texture_registry.h"
+#include "features/video_texture/di/video_texture_providers.h"
 #include "framepost/framepost.h"
+#include "zantrisdk/zantrisdk_channel.h"
 
 namespace {
 
@@ -40,6 +52,7 @@ struct Options {
     QString screenshot;
     int after = 3000;
     int quitAfter = -1;
+    int switchAfter = -1;
 };
 
 int formatCode(const QString& name) {
@@ -48,97 +61,138 @@ int formatCode(const QString& name) {
     return 1;
 }
 
-std::int32_t intOf(const zv::EncodableValue& v) { return v.isInt32() ? *v.getIf<std::int32_t>() : -999; }
+QString formatName(int code) {
+    switch (code) {
+        case 2: return QStringLiteral("UYVY");
+        case 3: return QStringLiteral("NV12");
+        default: return QStringLiteral("YUY2");
+    }
+}
 
 }  // namespace
 
 class Demo : public QObject {
 public:
     // Exactly one of view and softwareView is set.
-    Demo(zv::PluginHost& host, Options options, QLabel* status, zv::TextureView* view,
+    Demo(std::shared_ptr<zv::PluginHost> host, Options options, QLabel* status, zv::TextureView* view,
          zv::SoftwareRenderedCamera* softwareView)
-        : host_(host), options_(std::move(options)), status_(status), view_(view), softwareView_(softwareView) {}
+        : options_(std::move(options)), status_(status), view_(view), softwareView_(softwareView) {
+        container_.overrideWith(zv::pluginHostProvider, host);
+        // The demo must not touch the user's saved stream preference.
+        container_.overrideWith(zv::preferenceStoreProvider,
+                                std::shared_ptr<zv::PreferenceStore>(std::make_shared<zv::InMemoryPreferenceStore>()));
+        zv::bindZantriSDKToHost(*host);
+    }
 
+    // Acquire the main session, then start the main preview through the preview stream service.
     QCoro::Task<> run() {
         try {
-            const QString sdk = QStringLiteral("zantrisdk");
-            auto discover = host_.invokeMethod(sdk, QStringLiteral("discoverCameraDevices"), {});
+            auto gateway = container_.readShared(zv::quorbelDeviceDatasourceProvider);
+            auto discover = gateway->discoverDevices();
             co_await std::move(discover);
-            auto initialize = host_.invokeMethod(sdk, QStringLiteral("initializeCameraDevice"),
-                                                 zv::EncodableValue(std::int32_t(0)));
-            const std::int32_t handle = intOf(co_await std::move(initialize));
-            auto open = host_.invokeMethod(sdk, QStringLiteral("openCamera"), zv::EncodableValue(handle));
-            if (intOf(co_await std::move(open)) != 1) throw zv::StateError(QStringLiteral("the camera did not open"));
-            while (!opened_) {
-                QEventLoop wait;
-                QTimer::singleShot(10, &wait, &QEventLoop::quit);
-                wait.exec();
-            }
-            auto setFormat = host_.invokeMethod(sdk, QStringLiteral("setFormat"), zv::EncodableList{handle, std::int32_t(0)});
-            co_await std::move(setFormat);
-            auto startStreaming = host_.invokeMethod(sdk, QStringLiteral("startStreaming"), zv::EncodableValue(handle));
-            co_await std::move(startStreaming);
-
-            const QString devicePath = QStringLiteral("/dev/video0");
-            zv::LocalCameraStreamRequest request{zv::LocalCameraStreamKey::main(devicePath), -1, devicePath};
-            QString target = QStringLiteral("software view");
-            if (!softwareView_) {
-                auto acquire = registry_.acquire(devicePath, options_.width, options_.height);
-                const auto reservation = co_await std::move(acquire);
-                if (!reservation) throw zv::StateError(QStringLiteral("no texture"));
-                view_->setTextureId(reservation->textureId);
-                request.cameraId = reservation->cameraId;
-                target = QStringLiteral("texture %1, camera id %2").arg(reservation->textureId).arg(reservation->cameraId);
-            }
-            request.softwareRendering = softwareView_ != nullptr;
-            request.handleId = handle;
-            request.width = options_.width;
-            request.height = options_.height;
-            request.format = formatCode(options_.format);
-            request.preferDmaBuffer = options_.dma;
-            QLabel* status = status_;
-            const QString mode = options_.dma ? QStringLiteral("DMA") : QStringLiteral("regular");
-            const QString caption = QStringLiteral("%1 %2x%3 %4 frames, %5")
-                                        .arg(options_.format)
-                                        .arg(options_.width)
-                                        .arg(options_.height)
-                                        .arg(mode)
-                                        .arg(target);
-            status->setText(caption);
-            zv::LocalCameraFrameSinkList sinks{
-                std::make_shared<zv::DiagnosticFrameSink>(),
-                outputSink(),
-                std::make_shared<zv::CallbackFrameSink>(
-                    [status, caption](int, int code) {
-                        status->setText(caption + QStringLiteral(" - stream error %1").arg(code));
-                    },
-                    [status, caption](int, double fps) {
-                        status->setText(caption + QStringLiteral(" - %1 fps").arg(fps, 0, 'f', 1));
-                    })};
-            auto started = orchestrator_.start(request, sinks);
-            co_await std::move(started);
+            auto acquire = container_.read(zv::localCameraMainSessionFactoryProvider)
+                               .acquireMainSession({QStringLiteral("Demo camera"), devicePath_, 0,
+                                                    QStringLiteral("Demo camera (/dev/video0)")});
+            container_.read(zv::localCameraMainSessionStoreProvider).mainLocalSession = co_await std::move(acquire);
+            auto starting = startPreview();
+            co_await std::move(starting);
         } catch (const std::exception& e) {
-            status_->setText(QStringLiteral("Failed: ") + zv::errorText(e));
-            std::fprintf(stderr, "streaming_demo: %s\n", qPrintable(zv::errorText(e)));
+            fail(e);
         }
     }
 
-    QCoro::Task<> stop() {
-        auto stopped = orchestrator_.stopAll();
-        co_await std::move(stopped);
+    // Applies the camera's other format: stop, set, health check, restart.
+    QCoro::Task<> switchFormat() {
+        try {
+            const auto& store = container_.read(zv::localCameraMainSessionStoreProvider);
+            if (!store.mainLocalSession) co_return;
+            const int current = store.mainLocalSession->camera().selectedFormatIndex().value_or(0);
+            zv::ApplyMainLocalCameraStreamFormatUseCase apply(
+                container_.readShared(zv::eventBusProvider),
+                container_.readShared(zv::localCameraMainSessionStoreProvider),
+                container_.readShared(zv::quorbelDeviceDatasourceProvider),
+                container_.readShared(zv::localCameraStreamOrchestratorProvider),
+                [this](QString path) -> QCoro::Task<> {
+                    auto stopping = service().stop(path, zv::LocalCameraStreamStopReason::formatChanged);
+                    co_await std::move(stopping);
+                },
+                [this]() -> QCoro::Task<> {
+                    auto starting = startPreview();
+                    co_await std::move(starting);
+                });
+            auto applying = apply.call(current == 0 ? 1 : 0);
+            co_await std::move(applying);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
     }
-    void markOpened() { opened_ = true; }
+
+    // Stops the preview as a user would, then runs the exit clean-up that releases the camera.
+    QCoro::Task<> stop() {
+        try {
+            auto stopping = service().stop(devicePath_, zv::LocalCameraStreamStopReason::userRequested);
+            co_await std::move(stopping);
+        } catch (const std::exception& e) {
+            fail(e);
+        }
+        auto cleanup = container_.read(zv::appCleanupRegistryProvider).cleanup();
+        co_await std::move(cleanup);
+    }
+
+    void dispose() { container_.disposeAll(); }
 
 private:
-    std::shared_ptr<zv::LocalCameraFrameSink> outputSink() {
-        if (!softwareView_) {
+    zv::MainLocalPreviewStreamService& service() { return container_.read(zv::mainLocalPreviewStreamServiceProvider); }
+
+    QCoro::Task<> startPreview() {
+        QLabel* status = status_;
+        auto caption = std::make_shared<QString>();
+        auto sinkBuilder = [this, status, caption](const zv::MainLocalPreviewStreamSinkContext& context) {
+            return zv::LocalCameraFrameSinkList{
+                std::make_shared<zv::DiagnosticFrameSink>(), outputSink(context.softwareRendering),
+                std::make_shared<zv::CallbackFrameSink>(
+                    [status, caption](int, int code) {
+                        status->setText(*caption + QStringLiteral(" - stream error %1").arg(code));
+                    },
+                    [status, caption](int, double fps) {
+                        status->setText(*caption + QStringLiteral(" - %1 fps").arg(fps, 0, 'f', 1));
+                    })};
+        };
+        auto starting = service().start(sinkBuilder, devicePath_);
+        const zv::StartedMainLocalPreviewStream started = co_await std::move(starting);
+        QString target = QStringLiteral("software view");
+        if (view_) {
+            const auto textureId = container_.read(zv::videoTextureRegistryProvider).textureIdFor(devicePath_);
+            view_->setTextureId(textureId.value_or(-1));
+            target = QStringLiteral("texture %1").arg(textureId.value_or(-1));
+        }
+        bool dma = false;
+        if (const auto& main = container_.read(zv::localCameraMainSessionStoreProvider).mainLocalSession) {
+            dma = container_.read(zv::localCameraStreamPolicyProvider).resolve(main->camera()).preferDmaBuffer;
+        }
+        *caption = QStringLiteral("%1: %2x%3 %4, %5 frames, %6")
+                       .arg(started.cameraName)
+                       .arg(started.width)
+                       .arg(started.height)
+                       .arg(formatName(started.pixelFormat))
+                       .arg(dma ? QStringLiteral("DMA") : QStringLiteral("regular"))
+                       .arg(target);
+        status->setText(*caption);
+    }
+
+    void fail(const std::exception& e) {
+        status_->setText(QStringLiteral("Failed: ") + zv::errorText(e));
+        std::fprintf(stderr, "streaming_demo: %s\n", qPrintable(zv::errorText(e)));
+    }
+
+    std::shared_ptr<zv::LocalCameraFrameSink> outputSink(bool softwareRendering) {
+        if (!softwareRendering || !softwareView_) {
             return std::make_shared<zv::FramepostFrameSink>(std::make_shared<zv::PluginVideoFrameOutput>());
         }
         // Only the latest frame matters: the view drops frames that arrive while it is decoding.
         QPointer<zv::SoftwareRenderedCamera> view(softwareView_);
         return std::make_shared<zv::SoftwareRenderFrameSink>(
-            [this, view](int, QByteArray bytes, int width, int height, int format, double) -> QCoro::Task<> {
-                latestFrame_ = bytes;
+            [view](int, QByteArray bytes, int width, int height, int format, double) -> QCoro::Task<> {
                 if (view) {
                     QMetaObject::invokeMethod(view.data(), [view, bytes, width, height, format] {
                         if (view) view->setFrame(bytes, width, height, zv::localCameraImageFormatFromValue(format));
@@ -148,15 +202,12 @@ private:
             });
     }
 
-    zv::PluginHost& host_;
+    const QString devicePath_ = QStringLiteral("/dev/video0");
     Options options_;
     QLabel* status_;
     zv::TextureView* view_;
     zv::SoftwareRenderedCamera* softwareView_;
-    QByteArray latestFrame_;
-    zv::PluginVideoTextureRegistry registry_{std::make_shared<zv::FramepostTexturePlugin>(&host_)};
-    zv::LocalCameraStreamOrchestratorImpl orchestrator_;
-    bool opened_ = false;
+    zv::ProviderContainer container_;
 };
 
 QCoro::Task<> stopAndQuit(Demo& demo, bool& stopped) {
@@ -181,31 +232,39 @@ int main(int argc, char** argv) {
         if (args[i] == "--screenshot") options.screenshot = next;
         if (args[i] == "--after") options.after = next.toInt();
         if (args[i] == "--quit-after") options.quitAfter = next.toInt();
+        if (args[i] == "--switch-after") options.switchAfter = next.toInt();
     }
+    // The stream policy reads the frame mode from the environment at every start.
+    if (options.dma) ::setenv("QZ_CAMERA_DMA_MODE", "dma", 1);
 
-    // One simulated camera with the chosen format; the simulated SDK draws its moving pattern.
+    // One simulated camera offering the chosen format at full and half size; the simulated SDK draws
+    // its moving pattern.
     QTemporaryDir dir;
     const QString scenario = dir.path() + "/scenario.json";
     {
         QFile file(scenario);
         file.open(QIODevice::WriteOnly);
         file.write(QStringLiteral(R"({"timing": {"openMs": 1}, "cameras": [{"name": "Demo camera",
-            "devicePath": "/dev/video0", "formats": [{"width": %1, "height": %2, "framerate": 30, "format": "%3"}]}]})")
+            "devicePath": "/dev/video0", "formats": [{"width": %1, "height": %2, "framerate": 30, "format": "%3"},
+            {"width": %4, "height": %5, "framerate": 30, "format": "%3"}]}]})")
                        .arg(options.width)
                        .arg(options.height)
                        .arg(options.format)
+                       .arg(options.width / 2 / 2 * 2)
+                       .arg(options.height / 2 / 2 * 2)
                        .toUtf8());
     }
     ::setenv("ZANTRISDK_SIM_CONFIG", scenario.toLocal8Bit().constData(), 1);
 
-    zv::PluginHost host;
+    auto host = std::make_shared<zv::PluginHost>();
     QString error;
     const bool software = qgetenv("LIBGL_ALWAYS_SOFTWARE") == "1";
-    if (!host.loadPlugin("zantrisdk", &error) || (!software && !host.loadPlugin("framepost", &error))) {
+    // The preview always holds a texture, also when frames are painted in software.
+    if (!host->loadPlugin("zantrisdk", &error) || !host->loadPlugin("framepost", &error)) {
         std::fprintf(stderr, "cannot load the plug-ins: %s\n", qPrintable(error));
         return 1;
     }
-    zv::Framepost::useHost(&host);
+    zv::Framepost::useHost(host.get());
 
     QWidget window;
     window.setWindowTitle("Simulated camera stream");
@@ -225,18 +284,15 @@ int main(int argc, char** argv) {
         QObject::connect(softwareView, &zv::SoftwareRenderedCamera::imageChanged, [&softwareFrames] { ++softwareFrames; });
         layout->addWidget(softwareView, 1);
     } else {
-        view = new zv::TextureView(host.textures(), -1, &window);
+        view = new zv::TextureView(host->textures(), -1, &window);
         layout->addWidget(view, 1);
     }
     window.resize(960, 600);
     window.show();
 
     Demo demo(host, options, status, view, softwareView);
-    host.setMethodCallHandler("zantrisdk", [&demo](zv::MethodCall call) -> QCoro::Task<zv::EncodableValue> {
-        if (call.method_name() == "onOperationComplete") demo.markOpened();
-        co_return zv::EncodableValue();
-    });
     auto running = demo.run();
+    if (options.switchAfter >= 0) QTimer::singleShot(options.switchAfter, [&demo] { demo.switchFormat(); });
 
     bool stopped = false;
     auto finish = [&] {
@@ -253,6 +309,8 @@ int main(int argc, char** argv) {
     }
     if (options.quitAfter >= 0) QTimer::singleShot(options.quitAfter, finish);
     const int rc = app.exec();
-    host.shutdown();
+    demo.dispose();
+    zv::Framepost::useHost(nullptr);
+    host->shutdown();
     return rc;
 }
