@@ -1,9 +1,10 @@
-// Prints frames per second and CPU time per frame for the bare libyuv conversion and for the
-// video output upload path (direct upload into the framepost texture, with and without a drawing
-// side copying every frame), for YUY2 and NV12 at 720p, 1080p and 2160p.
+// Prints frames per second and CPU time per frame for the bare libyuv conversion, for framepost's
+// RGBA converter alone (as shipped, and with libyuv only, as on processors without AVX2) and for
+// the video output upload path (direct upload into the framepost texture, with and without a
+// drawing side copying every frame), for YUY2 and NV12 at 720p, 1080p and 2160p.
 //
 // Usage: frame_path_bench [seconds per case, default 1]
-// The stream orchestrator and sinks stage is not measured here yet.
+// The same through the stream orchestrator and its sinks: frame_path_orchestrator_bench.
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <time.h>
@@ -22,6 +23,7 @@
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
 #include "framepost/framepost.h"
+#include "rgba_frame_converter.h"
 
 namespace {
 
@@ -39,7 +41,9 @@ double cpuSeconds() {
 
 // Runs step until the time is used up (at least 5 frames).
 Figures measure(double seconds, const std::function<void()>& step) {
-    step();  // warm-up: first-use allocations and look-ups
+    // Warm-up: first-use allocations and look-ups, and both of the texture's frame buffers (the
+    // second is made by the second upload), so that the figures are the steady state.
+    for (int i = 0; i < 3; ++i) step();
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
     const double cpuStart = cpuSeconds();
@@ -96,8 +100,9 @@ int main(int argc, char** argv) {
                           {"NV12", 3, 1280, 720}, {"NV12", 3, 1920, 1080}, {"NV12", 3, 3840, 2160}};
     std::mt19937 random(7);
 
-    std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size", "libyuv one call",
-                "libyuv to RGBA", "upload path", "upload + draw copy", "path/one call, path/RGBA (cpu)");
+    std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size",
+                "libyuv one call", "libyuv to RGBA", "converter", "converter, libyuv only", "upload path",
+                "upload + draw copy", "path/one call, path/RGBA (cpu)");
     int cameraId = 1000;
     for (const Case& c : cases) {
         std::vector<std::uint8_t> frame(frameBytes(c));
@@ -106,6 +111,16 @@ int main(int argc, char** argv) {
 
         const Figures bare = measure(seconds, [&] { bareConversion(c, frame.data(), out.data(), false); });
         const Figures bareRgba = measure(seconds, [&] { bareConversion(c, frame.data(), out.data(), true); });
+        const auto convert = [&] {
+            if (!zv::rgba::convertToRgba(frame.data(), frame.size(), c.width, c.height, c.format, out.data(),
+                                         out.size())) {
+                std::abort();
+            }
+        };
+        const Figures converter = measure(seconds, convert);
+        zv::rgba::allowOwnKernels(false);
+        const Figures converterLibyuv = measure(seconds, convert);
+        zv::rgba::allowOwnKernels(true);
 
         // The native creation directly: the bench runs no event loop for the channel fallback.
         using CreateFn = std::int64_t (*)(std::int32_t, std::int32_t, std::int32_t);
@@ -130,8 +145,9 @@ int main(int argc, char** argv) {
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", c.width, c.height);
         std::printf("%-6s %-10s | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | "
-                    "%7.1f fps %7.3f ms cpu | %.2fx, %.2fx\n",
-                    c.name, size, bare.fps, bare.cpuMsPerFrame, bareRgba.fps, bareRgba.cpuMsPerFrame, path.fps,
+                    "%7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %.2fx, %.2fx\n",
+                    c.name, size, bare.fps, bare.cpuMsPerFrame, bareRgba.fps, bareRgba.cpuMsPerFrame, converter.fps,
+                    converter.cpuMsPerFrame, converterLibyuv.fps, converterLibyuv.cpuMsPerFrame, path.fps,
                     path.cpuMsPerFrame, drawn.fps, drawn.cpuMsPerFrame, path.cpuMsPerFrame / bare.cpuMsPerFrame,
                     path.cpuMsPerFrame / bareRgba.cpuMsPerFrame);
     }

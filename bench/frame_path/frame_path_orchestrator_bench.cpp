@@ -52,7 +52,8 @@ struct Figures {
 };
 
 Figures measure(double seconds, const std::function<void()>& step) {
-    step();
+    // Warm-up, including both of the texture's frame buffers (the second upload makes the second).
+    for (int i = 0; i < 3; ++i) step();
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();
     long frames = 0;

@@ -7,6 +7,11 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from_argb.h>
+
+#include <random>
+
 #include "frame_samples.h"
 #include "rgba_frame_converter.h"
 
@@ -69,6 +74,153 @@ TEST(RgbaConversionLimits, MjpgDecodesOnlyAtTheStreamSize) {
     std::vector<std::uint8_t> larger(32 * 16 * 4);
     EXPECT_FALSE(rgba::convertToRgba(bytes, jpeg.size(), 32, 16, 4, larger.data(), larger.size()));
 }
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// The plain libyuv route the conversion must match byte for byte: one whole-frame decode to BGRA,
+// then one whole-frame swap to RGBA.
+std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint8_t>& frame, int width, int height) {
+    // libyuv reads the missing half of the last 4:2:2 pair of an odd-sized frame.
+    std::vector<std::uint8_t> padded = frame;
+    padded.resize(frame.size() + 4);
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint8_t> out(pixels * 4);
+    const int stride = width * 4;
+    switch (format) {
+        case 1: libyuv::YUY2ToARGB(padded.data(), width * 2, out.data(), stride, width, height); break;
+        case 2: libyuv::UYVYToARGB(padded.data(), width * 2, out.data(), stride, width, height); break;
+        case 5:
+        case 6: std::copy(frame.begin(), frame.end(), out.begin()); break;
+        case 7: libyuv::RGB24ToARGB(padded.data(), width * 3, out.data(), stride, width, height); break;
+        case 8: libyuv::RGB565ToARGB(padded.data(), width * 2, out.data(), stride, width, height); break;
+        case 9:
+            for (std::size_t i = 0; i < pixels; ++i) {
+                out[i * 4] = frame[i * 3 + 2];  // swapped back below
+                out[i * 4 + 1] = frame[i * 3 + 1];
+                out[i * 4 + 2] = frame[i * 3];
+                out[i * 4 + 3] = 0xFF;
+            }
+            break;
+        default: ADD_FAILURE() << "no reference for format " << format;
+    }
+    libyuv::ARGBToABGR(out.data(), stride, out.data(), stride, width, height);
+    if (format == 6) {
+        for (std::size_t i = 3; i < out.size(); i += 4) out[i] = 0xFF;
+    }
+    return out;
+}
+
+std::vector<std::uint8_t> randomBytes(std::size_t count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::uint8_t> bytes(count);
+    for (std::size_t i = 0; i < count; i += 4) {
+        const std::uint32_t word = random();
+        for (std::size_t j = 0; j < 4 && i + j < count; ++j) bytes[i + j] = std::uint8_t(word >> (8 * j));
+    }
+    return bytes;
+}
+
+struct Size {
+    int width;
+    int height;
+};
+
+// Sizes whose pixel counts leave partial 16-pixel blocks and strips, single and odd pixels, and
+// rows that end inside a 4:2:2 pair (odd widths).
+const Size kSizes[] = {{640, 481}, {1030, 3}, {4097, 3}, {17, 9}, {33, 7}, {6, 5}, {7, 2}, {3, 1}, {1, 1}};
+
+// Own kernels on and off: the libyuv-only route is what processors without AVX2 take.
+class RgbaMatchesWholeFrameLibyuv : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { rgba::allowOwnKernels(GetParam()); }
+    void TearDown() override { rgba::allowOwnKernels(true); }
+};
+
+TEST_P(RgbaMatchesWholeFrameLibyuv, EveryByteOfRandomFramesOfOddAndEvenSizes) {
+    for (const int format : {1, 2, 5, 6, 7, 8, 9}) {
+        for (const Size size : kSizes) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.width << "x" << size.height);
+            const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
+            const std::vector<std::uint8_t> frame =
+                randomBytes(rgba::rawFrameSize(format, size.width, size.height), unsigned(pixels + format));
+            std::vector<std::uint8_t> out(pixels * 4, 0x55);
+            ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), size.width, size.height, format, out.data(),
+                                            out.size()));
+            const std::vector<std::uint8_t> expected = wholeFrameRgba(format, frame, size.width, size.height);
+            // The last pixel of an odd 4:2:2 frame has no V byte of its own (see the next test).
+            const bool halfPair = (format == 1 || format == 2) && pixels % 2 == 1;
+            const std::size_t compared = (halfPair ? pixels - 1 : pixels) * 4;
+            std::size_t firstDifference = compared;
+            for (std::size_t i = 0; i < compared; ++i) {
+                if (out[i] != expected[i]) {
+                    firstDifference = i;
+                    break;
+                }
+            }
+            ASSERT_EQ(firstDifference, compared) << "first differing pixel " << firstDifference / 4;
+        }
+    }
+}
+
+TEST(RgbaOwnKernel, EveryYuvTripleMatchesLibyuvIn422) {
+    // Per U value, one 256 x 256 frame: each row one V, its 256 pixels every Y in 128 pairs.
+    constexpr int kSide = 256;
+    std::vector<std::uint8_t> frame(kSide * kSide * 2);
+    std::vector<std::uint8_t> out(kSide * kSide * 4);
+    for (const int format : {1, 2}) {
+        const int luma = format == 1 ? 0 : 1;
+        for (int u = 0; u < 256; ++u) {
+            std::size_t at = 0;
+            for (int v = 0; v < 256; ++v) {
+                for (int y = 0; y < 256; y += 2, at += 4) {
+                    frame[at + luma] = std::uint8_t(y);
+                    frame[at + luma + 2] = std::uint8_t(y + 1);
+                    frame[at + 1 - luma] = std::uint8_t(u);
+                    frame[at + 3 - luma] = std::uint8_t(v);
+                }
+            }
+            ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), kSide, kSide, format, out.data(), out.size()));
+            const std::vector<std::uint8_t> expected = wholeFrameRgba(format, frame, kSide, kSide);
+            const auto mismatch = std::mismatch(out.begin(), out.end(), expected.begin());
+            ASSERT_TRUE(mismatch.first == out.end())
+                << "format " << format << ", U " << u << ", V " << (mismatch.first - out.begin()) / 4 / kSide
+                << ", Y " << (mismatch.first - out.begin()) / 4 % kSide;
+        }
+    }
+}
+
+TEST_P(RgbaMatchesWholeFrameLibyuv, LastPixelOfAnOddFrameTakesItsChromaFromThePreviousPairAndReadsNoFurther) {
+    for (const Size size : {Size{5, 3}, Size{33, 7}}) {
+        const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
+        // Red pairs, cut after the last pixel's Y and U: the frame ends inside a pair.
+        for (const auto& [format, pair] : {std::pair{1, std::vector<std::uint8_t>{81, 90, 81, 240}},
+                                           std::pair{2, std::vector<std::uint8_t>{90, 81, 240, 81}}}) {
+            SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.width << "x" << size.height);
+            // The frame sits at the very end of a larger buffer whose next bytes would turn red blue.
+            std::vector<std::uint8_t> buffer;
+            for (std::size_t i = 0; i < (pixels + 1) / 2; ++i) buffer.insert(buffer.end(), pair.begin(), pair.end());
+            buffer.resize(pixels * 2);
+            buffer.insert(buffer.end(), {0, 0, 0, 0});
+            std::vector<std::uint8_t> out(pixels * 4);
+            ASSERT_TRUE(rgba::convertToRgba(buffer.data(), pixels * 2, size.width, size.height, format, out.data(),
+                                            out.size()));
+            const std::uint8_t* last = out.data() + (pixels - 1) * 4;
+            EXPECT_GE(last[0], 250);
+            EXPECT_LE(last[1], 4);
+            EXPECT_LE(last[2], 4);
+            EXPECT_EQ(last[3], 255);
+            EXPECT_EQ(std::vector<std::uint8_t>(last, last + 4), std::vector<std::uint8_t>(out.data(), out.data() + 4))
+                << "the lone pixel decodes like every other red pixel";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OwnKernels, RgbaMatchesWholeFrameLibyuv, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Allowed" : "LibyuvOnly"; });
 
 }  // namespace
 }  // namespace zv

@@ -6,28 +6,139 @@
 #include <libyuv/mjpeg_decoder.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#include <libyuv/row.h>
+#define ZV_RGBA_AVX2_KERNEL 1
+#endif
 
 namespace zv::rgba {
 
 namespace {
 
-// Rows per band: libyuv has no packed-4:2:2-to-RGBA kernel, so each band is decoded to BGRA and
-// its bytes swapped while still in cache, instead of a second pass over the whole frame.
-constexpr int kBandRows = 16;
+std::atomic<bool> g_ownKernelsAllowed{true};
 
+// Pixels per strip. libyuv has no RGBA (memory order) kernel for RGB565, nor for packed 4:2:2
+// (taken here when the AVX2 kernel below cannot run), so each strip is decoded to BGRA in a stack
+// buffer small enough to stay in L1 and swapped from there into the output: the output is still
+// written once, as with a one-call conversion.
+constexpr int kStripPixels = 1024;
+
+// Runs decode(firstPixel, pixels, bgra) over pixels [first, end) of the frame taken as one long
+// row (the formats are tightly packed, so rows need no separate handling) and swaps each strip
+// into out. With an even first, strips start at even pixels, so 4:2:2 pairs are never split.
 template <class Decode>
-void decodeInBands(int height, int width, std::uint8_t* out, Decode decode) {
-    const int stride = width * 4;
-    for (int row = 0; row < height; row += kBandRows) {
-        const int rows = std::min(kBandRows, height - row);
-        std::uint8_t* band = out + static_cast<std::size_t>(row) * stride;
-        decode(row, rows, band);
-        libyuv::ARGBToABGR(band, stride, band, stride, width, rows);
+void decodeInStrips(std::size_t first, std::size_t end, std::uint8_t* out, Decode decode) {
+    alignas(64) std::uint8_t strip[kStripPixels * 4];
+    for (; first < end; first += kStripPixels) {
+        const int count = static_cast<int>(std::min<std::size_t>(kStripPixels, end - first));
+        decode(first, count, strip);
+        libyuv::ARGBToABGR(strip, 0, out + first * 4, 0, count, 1);
     }
 }
 
+#ifdef ZV_RGBA_AVX2_KERNEL
+bool haveAvx2() {
+    static const bool have = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return have;
+}
+
+// YUY2 / UYVY straight to RGBA, 16 pixels per step: libyuv's BT.601 arithmetic (its own
+// constants, the same multiply-add and saturation steps as its AVX2 row kernel, so the bytes are
+// identical) with the channels stored in RGBA order, which spares the second, swapping pass.
+__attribute__((target("avx2"))) void packed422ToRgbaAvx2(const std::uint8_t* src, std::uint8_t* dst,
+                                                          std::size_t blocks, bool yuy2) {
+    const libyuv::YuvConstants& k = libyuv::kYuvI601Constants;
+    const __m256i toB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToB));
+    const __m256i toG = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToG));
+    const __m256i toR = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToR));
+    const __m256i yScale = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kYToRgb));
+    const __m256i yBias = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kYBiasToRgb));
+    const __m256i chromaZero = _mm256_set1_epi8(static_cast<char>(0x80));
+    const __m256i opaque = _mm256_set1_epi16(255);
+    // Per 128-bit lane (8 pixels): each Y twice (y * 257 as a word), and the pair's U, V per pixel.
+    const __m256i pickY =
+        yuy2 ? _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0, 2, 2, 4, 4, 6, 6, 8, 8,
+                                10, 10, 12, 12, 14, 14)
+             : _mm256_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15, 1, 1, 3, 3, 5, 5, 7, 7, 9, 9,
+                                11, 11, 13, 13, 15, 15);
+    const __m256i pickUV =
+        yuy2 ? _mm256_setr_epi8(1, 3, 1, 3, 5, 7, 5, 7, 9, 11, 9, 11, 13, 15, 13, 15, 1, 3, 1, 3, 5, 7, 5, 7, 9, 11, 9,
+                                11, 13, 15, 13, 15)
+             : _mm256_setr_epi8(0, 2, 0, 2, 4, 6, 4, 6, 8, 10, 8, 10, 12, 14, 12, 14, 0, 2, 0, 2, 4, 6, 4, 6, 8, 10, 8,
+                                10, 12, 14, 12, 14);
+    for (std::size_t i = 0; i < blocks; ++i) {
+        const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 32));
+        const __m256i uv = _mm256_sub_epi8(_mm256_shuffle_epi8(in, pickUV), chromaZero);
+        const __m256i y = _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_shuffle_epi8(in, pickY), yScale), yBias);
+        const __m256i b = _mm256_srai_epi16(_mm256_adds_epi16(y, _mm256_maddubs_epi16(toB, uv)), 6);
+        const __m256i g = _mm256_srai_epi16(_mm256_subs_epi16(y, _mm256_maddubs_epi16(toG, uv)), 6);
+        const __m256i r = _mm256_srai_epi16(_mm256_adds_epi16(y, _mm256_maddubs_epi16(toR, uv)), 6);
+        const __m256i rb = _mm256_packus_epi16(r, b);       // r0..r7 b0..b7 per lane
+        const __m256i ga = _mm256_packus_epi16(g, opaque);  // g0..g7 a..a
+        const __m256i rg = _mm256_unpacklo_epi8(rb, ga);
+        const __m256i ba = _mm256_unpackhi_epi8(rb, ga);
+        const __m256i first = _mm256_unpacklo_epi16(rg, ba);  // pixels 0-3 | 8-11
+        const __m256i second = _mm256_unpackhi_epi16(rg, ba);  // pixels 4-7 | 12-15
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 64), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 64 + 32),
+                            _mm256_permute2x128_si256(first, second, 0x31));
+    }
+}
+#endif
+
+// Packed 4:2:2 (YUY2 or UYVY). An odd pixel count leaves the last pixel without its V byte; it
+// borrows the previous pair's V instead of reading past the frame.
+bool packed422ToRgba(const std::uint8_t* frame, std::size_t pixels, bool yuy2, std::uint8_t* out) {
+    const auto decodeRun = [yuy2](const std::uint8_t* src, std::uint8_t* bgra, int count) {
+        if (yuy2) {
+            libyuv::YUY2ToARGB(src, 0, bgra, 0, count, 1);
+        } else {
+            libyuv::UYVYToARGB(src, 0, bgra, 0, count, 1);
+        }
+    };
+    const std::size_t paired = pixels & ~std::size_t{1};
+    std::size_t done = 0;
+#ifdef ZV_RGBA_AVX2_KERNEL
+    if (haveAvx2() && g_ownKernelsAllowed.load(std::memory_order_relaxed)) {
+        packed422ToRgbaAvx2(frame, out, paired / 16, yuy2);
+        done = paired / 16 * 16;
+    }
+#endif
+    decodeInStrips(done, paired, out, [&](std::size_t first, int count, std::uint8_t* bgra) {
+        decodeRun(frame + first * 2, bgra, count);
+    });
+    if (paired == pixels) return true;
+
+    const std::uint8_t* last = frame + paired * 2;
+    const std::uint8_t* previous = paired >= 2 ? last - 4 : nullptr;
+    std::uint8_t pair[4];
+    if (yuy2) {  // Y0 U Y1 V
+        pair[0] = last[0];
+        pair[1] = last[1];
+        pair[2] = last[0];
+        pair[3] = previous ? previous[3] : 128;
+    } else {  // U Y0 V Y1
+        pair[0] = last[0];
+        pair[1] = last[1];
+        pair[2] = previous ? previous[2] : 128;
+        pair[3] = last[1];
+    }
+    std::uint8_t bgra[8];
+    decodeRun(pair, bgra, 2);
+    libyuv::ARGBToABGR(bgra, 0, out + paired * 4, 0, 1, 1);
+    return true;
+}
+
 }  // namespace
+
+void allowOwnKernels(bool allowed) { g_ownKernelsAllowed.store(allowed, std::memory_order_relaxed); }
 
 std::size_t rawFrameSize(int format, int width, int height) {
     if (width <= 0 || height <= 0) return 0;
@@ -50,7 +161,8 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
                    std::size_t capacity) {
     if (frame == nullptr || out == nullptr || width <= 0 || height <= 0) return false;
     if (width > 32768 || height > 32768) return false;
-    const std::size_t needed = static_cast<std::size_t>(width) * height * 4;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t needed = pixels * 4;
     if (capacity < needed) return false;
     const int stride = width * 4;
 
@@ -70,53 +182,36 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
 
     switch (format) {
         case pixel::yuy2:
-        case pixel::uyvy: {
-            const int srcStride = width * 2;
-            const bool yuy2 = format == pixel::yuy2;
-            decodeInBands(height, width, out, [&](int row, int rows, std::uint8_t* band) {
-                const std::uint8_t* src = frame + static_cast<std::size_t>(row) * srcStride;
-                if (yuy2) {
-                    libyuv::YUY2ToARGB(src, srcStride, band, stride, width, rows);
-                } else {
-                    libyuv::UYVYToARGB(src, srcStride, band, stride, width, rows);
-                }
-            });
-            return true;
-        }
+        case pixel::uyvy:
+            return packed422ToRgba(frame, pixels, format == pixel::yuy2, out);
         case pixel::nv12: {
-            const std::uint8_t* uv = frame + static_cast<std::size_t>(width) * height;
+            const std::uint8_t* uv = frame + pixels;
             const int uvStride = 2 * ((width + 1) / 2);
             return libyuv::NV12ToABGR(frame, width, uv, uvStride, out, stride, width, height) == 0;
         }
         case pixel::bgra:
             return libyuv::ARGBToABGR(frame, stride, out, stride, width, height) == 0;
-        case pixel::bgrx: {
-            libyuv::ARGBToABGR(frame, stride, out, stride, width, height);
-            for (std::size_t i = 3; i < needed; i += 4) out[i] = 0xFF;
-            return true;
-        }
-        case pixel::bgr:
-            decodeInBands(height, width, out, [&](int row, int rows, std::uint8_t* band) {
-                libyuv::RGB24ToARGB(frame + static_cast<std::size_t>(row) * width * 3, width * 3, band, stride, width,
-                                    rows);
-            });
-            return true;
-        case pixel::rgb16:
-            decodeInBands(height, width, out, [&](int row, int rows, std::uint8_t* band) {
-                libyuv::RGB565ToARGB(frame + static_cast<std::size_t>(row) * width * 2, width * 2, band, stride,
-                                     width, rows);
-            });
-            return true;
-        case pixel::rgb: {
-            const std::size_t pixels = static_cast<std::size_t>(width) * height;
-            for (std::size_t i = 0; i < pixels; ++i) {
-                out[i * 4] = frame[i * 3];
-                out[i * 4 + 1] = frame[i * 3 + 1];
-                out[i * 4 + 2] = frame[i * 3 + 2];
-                out[i * 4 + 3] = 0xFF;
+        case pixel::bgrx:
+            // Alpha is set strip by strip, while the swapped bytes are still in cache.
+            for (std::size_t first = 0; first < pixels; first += kStripPixels) {
+                const int count = static_cast<int>(std::min<std::size_t>(kStripPixels, pixels - first));
+                std::uint8_t* strip = out + first * 4;
+                libyuv::ARGBToABGR(frame + first * 4, 0, strip, 0, count, 1);
+                for (int i = 3; i < count * 4; i += 4) strip[i] = 0xFF;
             }
             return true;
-        }
+        // libyuv's "RAW" is R, G, B in memory and comes out B, G, R, A: fed B, G, R bytes, the
+        // output is R, G, B, A.
+        case pixel::bgr:
+            return libyuv::RAWToARGB(frame, width * 3, out, stride, width, height) == 0;
+        // libyuv's "RGB24" is B, G, R in memory and is only widened, so R, G, B keeps its order.
+        case pixel::rgb:
+            return libyuv::RGB24ToARGB(frame, width * 3, out, stride, width, height) == 0;
+        case pixel::rgb16:
+            decodeInStrips(0, pixels, out, [&](std::size_t first, int count, std::uint8_t* bgra) {
+                libyuv::RGB565ToARGB(frame + first * 2, 0, bgra, 0, count, 1);
+            });
+            return true;
         default:
             return false;
     }
