@@ -3,7 +3,7 @@
 #include "app/lifecycle/app_cleanup_registry.h"
 #include "core/async/async.h"
 #include "core/errors/app_errors.h"
-#include "core/utils/app_logger.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -29,20 +29,21 @@ signals:
 class CleanupTest : public ::testing::Test {
 protected:
     QStringList calls;
-    QStringList log;
+    test::LogCapture logs;
     int a = 0, b = 0, c = 0;
 
-    void SetUp() override {
-        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
-            if (e.tag() != "AppCleanupRegistry") return;
-            QString line = e.message();
-            if (e.data()) {
-                for (const auto& [k, v] : *e.data()) line += QStringLiteral(" %1=%2").arg(k, v.toString());
+    // The registry's log entries, one "message key=value ..." line each.
+    QStringList log() const {
+        QStringList out;
+        for (const auto& e : logs.withTag(QStringLiteral("AppCleanupRegistry"))) {
+            QString line = e.message;
+            if (e.data) {
+                for (const auto& [k, v] : *e.data) line += QStringLiteral(" %1=%2").arg(k, v.toString());
             }
-            log << line;
-        });
+            out << line;
+        }
+        return out;
     }
-    void TearDown() override { AppLogger::instance().setDeveloperLog({}); }
 
     AppCleanupRegistry::Callback record(const QString& name) {
         return [this, name]() -> QCoro::Task<> {
@@ -64,7 +65,7 @@ TEST_F(CleanupTest, RunsInRegistrationOrderWithReplacementKeepingThePlace) {
     registry.unregister(&b);  // unknown owner: nothing happens
     test::await(registry.cleanup());
     EXPECT_EQ(calls, (QStringList{"a2", "c"}));
-    EXPECT_EQ(log, (QStringList{"Starting app cleanup process", "App cleanup completed successfully"}));
+    EXPECT_EQ(log(), (QStringList{"Starting app cleanup process", "App cleanup completed successfully"}));
     EXPECT_FALSE(registry.isCleaningUp());
 
     calls.clear();
@@ -93,7 +94,7 @@ TEST_F(CleanupTest, SlowCallbackIsCutAtTheLimitAndFailuresAreSkipped) {
     test::await(registry.cleanup());
     EXPECT_EQ(calls, (QStringList{"slow", "failing", "last"}));
     EXPECT_FALSE(slowFinished) << "the clean-up did not wait for the slow callback";
-    EXPECT_EQ(log, (QStringList{
+    EXPECT_EQ(log(), (QStringList{
                        "Starting app cleanup process",
                        "Cleanup callback failed or timed out owner=CameraSessionOwner error=Exception: Future not completed",
                        "Cleanup callback failed or timed out owner=Failer error=Bad state: camera gone",

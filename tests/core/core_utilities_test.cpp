@@ -11,6 +11,7 @@
 #include "core/utils/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_utils.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -40,21 +41,19 @@ private:
     std::vector<std::tuple<const char*, bool, QByteArray>> saved_;
 };
 
-// Captures what the process-wide logger hands to the developer log.
-class LogCapture {
-public:
-    LogCapture() {
-        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
-            QString line = QStringLiteral("%1|%2|%3").arg(logLevelValue(e.level())).arg(e.tag(), e.message());
-            if (e.data()) {
-                for (const auto& [k, v] : *e.data()) line += QStringLiteral("|%1=%2").arg(k, v.toString());
-            }
-            lines << line;
-        });
+// What the process-wide logger handed to the developer log, one "level|tag|message|key=value" line
+// an entry.
+QStringList lines(const test::LogCapture& log) {
+    QStringList out;
+    for (const auto& e : log.entries()) {
+        QString line = QStringLiteral("%1|%2|%3").arg(logLevelValue(e.level)).arg(e.tag, e.message);
+        if (e.data) {
+            for (const auto& [k, v] : *e.data) line += QStringLiteral("|%1=%2").arg(k, v.toString());
+        }
+        out << line;
     }
-    ~LogCapture() { AppLogger::instance().setDeveloperLog({}); }
-    QStringList lines;
-};
+    return out;
+}
 
 }  // namespace
 
@@ -130,22 +129,22 @@ TEST(AppDirectories, FallsBackToHomeAndLogsOnlyResolverFailures) {
     EnvGuard env{"HOME", "USERPROFILE"};
     QTemporaryDir tmp;
     qputenv("HOME", tmp.path().toLocal8Bit());
-    LogCapture log;
+    test::LogCapture log;
     auto failing = []() -> std::optional<QString> { throw StateError("no xdg"); };
 
     EXPECT_EQ(AppDirectories::documentsWithFallback([] { return std::optional<QString>("/docs"); }), "/docs");
     EXPECT_EQ(AppDirectories::documentsWithFallback(failing), tmp.path());
-    EXPECT_EQ(log.lines, QStringList{"2|AppDirectories|Documents directory unavailable, falling back to home directory"});
+    EXPECT_EQ(lines(log), QStringList{"2|AppDirectories|Documents directory unavailable, falling back to home directory"});
 
-    log.lines.clear();
+    log.clear();
     EXPECT_EQ(AppDirectories::downloadsWithFallback([&] { return std::optional<QString>(tmp.path() + "/none"); }), tmp.path());
-    EXPECT_TRUE(log.lines.isEmpty()) << "a missing folder is not a failure";
+    EXPECT_TRUE(lines(log).isEmpty()) << "a missing folder is not a failure";
     QDir().mkpath(tmp.path() + "/Downloads");
     EXPECT_EQ(AppDirectories::downloadsWithFallback([&] { return std::optional<QString>(tmp.path() + "/Downloads"); }),
               tmp.path() + "/Downloads");
     EXPECT_EQ(AppDirectories::downloadsWithFallback(failing), tmp.path());
-    EXPECT_EQ(log.lines, QStringList{"2|AppDirectories|Downloads directory unavailable, falling back to home "
-                                     "directory|error=Bad state: no xdg"});
+    EXPECT_EQ(lines(log), QStringList{"2|AppDirectories|Downloads directory unavailable, falling back to home "
+                                      "directory|error=Bad state: no xdg"});
 
     qunsetenv("HOME");
     qputenv("USERPROFILE", "/users/win");

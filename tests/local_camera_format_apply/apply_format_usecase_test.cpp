@@ -11,6 +11,7 @@
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "format_apply_fakes.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -80,7 +81,7 @@ protected:
     std::shared_ptr<test::FormatGateway> gateway = std::make_shared<test::FormatGateway>();
     std::shared_ptr<test::StreamingOrchestrator> orchestrator = std::make_shared<test::StreamingOrchestrator>();
     test::EventCollector events{*bus};
-    test::LogRecorder logs;
+    test::LogCapture logs;
 
     // Everything the preview steps and the gateway did, in order.
     QStringList& steps = gateway->calls;
@@ -100,6 +101,15 @@ protected:
 
     void setStreaming(bool streaming) {
         orchestrator->streamingKey = streaming ? std::optional(LocalCameraStreamKey::main(path)) : std::nullopt;
+    }
+
+    // Each case of a table starts from a selected camera with nothing recorded yet.
+    void startCase(Kind kind = Kind::mipi, bool streaming = true) {
+        selectCamera(kind);
+        setStreaming(streaming);
+        steps.clear();
+        events.events.clear();
+        logs.clear();
     }
 
     UseCase::StopStep stopStep(const QString& name) {
@@ -188,11 +198,7 @@ TEST_F(ApplyFormatTest, StreamingCameraIsStoppedChangedRecordedAndRestarted) {
     // -2 is what the SDK gives when it has no value: the camera still answered.
     for (const Case& c : {Case{"MIPI, header 3", Kind::mipi, 3}, Case{"USB, no header value", Kind::usb, -2}}) {
         SCOPED_TRACE(c.name);
-        selectCamera(c.kind);
-        setStreaming(true);
-        steps.clear();
-        events.events.clear();
-        logs.entries.clear();
+        startCase(c.kind);
         gateway->headerVersion = c.headerAnswer;
         auto before = store->mainLocalSession->cameraPtr();
         const QString sessionId = store->mainLocalSession->session().id;
@@ -321,11 +327,7 @@ TEST_F(ApplyFormatTest, HealthCheckFailuresAreSortedIntoTimeoutsAndOtherErrors) 
         QStringLiteral("NATIVE_TIMEOUT: getHeaderVersion did not complete within 3 seconds after applying format index 2.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        selectCamera();
-        setStreaming(true);
-        steps.clear();
-        events.events.clear();
-        logs.entries.clear();
+        startCase();
         gateway->headerFailure = c.error;
         auto useCase = makeUseCase();
 
@@ -387,11 +389,7 @@ TEST_F(ApplyFormatTest, FailedFormatChangeRestoresStoppedPreviewAndKeepsSession)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        selectCamera();
-        setStreaming(c.streaming);
-        steps.clear();
-        events.events.clear();
-        logs.entries.clear();
+        startCase(Kind::mipi, c.streaming);
         failStart = c.restoreFails;
         gateway->setFormatFailure = std::make_exception_ptr(PlatformException("SET_FORMAT", "format rejected"));
         auto useCase = makeUseCase();
@@ -436,11 +434,7 @@ TEST_F(ApplyFormatTest, FailingPreviewStepsAreNotRetried) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        selectCamera();
-        setStreaming(true);
-        steps.clear();
-        events.events.clear();
-        logs.entries.clear();
+        startCase();
         failStop = c.stopFails;
         failStart = !c.stopFails;
         auto useCase = makeUseCase();

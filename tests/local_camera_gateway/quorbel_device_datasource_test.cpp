@@ -147,7 +147,7 @@ TEST_F(GatewayTest, SdkLogLinesAreForwardedAtTheMatchingLevel) {
     };
     QuorbelDeviceDatasourceImpl gateway;
     for (const auto& c : cases) {
-        logs.entries.clear();
+        logs.clear();
         emit sdk->logStream.messageAdded(ZnSdkLogMessage{c.sdkLevel, QStringLiteral("sensor says hi")});
         const auto entries = logs.withTag(QStringLiteral("ZantriSDK"));
         if (!c.expected) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <vector>
@@ -14,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/utils/app_logger.h"
 #include "features/local_camera/data/services/streaming/local_camera_one_shot.h"
 #include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
 #include "support/test_support.h"
@@ -164,45 +162,6 @@ private:
     QStringList& journal_;
     LocalCameraFrameSinkFailurePolicy policy_;
 };
-
-// Collects what the application logs.
-class LogRecorder {
-public:
-    LogRecorder() {
-        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
-            std::lock_guard lock(mutex_);
-            entries_.push_back({e.message(), e.tag(), e.level(), e.data()});
-        });
-    }
-    ~LogRecorder() { AppLogger::instance().setDeveloperLog({}); }
-
-    struct Entry {
-        QString message;
-        QString tag;
-        LogLevel level;
-        std::optional<LogData> data;
-    };
-    std::vector<Entry> matching(const QString& message) const {
-        std::lock_guard lock(mutex_);
-        std::vector<Entry> out;
-        for (const Entry& e : entries_) {
-            if (e.message == message) out.push_back(e);
-        }
-        return out;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
-};
-
-inline QVariant dataValue(const std::optional<LogData>& data, const QString& key) {
-    if (!data) return {};
-    for (const auto& [k, v] : *data) {
-        if (k == key) return v;
-    }
-    return {};
-}
 
 inline LocalCameraStreamRequest requestFor(const LocalCameraStreamKey& key, bool preferDma = false) {
     LocalCameraStreamRequest r{key, -1, {}};

@@ -1,5 +1,6 @@
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "orchestrator_fixture.h"
+#include "support/log_capture.h"
 
 namespace zv::test {
 namespace {
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.operation); });
 
 TEST_F(OrchestratorTest, NonFatalSinkFailingOnEveryFrameNeverStopsTheStream) {
-    LogRecorder log;
+    LogCapture log;
     auto failing = sink("failing");
     failing->failOn.insert("onFrame");
     auto next = sink("next");
@@ -195,7 +196,7 @@ TEST_F(OrchestratorTest, NonFatalSinkFailingOnEveryFrameNeverStopsTheStream) {
     EXPECT_TRUE(orchestrator_.isStreaming(mainKey_));
     for (int i = 1; i <= 3; ++i) EXPECT_EQ(ledger.count(i), 1) << i;
     EXPECT_EQ(next->frames, 3);
-    const auto failures = log.matching("Local camera stream sink failed");
+    const auto failures = log.withMessage("Local camera stream sink failed");
     ASSERT_EQ(failures.size(), 3u);
     EXPECT_EQ(dataValue(failures[0].data, "sink").toString(), "RecordingSink");
     EXPECT_EQ(dataValue(failures[0].data, "failurePolicy").toString(), "nonFatal");
@@ -231,7 +232,7 @@ TEST_F(OrchestratorTest, EveryFrameIsReleasedExactlyOnceUnlessASinkConsumedIt) {
 }
 
 TEST_F(OrchestratorTest, SinkStillBusyWithAFrameSkipsNewFramesAndTheyAreCounted) {
-    LogRecorder log;
+    LogCapture log;
     auto slow = sink("slow");
     slow->frameGate = std::make_shared<LocalCameraOneShot>();
     auto fast = sink("fast");
@@ -257,9 +258,9 @@ TEST_F(OrchestratorTest, SinkStillBusyWithAFrameSkipsNewFramesAndTheyAreCounted)
     settle();
     EXPECT_EQ(slow->frames, 2);  // free again: the next frame reaches it
     EXPECT_EQ(ledger.count(5), 1);
-    EXPECT_EQ(log.matching("Local camera frame skipped by a sink still busy with the previous frame").size(), 1u);
+    EXPECT_EQ(log.withMessage("Local camera frame skipped by a sink still busy with the previous frame").size(), 1u);
     await(orchestrator_.stop(mainKey_));
-    const auto summary = log.matching("Local camera frames skipped by busy sinks during the stream");
+    const auto summary = log.withMessage("Local camera frames skipped by busy sinks during the stream");
     ASSERT_EQ(summary.size(), 1u);
     EXPECT_EQ(dataValue(summary[0].data, "skippedFrames").toLongLong(), 3);
 }
@@ -296,14 +297,14 @@ class PreferDmaRestoreTest : public OrchestratorTest, public ::testing::WithPara
 
 TEST_P(PreferDmaRestoreTest, FailedRestartRestoresThePreviousModeAndRethrows) {
     const RestoreCase& c = GetParam();
-    LogRecorder log;
+    LogCapture log;
     auto s = sink("a");
     await(orchestrator_.start(requestFor(mainKey_, false), {s}));
     prepareWorker_ = [&](FakeWorker& w) { w.failStart = w.preferDma() || c.restoreFails; };
 
     EXPECT_EQ(errorOf(ignoreResult(orchestrator_.setPreferDmaBuffer(mainKey_, true))),
               "Exception: worker could not start");
-    const auto entries = log.matching(QString::fromLatin1(c.expectedLog));
+    const auto entries = log.withMessage(QString::fromLatin1(c.expectedLog));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].tag, "LocalCameraStreamOrchestrator");
     EXPECT_EQ(dataValue(entries[0].data, "streamKey").toString(), "/dev/video0");

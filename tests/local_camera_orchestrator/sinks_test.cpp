@@ -8,6 +8,7 @@
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
 #include "orchestrator_fixture.h"
+#include "support/log_capture.h"
 
 namespace zv::test {
 namespace {
@@ -86,14 +87,14 @@ TEST_F(FramepostSinkTest, HandsBuffersAndDescriptorsOverOnlyBetweenStartAndStop)
 }
 
 TEST_F(FramepostSinkTest, FailedRegularUploadGivesTheBufferBackAndRethrows) {
-    LogRecorder log;
+    LogCapture log;
     await(sink_.onStart(sessionFor(requestFor(key_))));
     output_->fail = true;
     const auto frame = regularPacket(key_, 0x400, ledger_);
     EXPECT_THROW(await(sink_.onFrame(*frame)), StateError);
     EXPECT_EQ(ledger_.count(0x400), 1);
-    ASSERT_EQ(log.matching("Failed to upload regular frame").size(), 1u);
-    EXPECT_EQ(log.matching("Failed to upload regular frame")[0].tag, "FramepostFrameSink");
+    ASSERT_EQ(log.withMessage("Failed to upload regular frame").size(), 1u);
+    EXPECT_EQ(log.withMessage("Failed to upload regular frame")[0].tag, "FramepostFrameSink");
 }
 
 TEST_F(FramepostSinkTest, FailedDmaUploadLeavesTheDescriptorToTheOrchestrator) {
@@ -242,14 +243,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NoDumpCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FrameDumpTest, FailureSwitchesDumpingOffAndIsLogged) {
-    LogRecorder log;
+    LogCapture log;
     QFile blocker(dir_.path() + "/blocker");
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     const QByteArray folder = dir_.path().toUtf8() + "/blocker/dumps";  // below a plain file
     stream(2, "5", nullptr, folder.constData());
     EXPECT_EQ(sink_->dump().dumpCount(), 0);
-    const auto errors = log.matching("Failed to dump local camera regular frame");
+    const auto errors = log.withMessage("Failed to dump local camera regular frame");
     ASSERT_EQ(errors.size(), 1u);  // off after the first failure
     EXPECT_EQ(errors[0].tag, "LocalCameraFrameDump");
     EXPECT_EQ(dataValue(errors[0].data, "cameraId").toLongLong(), 1002);

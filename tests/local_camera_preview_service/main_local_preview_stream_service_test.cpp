@@ -12,7 +12,7 @@
 #include "features/local_camera/di/providers/main_preview_stream_providers.h"
 #include "local_camera_preview_service/preview_service_fakes.h"
 #include "local_camera_preview_service/scoped_environment.h"
-#include "local_camera_session/scripted_gateway.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -262,8 +262,8 @@ TEST_F(MainPreviewStreamServiceTest, FailedStartUndoesWhatItDidInOrderAndRethrow
         EXPECT_EQ(codeOf(error), c.expectedCode);
         EXPECT_EQ(*log, c.expectedLog);
         EXPECT_EQ(textures->references.value(kPath), 0);
-        const auto* entry = logs.find(QStringLiteral("Failed to start main local preview stream"));
-        ASSERT_NE(entry, nullptr);
+        const auto entry = logs.find(QStringLiteral("Failed to start main local preview stream"));
+        ASSERT_TRUE(entry.has_value());
         EXPECT_EQ(entry->level, LogLevel::error);
     }
 }
@@ -353,7 +353,7 @@ TEST_F(MainPreviewStreamServiceTest, StopReleasesTheTextureWhateverFailsAndRethr
         SCOPED_TRACE(c.name);
         gateway->script = {};
         orchestrator->script = {};
-        logs.entries.clear();
+        logs.clear();
         select(makeCamera(CameraKind::usb, kPath));
         start();
         log->clear();
@@ -369,15 +369,15 @@ TEST_F(MainPreviewStreamServiceTest, StopReleasesTheTextureWhateverFailsAndRethr
         EXPECT_EQ(*log, (QStringList{"orchestrator.stop(/dev/video0)", "stopStreaming(7)",
                                      "release(/dev/video0)"}));
         EXPECT_EQ(textures->references.value(kPath), 0);
-        const auto* warning = logs.find(QStringLiteral("Main local preview SDK stream was already released"));
-        EXPECT_EQ(warning != nullptr, c.stopStreamingCode == QLatin1String("INVALID_HANDLE"));
+        const auto warning = logs.find(QStringLiteral("Main local preview SDK stream was already released"));
+        EXPECT_EQ(warning.has_value(), c.stopStreamingCode == QLatin1String("INVALID_HANDLE"));
         if (c.expectedCode.isEmpty()) {
             EXPECT_FALSE(error) << codeOf(error).toStdString();
-            EXPECT_EQ(logs.find(QStringLiteral("Failed while stopping main local preview stream")), nullptr);
+            EXPECT_FALSE(logs.find(QStringLiteral("Failed while stopping main local preview stream")).has_value());
         } else {
             ASSERT_TRUE(error);
             EXPECT_EQ(codeOf(error), c.expectedCode);
-            EXPECT_NE(logs.find(QStringLiteral("Failed while stopping main local preview stream")), nullptr);
+            EXPECT_TRUE(logs.find(QStringLiteral("Failed while stopping main local preview stream")).has_value());
         }
     }
 }

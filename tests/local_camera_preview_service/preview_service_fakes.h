@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "core/errors/app_errors.h"
-#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/domain/services/streaming/local_camera_frame_sink.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
 #include "features/video_texture/domain/services/video_texture_registry.h"
+#include "support/local_camera_gateway_stub.h"
 
 // Readable call logs in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -47,7 +47,7 @@ inline std::exception_ptr platformError(const QString& code, const QString& mess
 }
 
 // The SDK gateway calls the preview stream makes; any other call fails the test by throwing.
-class LoggingGateway final : public QuorbelDeviceDatasource {
+class LoggingGateway final : public GatewayStub {
 public:
     explicit LoggingGateway(CallLog log) : log_(std::move(log)) {}
     FailureScript script;
@@ -68,69 +68,7 @@ public:
         co_return;
     }
 
-    ZantriSDK& sdk() const override { throw unused(); }
-    QCoro::Task<QStringList> discoverDevices() override { throw unused(); }
-    QCoro::Task<ZnCameraHandle> initDevice(int) override { throw unused(); }
-    QCoro::Task<> openCamera(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<> closeCamera(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<> releaseHandle(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QList<EncodableMap>> getFormatList(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QString> getDeviceName(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QString> getDeviceInterfaceType(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getUSBDeviceSpeed(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QString> getUvcFirmwareVersion(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QString> getSensorFirmwareVersion(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QString> getKroaFirmwareVersion(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QString> getHardwareID(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getHeaderVersion(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<EncodableMap> getBootdataHeaderV2(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<EncodableMap> getBootdataHeaderV3(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QString> getOSPProfileConfig(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getOSPProfileFlag(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> setOSPProfileFlag(ZnCameraHandle, int) override { throw unused(); }
-    QCoro::Task<> loadProfileConfig(ZnCameraHandle, QString) override { throw unused(); }
-    QCoro::Task<> activateProfileImageProcessing(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QMap<QString, int>> getUvcProperty(ZnCameraHandle, ZnUvcImageProperties) override {
-        throw unused();
-    }
-    QCoro::Task<> setUvcProperty(ZnCameraHandle, ZnUvcImageProperties, int, int) override { throw unused(); }
-    QCoro::Task<QMap<QString, int>> getUvcPropertyRange(ZnCameraHandle, ZnUvcImageProperties) override {
-        throw unused();
-    }
-    QCoro::Task<QMap<QString, int>> getIspProperty(ZnCameraHandle, ZnIspImageProperties) override {
-        throw unused();
-    }
-    QCoro::Task<> setIspProperty(ZnCameraHandle, ZnIspImageProperties, int) override { throw unused(); }
-    QCoro::Task<QMap<QString, int>> getIspPropertyRange(ZnCameraHandle, ZnIspImageProperties) override {
-        throw unused();
-    }
-    QCoro::Task<> setIspPropertiesDefault(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getCurrentGain(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getCurrentExposure(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<ZnImuIspu> getISPUData(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<> resetUVC(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> checkMcuType(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<EncodableMap> checkProduct(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<bool> isZantriCamera(ZnCameraHandle) override { throw unused(); }
-    IsZantriCameraFunction isZantriCameraFunction() override { throw unused(); }
-    QCoro::Task<QList<int>> genericI2CRead(ZnCameraHandle, int, int, int, int) override { throw unused(); }
-    QCoro::Task<> genericI2CWrite(ZnCameraHandle, int, int, int, int, QList<int>) override { throw unused(); }
-    QCoro::Task<int> sensorRegisterRead(ZnCameraHandle, int, int) override { throw unused(); }
-    QCoro::Task<> sensorRegisterWrite(ZnCameraHandle, int, int, int) override { throw unused(); }
-    QCoro::Task<int> ap1302I2CRead(ZnCameraHandle, int) override { throw unused(); }
-    QCoro::Task<> ap1302I2CWrite(ZnCameraHandle, int, int) override { throw unused(); }
-    QCoro::Task<QString> getZantriSDKVersion() override { throw unused(); }
-    EventStream<int> flashSensorFirmware(ZnCameraHandle, QString) override { throw unused(); }
-    EventStream<int> flashFX3Firmware(ZnCameraHandle, int, QString) override { throw unused(); }
-    EventStream<int> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle, int, QString) override {
-        throw unused();
-    }
-    void dispose() override {}
-
 private:
-    static StateError unused() {
-        return StateError(QStringLiteral("gateway call not expected by this test"));
-    }
     CallLog log_;
 };
 

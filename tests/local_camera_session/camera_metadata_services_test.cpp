@@ -10,6 +10,7 @@
 #include "features/local_camera/di/providers/local_camera_sdk_info_providers.h"
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
 #include "local_camera_session/scripted_gateway.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -107,8 +108,8 @@ TEST_F(SimulationRepositoryTest, AcceptsAnyFormatListAndFallsBackToTheGivenName)
     EXPECT_EQ(prepared.camera->name(), QStringLiteral("Slot Cam"));
     EXPECT_TRUE(prepared.camera->formats().isEmpty());
     EXPECT_EQ(prepared.camera->selectedFormatIndex(), std::nullopt);
-    const auto* entry = logs.find(QStringLiteral("Failed to load simulation camera hardware ID metadata"));
-    ASSERT_NE(entry, nullptr);
+    const auto entry = logs.find(QStringLiteral("Failed to load simulation camera hardware ID metadata"));
+    ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->tag, QStringLiteral("LocalCameraSimulationRepo"));
 }
 

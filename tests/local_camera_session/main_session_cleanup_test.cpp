@@ -15,6 +15,7 @@
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "local_camera_session/scripted_gateway.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -60,10 +61,10 @@ TEST_F(MainSessionCleanupTest, ExitCleanupReleasesTheStoredSessionInsideTheGuard
     EXPECT_EQ(orchestrator->calls, (QStringList{"stopAll", "stopByDevicePath(/dev/video0)"}));
     EXPECT_EQ(gateway->calls, (QStringList{"stopStreaming(7)", "closeCamera(7)", "releaseHandle(7)"}));
     EXPECT_FALSE(store.mainLocalSession.has_value());
-    const auto* limit = logs.find(QStringLiteral("Cleanup callback runs with its own time limit"));
-    ASSERT_NE(limit, nullptr);
+    const auto limit = logs.find(QStringLiteral("Cleanup callback runs with its own time limit"));
+    ASSERT_TRUE(limit.has_value());
     EXPECT_EQ(limit->data->at(1).second.toInt(), 20000);
-    EXPECT_EQ(logs.find(QStringLiteral("Cleanup callback failed or timed out")), nullptr);
+    EXPECT_FALSE(logs.find(QStringLiteral("Cleanup callback failed or timed out")).has_value());
 
     // Nothing stored: the workers still stop, no camera call is made.
     gateway->calls.clear();
@@ -99,7 +100,7 @@ TEST(AppCleanupRegistryOwnerLimitTest, AnOwnerLimitReplacesTheCommonOneForThatOw
             &owner, QStringLiteral("camera"), c.ownerLimitMs);
         test::await(registry.cleanup());
         EXPECT_EQ(*finished, c.finishedInTime);
-        EXPECT_EQ(logs.find(QStringLiteral("Cleanup callback failed or timed out")) != nullptr, !c.finishedInTime);
+        EXPECT_EQ(logs.find(QStringLiteral("Cleanup callback failed or timed out")).has_value(), !c.finishedInTime);
         test::waitUntil([&] { return *finished; });
     }
 }

@@ -10,6 +10,7 @@
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "local_camera_session/scripted_gateway.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -112,11 +113,11 @@ TEST_F(MainSessionFactoryTest, UnreadableMetadataIsLoggedAndLeftEmpty) {
     for (const auto& c : cases) {
         gateway->failures = {{c.failingMethod, QStringLiteral("no answer")}};
         gateway->calls.clear();
-        logs.entries.clear();
+        logs.clear();
         const auto main = acquire();
         const auto& usb = dynamic_cast<const UsbLocalCamera&>(main.camera());
-        const auto* entry = logs.find(QStringLiteral("Failed to load local camera ") + c.label + QStringLiteral(" metadata"));
-        ASSERT_NE(entry, nullptr) << c.label.toStdString();
+        const auto entry = logs.find(QStringLiteral("Failed to load local camera ") + c.label + QStringLiteral(" metadata"));
+        ASSERT_TRUE(entry.has_value()) << c.label.toStdString();
         EXPECT_EQ(entry->tag, QStringLiteral("LocalCameraMainSessionFactory"));
         EXPECT_EQ(entry->level, LogLevel::error);
         EXPECT_EQ(entry->error, QStringLiteral("PlatformException(ERR, no answer, null, null)"));
@@ -178,8 +179,8 @@ TEST_F(MainSessionFactoryTest, AFormatPreparationFailureCarriesItsDiagnostics) {
         EXPECT_EQ(e.diagnosticDetails(),
                   QStringLiteral("device=/dev/video0; name=Cam X; reason=ZnGetFormatList returned an empty list"));
     }
-    const auto* entry = logs.find(QStringLiteral("Camera preparation failed"));
-    ASSERT_NE(entry, nullptr);
+    const auto entry = logs.find(QStringLiteral("Camera preparation failed"));
+    ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->tag, QStringLiteral("LocalCameraMainSessionFactory"));
     EXPECT_EQ(entry->error, QStringLiteral("No streaming formats were found for the camera."));
     ASSERT_TRUE(entry->data.has_value());
@@ -216,8 +217,8 @@ TEST_F(MainSessionFactoryTest, ReleaseStopsStreamsThenClosesSkippingSdkFailures)
         EXPECT_EQ(orchestrator->calls, QStringList{"stopByDevicePath(/dev/video0)"});
         EXPECT_EQ(gateway->calls, (QStringList{"stopStreaming(7)", "closeCamera(7)", "releaseHandle(7)"}));
     }
-    const auto* entry = logs.find(QStringLiteral("Releasing main local camera session"));
-    ASSERT_NE(entry, nullptr);
+    const auto entry = logs.find(QStringLiteral("Releasing main local camera session"));
+    ASSERT_TRUE(entry.has_value());
     EXPECT_EQ(entry->data->at(1), (std::pair<QString, QVariant>{"reason", "deviceDisconnected"}));
 }
 

@@ -9,16 +9,15 @@
 #include <map>
 
 #include "core/errors/app_errors.h"
-#include "core/utils/app_logger.h"
-#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/domain/repositories/local_camera_stream_preference_repository.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
+#include "support/local_camera_gateway_stub.h"
 
 namespace zv::test {
 
 // A camera SDK gateway whose answers and failures each test sets; it records every call it gets
 // as "method(handle)".
-class ScriptedGateway final : public QuorbelDeviceDatasource {
+class ScriptedGateway final : public GatewayStub {
 public:
     QStringList calls;
     // Method name -> the failure's message; the call throws PlatformException("ERR", message).
@@ -47,8 +46,6 @@ public:
         for (const auto& c : calls) n += c.startsWith(method + QLatin1Char('(')) ? 1 : 0;
         return n;
     }
-
-    ZantriSDK& sdk() const override { throw StateError(QStringLiteral("no facade in this stand-in")); }
 
     QCoro::Task<QStringList> discoverDevices() override { co_return QStringList{}; }
     QCoro::Task<ZnCameraHandle> initDevice(int index) override {
@@ -90,41 +87,7 @@ public:
     }
     QCoro::Task<QString> getZantriSDKVersion() override { return text(QStringLiteral("getZantriSDKVersion"), {0}, sdkVersion); }
 
-    // Not used by the session services.
-    QCoro::Task<QString> getOSPProfileConfig(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getOSPProfileFlag(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> setOSPProfileFlag(ZnCameraHandle, int) override { throw unused(); }
-    QCoro::Task<> loadProfileConfig(ZnCameraHandle, QString) override { throw unused(); }
-    QCoro::Task<> activateProfileImageProcessing(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<QMap<QString, int>> getUvcProperty(ZnCameraHandle, ZnUvcImageProperties) override { throw unused(); }
-    QCoro::Task<> setUvcProperty(ZnCameraHandle, ZnUvcImageProperties, int, int) override { throw unused(); }
-    QCoro::Task<QMap<QString, int>> getUvcPropertyRange(ZnCameraHandle, ZnUvcImageProperties) override { throw unused(); }
-    QCoro::Task<QMap<QString, int>> getIspProperty(ZnCameraHandle, ZnIspImageProperties) override { throw unused(); }
-    QCoro::Task<> setIspProperty(ZnCameraHandle, ZnIspImageProperties, int) override { throw unused(); }
-    QCoro::Task<QMap<QString, int>> getIspPropertyRange(ZnCameraHandle, ZnIspImageProperties) override { throw unused(); }
-    QCoro::Task<> setIspPropertiesDefault(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getCurrentGain(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> getCurrentExposure(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<ZnImuIspu> getISPUData(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<> resetUVC(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<int> checkMcuType(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<EncodableMap> checkProduct(ZnCameraHandle) override { throw unused(); }
-    QCoro::Task<bool> isZantriCamera(ZnCameraHandle) override { throw unused(); }
-    IsZantriCameraFunction isZantriCameraFunction() override { throw unused(); }
-    QCoro::Task<QList<int>> genericI2CRead(ZnCameraHandle, int, int, int, int) override { throw unused(); }
-    QCoro::Task<> genericI2CWrite(ZnCameraHandle, int, int, int, int, QList<int>) override { throw unused(); }
-    QCoro::Task<int> sensorRegisterRead(ZnCameraHandle, int, int) override { throw unused(); }
-    QCoro::Task<> sensorRegisterWrite(ZnCameraHandle, int, int, int) override { throw unused(); }
-    QCoro::Task<int> ap1302I2CRead(ZnCameraHandle, int) override { throw unused(); }
-    QCoro::Task<> ap1302I2CWrite(ZnCameraHandle, int, int) override { throw unused(); }
-    EventStream<int> flashSensorFirmware(ZnCameraHandle, QString) override { throw unused(); }
-    EventStream<int> flashFX3Firmware(ZnCameraHandle, int, QString) override { throw unused(); }
-    EventStream<int> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle, int, QString) override { throw unused(); }
-    void dispose() override {}
-
 private:
-    static StateError unused() { return StateError(QStringLiteral("not scripted")); }
-
     void step(const QString& method, int arg) {
         calls.append(method + QLatin1Char('(') + QString::number(arg) + QLatin1Char(')'));
         if (auto it = failures.find(method); it != failures.end()) throw PlatformException(QStringLiteral("ERR"), it->second);
@@ -184,31 +147,6 @@ public:
         value = format;
         co_return;
     }
-};
-
-// What the application logged while it was installed.
-class LogCapture {
-public:
-    struct Entry {
-        QString message;
-        QString tag;
-        LogLevel level;
-        std::optional<QString> error;
-        std::optional<LogData> data;
-    };
-    LogCapture() {
-        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
-            entries.push_back({e.message(), e.tag(), e.level(), e.error(), e.data()});
-        });
-    }
-    ~LogCapture() { AppLogger::instance().setDeveloperLog({}); }
-    const Entry* find(const QString& message) const {
-        for (const auto& e : entries) {
-            if (e.message == message) return &e;
-        }
-        return nullptr;
-    }
-    std::vector<Entry> entries;
 };
 
 }  // namespace zv::test

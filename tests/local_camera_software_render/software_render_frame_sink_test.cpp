@@ -8,6 +8,7 @@
 #include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "software_render_test_support.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {

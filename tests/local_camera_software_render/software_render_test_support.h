@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <mutex>
-#include <vector>
 
 #include <QColor>
 #include <QImage>
-
-#include "core/utils/app_logger.h"
 
 namespace zv::test {
 
@@ -23,44 +19,5 @@ inline QColor referenceRgb(int y, int u, int v) {
 inline QColor pixelAt(const QImage& image, int x, int y) {
     return QColor::fromRgba(image.pixel(x, y));
 }
-
-struct LoggedEntry {
-    QString message;
-    LogLevel level;
-    QString tag;
-    std::optional<QString> error;
-    std::optional<LogData> data;
-
-    std::optional<QVariant> value(const QString& name) const {
-        if (!data) return std::nullopt;
-        for (const auto& [k, v] : *data)
-            if (k == name) return v;
-        return std::nullopt;
-    }
-};
-
-// Collects what the application logs while alive.
-class LogCapture {
-public:
-    LogCapture() {
-        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
-            std::lock_guard lock(mutex_);
-            entries_.push_back({e.message(), e.level(), e.tag(), e.error(), e.data()});
-        });
-    }
-    ~LogCapture() { AppLogger::instance().setDeveloperLog({}); }
-
-    std::vector<LoggedEntry> withTag(const QString& tag) const {
-        std::lock_guard lock(mutex_);
-        std::vector<LoggedEntry> out;
-        std::copy_if(entries_.begin(), entries_.end(), std::back_inserter(out),
-                     [&](const LoggedEntry& e) { return e.tag == tag; });
-        return out;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<LoggedEntry> entries_;
-};
 
 }  // namespace zv::test

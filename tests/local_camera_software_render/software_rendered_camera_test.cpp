@@ -11,6 +11,7 @@
 #include "features/local_camera/presentation/rendering/local_camera_image_painter.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "software_render_test_support.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {

@@ -5,6 +5,7 @@
 
 #include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
 #include "streaming_fixture.h"
+#include "support/log_capture.h"
 #include "zantrisdk/zantri_camera_frame.h"
 
 namespace zv::test {

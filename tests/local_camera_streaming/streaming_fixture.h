@@ -7,13 +7,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include <QTemporaryDir>
 
-#include "core/utils/app_logger.h"
 #include "embedder/plugin_host.h"
 #include "frame_stats.h"
 #include "support/test_support.h"
@@ -100,43 +98,5 @@ protected:
     ZantrisdkSimFrameStatsFn statsFn_ = nullptr;
     int opened_ = 0;
 };
-
-// Collects what the application logs, from any thread.
-class LogCapture {
-public:
-    LogCapture() {
-        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
-            std::lock_guard lock(mutex_);
-            entries_.push_back({e.message(), e.tag(), e.level(), e.data()});
-        });
-    }
-    ~LogCapture() { AppLogger::instance().setDeveloperLog({}); }
-
-    struct Entry {
-        QString message;
-        QString tag;
-        LogLevel level;
-        std::optional<LogData> data;
-    };
-    std::vector<Entry> withPrefix(const QString& prefix) const {
-        std::lock_guard lock(mutex_);
-        std::vector<Entry> out;
-        for (const Entry& e : entries_) {
-            if (e.message.startsWith(prefix)) out.push_back(e);
-        }
-        return out;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<Entry> entries_;
-};
-
-inline QVariant dataValue(const LogData& data, const QString& key) {
-    for (const auto& [k, v] : data) {
-        if (k == key) return v;
-    }
-    return {};
-}
 
 }  // namespace zv::test

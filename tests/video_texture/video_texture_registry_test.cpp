@@ -8,8 +8,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include "core/errors/app_errors.h"
-#include "core/utils/app_logger.h"
 #include "features/video_texture/data/services/plugin_video_texture_registry.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -47,36 +47,27 @@ public:
     TextureCreationGate releaser;
 };
 
+// The registry's own log entries.
 class LogLines {
 public:
-    LogLines() {
-        AppLogger::instance().setDeveloperLog([this](const LogEntry& e) {
-            if (e.tag() == QStringLiteral("VideoTextureRegistry")) entries.push_back({e.message(), e.level(), e.data()});
-        });
-    }
-    ~LogLines() { AppLogger::instance().setDeveloperLog({}); }
-
-    struct Entry {
-        QString message;
-        LogLevel level;
-        std::optional<LogData> data;
-    };
     bool has(const QString& message, LogLevel level = LogLevel::info) const {
-        for (const auto& e : entries) {
+        for (const auto& e : mine()) {
             if (e.message == message && e.level == level) return true;
         }
         return false;
     }
     QVariant dataOf(const QString& message, const QString& key) const {
-        for (const auto& e : entries) {
-            if (e.message != message || !e.data) continue;
-            for (const auto& [k, v] : *e.data) {
-                if (k == key) return v;
-            }
+        for (const auto& e : mine()) {
+            if (e.message != message) continue;
+            if (const auto value = e.value(key)) return *value;
         }
         return {};
     }
-    std::vector<Entry> entries;
+
+private:
+    std::vector<test::LogCapture::Entry> mine() const { return capture_.withTag(QStringLiteral("VideoTextureRegistry")); }
+
+    test::LogCapture capture_;
 };
 
 // Runs an acquire in the background; its answer lands in *out. (Parameters, unlike lambda

@@ -6,7 +6,6 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "core/utils/app_logger.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -19,6 +18,7 @@
 #include "features/workspace_layout/presentation/widgets/workspace_panel_header.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 #include "presentation/widgets/buttons/interactive_button.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 #include "workspace_fakes.h"
 #include "workspace_test_helpers.h"
@@ -172,8 +172,7 @@ TEST_F(WorkspaceWidgetTest, DropOnTheOriginOrOutsideChangesNothing) {
 }
 
 TEST_F(WorkspaceWidgetTest, AFailedDropIsLoggedAndEndsTheDragWithoutMoving) {
-    std::vector<LogEntry> logged;
-    AppLogger::instance().setDeveloperLog([&](const LogEntry& e) { logged.push_back(e); });
+    test::LogCapture logs;
     open(S::settings, wide);
     pull(P::ospProfile);
     auto* slot = find(WorkspaceLayoutKeys::dropBefore(C::primary, P::cameraFormat));
@@ -183,16 +182,16 @@ TEST_F(WorkspaceWidgetTest, AFailedDropIsLoggedAndEndsTheDragWithoutMoving) {
     layout(S::settings).movePanel(atEnd(C::secondary), P::cameraFormat);
     const auto board = layout(S::settings).state().board();
     dropAt(centreOf(slot));
-    AppLogger::instance().setDeveloperLog({});
+    const auto logged = logs.entries();
 
     EXPECT_FALSE(drag(S::settings).isActive());
     EXPECT_EQ(layout(S::settings).state().board(), board);
     ASSERT_FALSE(logged.empty());
     const auto& entry = logged.back();
-    EXPECT_EQ(entry.message(), "Workspace panel drop commit failed");
-    EXPECT_EQ(entry.tag(), "WorkspaceDropSlot");
-    EXPECT_EQ(entry.level(), LogLevel::error);
-    EXPECT_EQ(entry.error().value_or(QString()),
+    EXPECT_EQ(entry.message, "Workspace panel drop commit failed");
+    EXPECT_EQ(entry.tag, "WorkspaceDropSlot");
+    EXPECT_EQ(entry.level, LogLevel::error);
+    EXPECT_EQ(entry.error.value_or(QString()),
               "WorkspaceAnchorPanelNotFoundFailure: The anchor panel does not exist in the requested column.");
     EXPECT_TRUE(inColumn(P::ospProfile, C::primary));
 }
