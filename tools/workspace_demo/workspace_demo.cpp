@@ -4,7 +4,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -12,6 +14,7 @@
 
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/providers/developer_mode_provider.h"
+#include "app/providers/theme/predefined_themes.h"
 #include "app/providers/theme/theme_provider.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -40,6 +43,10 @@ int main(int argc, char** argv) {
     }
 
     zv::ThemeProvider theme;
+    // ZV_DEMO_THEME: "Ocean Blue" (default), "Dream Purple" or "Mountain Green".
+    if (qEnvironmentVariableIsSet("ZV_DEMO_THEME")) {
+        auto change = theme.changeTheme(zv::PredefinedThemes::byName(qEnvironmentVariable("ZV_DEMO_THEME")));
+    }
     QWidget window;
     window.setObjectName(QStringLiteral("workspace-demo"));
     zv::ThemeProvider::attach(&window, &theme);
@@ -104,6 +111,24 @@ int main(int argc, char** argv) {
                 tabs->setCurrentIndex(indexes[k]);
                 for (int r = 0; r < 10; ++r) app.processEvents();
                 window.grab().save(shots + QStringLiteral("/workspace_%1.png").arg(QString::fromUtf8(names[k])));
+            }
+            // The Developer Tool panel on its own (developer mode only), scrolled out of view or not.
+            tabs->setCurrentIndex(1);
+            for (int r = 0; r < 10; ++r) app.processEvents();
+            if (auto* tool = window.findChild<QWidget*>(QStringLiteral("developerToolContent"))) {
+                for (QWidget* w = tool->parentWidget(); w; w = w->parentWidget()) {
+                    if (auto* area = qobject_cast<QScrollArea*>(w)) area->ensureWidgetVisible(tool, 0, 0);
+                }
+                // ZV_DEMO_I2C: commands typed and run first (without a camera they end in the Error card).
+                if (qEnvironmentVariableIsSet("ZV_DEMO_I2C")) {
+                    if (auto* field = tool->findChild<QPlainTextEdit*>(QStringLiteral("developerToolCommandField"))) {
+                        field->setPlainText(qEnvironmentVariable("ZV_DEMO_I2C").replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+                    }
+                    if (auto* run = tool->findChild<QAbstractButton*>(QStringLiteral("developerToolRunButton"))) run->click();
+                }
+                for (int r = 0; r < 10; ++r) app.processEvents();
+                window.grab(QRect(tool->mapTo(&window, QPoint(0, 0)), tool->size()).adjusted(-12, -12, 12, 12))
+                    .save(shots + QStringLiteral("/developer_tool.png"));
             }
             // A drag of "OSP Profile Settings" held over the end of the secondary column.
             tabs->setCurrentIndex(0);

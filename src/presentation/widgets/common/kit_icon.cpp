@@ -181,6 +181,41 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         p.drawLine(QPointF(c.x() - s * 0.14, body.top()), QPointF(c.x() - s * 0.08, inner.top() + s * 0.05));
         p.drawLine(QPointF(c.x() - s * 0.08, inner.top() + s * 0.05), QPointF(c.x() + s * 0.08, inner.top() + s * 0.05));
         p.drawLine(QPointF(c.x() + s * 0.08, inner.top() + s * 0.05), QPointF(c.x() + s * 0.14, body.top()));
+    } else if (glyph == QLatin1String("play_arrow")) {
+        QPainterPath tri;
+        tri.moveTo(inner.left() + s * 0.16, inner.top() + s * 0.04);
+        tri.lineTo(inner.right() - s * 0.06, c.y());
+        tri.lineTo(inner.left() + s * 0.16, inner.bottom() - s * 0.04);
+        tri.closeSubpath();
+        p.setBrush(color);
+        p.drawPath(tri);
+    } else if (glyph == QLatin1String("clear")) {
+        const QRectF x = inner.adjusted(s * 0.08, s * 0.08, -s * 0.08, -s * 0.08);
+        p.drawLine(x.topLeft(), x.bottomRight());
+        p.drawLine(x.topRight(), x.bottomLeft());
+    } else if (glyph == QLatin1String("content_copy")) {
+        const qreal w = inner.width() * 0.62;
+        const qreal h = inner.height() * 0.72;
+        p.drawRoundedRect(QRectF(inner.right() - w, inner.bottom() - h, w, h), s * 0.05, s * 0.05);
+        QPainterPath back;
+        back.moveTo(inner.left(), inner.top() + h - s * 0.02);
+        back.lineTo(inner.left(), inner.top());
+        back.lineTo(inner.left() + w - s * 0.02, inner.top());
+        p.drawPath(back);
+    } else if (glyph == QLatin1String("code")) {
+        const qreal k = s * 0.2;
+        p.drawLine(QPointF(inner.left() + k, c.y() - k), QPointF(inner.left(), c.y()));
+        p.drawLine(QPointF(inner.left(), c.y()), QPointF(inner.left() + k, c.y() + k));
+        p.drawLine(QPointF(inner.right() - k, c.y() - k), QPointF(inner.right(), c.y()));
+        p.drawLine(QPointF(inner.right(), c.y()), QPointF(inner.right() - k, c.y() + k));
+        p.drawLine(QPointF(c.x() + s * 0.07, inner.top() + s * 0.1), QPointF(c.x() - s * 0.07, inner.bottom() - s * 0.1));
+    } else if (glyph == QLatin1String("check_circle")) {
+        p.drawEllipse(inner);
+        QPainterPath tick;
+        tick.moveTo(c.x() - s * 0.18, c.y());
+        tick.lineTo(c.x() - s * 0.05, c.y() + s * 0.13);
+        tick.lineTo(c.x() + s * 0.19, c.y() - s * 0.12);
+        p.drawPath(tick);
     } else {
         // Unknown glyph: its initial in a rounded frame, so a missing drawing is visible.
         p.drawRoundedRect(inner, s * 0.15, s * 0.15);

@@ -1,4 +1,5 @@
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
+#include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "features/workspace_layout/presentation/registry/workspace_panel_registry.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
@@ -56,7 +57,9 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
                               return new ActivityLogContent(pc);
                           }));
 
-    auto developer = always(P::developerTool, "Developer Tool", placeholder("Developer Tool", "DeveloperToolContent"));
+    auto developer = always(P::developerTool, "Developer Tool", [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+        return new DeveloperToolContent(pc);
+    });
     developer.availability = [](const WorkspacePanelContext& c) { return c.isDeveloperMode; };
     developer.showInWidgetSetup = false;
     defs.push_back(developer);

@@ -1,0 +1,234 @@
+#include "features/local_camera/presentation/providers/i2c_controller.h"
+
+#include <QStringList>
+#include <limits>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+
+namespace zv {
+
+namespace {
+
+const QString kTag = QStringLiteral("I2CController");
+
+// The failure of one line; its text is the reason alone.
+class I2CLineFailure : public AppError {
+public:
+    using AppError::AppError;
+    QString toText() const override { return message(); }
+};
+
+// The SDK takes 32-bit values; a wider one would reach the camera truncated to another register
+// or value, so the line fails instead.
+int narrow(const I2CCommand& command, const QString& name) {
+    const qint64 v = command.parameters.integer(name);
+    if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+        throw I2CLineFailure(QStringLiteral("Value out of range for %1: %2").arg(name).arg(v));
+    }
+    return int(v);
+}
+
+}  // namespace
+
+I2CControllerState I2CControllerState::copyWith(std::optional<bool> isExecuting_, std::optional<QString> lastResult_,
+                                                std::optional<QString> lastError_) const {
+    return I2CControllerState{isExecuting_.value_or(isExecuting), lastResult_.value_or(lastResult),
+                              lastError_.value_or(lastError)};
+}
+
+I2CController::I2CController(ProviderContainer& container)
+    : StateNotifier<I2CControllerState>(I2CControllerState{}), container_(container) {}
+
+QString I2CController::registerHex(qint64 value) {
+    const quint64 magnitude = value < 0 ? quint64(0) - quint64(value) : quint64(value);
+    const QString digits = QString::number(magnitude, 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return QStringLiteral("0x") + (value < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
+QString I2CController::bytesHex(const QList<int>& bytes) {
+    if (bytes.isEmpty()) return QStringLiteral("0x0");
+    QString out = QStringLiteral("0x");
+    for (int b : bytes) out += QString::number(b, 16).toUpper().rightJustified(2, QLatin1Char('0'));
+    return out;
+}
+
+QCoro::Task<> I2CController::executeCommand(QString text) {
+    if (text.trimmed().isEmpty()) {
+        _updateError(QStringLiteral("Command cannot be empty"));
+        co_return;
+    }
+    setState(state().copyWith(true, std::nullopt, QString()));
+
+    try {
+        QStringList lines;
+        for (const QString& raw : text.split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            if (!line.isEmpty()) lines.append(line);
+        }
+        if (lines.isEmpty()) {
+            _updateError(QStringLiteral("No valid commands found"));
+            setState(state().copyWith(false));
+            co_return;
+        }
+        devLogInfo(QStringLiteral("Executing %1 I2C command(s)").arg(lines.size()), kTag);
+
+        const auto camera = _getCurrentCamera();
+        if (!camera) {
+            _updateError(QStringLiteral("No camera selected. Please select a camera first."));
+            setState(state().copyWith(false));
+            co_return;
+        }
+
+        QStringList output;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString& line = lines.at(i);
+            devLogInfo(QStringLiteral("Executing command %1/%2: %3").arg(i + 1).arg(lines.size()).arg(line), kTag);
+            QString failure;
+            try {
+                auto running = _executeSingleCommand(camera, line);
+                const QString result = co_await std::move(running);
+                output.append(line + QStringLiteral(" -> ") + result + QLatin1Char(';'));
+                continue;
+            } catch (const std::exception& e) {
+                failure = errorText(e);
+            } catch (...) {
+                failure = QStringLiteral("unknown error");
+            }
+            output.append(line + QStringLiteral(" -> FALSE;"));
+            devLogError(QStringLiteral("Command failed: ") + failure, kTag);
+        }
+        _updateResult(output.join(QLatin1Char('\n')));
+    } catch (const std::exception& e) {
+        devLogError(QStringLiteral("Error executing I2C command: ") + errorText(e), kTag);
+        _updateError(QStringLiteral("Execution failed: ") + errorText(e));
+    } catch (...) {
+        devLogError(QStringLiteral("Error executing I2C command: unknown error"), kTag);
+        _updateError(QStringLiteral("Execution failed: unknown error"));
+    }
+    setState(state().copyWith(false));
+}
+
+void I2CController::clearResult() { setState(state().copyWith(std::nullopt, QString(), QString())); }
+
+std::shared_ptr<const PreparedLocalCamera> I2CController::_getCurrentCamera() const {
+    const auto& session = container_.read(localCameraMainSessionStoreProvider).mainLocalSession;
+    if (!session) return nullptr;
+    return session->cameraPtr();
+}
+
+std::optional<ZnCameraHandle> I2CController::_getCameraHandle(const PreparedLocalCamera& camera) const {
+    const auto& session = container_.read(localCameraMainSessionStoreProvider).mainLocalSession;
+    if (!session || session->camera().devicePath() != camera.devicePath()) return std::nullopt;
+    return session->session().handle;
+}
+
+ZnCameraHandle I2CController::requireHandle(const PreparedLocalCamera& camera) const {
+    const auto handle = _getCameraHandle(camera);
+    if (!handle) throw I2CLineFailure(QStringLiteral("Camera handle not available"));
+    return *handle;
+}
+
+QCoro::Task<QString> I2CController::_executeSingleCommand(std::shared_ptr<const PreparedLocalCamera> camera,
+                                                          QString line) {
+    const auto command = I2CCommandParser::parseCommand(line);
+    if (!command) throw I2CLineFailure(QStringLiteral("Invalid command format: ") + line);
+    std::optional<QCoro::Task<QString>> step;
+    switch (command->type) {
+        case I2CCommandType::genericRead: step.emplace(_executeGenericRead(*camera, *command)); break;
+        case I2CCommandType::genericWrite: step.emplace(_executeGenericWrite(*camera, *command)); break;
+        case I2CCommandType::sensorRegisterRead: step.emplace(_executeSensorRegisterRead(*camera, *command)); break;
+        case I2CCommandType::sensorRegisterWrite: step.emplace(_executeSensorRegisterWrite(*camera, *command)); break;
+        case I2CCommandType::ap1302Read: step.emplace(_executeAP1302Read(*camera, *command)); break;
+        case I2CCommandType::ap1302Write: step.emplace(_executeAP1302Write(*camera, *command)); break;
+    }
+    if (!step) throw I2CLineFailure(QStringLiteral("Invalid command format: ") + line);
+    const QString result = co_await std::move(*step);
+    co_return result;
+}
+
+QCoro::Task<QString> I2CController::_executeGenericRead(const PreparedLocalCamera& camera, const I2CCommand& command) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
+    auto reading = gateway->genericI2CRead(handle, narrow(command, QStringLiteral("slvAddr")),
+                                           narrow(command, QStringLiteral("regLen")),
+                                           narrow(command, QStringLiteral("regAddr")),
+                                           narrow(command, QStringLiteral("dataLen")));
+    const QList<int> bytes = co_await std::move(reading);
+    const QString result = QStringLiteral("TRUE, ") + bytesHex(bytes);
+    devLogInfo(QStringLiteral("Generic I2C Read result: ") + result, kTag);
+    co_return result;
+}
+
+QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCamera& camera, const I2CCommand& command) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
+    QList<int> data;
+    const QList<qint64> values = command.parameters.list(QStringLiteral("data"));
+    data.reserve(values.size());
+    for (qint64 v : values) {
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
+            throw I2CLineFailure(QStringLiteral("Value out of range for data: %1").arg(v));
+        }
+        data.append(int(v));
+    }
+    auto writing = gateway->genericI2CWrite(handle, narrow(command, QStringLiteral("slvAddr")),
+                                            narrow(command, QStringLiteral("regLen")),
+                                            narrow(command, QStringLiteral("regAddr")),
+                                            narrow(command, QStringLiteral("dataLen")), std::move(data));
+    co_await std::move(writing);
+    devLogInfo(QStringLiteral("Generic I2C Write succeeded"), kTag);
+    co_return QStringLiteral("SUCCESS");
+}
+
+QCoro::Task<QString> I2CController::_executeSensorRegisterRead(const PreparedLocalCamera& camera,
+                                                               const I2CCommand& command) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
+    auto reading = gateway->sensorRegisterRead(handle, narrow(command, QStringLiteral("sid")),
+                                               narrow(command, QStringLiteral("addr")));
+    const int value = co_await std::move(reading);
+    const QString result = QStringLiteral("TRUE, ") + registerHex(value);
+    devLogInfo(QStringLiteral("Sensor Register Read result: ") + result, kTag);
+    co_return result;
+}
+
+QCoro::Task<QString> I2CController::_executeSensorRegisterWrite(const PreparedLocalCamera& camera,
+                                                                const I2CCommand& command) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
+    auto writing = gateway->sensorRegisterWrite(handle, narrow(command, QStringLiteral("sid")),
+                                                narrow(command, QStringLiteral("addr")),
+                                                narrow(command, QStringLiteral("data")));
+    co_await std::move(writing);
+    devLogInfo(QStringLiteral("Sensor Register Write succeeded"), kTag);
+    co_return QStringLiteral("SUCCESS");
+}
+
+QCoro::Task<QString> I2CController::_executeAP1302Read(const PreparedLocalCamera& camera, const I2CCommand& command) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
+    auto reading = gateway->ap1302I2CRead(handle, narrow(command, QStringLiteral("regAddr")));
+    const int value = co_await std::move(reading);
+    const QString result = QStringLiteral("TRUE, ") + registerHex(value);
+    devLogInfo(QStringLiteral("AP1302 I2C Read result: ") + result, kTag);
+    co_return result;
+}
+
+QCoro::Task<QString> I2CController::_executeAP1302Write(const PreparedLocalCamera& camera, const I2CCommand& command) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
+    auto writing = gateway->ap1302I2CWrite(handle, narrow(command, QStringLiteral("regAddr")),
+                                           narrow(command, QStringLiteral("data")));
+    co_await std::move(writing);
+    devLogInfo(QStringLiteral("AP1302 I2C Write succeeded"), kTag);
+    co_return QStringLiteral("SUCCESS");
+}
+
+void I2CController::_updateResult(const QString& text) { setState(state().copyWith(std::nullopt, text, QString())); }
+
+void I2CController::_updateError(const QString& text) { setState(state().copyWith(std::nullopt, QString(), text)); }
+
+}  // namespace zv
