@@ -12,9 +12,8 @@
 #include "features/local_camera/presentation/providers/i2c_controller.h"
 #include "local_camera_i2c/i2c_fake_gateway.h"
 #include "support/log_capture.h"
+#include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
-#include "zantrisdk/zantrisdk_channel.h"
-#include "zantrisdk/zantrisdk_method_channel.h"
 
 namespace zv {
 namespace {
@@ -23,17 +22,8 @@ namespace {
 class SimulatedSdkI2CTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QFile scenario(dir.filePath(QStringLiteral("scenario.json")));
-        ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
-        scenario.write(scenarioJson);
-        scenario.close();
-        qputenv("ZANTRISDK_SIM_CONFIG", scenario.fileName().toLocal8Bit());
-        QString loadError;
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("zantrisdk"), &loadError)) << loadError.toStdString();
-        qunsetenv("ZANTRISDK_SIM_CONFIG");
-        ZantriSDKPlatform::setInstance(
-            std::make_shared<MethodChannelZantriSDK>(std::make_unique<PluginHostZantrisdkChannel>(*host)));
+        const QString loadError = test::loadSimulatedSdk(*host, dir, scenarioJson);
+        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         container.overrideWith(pluginHostProvider, host);
         gateway = container.readShared(quorbelDeviceDatasourceProvider);
 

@@ -3,7 +3,6 @@
 // counters show that nothing is left behind.
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
@@ -26,9 +25,8 @@
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "frame_stats.h"
 #include "framepost/framepost.h"
+#include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
-#include "zantrisdk/zantrisdk_channel.h"
-#include "zantrisdk/zantrisdk_method_channel.h"
 
 namespace zv {
 namespace {
@@ -63,26 +61,18 @@ public:
 class MainPreviewRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
         // Two regular YUY2 formats; getHeaderVersion answers its first calls (camera preparation and
         // the first health check) and then never again.
-        QFile scenario(dir.filePath(QStringLiteral("scenario.json")));
-        ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
-        scenario.write(R"({"timing": {"openMs": 1}, "cameras": [{
+        qputenv("QZ_CAMERA_DMA_MODE", "regular");
+        const QString loadError = test::loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}, "cameras": [{
             "name": "Road camera", "devicePath": "/dev/video0", "interface": "USB",
             "formats": [{"width": 64, "height": 48, "framerate": 200, "format": "YUY2"},
                         {"width": 32, "height": 24, "framerate": 200, "format": "YUY2"}],
             "faults": {"getHeaderVersion": {"hang": true, "afterCalls": 2}}}]})");
-        scenario.close();
-        qputenv("ZANTRISDK_SIM_CONFIG", scenario.fileName().toLocal8Bit());
-        qputenv("QZ_CAMERA_DMA_MODE", "regular");
-        QString loadError;
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("zantrisdk"), &loadError)) << loadError.toStdString();
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &loadError)) << loadError.toStdString();
-        qunsetenv("ZANTRISDK_SIM_CONFIG");
+        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
+        QString framepostError;
+        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
         Framepost::useHost(host.get());
-        ZantriSDKPlatform::setInstance(
-            std::make_shared<MethodChannelZantriSDK>(std::make_unique<PluginHostZantrisdkChannel>(*host)));
         frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
         handleStats =
             reinterpret_cast<ZantrisdkSimHandleStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));

@@ -13,9 +13,8 @@
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
 #include "local_camera_session/scripted_gateway.h"
+#include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
-#include "zantrisdk/zantrisdk_channel.h"
-#include "zantrisdk/zantrisdk_method_channel.h"
 
 namespace zv {
 namespace {
@@ -24,17 +23,8 @@ namespace {
 class SimulatedSdkSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        QFile scenario(dir.filePath(QStringLiteral("scenario.json")));
-        ASSERT_TRUE(scenario.open(QIODevice::WriteOnly));
-        scenario.write(R"({"timing": {"openMs": 1}})");
-        scenario.close();
-        qputenv("ZANTRISDK_SIM_CONFIG", scenario.fileName().toLocal8Bit());
-        QString loadError;
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("zantrisdk"), &loadError)) << loadError.toStdString();
-        qunsetenv("ZANTRISDK_SIM_CONFIG");
-        ZantriSDKPlatform::setInstance(
-            std::make_shared<MethodChannelZantriSDK>(std::make_unique<PluginHostZantrisdkChannel>(*host)));
+        const QString loadError = test::loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}})");
+        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         container.overrideWith(pluginHostProvider, host);
         gateway = container.readShared(quorbelDeviceDatasourceProvider);
         test::await(gateway->discoverDevices());

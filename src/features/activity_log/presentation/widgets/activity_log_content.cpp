@@ -11,29 +11,12 @@
 #include "core/config/theme.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/kit_glyph_view.h"
 #include "presentation/widgets/common/kit_icon.h"
 
 namespace zv {
 
 namespace {
-class GlyphView : public QWidget {
-public:
-    GlyphView(QString glyph, QColor color, int size, QWidget* parent)
-        : QWidget(parent), glyph_(std::move(glyph)), color_(std::move(color)) {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        KitIcon::paintGlyph(p, rect(), glyph_, color_);
-    }
-
-private:
-    QString glyph_;
-    QColor color_;
-};
-
 // One line cut with an ellipsis when the space is short.
 class ElidedLabel : public QLabel {
 public:
@@ -73,7 +56,7 @@ ActivityLogEntryTile::ActivityLogEntryTile(const UserEventLogEntry& entry, QWidg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    row->addWidget(new GlyphView(userEventLogSeverityIcon(entry.severity), severity, 16, this), 0, Qt::AlignTop);
+    row->addWidget(new KitGlyphView(userEventLogSeverityIcon(entry.severity), severity, 16, this), 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
@@ -135,7 +118,7 @@ ActivityLogContent::ActivityLogContent(ProviderContainer& container, QWidget* pa
 
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(8);
-    toolbar->addWidget(new GlyphView(QStringLiteral("receipt_long"), KitColors::accentOrange, 20, this));
+    toolbar->addWidget(new KitGlyphView(QStringLiteral("receipt_long"), KitColors::accentOrange, 20, this));
     count_ = new QLabel(this);
     count_->setObjectName(QStringLiteral("activityLogCount"));
     count_->setTextFormat(Qt::PlainText);

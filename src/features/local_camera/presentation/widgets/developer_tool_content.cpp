@@ -16,6 +16,7 @@
 #include "core/config/theme.h"
 #include "features/local_camera/presentation/providers/i2c_controller.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/kit_glyph_view.h"
 #include "presentation/widgets/common/kit_icon.h"
 
 namespace zv {
@@ -23,28 +24,6 @@ namespace zv {
 namespace {
 
 const QColor kErrorRed(0xD9, 0x53, 0x4F);
-
-class GlyphView : public QWidget {
-public:
-    GlyphView(QString glyph, QColor color, int size, QWidget* parent)
-        : QWidget(parent), glyph_(std::move(glyph)), color_(std::move(color)) {
-        setFixedSize(size, size);
-    }
-    void setColor(const QColor& c) {
-        color_ = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        KitIcon::paintGlyph(p, rect(), glyph_, color_);
-    }
-
-private:
-    QString glyph_;
-    QColor color_;
-};
 
 QString rgba(const QColor& c, double opacity) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(opacity * 255 + 0.5));
@@ -77,7 +56,7 @@ QFrame* makeCard(const char* name, const QString& glyph, const QString& label, c
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     // On a filled card the icon is white; on a tinted one it takes the card's colour, lightened.
-    top->addWidget(new GlyphView(glyph, fillOpacity > 0.5 ? QColor(Qt::white) : color.lighter(160), 18, card));
+    top->addWidget(new KitGlyphView(glyph, fillOpacity > 0.5 ? QColor(Qt::white) : color.lighter(160), 18, card));
     auto* title = plainLabel(label, card, "developerToolResultLabel");
     TextStyle style = AppTheme::contentWhite;
     style.weight = 700;
@@ -163,7 +142,7 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     usageColumn->setSpacing(6);
     auto* usageTop = new QHBoxLayout;
     usageTop->setSpacing(8);
-    usageTop->addWidget(new GlyphView(QStringLiteral("info_outline"), KitColors::accentOrange, 18, usageBox_));
+    usageTop->addWidget(new KitGlyphView(QStringLiteral("info_outline"), KitColors::accentOrange, 18, usageBox_));
     auto* usageHeading = plainLabel(QStringLiteral("I2C Command Usage"), usageBox_, "developerToolUsageHeading");
     headings_.append(usageHeading);
     usageTop->addWidget(usageHeading, 1);
@@ -328,7 +307,7 @@ void DeveloperToolContent::rebuildResult(const I2CControllerState& state) {
         l->setSpacing(8);
         const QColor muted(0xB5, 0xCC, 0xD8);
         l->addStretch(1);
-        l->addWidget(new GlyphView(QStringLiteral("code"), muted, 36, placeholder), 0, Qt::AlignHCenter);
+        l->addWidget(new KitGlyphView(QStringLiteral("code"), muted, 36, placeholder), 0, Qt::AlignHCenter);
         auto* first = plainLabel(QStringLiteral("No commands executed yet"), placeholder, "developerToolPlaceholderTitle");
         TextStyle titleStyle = AppTheme::contentStyle;
         titleStyle.weight = 600;
