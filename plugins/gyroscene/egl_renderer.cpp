@@ -337,35 +337,31 @@ bool EGLRenderer::loadShaders(const char* vertex_source, const char* fragment_so
     return true;
 }
 
-bool EGLRenderer::compileShader(GLuint shader, const char* source) {
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
+// Shaders and programs report their status and log through parallel GL calls.
+template <class GetIv, class GetLog>
+bool checkStatus(GLuint object, GLenum status, GetIv getIv, GetLog getLog, const char* what) {
     GLint ok = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    getIv(object, status, &ok);
     if (ok) return true;
     GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    getIv(object, GL_INFO_LOG_LENGTH, &length);
     if (length > 1) {
         std::string info(static_cast<size_t>(length), '\0');
-        glGetShaderInfoLog(shader, length, nullptr, info.data());
-        std::cerr << kTag << "Shader compile error:\n" << info.c_str() << std::endl;
+        getLog(object, length, nullptr, info.data());
+        std::cerr << kTag << what << ":\n" << info.c_str() << std::endl;
     }
     return false;
 }
 
+bool EGLRenderer::compileShader(GLuint shader, const char* source) {
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return checkStatus(shader, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "Shader compile error");
+}
+
 bool EGLRenderer::linkProgram() {
     glLinkProgram(program_);
-    GLint ok = GL_FALSE;
-    glGetProgramiv(program_, GL_LINK_STATUS, &ok);
-    if (ok) return true;
-    GLint length = 0;
-    glGetProgramiv(program_, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
-        std::string info(static_cast<size_t>(length), '\0');
-        glGetProgramInfoLog(program_, length, nullptr, info.data());
-        std::cerr << kTag << "Program link error:\n" << info.c_str() << std::endl;
-    }
-    return false;
+    return checkStatus(program_, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "Program link error");
 }
 
 bool EGLRenderer::makeContextCurrent() {
