@@ -11,14 +11,18 @@ using namespace zv;
 
 namespace {
 
-// A square filled black, written into the bundle's icon folder of the test program.
+// A square filled black, written into the bundle's icon folder of the test program. Each test has
+// its own file: tests run as parallel processes sharing that folder.
 class BundledIcon : public ::testing::Test {
 protected:
+    QString asset;
     QString path;
     void SetUp() override {
         const QString dir = QCoreApplication::applicationDirPath() + "/data/app_assets/assets/svg";
         QDir().mkpath(dir);
-        path = dir + "/zz_core_test_square.svg";
+        asset = QStringLiteral("zz_core_test_square_") +
+                QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = dir + "/" + asset + ".svg";
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" viewBox="0 0 10 10">)"
@@ -30,32 +34,32 @@ protected:
 }  // namespace
 
 TEST_F(BundledIcon, UncolouredPicturesAreSharedPerAssetAndSize) {
-    EXPECT_EQ(SvgHelper::assetPath("zz_core_test_square"), path);
+    EXPECT_EQ(SvgHelper::assetPath(asset), path);
     EXPECT_EQ(SvgHelper::cacheKey(path, 16, std::nullopt), path + "_16_null_contain");
 
-    std::unique_ptr<SvgIconView> a(SvgHelper::loadSvg("zz_core_test_square", std::nullopt, 16, 16));
-    std::unique_ptr<SvgIconView> b(SvgHelper::loadSvg("zz_core_test_square", std::nullopt, 16, 16));
-    std::unique_ptr<SvgIconView> other(SvgHelper::loadSvg("zz_core_test_square", std::nullopt, 32, 16));
+    std::unique_ptr<SvgIconView> a(SvgHelper::loadSvg(asset, std::nullopt, 16, 16));
+    std::unique_ptr<SvgIconView> b(SvgHelper::loadSvg(asset, std::nullopt, 16, 16));
+    std::unique_ptr<SvgIconView> other(SvgHelper::loadSvg(asset, std::nullopt, 32, 16));
     EXPECT_FALSE(a->isBroken());
     EXPECT_EQ(a->renderer(), b->renderer());
     EXPECT_NE(a->renderer(), other->renderer());
     EXPECT_EQ(a->size(), QSize(16, 16));
 
-    std::unique_ptr<SvgIconView> tinted1(SvgHelper::loadSvg("zz_core_test_square", QColor(Qt::red), 16, 16));
-    std::unique_ptr<SvgIconView> tinted2(SvgHelper::loadSvg("zz_core_test_square", QColor(Qt::red), 16, 16));
+    std::unique_ptr<SvgIconView> tinted1(SvgHelper::loadSvg(asset, QColor(Qt::red), 16, 16));
+    std::unique_ptr<SvgIconView> tinted2(SvgHelper::loadSvg(asset, QColor(Qt::red), 16, 16));
     EXPECT_NE(tinted1->renderer(), tinted2->renderer());
     EXPECT_NE(tinted1->renderer(), a->renderer());
 }
 
 TEST_F(BundledIcon, TintPaintsOnlyPaintedPixelsAndFitIsContainCentred) {
     // A wide box: the square sits in the middle, the sides stay transparent.
-    std::unique_ptr<SvgIconView> view(SvgHelper::loadSvg("zz_core_test_square", QColor(0, 128, 255), 40, 20));
+    std::unique_ptr<SvgIconView> view(SvgHelper::loadSvg(asset, QColor(0, 128, 255), 40, 20));
     const QImage img = view->render(QSize(40, 20));
     EXPECT_EQ(img.pixelColor(20, 10), QColor(0, 128, 255));
     EXPECT_EQ(img.pixelColor(2, 10).alpha(), 0);
     EXPECT_EQ(img.pixelColor(37, 10).alpha(), 0);
 
-    std::unique_ptr<SvgIconView> plain(SvgHelper::loadSvg("zz_core_test_square", std::nullopt, 40, 20));
+    std::unique_ptr<SvgIconView> plain(SvgHelper::loadSvg(asset, std::nullopt, 40, 20));
     EXPECT_EQ(plain->render(QSize(40, 20)).pixelColor(20, 10), QColor(Qt::black));
 }
 
