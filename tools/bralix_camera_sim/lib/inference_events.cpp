@@ -16,11 +16,12 @@ double swing(qint64 frameId, double period, double lo, double hi, double phase =
 }
 
 Json detection(int classId, const char* label, double confidence, double x, double y, double w, double h) {
+    auto tenth = [](double v) { return std::round(v * 10) / 10; };
     Json box = Json::object();
-    box["x"] = x;
-    box["y"] = y;
-    box["w"] = w;
-    box["h"] = h;
+    box["x"] = tenth(x);
+    box["y"] = tenth(y);
+    box["w"] = tenth(w);
+    box["h"] = tenth(h);
     Json j = Json::object();
     j["class_id"] = classId;
     j["label"] = label;
