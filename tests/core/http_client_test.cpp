@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -11,9 +6,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <nlohmann/json.hpp>
+
 #include "core/di/core_providers.h"
 #include "core/services/error_message_service.h"
 #include "core/services/http_client.h"
+#include "support/full_backlog_port.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -26,6 +24,7 @@ public:
     enum class Mode { json, notFound, silent, trickle, cutBody, binary };
     Mode mode = Mode::json;
     QByteArray lastRequest;
+    int requestCount = 0;
     QByteArray payload = QByteArray(200000, 'z');
 
     TestServer() {
@@ -54,7 +53,12 @@ private:
         }
         if (buf.size() < end + 4 + length) return;
         lastRequest = buf;
+        ++requestCount;
         buffers_.remove(s);
+        if (head.startsWith("GET /moved ")) {
+            s->write("HTTP/1.1 302 Found\r\nLocation: " + url().toEncoded() + "\r\nContent-Length: 0\r\n\r\n");
+            return;
+        }
         respond(s);
     }
     void respond(QTcpSocket* s) {
@@ -143,6 +147,65 @@ TEST(HttpClient, GetAndPostJsonWithDefaultHeadersAndAnyStatus) {
     EXPECT_EQ(missing.json()["error"], "missing");
 }
 
+TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
+    TestServer server;
+    HttpClient client;
+    test::await(client.putJson(server.url("/put"), nlohmann::ordered_json{{"value", 7}, {"a", true}}));
+    EXPECT_TRUE(server.lastRequest.startsWith("PUT /put HTTP/1.1"));
+    EXPECT_TRUE(server.lastRequest.toLower().contains("content-type: application/json"));
+    EXPECT_TRUE(server.lastRequest.endsWith(R"({"value":7,"a":true})"));
+
+    QTemporaryDir tmp;
+    const QString path = tmp.path() + "/pkg.zip";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x03\x04 zip bytes", 16));
+    }
+    // A quote or line break in a file name must not end the header early.
+    const HttpResponse r =
+        test::await(client.postMultipartFile(server.url("/upload"), {"package", path, "we\"ird\r\nname.zip"}));
+    EXPECT_EQ(r.statusCode, 200);
+    const QByteArray& req = server.lastRequest;
+    EXPECT_TRUE(req.startsWith("POST /upload HTTP/1.1"));
+    EXPECT_TRUE(req.toLower().contains("content-type: multipart/form-data; boundary=")) << req.toStdString();
+    EXPECT_FALSE(req.toLower().contains("content-type: application/json"));
+    EXPECT_TRUE(req.toLower().contains("accept: application/json"));
+    EXPECT_TRUE(req.contains("Content-Disposition: form-data; name=\"package\"; filename=\"we%22ird%0D%0Aname.zip\"\r\n"))
+        << req.toStdString();
+    EXPECT_TRUE(req.contains(QByteArray("PK\x03\x04 zip bytes", 16)));
+
+    const int before = server.requestCount;
+    for (const QString& unreadable : {tmp.path() + "/missing.zip", tmp.path()}) {
+        const auto failure = failureOf(
+            [&] { test::await(client.postMultipartFile(server.url("/upload"), {"package", unreadable, "x.zip"})); });
+        ASSERT_TRUE(failure.has_value()) << unreadable.toStdString();
+        EXPECT_EQ(failure->kind(), HttpErrorKind::file);
+        EXPECT_TRUE(failure->message().startsWith("Cannot read " + unreadable + ": "));
+    }
+    test::settle();
+    EXPECT_EQ(server.requestCount, before) << "nothing is sent for a file that cannot be read";
+
+    // Followed by default; returned as it is when the request says so.
+    EXPECT_EQ(test::await(client.get(server.url("/moved"))).statusCode, 200);
+    EXPECT_EQ(server.requestCount, before + 2);
+    HttpRequestOptions stay;
+    stay.followRedirects = false;
+    const HttpResponse moved = test::await(client.get(server.url("/moved"), stay));
+    EXPECT_EQ(moved.statusCode, 302);
+    EXPECT_EQ(server.requestCount, before + 3);
+}
+
+TEST(HttpClient, BodyCutShortAfterTheStatusIsAConnectionError) {
+    TestServer server;
+    server.mode = TestServer::Mode::cutBody;
+    HttpClient client;
+    const auto failure = failureOf([&] { test::await(client.get(server.url()), 10000); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+    EXPECT_EQ(failure->statusCode(), std::optional<int>(200));
+}
+
 TEST(HttpClient, NeverWaitsForever) {
     TestServer server;
     HttpClient client;
@@ -172,43 +235,9 @@ TEST(HttpClient, NeverWaitsForever) {
     }
 }
 
-namespace {
-// A loopback port whose accept queue is full: the kernel drops further connection attempts, so a
-// client stays connecting.
-class FullBacklogPort {
-public:
-    FullBacklogPort() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener_, 0);
-        socklen_t len = sizeof addr;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
-        for (int i = 0; i < 3; ++i) {
-            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-            fillers_.push_back(fd);
-        }
-        QThread::msleep(50);  // let the handshakes of the fillers settle
-    }
-    ~FullBacklogPort() {
-        for (int fd : fillers_) ::close(fd);
-        ::close(listener_);
-    }
-    quint16 port() const { return port_; }
-
-private:
-    int listener_ = -1;
-    quint16 port_ = 0;
-    std::vector<int> fillers_;
-};
-}  // namespace
 
 TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
-    FullBacklogPort port;
+    test::FullBacklogPort port;
     HttpClient client;
     HttpRequestOptions o;
     o.connectTimeoutMs = 200;

@@ -1,12 +1,17 @@
 #include "core/services/http_client.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 namespace zv {
 
@@ -145,11 +150,64 @@ HttpClient::HttpClient(HttpClientDefaults defaults)
 HttpClient::~HttpClient() = default;
 
 namespace {
-QNetworkRequest buildRequest(const QUrl& url, const HttpClientDefaults& d, const HttpRequestOptions& o) {
+QNetworkRequest buildRequest(const QUrl& url, const HttpClientDefaults& d, const HttpRequestOptions& o,
+                             const QByteArray& skipDefault = {}) {
     QNetworkRequest request(url);
-    for (const auto& [k, v] : d.headers) request.setRawHeader(k, v);
+    for (const auto& [k, v] : d.headers) {
+        if (skipDefault.isEmpty() || k.compare(skipDefault, Qt::CaseInsensitive) != 0) request.setRawHeader(k, v);
+    }
     for (const auto& [k, v] : o.headers) request.setRawHeader(k, v);
+    if (o.followRedirects && !*o.followRedirects) {
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    }
     return request;
+}
+
+// Errors of the connection itself, as opposed to the HTTP status Qt also reports as an error.
+bool isTransportError(QNetworkReply::NetworkError e) {
+    return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
+}
+
+// A Content-Disposition parameter value: quotes and line breaks would end the header or the
+// parameter early, so they are percent-encoded as browsers do.
+QByteArray dispositionValue(const QByteArray& text) {
+    QByteArray out;
+    for (char c : text) {
+        if (c == '"') {
+            out += "%22";
+        } else if (c == '\r') {
+            out += "%0D";
+        } else if (c == '\n') {
+            out += "%0A";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Waits for the reply under the watchdog and turns it into a response or an HttpException.
+QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater> reply, QUrl url,
+                                      HttpRequestOptions options, HttpClientDefaults defaults) {
+    ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults.connectTimeoutMs),
+                           options.stallTimeoutMs.value_or(defaults.stallTimeoutMs),
+                           options.transferTimeoutMs.value_or(defaults.transferTimeoutMs));
+    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+
+    if (watchdog.reason()) throwTimeout(watchdog, url);
+    const auto status = statusOf(reply.get());
+    if (!status) {
+        throw HttpException(reply->error() == QNetworkReply::OperationCanceledError ? HttpErrorKind::cancelled
+                                                                                    : HttpErrorKind::connection,
+                            reply->errorString());
+    }
+    // A body cut short after the status line is no answer.
+    if (isTransportError(reply->error())) throw HttpException(HttpErrorKind::connection, reply->errorString(), *status);
+    HttpResponse response;
+    response.statusCode = *status;
+    response.body = reply->readAll();
+    for (const auto& pair : reply->rawHeaderPairs()) response.headers.emplace_back(pair.first, pair.second);
+    co_return response;
 }
 }  // namespace
 
@@ -165,27 +223,43 @@ QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpReques
     return send("POST", std::move(url), std::move(body), std::move(options));
 }
 
+QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options) {
+    return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
+}
+
+QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart part, HttpRequestOptions options) {
+    auto file = std::make_unique<QFile>(part.filePath);
+    // QFile opens a folder without complaint; it has nothing to send.
+    const bool isDir = QFileInfo(part.filePath).isDir();
+    if (isDir || !file->open(QIODevice::ReadOnly)) {
+        const QString why = isDir ? QStringLiteral("Is a directory") : file->errorString();
+        throw HttpException(HttpErrorKind::file,
+                            QStringLiteral("Cannot read ") + part.filePath + QStringLiteral(": ") + why);
+    }
+    auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    QHttpPart filePart;
+    filePart.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(part.fieldName) +
+                                                     "\"; filename=\"" + dispositionValue(part.fileName.toUtf8()) +
+                                                     "\"");
+    filePart.setRawHeader("Content-Type", part.contentType);
+    filePart.setBodyDevice(file.get());
+    file.release()->setParent(multipart);
+    multipart->append(filePart);
+
+    // Qt writes the multipart content type with its boundary when the request has none.
+    const QNetworkRequest request = buildRequest(url, defaults_, options, "Content-Type");
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(manager_->post(request, multipart));
+    multipart->setParent(reply.get());
+    auto finished = finishReply(std::move(reply), std::move(url), std::move(options), defaults_);
+    HttpResponse response = co_await std::move(finished);
+    co_return response;
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body, HttpRequestOptions options) {
     const QNetworkRequest request = buildRequest(url, defaults_, options);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         verb == "GET" ? manager_->get(request) : manager_->sendCustomRequest(request, verb, body));
-    ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults_.connectTimeoutMs),
-                           options.stallTimeoutMs.value_or(defaults_.stallTimeoutMs),
-                           options.transferTimeoutMs.value_or(defaults_.transferTimeoutMs));
-    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
-
-    if (watchdog.reason()) throwTimeout(watchdog, url);
-    const auto status = statusOf(reply.get());
-    if (!status) {
-        throw HttpException(reply->error() == QNetworkReply::OperationCanceledError ? HttpErrorKind::cancelled
-                                                                                    : HttpErrorKind::connection,
-                            reply->errorString());
-    }
-    HttpResponse response;
-    response.statusCode = *status;
-    response.body = reply->readAll();
-    for (const auto& pair : reply->rawHeaderPairs()) response.headers.emplace_back(pair.first, pair.second);
-    co_return response;
+    return finishReply(std::move(reply), std::move(url), std::move(options), defaults_);
 }
 
 QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpRequestOptions options,

@@ -11,8 +11,9 @@
 #include <QString>
 #include <QUrl>
 
-#include <nlohmann/json.hpp>
-#include <qcoro/qcorotask.h>
+// Declarations only: callers that build bodies or await requests include the full headers.
+#include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorofwd.h>
 
 #include "core/errors/app_errors.h"
 
@@ -25,7 +26,7 @@ enum class HttpErrorKind {
     transferTimeout,    // the overall limit of the whole exchange passed
     connection,         // refused, reset, host not found, TLS failure ...
     badResponse,        // a download answered with a status outside 200-299
-    file,               // a download's target could not be written
+    file,               // a download's target could not be written, or an upload's file read
     cancelled,
 };
 
@@ -63,6 +64,16 @@ struct HttpRequestOptions {
     std::optional<int> transferTimeoutMs;
     // Added to (or replacing) the default headers.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
+    // false: a 3xx answer is returned as it is instead of being followed.
+    std::optional<bool> followRedirects;
+};
+
+// One file sent as a form field of a multipart/form-data body, read from disk as it goes out.
+struct HttpFilePart {
+    QByteArray fieldName;
+    QString filePath;
+    QString fileName;  // as the peer sees it
+    QByteArray contentType = "application/octet-stream";
 };
 
 struct HttpClientDefaults {
@@ -74,7 +85,7 @@ struct HttpClientDefaults {
 };
 
 // The application's one HTTP client. Callers pass full addresses. Responses of any status are
-// returned (callers judge the status); failures without a response throw HttpException.
+// returned (callers judge the status); failures without a complete response throw HttpException.
 // UI thread only.
 class HttpClient {
 public:
@@ -90,6 +101,11 @@ public:
     QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> postJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> putJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options = {});
+    // POST of a multipart/form-data body holding the one file part; the content type (with its
+    // boundary) replaces the default JSON one. A file that cannot be opened fails with kind `file`
+    // before anything is sent.
+    QCoro::Task<HttpResponse> postMultipartFile(QUrl url, HttpFilePart part, HttpRequestOptions options = {});
 
     // Streams the body into filePath through QSaveFile: the file appears, whole, only after a
     // complete 2xx answer; otherwise an earlier file is left untouched. Returns the bytes written.
