@@ -184,8 +184,9 @@ void SimCamera::handleRequest(HttpConnection* connection) {
         return;
     }
     if (fault->delayMs > 0) {
-        // Bound to the connection: a client that gives up takes the pending answer with it.
-        QTimer::singleShot(fault->delayMs, connection,
+        // Bound to the connection: a client that gives up takes the pending answer with it. Precise,
+        // so that a client's time limits can be tested against the delay.
+        QTimer::singleShot(fault->delayMs, Qt::PreciseTimer, connection,
                            [this, connection, f = *fault, record] { applyFault(connection, f, record); });
     } else {
         applyFault(connection, *fault, record);
