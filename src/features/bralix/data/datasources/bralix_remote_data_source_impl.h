@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "features/bralix/data/datasources/bralix_remote_data_source.h"
+
+namespace zv {
+
+class HttpClient;
+
+// How long one exchange with a camera may take. Absent values keep the shared client's: 3 s to
+// connect, 30 s without a byte moving, 60 s in all. The package upload has no overall limit, only
+// the stall limit, since a large package on a slow link may take long.
+struct BralixRequestLimits {
+    std::optional<int> connectTimeoutMs;
+    std::optional<int> stallTimeoutMs;
+    std::optional<int> transferTimeoutMs;
+};
+
+class BralixRemoteDataSourceImpl final : public BralixRemoteDataSource {
+public:
+    explicit BralixRemoteDataSourceImpl(std::shared_ptr<HttpClient> client, BralixRequestLimits limits = {});
+
+    QCoro::Task<Json> getSystemStatus(QString ipAddress, int port) override;
+    QCoro::Task<Json> getCodecs(QString ipAddress, int port) override;
+    QCoro::Task<std::vector<Json>> getStreamFormats(QString ipAddress, int port) override;
+    QCoro::Task<Json> getStreamStatus(QString ipAddress, int port) override;
+    QCoro::Task<Json> startStream(QString ipAddress, int port, QString codec, QString format, int framerate,
+                                  int height, int width) override;
+    QCoro::Task<void> stopStream(QString ipAddress, int port) override;
+    QCoro::Task<void> updateStreamFormat(QString ipAddress, int port, QString format, int framerate,
+                                         int height, int width) override;
+    QCoro::Task<void> updateCodec(QString ipAddress, int port, QString codec) override;
+
+    QCoro::Task<std::vector<Json>> getAIModels(QString ipAddress, int port) override;
+    QCoro::Task<Json> loadAIModelById(QString ipAddress, int port, QString modelId) override;
+    QCoro::Task<Json> uploadAIModelPackage(QString ipAddress, int port, QString packagePath) override;
+
+    QCoro::Task<IspSettingDto> getIspSetting(QString ipAddress, int port, QString settingName) override;
+    QCoro::Task<IspSettingDto> updateIspSetting(QString ipAddress, int port, QString settingName,
+                                                int value) override;
+    QCoro::Task<IspSettingRangeDto> getIspSettingRange(QString ipAddress, int port,
+                                                       QString settingName) override;
+    QCoro::Task<void> resetIspSettings(QString ipAddress, int port) override;
+    QCoro::Task<int> getCurrentGain(QString ipAddress, int port) override;
+    QCoro::Task<int> getCurrentExposure(QString ipAddress, int port) override;
+
+    QCoro::Task<Json> loadProfileConfig(QString ipAddress, int port, Json profile) override;
+    QCoro::Task<void> activateImageProcessing(QString ipAddress, int port) override;
+    QCoro::Task<Json> getOspProfileConfig(QString ipAddress, int port) override;
+    QCoro::Task<OspProfileFlagDto> getOSPProfileFlag(QString ipAddress, int port) override;
+    QCoro::Task<void> setOSPProfileFlag(QString ipAddress, int port, OspProfileFlagDto flag) override;
+
+private:
+    std::shared_ptr<HttpClient> client_;
+    BralixRequestLimits limits_;
+};
+
+}  // namespace zv
