@@ -13,6 +13,9 @@ public:
     virtual CameraType cameraType() const = 0;
     // The camera's name as shown to the user.
     virtual QString displayName() const = 0;
+    // Whether other is the same kind of record with equal fields. Records that do not compare by
+    // value are equal only to themselves.
+    virtual bool equalsIdentity(const CameraIdentity& other) const { return this == &other; }
 };
 
 }  // namespace zv
