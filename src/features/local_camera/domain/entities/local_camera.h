@@ -24,6 +24,10 @@ public:
     const QString& devicePath() const { return devicePath_; }
     CameraType cameraType() const override { return CameraType::local; }
     QString displayName() const override { return name_; }
+    bool equalsIdentity(const CameraIdentity& other) const override {
+        const auto* camera = dynamic_cast<const LocalCamera*>(&other);
+        return camera && equals(*camera);
+    }
 
     friend bool operator==(const LocalCamera& a, const LocalCamera& b) { return a.equals(b); }
 
