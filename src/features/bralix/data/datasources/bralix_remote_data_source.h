@@ -1,16 +1,17 @@
 #pragma once
 
+#include <QString>
 #include <vector>
 
-#include <QString>
-
 // Declarations only: callers that await the operations or read their JSON include the full headers.
-#include <nlohmann/json_fwd.hpp>
 #include <qcoro/qcorofwd.h>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "features/bralix/data/dto/isp_setting_dto.h"
 #include "features/bralix/data/dto/isp_setting_range_dto.h"
 #include "features/bralix/data/dto/osp_profile_flag_dto.h"
+#include "features/bralix/data/models/bralix_model.h"
 
 namespace zv {
 
@@ -25,6 +26,12 @@ public:
     using Json = nlohmann::ordered_json;
 
     virtual ~BralixRemoteDataSource() = default;
+
+    // One UDP scan with its own socket: the probe "ZANTRI_SCAN" to every discovery target, then the
+    // replies that arrive within windowMs, one camera per address (the first reply wins), in the
+    // order they arrived. Unreadable replies and failed sends are logged and skipped; only a
+    // failure before listening (socket, broadcast, interface list) fails the scan.
+    virtual QCoro::Task<std::vector<BralixModel>> discoverDevices(int windowMs) = 0;
 
     // GET /system/status: the answer object ({"initialized", "device_name"}).
     virtual QCoro::Task<Json> getSystemStatus(QString ipAddress, int port) = 0;

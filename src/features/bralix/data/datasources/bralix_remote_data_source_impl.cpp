@@ -220,8 +220,9 @@ HttpRequestOptions optionsOf(const BralixRequestLimits& limits) {
 }  // namespace
 
 BralixRemoteDataSourceImpl::BralixRemoteDataSourceImpl(std::shared_ptr<HttpClient> client,
-                                                       BralixRequestLimits limits)
-    : client_(std::move(client)), limits_(limits) {}
+                                                       BralixRequestLimits limits,
+                                                       BralixDiscoverySettings discovery)
+    : client_(std::move(client)), limits_(limits), discovery_(std::move(discovery)) {}
 
 // Every operation builds its request and hands it to run(), which holds its own share of the client
 // and never touches this object: an operation in flight may outlive the data source.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/bralix/data/datasources/bralix_discovery_settings.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
 
 namespace zv {
@@ -20,7 +21,13 @@ struct BralixRequestLimits {
 
 class BralixRemoteDataSourceImpl final : public BralixRemoteDataSource {
 public:
-    explicit BralixRemoteDataSourceImpl(std::shared_ptr<HttpClient> client, BralixRequestLimits limits = {});
+    // Discovery goes where the settings say; by default where the environment says, else to the
+    // broadcast addresses of the host's interfaces on port 9999.
+    explicit BralixRemoteDataSourceImpl(
+        std::shared_ptr<HttpClient> client, BralixRequestLimits limits = {},
+        BralixDiscoverySettings discovery = BralixDiscoverySettings::fromEnvironment());
+
+    QCoro::Task<std::vector<BralixModel>> discoverDevices(int windowMs) override;
 
     QCoro::Task<Json> getSystemStatus(QString ipAddress, int port) override;
     QCoro::Task<Json> getCodecs(QString ipAddress, int port) override;
@@ -55,6 +62,7 @@ public:
 private:
     std::shared_ptr<HttpClient> client_;
     BralixRequestLimits limits_;
+    BralixDiscoverySettings discovery_;
 };
 
 }  // namespace zv

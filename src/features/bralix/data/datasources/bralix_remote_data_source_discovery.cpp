@@ -1,0 +1,48 @@
+// The UDP discovery of the Bralix data source.
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/bralix/data/datasources/bralix_discovery_scan.h"
+#include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
+
+namespace zv {
+
+namespace {
+
+struct LaterDeleter {
+    void operator()(BralixDiscoveryScan* scan) const {
+        scan->abandon();
+        scan->deleteLater();
+    }
+};
+
+}  // namespace
+
+QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSourceImpl::discoverDevices(int windowMs) {
+    // Read before the first wait: the scan never touches this object again.
+    const BralixDiscoverySettings settings = discovery_;
+    std::unique_ptr<BralixDiscoveryScan, LaterDeleter> scan(new BralixDiscoveryScan(settings.port, windowMs));
+    QStringList targets;
+    try {
+        scan->open();
+        targets = settings.targets ? *settings.targets : bralixBroadcastTargets(hostInterfaceAddresses());
+    } catch (...) {
+        devLogError(QStringLiteral("Bralix discovery failed"), QStringLiteral("BralixDataSource"),
+                    errorText(std::current_exception()));
+        throw;
+    }
+    scan->send(targets);
+    scan->listen();
+    if (!scan->isCompleted()) {
+        auto done = qCoro(scan.get(), &BralixDiscoveryScan::completed);
+        co_await std::move(done);
+    }
+    std::vector<BralixModel> found = scan->takeFound();
+    co_return found;
+}
+
+}  // namespace zv

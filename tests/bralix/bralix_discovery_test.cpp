@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <QElapsedTimer>
+
+#include "bralix_camera_sim.h"
+#include "bralix_test_support.h"
+#include "core/errors/app_errors.h"
+#include "features/bralix/data/datasources/bralix_discovery_scan.h"
+#include "features/bralix/data/datasources/bralix_discovery_settings.h"
+#include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+const QString kTag = QStringLiteral("BralixDataSource");
+
+TEST(BralixBroadcastTargetsTest, OneTargetPerIpv4AddressByTheNetworkRule) {
+    struct Case {
+        QStringList addresses;
+        QStringList targets;
+    };
+    const std::vector<Case> cases{
+        {{"10.88.17.4"}, {"10.88.23.255"}},
+        {{"10.88.0.1", "10.88.255.9"}, {"10.88.7.255", "10.88.255.255"}},
+        {{"10.20.4.9"}, {"10.20.5.255"}},
+        {{"10.20.5.200"}, {"10.20.5.255"}},
+        {{"192.168.1.20"}, {"192.168.1.255"}},
+        {{"10.1.17.4"}, {"10.1.17.255"}},
+        {{"10.88.17.4", "192.168.1.20"}, {"10.88.23.255", "192.168.1.255"}},
+        // Two addresses in one subnet send twice.
+        {{"10.20.4.9", "10.20.5.200"}, {"10.20.5.255", "10.20.5.255"}},
+        {{"127.0.0.1", "169.254.3.4", "::1", "fe80::1", "2001:db8::5"}, {}},
+        {{"169.254.3.4", "172.16.9.1", "::1"}, {"172.16.9.255"}},
+    };
+    for (const Case& c : cases) {
+        QList<QHostAddress> addresses;
+        for (const QString& a : c.addresses) addresses << QHostAddress(a);
+        EXPECT_EQ(bralixBroadcastTargets(addresses), c.targets) << c.addresses.join(' ').toStdString();
+    }
+}
+
+TEST(BralixDiscoverySettingsTest, VariablesOverrideTheDefaults) {
+    struct Case {
+        std::optional<QString> targets;
+        std::optional<QString> port;
+        std::optional<QStringList> wantTargets;
+        quint16 wantPort;
+    };
+    const std::vector<Case> cases{
+        {std::nullopt, std::nullopt, std::nullopt, 9999},
+        {"", std::nullopt, QStringList{}, 9999},
+        {" 127.0.0.1 , ,10.0.0.255", "40000", QStringList{"127.0.0.1", "10.0.0.255"}, 40000},
+        {"127.0.0.1", "0", QStringList{"127.0.0.1"}, 9999},
+        {"127.0.0.1", "65536", QStringList{"127.0.0.1"}, 9999},
+        {"127.0.0.1", "99x", QStringList{"127.0.0.1"}, 9999},
+    };
+    for (const Case& c : cases) {
+        const auto s = BralixDiscoverySettings::fromValues(c.targets, c.port);
+        EXPECT_EQ(s.targets, c.wantTargets) << c.targets.value_or("unset").toStdString();
+        EXPECT_EQ(s.port, c.wantPort) << c.port.value_or("unset").toStdString();
+    }
+    // The test main keeps every test from broadcasting.
+    EXPECT_EQ(BralixDiscoverySettings::fromEnvironment().targets, QStringList{});
+}
+
+TEST(BralixReplySplitTest, ObjectsByBraceDepthOutsideStrings) {
+    struct Case {
+        QString text;
+        QStringList objects;
+    };
+    const std::vector<Case> cases{
+        {R"({"a":1}{"b":2})", {R"({"a":1})", R"({"b":2})"}},
+        {R"(reply:{"a":{"x":1}} -- {"b":2} end)", {R"({"a":{"x":1}})", R"({"b":2})"}},
+        {R"({"n":"Cam } one"}{"b":2})", {R"({"n":"Cam } one"})", R"({"b":2})"}},
+        {R"({"n":"say \"}{\" \\"}{"b":2})", {R"({"n":"say \"}{\" \\"})", R"({"b":2})"}},
+        // A stray closing brace outside an object does not drive the depth below 0.
+        {R"(}} {"b":2})", {R"({"b":2})"}},
+        {R"({"a":1)", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(splitReplyObjects(c.text), c.objects) << c.text.toStdString();
+}
+
+// Three simulated cameras answering probes on 127.0.0.1, and a data source whose probe goes only
+// there.
+class BralixDiscoveryTest : public ::testing::Test {
+protected:
+    static constexpr int kWindowMs = 800;
+
+    void SetUp() override {
+        sim.setUdpEndpoint("127.0.0.1", 0);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(sim.addCamera());
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        settings = {.targets = QStringList{"127.0.0.1"}, .port = sim.udpPort()};
+    }
+
+    BralixRemoteDataSourceImpl sourceWith(BralixDiscoverySettings s) {
+        return BralixRemoteDataSourceImpl(client, {}, std::move(s));
+    }
+
+    std::vector<BralixModel> scan() {
+        BralixRemoteDataSourceImpl source = sourceWith(settings);
+        return await(source.discoverDevices(kWindowMs));
+    }
+
+    static QStringList found(const std::vector<BralixModel>& models) {
+        QStringList out;
+        for (const auto& m : models) out << m.ip() + " " + m.deviceName();
+        return out;
+    }
+
+    QString camera(int i) const { return sim.camera(i)->address() + " " + sim.camera(i)->state().deviceName; }
+    QString replyOf(int i) const { return QString::fromUtf8(sim.discoveryReplies().at(i)); }
+
+    std::vector<LogCapture::Entry> errors() const {
+        std::vector<LogCapture::Entry> out;
+        for (const auto& e : log.withTag(kTag)) {
+            if (e.level == LogLevel::error) out.push_back(e);
+        }
+        return out;
+    }
+
+    bralixsim::BralixCameraSim sim;
+    BralixDiscoverySettings settings;
+    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+    LogCapture log;
+};
+
+TEST_F(BralixDiscoveryTest, ProbeGoesToEachTargetAndRepliesBackToBackAreRead) {
+    const auto models = scan();
+    EXPECT_EQ(found(models), (QStringList{camera(0), camera(1), camera(2)}));
+    ASSERT_EQ(sim.udpProbes().size(), 1);
+    EXPECT_EQ(sim.udpProbes()[0].payload, QByteArray("ZANTRI_SCAN"));
+    EXPECT_EQ(sim.udpProbes()[0].sent.size(), 1);  // all three in one datagram
+    const BralixModel& first = models.front();
+    EXPECT_EQ(first.port(), sim.camera(0)->httpPort());
+    EXPECT_EQ(first.mac(), sim.camera(0)->state().mac);
+    EXPECT_TRUE(first.initialized());
+    EXPECT_FALSE(first.isConnected());
+    EXPECT_FALSE(first.isStreaming());
+    EXPECT_FALSE(first.streamStatus());
+    EXPECT_TRUE(errors().empty());
+
+    sim.setUdpOnePerCamera(true);
+    EXPECT_EQ(found(scan()), (QStringList{camera(0), camera(1), camera(2)}));
+}
+
+TEST_F(BralixDiscoveryTest, ScriptedRepliesOfTheCamera) {
+    struct Case {
+        const char* preset;
+        std::function<QStringList()> want;
+        QStringList loggedPrefixes;
+    };
+    const std::vector<Case> cases{
+        {"text_between",
+         [&] {
+             return QStringList{camera(0), camera(1), camera(2)};
+         },
+         {}},
+        {"duplicate_ip",
+         [&] {
+             return QStringList{camera(0), camera(1), camera(2)};
+         },
+         {}},
+        {"missing_key",
+         [&] {
+             return QStringList{camera(0), camera(1), camera(2)};
+         },
+         {"Failed to parse device JSON: {"}},
+        // The brace inside the first name costs neither that camera nor the ones after it.
+        {"brace_in_name",
+         [&] {
+             return QStringList{sim.camera(0)->address() + " Cam } one", camera(1), camera(2)};
+         },
+         {}},
+        {"bad_utf8", [] { return QStringList{}; }, {"Failed to decode UDP response"}},
+        {"none", [] { return QStringList{}; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        log.clear();
+        ASSERT_TRUE(sim.queueUdpReplyPreset(c.preset));
+        EXPECT_EQ(found(scan()), c.want());
+        const auto logged = errors();
+        ASSERT_EQ(logged.size(), size_t(c.loggedPrefixes.size()));
+        for (int i = 0; i < c.loggedPrefixes.size(); ++i)
+            EXPECT_TRUE(logged[i].message.startsWith(c.loggedPrefixes[i]));
+    }
+}
+
+TEST_F(BralixDiscoveryTest, ObjectWithoutPortIsLoggedWithItsTextAndSkipped) {
+    ASSERT_TRUE(sim.queueUdpReplyPreset("missing_key"));
+    scan();
+    const auto logged = errors();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_FALSE(logged[0].message.contains("\"port\""));
+    EXPECT_TRUE(logged[0].message.contains(sim.camera(0)->address()));
+    EXPECT_EQ(logged[0].error, R"(FormatException: Field "port" must be an integer)");
+}
+
+TEST_F(BralixDiscoveryTest, FirstReplyForAnAddressWins) {
+    QString second = replyOf(0);
+    second.replace(sim.camera(0)->state().deviceName, "Renamed");
+    sim.queueUdpReply({replyOf(0).toUtf8(), second.toUtf8() + replyOf(1).toUtf8()});
+    EXPECT_EQ(found(scan()), (QStringList{camera(0), camera(1)}));
+}
+
+TEST_F(BralixDiscoveryTest, RepliesNamingAnotherKindOfHostOrPortAreSkipped) {
+    const QStringList bad{
+        R"({"ip":"10.0.0.300","device_name":"A","mac":"m","initialized":true,"port":8080})",
+        R"({"ip":"evil.example.com","device_name":"B","mac":"m","initialized":true,"port":8080})",
+        R"({"ip":"127.0.0.9/x?","device_name":"C","mac":"m","initialized":true,"port":8080})",
+        R"({"ip":"127.0.0.7","device_name":"D","mac":"m","initialized":true,"port":0})",
+        R"({"ip":"127.0.0.7","device_name":"E","mac":"m","initialized":true,"port":70000})",
+        R"({"ip":"127.0.0.7","device_name":"F","mac":"m","initialized":true,"port":4294968296})",
+        R"({"ip":"127.0.0.7","device_name":"G","mac":"m","initialized":"yes","port":80})",
+        R"({"ip":"127.0.0.7","device_name":"H","mac":"m","initialized":true,"port":80,})",
+        R"(["not","an","object"])",
+    };
+    sim.queueUdpReply({bad.join("").toUtf8() + replyOf(2).toUtf8()});
+    EXPECT_EQ(found(scan()), (QStringList{camera(2)}));
+    const auto logged = errors();
+    // The list holds no braces at depth 0, so it is not an object text at all.
+    ASSERT_EQ(logged.size(), size_t(bad.size() - 1));
+    for (size_t i = 0; i < logged.size(); ++i) {
+        EXPECT_EQ(logged[i].message, "Failed to parse device JSON: " + bad[int(i)]);
+    }
+}
+
+TEST_F(BralixDiscoveryTest, SilenceEndsWithAnEmptyListAfterTheWindowAndNoLog) {
+    sim.queueUdpReply({});
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(scan().empty());
+    EXPECT_GE(clock.elapsed(), kWindowMs * 9 / 10);
+    EXPECT_TRUE(log.entries().empty());
+    EXPECT_EQ(sim.udpProbes().size(), 1);
+}
+
+TEST_F(BralixDiscoveryTest, TwoScansAtOnceCollectApart) {
+    sim.queueUdpReply({replyOf(0).toUtf8()});
+    sim.queueUdpReply({replyOf(1).toUtf8()});
+    BralixRemoteDataSourceImpl source = sourceWith(settings);
+    auto first = source.discoverDevices(kWindowMs);
+    auto second = source.discoverDevices(kWindowMs);
+    EXPECT_EQ(found(await(std::move(first))), QStringList{camera(0)});
+    EXPECT_EQ(found(await(std::move(second))), QStringList{camera(1)});
+    ASSERT_EQ(sim.udpProbes().size(), 2);
+    EXPECT_NE(sim.udpProbes()[0].senderPort, sim.udpProbes()[1].senderPort);
+}
+
+TEST_F(BralixDiscoveryTest, AFailedSendIsLoggedAndTheNextTargetStillGetsTheProbe) {
+    settings.targets = QStringList{"not-an-address", "127.0.0.1"};
+    EXPECT_EQ(scan().size(), 3u);
+    const auto logged = errors();
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].message, "Failed to send broadcast");
+    EXPECT_EQ(logged[0].value("address"), QVariant("not-an-address"));
+}
+
+TEST_F(BralixDiscoveryTest, NoTargetsSendNothing) {
+    BralixRemoteDataSourceImpl source(client);  // the test main's empty target list
+    EXPECT_TRUE(await(source.discoverDevices(100)).empty());
+    settle();
+    EXPECT_TRUE(sim.udpProbes().isEmpty());
+}
+
+}  // namespace
+}  // namespace zv::test
