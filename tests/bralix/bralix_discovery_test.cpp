@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
 #include <QElapsedTimer>
 
 #include "bralix_camera_sim.h"
@@ -7,6 +9,8 @@
 #include "features/bralix/data/datasources/bralix_discovery_scan.h"
 #include "features/bralix/data/datasources/bralix_discovery_settings.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
+#include "features/bralix/data/repositories/bralix_repository_impl.h"
+#include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -265,6 +269,39 @@ TEST_F(BralixDiscoveryTest, NoTargetsSendNothing) {
     EXPECT_TRUE(await(source.discoverDevices(100)).empty());
     settle();
     EXPECT_TRUE(sim.udpProbes().isEmpty());
+}
+
+TEST_F(BralixDiscoveryTest, RepositoryListsEntitiesAndWrapsAFailureBeforeListening) {
+    auto source = std::make_shared<BralixRemoteDataSourceImpl>(client, BralixRequestLimits{}, settings);
+    BralixRepositoryImpl repository(source, kWindowMs);
+    const QList<BralixEntity> cameras = await(repository.discoverDevices());
+    ASSERT_EQ(cameras.size(), 3);
+    EXPECT_EQ(typeid(cameras[0]), typeid(BralixEntity));
+    EXPECT_EQ(cameras[1].displayName(),
+              sim.camera(1)->state().deviceName + " (" + sim.camera(1)->address() + ")");
+
+    // With no descriptor left the socket cannot be made: the scan fails before it listens.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &none), 0);
+    auto direct = source->discoverDevices(kWindowMs);
+    auto wrapped = repository.discoverDevices();
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    const auto raw = failureOf([&] { await(std::move(direct)); });
+    ASSERT_TRUE(as<PlainException>(raw));
+    const auto failure = failureOf([&] { await(std::move(wrapped)); });
+    const auto e = as<BralixDiscoveryException>(failure);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->message(), "Failed to discover Bralix devices");
+    EXPECT_EQ(e->causeText(), errorText(raw));
+    EXPECT_EQ(log.withMessage("Bralix discovery failed").size(), 2u);
+    const auto repoLog = log.withTag("BralixRepository");
+    ASSERT_EQ(repoLog.size(), 1u);
+    EXPECT_EQ(repoLog[0].message, "Failed to discover Bralix devices");
+    EXPECT_EQ(sim.udpProbes().size(), 1);
 }
 
 }  // namespace
