@@ -12,6 +12,7 @@
 #include "app/presentation/screens/simulation_provider_initializer.h"
 #include "app/presentation/widgets/single_tab_button.h"
 #include "app/presentation/widgets/tab_buttons.h"
+#include "app/providers/theme/predefined_themes.h"
 #include "app/providers/theme/theme_provider.h"
 #include "app/services/snackbar_service.h"
 #include "app/windowing/di/providers/windowing_providers.h"
@@ -77,6 +78,56 @@ TEST_F(ShellFixture, ContentFollowsTheSelectedTabAndTheLogoSkipsSimulation) {
         EXPECT_EQ(area->logo()->isVisibleTo(area), tab != TabType::simulation) << label(tab).toStdString();
         EXPECT_TRUE(home.tabButtons()->button(tab)->isSelectedTab());
     }
+}
+
+// The whole application view as the program shows it: real tab contents, real tab switch, theme.
+TEST_F(ShellFixture, TabStripKeepsItsPlaceThroughSwitchesResizesAndThemes) {
+    auto& theme = container.read(themeNotifierProvider);
+    test::await(theme.initialize());
+    MyApp app(container, theme, false, {});
+    app.resize(1188, 720);
+    app.show();
+    ASSERT_TRUE(test::waitUntil([&] { return app.initializer()->isInitialized(); }));
+    auto* home = app.findChild<HomeScreen*>();
+    ASSERT_NE(home, nullptr);
+    auto* tabs = home->tabButtons();
+
+    auto expectStripIntact = [&](const std::string& when) {
+        test::settle();
+        for (int i = 0; i < int(allTabTypes.size()); ++i) {
+            const TabType tab = allTabTypes[i];
+            auto* b = tabs->button(tab);
+            ASSERT_NE(b, nullptr) << when;
+            const std::string what = when + ", " + label(tab).toStdString();
+            EXPECT_TRUE(b->isVisible()) << what;
+            EXPECT_EQ(b->width(), 150) << what;
+            EXPECT_EQ(b->height(), 33) << what;
+            // Not clipped by anything above it.
+            EXPECT_EQ(b->visibleRegion().boundingRect().size(), b->size()) << what;
+            // 16 from the strip's left, 12 from its top, 10 units either side of every button.
+            const QPoint at = b->mapTo(home, QPoint(0, 0));
+            EXPECT_EQ(at.x(), 16 + 10 + i * 170) << what;
+            EXPECT_EQ(at.y(), 12) << what;
+            EXPECT_EQ(b->isSelectedTab(), tab == container.read(currentTabProvider).state()) << when;
+        }
+        EXPECT_EQ(tabs->width(), 4 * 170) << when;
+        EXPECT_EQ(tabs->height(), 33) << when;
+    };
+
+    expectStripIntact("at start");
+    for (int round = 0; round < 2; ++round) {
+        for (TabType tab : {TabType::tools, TabType::simulation, TabType::labs, TabType::settings}) {
+            QTest::mouseClick(tabs->button(tab), Qt::LeftButton);
+            test::settle();
+            ASSERT_EQ(container.read(currentTabProvider).state(), tab);
+            expectStripIntact("after clicking " + label(tab).toStdString());
+        }
+    }
+    app.resize(900, 600);
+    expectStripIntact("after a resize");
+    test::await(theme.changeTheme(PredefinedThemes::byName(QStringLiteral("Dream Purple"))));
+    QTest::mouseClick(tabs->button(TabType::labs), Qt::LeftButton);
+    expectStripIntact("after a theme change");
 }
 
 TEST(SingleTabButtonTest, ColoursByState) {

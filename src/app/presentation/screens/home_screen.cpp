@@ -1,6 +1,7 @@
 #include "app/presentation/screens/home_screen.h"
 
-#include <QResizeEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "app/navigation/providers/app_tab_provider.h"
@@ -27,23 +28,26 @@ HomeScreen::HomeScreen(ProviderContainer& container, TabSwitch tabSwitch, Conten
     strip_ = new QWidget(this);
     strip_->setObjectName(QStringLiteral("title-strip"));
     strip_->setFixedHeight(kTitleStripHeight);
+    // Title bar and tab row share one cell, the row on top; the layout keeps both in place through
+    // every resize.
+    auto* stripGrid = new QGridLayout(strip_);
+    stripGrid->setContentsMargins(0, 0, 0, 0);
     titleBar_ = new CustomTitleBar(container_, strip_);
+    stripGrid->addWidget(titleBar_, 0, 0, Qt::AlignTop);
     auto& tabs = container_.read(currentTabProvider);
     tabButtons_ = new TabButtons(
         tabs.state(), [this, tabSwitch](TabType tab) { tabSwitch(container_, tab); }, strip_);
-    tabButtons_->move(16, 12);
+    auto* tabRow = new QHBoxLayout;
+    tabRow->setContentsMargins(16, 12, 0, 0);
+    tabRow->addWidget(tabButtons_, 0, Qt::AlignTop);
+    tabRow->addStretch(1);
+    stripGrid->addLayout(tabRow, 0, 0);
     tabButtons_->raise();
     tabs.listen(this, [this](const TabType&, const TabType& next) { tabButtons_->setSelected(next); });
     column->addWidget(strip_);
 
     contentArea_ = new ContentArea(container_, std::move(content), {}, this);
     column->addWidget(contentArea_, 1);
-}
-
-void HomeScreen::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    titleBar_->setGeometry(0, 0, event->size().width(), CustomTitleBar::kHeight);
-    tabButtons_->raise();
 }
 
 QWidget* HomeScreen::wrapped(ProviderContainer& container, HomeScreen* home) {

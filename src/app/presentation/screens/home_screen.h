@@ -31,9 +31,6 @@ public:
     // camera application, camera selection feedback, application update start-up.
     static QWidget* wrapped(ProviderContainer& container, HomeScreen* home);
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     ProviderContainer& container_;
     QWidget* strip_;

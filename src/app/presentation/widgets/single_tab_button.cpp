@@ -22,16 +22,26 @@ SingleTabButton::SingleTabButton(TabType tab, bool selected, std::function<void(
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setFont(TabButtonTheme::normalStyle().font());
-    const auto [idleBg, idleFg] = colorsFor(selected, false);
-    const auto [activeBg, activeFg] = colorsFor(selected, true);
+    applyColors();
+    connect(this, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
+        if (onPressed) onPressed();
+    });
+}
+
+void SingleTabButton::setSelectedTab(bool selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    applyColors();
+}
+
+void SingleTabButton::applyColors() {
+    const auto [idleBg, idleFg] = colorsFor(selected_, false);
+    const auto [activeBg, activeFg] = colorsFor(selected_, true);
     setStyleSheet(
         QStringLiteral("QPushButton { background-color: %1; color: %2; border: none; border-radius: 0px;"
                        " padding: 0px; font-weight: 500; }"
                        " QPushButton:hover, QPushButton:pressed { background-color: %3; color: %4; }")
             .arg(idleBg.name(), idleFg.name(), activeBg.name(), activeFg.name()));
-    connect(this, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {
-        if (onPressed) onPressed();
-    });
 }
 
 }  // namespace zv

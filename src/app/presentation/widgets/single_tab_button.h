@@ -26,10 +26,13 @@ public:
 
     TabType tab() const { return tab_; }
     bool isSelectedTab() const { return selected_; }
+    void setSelectedTab(bool selected);
     // Background and label colour for the given interaction state.
     static std::pair<QColor, QColor> colorsFor(bool selected, bool hoveredOrPressed);
 
 private:
+    void applyColors();
+
     TabType tab_;
     bool selected_;
 };

@@ -12,36 +12,13 @@ TabButtons::TabButtons(TabType selected, SelectionHandler onSelect, QWidget* par
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    rebuild();
-}
-
-void TabButtons::setSelected(TabType selected) {
-    if (selected == selected_) return;
-    selected_ = selected;
-    rebuild();
-}
-
-SingleTabButton* TabButtons::button(TabType tab) const {
-    for (auto* b : findChildren<SingleTabButton*>(Qt::FindDirectChildrenOnly)) {
-        if (b->tab() == tab && !b->property("retired").toBool()) return b;
-    }
-    return nullptr;
-}
-
-void TabButtons::rebuild() {
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    while (auto* item = row->takeAt(0)) {
-        if (auto* w = item->widget()) {
-            w->setProperty("retired", true);
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    // The row is exactly as large as its buttons, whoever places it.
+    row->setSizeConstraint(QLayout::SetFixedSize);
+    // The buttons live as long as the row and only change their look: buttons made while the row
+    // is on screen start hidden, and sizing the row around them then collapses it.
     for (TabType tab : allTabTypes) {
-        const bool isSelected = tab == selected_;
         auto* b = new SingleTabButton(
-            tab, isSelected,
+            tab, tab == selected_,
             [this, tab] {
                 if (tab != selected_ && onSelect_) onSelect_(tab);
             },
@@ -49,8 +26,21 @@ void TabButtons::rebuild() {
         row->addSpacing(10);
         row->addWidget(b);
         row->addSpacing(10);
+        buttons_.push_back(b);
     }
-    adjustSize();
+}
+
+void TabButtons::setSelected(TabType selected) {
+    if (selected == selected_) return;
+    selected_ = selected;
+    for (auto* b : buttons_) b->setSelectedTab(b->tab() == selected_);
+}
+
+SingleTabButton* TabButtons::button(TabType tab) const {
+    for (auto* b : buttons_) {
+        if (b->tab() == tab) return b;
+    }
+    return nullptr;
 }
 
 }  // namespace zv

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "app/navigation/models/tab_type.h"
 
@@ -21,10 +22,9 @@ public:
     SingleTabButton* button(TabType tab) const;
 
 private:
-    void rebuild();
-
     TabType selected_;
     SelectionHandler onSelect_;
+    std::vector<SingleTabButton*> buttons_;
 };
 
 }  // namespace zv
