@@ -1,7 +1,13 @@
-// Prints frames per second and CPU time per frame for the bare libyuv conversion, for framepost's
-// RGBA converter alone (as shipped, and with libyuv only, as on processors without AVX2) and for
-// the video output upload path (direct upload into the framepost texture, with and without a
-// drawing side copying every frame), for YUY2 and NV12 at 720p, 1080p and 2160p.
+// Prints frames per second and CPU time per frame along the frame path, for YUY2 and NV12 at 720p,
+// 1080p and 2160p, in two tables:
+//
+// 1. The conversion stage alone, one frame already in memory: the bare libyuv call, framepost's
+//    RGBA converter (as shipped, and with libyuv only, as on processors without AVX2), the texture
+//    path (direct upload into the framepost texture) and the software path (the software-render
+//    sink's copy out of native memory, then the frame decoder), with software / texture.
+// 2. Frames grabbed from the simulated SDK (which draws every frame): regular frames uploaded to
+//    the texture, regular frames decoded in software, DMA frames uploaded to the texture, and DMA
+//    frames converted by dmafold and decoded in software, each with its ratio to the first.
 //
 // Usage: frame_path_bench [seconds per case, default 1]
 // The same through the stream orchestrator and its sinks: frame_path_orchestrator_bench.
@@ -17,11 +23,21 @@
 #include <random>
 #include <vector>
 
+#include <QByteArray>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
+#include <qcoro/qcorotask.h>
+
+#include "dmafold/dmafold.h"
+#include "embedder/encodable_value.h"
+#include "embedder/method_call.h"
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
+#include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
 #include "framepost/framepost.h"
 #include "rgba_frame_converter.h"
 
@@ -30,7 +46,6 @@ namespace {
 struct Figures {
     double fps = 0;
     double cpuMsPerFrame = 0;
-    double wallMsPerFrame = 0;
 };
 
 double cpuSeconds() {
@@ -54,7 +69,7 @@ Figures measure(double seconds, const std::function<void()>& step) {
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuStart;
-    return {frames / wall, cpu * 1000 / frames, wall * 1000 / frames};
+    return {frames / wall, cpu * 1000 / frames};
 }
 
 struct Case {
@@ -69,88 +84,223 @@ std::size_t frameBytes(const Case& c) {
     return c.format == 1 ? pixels * 2 : pixels * 3 / 2;
 }
 
-// The cheapest libyuv call for the format (BGRA output for YUY2, which libyuv has no RGBA
-// kernel for), and the plain libyuv way to the texture's RGBA (a second, swapping pass for YUY2).
-void bareConversion(const Case& c, const std::uint8_t* frame, std::uint8_t* out, bool rgba) {
+// The cheapest libyuv call for the format (BGRA output for YUY2, which libyuv has no RGBA kernel for).
+void bareConversion(const Case& c, const std::uint8_t* frame, std::uint8_t* out) {
     if (c.format == 1) {
         libyuv::YUY2ToARGB(frame, c.width * 2, out, c.width * 4, c.width, c.height);
-        if (rgba) libyuv::ARGBToABGR(out, c.width * 4, out, c.width * 4, c.width, c.height);
     } else {
         libyuv::NV12ToABGR(frame, c.width, frame + static_cast<std::size_t>(c.width) * c.height, c.width, out,
                            c.width * 4, c.width, c.height);
     }
 }
 
+// What the software-render sink and the view do with one frame in native memory: one copy into a
+// byte array of their own, then the decoder.
+void softwarePath(const std::uint8_t* frame, std::size_t size, int width, int height, int format) {
+    const QByteArray bytes(reinterpret_cast<const char*>(frame), qsizetype(size));
+    const auto result = zv::LocalCameraFrameDecoder::decodeNow(zv::localCameraImageFormatFromValue(format), bytes,
+                                                               width, height);
+    if (!result.isSuccess()) {
+        std::fprintf(stderr, "decode failed: %s\n", qPrintable(result.message()));
+        std::abort();
+    }
+}
+
+template <class T>
+T runToEnd(QCoro::Task<T>&& task) {
+    std::optional<T> value;
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
+    auto running = runner(std::move(task), &value);
+    while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return *value;
+}
+
+std::int32_t intOf(const zv::EncodableValue& v) { return v.isInt32() ? *v.getIf<std::int32_t>() : -1; }
+
+// The simulated SDK's direct frame entry points.
+struct FrameLibrary {
+    using GrabFn = std::uint8_t* (*)(int, int*, int, int, int, int);
+    using GrabDmaFn = int (*)(int, int*, int*, int, int, int, int);
+    using FreeFn = void (*)(std::uint8_t*);
+    GrabFn grab = nullptr;
+    GrabDmaFn grabDma = nullptr;
+    FreeFn free = nullptr;
+};
+
+// Opens the scenario's only camera and starts it streaming; answers its handle.
+int startStreaming(zv::PluginHost& host) {
+    const QString sdk = QStringLiteral("zantrisdk");
+    bool opened = false;
+    host.setMethodCallHandler(sdk, [&opened](zv::MethodCall call) -> QCoro::Task<zv::EncodableValue> {
+        if (call.method_name() == "onOperationComplete") opened = true;
+        co_return zv::EncodableValue();
+    });
+    runToEnd(host.invokeMethod(sdk, QStringLiteral("discoverCameraDevices"), {}));
+    const int handle =
+        intOf(runToEnd(host.invokeMethod(sdk, QStringLiteral("initializeCameraDevice"), zv::EncodableValue(std::int32_t(0)))));
+    runToEnd(host.invokeMethod(sdk, QStringLiteral("openCamera"), zv::EncodableValue(std::int32_t(handle))));
+    while (!opened) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    runToEnd(host.invokeMethod(sdk, QStringLiteral("setFormat"), zv::EncodableList{std::int32_t(handle), std::int32_t(0)}));
+    runToEnd(host.invokeMethod(sdk, QStringLiteral("startStreaming"), zv::EncodableValue(std::int32_t(handle))));
+    return handle;
+}
+
+void printFigures(const Figures& f) { std::printf(" | %7.1f fps %7.3f ms cpu", f.fps, f.cpuMsPerFrame); }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
-
-    // The SDK library is loaded so that uploads can give their buffers back; the simulated SDK
-    // keeps what it did not hand out, so one source buffer serves every upload.
-    zv::PluginHost host;
-    QString error;
-    if (!host.loadPlugin("zantrisdk", &error) || !host.loadPlugin("framepost", &error)) {
-        std::fprintf(stderr, "cannot load the plug-ins: %s\n", qPrintable(error));
-        return 1;
-    }
-
     const Case cases[] = {{"YUY2", 1, 1280, 720}, {"YUY2", 1, 1920, 1080}, {"YUY2", 1, 3840, 2160},
                           {"NV12", 3, 1280, 720}, {"NV12", 3, 1920, 1080}, {"NV12", 3, 3840, 2160}};
-    std::mt19937 random(7);
 
-    std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size",
-                "libyuv one call", "libyuv to RGBA", "converter", "converter, libyuv only", "upload path",
-                "upload + draw copy", "path/one call, path/RGBA (cpu)");
-    int cameraId = 1000;
-    for (const Case& c : cases) {
-        std::vector<std::uint8_t> frame(frameBytes(c));
-        for (auto& b : frame) b = static_cast<std::uint8_t>(random());
-        std::vector<std::uint8_t> out(static_cast<std::size_t>(c.width) * c.height * 4);
-
-        const Figures bare = measure(seconds, [&] { bareConversion(c, frame.data(), out.data(), false); });
-        const Figures bareRgba = measure(seconds, [&] { bareConversion(c, frame.data(), out.data(), true); });
-        const auto convert = [&] {
-            if (!zv::rgba::convertToRgba(frame.data(), frame.size(), c.width, c.height, c.format, out.data(),
-                                         out.size())) {
-                std::abort();
-            }
-        };
-        const Figures converter = measure(seconds, convert);
-        zv::rgba::allowOwnKernels(false);
-        const Figures converterLibyuv = measure(seconds, convert);
-        zv::rgba::allowOwnKernels(true);
-
-        // The native creation directly: the bench runs no event loop for the channel fallback.
-        using CreateFn = std::int64_t (*)(std::int32_t, std::int32_t, std::int32_t);
-        auto create = reinterpret_cast<CreateFn>(host.resolveSymbol("framepost", "createTextureForCamera"));
-        const std::int64_t textureId = create ? create(cameraId, c.width, c.height) : 0;
-        if (textureId <= 0) {
-            std::fprintf(stderr, "no texture for %s %dx%d\n", c.name, c.width, c.height);
+    // 1. The conversion stage alone.
+    {
+        // The SDK library is loaded so that uploads can give their buffers back; the simulated SDK
+        // keeps what it did not hand out, so one source buffer serves every upload.
+        zv::PluginHost host;
+        QString error;
+        if (!host.loadPlugin("zantrisdk", &error) || !host.loadPlugin("framepost", &error)) {
+            std::fprintf(stderr, "cannot load the plug-ins: %s\n", qPrintable(error));
             return 1;
         }
-        const int id = cameraId++;
-        const Figures path = measure(seconds, [&] {
-            zv::Framepost::uploadFrameForCamera(id, frame.data(), static_cast<int>(frame.size()), c.width, c.height,
-                                                c.format);
-        });
-        const Figures drawn = measure(seconds, [&] {
-            zv::Framepost::uploadFrameForCamera(id, frame.data(), static_cast<int>(frame.size()), c.width, c.height,
-                                                c.format);
-            const QImage image = host.textures().copyFrame(textureId);
-            if (image.isNull()) std::abort();
-        });
+        std::printf("Conversion stage, one frame in memory; %.1f s per case\n", seconds);
+        std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size", "libyuv one call",
+                    "converter", "converter, libyuv only", "texture path", "software path",
+                    "software/texture (cpu)");
+        std::mt19937 random(7);
+        int cameraId = 1000;
+        for (const Case& c : cases) {
+            std::vector<std::uint8_t> frame(frameBytes(c));
+            for (auto& b : frame) b = static_cast<std::uint8_t>(random());
+            std::vector<std::uint8_t> out(static_cast<std::size_t>(c.width) * c.height * 4);
 
-        char size[32];
-        std::snprintf(size, sizeof size, "%dx%d", c.width, c.height);
-        std::printf("%-6s %-10s | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | "
-                    "%7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %.2fx, %.2fx\n",
-                    c.name, size, bare.fps, bare.cpuMsPerFrame, bareRgba.fps, bareRgba.cpuMsPerFrame, converter.fps,
-                    converter.cpuMsPerFrame, converterLibyuv.fps, converterLibyuv.cpuMsPerFrame, path.fps,
-                    path.cpuMsPerFrame, drawn.fps, drawn.cpuMsPerFrame, path.cpuMsPerFrame / bare.cpuMsPerFrame,
-                    path.cpuMsPerFrame / bareRgba.cpuMsPerFrame);
+            const Figures bare = measure(seconds, [&] { bareConversion(c, frame.data(), out.data()); });
+            const auto convert = [&] {
+                if (!zv::rgba::convertToRgba(frame.data(), frame.size(), c.width, c.height, c.format, out.data(),
+                                             out.size())) {
+                    std::abort();
+                }
+            };
+            const Figures converter = measure(seconds, convert);
+            zv::rgba::allowOwnKernels(false);
+            const Figures converterLibyuv = measure(seconds, convert);
+            zv::rgba::allowOwnKernels(true);
+
+            // The native creation directly: the bench runs no event loop for the channel fallback.
+            using CreateFn = std::int64_t (*)(std::int32_t, std::int32_t, std::int32_t);
+            auto create = reinterpret_cast<CreateFn>(host.resolveSymbol("framepost", "createTextureForCamera"));
+            const int id = cameraId++;
+            if (!create || create(id, c.width, c.height) <= 0) {
+                std::fprintf(stderr, "no texture for %s %dx%d\n", c.name, c.width, c.height);
+                return 1;
+            }
+            const Figures texture = measure(seconds, [&] {
+                zv::Framepost::uploadFrameForCamera(id, frame.data(), static_cast<int>(frame.size()), c.width,
+                                                    c.height, c.format);
+            });
+            const Figures software =
+                measure(seconds, [&] { softwarePath(frame.data(), frame.size(), c.width, c.height, c.format); });
+
+            std::printf("%-6s %4dx%-5d", c.name, c.width, c.height);
+            for (const Figures& f : {bare, converter, converterLibyuv, texture, software}) printFigures(f);
+            std::printf(" | %.2fx\n", software.cpuMsPerFrame / texture.cpuMsPerFrame);
+            std::fflush(stdout);
+        }
+        host.shutdown();
     }
-    host.shutdown();
+
+    // 2. Frames from the simulated SDK.
+    std::printf("\nFrames grabbed from the simulated SDK (camera at up to 1000 fps); %.1f s per case\n", seconds);
+    std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size", "regular, texture",
+                "regular, software", "DMA, texture", "DMA, software", "cpu / regular texture: software, DMA, DMA software");
+    int cameraId = 2000;
+    for (const Case& c : cases) {
+        // One host per case: the simulated SDK's camera takes the case's format.
+        QTemporaryDir dir;
+        const QString scenario = dir.path() + "/scenario.json";
+        QFile file(scenario);
+        file.open(QIODevice::WriteOnly);
+        file.write(QStringLiteral(R"({"timing": {"openMs": 1}, "cameras": [{"name": "Bench", "devicePath":
+            "/dev/video0", "formats": [{"width": %1, "height": %2, "framerate": 1000, "format": "%3"}]}]})")
+                       .arg(c.width)
+                       .arg(c.height)
+                       .arg(c.name)
+                       .toUtf8());
+        file.close();
+        ::setenv("ZANTRISDK_SIM_CONFIG", scenario.toLocal8Bit().constData(), 1);
+        zv::PluginHost host;
+        QString error;
+        if (!host.loadPlugin("zantrisdk", &error) || !host.loadPlugin("framepost", &error) ||
+            !host.loadPlugin("dmafold", &error)) {
+            std::fprintf(stderr, "cannot load the plug-ins: %s\n", qPrintable(error));
+            return 1;
+        }
+        FrameLibrary sdk;
+        sdk.grab = reinterpret_cast<FrameLibrary::GrabFn>(host.resolveSymbol("zantrisdk", "getImageFromCamera"));
+        sdk.grabDma = reinterpret_cast<FrameLibrary::GrabDmaFn>(host.resolveSymbol("zantrisdk", "getImageDMAFromCamera"));
+        sdk.free = reinterpret_cast<FrameLibrary::FreeFn>(host.resolveSymbol("zantrisdk", "freeImageBuffer"));
+        using CreateFn = std::int64_t (*)(std::int32_t, std::int32_t, std::int32_t);
+        auto create = reinterpret_cast<CreateFn>(host.resolveSymbol("framepost", "createTextureForCamera"));
+        const int id = cameraId++;
+        if (!sdk.grab || !sdk.grabDma || !sdk.free || !create || create(id, c.width, c.height) <= 0) {
+            std::fprintf(stderr, "missing entry points or texture for %s\n", c.name);
+            return 1;
+        }
+        const int handle = startStreaming(host);
+
+        auto grabRegular = [&](int* size) {
+            std::uint8_t* frame = sdk.grab(handle, size, 1000, c.format, c.width, c.height);
+            if (frame == nullptr || *size <= 0) {
+                std::fprintf(stderr, "grab failed: %d\n", *size);
+                std::abort();
+            }
+            return frame;
+        };
+        auto grabDma = [&] {
+            int fd = -1;
+            int status = 0;
+            if (sdk.grabDma(handle, &fd, &status, 1000, c.format, c.width, c.height) != 0 || status != 0 || fd < 0) {
+                std::fprintf(stderr, "DMA grab failed: %d\n", status);
+                std::abort();
+            }
+            return fd;
+        };
+        const Figures regularTexture = measure(seconds, [&] {
+            int size = 0;
+            std::uint8_t* frame = grabRegular(&size);
+            zv::Framepost::uploadFrameForCamera(id, frame, size, c.width, c.height, c.format);
+        });
+        const Figures regularSoftware = measure(seconds, [&] {
+            int size = 0;
+            std::uint8_t* frame = grabRegular(&size);
+            const QByteArray bytes(reinterpret_cast<const char*>(frame), size);
+            sdk.free(frame);
+            const auto result = zv::LocalCameraFrameDecoder::decodeNow(zv::localCameraImageFormatFromValue(c.format),
+                                                                       bytes, c.width, c.height);
+            if (!result.isSuccess()) std::abort();
+        });
+        const Figures dmaTexture = measure(seconds, [&] {
+            zv::Framepost::uploadFrameDMABufferForCamera(id, grabDma(), c.width, c.height, c.format);
+        });
+        const Figures dmaSoftware = measure(seconds, [&] {
+            const auto view = zv::Dmafold::convertDmaToRgba(grabDma(), c.width, c.height, c.format, 1000);
+            if (!view) std::abort();
+            softwarePath(view->data(), view->size, c.width, c.height,
+                         zv::localCameraImageFormatValue(zv::LocalCameraImageFormat::rgba));
+        });
+        runToEnd(host.invokeMethod(QStringLiteral("zantrisdk"), QStringLiteral("stopStreaming"),
+                                   zv::EncodableValue(std::int32_t(handle))));
+
+        std::printf("%-6s %4dx%-5d", c.name, c.width, c.height);
+        for (const Figures& f : {regularTexture, regularSoftware, dmaTexture, dmaSoftware}) printFigures(f);
+        std::printf(" | %.2fx, %.2fx, %.2fx\n", regularSoftware.cpuMsPerFrame / regularTexture.cpuMsPerFrame,
+                    dmaTexture.cpuMsPerFrame / regularTexture.cpuMsPerFrame,
+                    dmaSoftware.cpuMsPerFrame / regularTexture.cpuMsPerFrame);
+        std::fflush(stdout);
+        zv::Dmafold::clearPool();
+        host.shutdown();
+    }
     return 0;
 }
