@@ -14,10 +14,11 @@ struct Yuv {
     int y, u, v;
 };
 
+// Full range (JFIF), as cameras deliver it.
 Yuv toYuv(QRgb p) {
     const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return {((66 * r + 129 * g + 25 * b + 128) >> 8) + 16, ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128,
-            ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128};
+    return {(19595 * r + 38470 * g + 7471 * b + 32768) >> 16, ((-11058 * r - 21710 * g + 32768 * b + 32768) >> 16) + 128,
+            ((32768 * r - 27439 * g - 5329 * b + 32768) >> 16) + 128};
 }
 
 std::uint8_t byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }

@@ -15,17 +15,17 @@ struct Format {
 inline std::vector<std::uint8_t> redFrame(int format, int width, int height) {
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
     std::vector<std::uint8_t> out;
-    // BT.601 limited range red: Y 81, U 90, V 240.
+    // Full-range (JFIF) BT.601 red: Y 76, U 85, V 255.
     switch (format) {
         case 1:  // YUY2
-            for (std::size_t i = 0; i < pixels / 2; ++i) out.insert(out.end(), {81, 90, 81, 240});
+            for (std::size_t i = 0; i < pixels / 2; ++i) out.insert(out.end(), {76, 85, 76, 255});
             break;
         case 2:  // UYVY
-            for (std::size_t i = 0; i < pixels / 2; ++i) out.insert(out.end(), {90, 81, 240, 81});
+            for (std::size_t i = 0; i < pixels / 2; ++i) out.insert(out.end(), {85, 76, 255, 76});
             break;
         case 3:  // NV12
-            out.assign(pixels, 81);
-            for (std::size_t i = 0; i < pixels / 4; ++i) out.insert(out.end(), {90, 240});
+            out.assign(pixels, 76);
+            for (std::size_t i = 0; i < pixels / 4; ++i) out.insert(out.end(), {85, 255});
             break;
         case 5:  // BGRA
         case 6:  // BGRX (alpha byte left at 0: it must not matter)

@@ -9,6 +9,7 @@
 
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
+#include <libyuv/row.h>
 
 #include <random>
 
@@ -82,7 +83,8 @@ namespace zv {
 namespace {
 
 // The plain libyuv route the conversion must match byte for byte: one whole-frame decode to BGRA,
-// then one whole-frame swap to RGBA.
+// then one whole-frame swap to RGBA. Packed 4:2:2 is full range: libyuv's reference row with its
+// JPEG matrix, over the frame as one run of pixels (the rows are tightly packed).
 std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint8_t>& frame, int width, int height) {
     // libyuv reads the missing half of the last 4:2:2 pair of an odd-sized frame.
     std::vector<std::uint8_t> padded = frame;
@@ -91,8 +93,8 @@ std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint
     std::vector<std::uint8_t> out(pixels * 4);
     const int stride = width * 4;
     switch (format) {
-        case 1: libyuv::YUY2ToARGB(padded.data(), width * 2, out.data(), stride, width, height); break;
-        case 2: libyuv::UYVYToARGB(padded.data(), width * 2, out.data(), stride, width, height); break;
+        case 1: libyuv::YUY2ToARGBRow_C(padded.data(), out.data(), &libyuv::kYuvJPEGConstants, int(pixels)); break;
+        case 2: libyuv::UYVYToARGBRow_C(padded.data(), out.data(), &libyuv::kYuvJPEGConstants, int(pixels)); break;
         case 5:
         case 6: std::copy(frame.begin(), frame.end(), out.begin()); break;
         case 7: libyuv::RGB24ToARGB(padded.data(), width * 3, out.data(), stride, width, height); break;
@@ -197,8 +199,8 @@ TEST_P(RgbaMatchesWholeFrameLibyuv, LastPixelOfAnOddFrameTakesItsChromaFromThePr
     for (const Size size : {Size{5, 3}, Size{33, 7}}) {
         const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
         // Red pairs, cut after the last pixel's Y and U: the frame ends inside a pair.
-        for (const auto& [format, pair] : {std::pair{1, std::vector<std::uint8_t>{81, 90, 81, 240}},
-                                           std::pair{2, std::vector<std::uint8_t>{90, 81, 240, 81}}}) {
+        for (const auto& [format, pair] : {std::pair{1, std::vector<std::uint8_t>{76, 85, 76, 255}},
+                                           std::pair{2, std::vector<std::uint8_t>{85, 76, 255, 76}}}) {
             SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.width << "x" << size.height);
             // The frame sits at the very end of a larger buffer whose next bytes would turn red blue.
             std::vector<std::uint8_t> buffer;

@@ -3,7 +3,9 @@
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
+#include <libyuv/cpu_id.h>
 #include <libyuv/mjpeg_decoder.h>
+#include <libyuv/row.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,7 +13,6 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#include <libyuv/row.h>
 #define ZV_RGBA_AVX2_KERNEL 1
 #endif
 
@@ -20,6 +21,31 @@ namespace zv::rgba {
 namespace {
 
 std::atomic<bool> g_ownKernelsAllowed{true};
+
+// The cameras' YUV is full range (JFIF), so every YUV route takes libyuv's JPEG matrix.
+const libyuv::YuvConstants& fullRange() { return libyuv::kYuvJPEGConstants; }
+
+// libyuv has no whole-frame packed 4:2:2 call that takes a matrix, so its row kernels are picked
+// here the way its own calls pick them.
+using Packed422Row = void (*)(const std::uint8_t*, std::uint8_t*, const libyuv::YuvConstants*, int);
+
+Packed422Row packed422Row(bool yuy2) {
+    struct Rows {
+        Packed422Row yuy2 = libyuv::YUY2ToARGBRow_C;
+        Packed422Row uyvy = libyuv::UYVYToARGBRow_C;
+    };
+    static const Rows rows = [] {
+        Rows r;
+#if defined(HAS_YUY2TOARGBROW_SSSE3) && defined(HAS_UYVYTOARGBROW_SSSE3)
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasSSSE3)) r = {libyuv::YUY2ToARGBRow_Any_SSSE3, libyuv::UYVYToARGBRow_Any_SSSE3};
+#endif
+#if defined(HAS_YUY2TOARGBROW_AVX2) && defined(HAS_UYVYTOARGBROW_AVX2)
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)) r = {libyuv::YUY2ToARGBRow_Any_AVX2, libyuv::UYVYToARGBRow_Any_AVX2};
+#endif
+        return r;
+    }();
+    return yuy2 ? rows.yuy2 : rows.uyvy;
+}
 
 // Pixels per strip. libyuv has no RGBA (memory order) kernel for RGB565, nor for packed 4:2:2
 // (taken here when the AVX2 kernel below cannot run), so each strip is decoded to BGRA in a stack
@@ -49,12 +75,12 @@ bool haveAvx2() {
     return have;
 }
 
-// YUY2 / UYVY straight to RGBA, 16 pixels per step: libyuv's BT.601 arithmetic (its own
-// constants, the same multiply-add and saturation steps as its AVX2 row kernel, so the bytes are
-// identical) with the channels stored in RGBA order, which spares the second, swapping pass.
+// YUY2 / UYVY straight to RGBA, 16 pixels per step: libyuv's full-range BT.601 arithmetic (its
+// JPEG constants, the same multiply-add and saturation steps as its AVX2 row kernel, so the bytes
+// are identical) with the channels stored in RGBA order, which spares the second, swapping pass.
 __attribute__((target("avx2"))) void packed422ToRgbaAvx2(const std::uint8_t* src, std::uint8_t* dst,
                                                           std::size_t blocks, bool yuy2) {
-    const libyuv::YuvConstants& k = libyuv::kYuvI601Constants;
+    const libyuv::YuvConstants& k = fullRange();
     const __m256i toB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToB));
     const __m256i toG = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToG));
     const __m256i toR = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToR));
@@ -96,12 +122,9 @@ __attribute__((target("avx2"))) void packed422ToRgbaAvx2(const std::uint8_t* src
 // Packed 4:2:2 (YUY2 or UYVY). An odd pixel count leaves the last pixel without its V byte; it
 // borrows the previous pair's V instead of reading past the frame.
 bool packed422ToRgba(const std::uint8_t* frame, std::size_t pixels, bool yuy2, std::uint8_t* out) {
-    const auto decodeRun = [yuy2](const std::uint8_t* src, std::uint8_t* bgra, int count) {
-        if (yuy2) {
-            libyuv::YUY2ToARGB(src, 0, bgra, 0, count, 1);
-        } else {
-            libyuv::UYVYToARGB(src, 0, bgra, 0, count, 1);
-        }
+    const Packed422Row row = packed422Row(yuy2);
+    const auto decodeRun = [row](const std::uint8_t* src, std::uint8_t* bgra, int count) {
+        row(src, bgra, &fullRange(), count);
     };
     const std::size_t paired = pixels & ~std::size_t{1};
     std::size_t done = 0;
@@ -187,7 +210,9 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
         case pixel::nv12: {
             const std::uint8_t* uv = frame + pixels;
             const int uvStride = 2 * ((width + 1) / 2);
-            return libyuv::NV12ToABGR(frame, width, uv, uvStride, out, stride, width, height) == 0;
+            // libyuv writes RGBA from NV12 as BGRA from NV21 with the mirrored (VU) matrix.
+            return libyuv::NV21ToARGBMatrix(frame, width, uv, uvStride, out, stride, &libyuv::kYvuJPEGConstants,
+                                            width, height) == 0;
         }
         case pixel::bgra:
             return libyuv::ARGBToABGR(frame, stride, out, stride, width, height) == 0;

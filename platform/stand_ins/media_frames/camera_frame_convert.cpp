@@ -3,7 +3,9 @@
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
+#include <libyuv/cpu_id.h>
 #include <libyuv/planar_functions.h>
+#include <libyuv/row.h>
 
 #include <limits>
 
@@ -39,6 +41,36 @@ ConvertStatus decodeJpeg(const std::uint8_t* data, std::size_t size, int width, 
         return ConvertStatus::decodeFailed;
     }
     return ConvertStatus::ok;
+}
+
+// Camera YUV is full range (JFIF): libyuv's JPEG matrix. It has no whole-frame packed 4:2:2 call
+// that takes a matrix, so its row kernels are picked the way its own calls pick them.
+using Packed422Row = void (*)(const std::uint8_t*, std::uint8_t*, const libyuv::YuvConstants*, int);
+
+Packed422Row packed422Row(bool yuy2) {
+    struct Rows {
+        Packed422Row yuy2 = libyuv::YUY2ToARGBRow_C;
+        Packed422Row uyvy = libyuv::UYVYToARGBRow_C;
+    };
+    static const Rows rows = [] {
+        Rows r;
+#if defined(HAS_YUY2TOARGBROW_SSSE3) && defined(HAS_UYVYTOARGBROW_SSSE3)
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasSSSE3)) r = {libyuv::YUY2ToARGBRow_Any_SSSE3, libyuv::UYVYToARGBRow_Any_SSSE3};
+#endif
+#if defined(HAS_YUY2TOARGBROW_AVX2) && defined(HAS_UYVYTOARGBROW_AVX2)
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)) r = {libyuv::YUY2ToARGBRow_Any_AVX2, libyuv::UYVYToARGBRow_Any_AVX2};
+#endif
+        return r;
+    }();
+    return yuy2 ? rows.yuy2 : rows.uyvy;
+}
+
+void packed422ToBgra(const std::uint8_t* data, int width, int height, bool yuy2, std::uint8_t* dst) {
+    const Packed422Row row = packed422Row(yuy2);
+    for (int y = 0; y < height; ++y) {
+        row(data + static_cast<std::size_t>(y) * width * 2, dst + static_cast<std::size_t>(y) * width * 4,
+            &libyuv::kYuvJPEGConstants, width);
+    }
 }
 
 }  // namespace
@@ -87,22 +119,19 @@ ConvertStatus toBgra(const std::uint8_t* data, std::size_t size, int width, int 
     int rc = 0;
     switch (format) {
         case pixel::yuy2:
-            rc = libyuv::YUY2ToARGB(data, width * 2, dst, dstStride, width, height);
-            break;
         case pixel::uyvy:
-            rc = libyuv::UYVYToARGB(data, width * 2, dst, dstStride, width, height);
+            packed422ToBgra(data, width, height, format == pixel::yuy2, dst);
             break;
         case pixel::nv12: {
             const int chromaStride = ((width + 1) / 2) * 2;
-            rc = libyuv::NV12ToARGB(data, width, data + static_cast<std::size_t>(width) * height, chromaStride, dst,
-                                    dstStride, width, height);
+            rc = libyuv::NV12ToARGBMatrix(data, width, data + static_cast<std::size_t>(width) * height, chromaStride,
+                                          dst, dstStride, &libyuv::kYuvJPEGConstants, width, height);
             break;
         }
         case pixel::mjpg: {
             Planes planes;
             const ConvertStatus status = decodeJpeg(data, size, width, height, planes);
             if (status != ConvertStatus::ok) return status;
-            // JPEG samples use the full 0-255 range (JFIF), hence the J matrix.
             rc = libyuv::J420ToARGB(planes.y.data(), width, planes.u.data(), planes.chromaWidth, planes.v.data(),
                                     planes.chromaWidth, dst, dstStride, width, height);
             break;

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-// Camera frames as the SDK delivers them (tightly packed rows, top row first), turned into the
-// two shapes the media stand-ins work on.
+// Camera frames as the SDK delivers them (tightly packed rows, top row first; YUV in full range,
+// JFIF), turned into the two shapes the media stand-ins work on.
 namespace zv::media {
 
 namespace pixel {

@@ -18,20 +18,24 @@ constexpr std::uint8_t kDigits[10][7] = {
     {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
 };
 
+// Full-intensity bars: white, yellow, cyan, green, magenta, red, blue, black.
 constexpr std::uint8_t kBars[8][3] = {
-    {235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16},
-    {235, 16, 235},  {235, 16, 16},  {16, 16, 235},  {40, 40, 40},
+    {255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+    {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0},
 };
 
 struct Yuv {
     std::uint8_t y, u, v;
 };
 
+std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
+
+// Full-range BT.601 (JFIF), as cameras' JPEG frames are: Y, Cb and Cr each take all of 0..255.
 Yuv toYuv(const std::uint8_t* p) {
     const int r = p[0], g = p[1], b = p[2];
-    return Yuv{static_cast<std::uint8_t>(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16),
-               static_cast<std::uint8_t>(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128),
-               static_cast<std::uint8_t>(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128)};
+    return Yuv{clampByte((19595 * r + 38470 * g + 7471 * b + 32768) >> 16),
+               clampByte(((-11058 * r - 21710 * g + 32768 * b + 32768) >> 16) + 128),
+               clampByte(((32768 * r - 27439 * g - 5329 * b + 32768) >> 16) + 128)};
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ std::size_t rawFrameSize(int format, int width, int height);
 // as 8-bit RGB triplets, top row first. `blur` > 0 box-blurs the picture with that radius in pixels.
 std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber, int blur = 0);
 
-// The pattern in a raw pixel format (not MJPG). Empty for an unknown code.
+// The pattern in a raw pixel format (not MJPG); YUV formats in full range (JFIF), like the JPEG
+// frames. Empty for an unknown code.
 std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber,
                                          int blur = 0);
 
