@@ -9,7 +9,7 @@
 //    the texture, regular frames decoded in software, DMA frames uploaded to the texture, and DMA
 //    frames converted by dmafold and decoded in software, each with its ratio to the first.
 //
-// Usage: frame_path_bench [seconds per case, default 1]
+// Usage: frame_path_bench [seconds per case, default 1] [--stage | --sdk: only that table]
 // The same through the stream orchestrator and its sinks: frame_path_orchestrator_bench.
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
@@ -151,12 +151,24 @@ void printFigures(const Figures& f) { std::printf(" | %7.1f fps %7.3f ms cpu", f
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 1.0;
+    double seconds = 1.0;
+    bool stage = true;
+    bool fromSdk = true;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--stage") {
+            fromSdk = false;
+        } else if (arg == "--sdk") {
+            stage = false;
+        } else {
+            seconds = std::atof(argv[i]);
+        }
+    }
     const Case cases[] = {{"YUY2", 1, 1280, 720}, {"YUY2", 1, 1920, 1080}, {"YUY2", 1, 3840, 2160},
                           {"NV12", 3, 1280, 720}, {"NV12", 3, 1920, 1080}, {"NV12", 3, 3840, 2160}};
 
     // 1. The conversion stage alone.
-    {
+    if (stage) {
         // The SDK library is loaded so that uploads can give their buffers back; the simulated SDK
         // keeps what it did not hand out, so one source buffer serves every upload.
         zv::PluginHost host;
@@ -212,6 +224,7 @@ int main(int argc, char** argv) {
     }
 
     // 2. Frames from the simulated SDK.
+    if (!fromSdk) return 0;
     std::printf("\nFrames grabbed from the simulated SDK (camera at up to 1000 fps); %.1f s per case\n", seconds);
     std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size", "regular, texture",
                 "regular, software", "DMA, texture", "DMA, software", "cpu / regular texture: software, DMA, DMA software");

@@ -3,6 +3,8 @@
 
 #include <QBuffer>
 
+#include <random>
+
 #include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
 #include "features/local_camera/presentation/rendering/local_camera_yuv_converter.h"
 #include "software_render_test_support.h"
@@ -46,6 +48,97 @@ TEST(LocalCameraYuvConverterTest, MatchesTheFullRangeFormulaForEveryInput) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// The formula per channel, as in the reference above but without building a colour per pixel.
+bool matchesFormula(const std::uint8_t* rgba, int y, int u, int v) {
+    auto channel = [](double value) { return int(std::clamp<double>(std::round(value), 0.0, 255.0)); };
+    return rgba[0] == channel(y + 1.402 * (v - 128)) &&
+           rgba[1] == channel(y - 0.344136 * (u - 128) - 0.714136 * (v - 128)) &&
+           rgba[2] == channel(y + 1.772 * (u - 128)) && rgba[3] == 255;
+}
+
+// Whole frames go through the vectorised pass: every (Y, U, V) in every format still equals the
+// formula. Per U value one frame: each row (NV12: each pair of rows) one V, its 256 pixels every Y.
+TEST(LocalCameraFrameDecoderTest, WholeFramesMatchTheFormulaForEveryInputInEveryYuvFormat) {
+    constexpr int kSide = 256;
+    for (const Fmt format : {Fmt::yuy2, Fmt::uyvy, Fmt::nv12}) {
+        const bool nv12 = format == Fmt::nv12;
+        const int height = nv12 ? 2 * kSide : kSide;
+        QByteArray frame(nv12 ? kSide * height * 3 / 2 : kSide * height * 2, Qt::Uninitialized);
+        auto* d = reinterpret_cast<std::uint8_t*>(frame.data());
+        int mismatches = 0;
+        for (int u = 0; u < 256; ++u) {
+            if (nv12) {
+                for (int r = 0; r < height; ++r) {
+                    for (int c = 0; c < kSide; ++c) d[r * kSide + c] = std::uint8_t(c);
+                }
+                std::uint8_t* chroma = d + kSide * height;
+                for (int v = 0; v < 256; ++v) {
+                    for (int p = 0; p < kSide / 2; ++p) chroma[(v * kSide / 2 + p) * 2] = std::uint8_t(u), chroma[(v * kSide / 2 + p) * 2 + 1] = std::uint8_t(v);
+                }
+            } else {
+                const bool uyvy = format == Fmt::uyvy;
+                std::size_t at = 0;
+                for (int v = 0; v < 256; ++v) {
+                    for (int y = 0; y < 256; y += 2, at += 4) {
+                        d[at + (uyvy ? 1 : 0)] = std::uint8_t(y);
+                        d[at + (uyvy ? 3 : 2)] = std::uint8_t(y + 1);
+                        d[at + (uyvy ? 0 : 1)] = std::uint8_t(u);
+                        d[at + (uyvy ? 2 : 3)] = std::uint8_t(v);
+                    }
+                }
+            }
+            const auto result = LocalCameraFrameDecoder::decodeNow(format, frame, kSide, height);
+            ASSERT_TRUE(result.isSuccess());
+            const QImage& image = result.image();
+            for (int r = 0; r < height; ++r) {
+                const std::uint8_t* row = image.constScanLine(r);
+                const int v = nv12 ? r / 2 : r;
+                for (int y = 0; y < kSide; ++y) {
+                    if (!matchesFormula(row + y * 4, y, u, v) && ++mismatches <= 5) {
+                        ADD_FAILURE() << localCameraImageFormatName(format).toStdString() << " y=" << y << " u=" << u
+                                      << " v=" << v;
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+// Sizes that leave pixels beside the 16-pixel blocks, an odd last row, and (4:2:2) an odd pixel
+// count; random bytes, so every block takes the vectorised pass.
+TEST(LocalCameraFrameDecoderTest, BlocksAndRemainderPixelsAgreeInFramesOfAwkwardSizes) {
+    std::mt19937 random(11);
+    for (const Fmt format : {Fmt::yuy2, Fmt::uyvy, Fmt::nv12}) {
+        for (const QSize size : {QSize(37, 5), QSize(16, 3), QSize(49, 1), QSize(15, 2)}) {
+            const int w = size.width(), h = size.height();
+            const bool nv12 = format == Fmt::nv12;
+            const int chromaBytes = (w / 2) * 2 * ((h + 1) / 2) + 2;  // the last odd column reaches one pair further
+            QByteArray frame(nv12 ? w * h + chromaBytes : (w * h + 1) / 2 * 4, Qt::Uninitialized);
+            for (char& b : frame) b = char(random());
+            const QImage image = decodeOk(format, frame, w, h);
+            const auto* d = reinterpret_cast<const std::uint8_t*>(frame.constData());
+            for (int r = 0; r < h; ++r) {
+                for (int c = 0; c < w; ++c) {
+                    int y, u, v;
+                    if (nv12) {
+                        const std::uint8_t* pair = d + w * h + ((w / 2) * (r / 2) + c / 2) * 2;
+                        y = d[r * w + c], u = pair[0], v = pair[1];
+                    } else {
+                        const int i = r * w + c;
+                        const std::uint8_t* group = d + (i / 2) * 4;
+                        const bool uyvy = format == Fmt::uyvy;
+                        y = group[(uyvy ? 1 : 0) + (i % 2) * 2], u = group[uyvy ? 0 : 1], v = group[uyvy ? 2 : 3];
+                    }
+                    EXPECT_TRUE(matchesFormula(image.constScanLine(r) + c * 4, y, u, v))
+                        << localCameraImageFormatName(format).toStdString() << " " << w << "x" << h << " at " << c
+                        << "," << r;
+                }
+            }
+        }
+    }
 }
 
 struct PixelCase {

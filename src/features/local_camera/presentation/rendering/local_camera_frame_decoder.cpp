@@ -1,8 +1,12 @@
 #include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include <QBuffer>
 #include <QFuture>
@@ -22,21 +26,98 @@ namespace {
 
 const std::uint8_t* bytesOf(const QByteArray& data) { return reinterpret_cast<const std::uint8_t*>(data.constData()); }
 
+// Image memory comes back here when its image goes away. A preview decodes one size over and over,
+// and fresh pages for every frame (the kernel faults and clears each one) would cost more than
+// the decoding itself. A few buffers are kept, the most recently returned first.
+class ImageBufferRecycler {
+public:
+    static ImageBufferRecycler& instance() {
+        static auto* recycler = new ImageBufferRecycler();  // never destroyed: images may outlive statics
+        return *recycler;
+    }
+
+    // Null when the memory cannot be had.
+    std::uint8_t* take(std::size_t bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+                if (it->bytes == bytes) {
+                    std::uint8_t* data = it->data;
+                    spare_.erase(it);
+                    return data;
+                }
+            }
+        }
+        return static_cast<std::uint8_t*>(std::malloc(bytes));
+    }
+
+    void give(std::uint8_t* data, std::size_t bytes) {
+        std::uint8_t* dropped = nullptr;
+        {
+            std::lock_guard lock(mutex_);
+            spare_.insert(spare_.begin(), Buffer{data, bytes});
+            if (spare_.size() > kSpareBuffers) {
+                dropped = spare_.back().data;
+                spare_.pop_back();
+            }
+        }
+        std::free(dropped);
+    }
+
+private:
+    static constexpr std::size_t kSpareBuffers = 2;
+    struct Buffer {
+        std::uint8_t* data;
+        std::size_t bytes;
+    };
+    std::mutex mutex_;
+    std::vector<Buffer> spare_;
+};
+
+struct RecycledBuffer {
+    std::uint8_t* data;
+    std::size_t bytes;
+};
+
 QImage newRgbaImage(int width, int height) {
-    QImage image(width, height, QImage::Format_RGBA8888);
-    if (image.isNull()) throw StateError(QStringLiteral("Could not allocate a %1x%2 image.").arg(width).arg(height));
     // Rows of width x 4 bytes are always 4-byte aligned, so the buffer is one tight block.
+    const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+    std::uint8_t* data = ImageBufferRecycler::instance().take(bytes);
+    if (data == nullptr) throw StateError(QStringLiteral("Could not allocate a %1x%2 image.").arg(width).arg(height));
+    auto* buffer = new RecycledBuffer{data, bytes};
+    QImage image(
+        data, width, height, qsizetype(width) * 4, QImage::Format_RGBA8888,
+        [](void* context) {
+            auto* b = static_cast<RecycledBuffer*>(context);
+            ImageBufferRecycler::instance().give(b->data, b->bytes);
+            delete b;
+        },
+        buffer);
+    if (image.isNull()) {
+        // QImage refused the size; it took nothing over.
+        ImageBufferRecycler::instance().give(data, bytes);
+        delete buffer;
+        throw StateError(QStringLiteral("Could not allocate a %1x%2 image.").arg(width).arg(height));
+    }
     return image;
 }
 
+// The image is laid over the bytes themselves (shared, not copied); it keeps them alive and is
+// read-only, so nothing can write through it into a frame another holder still sees.
 QImage decodeRgba(const QByteArray& data, int width, int height) {
     const qint64 expected = qint64(width) * height * 4;
     if (data.size() != expected) {
         throw FormatException(QStringLiteral("RGBA frame has %1 bytes; expected %2.").arg(data.size()).arg(expected));
     }
-    QImage image = newRgbaImage(width, height);
-    std::memcpy(image.bits(), data.constData(), size_t(expected));
-    return image;
+    if (reinterpret_cast<quintptr>(data.constData()) % 4 != 0) {
+        // Scan lines must start on 32-bit boundaries; such bytes are copied instead.
+        QImage image = newRgbaImage(width, height);
+        std::memcpy(image.bits(), data.constData(), size_t(expected));
+        return image;
+    }
+    auto* kept = new QByteArray(data);
+    return QImage(reinterpret_cast<const uchar*>(kept->constData()), width, height, qsizetype(width) * 4,
+                  QImage::Format_RGBA8888, [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, kept);
 }
 
 QImage decodePacked422(const QByteArray& data, int width, int height, bool uyvy) {
@@ -46,9 +127,12 @@ QImage decodePacked422(const QByteArray& data, int width, int height, bool uyvy)
             QStringLiteral("Packed YUV frame has %1 bytes; expected at least %2.").arg(data.size()).arg(minimum));
     }
     QImage image = newRgbaImage(width, height);
+    const qint64 pixels = qint64(width) * height;
     // A pixel that no whole group reaches (odd pixel count) stays transparent black.
-    image.fill(Qt::transparent);
-    LocalCameraYuvConverter::packed422(bytesOf(data), data.size(), uyvy, image.bits(), qint64(width) * height);
+    const qint64 reached = std::min(pixels, data.size() / 4 * 2);
+    uchar* bits = image.bits();
+    std::memset(bits + reached * 4, 0, size_t((pixels - reached) * 4));
+    LocalCameraYuvConverter::packed422(bytesOf(data), data.size(), uyvy, bits, pixels);
     return image;
 }
 

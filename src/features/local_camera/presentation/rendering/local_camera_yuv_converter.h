@@ -4,10 +4,11 @@
 
 namespace zv {
 
-// Full-range (JFIF) YCbCr to RGBA with integer table look-ups only. The tables hold the rounded
-// chroma terms of R = Y + 1.402 (V - 128), G = Y - 0.344136 (U - 128) - 0.714136 (V - 128),
-// B = Y + 1.772 (U - 128), so every pixel equals the double-precision result rounded half away
-// from zero and clamped to 0..255, without floating point per pixel. Thread-safe.
+// Full-range (JFIF) YCbCr to RGBA: R = Y + 1.402 (V - 128), G = Y - 0.344136 (U - 128) -
+// 0.714136 (V - 128), B = Y + 1.772 (U - 128), every pixel equal to the double-precision result
+// rounded half away from zero and clamped to 0..255, without floating point per pixel. Whole
+// frames take one vectorised pass (AVX2, 16 pixels a step) where the processor has it, integer
+// table look-ups elsewhere; both give exactly those values. Thread-safe.
 class LocalCameraYuvConverter {
 public:
     // One pixel: R, G, B, 255.
