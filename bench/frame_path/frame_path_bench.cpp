@@ -9,12 +9,16 @@
 //    the texture, regular frames decoded in software, DMA frames uploaded to the texture, and DMA
 //    frames converted by dmafold and decoded in software, each with its ratio to the first.
 //
-// Usage: frame_path_bench [seconds per case, default 1] [--stage | --sdk: only that table]
+// The paths of one case run in turns and each figure is the median of five turns, so that load
+// from other processes on a shared machine falls on every path alike.
+//
+// Usage: frame_path_bench [seconds per path and case, default 1] [--stage | --sdk: only that table]
 // The same through the stream orchestrator and its sinks: frame_path_orchestrator_bench.
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -70,6 +74,26 @@ Figures measure(double seconds, const std::function<void()>& step) {
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpuSeconds() - cpuStart;
     return {frames / wall, cpu * 1000 / frames};
+}
+
+// Runs the steps in turns (a share of the time each, `rounds` times over) and answers each one's
+// median, so that load that comes and goes on a shared machine touches every step alike.
+std::vector<Figures> measureInTurns(double seconds, const std::vector<std::function<void()>>& steps, int rounds = 5) {
+    std::vector<std::vector<Figures>> runs(steps.size());
+    for (int r = 0; r < rounds; ++r) {
+        for (std::size_t i = 0; i < steps.size(); ++i) runs[i].push_back(measure(seconds / rounds, steps[i]));
+    }
+    std::vector<Figures> medians;
+    for (auto& run : runs) {
+        auto middle = [&](auto field) {
+            std::vector<double> values;
+            for (const Figures& f : run) values.push_back(f.*field);
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        medians.push_back({middle(&Figures::fps), middle(&Figures::cpuMsPerFrame)});
+    }
+    return medians;
 }
 
 struct Case {
@@ -208,12 +232,14 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "no texture for %s %dx%d\n", c.name, c.width, c.height);
                 return 1;
             }
-            const Figures texture = measure(seconds, [&] {
-                zv::Framepost::uploadFrameForCamera(id, frame.data(), static_cast<int>(frame.size()), c.width,
-                                                    c.height, c.format);
-            });
-            const Figures software =
-                measure(seconds, [&] { softwarePath(frame.data(), frame.size(), c.width, c.height, c.format); });
+            const std::vector<Figures> paths = measureInTurns(
+                2 * seconds, {[&] {
+                                  zv::Framepost::uploadFrameForCamera(id, frame.data(), static_cast<int>(frame.size()),
+                                                                      c.width, c.height, c.format);
+                              },
+                              [&] { softwarePath(frame.data(), frame.size(), c.width, c.height, c.format); }});
+            const Figures& texture = paths[0];
+            const Figures& software = paths[1];
 
             std::printf("%-6s %4dx%-5d", c.name, c.width, c.height);
             for (const Figures& f : {bare, converter, converterLibyuv, texture, software}) printFigures(f);
@@ -280,29 +306,37 @@ int main(int argc, char** argv) {
             }
             return fd;
         };
-        const Figures regularTexture = measure(seconds, [&] {
-            int size = 0;
-            std::uint8_t* frame = grabRegular(&size);
-            zv::Framepost::uploadFrameForCamera(id, frame, size, c.width, c.height, c.format);
-        });
-        const Figures regularSoftware = measure(seconds, [&] {
-            int size = 0;
-            std::uint8_t* frame = grabRegular(&size);
-            const QByteArray bytes(reinterpret_cast<const char*>(frame), size);
-            sdk.free(frame);
-            const auto result = zv::LocalCameraFrameDecoder::decodeNow(zv::localCameraImageFormatFromValue(c.format),
-                                                                       bytes, c.width, c.height);
-            if (!result.isSuccess()) std::abort();
-        });
-        const Figures dmaTexture = measure(seconds, [&] {
-            zv::Framepost::uploadFrameDMABufferForCamera(id, grabDma(), c.width, c.height, c.format);
-        });
-        const Figures dmaSoftware = measure(seconds, [&] {
-            const auto view = zv::Dmafold::convertDmaToRgba(grabDma(), c.width, c.height, c.format, 1000);
-            if (!view) std::abort();
-            softwarePath(view->data(), view->size, c.width, c.height,
-                         zv::localCameraImageFormatValue(zv::LocalCameraImageFormat::rgba));
-        });
+        const std::vector<Figures> paths = measureInTurns(
+            4 * seconds,
+            {// Regular frames into the texture.
+             [&] {
+                 int size = 0;
+                 std::uint8_t* frame = grabRegular(&size);
+                 zv::Framepost::uploadFrameForCamera(id, frame, size, c.width, c.height, c.format);
+             },
+             // Regular frames in software: the sink's copy, the SDK buffer back, the decoder.
+             [&] {
+                 int size = 0;
+                 std::uint8_t* frame = grabRegular(&size);
+                 const QByteArray bytes(reinterpret_cast<const char*>(frame), size);
+                 sdk.free(frame);
+                 const auto result = zv::LocalCameraFrameDecoder::decodeNow(
+                     zv::localCameraImageFormatFromValue(c.format), bytes, c.width, c.height);
+                 if (!result.isSuccess()) std::abort();
+             },
+             // DMA frames into the texture.
+             [&] { zv::Framepost::uploadFrameDMABufferForCamera(id, grabDma(), c.width, c.height, c.format); },
+             // DMA frames in software: dmafold, the sink's copy, the decoder.
+             [&] {
+                 const auto view = zv::Dmafold::convertDmaToRgba(grabDma(), c.width, c.height, c.format, 1000);
+                 if (!view) std::abort();
+                 softwarePath(view->data(), view->size, c.width, c.height,
+                              zv::localCameraImageFormatValue(zv::LocalCameraImageFormat::rgba));
+             }});
+        const Figures& regularTexture = paths[0];
+        const Figures& regularSoftware = paths[1];
+        const Figures& dmaTexture = paths[2];
+        const Figures& dmaSoftware = paths[3];
         runToEnd(host.invokeMethod(QStringLiteral("zantrisdk"), QStringLiteral("stopStreaming"),
                                    zv::EncodableValue(std::int32_t(handle))));
 

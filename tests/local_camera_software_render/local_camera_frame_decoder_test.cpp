@@ -205,6 +205,7 @@ TEST(LocalCameraFrameDecoderTest, RgbaBytesAreTakenAsTheyAre) {
     const QByteArray data = bytes({255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4});
     const QImage image = decodeOk(Fmt::rgba, data, 2, 2);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.constBits()), 16), data);
+    EXPECT_EQ(reinterpret_cast<const char*>(image.constBits()), data.constData()) << "shown over the bytes, not a copy";
 }
 
 TEST(LocalCameraFrameDecoderTest, MjpegDecodesTheJpegImage) {

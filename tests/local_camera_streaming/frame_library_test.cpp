@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include <QImage>
 
@@ -88,6 +91,99 @@ TEST_F(SimulatedFrameLibrary, DmaFramesAreMemfdsReleasedOnceWithTheirHandle) {
     EXPECT_EQ(s.fdsReleased, 1);
     EXPECT_EQ(s.unknownFdReleases, 2);
     EXPECT_EQ(s.liveFds, 0);
+}
+
+// DMA frames come from a queue of four memfd buffers per stream, as a driver's: a buffer is filled
+// again only once its descriptor came back, released or closed by the consumer.
+TEST_F(SimulatedFrameLibrary, DmaFramesComeFromFourBuffersReusedOnceTheirDescriptorIsBack) {
+    load(R"([{"width": 64, "height": 48, "framerate": 1000, "format": "YUY2"}])");
+    const int32_t h = openStreaming();
+    using GrabDmaFn = int (*)(int, int*, int*, int, int, int, int);
+    auto grabDma = reinterpret_cast<GrabDmaFn>(host_->resolveSymbol("zantrisdk", "getImageDMAFromCamera"));
+    ASSERT_NE(grabDma, nullptr);
+    // A short wait limit, so that a dry queue answers quickly.
+    auto grab = [&](int waitMs = 1000) {
+        int fd = -1, status = 0;
+        EXPECT_EQ(grabDma(h, &fd, &status, waitMs, 1, 64, 48), 0);
+        return status == 0 ? fd : -1;
+    };
+    auto inodeOf = [](int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    auto firstBytes = [](int fd) {
+        std::vector<char> bytes(64 * 48 * 2);
+        EXPECT_EQ(::pread(fd, bytes.data(), bytes.size(), 0), ssize_t(bytes.size()));
+        return bytes;
+    };
+
+    std::vector<int> held;
+    std::set<ino_t> buffers;
+    for (int i = 0; i < 4; ++i) {
+        held.push_back(grab());
+        ASSERT_GE(held.back(), 0);
+        buffers.insert(inodeOf(held.back()));
+    }
+    EXPECT_EQ(buffers.size(), 4u) << "four buffers while all four are held";
+    EXPECT_EQ(::fcntl(held[0], F_GET_SEALS) & (F_SEAL_SHRINK | F_SEAL_GROW), F_SEAL_SHRINK | F_SEAL_GROW)
+        << "a mapping kept by the consumer never loses its pages";
+    EXPECT_EQ(grab(30), -1) << "the queue ran dry: a time-out";
+
+    // Given back through the SDK: that buffer is filled again, with the next picture.
+    const ino_t released = inodeOf(held[1]);
+    const std::vector<char> before = firstBytes(held[1]);
+    EXPECT_EQ(releaseDMABuffer(h, held[1]), 0);
+    held[1] = grab();
+    ASSERT_GE(held[1], 0);
+    EXPECT_EQ(inodeOf(held[1]), released);
+    EXPECT_NE(firstBytes(held[1]), before);
+
+    // Closed by the consumer instead: noticed, and the buffer comes back into turn all the same.
+    const ino_t closed = inodeOf(held[2]);
+    ::close(held[2]);
+    held[2] = grab();
+    ASSERT_GE(held[2], 0);
+    EXPECT_EQ(inodeOf(held[2]), closed);
+
+    ZantrisdkSimFrameStats s = stats();
+    EXPECT_EQ(s.fdsHandedOut, 6);
+    EXPECT_EQ(s.fdsReleased, 1);
+    EXPECT_EQ(s.fdsClosedByConsumer, 1);
+    EXPECT_EQ(s.liveFds, 4);
+    EXPECT_EQ(s.dmaBuffers, 4);
+    for (int fd : held) EXPECT_EQ(releaseDMABuffer(h, fd), 0);
+    s = stats();
+    EXPECT_EQ(s.liveFds, 0);
+    EXPECT_EQ(s.dmaBuffers, 4) << "the streaming camera keeps its queue";
+}
+
+// A new frame size starts a new queue; buffers of the old size still held go when they come back,
+// and a stopped stream gives its idle buffers up.
+TEST_F(SimulatedFrameLibrary, DmaBuffersOfAnOldSizeOrAStoppedStreamDoNotStay) {
+    load(R"([{"width": 64, "height": 48, "framerate": 1000, "format": "YUY2"}])");
+    const int32_t h = openStreaming();
+    const CameraImageDMAResult big = getCameraImageDMABuffer(h, 1, 64, 48);
+    ASSERT_TRUE(big.fd.has_value());
+    for (int i = 0; i < 3; ++i) {
+        const CameraImageDMAResult small = getCameraImageDMABuffer(h, 1, 32, 24);
+        ASSERT_TRUE(small.fd.has_value());
+        struct stat st {};
+        ASSERT_EQ(::fstat(*small.fd, &st), 0);
+        EXPECT_EQ(st.st_size, 32 * 24 * 2);
+        EXPECT_EQ(releaseDMABuffer(h, *small.fd), 0);
+    }
+    EXPECT_EQ(stats().dmaBuffers, 2) << "the held old-size buffer and one of the new size";
+    EXPECT_EQ(releaseDMABuffer(h, *big.fd), 0);
+    EXPECT_EQ(stats().dmaBuffers, 1);
+
+    EXPECT_EQ(invokeInt("stopStreaming", h), 0);
+    using GrabFn = std::uint8_t* (*)(int, int*, int, int, int, int);
+    auto grab = reinterpret_cast<GrabFn>(host_->resolveSymbol("zantrisdk", "getImageFromCamera"));
+    int size = 0;
+    EXPECT_EQ(grab(h, &size, 10, 1, 32, 24), nullptr);  // a grab while stopped: a time-out
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(stats().dmaBuffers, 0);
+    EXPECT_EQ(stats().liveFds, 0);
 }
 
 TEST_F(SimulatedFrameLibrary, FollowsTheCamerasGrabScriptThenStreams) {

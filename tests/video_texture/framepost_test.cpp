@@ -62,6 +62,34 @@ TEST_F(FramepostPluginTest, DmaUploadShowsTheFrameAndTakesTheDescriptorOver) {
     EXPECT_TRUE(isRed(image.pixel(15, 7)));
 }
 
+// The camera's queue of DMA buffers comes round again and again: each upload shows the new picture
+// in the buffer, and the closed descriptor lets the SDK fill that buffer again.
+TEST_F(FramepostPluginTest, DmaFramesFromTheCamerasQueueShowEachNewPicture) {
+    const std::int64_t id = await(Framepost::createTextureForCamera(1000, kCameraWidth, kCameraHeight));
+    ASSERT_GT(id, 0);
+    const int handle = openStreamingCamera();
+    using GrabDmaFn = int (*)(int, int*, int*, int, int, int, int);
+    auto grabDma = reinterpret_cast<GrabDmaFn>(host_->resolveSymbol("zantrisdk", "getImageDMAFromCamera"));
+    ASSERT_NE(grabDma, nullptr);
+    QImage previous;
+    for (int i = 0; i < 8; ++i) {
+        int fd = -1, status = 0;
+        ASSERT_EQ(grabDma(handle, &fd, &status, 1000, 1, kCameraWidth, kCameraHeight), 0);
+        ASSERT_EQ(status, 0);
+        Framepost::uploadFrameDMABufferForCamera(1000, fd, kCameraWidth, kCameraHeight, 1);
+        EXPECT_FALSE(isOpen(fd));
+        const QImage image = shown(id);
+        ASSERT_EQ(image.size(), QSize(kCameraWidth, kCameraHeight));
+        EXPECT_NE(image, previous) << "frame " << i << " shows the picture its buffer holds now";
+        previous = image;
+    }
+    const ZantrisdkSimFrameStats s = stats();
+    EXPECT_EQ(s.fdsHandedOut, 8);
+    EXPECT_EQ(s.fdsClosedByConsumer, 8);
+    EXPECT_EQ(s.liveFds, 0);
+    EXPECT_LE(s.dmaBuffers, 4);
+}
+
 TEST_F(FramepostPluginTest, OneTexturePerCameraIdAndANewSizeDropsTheOldPicture) {
     const std::int64_t first = await(Framepost::createTextureForCamera(1000, 16, 8));
     const std::int64_t other = await(Framepost::createTextureForCamera(1001, 16, 8));

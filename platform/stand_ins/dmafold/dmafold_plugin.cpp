@@ -3,10 +3,19 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
-#include "dma_frame_mapping.h"
+#include "dma_mapping_cache.h"
 #include "embedder/plugin_api.h"
 #include "rgba_frame_converter.h"
+
+namespace {
+
+// One mapping per DMA buffer, kept while its buffers keep coming (the camera's queue).
+std::mutex g_mappingsMutex;
+zv::rgba::DmaMappingCache g_mappings;
+
+}  // namespace
 
 extern "C" {
 
@@ -22,9 +31,10 @@ __attribute__((visibility("default"))) std::size_t convertDmaToRgba(std::int32_t
     if (fd < 0) return 0;
     std::size_t written = 0;
     {
-        const zv::rgba::DmaFrameMapping mapping(fd);
-        if (mapping.valid() && width > 0 && height > 0 &&
-            zv::rgba::convertToRgba(mapping.data(), mapping.size(), width, height, format, out, capacity)) {
+        std::lock_guard lock(g_mappingsMutex);
+        const zv::rgba::DmaMappingCache::View view = g_mappings.map(fd);
+        if (view && width > 0 && height > 0 &&
+            zv::rgba::convertToRgba(view.data, view.size, width, height, format, out, capacity)) {
             written = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
         }
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dma_frame_mapping.h"
+#include "dma_mapping_cache.h"
 #include "embedder/encodable_value.h"
 #include "embedder/method_call.h"
 #include "embedder/method_channel.h"
@@ -86,9 +86,36 @@ public:
     TextureVariant* variant() { return &texture_; }
     std::int64_t id = -1;
 
-    // Converts outside the lock; the drawing side only ever sees whole frames.
+    // Converts outside the frame lock; the drawing side only ever sees whole frames.
     bool show(const std::uint8_t* data, std::size_t size, int width, int height, int format) {
         std::lock_guard uploadLock(uploadMutex_);
+        return showLocked(data, size, width, height, format);
+    }
+
+    // A DMA frame, read through the mapping this texture keeps for its buffer.
+    bool showDma(int fd, int width, int height, int format) {
+        std::lock_guard uploadLock(uploadMutex_);
+        const zv::rgba::DmaMappingCache::View view = dmaMappings_.map(fd);
+        return view && showLocked(view.data, view.size, width, height, format);
+    }
+
+    // A texture made again at a new size shows nothing of the old size until a frame comes.
+    void clearIfSizeDiffers(int width, int height) {
+        {
+            std::lock_guard lock(frameMutex_);
+            if (!front_ || (front_->width == static_cast<std::size_t>(width) &&
+                            front_->height == static_cast<std::size_t>(height))) {
+                return;
+            }
+            front_.reset();
+        }
+        // The stream behind it is a new one: its buffers are others.
+        std::lock_guard uploadLock(uploadMutex_);
+        dmaMappings_.clear();
+    }
+
+private:
+    bool showLocked(const std::uint8_t* data, std::size_t size, int width, int height, int format) {
         std::shared_ptr<Frame> target;
         {
             std::lock_guard lock(frameMutex_);
@@ -109,16 +136,6 @@ public:
         return true;
     }
 
-    // A texture made again at a new size shows nothing of the old size until a frame comes.
-    void clearIfSizeDiffers(int width, int height) {
-        std::lock_guard lock(frameMutex_);
-        if (front_ && (front_->width != static_cast<std::size_t>(width) ||
-                       front_->height != static_cast<std::size_t>(height))) {
-            front_.reset();
-        }
-    }
-
-private:
     const PixelBuffer* handOut() {
         std::shared_ptr<const Frame> frame;
         {
@@ -138,6 +155,7 @@ private:
 
     TextureVariant texture_;
     std::mutex uploadMutex_;
+    zv::rgba::DmaMappingCache dmaMappings_;  // under uploadMutex_
     std::mutex frameMutex_;
     std::shared_ptr<const Frame> front_;
     std::shared_ptr<Frame> spare_;
@@ -180,17 +198,24 @@ public:
     }
 
     void upload(int cameraId, const std::uint8_t* data, std::size_t size, int width, int height, int format) {
-        std::shared_ptr<CameraTexture> texture;
-        {
-            std::lock_guard lock(mutex_);
-            auto it = textures_by_camera_.find(cameraId);
-            if (it == textures_by_camera_.end()) return;
-            texture = it->second;
+        std::shared_ptr<CameraTexture> texture = textureFor(cameraId);
+        if (texture && texture->show(data, size, width, height, format)) {
+            textures_->MarkTextureFrameAvailable(texture->id);
         }
-        if (texture->show(data, size, width, height, format)) textures_->MarkTextureFrameAvailable(texture->id);
+    }
+
+    void uploadDma(int cameraId, int fd, int width, int height, int format) {
+        std::shared_ptr<CameraTexture> texture = textureFor(cameraId);
+        if (texture && texture->showDma(fd, width, height, format)) textures_->MarkTextureFrameAvailable(texture->id);
     }
 
 private:
+    std::shared_ptr<CameraTexture> textureFor(int cameraId) {
+        std::lock_guard lock(mutex_);
+        auto it = textures_by_camera_.find(cameraId);
+        return it == textures_by_camera_.end() ? nullptr : it->second;
+    }
+
     static const EncodableValue* field(const EncodableMap& map, const char* key) { return map.find(key); }
 
     static bool intField(const EncodableMap& map, const char* key, std::int64_t& out) {
@@ -302,10 +327,7 @@ __attribute__((visibility("default"))) void uploadFrameDMABufferForCamera(std::i
                                                                           std::int32_t width, std::int32_t height,
                                                                           std::int32_t format) {
     if (fd < 0) return;
-    if (auto plugin = instance()) {
-        const zv::rgba::DmaFrameMapping mapping(fd);
-        if (mapping.valid()) plugin->upload(cameraId, mapping.data(), mapping.size(), width, height, format);
-    }
+    if (auto plugin = instance()) plugin->uploadDma(cameraId, fd, width, height, format);
     giveBackDescriptor(fd);
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "dma_buffer_pool.h"
 #include "frame_pattern.h"
 #include "frame_stats.h"
 #include "sdk_instance.h"
@@ -78,6 +79,7 @@ public:
             if (step->code != 0) return answer(step->code);
         }
         if (!view->streaming) {
+            dmaPool_.dropIdle(handle);
             std::this_thread::sleep_for(std::chrono::milliseconds(std::max(0, waitMs)));
             return answer(kTimeout);
         }
@@ -169,46 +171,48 @@ public:
         std::free(data);
     }
 
-    int handOutFd(int handle, const Grabbed& g) {
-        const std::size_t size = sizeOf(g);
-        const int fd = memfd_create("zantrisdk-frame", MFD_CLOEXEC);
-        if (fd < 0) return -1;
-        void* map = MAP_FAILED;
-        if (::ftruncate(fd, static_cast<off_t>(size)) == 0 && size > 0) {
-            map = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // From the stream's small set of memfd buffers, as a driver's buffer queue: no new descriptor,
+    // mapping or page per frame. Streams that stopped give their idle buffers up here.
+    int handOutFd(int handle, const Grabbed& g, int waitMs) {
+        if (const std::shared_ptr<SimulatedSdk> sdk = currentSdk()) {
+            std::set<int> others;
+            {
+                std::lock_guard lock(mutex_);
+                dmaStreams_.insert(handle);
+                others = dmaStreams_;
+            }
+            others.erase(handle);
+            for (int other : others) {
+                const std::optional<SimStreamView> view = sdk->streamView(other);
+                if (view && view->streaming) continue;
+                {
+                    std::lock_guard lock(mutex_);
+                    dmaStreams_.erase(other);
+                }
+                dmaPool_.dropIdle(other);
+            }
         }
-        if (map == MAP_FAILED) {
-            ::close(fd);
-            return -1;
-        }
-        draw(g, static_cast<std::uint8_t*>(map));
-        ::munmap(map, size);
-        std::lock_guard lock(mutex_);
-        liveFds_.insert({handle, fd});
-        ++stats_.fdsHandedOut;
-        return fd;
+        return dmaPool_.lend(handle, sizeOf(g), waitMs, [&g](std::uint8_t* out) { draw(g, out); });
     }
 
-    int releaseFd(int handle, int fd) {
-        std::lock_guard lock(mutex_);
-        if (liveFds_.erase({handle, fd}) == 0) {
-            ++stats_.unknownFdReleases;
-            return -1;
-        }
-        ::close(fd);
-        ++stats_.fdsReleased;
-        return 0;
-    }
+    int releaseFd(int handle, int fd) { return dmaPool_.release(handle, fd); }
 
     ZantrisdkSimFrameStats stats() {
+        const DmaBufferPool::Counts dma = dmaPool_.counts();
         std::lock_guard lock(mutex_);
         ZantrisdkSimFrameStats s = stats_;
         s.liveBuffers = static_cast<std::int64_t>(liveBuffers_.size());
-        s.liveFds = static_cast<std::int64_t>(liveFds_.size());
+        s.fdsHandedOut = dma.lent;
+        s.fdsReleased = dma.released;
+        s.unknownFdReleases = dma.unknownReleases;
+        s.liveFds = dma.live;
+        s.fdsClosedByConsumer = dma.reclaimed;
+        s.dmaBuffers = dma.buffers;
         return s;
     }
 
     void resetStats() {
+        dmaPool_.resetCounts();
         std::lock_guard lock(mutex_);
         stats_ = ZantrisdkSimFrameStats{};
     }
@@ -217,11 +221,15 @@ private:
     // A new simulation (a new plug-in host) starts with fresh scripts and pace; an address of a
     // destroyed one may come back, so identity is kept by a weak reference.
     void adopt(const std::shared_ptr<SimulatedSdk>& sdk) {
-        std::lock_guard lock(mutex_);
-        if (owner_.lock() == sdk) return;
-        owner_ = sdk;
-        timing_.clear();
-        scriptPositions_.clear();
+        {
+            std::lock_guard lock(mutex_);
+            if (owner_.lock() == sdk) return;
+            owner_ = sdk;
+            timing_.clear();
+            scriptPositions_.clear();
+            dmaStreams_.clear();
+        }
+        dmaPool_.dropAllIdle();
     }
 
     void stat(std::int64_t ZantrisdkSimFrameStats::*field) {
@@ -262,7 +270,8 @@ private:
     std::set<std::uint8_t*> liveBuffers_;
     std::map<std::uint8_t*, std::size_t> sizes_;
     std::multimap<std::size_t, std::uint8_t*> pool_;
-    std::set<std::pair<int, int>> liveFds_;
+    std::set<int> dmaStreams_;  // handles with DMA buffers
+    DmaBufferPool dmaPool_;
     ZantrisdkSimFrameStats stats_{};
 };
 
@@ -299,7 +308,7 @@ __attribute__((visibility("default"))) int getImageDMAFromCamera(int handle, int
         *status = g.code == 1 ? zantrisim::kTimeout : g.code;
         return 0;
     }
-    const int out = FrameLibrary::instance().handOutFd(handle, g);
+    const int out = FrameLibrary::instance().handOutFd(handle, g, waitMs);
     *status = out < 0 ? zantrisim::kInternalError : 0;
     *fd = out;
     return 0;

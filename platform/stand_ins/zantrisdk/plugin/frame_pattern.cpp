@@ -31,12 +31,28 @@ struct Yuv {
 std::uint8_t clampByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 
 // Full-range BT.601 (JFIF), as cameras' JPEG frames are: Y, Cb and Cr each take all of 0..255.
-Yuv toYuv(const std::uint8_t* p) {
+Yuv convertRgb(const std::uint8_t* p) {
     const int r = p[0], g = p[1], b = p[2];
     return Yuv{clampByte((19595 * r + 38470 * g + 7471 * b + 32768) >> 16),
                clampByte(((-11058 * r - 21710 * g + 32768 * b + 32768) >> 16) + 128),
                clampByte(((32768 * r - 27439 * g - 5329 * b + 32768) >> 16) + 128)};
 }
+
+// The picture is runs of equal colours: a line's converter remembers the last one.
+class YuvConverter {
+public:
+    Yuv operator()(const std::uint8_t* p) {
+        if (p[0] != rgb_[0] || p[1] != rgb_[1] || p[2] != rgb_[2]) {
+            rgb_[0] = p[0], rgb_[1] = p[1], rgb_[2] = p[2];
+            last_ = convertRgb(p);
+        }
+        return last_;
+    }
+
+private:
+    std::uint8_t rgb_[3] = {0, 0, 0};
+    Yuv last_{0, 128, 128};
+};
 
 }  // namespace
 
@@ -112,6 +128,7 @@ void packRow(int format, const std::uint8_t* rgb, int width, std::uint8_t* out) 
         case pixel::yuy2:
         case pixel::uyvy: {
             const bool yFirst = format == pixel::yuy2;
+            YuvConverter toYuv;
             for (int x = 0; x < width; x += 2) {
                 const Yuv a = toYuv(rgb + x * 3);
                 const Yuv b = toYuv(rgb + std::min(x + 1, width - 1) * 3);
@@ -161,11 +178,15 @@ void packRow(int format, const std::uint8_t* rgb, int width, std::uint8_t* out) 
 namespace {
 
 // The picture as its distinct RGB lines: the first `topRows` lines (the counter and, when
-// blurred, the lines it bleeds into) each in `top`; every line below equals `plain`.
+// blurred, the lines it bleeds into) differ from the plain line only in their first `topColumns`
+// pixels, which `top` holds (topColumns pixels a line); every other pixel equals `plain`.
 struct PatternLines {
     std::vector<std::uint8_t> top;
     int topRows = 0;
+    int topColumns = 0;  // even, or the width
     std::vector<std::uint8_t> plain;
+
+    const std::uint8_t* topLine(int y) const { return &top[static_cast<std::size_t>(y) * topColumns * 3]; }
 };
 
 // Horizontal box blur of one RGB line; edges repeat the outermost pixel.
@@ -183,22 +204,37 @@ void blurRow(const std::uint8_t* in, int width, int radius, std::uint8_t* out) {
 }
 
 PatternLines patternLines(int width, int height, std::uint64_t frameNumber, int blur) {
+    blur = std::max(0, blur);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
     const std::vector<std::uint8_t> bars = barsRow(width, frameNumber);
     const CounterBox box = counterBox(width, height, frameNumber);
     PatternLines lines;
+    lines.topColumns = std::min(width, (box.width + blur + 2) / 2 * 2);
+    const std::size_t topBytes = static_cast<std::size_t>(lines.topColumns) * 3;
+    // The sharp lines are drawn as wide as the blur reaches into the kept columns.
+    const int span = std::min(width, lines.topColumns + blur);
+    const std::size_t spanBytes = static_cast<std::size_t>(span) * 3;
     auto sharpRows = [&](int count) {
-        std::vector<std::uint8_t> rows(rowBytes * static_cast<std::size_t>(count));
+        std::vector<std::uint8_t> rows(spanBytes * static_cast<std::size_t>(count));
         for (int y = 0; y < count; ++y) {
-            std::uint8_t* row = &rows[static_cast<std::size_t>(y) * rowBytes];
-            std::copy(bars.begin(), bars.end(), row);
+            std::uint8_t* row = &rows[static_cast<std::size_t>(y) * spanBytes];
+            // A glyph line spans `scale` lines: drawn once, then copied.
+            if (y > 0 && y % box.scale != 0) {
+                std::copy_n(row - spanBytes, spanBytes, row);
+                continue;
+            }
+            std::copy(bars.begin(), bars.begin() + static_cast<std::ptrdiff_t>(spanBytes), row);
             if (y < box.height) drawCounterLine(box, y, row);
         }
         return rows;
     };
-    if (blur <= 0) {
+    if (blur == 0) {
         lines.topRows = box.height;
-        lines.top = sharpRows(box.height);
+        const std::vector<std::uint8_t> rows = sharpRows(box.height);
+        lines.top.resize(topBytes * static_cast<std::size_t>(box.height));
+        for (int y = 0; y < box.height; ++y) {
+            std::copy_n(&rows[static_cast<std::size_t>(y) * spanBytes], topBytes, &lines.top[y * topBytes]);
+        }
         lines.plain = bars;
         return lines;
     }
@@ -207,32 +243,32 @@ PatternLines patternLines(int width, int height, std::uint64_t frameNumber, int 
     // differ from the plain one, so only those are blurred vertically.
     const int region = std::min(height, box.height + 2 * blur);
     std::vector<std::uint8_t> across = sharpRows(region);
-    std::vector<std::uint8_t> scratch(rowBytes);
+    std::vector<std::uint8_t> scratch(spanBytes);
     for (int y = 0; y < region; ++y) {
-        std::uint8_t* row = &across[static_cast<std::size_t>(y) * rowBytes];
-        std::copy(row, row + rowBytes, scratch.begin());
-        blurRow(scratch.data(), width, blur, row);
+        std::uint8_t* row = &across[static_cast<std::size_t>(y) * spanBytes];
+        std::copy(row, row + spanBytes, scratch.begin());
+        blurRow(scratch.data(), span, blur, row);
     }
     lines.plain.resize(rowBytes);
     blurRow(bars.data(), width, blur, lines.plain.data());
 
     auto rowAt = [&](int y) -> const std::uint8_t* {
         y = std::clamp(y, 0, height - 1);
-        return y < region ? &across[static_cast<std::size_t>(y) * rowBytes] : lines.plain.data();
+        return y < region ? &across[static_cast<std::size_t>(y) * spanBytes] : lines.plain.data();
     };
     lines.topRows = std::min(height, box.height + blur);
-    lines.top.resize(rowBytes * static_cast<std::size_t>(lines.topRows));
+    lines.top.resize(topBytes * static_cast<std::size_t>(lines.topRows));
     const int n = 2 * blur + 1;
-    std::vector<int> sums(rowBytes, 0);
+    std::vector<int> sums(topBytes, 0);
     for (int k = -blur; k <= blur; ++k) {
         const std::uint8_t* r = rowAt(k);
-        for (std::size_t i = 0; i < rowBytes; ++i) sums[i] += r[i];
+        for (std::size_t i = 0; i < topBytes; ++i) sums[i] += r[i];
     }
     for (int y = 0; y < lines.topRows; ++y) {
-        std::uint8_t* out = &lines.top[static_cast<std::size_t>(y) * rowBytes];
+        std::uint8_t* out = &lines.top[static_cast<std::size_t>(y) * topBytes];
         const std::uint8_t* enter = rowAt(y + blur + 1);
         const std::uint8_t* leave = rowAt(y - blur);
-        for (std::size_t i = 0; i < rowBytes; ++i) {
+        for (std::size_t i = 0; i < topBytes; ++i) {
             out[i] = static_cast<std::uint8_t>((sums[i] + n / 2) / n);
             sums[i] += enter[i] - leave[i];
         }
@@ -240,19 +276,17 @@ PatternLines patternLines(int width, int height, std::uint64_t frameNumber, int 
     return lines;
 }
 
-const std::uint8_t* lineAt(const PatternLines& lines, int y, int width) {
-    return y < lines.topRows ? &lines.top[static_cast<std::size_t>(y) * width * 3] : lines.plain.data();
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t frameNumber, int blur) {
     const PatternLines lines = patternLines(width, height, frameNumber, blur);
     const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+    const std::size_t topBytes = static_cast<std::size_t>(lines.topColumns) * 3;
     std::vector<std::uint8_t> rgb(rowBytes * height);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* line = lineAt(lines, y, width);
-        std::copy(line, line + rowBytes, &rgb[static_cast<std::size_t>(y) * rowBytes]);
+        std::uint8_t* row = &rgb[static_cast<std::size_t>(y) * rowBytes];
+        std::copy(lines.plain.begin(), lines.plain.end(), row);
+        if (y < lines.topRows) std::copy_n(lines.topLine(y), topBytes, row);
     }
     return rgb;
 }
@@ -264,51 +298,57 @@ std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std:
     return out;
 }
 
+// Only the top lines' left part (the counter) differs from the plain line: that part is converted
+// per line, the rest of every line copied from the one converted plain line.
 bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out, int blur) {
     const std::size_t size = rawFrameSize(format, width, height);
     if (size == 0 || format == pixel::mjpg) return false;
     const PatternLines lines = patternLines(width, height, frameNumber, blur);
+    const int dirty = lines.topColumns;
 
     if (format == pixel::nv12) {
         const std::size_t pixels = static_cast<std::size_t>(width) * height;
         const int cw = (width + 1) / 2;
-        auto lumaRow = [&](const std::uint8_t* rgb, std::uint8_t* dst) {
-            for (int x = 0; x < width; ++x) dst[x] = toYuv(&rgb[x * 3]).y;
+        auto lumaRow = [&](const std::uint8_t* rgb, std::uint8_t* dst, int columns) {
+            YuvConverter toYuv;
+            for (int x = 0; x < columns; ++x) dst[x] = toYuv(&rgb[x * 3]).y;
         };
-        auto chromaRow = [&](const std::uint8_t* rgb, std::uint8_t* dst) {
-            for (int x = 0; x < width; x += 2) {
+        auto chromaRow = [&](const std::uint8_t* rgb, std::uint8_t* dst, int columns) {
+            YuvConverter toYuv;
+            for (int x = 0; x < columns; x += 2) {
                 const Yuv c = toYuv(&rgb[x * 3]);
                 dst[x / 2 * 2] = c.u, dst[x / 2 * 2 + 1] = c.v;
             }
         };
         std::vector<std::uint8_t> plainY(width), plainUv(static_cast<std::size_t>(cw) * 2);
-        lumaRow(lines.plain.data(), plainY.data());
-        chromaRow(lines.plain.data(), plainUv.data());
+        lumaRow(lines.plain.data(), plainY.data(), width);
+        chromaRow(lines.plain.data(), plainUv.data(), width);
         std::uint8_t* uv = &out[pixels];
         for (int y = 0; y < height; ++y) {
             std::uint8_t* yRow = &out[static_cast<std::size_t>(y) * width];
             std::uint8_t* uvRow = uv + static_cast<std::size_t>(y / 2) * cw * 2;
-            if (y < lines.topRows) {
-                lumaRow(lineAt(lines, y, width), yRow);
-                if (y % 2 == 0) chromaRow(lineAt(lines, y, width), uvRow);
-            } else {
-                std::copy(plainY.begin(), plainY.end(), yRow);
-                if (y % 2 == 0) std::copy(plainUv.begin(), plainUv.end(), uvRow);
+            const int own = y < lines.topRows ? dirty : 0;
+            if (own > 0) lumaRow(lines.topLine(y), yRow, own);
+            std::copy(plainY.begin() + own, plainY.end(), yRow + own);
+            if (y % 2 == 0) {
+                if (own > 0) chromaRow(lines.topLine(y), uvRow, own);
+                const std::size_t ownUv = static_cast<std::size_t>((own + 1) / 2) * 2;
+                std::copy(plainUv.begin() + static_cast<std::ptrdiff_t>(ownUv), plainUv.end(), uvRow + ownUv);
             }
         }
         return true;
     }
 
     const std::size_t stride = size / static_cast<std::size_t>(height);
+    const std::size_t bytesPerPixel = stride / static_cast<std::size_t>(width);
     std::vector<std::uint8_t> plain(stride);
     packRow(format, lines.plain.data(), width, plain.data());
     for (int y = 0; y < height; ++y) {
         std::uint8_t* row = &out[static_cast<std::size_t>(y) * stride];
-        if (y < lines.topRows) {
-            packRow(format, lineAt(lines, y, width), width, row);
-        } else {
-            std::copy(plain.begin(), plain.end(), row);
-        }
+        const int own = y < lines.topRows ? dirty : 0;
+        if (own > 0) packRow(format, lines.topLine(y), own, row);
+        const std::size_t ownBytes = static_cast<std::size_t>(own) * bytesPerPixel;
+        std::copy(plain.begin() + static_cast<std::ptrdiff_t>(ownBytes), plain.end(), row + ownBytes);
     }
     return true;
 }
