@@ -2,6 +2,8 @@
 //   file_picker_demo                 interactive window with one button per mode
 //   file_picker_demo --shots DIR     opens each mode in turn and saves DIR/<mode>.png
 //   --theme NAME                     "Ocean Blue", "Dream Purple" or "Mountain Green"
+#include <cstring>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -106,14 +108,23 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("The in-app file picker in its three modes, over a sample folder tree."));
     parser.addHelpOption();
     QCommandLineOption shots(QStringLiteral("shots"), QStringLiteral("Save screenshots into <dir> and quit."),
                              QStringLiteral("dir"));
     QCommandLineOption theme(QStringLiteral("theme"), QStringLiteral("Theme name."), QStringLiteral("name"));
     parser.addOption(shots);
     parser.addOption(theme);
+    // --help is answered before the window system starts, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--help-all") == 0 ||
+            std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication help(argc, argv);
+            parser.process(help);  // prints the switches and ends the program
+        }
+    }
+    QApplication app(argc, argv);
     parser.process(app);
 
     ProviderContainer container;

@@ -1,6 +1,7 @@
 // Shows the camera model turning in the IMU 3D viewer.
-//   gyroscene_demo [--screenshot out.png] [--after ms]
+//   gyroscene_demo [--screenshot out.png] [--after ms]   (--help lists them)
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QQuaternion>
 #include <QScreen>
@@ -8,20 +9,35 @@
 #include <QVBoxLayout>
 #include <QLabel>
 #include <cstdio>
+#include <cstring>
 
 #include "embedder/plugin_host.h"
 #include "gyroscene/gyroscene.h"
 #include "gyroscene/gyroscene_widget.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QString screenshot;
-    int after = 3000;
-    const QStringList args = app.arguments();
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == "--screenshot") screenshot = args[i + 1];
-        if (args[i] == "--after") after = args[i + 1].toInt();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Shows the camera model turning in the IMU 3D viewer."));
+    parser.addHelpOption();
+    const QCommandLineOption screenshotOption(QStringLiteral("screenshot"),
+                                              QStringLiteral("Save a picture of the window and quit."),
+                                              QStringLiteral("png"));
+    const QCommandLineOption afterOption(QStringLiteral("after"),
+                                         QStringLiteral("When to take the screenshot (default 3000)."),
+                                         QStringLiteral("ms"), QStringLiteral("3000"));
+    parser.addOptions({screenshotOption, afterOption});
+    // --help is answered before the window system starts, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--help-all") == 0 ||
+            std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication help(argc, argv);
+            parser.process(help);  // prints the switches and ends the program
+        }
     }
+    QApplication app(argc, argv);
+    parser.process(app);
+    const QString screenshot = parser.value(screenshotOption);
+    const int after = parser.value(afterOption).toInt();
     // The model path is relative, as the application passes it; the plug-in looks beside the program.
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 

@@ -4,6 +4,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
@@ -131,6 +132,17 @@ QCoro::Task<int> run(ProviderContainer& container, QTextStream& out) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Discovers the cameras through the local camera gateway, opens and prepares each one and prints\n"
+        "its name, device path, kind and the format it would start streaming with.\n"
+        "ZANTRISDK_SIM_CONFIG names a scenario for the simulated SDK."));
+    parser.addHelpOption();
+    const QCommandLineOption prefer(QStringLiteral("prefer"),
+                                    QStringLiteral("Preferred stream format: YUY2, UYVY, NV12 or MJPEG."),
+                                    QStringLiteral("format"));
+    parser.addOption(prefer);
+    parser.process(app);
     QTextStream out(stdout);
 
     auto host = std::make_shared<PluginHost>();
@@ -142,9 +154,8 @@ int main(int argc, char** argv) {
 
     // The user's own settings are left alone: the preference lives in memory for this run.
     auto store = std::make_shared<InMemoryPreferenceStore>();
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(QStringLiteral("--prefer")); i >= 0 && i + 1 < args.size()) {
-        store->setString(LocalCameraStreamPreferenceRepositoryImpl::kPreferredStreamFormatKey, args[i + 1]);
+    if (parser.isSet(prefer)) {
+        store->setString(LocalCameraStreamPreferenceRepositoryImpl::kPreferredStreamFormatKey, parser.value(prefer));
     }
 
     int exitCode = 1;

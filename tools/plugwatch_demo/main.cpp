@@ -1,6 +1,7 @@
 // Loads libplugwatch_plugin.so through the plug-in host and prints the USB devices it lists.
 #include <qcoro/qcorotask.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
@@ -37,6 +38,11 @@ QCoro::Task<int> run(zv::PluginHost& host) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Loads the USB watch plug-in through the plug-in host and prints the USB devices it lists."));
+    parser.addHelpOption();
+    parser.process(app);
     zv::PluginHost host;
     QString error;
     if (!host.loadPlugin(QStringLiteral("plugwatch"), &error)) {

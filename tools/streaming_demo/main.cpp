@@ -3,13 +3,17 @@
 // view instead.
 // The camera is opened by the main session factory and streamed by the main preview stream
 // service; --switch-after changes to the camera's other format (half size) as the format panel would.
-//   streaming_demo [--format YUY2|NV12|UYVY] [--size 1280x720] [--dma] [--screenshot out.png] [--after ms]
-//                  [--quit-after ms] [--switch-after ms]
+//   streaming_demo [--format YUY2|NV12|UYVY] [--size 1280x720] [--fps 30] [--dma] [--screenshot out.png]
+//                  [--after ms] [--quit-after ms] [--switch-after ms]   (--help lists them)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -48,18 +52,13 @@ struct Options {
     QString format = QStringLiteral("YUY2");
     int width = 1280;
     int height = 720;
+    int fps = 30;
     bool dma = false;
     QString screenshot;
     int after = 3000;
     int quitAfter = -1;
     int switchAfter = -1;
 };
-
-int formatCode(const QString& name) {
-    if (name == "UYVY") return 2;
-    if (name == "NV12") return 3;
-    return 1;
-}
 
 QString formatName(int code) {
     switch (code) {
@@ -218,22 +217,49 @@ QCoro::Task<> stopAndQuit(Demo& demo, bool& stopped) {
 }
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    Options options;
-    const QStringList args = app.arguments();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
-        if (args[i] == "--format") options.format = next.toUpper();
-        if (args[i] == "--size") {
-            options.width = next.section('x', 0, 0).toInt();
-            options.height = next.section('x', 1, 1).toInt();
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Streams a simulated camera into a texture view, or into the software-rendered view when\n"
+        "LIBGL_ALWAYS_SOFTWARE=1; the status line shows the frame rate."));
+    parser.addHelpOption();
+    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Pixel format: YUY2 (default), UYVY or NV12."),
+                                    QStringLiteral("name"), QStringLiteral("YUY2"));
+    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Frame size, width x height (default 1280x720)."),
+                                  QStringLiteral("WxH"), QStringLiteral("1280x720"));
+    const QCommandLineOption fps(QStringLiteral("fps"), QStringLiteral("The camera's frame rate (default 30)."), QStringLiteral("n"),
+                                 QStringLiteral("30"));
+    const QCommandLineOption dma(QStringLiteral("dma"), QStringLiteral("Stream DMA-buffer frames."));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"),
+                                        QStringLiteral("Save a picture of the window, then stop and quit."),
+                                        QStringLiteral("png"));
+    const QCommandLineOption after(QStringLiteral("after"), QStringLiteral("When to take the screenshot (default 3000)."),
+                                   QStringLiteral("ms"), QStringLiteral("3000"));
+    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Stop and quit after this time."),
+                                       QStringLiteral("ms"));
+    const QCommandLineOption switchAfter(QStringLiteral("switch-after"),
+                                         QStringLiteral("Change to the camera's other (half-size) format after this time."),
+                                         QStringLiteral("ms"));
+    parser.addOptions({format, size, fps, dma, screenshot, after, quitAfter, switchAfter});
+    // --help is answered before the window system starts, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--help-all") == 0 ||
+            std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication help(argc, argv);
+            parser.process(help);  // prints the switches and ends the program
         }
-        if (args[i] == "--dma") options.dma = true;
-        if (args[i] == "--screenshot") options.screenshot = next;
-        if (args[i] == "--after") options.after = next.toInt();
-        if (args[i] == "--quit-after") options.quitAfter = next.toInt();
-        if (args[i] == "--switch-after") options.switchAfter = next.toInt();
     }
+    QApplication app(argc, argv);
+    parser.process(app);
+    Options options;
+    options.format = parser.value(format).toUpper();
+    options.width = parser.value(size).section('x', 0, 0).toInt();
+    options.height = parser.value(size).section('x', 1, 1).toInt();
+    options.fps = std::max(1, parser.value(fps).toInt());
+    options.dma = parser.isSet(dma);
+    options.screenshot = parser.value(screenshot);
+    options.after = parser.value(after).toInt();
+    if (parser.isSet(quitAfter)) options.quitAfter = parser.value(quitAfter).toInt();
+    if (parser.isSet(switchAfter)) options.switchAfter = parser.value(switchAfter).toInt();
     // The stream policy reads the frame mode from the environment at every start.
     if (options.dma) ::setenv("QZ_CAMERA_DMA_MODE", "dma", 1);
 
@@ -245,13 +271,14 @@ int main(int argc, char** argv) {
         QFile file(scenario);
         file.open(QIODevice::WriteOnly);
         file.write(QStringLiteral(R"({"timing": {"openMs": 1}, "cameras": [{"name": "Demo camera",
-            "devicePath": "/dev/video0", "formats": [{"width": %1, "height": %2, "framerate": 30, "format": "%3"},
-            {"width": %4, "height": %5, "framerate": 30, "format": "%3"}]}]})")
+            "devicePath": "/dev/video0", "formats": [{"width": %1, "height": %2, "framerate": %6, "format": "%3"},
+            {"width": %4, "height": %5, "framerate": %6, "format": "%3"}]}]})")
                        .arg(options.width)
                        .arg(options.height)
                        .arg(options.format)
                        .arg(options.width / 2 / 2 * 2)
                        .arg(options.height / 2 / 2 * 2)
+                       .arg(options.fps)
                        .toUtf8());
     }
     ::setenv("ZANTRISDK_SIM_CONFIG", scenario.toLocal8Bit().constData(), 1);
@@ -301,9 +328,21 @@ int main(int argc, char** argv) {
         });
     };
     if (!options.screenshot.isEmpty()) {
+        // The drawing rate over the last two seconds before the picture.
+        auto drawn = [&] { return view ? view->framesDrawn() : softwareFrames; };
+        int drawnBefore = 0;
+        QElapsedTimer sinceBefore;
+        QTimer::singleShot(std::max(0, options.after - 2000), [&] {
+            drawnBefore = drawn();
+            sinceBefore.start();
+        });
         QTimer::singleShot(options.after, [&] {
             window.grab().save(options.screenshot);
-            std::printf("screenshot %s, %d frames drawn\n", qPrintable(options.screenshot), view ? view->framesDrawn() : softwareFrames);
+            const double drawnPerSecond =
+                sinceBefore.isValid() ? (drawn() - drawnBefore) * 1000.0 / std::max<qint64>(1, sinceBefore.elapsed()) : 0;
+            std::printf("screenshot %s, %d frames drawn, %.1f drawn per second; %s\n", qPrintable(options.screenshot),
+                        drawn(), drawnPerSecond, qPrintable(status->text()));
+            std::fflush(stdout);
             if (options.quitAfter < 0) finish();
         });
     }

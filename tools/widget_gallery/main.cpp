@@ -3,11 +3,15 @@
 //   widget_gallery --screenshot out.png  renders the window to a PNG and quits
 //   widget_gallery --svg-folder DIR      where the SVG icons are (default: beside the program)
 
+#include <algorithm>
+#include <cstring>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -199,14 +203,23 @@ Column buildColumn(ThemeProvider& theme, ProviderContainer& container, QWidget* 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Every shared control in the three colour themes, side by side."));
     parser.addHelpOption();
     QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write a PNG of the window and quit."),
                             QStringLiteral("path"));
     QCommandLineOption svg(QStringLiteral("svg-folder"), QStringLiteral("Folder of the SVG icons."), QStringLiteral("dir"));
     parser.addOption(shot);
     parser.addOption(svg);
+    // --help is answered before the window system starts, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--help-all") == 0 ||
+            std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication help(argc, argv);
+            parser.process(help);  // prints the switches and ends the program
+        }
+    }
+    QApplication app(argc, argv);
     parser.process(app);
     if (parser.isSet(svg)) KitIcon::setSvgFolder(parser.value(svg));
 
@@ -222,19 +235,32 @@ int main(int argc, char** argv) {
 
     // One provider per column, none of them stored.
     std::vector<std::unique_ptr<ThemeProvider>> themes;
-    QWidget window;
+    // The three columns scroll inside a window that fits a 1600 x 1000 screen; for a screenshot the
+    // window takes the whole gallery.
+    QScrollArea window;
     window.setWindowTitle(QStringLiteral("ZantriViewer widget gallery"));
-    auto* columns = new QHBoxLayout(&window);
+    window.setWidgetResizable(true);
+    auto* gallery = new QWidget;
+    auto* columns = new QHBoxLayout(gallery);
     columns->setContentsMargins(0, 0, 0, 0);
     columns->setSpacing(0);
     std::vector<Column> built;
     for (const auto& t : PredefinedThemes::allThemes()) {
         themes.push_back(std::make_unique<ThemeProvider>());
         (void)themes.back()->changeTheme(t);
-        built.push_back(buildColumn(*themes.back(), container, &window));
+        built.push_back(buildColumn(*themes.back(), container, gallery));
         columns->addWidget(built.back().root, 1);
     }
-    window.resize(1600, 1300);
+    window.setWidget(gallery);
+    if (parser.isSet(shot)) {
+        window.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        window.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        const QSize whole = gallery->sizeHint().expandedTo(gallery->minimumSizeHint());
+        const int frame = 2 * window.frameWidth();
+        window.resize(whole.width() + frame, std::max(whole.height(), gallery->heightForWidth(whole.width())) + frame);
+    } else {
+        window.resize(1560, 940);
+    }
     window.show();
 
     if (parser.isSet(shot)) {

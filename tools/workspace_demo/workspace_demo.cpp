@@ -1,4 +1,7 @@
+#include <cstring>
+
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,7 +36,27 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "The three workspace surfaces (Settings, Tools, Labs) with a stand-in tab strip and settings menu.\n"
+        "Set through the environment:\n"
+        "  ZV_DEMO_SIZE=WxH        window size (default 1560x940)\n"
+        "  ZV_DEMO_THEME=name      \"Ocean Blue\" (default), \"Dream Purple\" or \"Mountain Green\"\n"
+        "  ZV_DEMO_DEVELOPER=1     developer mode: adds the Developer Tool panel\n"
+        "  ZV_DEMO_I2C=commands    commands typed into the Developer Tool and run (\\n between lines)\n"
+        "  ZV_DEMO_BRALIX=1        the main camera is a Bralix network camera\n"
+        "  ZV_SCREENSHOT=folder    save pictures of the surfaces into the folder and quit"));
+    parser.addHelpOption();
+    // --help is answered before the window system starts, so that it works without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--help-all") == 0 ||
+            std::strcmp(argv[i], "-h") == 0) {
+            QCoreApplication help(argc, argv);
+            parser.process(help);  // prints the switches and ends the program
+        }
+    }
     QApplication app(argc, argv);
+    parser.process(app);
     zv::ProviderContainer container;
     auto developer = std::make_shared<DemoDeveloperMode>();
     container.overrideWith<zv::DeveloperModeNotifier>(zv::developerModeProvider, developer);
@@ -97,7 +120,7 @@ int main(int argc, char** argv) {
         entry->openSubMenu();
     });
 
-    const QStringList size = qEnvironmentVariable("ZV_DEMO_SIZE", QStringLiteral("1900x1080")).split(QLatin1Char('x'));
+    const QStringList size = qEnvironmentVariable("ZV_DEMO_SIZE", QStringLiteral("1560x940")).split(QLatin1Char('x'));
     window.resize(size.value(0).toInt(), size.value(1).toInt());
     window.show();
 

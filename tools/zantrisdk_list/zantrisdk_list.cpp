@@ -2,6 +2,7 @@
 // Usage: zantrisdk_list [--no-open]   (ZANTRISDK_SIM_CONFIG selects the simulated scenario)
 #include <qcoro/qcorotask.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
@@ -65,7 +66,16 @@ QCoro::Task<int> listCameras(bool open, QTextStream& out) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const bool open = !app.arguments().contains(QStringLiteral("--no-open"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Prints every camera the camera SDK discovers, with its stream formats.\n"
+                       "ZANTRISDK_SIM_CONFIG names a scenario for the simulated SDK."));
+    parser.addHelpOption();
+    const QCommandLineOption noOpen(QStringLiteral("no-open"),
+                                    QStringLiteral("List without opening the cameras (no formats)."));
+    parser.addOption(noOpen);
+    parser.process(app);
+    const bool open = !parser.isSet(noOpen);
     QTextStream out(stdout);
 
     zv::PluginHost host;
