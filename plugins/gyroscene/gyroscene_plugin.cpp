@@ -297,14 +297,20 @@ void handle_load_model(const MethodCall& call, MethodResult& result) {
     std::lock_guard lock(state.mutex);
     const auto candidates = model_path_candidates(path, GyroscenePlugin::kAssetFolderPrefix);
     log_out("Loading GLB model...");
+    // The paths are tried in turn; once one loads, the misses before it are no failure to report:
+    // the success log carries that attempt's own log, a total failure the log of every attempt.
     std::string loader_log;
     const std::string* loaded_from = nullptr;
     for (const std::string& candidate : candidates) {
         log_out("Trying path: ", candidate);
-        if (load_glb_model(candidate, state.model, &loader_log)) {
+        std::string attempt_log;
+        const bool loaded = load_glb_model(candidate, state.model, &attempt_log);
+        if (loaded) {
+            loader_log = std::move(attempt_log);
             loaded_from = &candidate;
             break;
         }
+        loader_log += attempt_log;
     }
     if (!loaded_from) {
         log_err("ERROR: Failed to load model from any path");

@@ -172,11 +172,18 @@ TEST_F(GyroscenePluginTest, RelativeModelPathIsFoundInTheAssetFolder) {
     if (!id) GTEST_SKIP() << "no EGL display with GLES2 on this machine";
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
+    testing::internal::CaptureStdout();
     const Reply r = call("loadModel", args({{"modelPath", "assets/3d_models/camera.glb"}}));
+    const std::string log = testing::internal::GetCapturedStdout();
     const Reply prefixed = call("loadModel", args({{"modelPath", "data/app_assets/assets/3d_models/camera.glb"}}));
     QDir::setCurrent(previous);
     EXPECT_EQ(r.value, EncodableValue(true)) << r.message.toStdString();
     EXPECT_EQ(prefixed.value, EncodableValue(true)) << prefixed.message.toStdString();
+    // The path as given misses before the asset folder's hits: no failure in the success log.
+    EXPECT_NE(log.find("Successfully loaded from: "), std::string::npos) << log;
+    const std::size_t loaderLog = log.find("GLB loader log: ");
+    ASSERT_NE(loaderLog, std::string::npos) << log;
+    EXPECT_EQ(log.find("fail:", loaderLog), std::string::npos) << log.substr(loaderLog);
 }
 
 TEST_F(GyroscenePluginTest, RendersTheModelIntoTheTextureAndDisposes) {
