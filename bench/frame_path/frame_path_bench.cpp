@@ -78,7 +78,8 @@ Figures measure(double seconds, const std::function<void()>& step) {
 
 // Runs the steps in turns (a share of the time each, `rounds` times over) and answers each one's
 // median, so that load that comes and goes on a shared machine touches every step alike.
-std::vector<Figures> measureInTurns(double seconds, const std::vector<std::function<void()>>& steps, int rounds = 5) {
+std::vector<Figures> measureInTurns(double seconds, const std::vector<std::function<void()>>& steps,
+                                    int rounds = 5) {
     std::vector<std::vector<Figures>> runs(steps.size());
     for (int r = 0; r < rounds; ++r) {
         for (std::size_t i = 0; i < steps.size(); ++i) runs[i].push_back(measure(seconds / rounds, steps[i]));
@@ -122,8 +123,8 @@ void bareConversion(const Case& c, const std::uint8_t* frame, std::uint8_t* out)
 // byte array of their own, then the decoder.
 void softwarePath(const std::uint8_t* frame, std::size_t size, int width, int height, int format) {
     const QByteArray bytes(reinterpret_cast<const char*>(frame), qsizetype(size));
-    const auto result = zv::LocalCameraFrameDecoder::decodeNow(zv::localCameraImageFormatFromValue(format), bytes,
-                                                               width, height);
+    const auto result = zv::LocalCameraFrameDecoder::decodeNow(zv::localCameraImageFormatFromValue(format),
+                                                               bytes, width, height);
     if (!result.isSuccess()) {
         std::fprintf(stderr, "decode failed: %s\n", qPrintable(result.message()));
         std::abort();
@@ -133,7 +134,9 @@ void softwarePath(const std::uint8_t* frame, std::size_t size, int width, int he
 template <class T>
 T runToEnd(QCoro::Task<T>&& task) {
     std::optional<T> value;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> { out->emplace(co_await std::move(t)); };
+    auto runner = [](QCoro::Task<T> t, std::optional<T>* out) -> QCoro::Task<> {
+        out->emplace(co_await std::move(t));
+    };
     auto running = runner(std::move(task), &value);
     while (!value) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return *value;
@@ -160,12 +163,14 @@ int startStreaming(zv::PluginHost& host) {
         co_return zv::EncodableValue();
     });
     runToEnd(host.invokeMethod(sdk, QStringLiteral("discoverCameraDevices"), {}));
-    const int handle =
-        intOf(runToEnd(host.invokeMethod(sdk, QStringLiteral("initializeCameraDevice"), zv::EncodableValue(std::int32_t(0)))));
+    const int handle = intOf(runToEnd(host.invokeMethod(sdk, QStringLiteral("initializeCameraDevice"),
+                                                        zv::EncodableValue(std::int32_t(0)))));
     runToEnd(host.invokeMethod(sdk, QStringLiteral("openCamera"), zv::EncodableValue(std::int32_t(handle))));
     while (!opened) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    runToEnd(host.invokeMethod(sdk, QStringLiteral("setFormat"), zv::EncodableList{std::int32_t(handle), std::int32_t(0)}));
-    runToEnd(host.invokeMethod(sdk, QStringLiteral("startStreaming"), zv::EncodableValue(std::int32_t(handle))));
+    runToEnd(host.invokeMethod(sdk, QStringLiteral("setFormat"),
+                               zv::EncodableList{std::int32_t(handle), std::int32_t(0)}));
+    runToEnd(
+        host.invokeMethod(sdk, QStringLiteral("startStreaming"), zv::EncodableValue(std::int32_t(handle))));
     return handle;
 }
 
@@ -202,8 +207,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("Conversion stage, one frame in memory; %.1f s per case\n", seconds);
-        std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size", "libyuv one call",
-                    "converter", "converter, libyuv only", "texture path", "software path",
+        std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size",
+                    "libyuv one call", "converter", "converter, libyuv only", "texture path", "software path",
                     "software/texture (cpu)");
         std::mt19937 random(7);
         int cameraId = 1000;
@@ -214,8 +219,8 @@ int main(int argc, char** argv) {
 
             const Figures bare = measure(seconds, [&] { bareConversion(c, frame.data(), out.data()); });
             const auto convert = [&] {
-                if (!zv::rgba::convertToRgba(frame.data(), frame.size(), c.width, c.height, c.format, out.data(),
-                                             out.size())) {
+                if (!zv::rgba::convertToRgba(frame.data(), frame.size(), c.width, c.height, c.format,
+                                             out.data(), out.size())) {
                     std::abort();
                 }
             };
@@ -226,18 +231,20 @@ int main(int argc, char** argv) {
 
             // The native creation directly: the bench runs no event loop for the channel fallback.
             using CreateFn = std::int64_t (*)(std::int32_t, std::int32_t, std::int32_t);
-            auto create = reinterpret_cast<CreateFn>(host.resolveSymbol("framepost", "createTextureForCamera"));
+            auto create =
+                reinterpret_cast<CreateFn>(host.resolveSymbol("framepost", "createTextureForCamera"));
             const int id = cameraId++;
             if (!create || create(id, c.width, c.height) <= 0) {
                 std::fprintf(stderr, "no texture for %s %dx%d\n", c.name, c.width, c.height);
                 return 1;
             }
             const std::vector<Figures> paths = measureInTurns(
-                2 * seconds, {[&] {
-                                  zv::Framepost::uploadFrameForCamera(id, frame.data(), static_cast<int>(frame.size()),
-                                                                      c.width, c.height, c.format);
-                              },
-                              [&] { softwarePath(frame.data(), frame.size(), c.width, c.height, c.format); }});
+                2 * seconds,
+                {[&] {
+                     zv::Framepost::uploadFrameForCamera(id, frame.data(), static_cast<int>(frame.size()),
+                                                         c.width, c.height, c.format);
+                 },
+                 [&] { softwarePath(frame.data(), frame.size(), c.width, c.height, c.format); }});
             const Figures& texture = paths[0];
             const Figures& software = paths[1];
 
@@ -251,9 +258,11 @@ int main(int argc, char** argv) {
 
     // 2. Frames from the simulated SDK.
     if (!fromSdk) return 0;
-    std::printf("\nFrames grabbed from the simulated SDK (camera at up to 1000 fps); %.1f s per case\n", seconds);
+    std::printf("\nFrames grabbed from the simulated SDK (camera at up to 1000 fps); %.1f s per case\n",
+                seconds);
     std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size", "regular, texture",
-                "regular, software", "DMA, texture", "DMA, software", "cpu / regular texture: software, DMA, DMA software");
+                "regular, software", "DMA, texture", "DMA, software",
+                "cpu / regular texture: software, DMA, DMA software");
     int cameraId = 2000;
     for (const Case& c : cases) {
         // One host per case: the simulated SDK's camera takes the case's format.
@@ -277,8 +286,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         FrameLibrary sdk;
-        sdk.grab = reinterpret_cast<FrameLibrary::GrabFn>(host.resolveSymbol("zantrisdk", "getImageFromCamera"));
-        sdk.grabDma = reinterpret_cast<FrameLibrary::GrabDmaFn>(host.resolveSymbol("zantrisdk", "getImageDMAFromCamera"));
+        sdk.grab =
+            reinterpret_cast<FrameLibrary::GrabFn>(host.resolveSymbol("zantrisdk", "getImageFromCamera"));
+        sdk.grabDma = reinterpret_cast<FrameLibrary::GrabDmaFn>(
+            host.resolveSymbol("zantrisdk", "getImageDMAFromCamera"));
         sdk.free = reinterpret_cast<FrameLibrary::FreeFn>(host.resolveSymbol("zantrisdk", "freeImageBuffer"));
         using CreateFn = std::int64_t (*)(std::int32_t, std::int32_t, std::int32_t);
         auto create = reinterpret_cast<CreateFn>(host.resolveSymbol("framepost", "createTextureForCamera"));
@@ -300,7 +311,8 @@ int main(int argc, char** argv) {
         auto grabDma = [&] {
             int fd = -1;
             int status = 0;
-            if (sdk.grabDma(handle, &fd, &status, 1000, c.format, c.width, c.height) != 0 || status != 0 || fd < 0) {
+            if (sdk.grabDma(handle, &fd, &status, 1000, c.format, c.width, c.height) != 0 || status != 0 ||
+                fd < 0) {
                 std::fprintf(stderr, "DMA grab failed: %d\n", status);
                 std::abort();
             }
@@ -325,10 +337,13 @@ int main(int argc, char** argv) {
                  if (!result.isSuccess()) std::abort();
              },
              // DMA frames into the texture.
-             [&] { zv::Framepost::uploadFrameDMABufferForCamera(id, grabDma(), c.width, c.height, c.format); },
+             [&] {
+                 zv::Framepost::uploadFrameDMABufferForCamera(id, grabDma(), c.width, c.height, c.format);
+             },
              // DMA frames in software: dmafold, the sink's copy, the decoder.
              [&] {
-                 const auto view = zv::Dmafold::convertDmaToRgba(grabDma(), c.width, c.height, c.format, 1000);
+                 const auto view =
+                     zv::Dmafold::convertDmaToRgba(grabDma(), c.width, c.height, c.format, 1000);
                  if (!view) std::abort();
                  softwarePath(view->data(), view->size, c.width, c.height,
                               zv::localCameraImageFormatValue(zv::LocalCameraImageFormat::rgba));

@@ -75,7 +75,9 @@ TEST(LocalCameraFrameDecoderTest, WholeFramesMatchTheFormulaForEveryInputInEvery
                 }
                 std::uint8_t* chroma = d + kSide * height;
                 for (int v = 0; v < 256; ++v) {
-                    for (int p = 0; p < kSide / 2; ++p) chroma[(v * kSide / 2 + p) * 2] = std::uint8_t(u), chroma[(v * kSide / 2 + p) * 2 + 1] = std::uint8_t(v);
+                    for (int p = 0; p < kSide / 2; ++p)
+                        chroma[(v * kSide / 2 + p) * 2] = std::uint8_t(u),
+                                                     chroma[(v * kSide / 2 + p) * 2 + 1] = std::uint8_t(v);
                 }
             } else {
                 const bool uyvy = format == Fmt::uyvy;
@@ -97,8 +99,8 @@ TEST(LocalCameraFrameDecoderTest, WholeFramesMatchTheFormulaForEveryInputInEvery
                 const int v = nv12 ? r / 2 : r;
                 for (int y = 0; y < kSide; ++y) {
                     if (!matchesFormula(row + y * 4, y, u, v) && ++mismatches <= 5) {
-                        ADD_FAILURE() << localCameraImageFormatName(format).toStdString() << " y=" << y << " u=" << u
-                                      << " v=" << v;
+                        ADD_FAILURE() << localCameraImageFormatName(format).toStdString() << " y=" << y
+                                      << " u=" << u << " v=" << v;
                     }
                 }
             }
@@ -115,7 +117,8 @@ TEST(LocalCameraFrameDecoderTest, BlocksAndRemainderPixelsAgreeInFramesOfAwkward
         for (const QSize size : {QSize(37, 5), QSize(16, 3), QSize(49, 1), QSize(15, 2)}) {
             const int w = size.width(), h = size.height();
             const bool nv12 = format == Fmt::nv12;
-            const int chromaBytes = (w / 2) * 2 * ((h + 1) / 2) + 2;  // the last odd column reaches one pair further
+            const int chromaBytes =
+                (w / 2) * 2 * ((h + 1) / 2) + 2;  // the last odd column reaches one pair further
             QByteArray frame(nv12 ? w * h + chromaBytes : (w * h + 1) / 2 * 4, Qt::Uninitialized);
             for (char& b : frame) b = char(random());
             const QImage image = decodeOk(format, frame, w, h);
@@ -130,11 +133,12 @@ TEST(LocalCameraFrameDecoderTest, BlocksAndRemainderPixelsAgreeInFramesOfAwkward
                         const int i = r * w + c;
                         const std::uint8_t* group = d + (i / 2) * 4;
                         const bool uyvy = format == Fmt::uyvy;
-                        y = group[(uyvy ? 1 : 0) + (i % 2) * 2], u = group[uyvy ? 0 : 1], v = group[uyvy ? 2 : 3];
+                        y = group[(uyvy ? 1 : 0) + (i % 2) * 2], u = group[uyvy ? 0 : 1],
+                        v = group[uyvy ? 2 : 3];
                     }
                     EXPECT_TRUE(matchesFormula(image.constScanLine(r) + c * 4, y, u, v))
-                        << localCameraImageFormatName(format).toStdString() << " " << w << "x" << h << " at " << c
-                        << "," << r;
+                        << localCameraImageFormatName(format).toStdString() << " " << w << "x" << h << " at "
+                        << c << "," << r;
                 }
             }
         }
@@ -205,7 +209,8 @@ TEST(LocalCameraFrameDecoderTest, RgbaBytesAreTakenAsTheyAre) {
     const QByteArray data = bytes({255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 1, 2, 3, 4});
     const QImage image = decodeOk(Fmt::rgba, data, 2, 2);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(image.constBits()), 16), data);
-    EXPECT_EQ(reinterpret_cast<const char*>(image.constBits()), data.constData()) << "shown over the bytes, not a copy";
+    EXPECT_EQ(reinterpret_cast<const char*>(image.constBits()), data.constData())
+        << "shown over the bytes, not a copy";
 }
 
 TEST(LocalCameraFrameDecoderTest, MjpegDecodesTheJpegImage) {

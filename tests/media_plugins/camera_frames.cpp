@@ -17,7 +17,8 @@ struct Yuv {
 // Full range (JFIF), as cameras deliver it.
 Yuv toYuv(QRgb p) {
     const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-    return {(19595 * r + 38470 * g + 7471 * b + 32768) >> 16, ((-11058 * r - 21710 * g + 32768 * b + 32768) >> 16) + 128,
+    return {(19595 * r + 38470 * g + 7471 * b + 32768) >> 16,
+            ((-11058 * r - 21710 * g + 32768 * b + 32768) >> 16) + 128,
             ((32768 * r - 27439 * g - 5329 * b + 32768) >> 16) + 128};
 }
 

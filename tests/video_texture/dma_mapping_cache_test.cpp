@@ -21,7 +21,9 @@ int memfdWith(const std::string& text) {
     return fd;
 }
 
-std::string text(const rgba::DmaMappingCache::View& v) { return std::string(reinterpret_cast<const char*>(v.data), v.size); }
+std::string text(const rgba::DmaMappingCache::View& v) {
+    return std::string(reinterpret_cast<const char*>(v.data), v.size);
+}
 
 TEST(DmaMappingCacheTest, ABufferIsMappedOnceAndShowsWhatItHoldsNow) {
     rgba::DmaMappingCache cache;

@@ -93,8 +93,12 @@ std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint
     std::vector<std::uint8_t> out(pixels * 4);
     const int stride = width * 4;
     switch (format) {
-        case 1: libyuv::YUY2ToARGBRow_C(padded.data(), out.data(), &libyuv::kYuvJPEGConstants, int(pixels)); break;
-        case 2: libyuv::UYVYToARGBRow_C(padded.data(), out.data(), &libyuv::kYuvJPEGConstants, int(pixels)); break;
+        case 1:
+            libyuv::YUY2ToARGBRow_C(padded.data(), out.data(), &libyuv::kYuvJPEGConstants, int(pixels));
+            break;
+        case 2:
+            libyuv::UYVYToARGBRow_C(padded.data(), out.data(), &libyuv::kYuvJPEGConstants, int(pixels));
+            break;
         case 5:
         case 6: std::copy(frame.begin(), frame.end(), out.begin()); break;
         case 7: libyuv::RGB24ToARGB(padded.data(), width * 3, out.data(), stride, width, height); break;

@@ -109,7 +109,8 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
 
 int main(int argc, char** argv) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("The in-app file picker in its three modes, over a sample folder tree."));
+    parser.setApplicationDescription(
+        QStringLiteral("The in-app file picker in its three modes, over a sample folder tree."));
     parser.addHelpOption();
     QCommandLineOption shots(QStringLiteral("shots"), QStringLiteral("Save screenshots into <dir> and quit."),
                              QStringLiteral("dir"));

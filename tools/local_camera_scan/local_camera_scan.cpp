@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
     // The user's own settings are left alone: the preference lives in memory for this run.
     auto store = std::make_shared<InMemoryPreferenceStore>();
     if (parser.isSet(prefer)) {
-        store->setString(LocalCameraStreamPreferenceRepositoryImpl::kPreferredStreamFormatKey, parser.value(prefer));
+        store->setString(LocalCameraStreamPreferenceRepositoryImpl::kPreferredStreamFormatKey,
+                         parser.value(prefer));
     }
 
     int exitCode = 1;

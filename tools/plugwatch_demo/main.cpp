@@ -39,8 +39,8 @@ QCoro::Task<int> run(zv::PluginHost& host) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Loads the USB watch plug-in through the plug-in host and prints the USB devices it lists."));
+    parser.setApplicationDescription(QStringLiteral(
+        "Loads the USB watch plug-in through the plug-in host and prints the USB devices it lists."));
     parser.addHelpOption();
     parser.process(app);
     zv::PluginHost host;

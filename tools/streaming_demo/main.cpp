@@ -222,23 +222,28 @@ int main(int argc, char** argv) {
         "Streams a simulated camera into a texture view, or into the software-rendered view when\n"
         "LIBGL_ALWAYS_SOFTWARE=1; the status line shows the frame rate."));
     parser.addHelpOption();
-    const QCommandLineOption format(QStringLiteral("format"), QStringLiteral("Pixel format: YUY2 (default), UYVY or NV12."),
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Pixel format: YUY2 (default), UYVY or NV12."),
                                     QStringLiteral("name"), QStringLiteral("YUY2"));
-    const QCommandLineOption size(QStringLiteral("size"), QStringLiteral("Frame size, width x height (default 1280x720)."),
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Frame size, width x height (default 1280x720)."),
                                   QStringLiteral("WxH"), QStringLiteral("1280x720"));
-    const QCommandLineOption fps(QStringLiteral("fps"), QStringLiteral("The camera's frame rate (default 30)."), QStringLiteral("n"),
+    const QCommandLineOption fps(QStringLiteral("fps"),
+                                 QStringLiteral("The camera's frame rate (default 30)."), QStringLiteral("n"),
                                  QStringLiteral("30"));
     const QCommandLineOption dma(QStringLiteral("dma"), QStringLiteral("Stream DMA-buffer frames."));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the window, then stop and quit."),
                                         QStringLiteral("png"));
-    const QCommandLineOption after(QStringLiteral("after"), QStringLiteral("When to take the screenshot (default 3000)."),
+    const QCommandLineOption after(QStringLiteral("after"),
+                                   QStringLiteral("When to take the screenshot (default 3000)."),
                                    QStringLiteral("ms"), QStringLiteral("3000"));
-    const QCommandLineOption quitAfter(QStringLiteral("quit-after"), QStringLiteral("Stop and quit after this time."),
-                                       QStringLiteral("ms"));
-    const QCommandLineOption switchAfter(QStringLiteral("switch-after"),
-                                         QStringLiteral("Change to the camera's other (half-size) format after this time."),
-                                         QStringLiteral("ms"));
+    const QCommandLineOption quitAfter(
+        QStringLiteral("quit-after"), QStringLiteral("Stop and quit after this time."), QStringLiteral("ms"));
+    const QCommandLineOption switchAfter(
+        QStringLiteral("switch-after"),
+        QStringLiteral("Change to the camera's other (half-size) format after this time."),
+        QStringLiteral("ms"));
     parser.addOptions({format, size, fps, dma, screenshot, after, quitAfter, switchAfter});
     // --help is answered before the window system starts, so that it works without a display.
     for (int i = 1; i < argc; ++i) {
@@ -339,9 +344,11 @@ int main(int argc, char** argv) {
         QTimer::singleShot(options.after, [&] {
             window.grab().save(options.screenshot);
             const double drawnPerSecond =
-                sinceBefore.isValid() ? (drawn() - drawnBefore) * 1000.0 / std::max<qint64>(1, sinceBefore.elapsed()) : 0;
-            std::printf("screenshot %s, %d frames drawn, %.1f drawn per second; %s\n", qPrintable(options.screenshot),
-                        drawn(), drawnPerSecond, qPrintable(status->text()));
+                sinceBefore.isValid()
+                    ? (drawn() - drawnBefore) * 1000.0 / std::max<qint64>(1, sinceBefore.elapsed())
+                    : 0;
+            std::printf("screenshot %s, %d frames drawn, %.1f drawn per second; %s\n",
+                        qPrintable(options.screenshot), drawn(), drawnPerSecond, qPrintable(status->text()));
             std::fflush(stdout);
             if (options.quitAfter < 0) finish();
         });

@@ -204,7 +204,8 @@ Column buildColumn(ThemeProvider& theme, ProviderContainer& container, QWidget* 
 
 int main(int argc, char** argv) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Every shared control in the three colour themes, side by side."));
+    parser.setApplicationDescription(
+        QStringLiteral("Every shared control in the three colour themes, side by side."));
     parser.addHelpOption();
     QCommandLineOption shot(QStringLiteral("screenshot"), QStringLiteral("Write a PNG of the window and quit."),
                             QStringLiteral("path"));
@@ -257,7 +258,8 @@ int main(int argc, char** argv) {
         window.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         const QSize whole = gallery->sizeHint().expandedTo(gallery->minimumSizeHint());
         const int frame = 2 * window.frameWidth();
-        window.resize(whole.width() + frame, std::max(whole.height(), gallery->heightForWidth(whole.width())) + frame);
+        window.resize(whole.width() + frame,
+                      std::max(whole.height(), gallery->heightForWidth(whole.width())) + frame);
     } else {
         window.resize(1560, 940);
     }

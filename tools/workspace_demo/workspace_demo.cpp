@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
         entry->openSubMenu();
     });
 
-    const QStringList size = qEnvironmentVariable("ZV_DEMO_SIZE", QStringLiteral("1560x940")).split(QLatin1Char('x'));
+    const QStringList size =
+        qEnvironmentVariable("ZV_DEMO_SIZE", QStringLiteral("1560x940")).split(QLatin1Char('x'));
     window.resize(size.value(0).toInt(), size.value(1).toInt());
     window.show();
 

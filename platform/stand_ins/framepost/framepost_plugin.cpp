@@ -206,7 +206,8 @@ public:
 
     void uploadDma(int cameraId, int fd, int width, int height, int format) {
         std::shared_ptr<CameraTexture> texture = textureFor(cameraId);
-        if (texture && texture->showDma(fd, width, height, format)) textures_->MarkTextureFrameAvailable(texture->id);
+        if (texture && texture->showDma(fd, width, height, format))
+            textures_->MarkTextureFrameAvailable(texture->id);
     }
 
 private:

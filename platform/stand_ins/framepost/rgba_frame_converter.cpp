@@ -37,10 +37,12 @@ Packed422Row packed422Row(bool yuy2) {
     static const Rows rows = [] {
         Rows r;
 #if defined(HAS_YUY2TOARGBROW_SSSE3) && defined(HAS_UYVYTOARGBROW_SSSE3)
-        if (libyuv::TestCpuFlag(libyuv::kCpuHasSSSE3)) r = {libyuv::YUY2ToARGBRow_Any_SSSE3, libyuv::UYVYToARGBRow_Any_SSSE3};
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasSSSE3))
+            r = {libyuv::YUY2ToARGBRow_Any_SSSE3, libyuv::UYVYToARGBRow_Any_SSSE3};
 #endif
 #if defined(HAS_YUY2TOARGBROW_AVX2) && defined(HAS_UYVYTOARGBROW_AVX2)
-        if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)) r = {libyuv::YUY2ToARGBRow_Any_AVX2, libyuv::UYVYToARGBRow_Any_AVX2};
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2))
+            r = {libyuv::YUY2ToARGBRow_Any_AVX2, libyuv::UYVYToARGBRow_Any_AVX2};
 #endif
         return r;
     }();
@@ -211,8 +213,8 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
             const std::uint8_t* uv = frame + pixels;
             const int uvStride = 2 * ((width + 1) / 2);
             // libyuv writes RGBA from NV12 as BGRA from NV21 with the mirrored (VU) matrix.
-            return libyuv::NV21ToARGBMatrix(frame, width, uv, uvStride, out, stride, &libyuv::kYvuJPEGConstants,
-                                            width, height) == 0;
+            return libyuv::NV21ToARGBMatrix(frame, width, uv, uvStride, out, stride,
+                                            &libyuv::kYvuJPEGConstants, width, height) == 0;
         }
         case pixel::bgra:
             return libyuv::ARGBToABGR(frame, stride, out, stride, width, height) == 0;

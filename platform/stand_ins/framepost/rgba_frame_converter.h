@@ -29,8 +29,8 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
                    std::size_t capacity);
 
 // YUV formats are taken as full range (JFIF), libyuv's JPEG matrix. YUY2 and UYVY go through an
-// own AVX2 kernel where the processor has one (the same bytes as libyuv's). Off makes every conversion use libyuv alone, as on other processors; for tests and
-// benchmarks.
+// own AVX2 kernel where the processor has one (the same bytes as libyuv's). Off makes every
+// conversion use libyuv alone, as on other processors; for tests and benchmarks.
 void allowOwnKernels(bool allowed);
 
 }  // namespace zv::rgba

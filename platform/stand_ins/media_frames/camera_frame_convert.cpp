@@ -55,10 +55,12 @@ Packed422Row packed422Row(bool yuy2) {
     static const Rows rows = [] {
         Rows r;
 #if defined(HAS_YUY2TOARGBROW_SSSE3) && defined(HAS_UYVYTOARGBROW_SSSE3)
-        if (libyuv::TestCpuFlag(libyuv::kCpuHasSSSE3)) r = {libyuv::YUY2ToARGBRow_Any_SSSE3, libyuv::UYVYToARGBRow_Any_SSSE3};
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasSSSE3))
+            r = {libyuv::YUY2ToARGBRow_Any_SSSE3, libyuv::UYVYToARGBRow_Any_SSSE3};
 #endif
 #if defined(HAS_YUY2TOARGBROW_AVX2) && defined(HAS_UYVYTOARGBROW_AVX2)
-        if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2)) r = {libyuv::YUY2ToARGBRow_Any_AVX2, libyuv::UYVYToARGBRow_Any_AVX2};
+        if (libyuv::TestCpuFlag(libyuv::kCpuHasAVX2))
+            r = {libyuv::YUY2ToARGBRow_Any_AVX2, libyuv::UYVYToARGBRow_Any_AVX2};
 #endif
         return r;
     }();
@@ -124,8 +126,9 @@ ConvertStatus toBgra(const std::uint8_t* data, std::size_t size, int width, int 
             break;
         case pixel::nv12: {
             const int chromaStride = ((width + 1) / 2) * 2;
-            rc = libyuv::NV12ToARGBMatrix(data, width, data + static_cast<std::size_t>(width) * height, chromaStride,
-                                          dst, dstStride, &libyuv::kYuvJPEGConstants, width, height);
+            rc = libyuv::NV12ToARGBMatrix(data, width, data + static_cast<std::size_t>(width) * height,
+                                          chromaStride, dst, dstStride, &libyuv::kYuvJPEGConstants, width,
+                                          height);
             break;
         }
         case pixel::mjpg: {

@@ -27,8 +27,8 @@ public:
         std::int64_t released = 0;   // given back through release()
         std::int64_t reclaimed = 0;  // closed by the consumer instead
         std::int64_t unknownReleases = 0;
-        std::int64_t live = 0;       // lent and neither released nor closed
-        std::int64_t buffers = 0;    // memfd buffers in existence
+        std::int64_t live = 0;     // lent and neither released nor closed
+        std::int64_t buffers = 0;  // memfd buffers in existence
     };
 
     DmaBufferPool() = default;

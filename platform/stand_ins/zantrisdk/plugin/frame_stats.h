@@ -14,9 +14,9 @@ struct ZantrisdkSimFrameStats {
     std::int64_t fdsReleased;       // releaseImageFd of a live descriptor with its own handle
     std::int64_t unknownFdReleases; // releaseImageFd of anything else
     std::int64_t liveBuffers;
-    std::int64_t liveFds;           // handed out and neither released nor closed by the consumer
+    std::int64_t liveFds;              // handed out and neither released nor closed by the consumer
     std::int64_t fdsClosedByConsumer;  // handed out, then closed instead of released
-    std::int64_t dmaBuffers;        // memfd buffers behind the descriptors, of every stream
+    std::int64_t dmaBuffers;           // memfd buffers behind the descriptors, of every stream
 };
 // Camera handles of the current simulation (zantrisdk_sim_handle_stats()).
 struct ZantrisdkSimHandleStats {

@@ -83,7 +83,8 @@ QImage newRgbaImage(int width, int height) {
     // Rows of width x 4 bytes are always 4-byte aligned, so the buffer is one tight block.
     const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
     std::uint8_t* data = ImageBufferRecycler::instance().take(bytes);
-    if (data == nullptr) throw StateError(QStringLiteral("Could not allocate a %1x%2 image.").arg(width).arg(height));
+    if (data == nullptr)
+        throw StateError(QStringLiteral("Could not allocate a %1x%2 image.").arg(width).arg(height));
     auto* buffer = new RecycledBuffer{data, bytes};
     QImage image(
         data, width, height, qsizetype(width) * 4, QImage::Format_RGBA8888,
@@ -116,8 +117,9 @@ QImage decodeRgba(const QByteArray& data, int width, int height) {
         return image;
     }
     auto* kept = new QByteArray(data);
-    return QImage(reinterpret_cast<const uchar*>(kept->constData()), width, height, qsizetype(width) * 4,
-                  QImage::Format_RGBA8888, [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, kept);
+    return QImage(
+        reinterpret_cast<const uchar*>(kept->constData()), width, height, qsizetype(width) * 4,
+        QImage::Format_RGBA8888, [](void* bytes) { delete static_cast<QByteArray*>(bytes); }, kept);
 }
 
 QImage decodePacked422(const QByteArray& data, int width, int height, bool uyvy) {

@@ -108,7 +108,8 @@ class Kernel {
 public:
     __attribute__((target("avx2"))) Kernel() {
         // Per lane (U word, V word): the fractions of the blue and the red coefficient.
-        blueRedFraction_ = _mm256_set1_epi32(words(int(std::lround(0.772 * 32768.0)), int(std::lround(0.402 * 32768.0))));
+        blueRedFraction_ =
+            _mm256_set1_epi32(words(int(std::lround(0.772 * 32768.0)), int(std::lround(0.402 * 32768.0))));
         // U - 128 = -125: 1.772 x -125 = -221.5 exactly, which the rounding multiply takes to -222.
         blueOnHalf_ = _mm256_set1_epi32(words(-125, 0x7FFF));
         // Green, 22 fraction bits: c = high * 256 + low, low in 0..255.
@@ -116,10 +117,10 @@ public:
         const int gv = int(std::lround(-0.714136 * double(1 << 22)));
         greenHigh_ = _mm256_set1_epi32(words(gu >> 8, gv >> 8));
         greenLow_ = _mm256_set1_epi32(words(gu - ((gu >> 8) << 8), gv - ((gv >> 8) << 8)));
-        lowWordTwice_ = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5, 4, 5, 8,
-                                         9, 8, 9, 12, 13, 12, 13);
-        highWordTwice_ = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3, 6, 7, 6,
-                                          7, 10, 11, 10, 11, 14, 15, 14, 15);
+        lowWordTwice_ = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5,
+                                         4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+        highWordTwice_ = _mm256_setr_epi8(2, 3, 2, 3, 6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15, 2, 3, 2, 3,
+                                          6, 7, 6, 7, 10, 11, 10, 11, 14, 15, 14, 15);
         halfPair_ = _mm256_set1_epi32(kHalfPairU | (kHalfPairV << 16));
         allOnes_ = _mm256_set1_epi32(-1);
         chromaZero_ = _mm256_set1_epi16(128);
@@ -150,24 +151,26 @@ public:
         const __m256i r = _mm256_add_epi16(y, t.r);
         const __m256i g = _mm256_add_epi16(y, t.g);
         const __m256i b = _mm256_add_epi16(y, t.b);
-        const __m256i rb = _mm256_packus_epi16(r, b);                         // r0..r7 b0..b7 per lane
+        const __m256i rb = _mm256_packus_epi16(r, b);        // r0..r7 b0..b7 per lane
         const __m256i ga = _mm256_packus_epi16(g, opaque_);  // g0..g7 a..a
         const __m256i rg = _mm256_unpacklo_epi8(rb, ga);
         const __m256i ba = _mm256_unpackhi_epi8(rb, ga);
         const __m256i first = _mm256_unpacklo_epi16(rg, ba);   // pixels 0-3 | 8-11
         const __m256i second = _mm256_unpackhi_epi16(rg, ba);  // pixels 4-7 | 12-15
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_permute2x128_si256(first, second, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), _mm256_permute2x128_si256(first, second, 0x31));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32),
+                            _mm256_permute2x128_si256(first, second, 0x31));
     }
 
 private:
     // Two 16-bit words as one 32-bit lane, the first in the low half.
     static int words(int low, int high) {
-        return int(std::uint32_t(std::uint16_t(std::int16_t(low))) | (std::uint32_t(std::uint16_t(std::int16_t(high))) << 16));
+        return int(std::uint32_t(std::uint16_t(std::int16_t(low))) |
+                   (std::uint32_t(std::uint16_t(std::int16_t(high))) << 16));
     }
 
-    __m256i blueRedFraction_, blueOnHalf_, greenHigh_, greenLow_, lowWordTwice_, highWordTwice_, halfPair_, allOnes_,
-        chromaZero_, rounding22_, opaque_;
+    __m256i blueRedFraction_, blueOnHalf_, greenHigh_, greenLow_, lowWordTwice_, highWordTwice_, halfPair_,
+        allOnes_, chromaZero_, rounding22_, opaque_;
 };
 
 // 16-pixel blocks of packed 4:2:2 (Y in the high bytes of each word for UYVY) from `first` on,
@@ -175,14 +178,16 @@ private:
 // so that the constants stay in registers.
 template <bool kUyvy>
 __attribute__((target("avx2"))) std::int64_t packed422Run(const Kernel& kernel, const std::uint8_t* src,
-                                                         std::int64_t first, std::int64_t end, std::uint8_t* rgba) {
+                                                          std::int64_t first, std::int64_t end,
+                                                          std::uint8_t* rgba) {
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
     Terms terms;
     for (std::int64_t i = first; i < end; ++i) {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 32));
         const __m256i low = _mm256_and_si256(in, lowBytes);
         const __m256i high = _mm256_srli_epi16(in, 8);
-        if (!kernel.terms(kUyvy ? low : high, terms)) [[unlikely]] return i;
+        if (!kernel.terms(kUyvy ? low : high, terms)) [[unlikely]]
+            return i;
         kernel.emit(kUyvy ? high : low, terms, rgba + i * 64);
     }
     return end;
@@ -190,7 +195,7 @@ __attribute__((target("avx2"))) std::int64_t packed422Run(const Kernel& kernel, 
 
 template <bool kUyvy>
 __attribute__((target("avx2"))) void packed422(const Tables& t, const std::uint8_t* src, std::int64_t blocks,
-                                              std::uint8_t* rgba) {
+                                               std::uint8_t* rgba) {
     const Kernel kernel;
     for (std::int64_t i = 0; i < blocks; ++i) {
         i = packed422Run<kUyvy>(kernel, src, i, blocks, rgba);
@@ -213,10 +218,13 @@ __attribute__((target("avx2"))) int nv12Run(const Kernel& kernel, const std::uin
                                             int first, int end) {
     Terms terms;
     for (int c = first; c < end; c += 16) {
-        const __m256i chroma = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cRow + c)));
-        if (!kernel.terms(chroma, terms)) [[unlikely]] return c;
+        const __m256i chroma =
+            _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cRow + c)));
+        if (!kernel.terms(chroma, terms)) [[unlikely]]
+            return c;
         for (int row = 0; row < rows; ++row) {
-            const __m256i y = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(yRows[row] + c)));
+            const __m256i y =
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(yRows[row] + c)));
             kernel.emit(y, terms, outRows[row] + std::int64_t(c) * 4);
         }
     }
@@ -224,9 +232,9 @@ __attribute__((target("avx2"))) int nv12Run(const Kernel& kernel, const std::uin
 }
 
 // The first `columns` (a multiple of 16) pixels of the rows that share one chroma row.
-__attribute__((target("avx2"))) void nv12Rows(const Tables& t, const Kernel& kernel, const std::uint8_t* const* yRows,
-                                              std::uint8_t* const* outRows, int rows, const std::uint8_t* cRow,
-                                              int columns) {
+__attribute__((target("avx2"))) void nv12Rows(const Tables& t, const Kernel& kernel,
+                                              const std::uint8_t* const* yRows, std::uint8_t* const* outRows,
+                                              int rows, const std::uint8_t* cRow, int columns) {
     for (int c = 0; c < columns; c += 16) {
         c = nv12Run(kernel, yRows, outRows, rows, cRow, c, columns);
         if (c == columns) break;
