@@ -182,6 +182,7 @@ __attribute__((target("avx2"))) std::int64_t packed422Run(const Kernel& kernel, 
                                                           std::uint8_t* rgba) {
     const __m256i lowBytes = _mm256_set1_epi16(0x00FF);
     Terms terms;
+#pragma GCC unroll 4
     for (std::int64_t i = first; i < end; ++i) {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 32));
         const __m256i low = _mm256_and_si256(in, lowBytes);
@@ -217,6 +218,7 @@ __attribute__((target("avx2"))) int nv12Run(const Kernel& kernel, const std::uin
                                             std::uint8_t* const* outRows, int rows, const std::uint8_t* cRow,
                                             int first, int end) {
     Terms terms;
+#pragma GCC unroll 2
     for (int c = first; c < end; c += 16) {
         const __m256i chroma =
             _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cRow + c)));
