@@ -3,6 +3,7 @@
 
 #include "app/presentation/app_startup.h"
 #include "app/windowing/data/services/app_main_window.h"
+#include "app/workspace/workspace_composition.h"
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
 
     // One container for the whole run; it is never disposed.
     auto* container = new zv::ProviderContainer();
+    zv::composeWorkspace(*container);
 
     zv::AppMainWindow window;
     auto startup = zv::startApplication(*container, window);

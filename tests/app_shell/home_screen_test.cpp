@@ -5,16 +5,16 @@
 #include <QMouseEvent>
 #include <QTest>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/screens/home_screen.h"
 #include "app/presentation/screens/simulation_provider_initializer.h"
 #include "app/presentation/widgets/single_tab_button.h"
 #include "app/presentation/widgets/tab_buttons.h"
-#include "app/providers/theme/predefined_themes.h"
-#include "app/providers/theme/theme_provider.h"
-#include "app/services/snackbar_service.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/feedback/snackbar_service.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
 #include "app/windowing/presentation/widgets/resizable_window.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "shell_fakes.h"
 #include "support/test_support.h"
 

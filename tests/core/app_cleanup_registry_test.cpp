@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/async/async.h"
 #include "core/errors/app_errors.h"
 #include "support/log_capture.h"

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/theme_provider.h"
 #include "fake_file_system_browser.h"
 #include "features/file_picker/di/file_picker_providers.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"

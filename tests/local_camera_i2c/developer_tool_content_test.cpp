@@ -8,7 +8,7 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "app/services/snackbar_service.h"
+#include "presentation/feedback/snackbar_service.h"
 #include "features/local_camera/presentation/providers/i2c_controller.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "local_camera_i2c/i2c_fake_gateway.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/events/event_bus.h"

@@ -6,7 +6,7 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/async/async.h"
 #include "core/di/provider_container.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"

@@ -3,7 +3,7 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "core/config/theme.h"
+#include "presentation/theme/theme.h"
 #include "kit_test_support.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 

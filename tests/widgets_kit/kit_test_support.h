@@ -6,8 +6,8 @@
 #include <QEnterEvent>
 #include <QWidget>
 
-#include "app/providers/theme/predefined_themes.h"
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
 #include "support/test_support.h"
 
 namespace zv::test {

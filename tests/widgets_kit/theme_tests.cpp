@@ -2,9 +2,9 @@
 
 #include <QLabel>
 
-#include "app/providers/theme/predefined_themes.h"
-#include "app/providers/theme/theme_provider.h"
-#include "core/config/theme.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/theme/theme.h"
 #include "core/errors/app_errors.h"
 #include "core/preferences/preference_store.h"
 #include "kit_test_support.h"

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/navigation/providers/app_tab_provider.h"
+#include "app/workspace/workspace_composition.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -365,6 +367,7 @@ TEST(WorkspaceLabsMultiFirmwareSection, ScrollingBodyNeverGetsANegativeHeight) {
 
 TEST(CurrentWorkspaceSurface, FollowsTheSelectedTab) {
     ProviderContainer c;
+    composeWorkspace(c);
     auto& surface = c.read(currentWorkspaceSurfaceProvider);
     EXPECT_EQ(surface.state(), S::settings);
     const std::pair<TabType, std::optional<S>> rows[] = {

@@ -20,8 +20,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/providers/theme/predefined_themes.h"
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
 #include "core/async/async.h"
 #include "core/di/provider_container.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"

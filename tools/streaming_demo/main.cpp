@@ -22,7 +22,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"

@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/predefined_themes.h"
-#include "app/providers/theme/theme_provider.h"
-#include "core/config/theme.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/theme/theme.h"
 #include "core/di/provider_container.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"

@@ -17,8 +17,9 @@
 
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/providers/developer_mode_provider.h"
-#include "app/providers/theme/predefined_themes.h"
-#include "app/providers/theme/theme_provider.h"
+#include "app/workspace/workspace_composition.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     parser.process(app);
     zv::ProviderContainer container;
+    zv::composeWorkspace(container);
     auto developer = std::make_shared<DemoDeveloperMode>();
     container.overrideWith<zv::DeveloperModeNotifier>(zv::developerModeProvider, developer);
     if (qEnvironmentVariable("ZV_DEMO_DEVELOPER") == QLatin1String("1")) developer->setEnabled(true);

@@ -2,7 +2,7 @@
 
 #include "app/presentation/my_app.h"
 #include "app/presentation/placeholders/placeholder_panel.h"
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/theme_provider.h"
 #include "app/windowing/data/services/app_main_window.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "core/utils/platform_utils.h"

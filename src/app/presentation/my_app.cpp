@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "app/presentation/screens/home_screen.h"
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/theme_provider.h"
 #include "app/windowing/presentation/widgets/resizable_window.h"
 
 namespace zv {

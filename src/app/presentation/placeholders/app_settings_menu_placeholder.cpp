@@ -2,7 +2,7 @@
 
 #include <QMenu>
 
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/theme_provider.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

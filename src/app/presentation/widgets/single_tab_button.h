@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "app/navigation/models/tab_type.h"
-#include "core/config/theme.h"
+#include "presentation/theme/theme.h"
 
 namespace zv {
 

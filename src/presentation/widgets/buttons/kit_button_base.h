@@ -2,7 +2,7 @@
 
 #include <QAbstractButton>
 
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/theme_provider.h"
 
 namespace zv {
 

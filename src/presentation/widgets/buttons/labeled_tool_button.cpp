@@ -3,7 +3,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
-#include "core/config/theme.h"
+#include "presentation/theme/theme.h"
 #include "presentation/widgets/buttons/shared/button_styles.h"
 #include "presentation/widgets/common/kit_icon.h"
 

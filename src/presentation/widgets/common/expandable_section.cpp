@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "core/config/theme.h"
+#include "presentation/theme/theme.h"
 #include "presentation/widgets/buttons/shared/button_styles.h"
 
 namespace zv {

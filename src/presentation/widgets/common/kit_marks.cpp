@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "presentation/widgets/buttons/shared/button_styles.h"
 
 namespace zv {

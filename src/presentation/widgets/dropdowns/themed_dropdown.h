@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "presentation/widgets/dropdowns/dropdown_config.h"
 
 class QScrollArea;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "app/windowing/data/services/window_controller_factory.h"
 #include "app/windowing/presentation/providers/window_state_notifier.h"
 #include "core/di/provider_container.h"

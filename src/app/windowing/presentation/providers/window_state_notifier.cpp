@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/domain/services/window_size_policy.h"
 #include "core/errors/app_errors.h"

@@ -7,8 +7,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/theme_provider.h"
-#include "core/config/theme.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/theme/theme.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/common/kit_glyph_view.h"

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "features/file_picker/di/file_picker_providers.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"

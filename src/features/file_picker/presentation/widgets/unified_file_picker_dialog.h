@@ -7,7 +7,7 @@
 #include <QFrame>
 #include <QString>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "features/file_picker/domain/entities/directory_navigation_params.h"
 #include "features/file_picker/domain/entities/file_navigation_params.h"
 #include "features/file_picker/domain/entities/file_picker_dialog_config.h"

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/local_camera/data/services/local_camera_main_session_cleanup.h"

@@ -11,9 +11,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/theme_provider.h"
-#include "app/services/snackbar_service.h"
-#include "core/config/theme.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/feedback/snackbar_service.h"
+#include "presentation/theme/theme.h"
 #include "features/local_camera/presentation/providers/i2c_controller.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/common/kit_glyph_view.h"

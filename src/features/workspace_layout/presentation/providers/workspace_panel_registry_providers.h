@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "app/providers/developer_mode_provider.h"
 #include "core/di/provider_container.h"
+#include "core/errors/app_errors.h"
 #include "features/workspace_layout/presentation/providers/workspace_derived_value.h"
 #include "features/workspace_layout/presentation/registry/workspace_panel_registry.h"
 #include "features/workspace_layout/presentation/registry/workspace_surface_definition.h"
@@ -22,15 +22,25 @@ inline const Provider<WorkspaceMainCameraKindNotifier> workspaceMainCameraKindPr
     [](ProviderContainer&) { return std::make_shared<WorkspaceMainCameraKindNotifier>(); },
     "workspaceMainCameraKindProvider"};
 
+// Developer mode as the workspace sees it. The application derives it from its developer-mode
+// switch; on its own the workspace knows no developer mode.
+using WorkspaceDeveloperModeValue = WorkspaceDerivedValue<bool>;
+
+inline const Provider<WorkspaceDeveloperModeValue> workspaceDeveloperModeProvider{
+    [](ProviderContainer&) { return std::make_shared<WorkspaceDeveloperModeValue>([] { return false; }); },
+    "workspaceDeveloperModeProvider"};
+
+// The panels and surfaces name views of every feature, so only the application, which puts the
+// features together, can give them; it replaces these two before the workspace is first read.
 inline const Provider<const WorkspacePanelRegistry> workspacePanelRegistryProvider{
-    [](ProviderContainer&) {
-        return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
+    [](ProviderContainer&) -> std::shared_ptr<const WorkspacePanelRegistry> {
+        throw StateError(QStringLiteral("No workspace panel registry was given by the application."));
     },
     "workspacePanelRegistryProvider"};
 
 inline const ProviderFamily<const WorkspaceSurfaceDefinition, WorkspaceSurfaceId> workspaceSurfaceDefinitionProvider{
-    [](ProviderContainer&, const WorkspaceSurfaceId& surface) {
-        return std::make_shared<const WorkspaceSurfaceDefinition>(createProductionWorkspaceSurfaceDefinition(surface));
+    [](ProviderContainer&, const WorkspaceSurfaceId&) -> std::shared_ptr<const WorkspaceSurfaceDefinition> {
+        throw StateError(QStringLiteral("No workspace surface definition was given by the application."));
     },
     "workspaceSurfaceDefinitionProvider"};
 
@@ -40,9 +50,9 @@ using WorkspacePanelContextNotifier = WorkspaceDerivedValue<WorkspacePanelContex
 inline const Provider<WorkspacePanelContextNotifier> workspacePanelContextProvider{
     [](ProviderContainer& c) {
         auto camera = c.readShared(workspaceMainCameraKindProvider);
-        auto developer = c.readShared(developerModeProvider);
+        auto developer = c.readShared(workspaceDeveloperModeProvider);
         auto n = std::make_shared<WorkspacePanelContextNotifier>([camera, developer] {
-            return WorkspacePanelContext{camera->state(), developer->state().isEnabled};
+            return WorkspacePanelContext{camera->state(), developer->state()};
         });
         n->watch(camera.get());
         n->watch(developer.get());

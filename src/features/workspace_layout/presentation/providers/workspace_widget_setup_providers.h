@@ -3,7 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include "app/navigation/providers/app_tab_provider.h"
 #include "features/workspace_layout/presentation/models/workspace_widget_setup_item.h"
 #include "features/workspace_layout/presentation/providers/workspace_layout_view_model_providers.h"
 
@@ -11,23 +10,12 @@ namespace zv {
 
 using CurrentWorkspaceSurface = WorkspaceDerivedValue<std::optional<WorkspaceSurfaceId>>;
 
-// The surface of the selected tab; none on the Simulation tab.
-inline std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
-    switch (tab) {
-        case TabType::settings: return WorkspaceSurfaceId::settings;
-        case TabType::tools: return WorkspaceSurfaceId::tools;
-        case TabType::labs: return WorkspaceSurfaceId::labs;
-        case TabType::simulation: return std::nullopt;
-    }
-    return std::nullopt;
-}
-
+// The surface of the selected tab; none on a tab without a workspace. The application derives it
+// from its tab selection; on its own the workspace stays on its first surface.
 inline const Provider<CurrentWorkspaceSurface> currentWorkspaceSurfaceProvider{
-    [](ProviderContainer& c) {
-        auto tab = c.readShared(currentTabProvider);
-        auto n = std::make_shared<CurrentWorkspaceSurface>([tab] { return workspaceSurfaceForTab(tab->state()); });
-        n->watch(tab.get());
-        return n;
+    [](ProviderContainer&) {
+        return std::make_shared<CurrentWorkspaceSurface>(
+            [] { return std::optional<WorkspaceSurfaceId>(WorkspaceSurfaceId::settings); });
     },
     "currentWorkspaceSurfaceProvider"};
 

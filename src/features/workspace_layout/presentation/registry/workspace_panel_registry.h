@@ -23,6 +23,4 @@ private:
     std::map<WorkspacePanelId, WorkspacePanelDefinition> definitions_;
 };
 
-WorkspacePanelRegistry createProductionWorkspacePanelRegistry();
-
 }  // namespace zv

@@ -18,6 +18,4 @@ struct WorkspaceSurfaceDefinition {
     WorkspaceSurfaceWidgetBuilder mainContentBuilder;
 };
 
-WorkspaceSurfaceDefinition createProductionWorkspaceSurfaceDefinition(WorkspaceSurfaceId surfaceId);
-
 }  // namespace zv

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/workspace_layout/presentation/providers/workspace_layout_providers.h"

@@ -6,8 +6,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/theme_provider.h"
-#include "core/config/theme.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/theme/theme.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
 namespace zv {

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "features/workspace_layout/presentation/widgets/workspace_drop_slot.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 

@@ -8,8 +8,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/theme_provider.h"
-#include "core/config/theme.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/theme/theme.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/workspace_layout/presentation/providers/workspace_layout_providers.h"

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "core/config/theme.h"
+#include "presentation/theme/theme.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 

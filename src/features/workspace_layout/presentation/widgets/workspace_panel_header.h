@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "features/workspace_layout/domain/entities/workspace_panel_id.h"
 
 class QLabel;

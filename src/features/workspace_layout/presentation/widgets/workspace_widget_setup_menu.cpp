@@ -7,8 +7,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "app/providers/theme/theme_provider.h"
-#include "core/config/theme.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/theme/theme.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 #include "presentation/widgets/common/kit_icon.h"
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "core/di/provider_container.h"
 #include "features/workspace_layout/domain/entities/workspace_surface_id.h"
 #include "features/workspace_layout/presentation/models/workspace_widget_setup_item.h"

@@ -7,7 +7,7 @@
 #include <QMargins>
 #include <QString>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 #include "presentation/widgets/buttons/action_button.h"
 #include "presentation/widgets/buttons/dialog_themed_text_button.h"
 #include "presentation/widgets/buttons/interactive_button.h"

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QRectF>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 
 class QPainter;
 class QWidget;

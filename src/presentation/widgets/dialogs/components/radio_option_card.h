@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 
 class QVariantAnimation;
 

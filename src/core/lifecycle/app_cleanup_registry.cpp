@@ -1,4 +1,4 @@
-#include "app/lifecycle/app_cleanup_registry.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 
 #include <exception>
 #include <memory>

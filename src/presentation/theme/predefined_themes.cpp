@@ -1,4 +1,4 @@
-#include "app/providers/theme/predefined_themes.h"
+#include "presentation/theme/predefined_themes.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "app/services/snackbar_service.h"
+#include "presentation/feedback/snackbar_service.h"
 
 #include <QEvent>
 #include <QLabel>

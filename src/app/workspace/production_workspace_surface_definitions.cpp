@@ -1,4 +1,5 @@
-#include "features/workspace_layout/presentation/registry/workspace_surface_definition.h"
+#include "app/workspace/production_workspace_surface_definitions.h"
+
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 

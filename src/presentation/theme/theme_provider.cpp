@@ -1,4 +1,4 @@
-#include "app/providers/theme/theme_provider.h"
+#include "presentation/theme/theme_provider.h"
 
 #include <QEvent>
 #include <QSet>

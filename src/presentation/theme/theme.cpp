@@ -1,4 +1,4 @@
-#include "core/config/theme.h"
+#include "presentation/theme/theme.h"
 
 namespace zv {
 

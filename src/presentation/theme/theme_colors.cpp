@@ -1,4 +1,4 @@
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 
 namespace zv {
 

@@ -1,6 +1,7 @@
+#include "app/workspace/production_workspace_panel_registry.h"
+
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
-#include "features/workspace_layout/presentation/registry/workspace_panel_registry.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
 namespace zv {

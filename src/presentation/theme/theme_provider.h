@@ -11,8 +11,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/providers/theme/predefined_themes.h"
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_colors.h"
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
 

@@ -2,7 +2,7 @@
 
 #include <QList>
 
-#include "app/providers/theme/theme_colors.h"
+#include "presentation/theme/theme_colors.h"
 
 namespace zv {
 

@@ -1,0 +1,48 @@
+#include "app/workspace/workspace_composition.h"
+
+#include <memory>
+
+#include "app/navigation/providers/app_tab_provider.h"
+#include "app/providers/developer_mode_provider.h"
+#include "app/workspace/production_workspace_panel_registry.h"
+#include "app/workspace/production_workspace_surface_definitions.h"
+#include "core/di/provider_container.h"
+#include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
+#include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
+
+namespace zv {
+
+std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
+    switch (tab) {
+        case TabType::settings: return WorkspaceSurfaceId::settings;
+        case TabType::tools: return WorkspaceSurfaceId::tools;
+        case TabType::labs: return WorkspaceSurfaceId::labs;
+        case TabType::simulation: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void composeWorkspace(ProviderContainer& container) {
+    container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
+        return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
+    });
+    container.overrideFamily<const WorkspaceSurfaceDefinition, WorkspaceSurfaceId>(
+        workspaceSurfaceDefinitionProvider, [](ProviderContainer&, const WorkspaceSurfaceId& surface) {
+            return std::make_shared<const WorkspaceSurfaceDefinition>(
+                createProductionWorkspaceSurfaceDefinition(surface));
+        });
+    container.overrideFactory<WorkspaceDeveloperModeValue>(workspaceDeveloperModeProvider, [](ProviderContainer& c) {
+        auto developer = c.readShared(developerModeProvider);
+        auto value = std::make_shared<WorkspaceDeveloperModeValue>([developer] { return developer->state().isEnabled; });
+        value->watch(developer.get());
+        return value;
+    });
+    container.overrideFactory<CurrentWorkspaceSurface>(currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
+        auto tab = c.readShared(currentTabProvider);
+        auto surface = std::make_shared<CurrentWorkspaceSurface>([tab] { return workspaceSurfaceForTab(tab->state()); });
+        surface->watch(tab.get());
+        return surface;
+    });
+}
+
+}  // namespace zv

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "app/navigation/models/tab_type.h"
+#include "features/workspace_layout/domain/entities/workspace_surface_id.h"
+
+namespace zv {
+
+class ProviderContainer;
+
+// The workspace surface a tab shows; none on the Simulation tab.
+std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab);
+
+// Fills the workspace with the application's panels and surfaces and lets it follow developer mode
+// and the selected tab. Called once on a new container, before anything reads the workspace.
+void composeWorkspace(ProviderContainer& container);
+
+}  // namespace zv
