@@ -1,0 +1,121 @@
+# Layers of the project's libraries. A library may link libraries of its own layer and of the
+# layers listed after its name; any other link between project libraries fails the configure step,
+# so nothing below src/app can come to depend on what sits above it. Programs, tests and
+# benchmarks stand above every layer and are not checked.
+#
+#   core < presentation < features < app, with packages and platform below features;
+#   the plug-in side (stand-ins and delivered plug-ins) sees only the plug-in ABI.
+set(ZV_LAYER_TABLE
+  "abi:"
+  "plugin:abi"
+  "core:"
+  "platform:core,abi"
+  "packages:core,abi,platform"
+  "presentation:core"
+  "features:core,abi,platform,packages,presentation"
+  "app:core,abi,platform,packages,presentation,features")
+
+# Folders, relative to the source root, and their layers; the longest matching folder wins. A
+# target can name its layer itself with the ZV_LAYER property (the plug-in ABI library does).
+set(ZV_LAYER_FOLDERS
+  "src/core=core"
+  "src/presentation=presentation"
+  "src/features=features"
+  "src/app=app"
+  "packages=packages"
+  "platform/embedder=platform"
+  "platform/stand_ins=plugin"
+  "plugins=plugin")
+
+function(zv_layer_of target out)
+  set(layer "")
+  get_target_property(imported ${target} IMPORTED)
+  if(NOT imported)
+    get_target_property(explicit ${target} ZV_LAYER)
+    if(explicit)
+      set(layer ${explicit})
+    else()
+      if(DEFINED ZV_LAYER_ROOT)
+        set(root ${ZV_LAYER_ROOT})
+      else()
+        set(root ${CMAKE_SOURCE_DIR})
+      endif()
+      get_target_property(dir ${target} SOURCE_DIR)
+      file(RELATIVE_PATH rel ${root} ${dir})
+      set(best 0)
+      foreach(entry IN LISTS ZV_LAYER_FOLDERS)
+        string(REPLACE "=" ";" pair "${entry}")
+        list(GET pair 0 folder)
+        list(GET pair 1 name)
+        string(LENGTH "${folder}" len)
+        if((rel STREQUAL folder OR rel MATCHES "^${folder}/") AND len GREATER best)
+          set(layer ${name})
+          set(best ${len})
+        endif()
+      endforeach()
+    endif()
+  endif()
+  set(${out} "${layer}" PARENT_SCOPE)
+endfunction()
+
+function(zv_layer_may_link layer out)
+  set(allowed ${layer})
+  foreach(entry IN LISTS ZV_LAYER_TABLE)
+    if(entry MATCHES "^${layer}:(.*)$")
+      string(REPLACE "," ";" below "${CMAKE_MATCH_1}")
+      list(APPEND allowed ${below})
+    endif()
+  endforeach()
+  set(${out} ${allowed} PARENT_SCOPE)
+endfunction()
+
+function(zv_collect_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    zv_collect_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Checks every library of the build; call once everything is added (the root defers it to the end).
+function(zv_check_layers)
+  zv_collect_targets(${CMAKE_SOURCE_DIR} targets)
+  set(failures "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "LIBRARY$")
+      continue()
+    endif()
+    zv_layer_of(${target} layer)
+    if(NOT layer)
+      continue()
+    endif()
+    zv_layer_may_link(${layer} allowed)
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(item IN LISTS direct interface)
+      if(NOT item)
+        continue()
+      endif()
+      # Names inside generator expressions ($<LINK_ONLY:..>, $<TARGET_NAME_IF_EXISTS:..>) count too.
+      string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" names "${item}")
+      foreach(name IN LISTS names)
+        if(TARGET ${name} AND NOT name STREQUAL target)
+          zv_layer_of(${name} other)
+          if(other AND NOT other IN_LIST allowed)
+            list(APPEND failures "${target} (${layer}) links ${name} (${other})")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+  endforeach()
+  if(failures)
+    list(REMOVE_DUPLICATES failures)
+    list(JOIN failures "\n  " text)
+    message(FATAL_ERROR "Links against the layers (core < presentation < features < app; packages and "
+                        "platform below features; plug-ins see only the plug-in ABI):\n  ${text}\n"
+                        "See ZV_LAYER_TABLE in cmake/ZvLayers.cmake.")
+  endif()
+endfunction()
