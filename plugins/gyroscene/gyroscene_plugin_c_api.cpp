@@ -3,6 +3,8 @@
 #include "embedder/plugin_registrar.h"
 #include "gyroscene_plugin.h"
 
+ZV_PLUGIN_DEFINE_ABI();
+
 extern "C" __attribute__((visibility("default"))) void GyroscenePluginRegisterWithRegistrar(
     ZvPluginRegistrarRef registrar) {
     gyroscene::GyroscenePlugin::RegisterWithRegistrar(

@@ -4,6 +4,8 @@
 #include "plugwatch_plugin.h"
 #include "usb_api_impl.h"
 
+ZV_PLUGIN_DEFINE_ABI();
+
 extern "C" __attribute__((visibility("default"))) void PlugwatchPluginRegisterWithRegistrar(
     ZvPluginRegistrarRef registrar) {
     plugwatch::PlugwatchPlugin::RegisterWithRegistrar(

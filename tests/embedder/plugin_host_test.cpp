@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QSignalSpy>
 #include <optional>
+#include <string>
 #include <variant>
 
 #include "core/async/async.h"
+#include "embedder/plugin_api.h"
 #include "embedder/texture_registry.h"
 #include "embedder/texture_view.h"
 #include "support/test_support.h"
@@ -99,6 +103,44 @@ TEST_F(PluginHostTest, LoadsByBareNameOnceAndRefusesOthers) {
     EXPECT_FALSE(host.loadPlugin("/tmp/x", &error));
     EXPECT_EQ(host.resolveSymbol("zvtest_echo", "no_such_symbol"), nullptr);
     EXPECT_EQ(host.resolveSymbol("not_loaded", "zvtest_echo_registrations"), nullptr);
+}
+
+// A plug-in built for a newer interface, or with a shorter interface record than the host's, is
+// refused by name before its registration function runs.
+TEST_F(PluginHostTest, RefusesPluginsBuiltForAnotherInterface) {
+    struct Case {
+        const char* name;
+        const char* library;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"zvtest_newer", "libzvtest_newer_plugin.so",
+         QStringLiteral("was built for plug-in interface version %1; this host has version %2")
+             .arg(ZV_PLUGIN_API_VERSION + 1)
+             .arg(ZV_PLUGIN_API_VERSION)},
+        {"zvtest_short", "libzvtest_short_plugin.so",
+         QStringLiteral("has a plug-in interface record of %1 bytes; this host needs %2")
+             .arg(sizeof(ZvPluginAbi) - 1)
+             .arg(sizeof(ZvPluginAbi))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(host.loadPlugin(c.name, &error));
+        EXPECT_EQ(error, QString::fromLatin1(c.library) + QLatin1Char(' ') + c.reason);
+        EXPECT_FALSE(host.isLoaded(c.name));
+        EXPECT_FALSE(host.loadedPlugins().contains(c.name));
+
+        // The library stays mapped (libraries are never closed) but was never registered.
+        void* library = dlopen(c.library, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(library, nullptr);
+        const auto registrations =
+            reinterpret_cast<IntFn>(dlsym(library, (std::string(c.name) + "_registrations").c_str()));
+        ASSERT_NE(registrations, nullptr);
+        EXPECT_EQ(registrations(), 0);
+        dlclose(library);  // drops only the reference taken here
+    }
+    EXPECT_EQ(host.loadedPlugins(), QStringList{"zvtest_echo"});
 }
 
 TEST_F(PluginHostTest, ReplyNeverArrivesInsideTheCall) {

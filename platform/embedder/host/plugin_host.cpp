@@ -588,6 +588,24 @@ bool PluginHost::loadPlugin(const QString& name, QString* error) {
         return fail(
             QStringLiteral("Cannot load %1: %2").arg(file, QString::fromLocal8Bit(why ? why : "unknown")));
     }
+    // A library loaded but refused is left mapped and never registered: libraries are not closed.
+    const auto* abi = static_cast<const ZvPluginAbi*>(dlsym(library, ZV_PLUGIN_ABI_SYMBOL));
+    if (!abi) {
+        return fail(QStringLiteral("%1 does not say which plug-in interface it was built for (no %2)")
+                        .arg(file, QStringLiteral(ZV_PLUGIN_ABI_SYMBOL)));
+    }
+    if (abi->struct_size < sizeof(ZvPluginAbi)) {
+        return fail(QStringLiteral("%1 has a plug-in interface record of %2 bytes; this host needs %3")
+                        .arg(file)
+                        .arg(abi->struct_size)
+                        .arg(sizeof(ZvPluginAbi)));
+    }
+    if (abi->version > ZV_PLUGIN_API_VERSION) {
+        return fail(QStringLiteral("%1 was built for plug-in interface version %2; this host has version %3")
+                        .arg(file)
+                        .arg(abi->version)
+                        .arg(ZV_PLUGIN_API_VERSION));
+    }
     QString symbol = entryPointName(name);
     auto entry = reinterpret_cast<ZvPluginRegisterFunction>(dlsym(library, symbol.toLatin1().constData()));
     if (!entry) return fail(QStringLiteral("%1 does not export %2").arg(file, symbol));

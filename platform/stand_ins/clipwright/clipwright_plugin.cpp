@@ -96,6 +96,8 @@ extern "C" __attribute__((visibility("default"))) std::int32_t addVideoFrameBuff
     return recorder().addFrame(frame, size, width, height, pixelFormat);
 }
 
+ZV_PLUGIN_DEFINE_ABI();
+
 extern "C" __attribute__((visibility("default"))) void ClipwrightPluginRegisterWithRegistrar(
     ZvPluginRegistrarRef handle) {
     auto* registrar = zv::embedder::PluginRegistrarManager::GetInstance()->GetRegistrar(handle);

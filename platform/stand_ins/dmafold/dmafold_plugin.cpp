@@ -19,6 +19,8 @@ zv::rgba::DmaMappingCache g_mappings;
 
 extern "C" {
 
+ZV_PLUGIN_DEFINE_ABI();
+
 // The host loads every plug-in through its registration; this one has no channel.
 __attribute__((visibility("default"))) void DmafoldPluginRegisterWithRegistrar(ZvPluginRegistrarRef) {}
 

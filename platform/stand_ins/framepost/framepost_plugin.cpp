@@ -299,6 +299,8 @@ public:
 
 extern "C" {
 
+ZV_PLUGIN_DEFINE_ABI();
+
 __attribute__((visibility("default"))) void FramepostPluginRegisterWithRegistrar(ZvPluginRegistrarRef handle) {
     auto* registrar = zv::embedder::PluginRegistrarManager::GetInstance()->GetRegistrar(handle);
     auto channel = std::make_unique<MethodChannel>(registrar->messenger(), "framepost");

@@ -81,6 +81,8 @@ extern "C" __attribute__((visibility("default"))) double evaluateCameraFocus(
     }
 }
 
+ZV_PLUGIN_DEFINE_ABI();
+
 extern "C" __attribute__((visibility("default"))) void SharpgaugePluginRegisterWithRegistrar(
     ZvPluginRegistrarRef handle) {
     auto* registrar = zv::embedder::PluginRegistrarManager::GetInstance()->GetRegistrar(handle);

@@ -181,6 +181,8 @@ extern "C" __attribute__((visibility("default"))) std::int32_t captureImageBuffe
     return publish(target, encoded.constData(), static_cast<std::size_t>(encoded.size())) ? kOk : kEncodingFailed;
 }
 
+ZV_PLUGIN_DEFINE_ABI();
+
 extern "C" __attribute__((visibility("default"))) void StillgrabPluginRegisterWithRegistrar(
     ZvPluginRegistrarRef handle) {
     auto* registrar = zv::embedder::PluginRegistrarManager::GetInstance()->GetRegistrar(handle);

@@ -158,6 +158,8 @@ private:
 
 }  // namespace
 
+ZV_PLUGIN_DEFINE_ABI();
+
 extern "C" __attribute__((visibility("default"))) void ZvtestEchoPluginRegisterWithRegistrar(
     ZvPluginRegistrarRef handle) {
     ++g_registrations;

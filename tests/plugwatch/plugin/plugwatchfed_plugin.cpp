@@ -111,6 +111,8 @@ private:
 
 #define FED_EXPORT extern "C" __attribute__((visibility("default")))
 
+ZV_PLUGIN_DEFINE_ABI();
+
 FED_EXPORT void PlugwatchfedPluginRegisterWithRegistrar(ZvPluginRegistrarRef handle) {
     PluginRegistrar* registrar = PluginRegistrarManager::GetInstance()->GetRegistrar(handle);
     auto channel = std::make_unique<MethodChannel>(registrar->messenger(), "plugwatch");

@@ -2,7 +2,10 @@
  *
  * A plug-in is lib<name>_plugin.so exporting, with C linkage,
  *     void <Name>PluginRegisterWithRegistrar(ZvPluginRegistrarRef registrar);
- * which the host calls once after loading it. Everything else the plug-in needs is reached through
+ * which the host calls once after loading it, and the record of the interface it was built for,
+ *     ZV_PLUGIN_DEFINE_ABI();
+ * placed once in the same file. The host reads that record first and refuses a plug-in built for a
+ * newer interface than its own or whose record is shorter than the host's. Everything else the plug-in needs is reached through
  * the function table carried by every handle (handle->api), so a plug-in never links the host.
  *
  * Messages cross only as codec-encoded bytes; textures cross as int64 ids.
@@ -108,6 +111,20 @@ struct ZvHostApi {
 
 typedef void (*ZvPluginRegisterFunction)(ZvPluginRegistrarRef registrar);
 
+/* The interface a plug-in was built for, exported under the name ZV_PLUGIN_ABI_SYMBOL. */
+typedef struct ZvPluginAbi {
+    size_t struct_size; /* sizeof(ZvPluginAbi) as the plug-in was built */
+    uint32_t version;   /* ZV_PLUGIN_API_VERSION as the plug-in was built */
+} ZvPluginAbi;
+
+#define ZV_PLUGIN_ABI_SYMBOL "zv_plugin_abi"
+
 #ifdef __cplusplus
 }
+#define ZV_PLUGIN_ABI_LINKAGE extern "C" __attribute__((visibility("default")))
+#else
+#define ZV_PLUGIN_ABI_LINKAGE __attribute__((visibility("default")))
 #endif
+
+#define ZV_PLUGIN_DEFINE_ABI() \
+    ZV_PLUGIN_ABI_LINKAGE const ZvPluginAbi zv_plugin_abi = {sizeof(ZvPluginAbi), ZV_PLUGIN_API_VERSION}

@@ -77,6 +77,8 @@ private:
 }  // namespace
 }  // namespace zantrisim
 
+ZV_PLUGIN_DEFINE_ABI();
+
 extern "C" __attribute__((visibility("default"))) void ZantrisdkPluginRegisterWithRegistrar(
     ZvPluginRegistrarRef handle) {
     auto* registrar = zv::embedder::PluginRegistrarManager::GetInstance()->GetRegistrar(handle);
