@@ -75,7 +75,8 @@ int main(int argc, char** argv) {
         zv::EncodableValue result;
         bool done = false;
         auto r = [&]() -> QCoro::Task<> {
-            result = co_await host.invokeMethod("zantrisdk", method, std::move(args));
+            auto call = host.invokeMethod(QStringLiteral("zantrisdk"), method, std::move(args));
+            result = co_await std::move(call);
             done = true;
         }();
         while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -95,7 +96,7 @@ int main(int argc, char** argv) {
         zv::LocalCameraBaseStreamWorker worker(request, [] {});
         int frames = 0;
         QObject::connect(&worker, &zv::LocalCameraStreamWorker::streamEvent,
-                         [&](std::shared_ptr<const zv::LocalCameraStreamEvent> e) {
+                         [&](const std::shared_ptr<const zv::LocalCameraStreamEvent>& e) {
                              auto* f = dynamic_cast<const zv::LocalCameraStreamFrameEvent*>(e.get());
                              if (!f) return;
                              if (auto* p = dynamic_cast<const zv::LocalCameraRegularFramePacket*>(&f->packet())) {

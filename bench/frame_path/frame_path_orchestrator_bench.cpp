@@ -244,7 +244,7 @@ int main(int argc, char** argv) {
             zv::LocalCameraStreamOrchestratorImpl orchestrator(
                 fromSdk ? zv::LocalCameraStreamWorkerFactory{}
                         : zv::LocalCameraStreamWorkerFactory(
-                              [&](const zv::LocalCameraStreamRequest& r, std::function<void()>) {
+                              [&](const zv::LocalCameraStreamRequest& r, const std::function<void()>&) {
                                   auto w = std::make_unique<PreparedFrameWorker>(r, &frame);
                                   prepared = w.get();
                                   return w;

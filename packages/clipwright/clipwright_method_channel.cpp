@@ -69,9 +69,8 @@ std::optional<std::chrono::microseconds> durationOf(const EncodableValue* value)
 
 MethodChannelClipwright::MethodChannelClipwright(PluginHost* host) {
     QPointer<PluginHost> guarded(host);
-    invoke_ = [guarded](QString method, EncodableValue arguments) -> QCoro::Task<EncodableValue> {
-        if (!guarded) throw MissingPluginException(method, QString::fromLatin1(kChannelName));
-        co_return co_await guarded->invokeMethod(QString::fromLatin1(kChannelName), method, std::move(arguments));
+    invoke_ = [guarded](QString method, EncodableValue arguments) {
+        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
     };
 }
 
@@ -84,7 +83,8 @@ QCoro::Task<ClipwrightError> MethodChannelClipwright::startRecording(QString out
     arguments.insert_or_assign("width", EncodableValue(static_cast<std::int32_t>(width)));
     arguments.insert_or_assign("height", EncodableValue(static_cast<std::int32_t>(height)));
     arguments.insert_or_assign("fps", EncodableValue(static_cast<std::int32_t>(fps)));
-    const EncodableValue answer = co_await invoke_(QStringLiteral("startRecording"), EncodableValue(std::move(arguments)));
+    auto call = invoke_(QStringLiteral("startRecording"), EncodableValue(std::move(arguments)));
+    const EncodableValue answer = co_await std::move(call);
     // No answer is not "not recording": nothing is known about the recording's state.
     const auto code = answer.integer();
     co_return code ? clipwrightErrorFromCode(*code) : ClipwrightError::generalError;
@@ -97,7 +97,8 @@ QCoro::Task<ClipwrightStopResult> MethodChannelClipwright::stopRecordingWithResu
         arguments.insert_or_assign("expectedDurationMicroseconds",
                                    EncodableValue(static_cast<std::int64_t>(expectedDuration->count())));
     }
-    const EncodableValue answer = co_await invoke_(QStringLiteral("stopRecording"), EncodableValue(std::move(arguments)));
+    auto call = invoke_(QStringLiteral("stopRecording"), EncodableValue(std::move(arguments)));
+    const EncodableValue answer = co_await std::move(call);
     co_return stopResultFromAnswer(answer);
 }
 

@@ -56,9 +56,8 @@ Fn resolve(Fn Framepost::NativeEntries::*member, const char* symbol) {
 
 void Framepost::useHost(PluginHost* host) {
     QPointer<PluginHost> guarded(host);
-    setInvoke([guarded](QString method, EncodableValue arguments) -> QCoro::Task<EncodableValue> {
-        if (!guarded) throw MissingPluginException(method, QString::fromLatin1(kChannelName));
-        co_return co_await guarded->invokeMethod(QString::fromLatin1(kChannelName), method, std::move(arguments));
+    setInvoke([guarded](QString method, EncodableValue arguments) {
+        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
     });
 }
 
@@ -82,7 +81,10 @@ QCoro::Task<EncodableValue> Framepost::invoke(QString method, EncodableValue arg
     co_return co_await call(std::move(method), std::move(arguments));
 }
 
-QCoro::Task<> Framepost::initialize() { co_await invoke(QStringLiteral("initialize"), EncodableValue()); }
+QCoro::Task<> Framepost::initialize() {
+    auto call = invoke(QStringLiteral("initialize"), EncodableValue());
+    co_await std::move(call);
+}
 
 QCoro::Task<std::int64_t> Framepost::createTextureForCamera(int cameraId, int width, int height) {
     std::int64_t nativeId = 0;
@@ -97,7 +99,8 @@ QCoro::Task<std::int64_t> Framepost::createTextureForCamera(int cameraId, int wi
     arguments.insert_or_assign(EncodableValue(std::string("cameraId")), EncodableValue(std::int32_t(cameraId)));
     arguments.insert_or_assign(EncodableValue(std::string("width")), EncodableValue(std::int32_t(width)));
     arguments.insert_or_assign(EncodableValue(std::string("height")), EncodableValue(std::int32_t(height)));
-    const EncodableValue answer = co_await invoke(QStringLiteral("createTextureForCamera"), EncodableValue(arguments));
+    auto call = invoke(QStringLiteral("createTextureForCamera"), EncodableValue(std::move(arguments)));
+    const EncodableValue answer = co_await std::move(call);
     const std::optional<std::int64_t> id = answer.integer();
     if (!id) {
         throw FormatException(QStringLiteral("The texture id answer is not an integer: ") + channelTextForm(answer));
@@ -121,13 +124,15 @@ QCoro::Task<> Framepost::startRtspStreamForCamera(int cameraId, QString uri, int
     arguments.insert_or_assign(EncodableValue(std::string("uri")), EncodableValue(uri.toStdString()));
     arguments.insert_or_assign(EncodableValue(std::string("width")), EncodableValue(std::int32_t(width)));
     arguments.insert_or_assign(EncodableValue(std::string("height")), EncodableValue(std::int32_t(height)));
-    co_await invoke(QStringLiteral("startRtspStreamForCamera"), EncodableValue(arguments));
+    auto call = invoke(QStringLiteral("startRtspStreamForCamera"), EncodableValue(std::move(arguments)));
+    co_await std::move(call);
 }
 
 QCoro::Task<> Framepost::stopRtspStreamForCamera(int cameraId) {
     EncodableMap arguments;
     arguments.insert_or_assign(EncodableValue(std::string("cameraId")), EncodableValue(std::int32_t(cameraId)));
-    co_await invoke(QStringLiteral("stopRtspStreamForCamera"), EncodableValue(arguments));
+    auto call = invoke(QStringLiteral("stopRtspStreamForCamera"), EncodableValue(std::move(arguments)));
+    co_await std::move(call);
 }
 
 }  // namespace zv

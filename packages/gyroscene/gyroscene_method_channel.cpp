@@ -28,7 +28,8 @@ QCoro::Task<std::optional<int64_t>> MethodChannelGyroscene::createTexture(int wi
     EncodableMap args;
     args.insert_or_assign(EncodableValue("width"), EncodableValue(int32_t(width)));
     args.insert_or_assign(EncodableValue("height"), EncodableValue(int32_t(height)));
-    const EncodableValue answer = co_await call(QStringLiteral("createTexture"), EncodableValue(std::move(args)));
+    auto created = call(QStringLiteral("createTexture"), EncodableValue(std::move(args)));
+    const EncodableValue answer = co_await std::move(created);
     if (answer.isNull()) co_return std::nullopt;
     const auto id = answer.integer();
     if (!id) throw FormatException(QStringLiteral("Expected a texture id, got: ") + channelTextForm(answer));

@@ -6,8 +6,8 @@ MethodChannelPlugwatch::MethodChannelPlugwatch(PluginHost* host) : host_(host) {
 
 QCoro::Task<QList<UsbDeviceInfo>> MethodChannelPlugwatch::listDevices() {
     if (!host_) throw MissingPluginException(QStringLiteral("listUsbDevices"), QStringLiteral("plugwatch"));
-    EncodableValue answer =
-        co_await host_->invokeMethod(QStringLiteral("plugwatch"), QStringLiteral("listUsbDevices"));
+    auto call = host_->invokeMethod(QStringLiteral("plugwatch"), QStringLiteral("listUsbDevices"));
+    EncodableValue answer = co_await std::move(call);
     QList<UsbDeviceInfo> devices;
     if (answer.isNull()) co_return devices;
     const auto* list = answer.getIf<EncodableList>();

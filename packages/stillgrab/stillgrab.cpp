@@ -48,16 +48,16 @@ CaptureFn g_capture = nullptr;
 
 Stillgrab::Stillgrab(PluginHost* host) {
     QPointer<PluginHost> guarded(host);
-    invoke_ = [guarded](QString method, EncodableValue arguments) -> QCoro::Task<EncodableValue> {
-        if (!guarded) throw MissingPluginException(method, QString::fromLatin1(kChannelName));
-        co_return co_await guarded->invokeMethod(QString::fromLatin1(kChannelName), method, std::move(arguments));
+    invoke_ = [guarded](QString method, EncodableValue arguments) {
+        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
     };
 }
 
 Stillgrab::Stillgrab(Invoke invoke) : invoke_(std::move(invoke)) {}
 
 QCoro::Task<QString> Stillgrab::getDownloadDirectory() {
-    const EncodableValue answer = co_await invoke_(QStringLiteral("getDownloadDirectory"), EncodableValue());
+    auto call = invoke_(QStringLiteral("getDownloadDirectory"), EncodableValue());
+    const EncodableValue answer = co_await std::move(call);
     const auto* path = answer.getIf<std::string>();
     if (!path) {
         throw FormatException(QStringLiteral("The download folder answer is not a text: ") + channelTextForm(answer));

@@ -41,10 +41,16 @@ public:
     // nothing arrives in time (the holder itself stays open).
     QCoro::Task<T> wait(int timeoutMs = -1) {
         auto self = this->shared_from_this();
-        if (!self->completed_) co_await Awaiter{self, timeoutMs};
+        if (!self->completed_) {
+            // Named: a temporary awaiter in the co_await expression is destroyed twice by GCC 12.
+            Awaiter awaiter{self, timeoutMs};
+            co_await awaiter;
+        }
         if (!self->completed_) throw TimeoutException();
         if (self->error_) std::rethrow_exception(self->error_);
-        co_return *self->value_;
+        // A copy: co_return of the held value would move it out for any later waiter.
+        T result = *self->value_;
+        co_return result;
     }
 
 private:

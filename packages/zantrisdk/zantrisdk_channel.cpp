@@ -11,10 +11,17 @@ PluginHostZantrisdkChannel::~PluginHostZantrisdkChannel() = default;
 
 QCoro::Task<embedder::EncodableValue> PluginHostZantrisdkChannel::invoke(QString method,
                                                                           embedder::EncodableValue arguments) {
-    QPointer<PluginHost> host = host_;
-    if (!host) throw MissingPluginException(method, QString::fromLatin1(kChannelName));
-    co_return co_await host->invokeMethod(QString::fromLatin1(kChannelName), method, std::move(arguments));
+    auto call = invokeMethodOn(host_, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
+    co_return co_await std::move(call);
 }
+
+namespace {
+// The handler's answer, or its exception, as the task the host awaits.
+QCoro::Task<EncodableValue> answerCall(std::shared_ptr<const ZantrisdkChannel::CallHandler> handler,
+                                       MethodCall call) {
+    co_return (*handler)(call);
+}
+}  // namespace
 
 void PluginHostZantrisdkChannel::setCallHandler(CallHandler handler) {
     if (!host_) return;
@@ -22,10 +29,10 @@ void PluginHostZantrisdkChannel::setCallHandler(CallHandler handler) {
         host_->setMethodCallHandler(QString::fromLatin1(kChannelName), {});
         return;
     }
-    host_->setMethodCallHandler(QString::fromLatin1(kChannelName),
-                                [handler = std::move(handler)](MethodCall call) -> QCoro::Task<EncodableValue> {
-                                    co_return handler(call);
-                                });
+    auto shared = std::make_shared<const CallHandler>(std::move(handler));
+    host_->setMethodCallHandler(QString::fromLatin1(kChannelName), [shared](MethodCall call) {
+        return answerCall(shared, std::move(call));
+    });
 }
 
 }  // namespace zv

@@ -261,7 +261,8 @@ QCoro::Task<int> openCameraTask(StatePtr s, int handle) {
     int result = -2;
     try {
         const char* method = "openCamera";
-        const EncodableValue answer = co_await s->invoke(method, handleArg(handle));
+        auto call = s->invoke(method, handleArg(handle));
+        const EncodableValue answer = co_await std::move(call);
         result = intAnswer("openCamera", answer);
         if (result == 1) {
             try {
@@ -294,7 +295,8 @@ QCoro::Task<int> firmwareTask(StatePtr s, const char* method, FirmwareKind kind,
     std::exception_ptr failure;
     int result = -2;
     try {
-        const EncodableValue answer = co_await s->invoke(method, EncodableValue(std::move(args)));
+        auto call = s->invoke(method, EncodableValue(std::move(args)));
+        const EncodableValue answer = co_await std::move(call);
         result = intAnswer(method, answer);
         if (result == 1) result = co_await pending->wait();
     } catch (...) {
@@ -460,7 +462,8 @@ bool MethodChannelZantriSDK::hasProgressRoute(const QString& type) const {
 QCoro::Task<QStringList> MethodChannelZantriSDK::discoverCameraDevices() {
     auto s = state_;
     const char* method = "discoverCameraDevices";
-    const EncodableValue answer = co_await s->invoke(method, EncodableValue());
+    auto call = s->invoke(method, EncodableValue());
+    const EncodableValue answer = co_await std::move(call);
     QStringList out;
     if (answer.isNull()) co_return out;
     const auto* list = answer.getIf<EncodableList>();
@@ -498,7 +501,8 @@ QCoro::Task<int> MethodChannelZantriSDK::setFormat(int handle, int formatIndex) 
 QCoro::Task<QList<EncodableMap>> MethodChannelZantriSDK::getFormatList(int handle) {
     auto s = state_;
     const char* method = "getFormatList";
-    const EncodableValue answer = co_await s->invoke(method, handleArg(handle));
+    auto call = s->invoke(method, handleArg(handle));
+    const EncodableValue answer = co_await std::move(call);
     QList<EncodableMap> out;
     if (answer.isNull()) co_return out;
     const auto* list = answer.getIf<EncodableList>();

@@ -236,7 +236,7 @@ QString ZnBootdataHeaderV3::decodeLensId(const EncodableValue& value) {
         }
         return textFromBytes(bytes);
     }
-    const QString text = sdkvalue::textOf(value).trimmed();
+    QString text = sdkvalue::textOf(value).trimmed();
     if (text.isEmpty()) return text;
     QString digits = text;
     if (digits.size() >= 2 && (digits.startsWith(QLatin1String("0x")) || digits.startsWith(QLatin1String("0X")))) {

@@ -24,8 +24,8 @@ std::string hex(unsigned value) {
     return s.str();
 }
 
-void out(const std::string& line) { std::cout << kTag << line << std::endl; }
-void err(const std::string& line) { std::cerr << kTag << line << std::endl; }
+void out(const std::string& line) { std::cout << kTag << line << '\n' << std::flush; }
+void err(const std::string& line) { std::cerr << kTag << line << '\n' << std::flush; }
 
 const char* gl_text(GLenum name) {
     const auto* s = reinterpret_cast<const char*>(glGetString(name));
@@ -348,7 +348,7 @@ bool checkStatus(GLuint object, GLenum status, GetIv getIv, GetLog getLog, const
     if (length > 1) {
         std::string info(static_cast<size_t>(length), '\0');
         getLog(object, length, nullptr, info.data());
-        std::cerr << kTag << what << ":\n" << info.c_str() << std::endl;
+        std::cerr << kTag << what << ":\n" << info.c_str() << '\n' << std::flush;
     }
     return false;
 }

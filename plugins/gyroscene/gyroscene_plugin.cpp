@@ -23,7 +23,7 @@ void log_out(const Parts&... parts) {
     std::ostringstream s;
     s << "[Gyroscene] ";
     (s << ... << parts);
-    std::cout << s.str() << std::endl;
+    std::cout << s.str() << '\n' << std::flush;
 }
 
 template <class... Parts>
@@ -31,7 +31,7 @@ void log_err(const Parts&... parts) {
     std::ostringstream s;
     s << "[Gyroscene] ";
     (s << ... << parts);
-    std::cerr << s.str() << std::endl;
+    std::cerr << s.str() << '\n' << std::flush;
 }
 
 void log_separated(const std::string& line) {

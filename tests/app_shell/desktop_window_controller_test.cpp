@@ -5,6 +5,7 @@
 #include <QSignalSpy>
 
 #include "core/errors/app_errors.h"
+#include "shell_fakes.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -120,6 +121,100 @@ struct DesktopFixture : ::testing::Test {
     }
     void initialized() { test::await(controller->initialize()); }
 };
+
+// What a manager was asked, kept outside it: the manager goes with its controller.
+struct ManagerJournal {
+    std::vector<QString> asked;
+    QString held;
+    test::Gate gate;
+};
+
+// Answers the window queries from the journal's side and holds the one named there.
+class HeldQueryWindowManager : public FakeDesktopWindowManager {
+public:
+    explicit HeldQueryWindowManager(std::shared_ptr<ManagerJournal> journal) : journal_(std::move(journal)) {}
+
+    QCoro::Task<bool> isMaximized() override { return answer(journal_, QStringLiteral("isMaximized"), false); }
+    QCoro::Task<bool> isMinimized() override { return answer(journal_, QStringLiteral("isMinimized"), false); }
+    QCoro::Task<QSizeF> getSize() override { return answer(journal_, QStringLiteral("getSize"), QSizeF(2000, 900)); }
+    QCoro::Task<QPointF> getPosition() override {
+        return answer(journal_, QStringLiteral("getPosition"), QPointF(1, 2));
+    }
+    QCoro::Task<> startDragging() override { return note(journal_, QStringLiteral("startDragging")); }
+    QCoro::Task<> unmaximize() override { return note(journal_, QStringLiteral("unmaximize")); }
+    QCoro::Task<> restore() override { return note(journal_, QStringLiteral("restore")); }
+    QCoro::Task<> setSize(QSizeF) override { return note(journal_, QStringLiteral("setSize")); }
+
+private:
+    template <class T>
+    static QCoro::Task<T> answer(std::shared_ptr<ManagerJournal> journal, QString name, T value) {
+        journal->asked.push_back(name);
+        if (name == journal->held) {
+            auto passed = journal->gate.pass();
+            co_await std::move(passed);
+        }
+        co_return value;
+    }
+    static QCoro::Task<> note(std::shared_ptr<ManagerJournal> journal, QString name) {
+        journal->asked.push_back(name);
+        co_return;
+    }
+
+    std::shared_ptr<ManagerJournal> journal_;
+};
+
+// A controller deleted (with its window manager) while one of its coroutines waits is not touched
+// when the answer arrives: nothing more is asked of the manager. (Built with AddressSanitizer, any
+// access to the deleted controller or manager fails the run.)
+TEST(DesktopWindowControllerLifetime, DeletedWhileAwaitingIsNotTouchedAfterResuming) {
+    struct Case {
+        const char* name;
+        const char* held;
+        std::function<std::optional<QCoro::Task<>>(DesktopWindowController&)> start;
+    };
+    const Case cases[] = {
+        {"initialize", "isMinimized",
+         [](DesktopWindowController& c) -> std::optional<QCoro::Task<>> {
+             auto run = [](DesktopWindowController& c) -> QCoro::Task<> { co_await c.initialize(); };
+             return run(c);
+         }},
+        {"startDragging", "isMinimized",
+         [](DesktopWindowController& c) -> std::optional<QCoro::Task<>> {
+             auto run = [](DesktopWindowController& c) -> QCoro::Task<> { co_await c.startDragging(); };
+             return run(c);
+         }},
+        {"restore", "isMaximized",
+         [](DesktopWindowController& c) -> std::optional<QCoro::Task<>> {
+             auto run = [](DesktopWindowController& c) -> QCoro::Task<> { co_await c.restore(); };
+             return run(c);
+         }},
+        // The size report of a resize notification, held at its size query.
+        {"onWindowResize", "getSize",
+         [](DesktopWindowController& c) -> std::optional<QCoro::Task<>> {
+             c.onWindowResize();
+             return std::nullopt;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto journal = std::make_shared<ManagerJournal>();
+        auto controller = std::make_unique<DesktopWindowController>(
+            std::make_unique<HeldQueryWindowManager>(journal), [](int) {}, DesktopWindowController::Timing{5, 1});
+        journal->held = QString::fromLatin1(c.held);
+        journal->gate.armed = true;
+        auto task = c.start(*controller);
+        ASSERT_TRUE(test::waitUntil([&] { return journal->asked.size() > 0 && journal->asked.back() == journal->held; }));
+        const auto asked = journal->asked;
+
+        controller.reset();
+        journal->gate.open();
+        test::settle();
+        if (task) {
+            EXPECT_TRUE(task->isReady());
+        }
+        EXPECT_EQ(journal->asked, asked);
+    }
+}
 
 TEST_F(DesktopFixture, InitializePreparesTheWindowOnceAndAnswersTheState) {
     wm->size = QSizeF(1300, 800);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
+#include "shell_fakes.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -21,6 +22,15 @@ public:
     std::vector<QSize> setSizes;
     std::vector<std::tuple<int, int, int>> resizes;
     WindowEventStream stream;
+    // Every query in order, and one query the gate holds while armed.
+    std::vector<QString> queries;
+    QString heldQuery;
+    test::Gate hold;
+
+    QCoro::Task<> query(QString name) {
+        queries.push_back(name);
+        if (name == heldQuery) co_await hold.pass();
+    }
 
     QCoro::Task<bool> startWindowDrag() override {
         calls.push_back("startWindowDrag");
@@ -30,8 +40,16 @@ public:
         resizes.emplace_back(direction, minWidth, minHeight);
         co_return true;
     }
-    QCoro::Task<bool> isWindowMinimized() override { co_return minimized; }
-    QCoro::Task<bool> isWindowMaximized() override { co_return maximized; }
+    QCoro::Task<bool> isWindowMinimized() override {
+        auto asked = query(QStringLiteral("isWindowMinimized"));
+        co_await std::move(asked);
+        co_return minimized;
+    }
+    QCoro::Task<bool> isWindowMaximized() override {
+        auto asked = query(QStringLiteral("isWindowMaximized"));
+        co_await std::move(asked);
+        co_return maximized;
+    }
     QCoro::Task<bool> minimizeWindow() override {
         calls.push_back("minimizeWindow");
         co_return true;
@@ -44,8 +62,14 @@ public:
         calls.push_back("restoreWindow");
         co_return true;
     }
-    QCoro::Task<std::optional<QPointF>> getWindowPosition() override { co_return position; }
+    QCoro::Task<std::optional<QPointF>> getWindowPosition() override {
+        auto asked = query(QStringLiteral("getWindowPosition"));
+        co_await std::move(asked);
+        co_return position;
+    }
     QCoro::Task<std::optional<QSizeF>> getWindowSize() override {
+        auto asked = query(QStringLiteral("getWindowSize"));
+        co_await std::move(asked);
         if (failSizeQuery) throw PlatformException(QStringLiteral("no_window"));
         co_return size;
     }
@@ -185,6 +209,60 @@ TEST_F(ElinuxFixture, CloseDisposesThenExitsAndNothingIsEmittedAfterwards) {
     const auto before = events.size();
     plugin->send(WindowEvent{WindowEventType::minimized, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(events.size(), before);
+}
+
+// A controller deleted while one of its coroutines waits for the plug-in is not touched when the
+// answer arrives: the coroutine ends at once, asking the plug-in nothing more. (Built with
+// AddressSanitizer, any access to the deleted controller fails the run.)
+TEST_F(ElinuxFixture, DeletedWhileAwaitingIsNotTouchedAfterResuming) {
+    struct Case {
+        const char* name;
+        const char* heldQuery;
+        bool initializeFirst;
+        std::function<std::optional<QCoro::Task<>>(ElinuxWindowController&)> start;
+    };
+    const Case cases[] = {
+        {"initialize", "getWindowSize", false,
+         [](ElinuxWindowController& c) -> std::optional<QCoro::Task<>> {
+             auto run = [](ElinuxWindowController& c) -> QCoro::Task<> { co_await c.initialize(); };
+             return run(c);
+         }},
+        {"startResize", "isWindowMinimized", true,
+         [](ElinuxWindowController& c) -> std::optional<QCoro::Task<>> {
+             auto run = [](ElinuxWindowController& c) -> QCoro::Task<> {
+                 co_await c.startResize(WindowResizeDirection::right, 800, 600);
+             };
+             return run(c);
+         }},
+        // The poll timer's own tick, which resizes and constrains once it has the new size.
+        {"pollTick", "getWindowSize", true,
+         [](ElinuxWindowController&) -> std::optional<QCoro::Task<>> { return std::nullopt; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        if (c.initializeFirst) initialized();
+        plugin->size = QSizeF(2000, 1000);
+        plugin->queries.clear();
+        plugin->heldQuery = QString::fromLatin1(c.heldQuery);
+        plugin->hold.armed = true;
+        auto task = c.start(*controller);
+        ASSERT_TRUE(test::waitUntil([&] { return !plugin->queries.empty(); }));
+        ASSERT_EQ(plugin->queries.back(), plugin->heldQuery);
+        const auto asked = plugin->queries.size();
+        const auto commands = plugin->calls.size();
+        plugin->resizes.clear();
+
+        controller.reset();
+        plugin->hold.open();
+        test::settle();
+        if (task) {
+            EXPECT_TRUE(task->isReady());
+        }
+        EXPECT_EQ(plugin->queries.size(), asked);
+        EXPECT_EQ(plugin->calls.size(), commands);
+        EXPECT_TRUE(plugin->resizes.empty());
+    }
 }
 
 TEST(PanewardPlatformTest, RefusesAnEmptyImplementation) {

@@ -149,7 +149,8 @@ TEST_F(PluginHostTest, ReplyNeverArrivesInsideTheCall) {
     bool done = false;
     EncodableValue seen;
     auto runner = [&]() -> QCoro::Task<> {
-        seen = co_await host.invokeMethod("echo", "echo", EncodableValue("x"));
+        auto call = host.invokeMethod(QStringLiteral("echo"), QStringLiteral("echo"), EncodableValue("x"));
+        seen = co_await std::move(call);
         done = true;
     };
     auto task = runner();
@@ -284,7 +285,8 @@ TEST_F(PluginHostTest, ShutdownDestroysPluginsAndStopsDelivery) {
     std::optional<QString> outcome;
     auto pending = [&]() -> QCoro::Task<> {
         try {
-            co_await host.invokeMethod("echo", "drop");
+            auto call = host.invokeMethod(QStringLiteral("echo"), QStringLiteral("drop"));
+            co_await std::move(call);
             outcome = "success";
         } catch (const MissingPluginException&) {
             outcome = "missing";

@@ -38,7 +38,8 @@ public:
     }
 
     QCoro::Task<std::vector<FileSystemEntry>> listDirectories(QString path) override {
-        co_await wait(QStringLiteral("listDirectories"), path, std::nullopt);
+        auto waited = wait(QStringLiteral("listDirectories"), path, std::nullopt);
+        co_await std::move(waited);
         auto all = lookup(path);
         std::vector<FileSystemEntry> dirs;
         for (auto& e : all)
@@ -46,14 +47,16 @@ public:
         co_return dirs;
     }
     QCoro::Task<std::vector<FileSystemEntry>> listEntries(QString path, std::optional<QStringList> ext) override {
-        co_await wait(QStringLiteral("listEntries"), path, ext);
+        auto waited = wait(QStringLiteral("listEntries"), path, ext);
+        co_await std::move(waited);
         std::vector<FileSystemEntry> out;
         for (auto& e : lookup(path))
             if (e.isDirectory || LocalFileSystemBrowser::passesExtensionFilter(e.name, ext)) out.push_back(e);
         co_return out;
     }
     QCoro::Task<QString> getDefaultDirectory() override {
-        co_await wait(QStringLiteral("getDefaultDirectory"), {}, std::nullopt);
+        auto waited = wait(QStringLiteral("getDefaultDirectory"), {}, std::nullopt);
+        co_await std::move(waited);
         if (!documentsFolder) {
             throw FileSystemBrowserException(QStringLiteral("Failed to get default documents directory: "),
                                              QStringLiteral("Bad state: HOME and USERPROFILE are both unavailable."),
@@ -63,7 +66,8 @@ public:
     }
     bool isAtRoot(const QString& path) const override { return LocalFileSystemBrowser::parentOf(path) == path; }
     QCoro::Task<QString> navigateUp(QString path) override {
-        co_await wait(QStringLiteral("navigateUp"), path, std::nullopt);
+        auto waited = wait(QStringLiteral("navigateUp"), path, std::nullopt);
+        co_await std::move(waited);
         const QString parent = LocalFileSystemBrowser::parentOf(path);
         if (parent == path) throw FileSystemValidationException(QStringLiteral("Already at root directory"));
         if (!folders.count(parent)) throw FileSystemValidationException(QStringLiteral("Parent directory does not exist"));

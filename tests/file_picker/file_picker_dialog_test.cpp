@@ -334,8 +334,9 @@ TEST_F(FilePickerFactoryTest, WindowClosedUnderTheDialogEndsTheWait) {
     std::optional<std::optional<QString>> outcome;
     const QStringList extensions{"bin"};
     auto run = [&]() -> QCoro::Task<> {
-        outcome = co_await FilePickerDialogFactory::showSaveFilePicker(container, host.get(), extensions, kDocs,
-                                                                       QString("a.bin"));
+        auto picker = FilePickerDialogFactory::showSaveFilePicker(container, host.get(), extensions, kDocs,
+                                                                  QStringLiteral("a.bin"));
+        outcome = co_await std::move(picker);
     };
     auto task = run();
     ASSERT_TRUE(test::waitUntil([&] { return host->findChild<UnifiedFilePickerDialog*>() != nullptr; }));

@@ -49,37 +49,43 @@ public:
 
     QCoro::Task<QList<int>> genericI2CRead(ZnCameraHandle h, int slv, int regLen, int reg, int len) override {
         const QList<int> args{slv, regLen, reg, len};
-        co_await step(QStringLiteral("genericI2CRead"), h, args);
+        auto stepped = step(QStringLiteral("genericI2CRead"), h, args);
+        co_await std::move(stepped);
         co_return genericBytes;
     }
     QCoro::Task<> genericI2CWrite(ZnCameraHandle h, int slv, int regLen, int reg, int len, QList<int> data) override {
         QStringList bytes;
         for (int b : data) bytes.append(QString::number(b));
         const QList<int> args{slv, regLen, reg, len};
-        co_await step(QStringLiteral("genericI2CWrite"), h, args,
-                      QStringLiteral(", [") + bytes.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        auto stepped = step(QStringLiteral("genericI2CWrite"), h, args,
+                            QStringLiteral(", [") + bytes.join(QStringLiteral(", ")) + QLatin1Char(']'));
+        co_await std::move(stepped);
     }
     QCoro::Task<int> sensorRegisterRead(ZnCameraHandle h, int sid, int addr) override {
         const QList<int> args{sid, addr};
-        co_await step(QStringLiteral("sensorRegisterRead"), h, args);
+        auto stepped = step(QStringLiteral("sensorRegisterRead"), h, args);
+        co_await std::move(stepped);
         co_return registerValue;
     }
     QCoro::Task<> sensorRegisterWrite(ZnCameraHandle h, int sid, int addr, int value) override {
         const QList<int> args{sid, addr, value};
-        co_await step(QStringLiteral("sensorRegisterWrite"), h, args);
+        auto stepped = step(QStringLiteral("sensorRegisterWrite"), h, args);
+        co_await std::move(stepped);
     }
     QCoro::Task<int> ap1302I2CRead(ZnCameraHandle h, int addr) override {
         const QList<int> args{addr};
-        co_await step(QStringLiteral("ap1302I2CRead"), h, args);
+        auto stepped = step(QStringLiteral("ap1302I2CRead"), h, args);
+        co_await std::move(stepped);
         co_return registerValue;
     }
     QCoro::Task<> ap1302I2CWrite(ZnCameraHandle h, int addr, int value) override {
         const QList<int> args{addr, value};
-        co_await step(QStringLiteral("ap1302I2CWrite"), h, args);
+        auto stepped = step(QStringLiteral("ap1302I2CWrite"), h, args);
+        co_await std::move(stepped);
     }
 
 private:
-    QCoro::Task<> step(const QString& method, ZnCameraHandle h, QList<int> args, const QString& tail = {}) {
+    QCoro::Task<> step(QString method, ZnCameraHandle h, QList<int> args, QString tail = {}) {
         QStringList parts;
         parts.append(QString::number(h.value));
         for (int a : args) parts.append(QString::number(a));

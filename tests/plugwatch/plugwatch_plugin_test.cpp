@@ -136,7 +136,8 @@ TEST_F(FedPlugwatchTest, ScanRunsOffTheUiThread) {
     bool done = false;
     EncodableValue answer;
     auto runner = [&]() -> QCoro::Task<> {
-        answer = co_await host.invokeMethod("plugwatch", "listUsbDevices");
+        auto call = host.invokeMethod(QStringLiteral("plugwatch"), QStringLiteral("listUsbDevices"));
+        answer = co_await std::move(call);
         done = true;
     };
     auto task = runner();

@@ -207,7 +207,8 @@ TEST_F(HostedSdk, ScenarioFaultsSurfaceAsAnswersErrorsAndCallBacks) {
 
     bool hungAnswered = false;
     auto pending = [&]() -> QCoro::Task<> {
-        co_await host_->invokeMethod("zantrisdk", "openCamera", hanging);
+        auto call = host_->invokeMethod(QStringLiteral("zantrisdk"), QStringLiteral("openCamera"), hanging);
+        co_await std::move(call);
         hungAnswered = true;
     };
     auto task = pending();

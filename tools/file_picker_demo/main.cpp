@@ -70,7 +70,8 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
     {
         auto pick = FilePickerDialogFactory::showDirectoryPicker(c, window, root);
         if (auto* d = co_await waitForDialog(window)) {
-            co_await shoot(window, dir + "/directory.png");
+            const QString directoryShot = dir + QStringLiteral("/directory.png");
+            co_await shoot(window, directoryShot);
             d->dismiss();
         }
         co_await std::move(pick);
@@ -79,7 +80,8 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
         auto pick = FilePickerDialogFactory::showJsonFilePicker(c, window, root);
         if (auto* d = co_await waitForDialog(window)) {
             clickRow(d, QStringLiteral("lab_setup.json"));
-            co_await shoot(window, dir + "/file.png");
+            const QString fileShot = dir + QStringLiteral("/file.png");
+            co_await shoot(window, fileShot);
             d->dismiss();
         }
         co_await std::move(pick);
@@ -88,7 +90,8 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
         auto pick = FilePickerDialogFactory::showSaveFilePicker(c, window, QStringList{QStringLiteral("bin")}, root,
                                                                 QStringLiteral("fw_2.2.0.bin"));
         if (auto* d = co_await waitForDialog(window)) {
-            co_await shoot(window, dir + "/save.png");
+            const QString saveShot = dir + QStringLiteral("/save.png");
+            co_await shoot(window, saveShot);
             d->dismiss();
         }
         co_await std::move(pick);
@@ -96,12 +99,14 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
     {
         auto pick = FilePickerDialogFactory::showDirectoryPicker(c, window, root + QStringLiteral("/missing"));
         if (auto* d = co_await waitForDialog(window)) {
-            co_await shoot(window, dir + "/error.png");
+            const QString errorShot = dir + QStringLiteral("/error.png");
+            co_await shoot(window, errorShot);
             d->dismiss();
         }
         co_await std::move(pick);
     }
-    co_await shoot(window, dir + "/window.png");
+    const QString windowShot = dir + QStringLiteral("/window.png");
+    co_await shoot(window, windowShot);
     QApplication::quit();
 }
 

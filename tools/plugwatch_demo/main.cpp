@@ -14,8 +14,8 @@ namespace {
 
 QCoro::Task<int> run(zv::PluginHost& host) {
     try {
-        zv::EncodableValue version =
-            co_await host.invokeMethod(QStringLiteral("plugwatch"), QStringLiteral("getPlatformVersion"));
+        auto call = host.invokeMethod(QStringLiteral("plugwatch"), QStringLiteral("getPlatformVersion"));
+        zv::EncodableValue version = co_await std::move(call);
         std::printf("plugwatch platform: %s\n", zv::channelTextForm(version).toUtf8().constData());
 
         zv::Plugwatch plugwatch(std::make_shared<zv::MethodChannelPlugwatch>(&host));

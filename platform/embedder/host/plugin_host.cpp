@@ -374,7 +374,7 @@ void PluginHost::Impl::dispatchFromPlugin(RegistrarHandle* owner, const std::str
                                           const QByteArray& message, ZvBinaryReply reply, void* user) {
     // Nothing goes back into a plug-in that is being (or has been) destroyed.
     if (shutDown || !owner->delivering) return;
-    auto respond = [owner, reply, user](QByteArray out) {
+    auto respond = [owner, reply, user](const QByteArray& out) {
         if (reply && owner->delivering) {
             reply(reinterpret_cast<const uint8_t*>(out.constData()), static_cast<size_t>(out.size()), user);
         }
@@ -684,11 +684,14 @@ QCoro::Task<QByteArray> PluginHost::send(const QString& channel, QByteArray mess
     co_return pending->data;
 }
 
-QCoro::Task<EncodableValue> PluginHost::invokeMethod(const QString& channel, const QString& method,
-                                                     EncodableValue arguments) {
-    // Copies: the caller's strings may be gone once this coroutine resumes.
-    const QString ch = channel;
-    const QString name = method;
+QCoro::Task<EncodableValue> invokeMethodOn(QPointer<PluginHost> host, QString channel, QString method,
+                                           EncodableValue arguments) {
+    if (!host) throw MissingPluginException(method, channel);
+    auto call = host->invokeMethod(channel, method, std::move(arguments));
+    co_return co_await std::move(call);
+}
+
+QCoro::Task<EncodableValue> PluginHost::invokeMethod(QString ch, QString name, EncodableValue arguments) {
     QByteArray bytes =
         toBytes(StandardCodec::encodeMethodCall(MethodCall(name.toStdString(), std::move(arguments))));
     QByteArray reply = co_await send(ch, std::move(bytes));

@@ -139,7 +139,7 @@ private:
         });
     }
 
-    void send(EncodableValue event) {
+    void send(const EncodableValue& event) {
         if (sink_) sink_->Success(event);
     }
 

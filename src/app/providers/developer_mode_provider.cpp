@@ -58,7 +58,7 @@ bool DeveloperModeNotifier::advancesSequence(const QStringList& recentKeys, cons
 }
 
 QStringList DeveloperModeNotifier::keysAfter(const QStringList& recentKeys, const QString& keyLabel) {
-    const QStringList keys = appended(recentKeys, keyLabel);
+    QStringList keys = appended(recentKeys, keyLabel);
     const QStringList lastTwo = keys.size() > 2 ? keys.mid(keys.size() - 2) : keys;
     if (keys.size() == 3 && endsWith(keys, enableSequence)) return {};
     if (lastTwo.size() == 2 && endsWith(lastTwo, resetSequence)) return {};

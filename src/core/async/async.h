@@ -24,7 +24,9 @@ public:
 
 // Waits ms milliseconds on the event loop.
 inline QCoro::Task<> delay(int ms) {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+    const std::chrono::milliseconds duration(ms);
+    auto sleep = QCoro::sleepFor(duration);
+    co_await std::move(sleep);
 }
 
 namespace detail {
@@ -57,7 +59,9 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, int ms) {
     };
     runner(std::move(task), shared);
     if (!shared->finished) {
-        co_await qCoro(&shared->signal, &detail::CompletionSignal::done, std::chrono::milliseconds(ms));
+        const std::chrono::milliseconds limit(ms);
+        auto done = qCoro(&shared->signal, &detail::CompletionSignal::done, limit);
+        co_await std::move(done);
     }
     if (!shared->finished) throw TimeoutException();
     if (shared->error) std::rethrow_exception(shared->error);
@@ -69,7 +73,9 @@ inline QCoro::Task<> withTimeout(QCoro::Task<> task, int ms) {
         co_await std::move(t);
         co_return true;
     };
-    co_await withTimeout<bool>(wrapped(std::move(task)), ms);
+    auto completion = wrapped(std::move(task));
+    auto limited = withTimeout<bool>(std::move(completion), ms);
+    co_await std::move(limited);
 }
 
 }  // namespace zv

@@ -119,7 +119,7 @@ public:
     template <class T>
     void overrideWith(const Provider<T>& p, std::shared_ptr<T> value) {
         overrides_[&p] = std::function<std::shared_ptr<T>(ProviderContainer&)>(
-            [value](ProviderContainer&) { return value; });
+            [value = std::move(value)](ProviderContainer&) { return value; });
     }
     template <class T>
     void overrideFactory(const Provider<T>& p, std::function<std::shared_ptr<T>(ProviderContainer&)> f) {

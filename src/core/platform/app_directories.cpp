@@ -12,7 +12,7 @@ namespace {
 const QString kTag = QStringLiteral("AppDirectories");
 
 std::optional<QString> standardFolder(QStandardPaths::StandardLocation location, const char* what) {
-    const QString path = QStandardPaths::writableLocation(location);
+    QString path = QStandardPaths::writableLocation(location);
     if (path.isEmpty()) throw StateError(QStringLiteral("No %1 folder is known").arg(QLatin1String(what)));
     return path;
 }

@@ -215,7 +215,8 @@ QCoro::Task<HttpResponse> HttpClient::get(QUrl url, HttpRequestOptions options) 
     return send("GET", std::move(url), {}, std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options) {
+QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, const nlohmann::ordered_json& body,
+                                               HttpRequestOptions options) {
     return send("POST", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
 }
 

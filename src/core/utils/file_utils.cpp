@@ -15,7 +15,7 @@ QString FileUtils::resolveAssetPath(const QString& path) {
 
 QString FileUtils::resolveAssetPath(const QString& path, const QString& executableDir) {
     if (QDir::isAbsolutePath(path)) return path;
-    const QString bundled =
+    QString bundled =
         executableDir + QStringLiteral("/data/") + QLatin1String(kAssetFolderName) + QLatin1Char('/') + path;
     if (QFileInfo::exists(bundled)) return bundled;
     return path;

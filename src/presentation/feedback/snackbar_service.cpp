@@ -89,7 +89,7 @@ bool SnackbarMessenger::eventFilter(QObject* watched, QEvent* event) {
 
 void SnackbarService::showError(QWidget* context, const QString& message,
                                 std::optional<SnackBarBehavior> behavior,
-                                std::optional<SnackBarTextStyle> textStyle, int durationMs) {
+                                const std::optional<SnackBarTextStyle>& textStyle, int durationMs) {
     if (auto* m = SnackbarMessenger::of(context)) {
         m->show(message, errorColor, behavior.value_or(SnackBarBehavior::fixed), textStyle, durationMs);
     }
@@ -97,7 +97,7 @@ void SnackbarService::showError(QWidget* context, const QString& message,
 
 void SnackbarService::showSuccess(QWidget* context, const QString& message,
                                   std::optional<SnackBarBehavior> behavior,
-                                  std::optional<SnackBarTextStyle> textStyle, int durationMs) {
+                                  const std::optional<SnackBarTextStyle>& textStyle, int durationMs) {
     if (auto* m = SnackbarMessenger::of(context)) {
         m->show(message, successColor, behavior.value_or(SnackBarBehavior::fixed), textStyle, durationMs);
     }

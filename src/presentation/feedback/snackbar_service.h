@@ -66,11 +66,11 @@ public:
 
     static void showError(QWidget* context, const QString& message,
                           std::optional<SnackBarBehavior> behavior = std::nullopt,
-                          std::optional<SnackBarTextStyle> textStyle = std::nullopt,
+                          const std::optional<SnackBarTextStyle>& textStyle = std::nullopt,
                           int durationMs = SnackbarMessenger::kDefaultDurationMs);
     static void showSuccess(QWidget* context, const QString& message,
                             std::optional<SnackBarBehavior> behavior = std::nullopt,
-                            std::optional<SnackBarTextStyle> textStyle = std::nullopt,
+                            const std::optional<SnackBarTextStyle>& textStyle = std::nullopt,
                             int durationMs = SnackbarMessenger::kDefaultDurationMs);
 };
 

@@ -45,13 +45,14 @@ public:
     bool contains(const EncodableValue& key) const { return find(key) != nullptr; }
     bool erase(const EncodableValue& key);
 
-    size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    // Defined below EncodableValue: they need it complete (clang instantiates at once).
+    size_t size() const;
+    bool empty() const;
+    void clear();
+    iterator begin();
+    iterator end();
+    const_iterator begin() const;
+    const_iterator end() const;
     const std::vector<Entry>& entries() const { return entries_; }
 
     // Order matters: {a:1, b:2} != {b:2, a:1}.
@@ -106,6 +107,14 @@ public:
         return static_cast<const EncodableVariant&>(*this) == static_cast<const EncodableVariant&>(other);
     }
 };
+
+inline size_t EncodableMap::size() const { return entries_.size(); }
+inline bool EncodableMap::empty() const { return entries_.empty(); }
+inline void EncodableMap::clear() { entries_.clear(); }
+inline EncodableMap::iterator EncodableMap::begin() { return entries_.begin(); }
+inline EncodableMap::iterator EncodableMap::end() { return entries_.end(); }
+inline EncodableMap::const_iterator EncodableMap::begin() const { return entries_.begin(); }
+inline EncodableMap::const_iterator EncodableMap::end() const { return entries_.end(); }
 
 // A readable form for logs and test messages: null, true, 12, 1.5, "text", [..], {k: v}.
 std::string debugString(const EncodableValue& value);

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -64,6 +65,13 @@ public:
     virtual bool active() const = 0;
 };
 
+class PluginHost;
+
+// A method call on a host that may be gone by the time it is made (MissingPluginException then).
+// Holds its arguments itself, so callers can hand it over from a capturing lambda.
+QCoro::Task<EncodableValue> invokeMethodOn(QPointer<PluginHost> host, QString channel, QString method,
+                                           EncodableValue arguments);
+
 class PluginHost : public QObject {
     Q_OBJECT
 public:
@@ -103,7 +111,7 @@ public:
     // Calls a plug-in method. The reply always arrives later on the UI thread, never inside this call.
     // Throws ChannelPlatformException for an error answer, MissingPluginException for an empty answer
     // (no handler on the channel, or not implemented).
-    QCoro::Task<EncodableValue> invokeMethod(const QString& channel, const QString& method,
+    QCoro::Task<EncodableValue> invokeMethod(QString channel, QString method,
                                              EncodableValue arguments = EncodableValue());
     // Raw form: sends encoded bytes, answers the encoded reply (empty = not implemented).
     QCoro::Task<QByteArray> send(const QString& channel, QByteArray message);

@@ -9,7 +9,7 @@
 
 namespace zv {
 
-ContentArea::ContentArea(ProviderContainer& container, ContentFactory content, LogoFactory logo,
+ContentArea::ContentArea(ProviderContainer& container, ContentFactory content, const LogoFactory& logo,
                          QWidget* parent)
     : QWidget(parent), container_(container), contentFactory_(content ? std::move(content) : defaultContent) {
     setObjectName(QStringLiteral("content-area"));

@@ -17,7 +17,7 @@ public:
     using ContentFactory = std::function<QWidget*(ProviderContainer&, TabType, QWidget* parent)>;
     using LogoFactory = std::function<QWidget*(ProviderContainer&, QWidget* parent)>;
 
-    ContentArea(ProviderContainer& container, ContentFactory content = {}, LogoFactory logo = {},
+    ContentArea(ProviderContainer& container, ContentFactory content = {}, const LogoFactory& logo = {},
                 QWidget* parent = nullptr);
 
     QWidget* currentContent() const { return content_; }

@@ -87,7 +87,7 @@ std::vector<FileSystemEntry> scanFolder(const QString& path, bool includeFiles,
 }
 
 // Browser failures pass through; anything else gets the operation's prefix.
-[[noreturn]] void rethrowWithPrefix(std::exception_ptr error, const QString& prefix) {
+[[noreturn]] void rethrowWithPrefix(const std::exception_ptr& error, const QString& prefix) {
     try {
         std::rethrow_exception(error);
     } catch (const FilePickerException&) {

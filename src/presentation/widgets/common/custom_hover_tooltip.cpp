@@ -19,7 +19,7 @@ constexpr int kBorder = 2;
 
 class InfoIcon : public QWidget {
 public:
-    InfoIcon(int size, QColor color, QWidget* parent) : QWidget(parent), color_(std::move(color)) {
+    InfoIcon(int size, QColor color, QWidget* parent) : QWidget(parent), color_(color) {
         setObjectName(QStringLiteral("customHoverTooltipInfoIcon"));
         setFixedSize(size, size);
     }

@@ -7,7 +7,7 @@
 namespace zv {
 
 KitGlyphView::KitGlyphView(QString glyph, QColor color, int size, QWidget* parent)
-    : QWidget(parent), glyph_(std::move(glyph)), color_(std::move(color)) {
+    : QWidget(parent), glyph_(std::move(glyph)), color_(color) {
     setFixedSize(size, size);
 }
 

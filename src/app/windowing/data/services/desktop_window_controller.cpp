@@ -1,6 +1,7 @@
 #include "app/windowing/data/services/desktop_window_controller.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/domain/services/window_size_policy.h"
@@ -10,7 +11,24 @@ namespace zv {
 
 namespace {
 const QSizeF kDefaultSize{WindowSizePolicy::minWidth, WindowSizePolicy::minHeight};
+
+using Guard = QPointer<DesktopWindowController>;
+
+// Shows the prepared window; the controller (and the manager it owns) may go while it waits.
+QCoro::Task<> showWhenReady(Guard self) {
+    auto minimum = self->manager().setMinimumSize(kDefaultSize);
+    co_await std::move(minimum);
+    if (!self) co_return;
+    auto preventClose = self->manager().setPreventClose(true);
+    co_await std::move(preventClose);
+    if (!self) co_return;
+    auto shown = self->manager().show();
+    co_await std::move(shown);
 }
+}  // namespace
+
+// Every coroutine below holds a QPointer to the controller and returns as soon as it finds the
+// controller deleted after a co_await, before touching a member (the window manager included).
 
 ProcessExit defaultProcessExit() {
     // Leaving the event loop lets main flush the logger before the process ends.
@@ -42,8 +60,14 @@ void DesktopWindowController::emitEvent(const AppWindowEvent& event) {
 }
 
 QCoro::Task<AppWindowState> DesktopWindowController::initialize() {
+    Guard self(this);
+    AppWindowState state;
+    state.isInitialized = true;
+    state.isFocused = true;
     if (!initialized_) {
-        co_await manager_->ensureInitialized();
+        auto ensured = manager_->ensureInitialized();
+        co_await std::move(ensured);
+        if (!self) co_return state;
         manager_->addListener(this);
         DesktopWindowOptions options;
         options.hiddenTitleBarKeepButtons = true;
@@ -51,28 +75,20 @@ QCoro::Task<AppWindowState> DesktopWindowController::initialize() {
         options.minimumSize = kDefaultSize;
         options.backgroundColor = QColor(0, 0, 0, 0);
         options.title = QStringLiteral("ZantriViewer");
-        QPointer<DesktopWindowController> self(this);
         std::function<void()> onReady = [self] {
-            if (!self) return;
-            auto ready = [](DesktopWindowManager* m) -> QCoro::Task<> {
-                co_await m->setMinimumSize(kDefaultSize);
-                co_await m->setPreventClose(true);
-                co_await m->show();
-            };
-            runReportingFailures(ready(self->manager_.get()), QStringLiteral("DesktopWindowController"));
+            if (self) runReportingFailures(showWhenReady(self), QStringLiteral("DesktopWindowController"));
         };
-        // Temporaries with destructors are kept out of co_await expressions (GCC 12 may destroy
-        // them twice); every call below is built first, then awaited.
         auto prepared = manager_->waitUntilReadyToShow(options, std::move(onReady));
         co_await std::move(prepared);
+        if (!self) co_return state;
         initialized_ = true;
     }
-    AppWindowState state;
-    state.isInitialized = true;
     state.isMaximized = co_await isMaximized();
+    if (!self) co_return state;
     state.isMinimized = co_await isMinimized();
-    state.isFocused = true;
+    if (!self) co_return state;
     state.size = co_await getCurrentSize();
+    if (!self) co_return state;
     state.position = co_await getCurrentPosition();
     co_return state;
 }
@@ -103,7 +119,9 @@ QCoro::Task<> DesktopWindowController::maximize() {
 }
 
 QCoro::Task<> DesktopWindowController::restore() {
+    Guard self(this);
     const bool maximized = co_await manager_->isMaximized();
+    if (!self) co_return;
     if (maximized) {
         co_await manager_->unmaximize();
     } else {
@@ -112,25 +130,31 @@ QCoro::Task<> DesktopWindowController::restore() {
 }
 
 QCoro::Task<> DesktopWindowController::close() {
+    // Copied: the process still ends when the controller goes during the pause.
+    const ProcessExit exitProcess = exitProcess_;
     if (initialized_) {
+        Guard self(this);
+        const int pauseMs = timing_.closePauseMs;
         manager_->removeListener(this);
         co_await manager_->setPreventClose(false);
-        co_await manager_->close();
-        co_await delay(timing_.closePauseMs);
+        if (self) co_await manager_->close();
+        co_await delay(pauseMs);
     }
-    exitProcess_(0);
+    exitProcess(0);
 }
 
 QCoro::Task<bool> DesktopWindowController::startDragging() {
+    Guard self(this);
     const bool refused = co_await refusesWindowGestures();
-    if (refused) co_return false;
+    if (!self || refused) co_return false;
     co_await manager_->startDragging();
     co_return true;
 }
 
 QCoro::Task<bool> DesktopWindowController::startResize(WindowResizeDirection direction, double, double) {
+    Guard self(this);
     const bool refused = co_await refusesWindowGestures();
-    if (refused) co_return false;
+    if (!self || refused) co_return false;
     co_await manager_->startResizing(direction);
     co_return true;
 }
@@ -167,33 +191,38 @@ void DesktopWindowController::scheduleSizeConstraint() {
 
 QCoro::Task<> DesktopWindowController::applySizeConstraint() {
     if (applyingConstraint_) co_return;
+    Guard self(this);
     const bool maximized = co_await isMaximized();
-    if (maximized) co_return;
+    if (!self || maximized) co_return;
     const bool minimized = co_await isMinimized();
-    if (minimized) co_return;
+    if (!self || minimized) co_return;
     applyingConstraint_ = true;
     try {
         const QSizeF current = co_await getCurrentSize();
+        if (!self) co_return;
         const QSizeF constrained = WindowSizePolicy::constrain(current);
         if (sizesDiffer(current, constrained)) {
             co_await manager_->setSize(constrained);
+            if (!self) co_return;
             emitEvent(AppWindowEvent{AppWindowEventType::resized, constrained, std::nullopt, std::nullopt});
         }
     } catch (...) {
-        applyingConstraint_ = false;
+        if (self) applyingConstraint_ = false;
         throw;
     }
     applyingConstraint_ = false;
 }
 
 QCoro::Task<> DesktopWindowController::emitCurrentPosition() {
+    Guard self(this);
     const QPointF position = co_await getCurrentPosition();
-    emitEvent(AppWindowEvent{AppWindowEventType::moved, std::nullopt, position, std::nullopt});
+    if (self) emitEvent(AppWindowEvent{AppWindowEventType::moved, std::nullopt, position, std::nullopt});
 }
 
 QCoro::Task<> DesktopWindowController::emitCurrentSize() {
+    Guard self(this);
     const QSizeF size = co_await getCurrentSize();
-    emitEvent(AppWindowEvent{AppWindowEventType::resized, size, std::nullopt, std::nullopt});
+    if (self) emitEvent(AppWindowEvent{AppWindowEventType::resized, size, std::nullopt, std::nullopt});
 }
 
 void DesktopWindowController::onWindowMove() { runReportingFailures(emitCurrentPosition()); }
@@ -234,8 +263,9 @@ void DesktopWindowController::onWindowClose() {
 
 QCoro::Task<bool> DesktopWindowController::refusesWindowGestures() {
     // Asked in this order; a minimised query is only made for a window that is not maximised.
+    Guard self(this);
     const bool maximized = co_await isMaximized();
-    if (maximized) co_return true;
+    if (!self || maximized) co_return true;
     const bool minimized = co_await isMinimized();
     co_return minimized;
 }

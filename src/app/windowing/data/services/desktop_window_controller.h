@@ -52,6 +52,7 @@ public:
     void onWindowClose() override;
 
     bool constraintPending() const { return constraintTimer_.isActive(); }
+    DesktopWindowManager& manager() { return *manager_; }
 
 private:
     QCoro::Task<bool> refusesWindowGestures();

@@ -1,5 +1,7 @@
 #include "app/windowing/data/services/elinux_window_controller.h"
 
+#include <QPointer>
+
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/domain/services/window_size_policy.h"
 
@@ -30,7 +32,14 @@ void ElinuxWindowController::emitEvent(const AppWindowEvent& event) {
     if (!disposed_) emit events(event);
 }
 
+// Every coroutine below holds a QPointer to the controller and returns as soon as it finds the
+// controller deleted after a co_await, before touching a member.
+
 QCoro::Task<AppWindowState> ElinuxWindowController::initialize() {
+    QPointer<ElinuxWindowController> self(this);
+    AppWindowState state;
+    state.isInitialized = true;
+    state.isFocused = true;
     if (!initialized_) {
         auto& stream = paneward_.windowEvents();
         eventSubscription_ = connect(&stream, &WindowEventStream::event, this,
@@ -43,20 +52,27 @@ QCoro::Task<AppWindowState> ElinuxWindowController::initialize() {
         const QString title = QStringLiteral("ZantriViewer");
         auto titled = paneward_.setWindowTitle(title);
         co_await std::move(titled);
-        co_await paneward_.setWindowSize(static_cast<int>(kDefaultSize.width()),
-                                         static_cast<int>(kDefaultSize.height()));
-        lastKnownSize_ = co_await getCurrentSize();
-        lastKnownPosition_ = co_await getCurrentPosition();
+        if (!self) co_return state;
+        auto sized = paneward_.setWindowSize(static_cast<int>(kDefaultSize.width()),
+                                             static_cast<int>(kDefaultSize.height()));
+        co_await std::move(sized);
+        if (!self) co_return state;
+        const QSizeF size = co_await getCurrentSize();
+        if (!self) co_return state;
+        lastKnownSize_ = size;
+        const QPointF position = co_await getCurrentPosition();
+        if (!self) co_return state;
+        lastKnownPosition_ = position;
         initialized_ = true;
         pollTimer_.stop();
         pollTimer_.start(timing_.pollIntervalMs);
     }
-    AppWindowState state;
-    state.isInitialized = true;
     state.isMaximized = co_await isMaximized();
+    if (!self) co_return state;
     state.isMinimized = co_await isMinimized();
-    state.isFocused = true;
+    if (!self) co_return state;
     state.size = co_await getCurrentSize();
+    if (!self) co_return state;
     state.position = co_await getCurrentPosition();
     co_return state;
 }
@@ -64,9 +80,11 @@ QCoro::Task<AppWindowState> ElinuxWindowController::initialize() {
 QCoro::Task<> ElinuxWindowController::pollTick() {
     // A tick that is still waiting for its answer is not overtaken by the next one.
     if (polling_ || disposed_) co_return;
+    QPointer<ElinuxWindowController> self(this);
     polling_ = true;
     try {
         const QSizeF size = co_await getCurrentSize();
+        if (!self) co_return;
         if (!lastKnownSize_ || sizesDiffer(size, *lastKnownSize_)) {
             recordSize(size);
             scheduleSizeConstraint();
@@ -74,7 +92,7 @@ QCoro::Task<> ElinuxWindowController::pollTick() {
     } catch (...) {
         // A failing tick is ignored; the next one runs as usual.
     }
-    polling_ = false;
+    if (self) polling_ = false;
 }
 
 void ElinuxWindowController::recordSize(const QSizeF& size) {
@@ -91,21 +109,25 @@ void ElinuxWindowController::scheduleSizeConstraint() {
 
 QCoro::Task<> ElinuxWindowController::applySizeConstraint() {
     if (applyingConstraint_) co_return;
+    QPointer<ElinuxWindowController> self(this);
     const bool maximized = co_await isMaximized();
-    if (maximized) co_return;
+    if (!self || maximized) co_return;
     const bool minimized = co_await isMinimized();
-    if (minimized) co_return;
+    if (!self || minimized) co_return;
     applyingConstraint_ = true;
     try {
         const QSizeF current = co_await getCurrentSize();
+        if (!self) co_return;
         const QSizeF constrained = WindowSizePolicy::constrain(current);
         if (sizesDiffer(current, constrained)) {
-            co_await paneward_.setWindowSize(static_cast<int>(constrained.width()),
-                                             static_cast<int>(constrained.height()));
+            auto resized = paneward_.setWindowSize(static_cast<int>(constrained.width()),
+                                                   static_cast<int>(constrained.height()));
+            co_await std::move(resized);
+            if (!self) co_return;
             recordSize(constrained);
         }
     } catch (...) {
-        applyingConstraint_ = false;
+        if (self) applyingConstraint_ = false;
         throw;
     }
     applyingConstraint_ = false;
@@ -144,21 +166,26 @@ void ElinuxWindowController::handlePluginEvent(const WindowEvent& e) {
 }
 
 QCoro::Task<QSizeF> ElinuxWindowController::getCurrentSize() {
+    QPointer<ElinuxWindowController> self(this);
     try {
         const std::optional<QSizeF> size = co_await paneward_.getWindowSize();
         if (size) co_return *size;
     } catch (...) {
     }
+    if (!self) co_return kDefaultSize;
     co_return lastKnownSize_.value_or(kDefaultSize);
 }
 
 QCoro::Task<QPointF> ElinuxWindowController::getCurrentPosition() {
+    QPointer<ElinuxWindowController> self(this);
     try {
         const std::optional<QPointF> position = co_await paneward_.getWindowPosition();
         if (position) co_return *position;
     } catch (...) {
     }
-    co_return lastKnownPosition_;
+    if (!self) co_return QPointF();
+    const QPointF known = lastKnownPosition_;
+    co_return known;
 }
 
 QCoro::Task<bool> ElinuxWindowController::isMaximized() {
@@ -189,23 +216,28 @@ QCoro::Task<> ElinuxWindowController::maximize() {
 QCoro::Task<> ElinuxWindowController::restore() { co_await paneward_.restoreWindow(); }
 
 QCoro::Task<> ElinuxWindowController::close() {
+    // dispose() does not suspend; the exit callback is copied so that it outlives the controller.
+    const ProcessExit exitProcess = exitProcess_;
     co_await dispose();
-    exitProcess_(0);
+    exitProcess(0);
 }
 
 QCoro::Task<bool> ElinuxWindowController::startDragging() {
+    QPointer<ElinuxWindowController> self(this);
     const bool refused = co_await refusesWindowGestures();
-    if (refused) co_return false;
+    if (!self || refused) co_return false;
     const auto answer = co_await paneward_.startWindowDrag();
     co_return answer;
 }
 
 QCoro::Task<bool> ElinuxWindowController::startResize(WindowResizeDirection direction, double minWidth,
                                                       double minHeight) {
+    QPointer<ElinuxWindowController> self(this);
     const bool refused = co_await refusesWindowGestures();
-    if (refused) co_return false;
-    const auto answer = co_await paneward_.startWindowResize(code(direction), static_cast<int>(minWidth),
-                                                             static_cast<int>(minHeight));
+    if (!self || refused) co_return false;
+    const int edge = code(direction);
+    auto resize = paneward_.startWindowResize(edge, static_cast<int>(minWidth), static_cast<int>(minHeight));
+    const auto answer = co_await std::move(resize);
     co_return answer;
 }
 
@@ -220,8 +252,9 @@ QCoro::Task<> ElinuxWindowController::dispose() {
 
 QCoro::Task<bool> ElinuxWindowController::refusesWindowGestures() {
     // Asked in this order; a minimised query is only made for a window that is not maximised.
+    QPointer<ElinuxWindowController> self(this);
     const bool maximized = co_await isMaximized();
-    if (maximized) co_return true;
+    if (!self || maximized) co_return true;
     const bool minimized = co_await isMinimized();
     co_return minimized;
 }

@@ -7,7 +7,7 @@ UserEventLogNotifier::UserEventLogNotifier(const Clock& clock, QObject* parent)
 
 void UserEventLogNotifier::record(const QString& message, UserEventLogSeverity severity, const QString& source,
                                   const QString& title, std::optional<QString> details,
-                                  std::optional<QDateTime> timestamp) {
+                                  const std::optional<QDateTime>& timestamp) {
     const QDateTime at = timestamp.value_or(clock_.now());
     ++counter_;
     UserEventLogEntry entry;

@@ -25,7 +25,7 @@ public:
     explicit UserEventLogNotifier(const Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
 
     void record(const QString& message, UserEventLogSeverity severity, const QString& source, const QString& title,
-                std::optional<QString> details = std::nullopt, std::optional<QDateTime> timestamp = std::nullopt);
+                std::optional<QString> details = std::nullopt, const std::optional<QDateTime>& timestamp = std::nullopt);
     // Empties the list; ids keep counting.
     void clear();
 

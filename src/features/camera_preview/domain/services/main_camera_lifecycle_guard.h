@@ -86,7 +86,8 @@ template <class F>
 auto MainCameraLifecycleGuard::runExclusive(F action) -> QCoro::Task<
     typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type> {
     using T = typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type;
-    co_await TurnAwaiter{this};
+    TurnAwaiter turn{this};
+    co_await turn;
     const MainCameraLifecycleOwnership token = beginRun();
     std::exception_ptr failure;
     if constexpr (std::is_void_v<T>) {

@@ -14,9 +14,9 @@ namespace zv {
 namespace {
 
 QString homeFolder() {
-    const QString home = qEnvironmentVariable("HOME");
+    QString home = qEnvironmentVariable("HOME");
     if (!home.isEmpty()) return home;
-    const QString profile = qEnvironmentVariable("USERPROFILE");
+    QString profile = qEnvironmentVariable("USERPROFILE");
     if (!profile.isEmpty()) return profile;
     return QStringLiteral("/");
 }
@@ -94,7 +94,7 @@ QString FileSelectorField::startFolderFor(const QString& text) {
     const QString path = text.trimmed();
     if (path.isEmpty()) return homeFolder();
     const QFileInfo info(path);
-    const QString folder = info.path();
+    QString folder = info.path();
     if (info.isFile()) return folder;
     if (QFileInfo(folder).isDir()) return folder;
     return homeFolder();

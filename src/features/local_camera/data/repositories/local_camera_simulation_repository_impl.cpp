@@ -26,8 +26,8 @@ LocalCameraSimulationRepositoryImpl::LocalCameraSimulationRepositoryImpl(
 QCoro::Task<LocalCameraSimulationPreparation> LocalCameraSimulationRepositoryImpl::prepareForSimulation(
     const LocalCamera& camera, int discoveryIndex) {
     // Copied before the first wait: the caller's camera need not outlive the call.
-    const QString name = camera.name();
-    const QString devicePath = camera.devicePath();
+    const QString name = camera.name();              // NOLINT(performance-unnecessary-copy-initialization)
+    const QString devicePath = camera.devicePath();  // NOLINT(performance-unnecessary-copy-initialization)
     const ZnCameraHandle handle = co_await gateway_->initDevice(discoveryIndex);
     std::exception_ptr failure;
     try {

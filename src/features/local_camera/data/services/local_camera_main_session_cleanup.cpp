@@ -5,11 +5,18 @@ namespace zv {
 QCoro::Task<> LocalCameraMainSessionCleanup::cleanupMainLocalSession() {
     // The guard, store and factory are held by this object, which the registration keeps alive
     // for as long as the clean-up runs.
-    co_await guard_->runExclusive([this](const MainCameraLifecycleOwnership&) -> QCoro::Task<> {
-        co_await orchestrator_->stopAll();
-        auto taken = store_->takeMainLocalSession();
-        if (taken) co_await factory_->releaseMainSession(taken->session(), LocalCameraStreamStopReason::sessionReleased);
-    });
+    auto exclusive = guard_->runExclusive([this](const MainCameraLifecycleOwnership&) { return stopAndRelease(); });
+    co_await std::move(exclusive);
+}
+
+QCoro::Task<> LocalCameraMainSessionCleanup::stopAndRelease() {
+    auto stopped = orchestrator_->stopAll();
+    co_await std::move(stopped);
+    auto taken = store_->takeMainLocalSession();
+    if (!taken) co_return;
+    const auto session = taken->session();
+    auto released = factory_->releaseMainSession(session, LocalCameraStreamStopReason::sessionReleased);
+    co_await std::move(released);
 }
 
 }  // namespace zv

@@ -35,6 +35,8 @@ public:
     int timeoutMs() const { return timeoutMs_; }
 
 private:
+    QCoro::Task<> stopAndRelease();
+
     std::shared_ptr<LocalCameraMainSessionFactory> factory_;
     std::shared_ptr<LocalCameraMainSessionStore> store_;
     std::shared_ptr<MainCameraLifecycleGuard> guard_;

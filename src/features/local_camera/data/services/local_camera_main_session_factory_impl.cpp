@@ -103,17 +103,27 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraMainSessionFa
     co_return camera;
 }
 
+namespace {
+using ReadFailure = std::function<void(const QString& label, const std::exception_ptr& error)>;
+
+// An optional text read: a failure is reported and reads as empty. Takes everything by value: the
+// label is still needed after the read has been awaited.
+QCoro::Task<QString> readOptionalText(QString label, QCoro::Task<QString> read, ReadFailure onFailure) {
+    try {
+        co_return co_await std::move(read);
+    } catch (...) {
+        onFailure(label, std::current_exception());
+    }
+    co_return QString();
+}
+}  // namespace
+
 QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera(
     QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, QString name, QString devicePath,
     ZnCameraInterfaceType interfaceType, QList<LocalCameraFormatEntity> formats, std::optional<int> selected,
     std::function<void(const QString& label, const std::exception_ptr& error)> onFailure) {
-    auto readOptional = [&](const QString& label, QCoro::Task<QString> read) -> QCoro::Task<QString> {
-        try {
-            co_return co_await std::move(read);
-        } catch (...) {
-            onFailure(label, std::current_exception());
-        }
-        co_return QString();
+    auto readOptional = [onFailure](QString label, QCoro::Task<QString> read) {
+        return readOptionalText(std::move(label), std::move(read), onFailure);
     };
     const bool isUsb = interfaceType == ZnCameraInterfaceType::usb;
     auto loadDetails = loadLocalCameraDetails(gateway, handle, isUsb, onFailure);

@@ -28,7 +28,7 @@ std::optional<QString> CameraUtils::extractDevicePath(const QString& text) {
     if (text.isEmpty()) return std::nullopt;
     const QRegularExpressionMatch match = devicePathPattern().match(text);
     if (!match.hasMatch()) return std::nullopt;
-    const QString path = match.captured(1).trimmed();
+    QString path = match.captured(1).trimmed();
     if (!path.isEmpty() &&
         (path.startsWith(QStringLiteral("/dev/")) || path.startsWith(QStringLiteral("\\\\?\\usb#")))) {
         return path;

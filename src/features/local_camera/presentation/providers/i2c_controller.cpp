@@ -1,5 +1,6 @@
 #include "features/local_camera/presentation/providers/i2c_controller.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <limits>
 
@@ -33,8 +34,9 @@ int narrow(const I2CCommand& command, const QString& name) {
 
 }  // namespace
 
-I2CControllerState I2CControllerState::copyWith(std::optional<bool> isExecuting_, std::optional<QString> lastResult_,
-                                                std::optional<QString> lastError_) const {
+I2CControllerState I2CControllerState::copyWith(std::optional<bool> isExecuting_,
+                                                const std::optional<QString>& lastResult_,
+                                                const std::optional<QString>& lastError_) const {
     return I2CControllerState{isExecuting_.value_or(isExecuting), lastResult_.value_or(lastResult),
                               lastError_.value_or(lastError)};
 }
@@ -61,6 +63,8 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
         co_return;
     }
     setState(state().copyWith(true, std::nullopt, QString()));
+    // The controller goes with its provider; after every wait it is checked before it is touched.
+    QPointer<I2CController> self(this);
 
     try {
         QStringList lines;
@@ -90,6 +94,7 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
             try {
                 auto running = _executeSingleCommand(camera, line);
                 const QString result = co_await std::move(running);
+                if (!self) co_return;
                 output.append(line + QStringLiteral(" -> ") + result + QLatin1Char(';'));
                 continue;
             } catch (const std::exception& e) {
@@ -97,6 +102,7 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
             } catch (...) {
                 failure = QStringLiteral("unknown error");
             }
+            if (!self) co_return;
             output.append(line + QStringLiteral(" -> FALSE;"));
             devLogError(QStringLiteral("Command failed: ") + failure, kTag);
         }

@@ -21,8 +21,8 @@ struct I2CControllerState {
     QString lastError;
 
     I2CControllerState copyWith(std::optional<bool> isExecuting = std::nullopt,
-                                std::optional<QString> lastResult = std::nullopt,
-                                std::optional<QString> lastError = std::nullopt) const;
+                                const std::optional<QString>& lastResult = std::nullopt,
+                                const std::optional<QString>& lastError = std::nullopt) const;
 
     bool operator==(const I2CControllerState&) const = default;
 };

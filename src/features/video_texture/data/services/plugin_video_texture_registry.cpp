@@ -35,7 +35,7 @@ PluginVideoTextureRegistry::~PluginVideoTextureRegistry() {
 
 QCoro::Task<std::optional<VideoTextureReservation>> PluginVideoTextureRegistry::acquire(QString consumerKey,
                                                                                         int width, int height) {
-    const QString key = consumerKey;
+    const QString& key = consumerKey;
     if (activeTextures_.count(key) && cameraIds_.count(key)) {
         const int count = ++referenceCounts_[key];
         devLogInfo(QStringLiteral("Reusing active texture for ") + key, kTag,
@@ -169,6 +169,7 @@ bool PluginVideoTextureRegistry::hasOrphan(const QString& consumerKey) const {
 QCoro::Task<> PluginVideoTextureRegistry::cleanupAll() {
     std::weak_ptr<bool> alive = alive_;
     std::vector<std::shared_ptr<TextureCreationGate>> gates;
+    gates.reserve(inFlight_.size());
     for (const auto& [key, gate] : inFlight_) gates.push_back(gate);
     for (const auto& gate : gates) {
         co_await gate->wait();
@@ -179,6 +180,7 @@ QCoro::Task<> PluginVideoTextureRegistry::cleanupAll() {
 
 void PluginVideoTextureRegistry::forgetAll() {
     std::vector<QString> keys;
+    keys.reserve(activeTextures_.size());
     for (const auto& [key, id] : activeTextures_) keys.push_back(key);
     for (const QString& key : keys) {
         referenceCounts_[key] = 0;

@@ -55,7 +55,7 @@ WorkspaceDropSlot::WorkspaceDropSlot(ProviderContainer& container, WorkspaceSurf
                                      QWidget* parent)
     : QWidget(parent),
       container_(container),
-      intent_(std::move(intent)),
+      intent_(intent),
       isDragEnabled_(isDragEnabled),
       available_(std::move(availablePanelIds)),
       isColumnEmpty_(isColumnEmpty),

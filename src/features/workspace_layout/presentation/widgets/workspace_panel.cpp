@@ -78,7 +78,7 @@ private:
 // lower half for dropping below it.
 class WorkspacePanelDropActivationHalf : public QWidget, public WorkspaceDropTarget {
 public:
-    WorkspacePanelDropActivationHalf(std::shared_ptr<WorkspaceDragNotifier> drag, QString key, QWidget* parent)
+    WorkspacePanelDropActivationHalf(std::shared_ptr<WorkspaceDragNotifier> drag, const QString& key, QWidget* parent)
         : QWidget(parent), drag_(std::move(drag)) {
         setObjectName(key);
         setAccessibleName(QString());

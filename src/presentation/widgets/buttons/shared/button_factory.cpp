@@ -32,7 +32,7 @@ ActionButton* ButtonFactory::createIconActionButton(const QString& icon, Action 
     return new ActionButton(std::move(p), parent);
 }
 
-ThemedTextButton* ButtonFactory::createThemedTextButton(Action onPressed, const QString& text, ButtonThemedTextOptions o,
+ThemedTextButton* ButtonFactory::createThemedTextButton(Action onPressed, const QString& text, const ButtonThemedTextOptions& o,
                                                         QWidget* parent) {
     ThemedTextButtonParams p;
     p.text = text;

@@ -72,7 +72,7 @@ public:
                                                 ButtonIconActionOptions options = {}, QWidget* parent = nullptr);
 
     static ThemedTextButton* createThemedTextButton(Action onPressed, const QString& text,
-                                                    ButtonThemedTextOptions options = {}, QWidget* parent = nullptr);
+                                                    const ButtonThemedTextOptions& options = {}, QWidget* parent = nullptr);
     // 65 x 35, font 12, padding 6 / 4.
     static ThemedTextButton* createSmallThemedTextButton(Action onPressed, const QString& text,
                                                          bool isInitiallyHovered = false,

@@ -28,7 +28,9 @@ public:
         if (timeoutMs < 0) {
             co_await qCoro(this, &LocalCameraOneShot::completed);
         } else {
-            co_await qCoro(this, &LocalCameraOneShot::completed, std::chrono::milliseconds(timeoutMs));
+            const std::chrono::milliseconds limit(timeoutMs);
+            auto completion = qCoro(this, &LocalCameraOneShot::completed, limit);
+            co_await std::move(completion);
         }
     }
 

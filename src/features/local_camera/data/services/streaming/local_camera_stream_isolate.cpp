@@ -257,7 +257,7 @@ void LocalCameraStreamIsolateHandler::warnRecoverable(const char* kind, LocalCam
                           {QStringLiteral("height"), QVariant::fromValue<qlonglong>(r.height)}});
 }
 
-void localCameraStreamIsolateEntryPoint(LocalCameraUiSendPort uiSendPort, LocalCameraStreamIsolateOptions options,
+void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort, LocalCameraStreamIsolateOptions options,
                                         std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline) {
     auto inbox = std::make_shared<LocalCameraWorkerInbox>();
     uiSendPort.send(inbox);  // the very first item: our own port

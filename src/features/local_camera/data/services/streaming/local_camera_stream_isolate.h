@@ -107,7 +107,7 @@ private:
 };
 
 // What a new worker thread runs: sends its own port first, then loops until stopped or terminated.
-void localCameraStreamIsolateEntryPoint(LocalCameraUiSendPort uiSendPort, LocalCameraStreamIsolateOptions options,
+void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort, LocalCameraStreamIsolateOptions options,
                                         std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline);
 
 }  // namespace zv

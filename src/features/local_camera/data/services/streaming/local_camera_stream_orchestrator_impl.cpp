@@ -123,7 +123,7 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::startFrom(LocalCameraStreamRequ
     });
     runtimes_[key] = runtime;
     runtime->subscription = connect(runtime->worker.get(), &LocalCameraStreamWorker::streamEvent, this,
-                                    [this, weakRuntime](std::shared_ptr<const LocalCameraStreamEvent> event) {
+                                    [this, weakRuntime](const std::shared_ptr<const LocalCameraStreamEvent>& event) {
                                         if (auto r = weakRuntime.lock()) onWorkerEvent(r, event);
                                     });
 

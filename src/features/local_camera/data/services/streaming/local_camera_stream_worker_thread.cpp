@@ -16,7 +16,7 @@ std::unique_ptr<LocalCameraStreamWorkerThread> LocalCameraStreamWorkerThread::sp
     try {
         worker->thread_ = std::thread([port = std::move(uiSendPort), options = std::move(options),
                                        lifeline = worker->lifeline_]() mutable {
-            localCameraStreamIsolateEntryPoint(std::move(port), std::move(options), lifeline);
+            localCameraStreamIsolateEntryPoint(port, std::move(options), lifeline);
             {
                 std::lock_guard lock(lifeline->mutex);
                 lifeline->finished = true;

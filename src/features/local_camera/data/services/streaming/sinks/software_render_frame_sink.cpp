@@ -54,8 +54,9 @@ QCoro::Task<> SoftwareRenderFrameSink::onFrame(const LocalCameraFramePacket& pac
                           LogData{{QStringLiteral("streamKey"), streamKey}, {QStringLiteral("dmaFd"), qint64(dmaFd)}});
             co_return;
         }
-        co_await onSoftwareFrame_(slotKey, std::move(*rgba), width, height,
-                                  localCameraImageFormatValue(LocalCameraImageFormat::rgba), fps);
+        const int rgbaFormat = localCameraImageFormatValue(LocalCameraImageFormat::rgba);
+        auto shown = onSoftwareFrame_(slotKey, std::move(*rgba), width, height, rgbaFormat, fps);
+        co_await std::move(shown);
     }
     // Frame-rate packets carry no pixels.
 }
