@@ -12,6 +12,7 @@
 #include "app/presentation/screens/simulation_provider_initializer.h"
 #include "app/presentation/widgets/single_tab_button.h"
 #include "app/presentation/widgets/tab_buttons.h"
+#include "app/workspace/workspace_composition.h"
 #include "presentation/theme/predefined_themes.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/feedback/snackbar_service.h"
@@ -82,6 +83,8 @@ TEST_F(ShellFixture, ContentFollowsTheSelectedTabAndTheLogoSkipsSimulation) {
 
 // The whole application view as the program shows it: real tab contents, real tab switch, theme.
 TEST_F(ShellFixture, TabStripKeepsItsPlaceThroughSwitchesResizesAndThemes) {
+    // The real home screen, with the workspaces the program composes.
+    composeWorkspace(container);
     auto& theme = container.read(themeNotifierProvider);
     test::await(theme.initialize());
     MyApp app(container, theme, false, {});
