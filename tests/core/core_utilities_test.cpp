@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "core/async/async.h"
 #include "core/platform/app_directories.h"
 #include "core/services/error_message_service.h"
 #include "core/services/retry_service.h"
@@ -215,6 +217,16 @@ TEST(RetryService, RealWaitsUseTheEventLoop) {
     };
     EXPECT_EQ(test::await(RetryService::executeWithRetry<QString>(op, "x", p)), "ok");
     EXPECT_EQ(calls, 3);
+}
+
+TEST(Delay, NeverEndsEarly) {
+    // A coarse timer ends some of these a few milliseconds early.
+    for (int i = 0; i < 4; ++i) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        test::await(delay(300));
+        EXPECT_GE(elapsed.elapsed(), 300);
+    }
 }
 
 TEST(ErrorMessageService, NetworkErrorsByFirstMatchingWord) {

@@ -22,11 +22,14 @@ public:
         : std::runtime_error(what) {}
 };
 
-// Waits ms milliseconds on the event loop.
+// Waits at least ms milliseconds on the event loop. A precise timer, because a coarse one may fire
+// up to 5% early and callers count on the pause as a lower bound (a camera settling).
 inline QCoro::Task<> delay(int ms) {
-    const std::chrono::milliseconds duration(ms);
-    auto sleep = QCoro::sleepFor(duration);
-    co_await std::move(sleep);
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
 }
 
 namespace detail {
