@@ -1,0 +1,48 @@
+#include "features/bralix/domain/usecases/stop_streaming_session_usecase.h"
+
+#include <qcoro/qcorotask.h>
+
+#include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "features/bralix/domain/repositories/bralix_repository.h"
+
+namespace zv {
+
+StopStreamingSessionUseCase::StopStreamingSessionUseCase(std::shared_ptr<BralixRepository> repository,
+                                                         BralixSessionWaits waits)
+    : repository_(std::move(repository)), waits_(std::move(waits)) {}
+
+QCoro::Task<BralixStreamStatus> StopStreamingSessionUseCase::operator()(bool isStreaming, QString ip,
+                                                                        int port) const {
+    const std::shared_ptr<BralixRepository> repository = repository_;
+    const BralixSessionWaits waits = waits_;
+
+    if (!isStreaming) {
+        auto read = repository->getStreamStatus(ip, port);
+        const BralixStreamStatus status = co_await std::move(read);
+        if (!status.running) co_return status;
+    }
+
+    bool stopRequested = false;
+    try {
+        auto read = repository->getStreamStatus(ip, port);
+        const BralixStreamStatus status = co_await std::move(read);
+        if (status.running) {
+            auto stop = repository->stopStream(ip, port);
+            co_await std::move(stop);
+            stopRequested = true;
+        }
+    } catch (const BralixException&) {
+        // The final read below tells whether the camera stopped anyway.
+    }
+    if (stopRequested) {
+        auto settle = waits.pause(waits.afterStopRequestMs);
+        co_await std::move(settle);
+    }
+
+    auto read = repository->getStreamStatus(ip, port);
+    const BralixStreamStatus after = co_await std::move(read);
+    if (after.running) throw BralixStreamException(QStringLiteral("Stream failed to stop properly"));
+    co_return after;
+}
+
+}  // namespace zv

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+#include <memory>
+
+#include "features/bralix/domain/entities/bralix_stream_status.h"
+#include "features/bralix/domain/usecases/bralix_session_waits.h"
+
+namespace zv {
+
+class BralixRepository;
+
+// Stops a camera's RTSP stream. The status read at the end, not the answer to the stop request,
+// decides whether the stop worked.
+class StopStreamingSessionUseCase {
+public:
+    explicit StopStreamingSessionUseCase(std::shared_ptr<BralixRepository> repository,
+                                         BralixSessionWaits waits = {});
+
+    // isStreaming: what the caller's own record says; when false a stopped camera costs one read.
+    QCoro::Task<BralixStreamStatus> operator()(bool isStreaming, QString ip, int port) const;
+
+private:
+    std::shared_ptr<BralixRepository> repository_;
+    BralixSessionWaits waits_;
+};
+
+}  // namespace zv

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+#include <memory>
+
+namespace zv {
+
+class BralixEntity;
+class BralixRepository;
+
+// Sets the codec of a camera's encoder.
+class UpdateCodecUseCase {
+public:
+    explicit UpdateCodecUseCase(std::shared_ptr<BralixRepository> repository);
+
+    QCoro::Task<void> operator()(BralixEntity device, QString codecName) const;
+
+private:
+    std::shared_ptr<BralixRepository> repository_;
+};
+
+}  // namespace zv
