@@ -1,0 +1,26 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "features/bralix/domain/entities/bralix_model_record.h"
+
+namespace zv {
+
+class BralixRepository;
+
+// The AI models a camera holds, in the camera's order.
+class GetBralixModelsUseCase {
+public:
+    explicit GetBralixModelsUseCase(std::shared_ptr<BralixRepository> repository);
+
+    QCoro::Task<QList<BralixModelRecord>> operator()(QString ip, int port) const;
+
+private:
+    std::shared_ptr<BralixRepository> repository_;
+};
+
+}  // namespace zv

@@ -1,0 +1,20 @@
+#include "features/bralix/domain/usecases/load_bralix_model_usecase.h"
+
+#include <qcoro/qcorotask.h>
+
+#include "features/bralix/domain/repositories/bralix_repository.h"
+
+namespace zv {
+
+LoadBralixModelUseCase::LoadBralixModelUseCase(std::shared_ptr<BralixRepository> repository)
+    : repository_(std::move(repository)) {}
+
+QCoro::Task<BralixModelRecord> LoadBralixModelUseCase::operator()(QString ip, QString modelId,
+                                                                  int port) const {
+    const std::shared_ptr<BralixRepository> repository = repository_;
+    auto load = repository->loadAiModelById(ip, port, modelId);
+    BralixModelRecord loaded = co_await std::move(load);
+    co_return loaded;
+}
+
+}  // namespace zv

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QString>
+#include <memory>
+
+#include "features/bralix/domain/entities/bralix_model_record.h"
+
+namespace zv {
+
+class BralixRepository;
+
+// Makes one of the camera's models the one it runs; answers the loaded model.
+class LoadBralixModelUseCase {
+public:
+    explicit LoadBralixModelUseCase(std::shared_ptr<BralixRepository> repository);
+
+    QCoro::Task<BralixModelRecord> operator()(QString ip, QString modelId, int port) const;
+
+private:
+    std::shared_ptr<BralixRepository> repository_;
+};
+
+}  // namespace zv

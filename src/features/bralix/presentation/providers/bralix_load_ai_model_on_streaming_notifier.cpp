@@ -1,0 +1,56 @@
+#include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QPointer>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/bralix/domain/repositories/bralix_ai_model_preferences.h"
+
+namespace zv {
+
+namespace {
+const QString kTag = QStringLiteral("BralixProvider");
+}
+
+BralixLoadAiModelOnStreamingNotifier::BralixLoadAiModelOnStreamingNotifier(
+    std::shared_ptr<BralixAiModelPreferences> preferences)
+    : StateNotifier(false), preferences_(std::move(preferences)) {
+    build();
+}
+
+QCoro::Task<void> BralixLoadAiModelOnStreamingNotifier::build() {
+    QPointer<BralixLoadAiModelOnStreamingNotifier> self(this);
+    const std::shared_ptr<BralixAiModelPreferences> preferences = preferences_;
+    std::optional<bool> stored;
+    std::exception_ptr failure;
+    try {
+        auto read = preferences->loadOnStreaming();
+        stored = co_await std::move(read);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        devLogWarning(QStringLiteral("Failed to load Bralix AI model streaming preference"), kTag,
+                      LogData{{QStringLiteral("error"), errorText(failure)}});
+        co_return;
+    }
+    if (!self || self->userChose_) co_return;
+    self->setState(*stored);
+}
+
+QCoro::Task<void> BralixLoadAiModelOnStreamingNotifier::setEnabled(bool enabled) {
+    userChose_ = true;
+    setState(enabled);
+    const std::shared_ptr<BralixAiModelPreferences> preferences = preferences_;
+    try {
+        auto write = preferences->setLoadOnStreaming(enabled);
+        co_await std::move(write);
+    } catch (...) {
+        devLogWarning(QStringLiteral("Failed to save Bralix AI model streaming preference"), kTag,
+                      LogData{{QStringLiteral("error"), errorText(std::current_exception())}});
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <memory>
+
+#include "core/state/state_notifier.h"
+
+namespace zv {
+
+class BralixAiModelPreferences;
+
+// Whether the chosen AI model is loaded at every stream start. False until the stored choice has
+// been read; a choice the user makes meanwhile wins over the stored one.
+class BralixLoadAiModelOnStreamingNotifier : public StateNotifier<bool> {
+public:
+    // Starts reading the stored choice at once.
+    explicit BralixLoadAiModelOnStreamingNotifier(std::shared_ptr<BralixAiModelPreferences> preferences);
+
+    // Takes effect at once; completes once stored (a failed write is logged, the choice stays).
+    QCoro::Task<void> setEnabled(bool enabled);
+
+private:
+    QCoro::Task<void> build();
+
+    std::shared_ptr<BralixAiModelPreferences> preferences_;
+    bool userChose_ = false;
+};
+
+}  // namespace zv
