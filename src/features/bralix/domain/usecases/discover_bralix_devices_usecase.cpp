@@ -1,0 +1,20 @@
+#include "features/bralix/domain/usecases/discover_bralix_devices_usecase.h"
+
+#include <qcoro/qcorotask.h>
+
+#include "features/bralix/domain/entities/bralix_entity.h"
+#include "features/bralix/domain/repositories/bralix_repository.h"
+
+namespace zv {
+
+DiscoverBralixDevicesUseCase::DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository)
+    : repository_(std::move(repository)) {}
+
+QCoro::Task<QList<BralixEntity>> DiscoverBralixDevicesUseCase::operator()() const {
+    const std::shared_ptr<BralixRepository> repository = repository_;
+    auto scan = repository->discoverDevices();
+    QList<BralixEntity> found = co_await std::move(scan);
+    co_return found;
+}
+
+}  // namespace zv

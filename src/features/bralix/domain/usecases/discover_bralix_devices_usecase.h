@@ -1,0 +1,24 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include <QList>
+#include <memory>
+
+namespace zv {
+
+class BralixEntity;
+class BralixRepository;
+
+// One discovery scan (the repository listens 5 s for answers).
+class DiscoverBralixDevicesUseCase {
+public:
+    explicit DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository);
+
+    QCoro::Task<QList<BralixEntity>> operator()() const;
+
+private:
+    std::shared_ptr<BralixRepository> repository_;
+};
+
+}  // namespace zv

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <stdexcept>
+
+#include "core/di/provider_container.h"
+#include "features/bralix/data/services/background_bralix_discovery_service_impl.h"
+#include "features/bralix/di/bralix_discovery_providers.h"
+#include "features/bralix/domain/entities/bralix_entity.h"
+#include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "features/bralix/domain/repositories/bralix_repository.h"
+#include "features/bralix/domain/usecases/discover_bralix_devices_usecase.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+const QString kTag = "BackgroundBralixDiscovery";
+
+class ScanGate : public QObject {
+    Q_OBJECT
+public:
+    std::optional<QList<BralixEntity>> devices;
+    std::exception_ptr failure;
+    bool done = false;
+
+    void finish(QList<BralixEntity> found) {
+        devices = std::move(found);
+        done = true;
+        emit finished();
+    }
+    void fail(std::exception_ptr e) {
+        failure = std::move(e);
+        done = true;
+        emit finished();
+    }
+
+signals:
+    void finished();
+};
+
+// A repository whose scans end when the test says so; nothing else is used.
+class ScanOnlyRepository final : public BralixRepository {
+public:
+    std::vector<std::shared_ptr<ScanGate>> scans;
+
+    QCoro::Task<QList<BralixEntity>> discoverDevices() override {
+        auto gate = std::make_shared<ScanGate>();
+        scans.push_back(gate);
+        if (!gate->done) co_await qCoro(gate.get(), &ScanGate::finished);
+        if (gate->failure) std::rethrow_exception(gate->failure);
+        QList<BralixEntity> found = *gate->devices;
+        co_return found;
+    }
+    // clang-format off
+    QCoro::Task<BralixSystemStatus> getSystemStatus(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<BralixCodec>> getCodecs(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<BralixStreamFormat>> getStreamFormats(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<BralixStreamStatus> getStreamStatus(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<QString> startStream(QString, int, QString, QString, int, int, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<void> stopStream(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<void> updateStreamFormat(QString, int, QString, int, int, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<void> updateCodec(QString, int, QString) override { throw std::logic_error("unused"); }
+    QCoro::Task<QList<BralixModelRecord>> getAiModels(QString, int) override { throw std::logic_error("unused"); }
+    QCoro::Task<BralixModelRecord> loadAiModelById(QString, int, QString) override { throw std::logic_error("unused"); }
+    QCoro::Task<BralixModelRecord> uploadAiModelPackage(QString, int, QString) override { throw std::logic_error("unused"); }
+    // clang-format on
+};
+
+BralixEntity cameraAt(const QString& ip) { return BralixEntity(BralixEntityFields{.ip = ip, .port = 8080}); }
+
+std::exception_ptr discoveryFailure() {
+    return std::make_exception_ptr(BralixDiscoveryException("Failed to discover Bralix devices"));
+}
+
+class BackgroundBralixDiscoveryTest : public ::testing::Test {
+protected:
+    QCoro::Task<> startService(BackgroundBralixDiscoveryService& s, int intervalMs = 3600000) {
+        return s.start(
+            {intervalMs}, [this](const QList<BralixEntity>& d) { delivered.push_back(d); },
+            [this](const QString& e) { errors << e; });
+    }
+
+    int scans() const { return int(repository->scans.size()); }
+
+    std::shared_ptr<ScanOnlyRepository> repository = std::make_shared<ScanOnlyRepository>();
+    BackgroundBralixDiscoveryServiceImpl service{std::make_shared<DiscoverBralixDevicesUseCase>(repository)};
+    std::vector<QList<BralixEntity>> delivered;
+    QStringList errors;
+    LogCapture log;
+};
+
+TEST_F(BackgroundBralixDiscoveryTest, StartRunsAtOnceAndASecondStartIsIgnored) {
+    await(startService(service));
+    EXPECT_TRUE(service.isRunning());
+    EXPECT_EQ(scans(), 1);
+    const auto started = log.find("Service started successfully");
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->tag, kTag);
+    EXPECT_EQ(started->value("intervalMs"), QVariant(3600000));
+
+    QStringList secondErrors;
+    await(service.start(
+        {10}, [](const QList<BralixEntity>&) { FAIL() << "second callbacks used"; },
+        [&](const QString& e) { secondErrors << e; }));
+    EXPECT_EQ(log.withMessage("Service already running, ignoring start request").size(), 1u);
+    EXPECT_EQ(log.withMessage("Starting background Bralix discovery service").size(), 1u);
+    EXPECT_EQ(scans(), 1);
+
+    // The first start's callbacks and interval stay.
+    repository->scans[0]->finish({cameraAt("127.0.0.2")});
+    settle();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0][0].ip(), "127.0.0.2");
+    test::waitUntil([] { return false; }, 50);  // would be several ticks at 10 ms
+    EXPECT_EQ(scans(), 1);
+    EXPECT_TRUE(secondErrors.isEmpty());
+}
+
+TEST_F(BackgroundBralixDiscoveryTest, RunsNeverOverlapAndATickDuringARunIsLost) {
+    await(startService(service, 300));
+    ASSERT_EQ(scans(), 1);
+    test::waitUntil([] { return false; }, 650);  // two ticks while the first run listens
+    EXPECT_EQ(scans(), 1);
+    EXPECT_TRUE(service.isRunInProgress());
+
+    repository->scans[0]->finish({cameraAt("127.0.0.2"), cameraAt("127.0.0.3")});
+    settle();
+    EXPECT_EQ(scans(), 1);  // the lost ticks were not queued
+    ASSERT_TRUE(test::waitUntil([&] { return scans() == 2; }, 2000));
+
+    // An empty answer is handed over too, replacing the cameras found before.
+    repository->scans[1]->finish({});
+    settle();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[0].size(), 2);
+    EXPECT_TRUE(delivered[1].isEmpty());
+}
+
+TEST_F(BackgroundBralixDiscoveryTest, AFailedRunReportsItsTextAndTheNextRunGoesOn) {
+    await(startService(service, 200));
+    repository->scans[0]->fail(discoveryFailure());
+    settle();
+    EXPECT_FALSE(service.isRunInProgress());
+    EXPECT_EQ(errors, QStringList({"Discovery exception: Failed to discover Bralix devices"}));
+    EXPECT_TRUE(delivered.empty());
+    const auto logged = log.find("Discovery exception");
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->level, LogLevel::error);
+    EXPECT_EQ(logged->error, "Failed to discover Bralix devices");
+    ASSERT_TRUE(test::waitUntil([&] { return scans() == 2; }, 2000));
+}
+
+TEST_F(BackgroundBralixDiscoveryTest, AFailingErrorCallbackStillEndsTheRun) {
+    await(service.start(
+        {3600000}, [](const QList<BralixEntity>&) {},
+        [](const QString&) { throw std::runtime_error("listener broke"); }));
+    repository->scans[0]->fail(discoveryFailure());
+    settle();
+    EXPECT_FALSE(service.isRunInProgress());
+}
+
+TEST_F(BackgroundBralixDiscoveryTest, AfterStopNothingRunsAndARunInFlightDeliversNothing) {
+    await(startService(service, 10));
+    await(service.stop());
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_TRUE(log.find("Stopping background Bralix discovery service"));
+    EXPECT_TRUE(log.find("Service stopped successfully"));
+
+    repository->scans[0]->finish({cameraAt("127.0.0.2")});
+    test::waitUntil([] { return false; }, 60);
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(scans(), 1);
+
+    // Stopping a stopped service does nothing.
+    log.clear();
+    await(service.stop());
+    EXPECT_TRUE(log.entries().empty());
+}
+
+TEST_F(BackgroundBralixDiscoveryTest, ARunFromBeforeARestartDoesNotReachTheNewCallbacks) {
+    await(startService(service));
+    await(service.stop());
+    await(startService(service));
+    ASSERT_EQ(scans(), 2);
+    repository->scans[0]->finish({cameraAt("127.0.0.9")});
+    settle();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_TRUE(service.isRunInProgress());  // the new run still owns the mark
+    repository->scans[1]->finish({cameraAt("127.0.0.2")});
+    settle();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0][0].ip(), "127.0.0.2");
+}
+
+TEST_F(BackgroundBralixDiscoveryTest, DisposingTheProviderStopsTheService) {
+    auto container = std::make_unique<ProviderContainer>();
+    container->overrideWith<BralixRepository>(bralixRepositoryProvider, repository);
+    BackgroundBralixDiscoveryService& fromProvider =
+        container->read(backgroundBralixDiscoveryServiceProvider);
+    await(startService(fromProvider));
+    ASSERT_EQ(scans(), 1);
+    container.reset();
+    EXPECT_TRUE(log.find("Service stopped successfully"));
+    repository->scans[0]->finish({cameraAt("127.0.0.2")});
+    settle();
+    EXPECT_TRUE(delivered.empty());
+}
+
+}  // namespace
+}  // namespace zv::test
+
+#include "bralix_background_discovery_test.moc"
