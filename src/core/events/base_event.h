@@ -16,8 +16,8 @@ public:
     QDateTime timestamp() const { return timestamp_; }
     // The concrete event type's name, e.g. "OspProfileSavedEvent".
     virtual QString typeName() const = 0;
-    // "<TypeName>(timestamp: 2026-01-01 12:00:00.000)"
-    QString toString() const;
+    // "<TypeName>(timestamp: 2026-01-01 12:00:00.000)"; families with more to say override it.
+    virtual QString toString() const;
 
 private:
     QDateTime timestamp_;
