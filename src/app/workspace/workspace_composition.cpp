@@ -4,6 +4,7 @@
 
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/providers/developer_mode_provider.h"
+#include "app/providers/feature_user_event_log_bridges.h"
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
@@ -23,6 +24,7 @@ std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
 }
 
 void composeWorkspace(ProviderContainer& container) {
+    registerFeatureUserEventLogBridges(container);
     container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
         return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
     });

@@ -12,8 +12,9 @@ class ProviderContainer;
 // The workspace surface a tab shows; none on the Simulation tab.
 std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab);
 
-// Fills the workspace with the application's panels and surfaces and lets it follow developer mode
-// and the selected tab. Called once on a new container, before anything reads the workspace.
+// Fills the workspace with the application's panels and surfaces, lets it follow developer mode
+// and the selected tab, and joins the features' activity-log bridges. Called once on a new
+// container, before anything reads the workspace.
 void composeWorkspace(ProviderContainer& container);
 
 }  // namespace zv

@@ -1,0 +1,14 @@
+#include "app/providers/feature_user_event_log_bridges.h"
+
+#include "core/di/provider_container.h"
+#include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
+#include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
+
+namespace zv {
+
+void registerFeatureUserEventLogBridges(ProviderContainer& container) {
+    auto& registry = container.read(userEventLogBridgeRegistryProvider);
+    registry.add(propertyControlsUserEventLogBridgeProvider);
+}
+
+}  // namespace zv
