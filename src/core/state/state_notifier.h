@@ -37,6 +37,9 @@ public:
 protected:
     void setState(State next) {
         if (next == state_) return;
+        replaceState(std::move(next));
+    }
+    void replaceState(State next) {
         previous_ = std::exchange(state_, std::move(next));
         emit changed();
     }
@@ -44,6 +47,17 @@ protected:
 private:
     State state_;
     State previous_{state_};
+};
+
+// For states without value equality: every replacement is a change listeners hear about, even one
+// by equal values.
+template <class State>
+class ReplacingStateNotifier : public StateNotifier<State> {
+public:
+    using StateNotifier<State>::StateNotifier;
+
+protected:
+    void setState(State next) { this->replaceState(std::move(next)); }
 };
 
 }  // namespace zv

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "core/di/provider_container.h"
+#include "features/bralix/presentation/providers/bralix_device_state_notifier.h"
+#include "features/bralix/presentation/providers/bralix_notifier.h"
+
+namespace zv {
+
+// The one Bralix notifier, for the life of the container; its collaborators come from their
+// providers.
+inline const Provider<BralixNotifier> bralixProvider{
+    [](ProviderContainer& c) { return std::make_shared<BralixNotifier>(c); }, "bralixProvider"};
+
+// The selected camera's entry, or null.
+inline const Provider<BralixDeviceStateNotifier> selectedBralixDeviceStateProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<BralixDeviceStateNotifier>(
+            c.readShared(bralixProvider), [](const BralixState& s) { return s.selectedDeviceState(); });
+    },
+    "selectedBralixDeviceStateProvider"};
+
+// The entry of the camera at that address, or null.
+inline const ProviderFamily<BralixDeviceStateNotifier, QString> bralixDeviceStateProvider{
+    [](ProviderContainer& c, const QString& ip) {
+        return std::make_shared<BralixDeviceStateNotifier>(
+            c.readShared(bralixProvider), [ip](const BralixState& s) { return s.deviceStates.value(ip); });
+    },
+    "bralixDeviceStateProvider"};
+
+}  // namespace zv
