@@ -9,78 +9,93 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-// A value that swings smoothly between lo and hi as frames go by.
-double swing(qint64 frameId, double period, double lo, double hi, double phase = 0) {
-    const double t = (std::sin(double(frameId) / period * 6.283185307179586 + phase) + 1) / 2;
-    return std::round((lo + t * (hi - lo)) * 10) / 10;
+// A value that swings smoothly between lo and hi, once every periodMs.
+double swing(qint64 timeMs, double periodMs, double lo, double hi, double phase = 0) {
+    const double t = (std::sin(double(timeMs % 3'600'000) / periodMs * 6.283185307179586 + phase) + 1) / 2;
+    return lo + t * (hi - lo);
 }
 
-Json detection(int classId, const char* label, double confidence, double x, double y, double w, double h) {
-    auto tenth = [](double v) { return std::round(v * 10) / 10; };
+double tenth(double v) { return std::round(v * 10) / 10; }
+
+Json detection(const SceneObject& o) {
     Json box = Json::object();
-    box["x"] = tenth(x);
-    box["y"] = tenth(y);
-    box["w"] = tenth(w);
-    box["h"] = tenth(h);
+    box["x"] = o.x;
+    box["y"] = o.y;
+    box["w"] = o.w;
+    box["h"] = o.h;
     Json j = Json::object();
-    j["class_id"] = classId;
-    j["label"] = label;
-    j["confidence"] = confidence;
+    j["class_id"] = o.classId;
+    j["label"] = o.label.toStdString();
+    j["confidence"] = o.confidence;
     j["bbox"] = box;
     return j;
 }
 
-Json classification(int classId, const char* label, double confidence) {
-    Json j = Json::object();
-    j["class_id"] = classId;
-    j["label"] = label;
-    j["confidence"] = confidence;
-    return j;
-}
-
-Json result(const QString& type, qint64 f, int width, int height) {
-    const double w = width > 0 ? width : 1920;
-    const double h = height > 0 ? height : 1080;
+Json result(const Scene& scene) {
     Json r = Json::object();
-    if (type == "classification") {
+    if (!scene.topK.isEmpty()) {
         Json top = Json::array();
-        top.push_back(classification(281, "tabby cat", swing(f, 40, 0.55, 0.8)));
-        top.push_back(classification(285, "Egyptian cat", 0.12));
-        top.push_back(classification(282, "tiger cat", 0.05));
+        for (const SceneObject& o : scene.topK) {
+            Json j = Json::object();
+            j["class_id"] = o.classId;
+            j["label"] = o.label.toStdString();
+            j["confidence"] = o.confidence;
+            top.push_back(j);
+        }
         r["top_k"] = top;
-    } else if (type == "landmarks") {
-        const double cx = swing(f, 60, w * 0.35, w * 0.65);
-        const double cy = swing(f, 45, h * 0.35, h * 0.6, 1.0);
-        const double size = h * 0.3;
+        return r;
+    }
+    if (!scene.landmarks.isEmpty()) {
         Json points = Json::array();
-        const double offsets[][3] = {{-0.2, -0.15, 0.0},  {0.2, -0.15, 0.0},  {0.0, 0.05, -0.02},
-                                     {-0.15, 0.25, 0.01}, {0.15, 0.25, 0.01}, {0.0, 0.4, 0.0}};
-        for (const auto& o : offsets) {
-            Json p = Json::object();
-            p["x"] = std::round((cx + o[0] * size) * 10) / 10;
-            p["y"] = std::round((cy + o[1] * size) * 10) / 10;
-            p["z"] = o[2];
-            points.push_back(p);
+        for (const ScenePoint& p : scene.landmarks) {
+            Json j = Json::object();
+            j["x"] = p.x;
+            j["y"] = p.y;
+            j["z"] = p.z;
+            points.push_back(j);
         }
         Json set = Json::object();
         set["landmarks"] = points;
         set["label"] = "face";
         set["score"] = 0.93;
         r["sets"] = Json::array({set});
-        r["objects"] =
-            Json::array({detection(0, "face", 0.91, cx - size / 2, cy - size / 2, size, size * 1.2)});
-    } else {
-        Json objects = Json::array();
-        objects.push_back(detection(0, "person", swing(f, 50, 0.7, 0.95), swing(f, 90, 0.1 * w, 0.6 * w),
-                                    0.25 * h, 0.18 * w, 0.6 * h));
-        objects.push_back(
-            detection(2, "car", 0.81, swing(f, 70, 0.5 * w, 0.75 * w, 2.0), 0.55 * h, 0.22 * w, 0.25 * h));
-        r["objects"] = objects;
     }
+    Json objects = Json::array();
+    for (const SceneObject& o : scene.objects) objects.push_back(detection(o));
+    r["objects"] = objects;
     return r;
 }
 
 }  // namespace
+
+Scene sceneAt(const QString& type, qint64 timeMs, int width, int height) {
+    const double w = width > 0 ? width : 1920;
+    const double h = height > 0 ? height : 1080;
+    Scene scene;
+    if (type == "classification") {
+        scene.topK = {{281, "tabby cat", tenth(swing(timeMs, 8000, 0.55, 0.8) * 100) / 100},
+                      {285, "Egyptian cat", 0.12},
+                      {282, "tiger cat", 0.05}};
+        // The cat sits in the middle; classification reports no box for it.
+        scene.objects = {{281, "tabby cat", 0, tenth(w * 0.4), tenth(h * 0.45), tenth(w * 0.2), tenth(h * 0.3)}};
+    } else if (type == "landmarks") {
+        const double cx = swing(timeMs, 12000, w * 0.35, w * 0.65);
+        const double cy = swing(timeMs, 9000, h * 0.35, h * 0.6, 1.0);
+        const double size = h * 0.3;
+        const double offsets[][3] = {{-0.2, -0.15, 0.0},  {0.2, -0.15, 0.0},  {0.0, 0.05, -0.02},
+                                     {-0.15, 0.25, 0.01}, {0.15, 0.25, 0.01}, {0.0, 0.4, 0.0}};
+        for (const auto& o : offsets)
+            scene.landmarks.append({tenth(cx + o[0] * size), tenth(cy + o[1] * size), o[2]});
+        scene.objects = {{0, "face", 0.91, tenth(cx - size / 2), tenth(cy - size / 2), tenth(size), tenth(size * 1.2)}};
+    } else {
+        scene.objects = {{0, "person", tenth(swing(timeMs, 10000, 0.7, 0.95) * 100) / 100,
+                          tenth(swing(timeMs, 18000, 0.1 * w, 0.6 * w)), tenth(0.25 * h), tenth(0.18 * w),
+                          tenth(0.6 * h)},
+                         {2, "car", 0.81, tenth(swing(timeMs, 14000, 0.5 * w, 0.75 * w, 2.0)), tenth(0.55 * h),
+                          tenth(0.22 * w), tenth(0.25 * h)}};
+    }
+    return scene;
+}
 
 bool isMetadataType(const QString& type) {
     return type == "detection" || type == "classification" || type == "landmarks";
@@ -90,7 +105,7 @@ QByteArray inferenceFrameJson(const QString& type, qint64 frameId, int width, in
                               qint64 timestampUs) {
     Json frame = Json::object();
     frame["type"] = type.toStdString();
-    frame["result"] = result(type, frameId, width, height);
+    frame["result"] = result(sceneAt(type, timestampUs / 1000, width, height));
     Json stream = Json::object();
     stream["width"] = width;
     stream["height"] = height;

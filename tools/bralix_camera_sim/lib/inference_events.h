@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -9,11 +10,35 @@
 
 namespace bralixsim {
 
+// What the simulated camera sees at one moment. One function of time feeds both its inference
+// events and the picture it streams, so that the boxes of an event line up with the picture of the
+// same moment. Positions are in pixels of a width x height picture, rounded to a tenth.
+struct SceneObject {
+    int classId = 0;
+    QString label;
+    double confidence = 0;
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+struct ScenePoint {
+    double x = 0, y = 0, z = 0;
+};
+
+struct Scene {
+    QList<SceneObject> objects;   // what is in the picture; the boxes a detection reports
+    QList<ScenePoint> landmarks;  // landmarks only
+    QList<SceneObject> topK;      // classification only: the classes, without boxes
+};
+
+// The scene of a metadata type ("detection" for anything else) at timeMs (milliseconds since the
+// epoch); it repeats every hour.
+Scene sceneAt(const QString& type, qint64 timeMs, int width, int height);
+
 // The metadata types a model can publish.
 bool isMetadataType(const QString& type);
 
 // One inference frame of the given type ("detection", "classification", "landmarks") as compact
-// JSON; the boxes and points move with frameId.
+// JSON: the scene at timestampUs.
 QByteArray inferenceFrameJson(const QString& type, qint64 frameId, int width, int height, qint64 timestampUs);
 
 // "event: inference", the frame as one data line, and the blank line that ends the event.
