@@ -126,10 +126,13 @@ TEST_F(CameraBehaviour, StartAndUpdatesCheckFormatAndCodec) {
     EXPECT_EQ(status["running"], true);
     EXPECT_EQ(status["framerate"], 60);
     EXPECT_EQ(status["codec"], "h264");
-    EXPECT_EQ(status["rtsp_url"], QString("rtsp://%1:8554/stream").arg(cam().address()).toStdString());
+    ASSERT_NE(cam().rtspPort(), 0);  // a free port, chosen when the camera started
+    EXPECT_EQ(status["rtsp_url"],
+              QString("rtsp://%1:%2/stream").arg(cam().address()).arg(cam().rtspPort()).toStdString());
 
     cam().state().rtspHostLocalhost = true;
-    EXPECT_EQ(get("/stream/status").json()["rtsp_url"], "rtsp://localhost:8554/stream");
+    EXPECT_EQ(get("/stream/status").json()["rtsp_url"],
+              QString("rtsp://localhost:%1/stream").arg(cam().rtspPort()).toStdString());
 
     EXPECT_EQ(put("/stream/codec", R"({"codec":"mjpeg"})").status, 200);
     EXPECT_EQ(put("/stream/format", R"({"format":"NV12","width":1280,"height":720,"framerate":30})").status,

@@ -82,6 +82,7 @@ TEST(Scenario, CamerasFaultsAndScriptsFromJson) {
          "models": [{"id": "m1", "name": "Only", "type": "classification", "loaded": true,
                      "metadata_type": "classification", "validation_errors": [{"message": "ok"}]}],
          "clampWrites": true, "sseIntervalMs": 50, "rtspPort": 9554,
+         "rtspRefused": true, "rtspStallAfterFrames": 4, "rtspDescribeDelayMs": 250,
          "faults": {"GET /system/status": {"status": 500, "times": 1}, "*": {"delayMs": 5}},
          "sse": ["cut", {"preset": "crlf", "metadataType": "landmarks"}, {"steps": [{"bytes": "x", "delayMs": 1}], "close": false}]},
         {"httpPort": 0}
@@ -106,6 +107,10 @@ TEST(Scenario, CamerasFaultsAndScriptsFromJson) {
     EXPECT_EQ(lab.state().models[0].validationErrors[0].message, "ok");
     EXPECT_TRUE(lab.state().clampWrites);
     EXPECT_EQ(lab.rtspPort(), 9554);
+    EXPECT_EQ(sim.camera(1)->rtspPort(), 8554);  // the program's default
+    EXPECT_TRUE(lab.state().rtspRefused);
+    EXPECT_EQ(lab.state().rtspStallAfterFrames, 4);
+    EXPECT_EQ(lab.state().rtspDescribeDelayMs, 250);
     EXPECT_EQ(lab.queuedSseScripts(), 3);
     EXPECT_EQ(sim.queuedUdpReplies(), 2);
 
@@ -149,6 +154,7 @@ TEST(Scenario, DefaultsAndRefusals) {
         {"{\"cameras\": [{\"settings\": {\"zoom\": {\"min\": \"1\"}}}]}", "cameras[0].settings.zoom.min"},
         {"{\"udp\": {\"replies\": [\"nope\"]}}", "udp.replies[0]"},
         {"{\"cameras\": [{\"ospFlag\": \"on\"}]}", "ospFlag"},
+        {"{\"cameras\": [{\"rtspStallAfterFrames\": -2}]}", "cameras[0].rtspStallAfterFrames"},
         {"not json", "scenario"},
     };
     for (const Case& c : cases) {

@@ -53,6 +53,7 @@ QByteArray reasonPhrase(int status);
 
 // One accepted connection: reads one request, hands it over, writes what it is told and closes.
 class HttpConnection : public QObject {
+    Q_OBJECT  // so that findChildren<HttpConnection*> finds connections only
 public:
     using RequestHandler = std::function<void(HttpConnection*)>;
 

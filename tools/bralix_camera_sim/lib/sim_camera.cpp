@@ -9,6 +9,7 @@
 #include "camera_routes.h"
 #include "http_connection.h"
 #include "inference_events.h"
+#include "rtsp_video_server.h"
 
 namespace bralixsim {
 
@@ -57,6 +58,12 @@ QString SimCamera::rtspUrl() const {
 
 bool SimCamera::listening() const { return server_ && server_->isListening(); }
 
+// A port free now, so that the stream's URL is known before the stream first runs.
+static quint16 unusedPort(const QString& address) {
+    QTcpServer probe;
+    return probe.listen(QHostAddress(address), 0) ? probe.serverPort() : 0;
+}
+
 bool SimCamera::start(QString* error) {
     if (listening()) return true;
     if (!isLoopbackAddress(address_)) {
@@ -89,6 +96,11 @@ bool SimCamera::start(QString* error) {
                 socket, [this](HttpConnection* c) { handleRequest(c); }, this);
         }
     });
+    if (rtspPort_ == 0) rtspPort_ = unusedPort(address_);
+    videoWatch_ = new QTimer(this);
+    connect(videoWatch_, &QTimer::timeout, this, [this] { syncVideo(false); });
+    videoWatch_->start(50);
+    syncVideo(false);
     return true;
 }
 
@@ -101,6 +113,68 @@ void SimCamera::stop() {
     }
     qDeleteAll(findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly));
     eventStreams_.clear();
+    delete videoWatch_;
+    videoWatch_ = nullptr;
+    syncVideo(false);
+}
+
+StreamFormat SimCamera::runningFormat() const { return video_ ? video_->format() : state_.selectedFormat; }
+
+void SimCamera::syncVideo(bool startRequested) {
+    if (!listening() || !state_.running) {
+        video_.reset();
+        wasRunning_ = false;
+        videoTried_ = false;
+        return;
+    }
+    RtspVideoServer::prepare();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    // A new stream: its pictures, and the events' frame ids with them, count from zero.
+    auto restartCount = [&] {
+        streamStartMs_ = now;
+        frameId_ = -1;
+    };
+    if (!wasRunning_) {
+        wasRunning_ = true;
+        restartCount();
+        videoTried_ = false;
+    }
+    // A start while running applies a changed format or codec: a new stream.
+    if (startRequested &&
+        (!video_ || video_->format() != state_.selectedFormat || video_->codec() != state_.selectedCodec)) {
+        if (video_) restartCount();
+        video_.reset();
+        videoTried_ = false;
+    }
+    if (state_.rtspRefused) {
+        video_.reset();
+        videoTried_ = false;
+        return;
+    }
+    if (!video_ && !videoTried_) {
+        // Until GStreamer is set up the port refuses; the watch timer comes back.
+        if (!RtspVideoServer::isPrepared()) return;
+        videoTried_ = true;
+        auto server =
+            std::make_unique<RtspVideoServer>(address_, rtspPort_, state_.selectedFormat, state_.selectedCodec);
+        if (server->start(&videoError_)) {
+            rtspPort_ = server->port();
+            video_ = std::move(server);
+            videoError_.clear();
+        } else {
+            qWarning("bralix_camera_sim: %s", qPrintable(videoError_));
+        }
+    }
+    if (!video_) return;
+    VideoSettings settings;
+    settings.deviceName = state_.deviceName;
+    const ModelRecord* model = state_.loadedModel();
+    if (model && model->metadataSupported && model->metadataType && isMetadataType(*model->metadataType))
+        settings.metadataType = *model->metadataType;
+    settings.streamStartMs = streamStartMs_;
+    settings.stallAfterFrames = state_.rtspStallAfterFrames;
+    settings.describeDelayMs = state_.rtspDescribeDelayMs;
+    video_->setSettings(settings);
 }
 
 void SimCamera::setFault(const QString& route, const HttpFault& fault) {
@@ -158,6 +232,7 @@ std::optional<HttpFault> SimCamera::takeFault(const QString& route) {
 }
 
 void SimCamera::handleRequest(HttpConnection* connection) {
+    syncVideo(false);
     HttpRequestParser& parsed = connection->request();
     RequestRecord record;
     record.sequence = ++sequence_;
@@ -236,6 +311,7 @@ void SimCamera::answer(HttpConnection* connection, RequestRecord record) {
     const RouteMatch match = matchRoute(record.method, record.segments);
     const RouteAnswer result = runRoute(*this, match, record);
     record.status = result.status;
+    syncVideo(record.route == "POST /stream/start" && result.status == 200);
     if (result.eventStream) {
         connection->beginEventStream();
         trackEventStream(connection);
@@ -292,10 +368,14 @@ void SimCamera::startLiveEvents(HttpConnection* connection) {
             connection->closeAfterWriting();
             return;
         }
+        // The moment of the event names the picture of the same moment: its frame number and scene.
         const ModelRecord* model = state_.loadedModel();
+        const StreamFormat format = runningFormat();
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const qint64 pictureNumber = (now - streamStartMs_) * std::max(1, format.framerate) / 1000;
+        frameId_ = std::max(frameId_ + 1, pictureNumber);
         const QByteArray frame =
-            inferenceFrameJson(*model->metadataType, ++frameId_, state_.selectedFormat.width,
-                               state_.selectedFormat.height, QDateTime::currentMSecsSinceEpoch() * 1000);
+            inferenceFrameJson(*model->metadataType, frameId_, format.width, format.height, now * 1000);
         connection->writeEventBytes(inferenceEvent(frame));
         timer->setInterval(std::max(1, state_.sseIntervalMs));
     };

@@ -3,21 +3,24 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <memory>
 #include <optional>
 
 #include "sim_types.h"
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 
 namespace bralixsim {
 
 class HttpConnection;
+class RtspVideoServer;
 
 struct CameraConfig {
     QString address;       // 127.0.0.0/8 only; empty: the next free one from 127.0.0.2 on
     quint16 httpPort = 0;  // 0: a free port
-    quint16 rtspPort = 8554;
+    quint16 rtspPort = 0;  // 0: a port free when the camera starts, kept from then on
     CameraState state;  // defaultCameraState(n) when left empty (no device name)
 };
 
@@ -41,10 +44,22 @@ public:
 
     QString address() const { return address_; }
     quint16 httpPort() const;  // the bound port once started
-    quint16 rtspPort() const { return rtspPort_; }
+    quint16 rtspPort() const { return rtspPort_; }  // once started, the port chosen for 0
     QString baseUrl() const;  // "http://<address>:<port>"
     // "rtsp://<address or localhost>:<rtsp port>/stream"
     QString rtspUrl() const;
+
+    // The RTSP server of the running stream; nullptr while the stream is stopped or refused
+    // (knob rtspRefused), when it could not start (the reason is in videoError()), and for the
+    // moments GStreamer takes to set itself up at the first stream of a process.
+    const RtspVideoServer* video() const { return video_.get(); }
+    QString videoError() const { return videoError_; }
+    // When the running stream started (milliseconds since the epoch): its frame numbers, and the
+    // inference events' "frame_id", count from here.
+    qint64 streamStartMs() const { return streamStartMs_; }
+    // Brings the video in line with the state now. Runs by itself before and after every request
+    // and every 50 ms, so a test that changes the state directly need not call it.
+    void syncVideo() { syncVideo(false); }
 
     CameraState& state() { return state_; }
     const CameraState& state() const { return state_; }
@@ -70,7 +85,7 @@ public:
 
     bool listening() const;
 
-signals:
+Q_SIGNALS:
     // A request was answered, refused by a fault, or left hanging.
     void requestHandled(const bralixsim::RequestRecord& record);
 
@@ -91,6 +106,8 @@ private:
     void startLiveEvents(HttpConnection* connection);
     void trackEventStream(HttpConnection* connection);
     bool eventStreamLive() const;
+    void syncVideo(bool startRequested);
+    StreamFormat runningFormat() const;
 
     QString address_;
     quint16 configuredPort_ = 0;
@@ -109,7 +126,14 @@ private:
     qint64 sequence_ = 0;
     qint64 exposureReadings_ = 0;
     qint64 gainReadings_ = 0;
-    qint64 frameId_ = 0;
+    qint64 frameId_ = -1;  // the last event's; the next one names at least the one after it
+
+    std::unique_ptr<RtspVideoServer> video_;
+    QTimer* videoWatch_ = nullptr;
+    QString videoError_;
+    bool wasRunning_ = false;
+    bool videoTried_ = false;  // for this run, format and codec: a failed start is not repeated
+    qint64 streamStartMs_ = 0;
 };
 
 }  // namespace bralixsim

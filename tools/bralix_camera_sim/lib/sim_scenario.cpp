@@ -185,6 +185,9 @@ CameraPlan camera(const Json& j, int index, const ScenarioDefaults& defaults, co
                "startWithoutUrl",
                "stopKeepsRunning",
                "sseIntervalMs",
+               "rtspRefused",
+               "rtspStallAfterFrames",
+               "rtspDescribeDelayMs",
                "faults",
                "sse"},
               where);
@@ -193,7 +196,7 @@ CameraPlan camera(const Json& j, int index, const ScenarioDefaults& defaults, co
     c.address = j.contains("address") ? loopback(text(j, "address", where, {}), where + ".address")
                                       : offsetAddress(defaults.firstAddress, index, where + ".address");
     c.httpPort = port(j, "httpPort", where, defaults.httpPort);
-    c.rtspPort = port(j, "rtspPort", where, 8554);
+    c.rtspPort = port(j, "rtspPort", where, defaults.rtspPort);
     CameraState& s = c.state;
     s = defaultCameraState(index + 1);
     s.deviceName = text(j, "deviceName", where, s.deviceName);
@@ -277,6 +280,11 @@ CameraPlan camera(const Json& j, int index, const ScenarioDefaults& defaults, co
     s.stopKeepsRunning = boolean(j, "stopKeepsRunning", where, false);
     s.sseIntervalMs = integer(j, "sseIntervalMs", where, s.sseIntervalMs);
     if (s.sseIntervalMs < 1) fail(where + ".sseIntervalMs", "must be at least 1");
+    s.rtspRefused = boolean(j, "rtspRefused", where, false);
+    s.rtspStallAfterFrames = integer(j, "rtspStallAfterFrames", where, -1);
+    if (s.rtspStallAfterFrames < -1) fail(where + ".rtspStallAfterFrames", "must be -1 (never) or more");
+    s.rtspDescribeDelayMs = integer(j, "rtspDescribeDelayMs", where, 0);
+    if (s.rtspDescribeDelayMs < 0) fail(where + ".rtspDescribeDelayMs", "must not be negative");
     if (j.contains("faults")) {
         if (!j["faults"].is_object()) fail(where + ".faults", "must be an object");
         const QStringList routes = routeKeys();

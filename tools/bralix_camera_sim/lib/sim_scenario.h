@@ -9,11 +9,12 @@ namespace bralixsim {
 class BralixCameraSim;
 
 // What a scenario leaves open: how many default cameras (when it lists none), where their
-// addresses start, their HTTP port, and the responder's port.
+// addresses start, their HTTP and RTSP ports, and the responder's port.
 struct ScenarioDefaults {
     int cameras = 1;
     QString firstAddress = "127.0.0.2";
     quint16 httpPort = 8080;
+    quint16 rtspPort = 8554;            // of every camera that names none
     std::optional<quint16> udpPort;     // overrides the scenario's "udp.port" when given
     std::optional<QString> udpAddress;  // likewise for "udp.address"
 };

@@ -114,6 +114,9 @@ struct CameraState {
     bool startWithoutUrl = false;        // a running stream reports no "rtsp_url"
     bool stopKeepsRunning = false;       // a stop is acknowledged but the stream keeps running
     int sseIntervalMs = 200;             // pause between inference events
+    bool rtspRefused = false;            // a running stream's RTSP port takes no connection
+    int rtspStallAfterFrames = -1;       // the video's pictures stop after this many; -1: never
+    int rtspDescribeDelayMs = 0;         // RTSP DESCRIBE is answered this much later
 
     ImageSetting* setting(const QString& name);
     const ImageSetting* setting(const QString& name) const;
