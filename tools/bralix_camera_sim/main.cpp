@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "bralix_camera_sim.h"
+#include "rtsp_video_server.h"
 #include "sim_scenario.h"
 
 namespace {
@@ -53,14 +54,14 @@ int main(int argc, char** argv) {
 
     QCommandLineParser args;
     args.setApplicationDescription(
-        "Simulated Bralix network cameras: HTTP/JSON, server-sent inference events and UDP discovery "
-        "replies, "
-        "on loopback addresses only.");
+        "Simulated Bralix network cameras: HTTP/JSON, server-sent inference events, RTSP video and UDP "
+        "discovery replies, on loopback addresses only.");
     args.addHelpOption();
     args.addOption({"cameras", "Number of default cameras (when the scenario lists none).", "N", "1"});
     args.addOption(
         {"first-address", "Address of the first camera; the next ones count up.", "address", "127.0.0.2"});
     args.addOption({"http-port", "HTTP port of each camera (0 = a free port).", "port", "8080"});
+    args.addOption({"rtsp-port", "RTSP port of each camera's video (0 = a free port).", "port", "8554"});
     args.addOption(
         {"udp-port", "Port of the discovery responder on 127.0.0.1 (0 = a free port).", "port", "9999"});
     args.addOption({"scenario", "Scenario JSON file (format: tools/bralix_camera_sim/README.md).", "file"});
@@ -73,6 +74,7 @@ int main(int argc, char** argv) {
     if (!ok || defaults.cameras < 1) die("--cameras needs a number of at least 1");
     defaults.firstAddress = args.value("first-address");
     defaults.httpPort = portOption(args, "http-port");
+    defaults.rtspPort = portOption(args, "rtsp-port");
     if (args.isSet("udp-port") || !args.isSet("scenario")) defaults.udpPort = portOption(args, "udp-port");
 
     QByteArray scenario;
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
         scenario = file.readAll();
     }
 
+    bralixsim::RtspVideoServer::prepare();  // ready before the first stream starts
     bralixsim::BralixCameraSim sim;
     QString error;
     if (!bralixsim::applyScenario(sim, scenario, defaults, &error)) die(error);
@@ -91,10 +94,10 @@ int main(int argc, char** argv) {
     print(QString("Bralix camera simulation: %1 camera(s), loopback only").arg(sim.cameras().size()));
     int n = 0;
     for (bralixsim::SimCamera* camera : sim.cameras()) {
-        print(
-            QString("  camera %1  \"%2\"  %3  mac %4  stream URL %5 (not served)")
-                .arg(++n)
-                .arg(camera->state().deviceName, camera->baseUrl(), camera->state().mac, camera->rtspUrl()));
+        const QString video = camera->rtspPort() ? camera->rtspUrl() : QString("a free RTSP port");
+        print(QString("  camera %1  \"%2\"  %3  mac %4  video %5 while streaming")
+                  .arg(++n)
+                  .arg(camera->state().deviceName, camera->baseUrl(), camera->state().mac, video));
     }
     print(QString("  discovery  udp %1:%2  (answers the payload %3)")
               .arg(sim.udpAddress())
