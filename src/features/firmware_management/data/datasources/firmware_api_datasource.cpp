@@ -1,0 +1,175 @@
+#include "features/firmware_management/data/datasources/firmware_api_datasource.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "core/errors/app_errors.h"
+#include "core/services/http_client.h"
+#include "features/firmware_management/data/services/firmware_download_rules.h"
+
+namespace zv {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString component(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
+
+// Loads a whole answer and checks it is a JSON object.
+QCoro::Task<Json> requireMap(std::shared_ptr<HttpClient> http, QString base, QString pathAndQuery,
+                             FirmwareApiLimits limits) {
+    const QUrl baseUrl(base);
+    FirmwareDownloadRules::requireSafeBaseUrl(baseUrl);
+    const QUrl url = QUrl::fromEncoded((base + pathAndQuery).toUtf8(), QUrl::StrictMode);
+    HttpRequestOptions options;
+    options.connectTimeoutMs = limits.connectTimeoutMs;
+    options.stallTimeoutMs = limits.stallTimeoutMs;
+    options.transferTimeoutMs = limits.transferTimeoutMs;
+    auto task = http->get(url, options);
+    const HttpResponse response = co_await std::move(task);
+    if (response.statusCode < 200 || response.statusCode > 299) {
+        throw HttpException(HttpErrorKind::badResponse,
+                            QStringLiteral("HTTP ") + QString::number(response.statusCode) + QStringLiteral(" for ") +
+                                url.toString(),
+                            response.statusCode);
+    }
+    if (response.body.trimmed().isEmpty()) throw StateError(QStringLiteral("Firmware API response was empty."));
+    Json body = response.json();
+    if (body.is_null()) throw StateError(QStringLiteral("Firmware API response was empty."));
+    if (!body.is_object()) {
+        throw FormatException(QStringLiteral("Firmware API response is not a JSON object but a ") +
+                              QString::fromUtf8(body.type_name()));
+    }
+    co_return body;
+}
+
+}  // namespace
+
+FirmwareApiDatasourceImpl::FirmwareApiDatasourceImpl(std::shared_ptr<HttpClient> http, QString baseUrl,
+                                                     FirmwareApiLimits limits)
+    : http_(std::move(http)), baseUrl_(std::move(baseUrl)), limits_(limits) {
+    while (baseUrl_.endsWith(QLatin1Char('/'))) baseUrl_.chop(1);
+}
+
+QString FirmwareApiDatasourceImpl::versionsPath(const QString& product, FirmwareKind kind) {
+    return QStringLiteral("/api/v1/products/") + component(product) + QLatin1Char('/') + firmwareKindWire(kind) +
+           QStringLiteral("/versions");
+}
+
+QString FirmwareApiDatasourceImpl::query(FirmwareChannel channel, FirmwareMcuType mcu) {
+    QString q = QStringLiteral("channel=") + firmwareChannelWire(channel);
+    if (mcu != FirmwareMcuType::none) q += QStringLiteral("&mcu=") + firmwareMcuWire(mcu);
+    return q;
+}
+
+QCoro::Task<FirmwareProductDto> FirmwareApiDatasourceImpl::getProduct(QString product) {
+    const QString path = QStringLiteral("/api/v1/products/") + component(product) + QStringLiteral("?include_versions=none");
+    auto task = requireMap(http_, baseUrl_, path, limits_);
+    const Json map = co_await std::move(task);
+    co_return FirmwareProductDto::fromMap(map);
+}
+
+QCoro::Task<FirmwareSeriesDetailDto> FirmwareApiDatasourceImpl::getSeriesDetail(QString series) {
+    const QString path = QStringLiteral("/api/v1/series/") + component(series);
+    auto task = requireMap(http_, baseUrl_, path, limits_);
+    const Json map = co_await std::move(task);
+    co_return FirmwareSeriesDetailDto::fromMap(map);
+}
+
+QCoro::Task<FirmwareVersionsResponseDto> FirmwareApiDatasourceImpl::getVersions(QString product, FirmwareKind kind,
+                                                                                FirmwareChannel channel,
+                                                                                FirmwareMcuType mcu) {
+    const QString path = versionsPath(product, kind) + QLatin1Char('?') + query(channel, mcu);
+    auto task = requireMap(http_, baseUrl_, path, limits_);
+    const Json map = co_await std::move(task);
+    co_return FirmwareVersionsResponseDto::fromMap(map);
+}
+
+QCoro::Task<FirmwareLatestResponseDto> FirmwareApiDatasourceImpl::getLatestVersion(QString product, FirmwareKind kind,
+                                                                                   FirmwareChannel channel,
+                                                                                   FirmwareMcuType mcu) {
+    const QString path = versionsPath(product, kind) + QStringLiteral("/latest?") + query(channel, mcu);
+    auto task = requireMap(http_, baseUrl_, path, limits_);
+    const Json map = co_await std::move(task);
+    co_return FirmwareLatestResponseDto::fromMap(map);
+}
+
+QCoro::Task<FirmwareVersionDetailDto> FirmwareApiDatasourceImpl::getVersionDetail(QString product, FirmwareKind kind,
+                                                                                  FirmwareChannel channel,
+                                                                                  FirmwareMcuType mcu, QString version) {
+    const QString path = versionsPath(product, kind) + QLatin1Char('/') + component(version) + QLatin1Char('?') +
+                         query(channel, mcu);
+    auto task = requireMap(http_, baseUrl_, path, limits_);
+    const Json map = co_await std::move(task);
+    co_return FirmwareVersionDetailDto::fromMap(map);
+}
+
+QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest request) {
+    const QUrl url(request.url);
+    FirmwareDownloadRules::requireSafeArtifactUrl(QUrl(baseUrl_), url);
+    const QFileInfo target(request.savePath);
+    const QString fileName = target.fileName();
+    const auto failed = [&fileName] {
+        return StateError(QStringLiteral("Firmware download failed verification: ") + fileName);
+    };
+    if (fileName.isEmpty() || target.isDir()) {
+        throw StateError(QStringLiteral("Firmware download target is not a file: ") + request.savePath);
+    }
+
+    // 0700 and unguessable, on the target's file system so the final move is one rename.
+    QTemporaryDir privateDir(target.absolutePath() + QStringLiteral("/.firmware-download-XXXXXX"));
+    if (!privateDir.isValid()) {
+        throw StateError(QStringLiteral("Cannot prepare firmware download in ") + target.absolutePath() +
+                         QStringLiteral(": ") + privateDir.errorString());
+    }
+    const QString partPath = privateDir.filePath(QStringLiteral("download"));
+
+    auto announced = std::make_shared<qint64>(-1);
+    auto userProgress = request.progress;
+    HttpClient::Progress progress = [announced, userProgress](qint64 received, qint64 total) {
+        if (total >= 0) *announced = total;
+        if (userProgress) userProgress(received, total);
+    };
+    HttpRequestOptions options;
+    options.connectTimeoutMs = limits_.connectTimeoutMs;
+    options.stallTimeoutMs = limits_.stallTimeoutMs;
+    options.transferTimeoutMs = 0;
+    auto task = http_->downloadToFile(url, partPath, options, progress);
+    const qint64 written = co_await std::move(task);
+
+    QFile part(partPath);
+    if (!part.exists() || part.size() != written) throw failed();
+    if (*announced >= 0 && written != *announced) throw failed();
+    if (request.size && written != *request.size) throw failed();
+    if (request.sha256) {
+        if (!part.open(QIODevice::ReadOnly)) throw failed();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&part)) throw failed();
+        part.close();
+        if (QString::fromLatin1(hash.result().toHex()).compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) {
+            throw failed();
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(QFile::encodeName(partPath).toStdString(),
+                            QFile::encodeName(target.absoluteFilePath()).toStdString(), ec);
+    if (ec) {
+        throw StateError(QStringLiteral("Cannot move firmware download into place: ") + request.savePath +
+                         QStringLiteral(": ") + QString::fromStdString(ec.message()));
+    }
+    if (!QFileInfo::exists(target.absoluteFilePath())) {
+        throw StateError(QStringLiteral("Firmware download did not create a file."));
+    }
+}
+
+}  // namespace zv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace zv {
+
+// Where firmware may come from and what a downloaded file may be called.
+struct FirmwareDownloadRules {
+    // The catalogue's base address: https, or http on a loopback host only. Throws StateError.
+    static void requireSafeBaseUrl(const QUrl& base);
+    // An artifact address: https, or http when the base is http on a loopback host and the artifact
+    // is on a loopback host too; never file:, qrc:, data: or anything else. Throws StateError.
+    static void requireSafeArtifactUrl(const QUrl& base, const QUrl& artifact);
+    static bool isLoopbackHost(const QString& host);
+
+    // A plain file name: the given text when it is one (not empty, ".", ".." and without "/" or
+    // "\"), else the artifact name when that is one, else "firmware." + defaultExtension.
+    static QString plainFileName(const QString& candidate, const QString& artifactName,
+                                 const QString& defaultExtension = QStringLiteral("bin"));
+    // The last path segment of the URL (decoded), or the artifact name when the URL has none,
+    // made a plain file name.
+    static QString fileNameForArtifact(const QString& url, const QString& artifactName);
+    // The part after the last "." of the name, or "bin" without one.
+    static QString extensionOf(const QString& fileName);
+};
+
+}  // namespace zv

@@ -1,0 +1,103 @@
+#include "features/firmware_management/di/firmware_providers.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "core/config/maker_service_settings.h"
+#include "core/di/core_providers.h"
+#include "features/firmware_management/data/datasources/firmware_api_datasource.h"
+#include "features/firmware_management/data/repositories/firmware_repository_impl.h"
+#include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
+#include "features/firmware_management/domain/usecases/firmware_usecases.h"
+#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+
+namespace zv {
+
+const Provider<FirmwareApiDatasource> firmwareApiDatasourceProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<FirmwareApiDatasource> {
+        return std::make_shared<FirmwareApiDatasourceImpl>(c.readShared(httpClientProvider),
+                                                           c.read(makerServiceBaseUrlProvider));
+    },
+    "firmwareApiDatasourceProvider"};
+
+const Provider<FirmwareRepository> firmwareRepositoryProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
+        auto handles = std::make_shared<const MainFirmwareCameraHandleResolver>(
+            c.readShared(localCameraMainSessionStoreProvider));
+        return std::make_shared<FirmwareRepositoryImpl>(c.readShared(firmwareApiDatasourceProvider),
+                                                        c.readShared(quorbelDeviceDatasourceProvider), handles);
+    },
+    "firmwareRepositoryProvider"};
+
+const Provider<const FirmwareCameraPolicy> firmwareCameraPolicyProvider{
+    [](ProviderContainer&) { return std::make_shared<const FirmwareCameraPolicy>(); }, "firmwareCameraPolicyProvider"};
+
+const Provider<const GetFirmwareInformationUseCase> getFirmwareInformationUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<const GetFirmwareInformationUseCase>(
+            c.readShared(firmwareRepositoryProvider), c.read(firmwareCameraPolicyProvider),
+            GetFirmwareInformationUseCase::kDefaultReadTimeoutMs);
+    },
+    "getFirmwareInformationUseCaseProvider"};
+
+const Provider<const GetFirmwareVersionsUseCase> getFirmwareVersionsUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<const GetFirmwareVersionsUseCase>(c.readShared(firmwareRepositoryProvider));
+    },
+    "getFirmwareVersionsUseCaseProvider"};
+
+const Provider<const GetFirmwareVersionDetailUseCase> getFirmwareVersionDetailUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<const GetFirmwareVersionDetailUseCase>(c.readShared(firmwareRepositoryProvider));
+    },
+    "getFirmwareVersionDetailUseCaseProvider"};
+
+const Provider<const DownloadFirmwareArtifactUseCase> downloadFirmwareArtifactUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<const DownloadFirmwareArtifactUseCase>(c.readShared(firmwareRepositoryProvider));
+    },
+    "downloadFirmwareArtifactUseCaseProvider"};
+
+const Provider<FirmwareLocalCameraContextNotifier> firmwareLocalCameraContextProvider{
+    [](ProviderContainer& c) {
+        MainCameraState state;
+        const auto& main = c.read(localCameraMainSessionStoreProvider).mainLocalSession;
+        if (main) {
+            state.status = MainCameraSelectionStatus::selected;
+            state.id = main->session().descriptor.devicePath;
+            state.cameraType = CameraType::local;
+            state.localCamera = main->cameraPtr();
+            state.session = main->session();
+        }
+        return std::make_shared<FirmwareLocalCameraContextNotifier>(state);
+    },
+    "firmwareLocalCameraContextProvider"};
+
+const Provider<FirmwareDeveloperModeNotifier> firmwareDeveloperModeProvider{
+    [](ProviderContainer&) { return std::make_shared<FirmwareDeveloperModeNotifier>(); },
+    "firmwareDeveloperModeProvider"};
+
+const Provider<FirmwareInformationNotifier> firmwareInformationNotifierProvider{
+    [](ProviderContainer& c) {
+        auto notifier = std::make_shared<FirmwareInformationNotifier>();
+        notifier->configure(c.readShared(getFirmwareInformationUseCaseProvider));
+        return notifier;
+    },
+    "firmwareInformationNotifierProvider"};
+
+const AutoDisposeFamily<FirmwareListDialogNotifier, FirmwareListDialogParams, FirmwareListDialogParamsHash>
+    firmwareListDialogNotifierProvider{
+        [](ProviderContainer& c, const FirmwareListDialogParams& params) {
+            auto notifier = std::make_unique<FirmwareListDialogNotifier>();
+            notifier->configure(c.readShared(getFirmwareVersionsUseCaseProvider),
+                                c.readShared(getFirmwareVersionDetailUseCaseProvider));
+            QPointer<FirmwareListDialogNotifier> guarded(notifier.get());
+            QTimer::singleShot(0, notifier.get(), [guarded, params] {
+                if (guarded) guarded->load(params.camera, params.currentVersion, params.includeBeta, params.kind);
+            });
+            return notifier;
+        },
+        "firmwareListDialogNotifierProvider"};
+
+}  // namespace zv

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/di/provider_container.h"
+#include "features/file_picker/di/auto_dispose_family.h"
+#include "features/firmware_management/domain/entities/firmware_information.h"
+#include "features/firmware_management/presentation/notifiers/firmware_information_notifier.h"
+#include "features/firmware_management/presentation/notifiers/firmware_list_dialog_notifier.h"
+#include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
+
+namespace zv {
+
+class FirmwareApiDatasource;
+class FirmwareRepository;
+class GetFirmwareInformationUseCase;
+class GetFirmwareVersionsUseCase;
+class GetFirmwareVersionDetailUseCase;
+class DownloadFirmwareArtifactUseCase;
+
+// One catalogue client over the shared HTTP client, at the maker service's base address.
+extern const Provider<FirmwareApiDatasource> firmwareApiDatasourceProvider;
+// The single-camera repository: only the main preview session's camera is read through it.
+extern const Provider<FirmwareRepository> firmwareRepositoryProvider;
+extern const Provider<const FirmwareCameraPolicy> firmwareCameraPolicyProvider;
+extern const Provider<const GetFirmwareInformationUseCase> getFirmwareInformationUseCaseProvider;
+extern const Provider<const GetFirmwareVersionsUseCase> getFirmwareVersionsUseCaseProvider;
+extern const Provider<const GetFirmwareVersionDetailUseCase> getFirmwareVersionDetailUseCaseProvider;
+extern const Provider<const DownloadFirmwareArtifactUseCase> downloadFirmwareArtifactUseCaseProvider;
+
+// The main camera and developer mode as the panel follows them.
+extern const Provider<FirmwareLocalCameraContextNotifier> firmwareLocalCameraContextProvider;
+extern const Provider<FirmwareDeveloperModeNotifier> firmwareDeveloperModeProvider;
+
+extern const Provider<FirmwareInformationNotifier> firmwareInformationNotifierProvider;
+// One notifier per open dialog's parameters; released with the last dialog watching it. A new
+// notifier starts Loading and loads on the next turn of the event loop.
+extern const AutoDisposeFamily<FirmwareListDialogNotifier, FirmwareListDialogParams, FirmwareListDialogParamsHash>
+    firmwareListDialogNotifierProvider;
+
+}  // namespace zv

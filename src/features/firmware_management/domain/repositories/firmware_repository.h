@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
+#include "features/firmware_management/domain/entities/firmware_records.h"
+
+namespace zv {
+
+// Bytes received and expected (-1 when unknown).
+using FirmwareDownloadProgress = std::function<void(qint64 received, qint64 total)>;
+
+// What to fetch and what the result must be.
+struct FirmwareDownloadRequest {
+    QString url;
+    QString savePath;
+    std::optional<QString> sha256;
+    std::optional<qint64> size;
+    FirmwareDownloadProgress progress;
+};
+
+// The single-camera firmware repository: the catalogue look-ups and the camera's own readings.
+class FirmwareRepository {
+public:
+    virtual ~FirmwareRepository() = default;
+
+    virtual QCoro::Task<FirmwareProduct> getProduct(QString productName) = 0;
+    // The beta list for beta, else the stable list, each version with the asked channel.
+    virtual QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind,
+                                                            QString productName, FirmwareMcuType mcu) = 0;
+    // The first artifact of the answer as a version; nothing when there is none.
+    virtual QCoro::Task<std::optional<FirmwareVersion>> getLatestVersion(FirmwareChannel channel, FirmwareKind kind,
+                                                                         FirmwareMcuType mcu, QString productName) = 0;
+    virtual QCoro::Task<FirmwareVersionDetail> getVersionDetail(FirmwareChannel channel, FirmwareKind kind,
+                                                                FirmwareMcuType mcu, QString productName,
+                                                                QString version) = 0;
+    virtual QCoro::Task<void> downloadArtifact(FirmwareDownloadRequest request) = 0;
+
+    // Through the camera's open handle; StateError "Camera handle is not available." without one.
+    virtual QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera, FirmwareKind kind) = 0;
+    virtual QCoro::Task<FirmwareMcuType> readDeviceMcuType(FirmwareLocalCameraContext camera) = 0;
+};
+
+}  // namespace zv

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "zantrisdk/zn_types.h"
+
+namespace zv {
+
+class LocalCameraMainSessionStore;
+
+// Finds the open SDK handle of a device.
+class FirmwareCameraHandleResolver {
+public:
+    virtual ~FirmwareCameraHandleResolver() = default;
+    virtual std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const = 0;
+};
+
+// Only the main preview session's camera: its handle when its device path is the asked one.
+class MainFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
+public:
+    explicit MainFirmwareCameraHandleResolver(std::shared_ptr<const LocalCameraMainSessionStore> store)
+        : store_(std::move(store)) {}
+    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override;
+
+private:
+    std::shared_ptr<const LocalCameraMainSessionStore> store_;
+};
+
+}  // namespace zv

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/state/state_notifier.h"
+#include "features/firmware_management/domain/entities/firmware_information.h"
+#include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
+
+namespace zv {
+
+class GetFirmwareInformationUseCase;
+
+enum class FirmwareInformationStatus { initial, loading, noCamera, ready, error };
+
+struct FirmwareInformationState {
+    FirmwareInformationStatus status = FirmwareInformationStatus::initial;
+    std::optional<FirmwareInformation> information;  // ready only
+    QString message;                                  // error only
+    friend bool operator==(const FirmwareInformationState&, const FirmwareInformationState&) = default;
+};
+
+class FirmwareInformationNotifier : public StateNotifier<FirmwareInformationState> {
+public:
+    static constexpr const char* kUnavailable = "Firmware information is unavailable.";
+
+    FirmwareInformationNotifier() : StateNotifier<FirmwareInformationState>({}) {}
+
+    // Exactly once, before the first refresh.
+    void configure(std::shared_ptr<const GetFirmwareInformationUseCase> useCase);
+    // Loading, then NoCamera, Ready or Error. A later refresh supersedes an earlier one still running.
+    void refresh(std::optional<FirmwareLocalCameraContext> camera, bool includeBeta);
+
+private:
+    std::shared_ptr<const GetFirmwareInformationUseCase> useCase_;
+    quint64 generation_ = 0;
+};
+
+}  // namespace zv

@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/errors/app_errors.h"
+#include "features/firmware_management/data/services/firmware_download_rules.h"
+#include "firmware_test_support.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+using fwpeer::Fault;
+
+Fault rawBody(const char* pattern, QByteArray body) {
+    Fault f{QString::fromLatin1(pattern), 1};
+    f.rawBody = std::move(body);
+    return f;
+}
+
+QString errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        return errorText(e);
+    }
+    return QStringLiteral("<no error>");
+}
+
+class FirmwareApi : public ::testing::Test {
+protected:
+    CatalogueRig rig;
+};
+
+TEST_F(FirmwareApi, SendsEachNameAsOneEncodedSegmentWithQueryInOrder) {
+    QString error;
+    ASSERT_TRUE(rig.peer.loadFixture(R"({"products":[{"product":"HZ A/1","uvc":{"stable":[{"version":"1.0"}]}}]})",
+                                     &error));
+    const auto list = await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::uvc,
+                                                           QStringLiteral("HZ A/1"), FirmwareMcuType::none));
+    ASSERT_EQ(list.versions.size(), 1);
+    const auto& noMcu = rig.peer.requests().last();
+    EXPECT_EQ(noMcu.rawTarget, "/api/v1/products/HZ%20A%2F1/uvc/versions?channel=stable");
+    EXPECT_EQ(noMcu.queryKeys, QStringList{"channel"});
+    EXPECT_EQ(noMcu.header("Accept"), "application/json");
+    EXPECT_EQ(noMcu.header("Content-Type"), "application/json");
+
+    await(rig.api->getLatestVersion(QStringLiteral("HZ A/1"), FirmwareKind::sensor, FirmwareChannel::beta,
+                                    FirmwareMcuType::ti));
+    const auto& ti = rig.peer.requests().last();
+    EXPECT_EQ(ti.rawTarget, "/api/v1/products/HZ%20A%2F1/sensor/versions/latest?channel=beta&mcu=TI");
+    EXPECT_EQ(ti.queryKeys, (QStringList{"channel", "mcu"}));
+
+    EXPECT_EQ(await(rig.api->getProduct(QStringLiteral("HZ A/1"))).product, "HZ A/1");
+    EXPECT_EQ(rig.peer.requests().last().rawTarget, "/api/v1/products/HZ%20A%2F1?include_versions=none");
+    EXPECT_THROW(await(rig.api->getVersionDetail(QStringLiteral("HZ A/1"), FirmwareKind::uvc, FirmwareChannel::stable,
+                                                 FirmwareMcuType::nxp, QStringLiteral("1.0/x"))),
+                 std::exception);
+    EXPECT_EQ(rig.peer.requests().last().rawTarget,
+              "/api/v1/products/HZ%20A%2F1/uvc/versions/1.0%2Fx?channel=stable&mcu=NXP");
+}
+
+TEST_F(FirmwareApi, ReadsTheCatalogueRecords) {
+    const FirmwareProduct product = await(rig.repository->getProduct(QStringLiteral("HZB-AR0822-C")));
+    EXPECT_EQ(product, (FirmwareProduct{QStringLiteral("HZB-AR0822-C"), true}));
+
+    const auto series = await(rig.api->getSeriesDetail(QStringLiteral("HZB")));
+    EXPECT_EQ(series.products, (QStringList{"HZB-AR0822-C", "KROB-AR0144-M"}));
+
+    const auto beta = await(rig.repository->getVersionList(FirmwareChannel::beta, FirmwareKind::sensor,
+                                                           QStringLiteral("HZB-AR0822-C"), FirmwareMcuType::nxp));
+    ASSERT_EQ(beta.versions.size(), 1);
+    EXPECT_EQ(beta.versions[0],
+              (FirmwareVersion{QStringLiteral("3.2.0-beta"), FirmwareChannel::beta, FirmwareMcuType::nxp}));
+
+    const auto latest = await(rig.repository->getLatestVersion(FirmwareChannel::stable, FirmwareKind::uvc,
+                                                               FirmwareMcuType::none, QStringLiteral("HZC-AR0234-C")));
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->version, "2.2.0");
+
+    const auto detail = await(rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::uvc,
+                                                               FirmwareMcuType::none, QStringLiteral("HZC-AR0234-C"),
+                                                               QStringLiteral("2.2.0")));
+    ASSERT_EQ(detail.artifacts.size(), 1);
+    const FirmwareArtifact& a = detail.artifacts[0];
+    EXPECT_EQ(a.artifactName, "HZC-AR0234-C_uvc_2.2.0.img");
+    EXPECT_EQ(a.releaseDate->date(), QDate(2024, 3, 5));
+    EXPECT_EQ(a.releaseNotes.size(), 2);
+    EXPECT_TRUE(a.url.startsWith(rig.peer.baseUrl()));
+    EXPECT_EQ(a.sha256->size(), 64);
+    EXPECT_EQ(a.size, rig.peer.artifactBytes(a.artifactName)->size());
+}
+
+TEST_F(FirmwareApi, LenientWhereListedStrictOnTypes) {
+    const QString product = QStringLiteral("HZC-AR0234-C");
+    rig.peer.addFault(rawBody("*/versions", R"({"product":"P","beta":[5,{"version":"1.0"},{"version":"2.0","mcu_type":"nxp "}]})"));
+    const auto stable = await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::uvc, product,
+                                                             FirmwareMcuType::none));
+    EXPECT_TRUE(stable.versions.isEmpty()) << "absent \"stable\" is an empty list";
+    rig.peer.addFault(rawBody("*/versions", R"({"product":"P","beta":[5,{"version":"1.0"},{"version":"2.0","mcu_type":"nxp "}]})"));
+    const auto beta = await(rig.repository->getVersionList(FirmwareChannel::beta, FirmwareKind::uvc, product,
+                                                           FirmwareMcuType::none));
+    ASSERT_EQ(beta.versions.size(), 2) << "the number is skipped";
+    EXPECT_EQ(beta.versions[0].mcuType, FirmwareMcuType::none);
+    EXPECT_EQ(beta.versions[1].mcuType, FirmwareMcuType::nxp);
+
+    rig.peer.addFault(rawBody("*/2.2.0", R"({"items":[{"version":"2.2.0","date":"2024-03-05"},{"date":"soon","notes":"one text"},{"date":"2024-03-05T10:11:12Z","notes":[1,"x"]}]})"));
+    const auto detail = await(rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::uvc,
+                                                               FirmwareMcuType::none, product, QStringLiteral("2.2.0")));
+    ASSERT_EQ(detail.artifacts.size(), 3);
+    EXPECT_EQ(detail.artifacts[0].releaseDate->date(), QDate(2024, 3, 5));
+    EXPECT_FALSE(detail.artifacts[1].releaseDate);
+    EXPECT_TRUE(detail.artifacts[1].releaseNotes.isEmpty());
+    EXPECT_EQ(detail.artifacts[2].releaseDate->date(), QDate(2024, 3, 5));
+    EXPECT_EQ(detail.artifacts[2].releaseNotes, (QStringList{"1", "x"}));
+    EXPECT_FALSE(detail.artifacts[1].sha256);
+
+    rig.peer.addFault(rawBody("*/latest", R"({"product":"P","items":[]})"));
+    EXPECT_FALSE(await(rig.repository->getLatestVersion(FirmwareChannel::stable, FirmwareKind::uvc,
+                                                        FirmwareMcuType::none, product)));
+}
+
+TEST_F(FirmwareApi, FailuresReachTheCaller) {
+    struct Case {
+        const char* name;
+        Fault fault;
+        QString text;  // expected start of the error text
+    };
+    Fault status{QStringLiteral("*"), 1};
+    status.status = 404;
+    Fault empty{QStringLiteral("*"), 1};
+    empty.emptyBody = true;
+    Fault null{QStringLiteral("*"), 1};
+    null.jsonNull = true;
+    Fault list{QStringLiteral("*"), 1};
+    list.jsonList = true;
+    const QList<Case> cases = {
+        {"404", status, QStringLiteral("HttpException [bad response]: HTTP 404")},
+        {"empty", empty, QStringLiteral("Bad state: Firmware API response was empty.")},
+        {"null", null, QStringLiteral("Bad state: Firmware API response was empty.")},
+        {"list", list, QStringLiteral("FormatException: Firmware API response is not a JSON object")},
+        {"bad json", rawBody("*", "{not json"), QStringLiteral("FormatException: ")},
+        {"mistyped", rawBody("*", R"({"product":5})"), QStringLiteral("FormatException: Firmware API field \"product\"")},
+        {"mistyped flag", rawBody("*", R"({"has_multi_mcu":"yes"})"), QStringLiteral("FormatException: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.peer.setFaults({c.fault});
+        const QString text = errorOf([&] { await(rig.repository->getProduct(QStringLiteral("HZC-AR0234-C"))); });
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+    }
+}
+
+TEST_F(FirmwareApi, StalledCatalogueEndsInTheClientLimits) {
+    rig.useLimits({3000, 200, 400});
+    Fault stall{QStringLiteral("*"), -1};
+    stall.stall = true;
+    rig.peer.setFaults({stall});
+    const QString text = errorOf([&] { await(rig.api->getSeriesDetail(QStringLiteral("HZC")), 5000); });
+    EXPECT_TRUE(text.startsWith("HttpException [receive timeout]")) << text.toStdString();
+}
+
+TEST_F(FirmwareApi, RefusesUnsafeAddresses) {
+    auto remote = std::make_shared<FirmwareApiDatasourceImpl>(rig.http, QStringLiteral("http://192.0.2.1:8080"));
+    EXPECT_EQ(errorOf([&] { await(remote->getSeriesDetail(QStringLiteral("HZC"))); }),
+              "Bad state: Refusing firmware catalogue address: http://192.0.2.1:8080");
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("fw.bin"));
+    for (const char* url : {"file:///etc/passwd", "qrc:/fw.bin", "data:,abc", "http://192.0.2.1/fw.bin", "ftp://127.0.0.1/x"}) {
+        SCOPED_TRACE(url);
+        const QString text = errorOf([&] {
+            await(rig.api->downloadFile({QString::fromLatin1(url), target, std::nullopt, std::nullopt, {}}));
+        });
+        EXPECT_TRUE(text.startsWith("Bad state: Refusing firmware download address")) << text.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(rig.peer.requests().isEmpty()) << "nothing was sent";
+}
+
+class FirmwareApiDownload : public FirmwareApi {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        detail = await(rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::uvc,
+                                                        FirmwareMcuType::none, QStringLiteral("HZC-AR0234-C"),
+                                                        QStringLiteral("2.2.0")));
+        ASSERT_EQ(detail.artifacts.size(), 1);
+        artifact = detail.artifacts[0];
+        target = dir.filePath(QStringLiteral("saved.img"));
+    }
+    FirmwareDownloadRequest request(const FirmwareArtifact& a) {
+        return {a.url, target, a.sha256, a.size, [this](qint64 r, qint64 t) { progress << qMakePair(r, t); }};
+    }
+    QStringList leftovers() const {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir dir;
+    FirmwareVersionDetail detail;
+    FirmwareArtifact artifact;
+    QString target;
+    QList<QPair<qint64, qint64>> progress;
+};
+
+TEST_F(FirmwareApiDownload, VerifiedFileArrivesWithProgress) {
+    await(rig.repository->downloadArtifact(request(artifact)));
+    QFile f(target);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), *rig.peer.artifactBytes(artifact.artifactName));
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.last().first, *artifact.size);
+    EXPECT_EQ(leftovers(), QStringList{"saved.img"}) << "the private folder is gone";
+}
+
+TEST_F(FirmwareApiDownload, FailuresLeaveNothingAndKeepAnEarlierFile) {
+    struct Case {
+        const char* name;
+        std::function<void(Fault&)> shape;
+        std::function<void(FirmwareArtifact&)> claim;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"cut body", [](Fault& f) { f.cutAfter = 100; }, {}, {}},
+        {"wrong digest", [](Fault& f) { f.wrongDigest = true; }, {},
+         QStringLiteral("Bad state: Firmware download failed verification: saved.img")},
+        {"404", [](Fault& f) { f.status = 404; }, {}, QStringLiteral("HttpException [bad response]")},
+        {"size differs", {}, [](FirmwareArtifact& a) { a.size = *a.size + 1; },
+         QStringLiteral("Bad state: Firmware download failed verification: saved.img")},
+        {"digest differs", {}, [](FirmwareArtifact& a) { a.sha256 = QString(64, QLatin1Char('0')); },
+         QStringLiteral("Bad state: Firmware download failed verification: saved.img")},
+    };
+    for (const bool earlier : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? " over an earlier file" : ""));
+            QFile::remove(target);
+            if (earlier) {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+                old.write("earlier");
+            }
+            Fault fault{QStringLiteral("/files/*"), 1};
+            if (c.shape) c.shape(fault);
+            rig.peer.setFaults({fault});
+            FirmwareArtifact claimed = artifact;
+            if (c.claim) c.claim(claimed);
+            const QString text = errorOf([&] { await(rig.repository->downloadArtifact(request(claimed))); });
+            EXPECT_NE(text, "<no error>");
+            if (!c.text.isEmpty()) {
+                EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+            }
+            if (earlier) {
+                QFile old(target);
+                ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+                EXPECT_EQ(old.readAll(), "earlier");
+                EXPECT_EQ(leftovers(), QStringList{"saved.img"});
+            } else {
+                EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
+            }
+        }
+    }
+}
+
+TEST(FirmwareApiFileNames, PlainNamesOnly) {
+    struct Case {
+        const char* url;
+        const char* artifact;
+        const char* name;
+    };
+    const QList<Case> cases = {
+        {"https://h/files/HZC_uvc_2.2.0.img", "x.img", "HZC_uvc_2.2.0.img"},
+        {"https://h/", "HZC_sensor.bin", "HZC_sensor.bin"},
+        {"https://h/files/..", "good.bin", "good.bin"},
+        {"https://h/files/%2E%2E", "good.bin", "good.bin"},
+        {"https://h/files/a%5Cb", "good.bin", "good.bin"},
+        {"https://h/", "../evil", "firmware.bin"},
+        {"https://h/", "", "firmware.bin"},
+        {"https://h/files/noext", "", "noext"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(FirmwareDownloadRules::fileNameForArtifact(QString::fromLatin1(c.url), QString::fromLatin1(c.artifact)),
+                  QString::fromLatin1(c.name));
+    }
+    EXPECT_EQ(FirmwareDownloadRules::extensionOf(QStringLiteral("noext")), "bin");
+    EXPECT_EQ(FirmwareDownloadRules::extensionOf(QStringLiteral("a.tar.img")), "img");
+}
+
+}  // namespace
+}  // namespace zv::test

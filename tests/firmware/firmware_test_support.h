@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/services/http_client.h"
+#include "features/firmware_management/data/datasources/firmware_api_datasource.h"
+#include "features/firmware_management/data/repositories/firmware_repository_impl.h"
+#include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
+#include "features/local_camera/domain/entities/local_camera.h"
+#include "firmware_catalogue_peer.h"
+#include "support/local_camera_gateway_stub.h"
+
+namespace zv::test {
+
+// A camera SDK gateway that answers the firmware readings from a table per handle.
+class FirmwareGateway : public GatewayStub {
+public:
+    struct Camera {
+        QString uvc;
+        QString sensor;
+        QString kroa;
+        int mcu = 3;
+        bool hang = false;  // version readings never answer
+    };
+    QMap<int, Camera> cameras;
+    QStringList calls;
+
+    QCoro::Task<QString> getUvcFirmwareVersion(ZnCameraHandle h) override { return read(h, "uvc"); }
+    QCoro::Task<QString> getSensorFirmwareVersion(ZnCameraHandle h) override { return read(h, "sensor"); }
+    QCoro::Task<QString> getKroaFirmwareVersion(ZnCameraHandle h) override { return read(h, "kroa"); }
+    QCoro::Task<int> checkMcuType(ZnCameraHandle h) override {
+        calls << QStringLiteral("mcu");
+        const int code = cameras.value(h.value).mcu;
+        co_return code;
+    }
+
+private:
+    QCoro::Task<QString> read(ZnCameraHandle h, QString what);
+};
+
+// A handle resolver over a fixed table.
+class TableHandleResolver final : public FirmwareCameraHandleResolver {
+public:
+    QMap<QString, int> handles;
+    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
+        if (!handles.contains(devicePath)) return std::nullopt;
+        return ZnCameraHandle{handles.value(devicePath)};
+    }
+};
+
+FirmwareLocalCameraContext cameraContext(const QString& name, const QString& devicePath, ZnCameraInterfaceType type);
+
+// The catalogue peer on loopback with a client, a repository and a fake gateway over it.
+struct CatalogueRig {
+    CatalogueRig();
+    fwpeer::FirmwareCataloguePeer peer;
+    std::shared_ptr<HttpClient> http = std::make_shared<HttpClient>();
+    std::shared_ptr<FirmwareApiDatasourceImpl> api;
+    std::shared_ptr<FirmwareGateway> gateway = std::make_shared<FirmwareGateway>();
+    std::shared_ptr<TableHandleResolver> handles = std::make_shared<TableHandleResolver>();
+    std::shared_ptr<FirmwareRepositoryImpl> repository;
+
+    // The built-in cameras of the simulated SDK that have catalogue entries, with handles 1..4.
+    void addSimulatedCameras();
+    void useLimits(FirmwareApiLimits limits);
+};
+
+}  // namespace zv::test
