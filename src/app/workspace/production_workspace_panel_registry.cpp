@@ -1,6 +1,7 @@
 #include "app/workspace/production_workspace_panel_registry.h"
 
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
+#include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
@@ -49,7 +50,9 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
                           placeholder("Control Mode", "PropertyControlsContent")));
 
     auto firmware = always(P::firmwareInformation, "Firmware Information",
-                           placeholder("Firmware Information", "FirmwareInformationContent"));
+                           [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+                               return new FirmwareInformationContent(pc);
+                           });
     firmware.availability = [](const WorkspacePanelContext& c) { return !c.isBralixCamera; };
     defs.push_back(firmware);
 

@@ -8,6 +8,7 @@
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
+#include "features/firmware_management/di/firmware_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 
@@ -37,6 +38,14 @@ void composeWorkspace(ProviderContainer& container) {
         auto developer = c.readShared(developerModeProvider);
         auto value = std::make_shared<WorkspaceDeveloperModeValue>([developer] { return developer->state().isEnabled; });
         value->watch(developer.get());
+        return value;
+    });
+    // The firmware panel counts beta versions while developer mode is on.
+    container.overrideFactory<FirmwareDeveloperModeNotifier>(firmwareDeveloperModeProvider, [](ProviderContainer& c) {
+        auto developer = c.readShared(developerModeProvider);
+        auto value = std::make_shared<FirmwareDeveloperModeNotifier>(developer->state().isEnabled);
+        QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
+                         [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
         return value;
     });
     container.overrideFactory<CurrentWorkspaceSurface>(currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
