@@ -243,6 +243,8 @@ TEST_F(FirmwarePanel, LaterSelectionWinsOverASlowDetail) {
     EXPECT_FALSE(FirmwareListDialogViewModel::fromState(QString(), FirmwareKind::uvc, notifier->state()).selectedArtifact);
 }
 
+
+
 TEST(FirmwarePanelViewModels, ListDialogTextsAndNotifierConfiguration) {
     FirmwareListDialogState s;
     s.status = FirmwareListDialogStatus::ready;

@@ -37,6 +37,7 @@ public:
     const FirmwareListDialogViewModel& viewModel() const { return viewModel_; }
     const std::optional<QString>& currentUvcVersion() const { return currentUvcVersion_; }
     void setSavePathChooser(SavePathChooser chooser) { chooseSavePath_ = std::move(chooser); }
+    QSize sizeHint() const override { return {886, 566}; }
 
 signals:
     void closeRequested();
