@@ -1,26 +1,26 @@
-#include <gtest/gtest.h>
+#include "app/presentation/screens/home_screen.h"
 
-#include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 
-#include "core/lifecycle/app_cleanup_registry.h"
+#include <gtest/gtest.h>
+
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/presentation/my_app.h"
-#include "app/presentation/screens/home_screen.h"
 #include "app/presentation/screens/simulation_provider_initializer.h"
 #include "app/presentation/widgets/single_tab_button.h"
 #include "app/presentation/widgets/tab_buttons.h"
-#include "app/workspace/workspace_composition.h"
-#include "presentation/theme/predefined_themes.h"
-#include "presentation/theme/theme_provider.h"
-#include "presentation/feedback/snackbar_service.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
 #include "app/windowing/presentation/widgets/resizable_window.h"
 #include "app/windowing/presentation/widgets/window_control_buttons.h"
+#include "app/workspace/workspace_composition.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
+#include "presentation/feedback/snackbar_service.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
 #include "shell_fakes.h"
 #include "support/test_support.h"
 
@@ -162,18 +162,6 @@ TEST_F(ShellFixture, WindowButtonsFollowTheWindowState) {
     EXPECT_FALSE(buttons.minimizeButton()->isEnabled());
     EXPECT_FALSE(buttons.maximizeButton()->isEnabled());
     EXPECT_FALSE(buttons.closeButton()->isEnabled());
-}
-
-TEST_F(ShellFixture, DialogCloseButtonClosesTheDialogEvenWhileClosing) {
-    test::await(windowState().initialize());
-    QDialog dialog;
-    auto* bar = new DialogTitleBar(container, true, &dialog);
-    dialog.show();
-    test::await(windowState().close());
-    ASSERT_TRUE(bar->windowButtons()->closeButton()->isEnabled());
-    bar->windowButtons()->closeButton()->click();
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(controller->closeCalls, 1);  // the application was closed only once, by close()
 }
 
 struct HandleCase {

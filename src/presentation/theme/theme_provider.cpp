@@ -97,6 +97,7 @@ void ThemeProvider::saveTheme() {
 }
 
 QCoro::Task<> ThemeProvider::changeTheme(ThemeColors theme) {
+    emit themeAboutToChange();
     current_ = std::move(theme);
     saveTheme();
     emit themeChanged(current_);

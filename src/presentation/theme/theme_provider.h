@@ -69,6 +69,8 @@ public:
     static ThemeProvider& applicationInstance();
 
 signals:
+    // Before changeTheme replaces the current theme: the views still show the old one.
+    void themeAboutToChange();
     void themeChanged(const zv::ThemeColors& theme);
 
 private:

@@ -1,12 +1,12 @@
 #include "app/windowing/presentation/widgets/window_control_buttons.h"
 
 #include <QAbstractButton>
-#include <QDialog>
 #include <QHBoxLayout>
 
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "app/windowing/presentation/widgets/window_button.h"
+#include "presentation/navigation/root_navigator.h"
 
 namespace zv {
 
@@ -61,16 +61,8 @@ void WindowControlButtons::rebuild(const AppWindowState& state) {
 
 void WindowControlButtons::closeEnclosingDialog() {
     emit dialogCloseRequested();
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(w)) {
-            dialog->reject();
-            return;
-        }
-        if (w->property("zvRoute").toBool()) {
-            w->close();
-            return;
-        }
-    }
+    // Closes the dialog's route without a result, also while the dialog would refuse Escape.
+    if (auto* route = NavigatorRoute::of(this)) route->navigator()->pop(route);
 }
 
 }  // namespace zv

@@ -11,8 +11,8 @@ namespace zv {
 
 class ProviderContainer;
 
-// Minimise, maximise/restore and close. In dialog mode the close button closes the dialog that
-// holds the buttons instead of the application.
+// Minimise, maximise/restore and close. In dialog mode the close button removes the route that
+// holds the buttons instead of closing the application.
 class WindowControlButtons : public QWidget {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     QString maximizeIconName() const { return maximizeIcon_; }
 
 signals:
-    // Dialog mode: emitted before the enclosing dialog is closed.
+    // Dialog mode: emitted before the enclosing route is removed.
     void dialogCloseRequested();
 
 private:

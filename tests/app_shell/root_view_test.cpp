@@ -1,0 +1,162 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/presentation/my_app.h"
+#include "app/windowing/di/providers/windowing_providers.h"
+#include "app/windowing/presentation/widgets/custom_title_bar.h"
+#include "app/windowing/presentation/widgets/resizable_window.h"
+#include "app/windowing/presentation/widgets/window_control_buttons.h"
+#include "app/workspace/workspace_composition.h"
+#include "core/lifecycle/app_cleanup_registry.h"
+#include "core/preferences/preference_providers.h"
+#include "presentation/navigation/picture_in_picture_host.h"
+#include "presentation/navigation/root_navigator.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
+#include "shell_fakes.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+using test::FakeWindowController;
+
+QWidget* fixedPanel(QSize size) {
+    auto* panel = new QLabel(QStringLiteral("dialog"));
+    panel->setFixedSize(size);
+    return panel;
+}
+
+// The root view as the program builds it, with a fake window controller and in-memory preferences.
+struct RootViewFixture : ::testing::Test {
+    ProviderContainer container;
+    std::shared_ptr<FakeWindowController> controller = std::make_shared<FakeWindowController>();
+    std::shared_ptr<InMemoryPreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
+
+    void SetUp() override {
+        container.overrideWith<WindowController>(windowControllerProvider, controller);
+        container.overrideWith<AppCleanupRegistry>(appCleanupRegistryProvider,
+                                                   std::make_shared<AppCleanupRegistry>(50, 1));
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
+        composeWorkspace(container);
+    }
+    WindowStateNotifier& windowState() { return container.read(windowStateNotifierProvider); }
+    ThemeProvider& theme() { return container.read(themeNotifierProvider); }
+    std::unique_ptr<MyApp> showApp(bool embedded, int themeChangeMs = 0) {
+        auto app =
+            std::make_unique<MyApp>(container, theme(), embedded,
+                                    std::vector<SimulationProviderInitializer::WarmUp>{}, themeChangeMs);
+        app->resize(1188, 720);
+        app->show();
+        test::settle();
+        return app;
+    }
+    static void press(QWidget* target, QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonPress, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &e);
+        test::settle();
+    }
+};
+
+TEST_F(RootViewFixture, EmbeddedFrameKeepsItsHandlesAndDragBandOverAnOpenRoute) {
+    test::await(windowState().initialize());
+    auto app = showApp(true);
+    ASSERT_NE(app->frame(), nullptr);
+    auto wait = app->navigator()->push(fixedPanel({400, 300}));
+    auto* route = app->navigator()->topRoute();
+    ASSERT_NE(route, nullptr);
+    EXPECT_TRUE(app->frame()->isAncestorOf(route));
+
+    // The handles lie above the route and still resize the window.
+    auto* corner = app->findChild<QWidget*>(QStringLiteral("window-resize-bottom-right"));
+    ASSERT_NE(corner, nullptr);
+    EXPECT_EQ(app->childAt(corner->mapTo(app.get(), corner->rect().center())), corner);
+    QTest::mousePress(corner, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return controller->resizeCalls == 1; }));
+    EXPECT_EQ(controller->lastResizeDirection, WindowResizeDirection::bottomRight);
+
+    // A press on the scrim in the top band moves the window; lower down it does nothing.
+    press(route, QPoint(300, 20));
+    EXPECT_EQ(controller->dragCalls, 1);
+    press(route, QPoint(300, 300));
+    EXPECT_EQ(controller->dragCalls, 1);
+    EXPECT_TRUE(route->isOpen());
+
+    // On a desktop window system the system's frame serves: no handles.
+    auto desktop = showApp(false);
+    EXPECT_EQ(desktop->frame(), nullptr);
+    EXPECT_EQ(desktop->findChild<QWidget*>(QStringLiteral("window-resize-left")), nullptr);
+}
+
+TEST_F(RootViewFixture, DialogCloseButtonRemovesItsRouteEvenWhileClosingOrRefusingEscape) {
+    test::await(windowState().initialize());
+    RootNavigator navigator;
+    navigator.resize(1000, 700);
+    navigator.show();
+    auto* dialog = fixedPanel({600, 400});
+    auto* bar = new DialogTitleBar(container, true, dialog);
+    RouteOptions options;
+    options.dismissOnPressOutside = true;
+    options.mayClose = [] { return false; };
+    std::optional<QVariant> result;
+    auto opened = navigator.push(dialog, options);
+    auto watch = [](QCoro::Task<QVariant> t, std::optional<QVariant>* out) -> QCoro::Task<> {
+        *out = co_await std::move(t);
+    };
+    auto watching = watch(std::move(opened), &result);
+    auto under = navigator.push(fixedPanel({100, 100}));  // a route above it stays
+    auto* above = navigator.topRoute();
+
+    test::await(windowState().close());
+    ASSERT_TRUE(bar->windowButtons()->closeButton()->isEnabled());
+    bar->windowButtons()->closeButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(result->isValid());  // no result
+    EXPECT_EQ(navigator.routes(), QList<NavigatorRoute*>{above});
+    EXPECT_EQ(controller->closeCalls, 1);  // the application was closed only once, by close()
+}
+
+TEST_F(RootViewFixture, PictureInPictureFloatsAboveRoutesOutsideTheFrame) {
+    test::await(windowState().initialize());
+    auto app = showApp(true);
+    ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
+    auto* host = PictureInPictureHost::of(app->initializer()->home());
+    ASSERT_EQ(host, app->pictureInPicture());
+    auto* window = host->show(new QLabel(QStringLiteral("floating")));
+    auto wait = app->navigator()->push(fixedPanel({1000, 600}));  // opened later, still beneath
+    EXPECT_EQ(window->parentWidget(), app.get());
+    EXPECT_FALSE(app->frame()->isAncestorOf(window));
+    EXPECT_EQ(window->geometry(), QRect(16, 720 - 16 - 175, 550, 175));
+    QWidget* hit = app->childAt(window->geometry().center());
+    EXPECT_TRUE(hit == window || window->isAncestorOf(hit));
+}
+
+TEST_F(RootViewFixture, ThemeChangeFadesAPictureOfTheOldColoursAndLeavesNoOverlay) {
+    auto app = showApp(false, 40);
+    test::await(theme().changeTheme(PredefinedThemes::dreamPurple()));
+    QPointer<QWidget> fade = app->themeChangeFade();
+    ASSERT_FALSE(fade.isNull());
+    EXPECT_TRUE(fade->isVisible());
+    EXPECT_EQ(fade->geometry(), app->rect());
+    // The new colours are in place beneath the picture at once.
+    EXPECT_EQ(app->palette().color(QPalette::Window), PredefinedThemes::dreamPurple().primaryColor);
+    ASSERT_TRUE(test::waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return fade.isNull();
+    }));
+    EXPECT_EQ(app->findChild<QWidget*>(QStringLiteral("theme-change-fade")), nullptr);
+
+    // Without a duration the colours switch with no picture at all.
+    auto instant = showApp(false, 0);
+    test::await(theme().changeTheme(PredefinedThemes::mountainGreen()));
+    EXPECT_EQ(instant->findChild<QWidget*>(QStringLiteral("theme-change-fade")), nullptr);
+    EXPECT_EQ(instant->palette().color(QPalette::Window), PredefinedThemes::mountainGreen().primaryColor);
+}
+
+}  // namespace
+}  // namespace zv
