@@ -10,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "presentation/theme/theme_provider.h"
 #include "fake_file_system_browser.h"
 #include "features/file_picker/di/file_picker_providers.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
-#include "features/file_picker/presentation/widgets/file_picker_overlay.h"
 #include "features/file_picker/presentation/widgets/unified_file_picker_dialog.h"
+#include "presentation/navigation/root_navigator.h"
+#include "presentation/theme/theme_provider.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -308,7 +308,9 @@ TEST_F(FilePickerFactoryTest, JsonPickerReturnsTheChosenFile) {
     QTest::mouseClick(action(*d), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_EQ(*outcome, kDocs + "/a.json");
-    ASSERT_TRUE(test::waitUntil([&] { return window.findChild<FilePickerOverlay*>() == nullptr; }));
+    EXPECT_TRUE(RootNavigator::of(&window)->routes().isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.findChild<NavigatorRoute*>(), nullptr);
 }
 
 TEST_F(FilePickerFactoryTest, PressOutsideClosesWithoutResult) {
@@ -318,11 +320,12 @@ TEST_F(FilePickerFactoryTest, PressOutsideClosesWithoutResult) {
     auto* d = openedDialog();
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(pathText(*d), kDocs);
-    auto* overlay = window.findChild<FilePickerOverlay*>();
+    auto* route = NavigatorRoute::of(d);
+    ASSERT_NE(route, nullptr);
     QTest::mouseClick(d, Qt::LeftButton, {}, QPoint(5, 5));  // inside the panel: stays open
     test::settle();
     EXPECT_FALSE(outcome.has_value());
-    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3));
     ASSERT_TRUE(test::waitUntil([&] { return outcome.has_value(); }));
     EXPECT_FALSE(outcome->has_value());
 }

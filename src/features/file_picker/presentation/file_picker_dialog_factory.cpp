@@ -3,10 +3,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "core/async/event_stream.h"
-
-#include "features/file_picker/presentation/widgets/file_picker_overlay.h"
 #include "features/file_picker/presentation/widgets/unified_file_picker_dialog.h"
+#include "presentation/navigation/root_navigator.h"
 
 namespace zv {
 
@@ -80,29 +78,25 @@ QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showSaveFilePicker(
 
 QCoro::Task<std::optional<QString>> FilePickerDialogFactory::show(ProviderContainer& container, QWidget* context,
                                                                   FilePickerDialogConfig config) {
-    QWidget* host = context ? context->window() : nullptr;
-    QPointer<FilePickerOverlay> overlay = new FilePickerOverlay(host);
-    QPointer<UnifiedFilePickerDialog> dialog = new UnifiedFilePickerDialog(container, std::move(config));
-    overlay->setPanel(dialog);
-    QObject::connect(overlay, &FilePickerOverlay::dismissRequested, dialog, [dialog] {
-        // A press outside closes like the close button: no result.
-        if (dialog) dialog->dismiss();
+    RootNavigator* navigator = RootNavigator::of(context);
+    if (!navigator) co_return std::nullopt;
+    auto* dialog = new UnifiedFilePickerDialog(container, std::move(config));
+    // A press outside closes like the close button: no result.
+    RouteOptions options;
+    options.dismissOnPressOutside = true;
+    auto closed = navigator->push(dialog, options);
+    QPointer<NavigatorRoute> route = NavigatorRoute::of(dialog);
+    QObject::connect(dialog, &UnifiedFilePickerDialog::finished, dialog, [dialog, route] {
+        if (!route || !route->isOpen()) return;
+        const auto& chosen = dialog->result();
+        route->navigator()->pop(route, chosen ? QVariant(*chosen) : QVariant());
     });
-    // The dialog's end is handed over through a stream rather than awaited as a signal, so the
-    // wait also ends when the window goes away with the dialog in it.
-    EventStream<bool> done;
-    auto outcome = std::make_shared<std::optional<QString>>();
-    QObject::connect(dialog, &UnifiedFilePickerDialog::finished, [done, outcome, d = dialog.data()]() mutable {
-        *outcome = d->result();
-        done.add(true);
-    });
-    overlay->show();
-    overlay->raise();
     dialog->setFocus();
 
-    co_await done.next();
-    if (overlay) overlay->deleteLater();
-    co_return *outcome;
+    // Ends also when the window goes away with the dialog in it.
+    const QVariant result = co_await std::move(closed);
+    if (!result.isValid()) co_return std::nullopt;
+    co_return result.toString();
 }
 
 }  // namespace zv

@@ -15,9 +15,9 @@ namespace zv {
 
 class ProviderContainer;
 
-// Opens the in-app picker over the caller's window and completes with the chosen path, or with
-// nothing when the dialog is closed (close button or a press outside it). The view context is
-// the provider container plus the widget the picker opens over.
+// Opens the in-app picker as a route of the caller's navigator and completes with the chosen path,
+// or with nothing when the dialog is closed (close button, Escape or a press outside it). The view
+// context is the provider container plus a widget in the window the picker opens over.
 class FilePickerDialogFactory {
 public:
     static QCoro::Task<std::optional<QString>> showDirectoryPicker(ProviderContainer& container, QWidget* context,
