@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QLabel>
 #include <QTest>
 
@@ -8,6 +10,7 @@
 #include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
+#include "features/activity_log/presentation/widgets/line_height_text.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "support/test_support.h"
 
@@ -128,4 +131,30 @@ TEST(ActivityLogContent, ShowsAnEntryRecordedByABridgeFromABusEvent) {
     EventBus::instance().publish(std::make_shared<CameraFailedEvent>(QStringLiteral("open"), QStringLiteral("x")));
     test::settle();
     EXPECT_EQ(panel.tiles().size(), 1);
+}
+
+TEST(ActivityLogContent, MessageAndDetailsLinesStandOneAndAQuarterTheirSizeApart) {
+    ProviderContainer c;
+    ActivityLogContent panel(c);
+    panel.resize(500, ActivityLogContent::kHeight);
+    panel.show();
+    c.read(userEventLogProvider)
+        .record(QStringLiteral("Stream stopped.\nThe device went away."), UserEventLogSeverity::warning,
+                QStringLiteral("Local Camera"), QStringLiteral("Stream"), QStringLiteral("timeout"),
+                QDateTime::currentDateTime());
+    test::settle();
+    ASSERT_EQ(panel.tiles().size(), 1);
+    const auto* tile = panel.tiles()[0];
+    const auto* message = tile->messageText();
+    const auto* details = tile->detailsText();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(message->lineCount(message->width()), 2);
+    EXPECT_EQ(message->height(), 38);  // 2 x 15 x 1.25, rounded up
+    EXPECT_EQ(details->height(), 15);  // 12 x 1.25
+
+    // A message too long for the width wraps, and the tile grows by whole pitches.
+    const int narrow = 120;
+    const int lines = message->lineCount(narrow);
+    EXPECT_GT(lines, 2);
+    EXPECT_EQ(message->heightForWidth(narrow), static_cast<int>(std::ceil(lines * 18.75)));
 }

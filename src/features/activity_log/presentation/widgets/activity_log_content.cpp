@@ -10,6 +10,7 @@
 #include "presentation/theme/theme_provider.h"
 #include "presentation/theme/theme.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
+#include "features/activity_log/presentation/widgets/line_height_text.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/common/kit_glyph_view.h"
 #include "presentation/widgets/common/kit_icon.h"
@@ -79,30 +80,25 @@ ActivityLogEntryTile::ActivityLogEntryTile(const UserEventLogEntry& entry, QWidg
     column->addLayout(first);
 
     const QString body = QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(kText.name());
-    auto* title = textLine(entry.title, body + QStringLiteral(" font-weight: 700;"), this, "activityLogEntryTitle");
-    auto* message = textLine(entry.message, body + QStringLiteral(" font-weight: 500;"), this, "activityLogEntryMessage");
-    column->addWidget(title);
-    column->addWidget(message);
-    lines_ = {time, title, message};
+    title_ = textLine(entry.title, body + QStringLiteral(" font-weight: 700;"), this, "activityLogEntryTitle");
+    column->addWidget(title_);
+    message_ = new LineHeightText(entry.message, TextStyle{15, 500, kText}.font(), kText, kLineHeight, this);
+    message_->setObjectName(QStringLiteral("activityLogEntryMessage"));
+    column->addWidget(message_);
+    time_ = time;
     if (entry.details) {
-        auto* details = textLine(*entry.details,
-                                 QStringLiteral("color: %1; font-family: Inter; font-size: 12px;").arg(rgba(kText, 0.78)),
-                                 this, "activityLogEntryDetails");
-        column->addWidget(details);
-        lines_.append(details);
+        QColor faded = kText;
+        faded.setAlphaF(0.78f);
+        details_ = new LineHeightText(*entry.details, TextStyle{12, 400, faded}.font(), faded, kLineHeight, this);
+        details_->setObjectName(QStringLiteral("activityLogEntryDetails"));
+        column->addWidget(details_);
     }
     row->addLayout(column, 1);
 }
 
 QStringList ActivityLogEntryTile::textLines() const {
-    QStringList out;
-    for (int i = 0; i < lines_.size(); ++i) {
-        if (i == 0) {
-            out.append(lines_.at(0)->text() + QLatin1Char(' ') + entry_.source);
-        } else {
-            out.append(lines_.at(i)->text());
-        }
-    }
+    QStringList out{time_->text() + QLatin1Char(' ') + entry_.source, title_->text(), message_->text()};
+    if (details_) out.append(details_->text());
     return out;
 }
 

@@ -12,6 +12,7 @@ class QVBoxLayout;
 
 namespace zv {
 
+class LineHeightText;
 class ThemedTextButton;
 class UserEventLogNotifier;
 
@@ -24,9 +25,17 @@ public:
     // The text lines shown, top to bottom ("12:03:04 Local Camera" counts as one line).
     QStringList textLines() const;
 
+    // Message and details lines stand this many times their font size apart.
+    static constexpr double kLineHeight = 1.25;
+    LineHeightText* messageText() const { return message_; }
+    LineHeightText* detailsText() const { return details_; }
+
 private:
     UserEventLogEntry entry_;
-    QList<QLabel*> lines_;
+    QLabel* time_ = nullptr;
+    QLabel* title_ = nullptr;
+    LineHeightText* message_ = nullptr;
+    LineHeightText* details_ = nullptr;
 };
 
 // The body of the workspace panel "Logger": a count, a Clear button and the recent entries.
