@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
@@ -9,6 +11,7 @@
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/workspace/workspace_composition.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
+#include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 #include "features/workspace_layout/presentation/widgets/workspace_drop_slot.h"
@@ -347,6 +350,31 @@ TEST_F(WorkspaceWidgetTest, CameraFormatFollowsTheCameraKindInPlace) {
     EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("workspace-placeholder:BralixEncoderConfigContent")), nullptr);
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("workspace-placeholder:StreamingFormatContent")), nullptr);
     EXPECT_TRUE(inColumn(P::cameraFormat, C::primary));
+}
+
+TEST_F(WorkspaceWidgetTest, ContextChangesKeepBodiesThatDoNotDependOnThem) {
+    t.developerMode->setEnabled(true);
+    open(S::tools, wide);
+    QPointer<DeveloperToolContent> tool = find<DeveloperToolContent>(QStringLiteral("developerToolContent"));
+    ASSERT_FALSE(tool.isNull());
+    tool->commandField()->setPlainText(QStringLiteral("w 0x10 0x01"));
+
+    // A network camera takes the firmware panel away and brings it back; the typed commands stay.
+    t.setBralix(true);
+    settle();
+    EXPECT_FALSE(shown(WorkspaceLayoutKeys::panel(P::firmwareInformation)));
+    t.setBralix(false);
+    settle();
+    EXPECT_TRUE(shown(WorkspaceLayoutKeys::panel(P::firmwareInformation)));
+    ASSERT_FALSE(tool.isNull());
+    EXPECT_EQ(tool->commandField()->toPlainText(), QStringLiteral("w 0x10 0x01"));
+
+    // The camera format body depends on the camera kind only: developer mode leaves it alone.
+    open(S::settings, wide);
+    QPointer<QWidget> format = find(QStringLiteral("workspace-placeholder:StreamingFormatContent"));
+    t.developerMode->setEnabled(false);
+    settle();
+    EXPECT_FALSE(format.isNull());
 }
 
 TEST(WorkspaceLabsMultiFirmwareSection, ScrollingBodyNeverGetsANegativeHeight) {

@@ -44,6 +44,7 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
         return c.isBralixCamera ? placeholder("Encoder Config", "BralixEncoderConfigContent")(pc, c)
                                 : placeholder("Streaming Format", "StreamingFormatContent")(pc, c);
     };
+    format.contentVariant = [](const WorkspacePanelContext& c) { return c.isBralixCamera ? 1 : 0; };
     defs.push_back(format);
 
     defs.push_back(always(P::propertyControls, "Control Mode",

@@ -23,9 +23,14 @@ struct WorkspacePanelDefinition {
     WorkspacePanelWidgetBuilder headerActionsBuilder;  // left of the collapse toggle; may be empty
     bool showInWidgetSetup = true;
     std::function<bool(const WorkspacePanelContext&)> availability;  // empty means always
+    // What of the panel context the builders depend on. The panel builds its body and header
+    // extras afresh only when this changes, so what the user typed or scrolled survives other
+    // context changes. Empty: they do not depend on the context and are built once.
+    std::function<int(const WorkspacePanelContext&)> contentVariant;
 
     QString resolveTitle(const WorkspacePanelContext& context) const { return title(context); }
     bool isAvailable(const WorkspacePanelContext& context) const { return !availability || availability(context); }
+    int variantFor(const WorkspacePanelContext& context) const { return contentVariant ? contentVariant(context) : 0; }
 };
 
 }  // namespace zv

@@ -166,11 +166,7 @@ WorkspacePanel::WorkspacePanel(ProviderContainer& container, WorkspaceSurfaceId 
     column->setSpacing(0);
     outer->addWidget(frame_);
 
-    const auto& definition = registry_.definitionFor(panelId);
-    QWidget* info = definition.headerInfoBuilder ? definition.headerInfoBuilder(container_, context_.state()) : nullptr;
-    QWidget* actions =
-        definition.headerActionsBuilder ? definition.headerActionsBuilder(container_, context_.state()) : nullptr;
-    header_ = new WorkspacePanelHeader(panelId, info, actions, frame_);
+    header_ = new WorkspacePanelHeader(panelId, nullptr, nullptr, frame_);
     column->addWidget(header_);
     body_ = new WorkspacePanelBody(frame_);
     body_->setObjectName(WorkspaceLayoutKeys::panelContent(panelId));
@@ -209,8 +205,18 @@ QString WorkspacePanel::title() const { return registry_.definitionFor(panelId_)
 
 void WorkspacePanel::rebuildForContext() {
     const auto& definition = registry_.definitionFor(panelId_);
-    header_->setTitle(definition.resolveTitle(context_.state()));
-    body_->setContent(definition.builder ? definition.builder(container_, context_.state()) : nullptr);
+    const auto& context = context_.state();
+    header_->setTitle(definition.resolveTitle(context));
+    // Built afresh only when what they are built from changed: a rebuild loses what the user typed
+    // or scrolled.
+    const int variant = definition.variantFor(context);
+    if (!builtVariant_ || *builtVariant_ != variant) {
+        builtVariant_ = variant;
+        header_->setExtras(
+            definition.headerInfoBuilder ? definition.headerInfoBuilder(container_, context) : nullptr,
+            definition.headerActionsBuilder ? definition.headerActionsBuilder(container_, context) : nullptr);
+        body_->setContent(definition.builder ? definition.builder(container_, context) : nullptr);
+    }
     updateSemantics();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QPoint>
 #include <QPointer>
@@ -63,6 +64,8 @@ private:
     WorkspacePanelContextNotifier& context_;
     std::shared_ptr<WorkspaceDragNotifier> drag_;
     int animationMs_;
+    // The content variant the body and header extras were built for; none before the first build.
+    std::optional<int> builtVariant_;
 
     QWidget* frame_ = nullptr;
     WorkspacePanelHeader* header_ = nullptr;

@@ -17,12 +17,14 @@ WorkspacePanelHeader::WorkspacePanelHeader(WorkspacePanelId panelId, QWidget* he
     setAttribute(Qt::WA_StyledBackground);
 
     auto* row = new QHBoxLayout(this);
+    row_ = row;
     row->setContentsMargins(0, 0, 8, 0);
     row->setSpacing(4);
 
     titleBar_ = new QWidget(this);
     titleBar_->setObjectName(QStringLiteral("workspace-panel-title-bar"));
     auto* titleRow = new QHBoxLayout(titleBar_);
+    titleRow_ = titleRow;
     titleRow->setContentsMargins(16, 0, 0, 0);
     titleRow->setSpacing(8);
     titleLabel_ = new QLabel(titleBar_);
@@ -30,11 +32,9 @@ WorkspacePanelHeader::WorkspacePanelHeader(WorkspacePanelId panelId, QWidget* he
     titleLabel_->setFont(AppTheme::headerStyle.font());
     titleLabel_->setStyleSheet(AppTheme::headerStyle.styleSheet());
     titleRow->addWidget(titleLabel_);
-    if (headerInfo) titleRow->addWidget(headerInfo);
     titleRow->addStretch(1);
     row->addWidget(titleBar_, 1);
-
-    if (headerActions) row->addWidget(headerActions);
+    setExtras(headerInfo, headerActions);
 
     ButtonSvgToggleOptions options;
     options.iconSize = 30;
@@ -44,6 +44,16 @@ WorkspacePanelHeader::WorkspacePanelHeader(WorkspacePanelId panelId, QWidget* he
     toggle_->setObjectName(WorkspaceLayoutKeys::panelToggle(panelId));
     row->addWidget(toggle_);
     updateToggle();
+}
+
+void WorkspacePanelHeader::setExtras(QWidget* headerInfo, QWidget* headerActions) {
+    delete info_.data();
+    delete actions_.data();
+    info_ = headerInfo;
+    actions_ = headerActions;
+    // Info right after the title, actions right after the title bar (left of the toggle).
+    if (info_) titleRow_->insertWidget(1, info_);
+    if (actions_) row_->insertWidget(1, actions_);
 }
 
 void WorkspacePanelHeader::setTitle(const QString& title) {

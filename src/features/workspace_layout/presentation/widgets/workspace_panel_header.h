@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QPointer>
 #include <QWidget>
 
 #include "presentation/theme/theme_colors.h"
@@ -24,6 +25,10 @@ public:
                          QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
+    // Replaces (and deletes) the header info and header actions shown before; either may be none.
+    void setExtras(QWidget* headerInfo, QWidget* headerActions);
+    QWidget* headerInfo() const { return info_; }
+    QWidget* headerActions() const { return actions_; }
     void setCollapsed(bool collapsed);
     void setColors(const ThemeColors& colors);
     QWidget* titleBar() const { return titleBar_; }
@@ -39,7 +44,11 @@ private:
     QString title_;
     bool collapsed_ = false;
     QWidget* titleBar_;
+    QHBoxLayout* row_;
+    QHBoxLayout* titleRow_;
     QLabel* titleLabel_;
+    QPointer<QWidget> info_;
+    QPointer<QWidget> actions_;
     InteractiveButton* toggle_;
 };
 
