@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/presentation/my_app.h"
+#include "app/presentation/screens/startup_warm_ups.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
 #include "app/windowing/presentation/widgets/resizable_window.h"
@@ -13,6 +14,7 @@
 #include "app/workspace/workspace_composition.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
+#include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
 #include "presentation/navigation/picture_in_picture_host.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/predefined_themes.h"
@@ -46,10 +48,9 @@ struct RootViewFixture : ::testing::Test {
     }
     WindowStateNotifier& windowState() { return container.read(windowStateNotifierProvider); }
     ThemeProvider& theme() { return container.read(themeNotifierProvider); }
-    std::unique_ptr<MyApp> showApp(bool embedded, int themeChangeMs = 0) {
-        auto app =
-            std::make_unique<MyApp>(container, theme(), embedded,
-                                    std::vector<SimulationProviderInitializer::WarmUp>{}, themeChangeMs);
+    std::unique_ptr<MyApp> showApp(bool embedded, int themeChangeMs = 0,
+                                   std::vector<SimulationProviderInitializer::WarmUp> warmUps = {}) {
+        auto app = std::make_unique<MyApp>(container, theme(), embedded, std::move(warmUps), themeChangeMs);
         app->resize(1188, 720);
         app->show();
         test::settle();
@@ -156,6 +157,22 @@ TEST_F(RootViewFixture, ThemeChangeFadesAPictureOfTheOldColoursAndLeavesNoOverla
     test::await(theme().changeTheme(PredefinedThemes::mountainGreen()));
     EXPECT_EQ(instant->findChild<QWidget*>(QStringLiteral("theme-change-fade")), nullptr);
     EXPECT_EQ(instant->palette().color(QPalette::Window), PredefinedThemes::mountainGreen().primaryColor);
+}
+
+TEST_F(RootViewFixture, WarmUpAloneCreatesTheStreamPreferenceWithTheStoredFormat) {
+    prefs->setString(LocalCameraStreamPreferenceRepositoryImpl::kPreferredStreamFormatKey, QStringLiteral("YUY2"));
+    {
+        // Without the warm-up nothing on the home screen creates it.
+        auto bare = showApp(false);
+        ASSERT_TRUE(test::waitUntil([&] { return bare->initializer()->isInitialized(); }));
+        EXPECT_FALSE(container.exists(localCameraStreamPreferenceProvider));
+    }
+    auto app = showApp(false, 0, startupWarmUps());
+    ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
+    ASSERT_TRUE(container.exists(localCameraStreamPreferenceProvider));
+    auto& preference = container.read(localCameraStreamPreferenceProvider);
+    ASSERT_TRUE(test::waitUntil([&] { return !preference.state().isLoading; }));
+    EXPECT_EQ(preference.state().value, PreferredStreamFormat::yuy2);
 }
 
 }  // namespace

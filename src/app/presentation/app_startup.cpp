@@ -1,7 +1,7 @@
 #include "app/presentation/app_startup.h"
 
 #include "app/presentation/my_app.h"
-#include "app/presentation/placeholders/placeholder_panel.h"
+#include "app/presentation/screens/startup_warm_ups.h"
 #include "presentation/theme/theme_provider.h"
 #include "app/windowing/data/services/app_main_window.h"
 #include "app/windowing/di/providers/windowing_providers.h"
@@ -31,7 +31,7 @@ QCoro::Task<> startApplication(ProviderContainer& container, AppMainWindow& wind
 
     // The IMU preferences service opens the preference store here once it exists.
 
-    window.setContent(new MyApp(container, theme, embedded, warmUpProvidersPlaceholder()));
+    window.setContent(new MyApp(container, theme, embedded, startupWarmUps()));
     if (embedded) window.show();
 }
 

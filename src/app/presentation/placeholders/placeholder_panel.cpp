@@ -49,6 +49,4 @@ void switchTabPlaceholder(ProviderContainer& container, TabType tab) {
     container.read(currentTabProvider).selectTab(tab);
 }
 
-std::vector<std::function<void(ProviderContainer&)>> warmUpProvidersPlaceholder() { return {}; }
-
 }  // namespace zv

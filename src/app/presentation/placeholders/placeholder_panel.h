@@ -28,8 +28,4 @@ public:
 // handing the camera stream between the preview and the simulation grid.
 void switchTabPlaceholder(ProviderContainer& container, TabType tab);
 
-// Stand-in for the start-up warm-up of providers that do not exist yet (capture preferences
-// bootstrap, stream preference bootstrap, simulation software-rendered frames).
-std::vector<std::function<void(ProviderContainer&)>> warmUpProvidersPlaceholder();
-
 }  // namespace zv
