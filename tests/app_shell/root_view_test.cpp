@@ -1,11 +1,14 @@
 #include <QAbstractButton>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "app/navigation/providers/app_tab_provider.h"
 #include "app/presentation/my_app.h"
+#include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/presentation/screens/startup_warm_ups.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
@@ -15,6 +18,8 @@
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
+#include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
+#include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 #include "presentation/navigation/picture_in_picture_host.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/predefined_themes.h"
@@ -173,6 +178,63 @@ TEST_F(RootViewFixture, WarmUpAloneCreatesTheStreamPreferenceWithTheStoredFormat
     auto& preference = container.read(localCameraStreamPreferenceProvider);
     ASSERT_TRUE(test::waitUntil([&] { return !preference.state().isLoading; }));
     EXPECT_EQ(preference.state().value, PreferredStreamFormat::yuy2);
+}
+
+TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels) {
+    auto app = showApp(false);
+    app->resize(1900, 1000);
+    ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
+    auto* settings = app->findChild<AppSettingsMenuPlaceholder*>();
+    ASSERT_NE(settings, nullptr);
+    auto openMenu = [&] {
+        settings->menu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
+        test::settle();
+    };
+    auto& tab = container.read(currentTabProvider);
+    const std::pair<TabType, std::optional<WorkspaceSurfaceId>> rows[] = {
+        {TabType::settings, WorkspaceSurfaceId::settings},
+        {TabType::tools, WorkspaceSurfaceId::tools},
+        {TabType::simulation, std::nullopt},
+        {TabType::labs, WorkspaceSurfaceId::labs},
+    };
+    for (const auto& [selected, surface] : rows) {
+        tab.selectTab(selected);
+        openMenu();
+        auto* entry = settings->widgetSetupEntry();
+        if (surface) {
+            ASSERT_NE(entry, nullptr) << label(selected).toStdString();
+            EXPECT_EQ(entry->surfaceId(), *surface);
+            EXPECT_TRUE(entry->isVisible());
+        } else {
+            EXPECT_EQ(entry, nullptr);
+            EXPECT_EQ(settings->menu()->findChild<WorkspaceWidgetSetupMenu*>(), nullptr);
+        }
+        settings->menu()->hide();
+    }
+
+    // Unticking "Logger" on the Tools tab hides it in the window.
+    tab.selectTab(TabType::tools);
+    test::settle();
+    const QString logger = WorkspaceLayoutKeys::panel(WorkspacePanelId::logger);
+    // Pages of tabs left earlier may still await their deletion, hidden.
+    auto shown = [&] {
+        const auto panels = app->findChildren<QWidget*>(logger);
+        return std::any_of(panels.begin(), panels.end(), [](QWidget* p) { return p->isVisible(); });
+    };
+    ASSERT_TRUE(shown());
+    openMenu();
+    auto* entry = settings->widgetSetupEntry();
+    ASSERT_NE(entry, nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    test::settle();
+    ASSERT_NE(entry->subMenu(), nullptr);
+    auto* row = entry->subMenu()->findChild<WorkspaceCheckboxMenuItem*>(
+        QStringLiteral("workspace-widget-setup-item:logger"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    test::settle();
+    EXPECT_FALSE(row->isTicked());
+    EXPECT_FALSE(shown());
 }
 
 }  // namespace

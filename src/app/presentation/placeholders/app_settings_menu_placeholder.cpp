@@ -1,19 +1,22 @@
 #include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 
 #include <QMenu>
+#include <QWidgetAction>
 
-#include "presentation/theme/theme_provider.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
+#include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
+#include "presentation/theme/theme_provider.h"
 
 namespace zv {
 
 AppSettingsMenuPlaceholder::AppSettingsMenuPlaceholder(ProviderContainer& container, QWidget* parent)
-    : QToolButton(parent) {
+    : QToolButton(parent), container_(container) {
     setObjectName(QStringLiteral("placeholder-settings-menu"));
     setText(QStringLiteral("Settings (placeholder)"));
-    setToolTip(QStringLiteral("Placeholder settings menu: colour themes only"));
+    setToolTip(QStringLiteral("Placeholder settings menu: colour themes and widget setup"));
     setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(40);
@@ -42,6 +45,23 @@ AppSettingsMenuPlaceholder::AppSettingsMenuPlaceholder(ProviderContainer& contai
         });
     }
     setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this] { refreshWidgetSetup(); });
+    refreshWidgetSetup();
+}
+
+void AppSettingsMenuPlaceholder::refreshWidgetSetup() {
+    const auto surface = container_.read(currentWorkspaceSurfaceProvider).state();
+    if (widgetSetup_ && surface && widgetSetup_->surfaceId() == *surface) return;
+    // A menu keeps the widget of an action it shows, so a new surface gets a new action; deleting
+    // the old one deletes its entry.
+    delete widgetSetupAction_;
+    widgetSetupAction_ = nullptr;
+    if (!surface) return;
+    widgetSetupAction_ = new QWidgetAction(menu());
+    widgetSetupAction_->setObjectName(QStringLiteral("placeholder-widget-setup"));
+    widgetSetup_ = new WorkspaceWidgetSetupMenu(container_, *surface);
+    widgetSetupAction_->setDefaultWidget(widgetSetup_);
+    menu()->addAction(widgetSetupAction_);
 }
 
 }  // namespace zv
