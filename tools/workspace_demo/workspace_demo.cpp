@@ -25,6 +25,7 @@
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "features/workspace_layout/presentation/widgets/workspace_panel_header.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
+#include "presentation/navigation/picture_in_picture_host.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         "  ZV_DEMO_DEVELOPER=1     developer mode: adds the Developer Tool panel\n"
         "  ZV_DEMO_I2C=commands    commands typed into the Developer Tool and run (\\n between lines)\n"
         "  ZV_DEMO_BRALIX=1        the main camera is a Bralix network camera\n"
+        "  ZV_DEMO_PIP=1           a sample view in the picture-in-picture window\n"
         "  ZV_SCREENSHOT=folder    save pictures of the surfaces into the folder and quit"));
     parser.addHelpOption();
     // --help is answered before the window system starts, so that it works without a display.
@@ -126,6 +128,26 @@ int main(int argc, char** argv) {
         qEnvironmentVariable("ZV_DEMO_SIZE", QStringLiteral("1560x940")).split(QLatin1Char('x'));
     window.resize(size.value(0).toInt(), size.value(1).toInt());
     window.show();
+
+    // ZV_DEMO_PIP=1: a floating sample view, dragged and resized inside the window.
+    auto* pictureInPicture = new zv::PictureInPictureHost(&window);
+    if (qEnvironmentVariable("ZV_DEMO_PIP") == QLatin1String("1")) {
+        auto* view = new QWidget;
+        auto* lines = new QVBoxLayout(view);
+        auto* title = new QLabel(QStringLiteral("Sample view (PiP)"), view);
+        title->setStyleSheet(QStringLiteral("color: white; font-family: Inter; font-size: 15px; font-weight: 700;"));
+        lines->addWidget(title);
+        for (int i = 0; i < 4; ++i) {
+            auto* row = new QLabel(QStringLiteral("[10:42:07.%1]  x: 0.0%2  y: -0.03  z: 0.99  w: 0.10")
+                                       .arg(120 + 20 * i)
+                                       .arg(i + 1),
+                                   view);
+            row->setStyleSheet(QStringLiteral("color: #B5CCD8; font-family: monospace; font-size: 12px;"));
+            lines->addWidget(row);
+        }
+        lines->addStretch(1);
+        pictureInPicture->show(view, [] { qInfo("picture-in-picture window closed"); });
+    }
 
     const QString shots = qEnvironmentVariable("ZV_SCREENSHOT");
     if (!shots.isEmpty()) {
