@@ -13,7 +13,7 @@
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
 #include "core/preferences/preference_providers.h"
-#include "features/file_picker/presentation/widgets/file_picker_overlay.h"
+#include "presentation/navigation/root_navigator.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
@@ -156,16 +156,21 @@ TEST_F(FirmwarePanel, ReconditionToolOpensInEveryStateAndStaysOnOutsidePress) {
     auto* button = child<LabeledToolButton>(*panel, "reconditionToolButton");
     ASSERT_TRUE(button);
     QTest::mouseClick(button, Qt::LeftButton);
-    auto* overlay = panel->findChild<FilePickerOverlay*>(QStringLiteral("reconditionToolOverlay"));
-    ASSERT_TRUE(overlay);
-    EXPECT_EQ(overlay->findChild<QWidget*>(QStringLiteral("reconditionToolPage"))->size(), QSize(900, 700));
-    QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(2, 2));
+    auto* navigator = RootNavigator::of(panel.get());
+    ASSERT_TRUE(navigator);
+    auto* route = navigator->topRoute();
+    ASSERT_TRUE(route);
+    QPointer<QWidget> page = route->findChild<QWidget*>(QStringLiteral("reconditionToolPage"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->size(), QSize(900, 700));
+    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
     settle();
-    EXPECT_TRUE(panel->findChild<FilePickerOverlay*>(QStringLiteral("reconditionToolOverlay")));
-    QTest::mouseClick(overlay->findChild<QPushButton*>(QStringLiteral("reconditionToolCloseButton")), Qt::LeftButton);
+    EXPECT_EQ(navigator->topRoute(), route) << "a press outside leaves it open";
+    QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("reconditionToolCloseButton")), Qt::LeftButton);
+    EXPECT_EQ(navigator->topRoute(), nullptr);
     EXPECT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return !panel->findChild<FilePickerOverlay*>(QStringLiteral("reconditionToolOverlay"));
+        return page.isNull();
     }));
 }
 

@@ -9,7 +9,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
-#include "features/file_picker/presentation/widgets/file_picker_overlay.h"
+#include "presentation/navigation/root_navigator.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
 #include "presentation/theme/theme_provider.h"
@@ -159,8 +159,8 @@ void FirmwareInformationContent::openVersionList(const FirmwareRowViewModel& row
 
 void FirmwareInformationContent::openReconditionTool() {
     // The camera to repair usually cannot be selected, so this opens in every state.
-    auto* overlay = new FilePickerOverlay(window());
-    overlay->setObjectName(QStringLiteral("reconditionToolOverlay"));
+    RootNavigator* navigator = RootNavigator::of(this);
+    if (!navigator) return;
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("reconditionToolDialog"));
     frame->setStyleSheet(QStringLiteral("#reconditionToolDialog { background: white; border: 2px solid white; }"));
@@ -182,10 +182,11 @@ void FirmwareInformationContent::openReconditionTool() {
     pageLayout->addStretch(1);
     pageLayout->addWidget(close, 0, Qt::AlignRight);
     outer->addWidget(page);
-    overlay->setPanel(frame);
-    // A press outside does not close it.
-    connect(close, &QPushButton::clicked, overlay, &QObject::deleteLater);
-    overlay->show();
+    // A press outside does not close it; nobody waits for its result.
+    (void)navigator->push(frame, RouteOptions{});
+    connect(close, &QPushButton::clicked, frame, [frame] {
+        if (auto* route = NavigatorRoute::of(frame); route && route->isOpen()) route->navigator()->pop(route);
+    });
 }
 
 }  // namespace zv

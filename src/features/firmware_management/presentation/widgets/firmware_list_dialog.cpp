@@ -14,7 +14,7 @@
 #include "core/platform/app_directories.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
-#include "features/file_picker/presentation/widgets/file_picker_overlay.h"
+#include "presentation/navigation/root_navigator.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
@@ -99,13 +99,16 @@ FirmwareListDialog::~FirmwareListDialog() = default;
 
 FirmwareListDialog* FirmwareListDialog::open(ProviderContainer& container, QWidget* context,
                                              FirmwareListDialogParams params, std::optional<QString> currentUvcVersion) {
-    auto* overlay = new FilePickerOverlay(context ? context->window() : nullptr);
-    overlay->setObjectName(QStringLiteral("firmwareListDialogOverlay"));
+    RootNavigator* navigator = RootNavigator::of(context);
+    if (!navigator) return nullptr;
     auto* dialog = new FirmwareListDialog(container, std::move(params), std::move(currentUvcVersion));
-    overlay->setPanel(dialog);
-    connect(overlay, &FilePickerOverlay::dismissRequested, overlay, &QObject::deleteLater);
-    connect(dialog, &FirmwareListDialog::closeRequested, overlay, &QObject::deleteLater);
-    overlay->show();
+    RouteOptions options;
+    options.dismissOnPressOutside = true;
+    // Nobody waits for its result: the dialog acts by itself and only needs closing.
+    (void)navigator->push(dialog, options);
+    connect(dialog, &FirmwareListDialog::closeRequested, dialog, [dialog] {
+        if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen()) route->navigator()->pop(route);
+    });
     return dialog;
 }
 
