@@ -107,7 +107,10 @@ TEST_F(Sdk, PropertiesKeepValuesWithinTheirRanges) {
         << "brightness has no automatic mode";
     EXPECT_EQ(value("setUVCImageProcessing", Json::array({h, 14, 200, 0})), 0);
     EXPECT_EQ(value("getUVCImageProcessing", Json::array({h, 14})).at("flag"), 0);
-    EXPECT_EQ(call("getUVCImageProcessing", Json::array({h, 12})).errorCode, "UNSUPPORTED_PROPERTY");
+    const SimReply missing = call("getUVCImageProcessing", Json::array({h, 12}));
+    EXPECT_EQ(missing.errorCode, "UNSUPPORTED_PROPERTY");
+    EXPECT_NE(missing.errorMessage.find("cannot support this function"), std::string::npos)
+        << "the maker's SDK words a missing property this way: " << missing.errorMessage;
     EXPECT_EQ(value("resetUVC", h), 0);
     EXPECT_EQ(value("getUVCImageProcessing", Json::array({h, 0})).at("value"), range.at("default"));
 

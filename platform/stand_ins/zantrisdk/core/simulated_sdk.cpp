@@ -565,9 +565,11 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
         auto& props = uvc ? cs.uvc : cs.isp;
         auto pit = props.find(id);
         if (pit == props.end()) {
+            // The maker's SDK words it this way; the application recognises the phrase.
             return Outcome{SimReply::error("UNSUPPORTED_PROPERTY",
-                                           std::string(uvc ? "UVC" : "ISP") + " property " +
-                                               std::to_string(id) + " is not supported by " + config.name,
+                                           config.name + " cannot support this function: " +
+                                               std::string(uvc ? "UVC" : "ISP") + " property " +
+                                               std::to_string(id),
                                            id)};
         }
         const PropertyState& p = pit->second;
