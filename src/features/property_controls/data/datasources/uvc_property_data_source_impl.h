@@ -1,0 +1,19 @@
+#pragma once
+
+#include "features/property_controls/data/datasources/base_local_property_data_source.h"
+#include "features/property_controls/data/datasources/uvc_property_data_source.h"
+
+namespace zv {
+
+class UvcPropertyDataSourceImpl final : public UvcPropertyDataSource, private BaseLocalPropertyDataSource {
+public:
+    UvcPropertyDataSourceImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                              std::shared_ptr<const SdkResultHandler> handler)
+        : BaseLocalPropertyDataSource(std::move(gateway), std::move(handler)) {}
+
+    QCoro::Task<SdkPropertyValueDto> getPropertyValue(ZnCameraHandle handle, UvcPropertyId id) override;
+    QCoro::Task<SdkPropertyRangeDto> getPropertyRange(ZnCameraHandle handle, UvcPropertyId id) override;
+    QCoro::Task<void> setProperty(ZnCameraHandle handle, UvcPropertyId id, int value, int flag) override;
+};
+
+}  // namespace zv

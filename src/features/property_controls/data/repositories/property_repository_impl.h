@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "features/property_controls/domain/repositories/property_repository.h"
+
+namespace zv {
+
+class BralixRemoteDataSource;
+class IspPropertyDataSource;
+class LocalPropertySessionResolver;
+class PropertyStrategy;
+class UvcPropertyDataSource;
+
+// Picks the access path for every single call: a Bralix camera goes to BralixStrategy; a local one
+// by the identifier's family, or, for the live readings, by the target's control mode.
+class PropertyRepositoryImpl final : public PropertyRepository {
+public:
+    PropertyRepositoryImpl(std::shared_ptr<IspPropertyDataSource> ispDataSource,
+                           std::shared_ptr<UvcPropertyDataSource> uvcDataSource,
+                           std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
+                           std::shared_ptr<const LocalPropertySessionResolver> sessionResolver);
+
+    QCoro::Task<Property> getProperty(PropertyOperationTarget target, PropertyIdentifier id) override;
+    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target, PropertyIdentifier id) override;
+    QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget target, PropertyIdentifier id) override;
+    QCoro::Task<void> setPropertyValue(PropertyOperationTarget target, PropertyIdentifier id, int value,
+                                       std::optional<int> modeFlag) override;
+    QCoro::Task<int> getCurrentExposure(PropertyOperationTarget target) override;
+    QCoro::Task<int> getCurrentGain(PropertyOperationTarget target) override;
+
+    // The path for one call; no identifier for the live readings.
+    std::unique_ptr<PropertyStrategy> strategyFor(const PropertyOperationTarget& target,
+                                                  std::optional<PropertyIdentifier> id) const;
+
+private:
+    std::shared_ptr<IspPropertyDataSource> ispDataSource_;
+    std::shared_ptr<UvcPropertyDataSource> uvcDataSource_;
+    std::shared_ptr<BralixRemoteDataSource> bralixDataSource_;
+    std::shared_ptr<const LocalPropertySessionResolver> sessionResolver_;
+};
+
+}  // namespace zv

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "features/property_controls/domain/services/local_property_session_resolver.h"
+
+namespace zv {
+
+class LocalCameraMainSessionStore;
+
+class LocalPropertySessionResolverImpl final : public LocalPropertySessionResolver {
+public:
+    explicit LocalPropertySessionResolverImpl(std::shared_ptr<const LocalCameraMainSessionStore> store);
+
+    LocalCameraSession resolve(const PropertyOperationTarget& target) const override;
+
+private:
+    std::shared_ptr<const LocalCameraMainSessionStore> store_;
+};
+
+}  // namespace zv

@@ -1,0 +1,40 @@
+#include "features/property_controls/data/strategies/isp_local_strategy.h"
+
+#include <qcoro/qcorotask.h>
+
+#include "features/property_controls/data/datasources/isp_property_data_source.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
+
+namespace zv {
+
+IspLocalStrategy::IspLocalStrategy(PropertyOperationTarget target,
+                                   std::shared_ptr<const LocalPropertySessionResolver> resolver,
+                                   std::shared_ptr<IspPropertyDataSource> dataSource)
+    : BaseLocalStrategy(std::move(target), std::move(resolver)), dataSource_(std::move(dataSource)) {}
+
+void IspLocalStrategy::validatePropertyId(const PropertyIdentifier& id) const {
+    if (!id.isIsp()) throw PropertyValidationException(QStringLiteral("Camera in ISP mode requires IspPropertyId"));
+}
+
+QCoro::Task<SdkPropertyValueDto> IspLocalStrategy::executeGetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id) {
+    return dataSource_->getPropertyValue(handle, id.isp());
+}
+
+QCoro::Task<SdkPropertyRangeDto> IspLocalStrategy::executeGetPropertyRange(ZnCameraHandle handle, PropertyIdentifier id) {
+    return dataSource_->getPropertyRange(handle, id.isp());
+}
+
+QCoro::Task<void> IspLocalStrategy::executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id, int value,
+                                                            std::optional<int>) {
+    return dataSource_->setProperty(handle, id.isp(), value);
+}
+
+QCoro::Task<int> IspLocalStrategy::executeGetCurrentExposure(ZnCameraHandle handle) {
+    return dataSource_->getCurrentExposure(handle);
+}
+
+QCoro::Task<int> IspLocalStrategy::executeGetCurrentGain(ZnCameraHandle handle) {
+    return dataSource_->getCurrentGain(handle);
+}
+
+}  // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/di/provider_container.h"
+
+namespace zv {
+
+class GetPropertyUseCase;
+class RefreshPropertyControlsUseCase;
+class ResetPropertyControlsUseCase;
+class ResetPropertyUseCase;
+class SetIspExposureModeUseCase;
+class SetIspWhiteBalanceModeUseCase;
+class SetPropertyValueUseCase;
+class SetUvcExposureModeUseCase;
+class SetUvcWhiteBalanceModeUseCase;
+
+// Each held for the life of the application, over propertyRepositoryProvider and eventBusProvider.
+extern const Provider<GetPropertyUseCase> getPropertyUseCaseProvider;
+extern const Provider<SetPropertyValueUseCase> setPropertyValueUseCaseProvider;
+extern const Provider<ResetPropertyUseCase> resetPropertyUseCaseProvider;
+extern const Provider<SetUvcExposureModeUseCase> setUvcExposureModeUseCaseProvider;
+extern const Provider<SetUvcWhiteBalanceModeUseCase> setUvcWhiteBalanceModeUseCaseProvider;
+// Provides the ISP exposure mode change.
+extern const Provider<SetIspExposureModeUseCase> setExposureManualUseCaseProvider;
+// Provides the ISP white balance mode change.
+extern const Provider<SetIspWhiteBalanceModeUseCase> setWhiteBalanceModeUseCaseProvider;
+// Over the get use case.
+extern const Provider<RefreshPropertyControlsUseCase> refreshPropertyControlsUseCaseProvider;
+// Over the reset and refresh use cases and propertyBulkResetServiceProvider.
+extern const Provider<ResetPropertyControlsUseCase> resetPropertyControlsUseCaseProvider;
+
+}  // namespace zv

@@ -1,0 +1,56 @@
+#include "features/property_controls/domain/usecases/get_property_usecase.h"
+
+#include <exception>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/events/event_bus.h"
+#include "features/property_controls/domain/events/property_events.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
+#include "features/property_controls/domain/repositories/property_repository.h"
+#include "features/property_controls/domain/services/property_effective_range_resolver.h"
+#include "features/property_controls/domain/usecases/property_failure_reporting.h"
+
+namespace zv {
+
+namespace {
+
+const QString kOperation = QStringLiteral("get property");
+
+// Takes its collaborators by value so that a read in flight never depends on the use case.
+QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
+                                   PropertyIdentifier id, PropertyOperationTarget target) {
+    std::optional<Property> property;
+    std::exception_ptr failure;
+    try {
+        auto read = repository->getProperty(target, id);
+        const Property raw = co_await std::move(read);
+        property = PropertyEffectiveRangeResolver{}.applyToProperty(raw, target);
+        if (!property->isComplete()) {
+            throw PropertyValidationException(
+                QStringLiteral("Property %1 has incomplete data: %2").arg(id.name(), property->toString()));
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        reportPropertyFailure(failure, *bus, kOperation, id, target);
+        std::rethrow_exception(failure);
+    }
+    bus->publish(std::make_shared<const PropertyRetrievedEvent>(*property, id, target));
+    const Property result = *property;
+    co_return result;
+}
+
+}  // namespace
+
+GetPropertyUseCase::GetPropertyUseCase(std::shared_ptr<PropertyRepository> repository,
+                                       std::shared_ptr<EventBus> eventBus)
+    : repository_(std::move(repository)), eventBus_(std::move(eventBus)) {}
+
+QCoro::Task<Property> GetPropertyUseCase::operator()(PropertyIdentifier id, PropertyOperationTarget target) const {
+    return readProperty(repository_, eventBus_, id, std::move(target));
+}
+
+}  // namespace zv

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/property_controls/domain/entities/property.h"
+#include "features/property_controls/domain/entities/property_identifier.h"
+#include "features/property_controls/domain/entities/property_operation_target.h"
+
+namespace zv {
+
+class EventBus;
+class PropertyRepository;
+
+// Reads one property (value and range) with the effective range applied. Announces the property
+// on success; a property error is reported to the health guard and announced once before it is
+// raised.
+class GetPropertyUseCase {
+public:
+    GetPropertyUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+
+    // A read that lacks any of value, min, max, step and default fails with
+    // PropertyValidationException "Property <name> has incomplete data: <property>".
+    QCoro::Task<Property> operator()(PropertyIdentifier id, PropertyOperationTarget target) const;
+
+private:
+    std::shared_ptr<PropertyRepository> repository_;
+    std::shared_ptr<EventBus> eventBus_;
+};
+
+}  // namespace zv

@@ -1,0 +1,71 @@
+#include "features/property_controls/domain/usecases/reset_property_usecase.h"
+
+#include <exception>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/events/event_bus.h"
+#include "core/utils/app_logger.h"
+#include "features/property_controls/domain/events/property_events.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
+#include "features/property_controls/domain/repositories/property_repository.h"
+#include "features/property_controls/domain/services/property_effective_range_resolver.h"
+#include "features/property_controls/domain/usecases/property_failure_reporting.h"
+
+namespace zv {
+
+namespace {
+
+const QString kTag = QStringLiteral("ResetPropertyUseCase");
+const QString kOperation = QStringLiteral("reset property");
+
+QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
+                                     PropertyIdentifier id, PropertyOperationTarget target,
+                                     std::optional<PropertyMode> mode) {
+    std::optional<Property> result;
+    std::exception_ptr failure;
+    try {
+        auto read = repository->getProperty(target, id);
+        const Property raw = co_await std::move(read);
+        const Property property = PropertyEffectiveRangeResolver{}.applyToProperty(raw, target);
+        if (!property.defaultValue) {
+            throw PropertyValidationException(QStringLiteral("Cannot reset %1: missing default value").arg(id.name()));
+        }
+        const std::optional<int> flag = mode ? std::optional<int>(propertyModeFlag(*mode)) : std::nullopt;
+        auto written = repository->setPropertyValue(target, id, *property.defaultValue, flag);
+        co_await std::move(written);
+        result = property;
+        result->value = property.defaultValue;
+        if (mode) result->mode = mode;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (const PropertyControlException* error = reportPropertyFailure(failure, *bus, kOperation, id, target)) {
+            devLogWarning(QStringLiteral("Failed to reset property %1: %2").arg(id.name(), error->reason()), kTag);
+        }
+        std::rethrow_exception(failure);
+    }
+    bus->publish(std::make_shared<const PropertyResetEvent>(*result, id, target));
+    devLogInfo(QStringLiteral("Successfully reset property ") + id.name(), kTag);
+    const Property reset = *result;
+    co_return reset;
+}
+
+}  // namespace
+
+ResetPropertyUseCase::ResetPropertyUseCase(std::shared_ptr<PropertyRepository> repository,
+                                           std::shared_ptr<EventBus> eventBus)
+    : repository_(std::move(repository)), eventBus_(std::move(eventBus)) {}
+
+QCoro::Task<Property> ResetPropertyUseCase::operator()(PropertyIdentifier id, PropertyOperationTarget target,
+                                                       std::optional<PropertyMode> mode) const {
+    return resetToDefault(repository_, eventBus_, id, std::move(target), mode);
+}
+
+QCoro::Task<Property> ResetPropertyUseCase::resetProperty(PropertyIdentifier id, PropertyOperationTarget target,
+                                                          std::optional<PropertyMode> mode) const {
+    return resetToDefault(repository_, eventBus_, id, std::move(target), mode);
+}
+
+}  // namespace zv
