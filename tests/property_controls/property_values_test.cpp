@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
+#include "features/property_controls/data/dto/sdk_property_range_dto.h"
+#include "features/property_controls/data/dto/sdk_property_value_dto.h"
+#include "features/property_controls/data/exceptions/sdk_data_format_exception.h"
 #include "features/property_controls/domain/entities/control_mode.h"
 #include "features/property_controls/domain/entities/property.h"
 #include "features/property_controls/domain/entities/property_operation_target.h"
@@ -148,6 +151,43 @@ TEST(PropertyOperationTargetTest, TargetsDifferingOnlyInSessionDiffer) {
     EXPECT_EQ(a, b);
     b.sessionId = "session-8";
     EXPECT_NE(a, b);
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST(SdkPropertyRecordTest, AnswersBecomeRecordsOrAFormatErrorNamingWhatIsMissing) {
+    const SdkPropertyValueDto value = SdkPropertyValueDto::fromSdkResponse({{"value", 5}, {"flag", 1}});
+    EXPECT_EQ(value.toString(), "SdkPropertyValueDto(value: 5, modeFlag: 1)");
+    EXPECT_EQ(value.toMap(), (QVariantMap{{"value", 5}, {"modeFlag", 1}}));
+    const SdkPropertyRangeDto range =
+        SdkPropertyRangeDto::fromSdkResponse({{"min", 0}, {"max", 255}, {"step", 1}, {"default", 128}});
+    EXPECT_EQ(range.toString(), "SdkPropertyRangeDto(min: 0, max: 255, step: 1, default: 128)");
+
+    try {
+        SdkPropertyValueDto::fromSdkResponse({});
+        ADD_FAILURE() << "an empty answer is no value";
+    } catch (const SdkDataFormatException& e) {
+        EXPECT_EQ(e.toText(),
+                  "SdkDataFormatException: SDK returned invalid property value data\n"
+                  "Operation: SdkPropertyValueDto.fromSdkResponse\n"
+                  "Missing fields: value, flag\n"
+                  "Actual data received: {}");
+    }
+    try {
+        SdkPropertyRangeDto::fromSdkResponse({{"max", 9}, {"min", 1}, {"step", 1}});
+        ADD_FAILURE() << "a range without default is incomplete";
+    } catch (const SdkDataFormatException& e) {
+        EXPECT_EQ(e.missingFields(), QStringList{"default"});
+        EXPECT_EQ(e.toText(),
+                  "SdkDataFormatException: SDK returned invalid property range data\n"
+                  "Operation: SdkPropertyRangeDto.fromSdkResponse\n"
+                  "Missing fields: default\n"
+                  "Actual data received: {max: 9, min: 1, step: 1}");
+    }
 }
 
 }  // namespace
