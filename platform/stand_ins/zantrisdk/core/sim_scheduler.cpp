@@ -39,8 +39,10 @@ void SimScheduler::run() {
             continue;
         }
         auto first = tasks_.begin();
-        if (first->first.first > Clock::now()) {
-            wake_.wait_until(lock, first->first.first);
+        // A copy: clear() or a newer task may erase the node while this thread waits.
+        const Clock::time_point due = first->first.first;
+        if (due > Clock::now()) {
+            wake_.wait_until(lock, due);
             continue;
         }
         std::function<void()> task = std::move(first->second);

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "sim_scheduler.h"
+
+namespace zantrisim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(Scheduler, RunsTasksInDueOrderWithTiesInSchedulingOrder) {
+    SimScheduler scheduler;
+    std::mutex mutex;
+    std::vector<int> order;
+    std::atomic<int> done{0};
+    auto note = [&](int id) {
+        return [&, id] {
+            std::lock_guard lock(mutex);
+            order.push_back(id);
+            ++done;
+        };
+    };
+    scheduler.after(40, note(3));
+    scheduler.after(10, note(1));
+    scheduler.after(10, note(2));
+    scheduler.after(0, note(0));
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (done < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// The run thread waits for the earliest due time while other threads add earlier tasks and clear
+// the queue under it; each clear must leave nothing of what it dropped running afterwards.
+TEST(Scheduler, SurvivesThreadsSchedulingAndClearingWhileItWaits) {
+    for (int round = 0; round < 20; ++round) {
+        auto scheduler = std::make_unique<SimScheduler>();
+        std::atomic<int> ran{0};
+        std::atomic<bool> stop{false};
+        std::vector<std::thread> producers;
+        for (int t = 0; t < 4; ++t) {
+            producers.emplace_back([&, t] {
+                int i = 0;
+                while (!stop) {
+                    scheduler->after((i++ * 7 + t) % 5, [&ran] { ++ran; });
+                    if (i % 16 == 0) std::this_thread::yield();
+                }
+            });
+        }
+        std::thread clearer([&] {
+            while (!stop) {
+                scheduler->clear();
+                std::this_thread::sleep_for(100us);
+            }
+        });
+        std::this_thread::sleep_for(20ms);
+        stop = true;
+        for (auto& p : producers) p.join();
+        clearer.join();
+        scheduler->after(60000, [&ran] { ++ran; });  // still waited for when the scheduler goes
+        scheduler.reset();
+        EXPECT_GT(ran.load(), 0) << "round " << round;
+    }
+}
+
+TEST(Scheduler, ClearWaitsForTheRunningTaskAndDropsTheRest) {
+    SimScheduler scheduler;
+    std::atomic<bool> started{false};
+    std::atomic<bool> finished{false};
+    std::atomic<int> dropped{0};
+    scheduler.after(0, [&] {
+        started = true;
+        std::this_thread::sleep_for(50ms);
+        finished = true;
+    });
+    scheduler.after(30, [&] { ++dropped; });
+    while (!started) std::this_thread::sleep_for(1ms);
+    scheduler.clear();
+    EXPECT_TRUE(finished);
+    std::this_thread::sleep_for(60ms);
+    EXPECT_EQ(dropped.load(), 0);
+}
+
+}  // namespace
+}  // namespace zantrisim::test
