@@ -187,6 +187,52 @@ TEST(EncodableMapTest, KeepsOrderAndTellsKeyKindsApart) {
     EXPECT_EQ(m.entries()[0].first, EncodableValue("a"));
 }
 
+// A message may repeat a key: the decoded map is the one insert_or_assign would build (first
+// place, last value), with keys of different kinds kept apart and 0.0 and -0.0 one key.
+TEST(EncodableMapTest, DecodedRepeatedKeysBehaveAsInsertOrAssign) {
+    const std::vector<std::pair<EncodableValue, EncodableValue>> pairs = {
+        {"a", 1},
+        {int32_t{1}, 2},
+        {int64_t{1}, 3},
+        {0.0, 4},
+        {EncodableList{1, "x"}, 5},
+        {"a", 6},
+        {-0.0, 7},
+        {EncodableList{1, "x"}, 8},
+        {std::vector<double>{0.0}, 9},
+        {std::vector<double>{-0.0}, 10},
+        {EncodableMap{{"k", 1}}, 11},
+        {EncodableMap{{"k", 1}}, 12}};
+    EncodableMap expected;
+    EncodableList flat;
+    for (const auto& [k, v] : pairs) {
+        expected.insert_or_assign(k, v);
+        flat.push_back(k);
+        flat.push_back(v);
+    }
+    // The codec cannot write a repeated key, so the pairs go out as a list whose header is then
+    // turned into a map's (both take two bytes, so every later alignment stays the same).
+    Bytes message = StandardCodec::encodeValue(EncodableValue(flat));
+    ASSERT_EQ(message[0], 12);
+    ASSERT_EQ(message[1], pairs.size() * 2);
+    message[0] = 13;
+    message[1] = static_cast<uint8_t>(pairs.size());
+    const EncodableValue decoded = StandardCodec::decodeValue(message);
+    ASSERT_TRUE(decoded.isMap());
+    EXPECT_EQ(*decoded.getIf<EncodableMap>(), expected);
+    EXPECT_EQ(decoded.getIf<EncodableMap>()->size(), 7u);
+}
+
+// How fast a large map decodes is a bench figure (codec_bench); here only that nothing is lost.
+TEST(EncodableMapTest, LargeMapDecodesWithEveryKeyInOrder) {
+    std::vector<EncodableMap::Entry> entries;
+    for (int i = 0; i < 100000; ++i) entries.emplace_back("k" + std::to_string(99999 - i), i);
+    const EncodableMap big = EncodableMap::fromDistinctEntries(entries);
+    const EncodableValue decoded = StandardCodec::decodeValue(StandardCodec::encodeValue(EncodableValue(big)));
+    ASSERT_TRUE(decoded.isMap());
+    EXPECT_EQ(*decoded.getIf<EncodableMap>(), big);
+}
+
 TEST(EncodableValueTest, AssigningLiteralsKeepsTheirKind) {
     EncodableValue v = std::string("x");
     v = 0;

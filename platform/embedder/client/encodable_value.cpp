@@ -1,6 +1,8 @@
 #include "embedder/encodable_value.h"
 
 #include <cstdio>
+#include <functional>
+#include <type_traits>
 
 namespace zv::embedder {
 
@@ -122,6 +124,62 @@ std::string debugString(const EncodableValue& value) {
         }
     };
     return std::visit(Visitor{}, value.variant());
+}
+
+EncodableMap EncodableMap::fromDistinctEntries(std::vector<Entry> entries) {
+    EncodableMap map;
+    map.entries_ = std::move(entries);
+    return map;
+}
+
+namespace {
+
+std::size_t mix(std::size_t seed, std::size_t value) {
+    return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+template <class T>
+std::size_t hashNumber(T v) {
+    if constexpr (std::is_floating_point_v<T>) {
+        if (v == 0) return 0;  // -0.0 == 0.0
+    }
+    return std::hash<T>{}(v);
+}
+
+template <class T>
+std::size_t hashNumbers(std::size_t seed, const std::vector<T>& v) {
+    seed = mix(seed, v.size());
+    for (const T& x : v) seed = mix(seed, hashNumber(x));
+    return seed;
+}
+
+}  // namespace
+
+std::size_t hashValue(const EncodableValue& value) {
+    const std::size_t kind = value.index();
+    return std::visit(
+        [kind](const auto& x) -> std::size_t {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return kind;
+            } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, int32_t> ||
+                                 std::is_same_v<T, int64_t> || std::is_same_v<T, double>) {
+                return mix(kind, hashNumber(x));
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return mix(kind, std::hash<std::string>{}(x));
+            } else if constexpr (std::is_same_v<T, EncodableList>) {
+                std::size_t seed = mix(kind, x.size());
+                for (const auto& e : x) seed = mix(seed, hashValue(e));
+                return seed;
+            } else if constexpr (std::is_same_v<T, EncodableMap>) {
+                std::size_t seed = mix(kind, x.size());
+                for (const auto& [k, v] : x) seed = mix(mix(seed, hashValue(k)), hashValue(v));
+                return seed;
+            } else {
+                return hashNumbers(kind, x);
+            }
+        },
+        value.variant());
 }
 
 }  // namespace zv::embedder

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <type_traits>
+#include <unordered_map>
 
 namespace zv::embedder {
 
@@ -204,13 +205,30 @@ public:
             case kMap: {
                 size_t n = size();
                 if (n > (size_ - pos_) / 2) throw CodecError("truncated message");
-                EncodableMap m;
+                // Keys are found through their hash: a search of the entries per key made a large
+                // map quadratic. A repeated key keeps its first place and takes the last value.
+                std::vector<EncodableMap::Entry> entries;
+                entries.reserve(n);
+                std::unordered_multimap<size_t, size_t> positions;
+                positions.reserve(n);
                 for (size_t i = 0; i < n; ++i) {
                     EncodableValue k = value(depth + 1);
                     EncodableValue v = value(depth + 1);
-                    m.insert_or_assign(std::move(k), std::move(v));
+                    const size_t h = hashValue(k);
+                    bool repeated = false;
+                    for (auto [it, end] = positions.equal_range(h); it != end; ++it) {
+                        EncodableMap::Entry& entry = entries[it->second];
+                        if (entry.first == k) {
+                            entry.second = std::move(v);
+                            repeated = true;
+                            break;
+                        }
+                    }
+                    if (repeated) continue;
+                    positions.emplace(h, entries.size());
+                    entries.emplace_back(std::move(k), std::move(v));
                 }
-                return EncodableValue(std::move(m));
+                return EncodableValue(EncodableMap::fromDistinctEntries(std::move(entries)));
             }
             default:
                 throw CodecError("unknown type byte " + std::to_string(t));

@@ -2,6 +2,7 @@
 // conversion between kinds; readers check the exact alternative (std::get_if / isX()).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -26,6 +27,8 @@ public:
 
     EncodableMap() = default;
     EncodableMap(std::initializer_list<Entry> entries);
+    // Takes entries whose keys the caller has already made distinct (the decoder).
+    static EncodableMap fromDistinctEntries(std::vector<Entry> entries);
 
     // Replaces the value of an existing key in place, else appends.
     void insert_or_assign(EncodableValue key, EncodableValue value);
@@ -118,5 +121,8 @@ inline EncodableMap::const_iterator EncodableMap::end() const { return entries_.
 
 // A readable form for logs and test messages: null, true, 12, 1.5, "text", [..], {k: v}.
 std::string debugString(const EncodableValue& value);
+
+// A hash that agrees with operator== (0.0 and -0.0 hash alike; NaN equals nothing anyway).
+std::size_t hashValue(const EncodableValue& value);
 
 }  // namespace zv::embedder
