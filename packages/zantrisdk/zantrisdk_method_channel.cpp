@@ -1,5 +1,8 @@
 #include "zantrisdk/zantrisdk_method_channel.h"
 
+#include <cstring>
+
+#include "core/async/async.h"
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
 #include "zantrisdk/sdk_operation_error.h"
@@ -190,17 +193,13 @@ struct CallArgs {
 
 struct MethodChannelZantriSDK::State {
     std::unique_ptr<ZantrisdkChannel> channel;
-    int openTimeoutMs = kDefaultOpenTimeoutMs;
+    Limits limits;
     std::map<QString, std::shared_ptr<ProgressRoute>> progressByType;
     std::map<int, std::shared_ptr<ProgressRoute>> progressByHandle;
     std::map<QString, std::shared_ptr<PendingCompletion<int>>> pendingOpens;
     std::map<int, PendingFirmware> pendingFirmware;
     std::map<QString, std::shared_ptr<PendingCompletion<EncodableMap>>> pendingGmsl;
     ZnSdkLogStream log;
-
-    QCoro::Task<EncodableValue> invoke(const char* method, EncodableValue arguments) {
-        return channel->invoke(qs(method), std::move(arguments));
-    }
 
     // Each path removes only its own entry: a later operation may have replaced it.
     template <class Map, class Key, class Value>
@@ -227,28 +226,52 @@ QString gmslKey(int handle) { return QStringLiteral("gmsl_margin_%1").arg(handle
 using State = MethodChannelZantriSDK::State;
 using StatePtr = std::shared_ptr<State>;
 
+// The plug-in's answer to one request, within the method's limit: a native side that never
+// answers must not hold up its caller (a preview stop, the exit) for ever. The request itself
+// cannot be withdrawn; a late answer is dropped.
+QCoro::Task<EncodableValue> answerOf(StatePtr s, const char* method, EncodableValue arguments) {
+    const int limitMs = std::strcmp(method, "discoverCameraDevices") == 0 ? s->limits.discoveryMs : s->limits.answerMs;
+    auto call = s->channel->invoke(qs(method), std::move(arguments));
+    if (limitMs < 0) co_return co_await std::move(call);
+    auto limited = withTimeout(std::move(call), limitMs);
+    EncodableValue answer;
+    try {
+        answer = co_await std::move(limited);
+    } catch (const TimeoutException&) {
+        throw ChannelPlatformException(
+            QString::fromLatin1(MethodChannelZantriSDK::kCallTimeoutCode),
+            QStringLiteral("%1 did not answer within %2 ms").arg(qs(method)).arg(limitMs), EncodableValue(method));
+    }
+    co_return answer;
+}
+
 QCoro::Task<int> intCall(StatePtr s, const char* method, EncodableValue args) {
-    const EncodableValue answer = co_await s->invoke(method, std::move(args));
+    auto call = answerOf(s, method, std::move(args));
+    const EncodableValue answer = co_await std::move(call);
     co_return intAnswer(method, answer);
 }
 
 QCoro::Task<QString> textCall(StatePtr s, const char* method, EncodableValue args, QString fallback) {
-    const EncodableValue answer = co_await s->invoke(method, std::move(args));
+    auto call = answerOf(s, method, std::move(args));
+    const EncodableValue answer = co_await std::move(call);
     co_return textAnswer(method, answer, fallback);
 }
 
 QCoro::Task<EncodableMap> mapCall(StatePtr s, const char* method, EncodableValue args) {
-    const EncodableValue answer = co_await s->invoke(method, std::move(args));
+    auto call = answerOf(s, method, std::move(args));
+    const EncodableValue answer = co_await std::move(call);
     co_return textKeyedMap(method, answer);
 }
 
 QCoro::Task<QMap<QString, int>> intMapCall(StatePtr s, const char* method, EncodableValue args) {
-    const EncodableValue answer = co_await s->invoke(method, std::move(args));
+    auto call = answerOf(s, method, std::move(args));
+    const EncodableValue answer = co_await std::move(call);
     co_return intMapAnswer(method, answer);
 }
 
 QCoro::Task<int> registerReadCall(StatePtr s, const char* method, EncodableValue args, QString what) {
-    const EncodableValue answer = co_await s->invoke(method, std::move(args));
+    auto call = answerOf(s, method, std::move(args));
+    const EncodableValue answer = co_await std::move(call);
     co_return registerAnswer(answer, what);
 }
 
@@ -261,12 +284,12 @@ QCoro::Task<int> openCameraTask(StatePtr s, int handle) {
     int result = -2;
     try {
         const char* method = "openCamera";
-        auto call = s->invoke(method, handleArg(handle));
+        auto call = answerOf(s, method, handleArg(handle));
         const EncodableValue answer = co_await std::move(call);
         result = intAnswer("openCamera", answer);
         if (result == 1) {
             try {
-                result = co_await pending->wait(s->openTimeoutMs);
+                result = co_await pending->wait(s->limits.openMs);
             } catch (const TimeoutException&) {
                 failure = std::make_exception_ptr(
                     handleError("OPEN_CAMERA_TIMEOUT", "Timed out waiting for camera to open", handle));
@@ -295,7 +318,7 @@ QCoro::Task<int> firmwareTask(StatePtr s, const char* method, FirmwareKind kind,
     std::exception_ptr failure;
     int result = -2;
     try {
-        auto call = s->invoke(method, EncodableValue(std::move(args)));
+        auto call = answerOf(s, method, EncodableValue(std::move(args)));
         const EncodableValue answer = co_await std::move(call);
         result = intAnswer(method, answer);
         if (result == 1) result = co_await pending->wait();
@@ -323,7 +346,8 @@ QCoro::Task<EncodableMap> gmslTask(StatePtr s, int handle, int runParameter, ZnP
     try {
         const char* method = "runGmslMarginAlgo";
         EncodableValue args = intList({handle, runParameter});
-        const EncodableValue answer = co_await s->invoke(method, std::move(args));
+        auto call = answerOf(s, method, std::move(args));
+        const EncodableValue answer = co_await std::move(call);
         if (answer.integer() != std::optional<int64_t>(1)) {
             throw ChannelPlatformException(QStringLiteral("GMSL_MARGIN_START_FAILED"),
                                            QStringLiteral("Failed to start GMSL link margin test"), answer);
@@ -429,9 +453,12 @@ void MethodChannelZantriSDK::State::onOperationComplete(const CallArgs& args) {
 }
 
 MethodChannelZantriSDK::MethodChannelZantriSDK(std::unique_ptr<ZantrisdkChannel> channel, int openTimeoutMs)
+    : MethodChannelZantriSDK(std::move(channel), Limits{openTimeoutMs}) {}
+
+MethodChannelZantriSDK::MethodChannelZantriSDK(std::unique_ptr<ZantrisdkChannel> channel, Limits limits)
     : state_(std::make_shared<State>()) {
     state_->channel = std::move(channel);
-    state_->openTimeoutMs = openTimeoutMs;
+    state_->limits = limits;
     state_->channel->setCallHandler([weak = std::weak_ptr<State>(state_)](const embedder::MethodCall& call) {
         auto s = weak.lock();
         if (!s) return EncodableValue();
@@ -462,7 +489,7 @@ bool MethodChannelZantriSDK::hasProgressRoute(const QString& type) const {
 QCoro::Task<QStringList> MethodChannelZantriSDK::discoverCameraDevices() {
     auto s = state_;
     const char* method = "discoverCameraDevices";
-    auto call = s->invoke(method, EncodableValue());
+    auto call = answerOf(s, method, EncodableValue());
     const EncodableValue answer = co_await std::move(call);
     QStringList out;
     if (answer.isNull()) co_return out;
@@ -501,7 +528,7 @@ QCoro::Task<int> MethodChannelZantriSDK::setFormat(int handle, int formatIndex) 
 QCoro::Task<QList<EncodableMap>> MethodChannelZantriSDK::getFormatList(int handle) {
     auto s = state_;
     const char* method = "getFormatList";
-    auto call = s->invoke(method, handleArg(handle));
+    auto call = answerOf(s, method, handleArg(handle));
     const EncodableValue answer = co_await std::move(call);
     QList<EncodableMap> out;
     if (answer.isNull()) co_return out;
@@ -673,7 +700,8 @@ QCoro::Task<QList<int>> MethodChannelZantriSDK::genericI2CRead(int handle, int s
                                        {"regLen", static_cast<int32_t>(regLen)},
                                        {"regAddr", static_cast<int32_t>(regAddr)},
                                        {"dataLen", static_cast<int32_t>(dataLen)}};
-    const EncodableValue answer = co_await s->invoke(method, std::move(args));
+    auto call = answerOf(s, method, std::move(args));
+    const EncodableValue answer = co_await std::move(call);
     co_return genericReadAnswer(answer);
 }
 QCoro::Task<int> MethodChannelZantriSDK::setYamlRoutes(QString yamlPath) {

@@ -16,9 +16,20 @@ class MethodChannelZantriSDK final : public ZantriSDKPlatform {
 public:
     static constexpr int kDefaultOpenTimeoutMs = 15000;
     static constexpr const char* kGmslProgressType = "gmsl_margin_progress";
+    // The platform exception of a request the plug-in did not answer in time; its message names
+    // the method and the limit, its details the method.
+    static constexpr const char* kCallTimeoutCode = "SDK_CALL_TIMEOUT";
+
+    // How long the bridge waits. A negative limit waits for ever.
+    struct Limits {
+        int openMs = kDefaultOpenTimeoutMs;  // the completion of a camera open, after its answer
+        int answerMs = 5000;                 // the answer to every request (for a long operation: its start)
+        int discoveryMs = 10000;             // the answer to discoverCameraDevices (a bus scan)
+    };
 
     explicit MethodChannelZantriSDK(std::unique_ptr<ZantrisdkChannel> channel,
                                     int openTimeoutMs = kDefaultOpenTimeoutMs);
+    MethodChannelZantriSDK(std::unique_ptr<ZantrisdkChannel> channel, Limits limits);
     ~MethodChannelZantriSDK() override;
 
     ZnSdkLogStream& sdkLogMessages() override;

@@ -13,9 +13,10 @@
 namespace zv::test {
 
 // Loads the simulated camera SDK plug-in into host with the scenario (written into dir) and makes
-// it the application's SDK. Returns why it failed, empty on success. Header-only: only test areas
-// that link the SDK package include it.
-inline QString loadSimulatedSdk(PluginHost& host, const QTemporaryDir& dir, const QByteArray& scenarioJson) {
+// it the application's SDK, waiting as long as `limits` say. Returns why it failed, empty on
+// success. Header-only: only test areas that link the SDK package include it.
+inline QString loadSimulatedSdk(PluginHost& host, const QTemporaryDir& dir, const QByteArray& scenarioJson,
+                                MethodChannelZantriSDK::Limits limits = {}) {
     if (!dir.isValid()) return QStringLiteral("no temporary folder");
     QFile scenario(dir.filePath(QStringLiteral("scenario.json")));
     if (!scenario.open(QIODevice::WriteOnly) || scenario.write(scenarioJson) != scenarioJson.size()) {
@@ -28,7 +29,7 @@ inline QString loadSimulatedSdk(PluginHost& host, const QTemporaryDir& dir, cons
     qunsetenv("ZANTRISDK_SIM_CONFIG");
     if (!loaded) return error.isEmpty() ? QStringLiteral("the simulated SDK did not load") : error;
     ZantriSDKPlatform::setInstance(
-        std::make_shared<MethodChannelZantriSDK>(std::make_unique<PluginHostZantrisdkChannel>(host)));
+        std::make_shared<MethodChannelZantriSDK>(std::make_unique<PluginHostZantrisdkChannel>(host), limits));
     return {};
 }
 
