@@ -1,6 +1,7 @@
 #include "dmafold/dmafold.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <map>
@@ -63,7 +64,14 @@ std::shared_ptr<std::uint8_t[]> bufferFor(std::size_t capacity) {
 
 std::optional<DmafoldRgbaView> Dmafold::convertDmaToRgba(int fd, int width, int height, int pixelFormat,
                                                          int frameRate) {
-    const ConvertFn convert = converter();
+    ConvertFn convert = nullptr;
+    try {
+        convert = converter();
+    } catch (...) {
+        // Taken over on every path: without the plug-in nobody else would close it.
+        if (fd >= 0) ::close(fd);
+        throw;
+    }
     const std::size_t capacity =
         static_cast<std::size_t>(width < 0 ? 0 : width) * static_cast<std::size_t>(height < 0 ? 0 : height) * 4;
     std::shared_ptr<std::uint8_t[]> buffer = bufferFor(capacity);

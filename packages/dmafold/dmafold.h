@@ -29,8 +29,8 @@ public:
                                       std::int32_t pixelFormat, std::uint8_t* out, std::size_t capacity,
                                       std::int32_t frameRate);
 
-    // Takes the descriptor over. Nothing when the converter wrote 0 bytes. StateError when the
-    // library or entry point is missing (the descriptor was not handed over then) or when the
+    // Takes the descriptor over on every path. Nothing when the converter wrote 0 bytes. StateError
+    // when the library or entry point is missing (the descriptor is closed then) or when the
     // converter answers a negative count or one above the buffer's capacity.
     static std::optional<DmafoldRgbaView> convertDmaToRgba(int fd, int width, int height, int pixelFormat,
                                                            int frameRate);

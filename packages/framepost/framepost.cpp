@@ -1,6 +1,7 @@
 #include "framepost/framepost.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <QPointer>
 
@@ -115,7 +116,15 @@ void Framepost::uploadFrameForCamera(int cameraId, std::uint8_t* data, int size,
 }
 
 void Framepost::uploadFrameDMABufferForCamera(int cameraId, int fd, int width, int height, int pixelFormat) {
-    resolve(&NativeEntries::uploadDma, "uploadFrameDMABufferForCamera")(cameraId, fd, width, height, pixelFormat);
+    UploadDmaFn upload = nullptr;
+    try {
+        upload = resolve(&NativeEntries::uploadDma, "uploadFrameDMABufferForCamera");
+    } catch (...) {
+        // Taken over on every path: without the plug-in nobody else would close it.
+        if (fd >= 0) ::close(fd);
+        throw;
+    }
+    upload(cameraId, fd, width, height, pixelFormat);
 }
 
 QCoro::Task<> Framepost::startRtspStreamForCamera(int cameraId, QString uri, int width, int height) {

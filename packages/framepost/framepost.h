@@ -45,10 +45,12 @@ public:
     // The native call first; a failing library or an answer of 0 or less falls back to the channel.
     // A channel answer that is not an integer is a FormatException.
     static QCoro::Task<std::int64_t> createTextureForCamera(int cameraId, int width, int height);
-    // Both take the buffer or descriptor over, also when they throw after the plug-in was reached.
-    // StateError when the library or the entry point is missing (nothing was handed over then).
+    // Takes the buffer over, also when it throws after the plug-in was reached. StateError when the
+    // library or the entry point is missing (nothing was handed over then).
     static void uploadFrameForCamera(int cameraId, std::uint8_t* data, int size, int width, int height,
                                      int pixelFormat);
+    // Takes the descriptor over on every path: StateError when the library or the entry point is
+    // missing, and the descriptor is closed then.
     static void uploadFrameDMABufferForCamera(int cameraId, int fd, int width, int height, int pixelFormat);
     static QCoro::Task<> startRtspStreamForCamera(int cameraId, QString uri, int width, int height);
     static QCoro::Task<> stopRtspStreamForCamera(int cameraId);

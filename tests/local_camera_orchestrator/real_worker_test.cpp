@@ -1,8 +1,11 @@
-// The orchestrator over real stream workers and the simulated SDK, whose counters show whether
-// every buffer and descriptor went back exactly once.
+// The orchestrator over real stream workers, the simulated SDK and the real video output plug-in,
+// whose counters show whether every buffer and descriptor went back exactly once, to the SDK.
 #include "../local_camera_streaming/streaming_fixture.h"
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
+#include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
+#include "features/video_texture/data/services/plugin_video_frame_output.h"
+#include "framepost/framepost.h"
 #include "orchestrator_fixture.h"
 
 namespace zv::test {
@@ -21,6 +24,9 @@ class RealWorkerOrchestratorTest : public SimulatedCameraTest, public ::testing:
 TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) {
     const RealStreamCase& c = GetParam();
     load(c.formats);
+    QString framepostError;
+    ASSERT_TRUE(host_->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
+    Framepost::useHost(host_.get());
     const std::int32_t handle = openStreaming();
     LocalCameraStreamOrchestratorImpl orchestrator;
     const auto key = LocalCameraStreamKey::main(QStringLiteral("/dev/video0"));
@@ -29,6 +35,8 @@ TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) 
     request.width = 64;
     request.height = 48;
     request.format = c.format;
+    // A texture of the video output plug-in behind the camera id, so uploads are really drawn.
+    EXPECT_GT(await(Framepost::createTextureForCamera(int(request.cameraId), 64, 48)), 0);
 
     QStringList journal;
     auto counting = std::make_shared<RecordingSink>(QStringLiteral("counting"), journal);
@@ -38,6 +46,9 @@ TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) 
     LocalCameraFrameSinkList sinks{std::make_shared<DiagnosticFrameSink>()};
     if (c.slowSink) sinks.push_back(slow);
     sinks.push_back(counting);
+    // The sink that takes frames over, as in the preview's list: the plug-in frees regular buffers
+    // through the SDK and closes what it is handed.
+    sinks.push_back(std::make_shared<FramepostFrameSink>(std::make_shared<PluginVideoFrameOutput>()));
     sinks.push_back(std::make_shared<CallbackFrameSink>(nullptr, [&](int, double) { ++frameRates; }));
 
     await(orchestrator.start(request, sinks));
@@ -48,8 +59,11 @@ TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) 
 
     const ZantrisdkSimFrameStats s = stats();
     if (c.dma) {
+        // Given back through releaseImageFd on their camera, none merely closed: an SDK with a
+        // fixed buffer queue would otherwise run dry.
         EXPECT_GT(s.fdsHandedOut, 10);
         EXPECT_EQ(s.fdsReleased, s.fdsHandedOut);
+        EXPECT_EQ(s.fdsClosedByConsumer, 0);
         EXPECT_EQ(s.unknownFdReleases, 0);
         EXPECT_EQ(s.liveFds, 0);
     } else {
@@ -64,6 +78,7 @@ TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) 
         EXPECT_GT(orchestrator.droppedFrameCount(key), 0);
     }
     EXPECT_EQ(journal.count("counting onStop /dev/video0"), 1);
+    Framepost::useHost(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,3 +1,7 @@
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include <QDir>
@@ -33,16 +37,33 @@ public:
     std::vector<Upload> uploads;
 };
 
+// A descriptor that stands for an SDK buffer: a memfd whose identity (inode) a duplicate shares.
+struct DmaBufferFd {
+    DmaBufferFd() : fd(::memfd_create("sink-test", MFD_CLOEXEC)) {}
+    ~DmaBufferFd() { ::close(fd); }
+    static ino_t inodeOf(int fd) {
+        struct stat st {};
+        return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+    }
+    int fd;
+};
+
 class FramepostSinkTest : public ::testing::Test {
 protected:
+    // Like the plug-in, the upload takes over (closes) the descriptor it is handed, also when it fails.
     FramepostSinkTest()
         : sink_(output_, [this](int cameraId, int fd, int width, int height, int format) {
+              dmaInodes_.push_back(DmaBufferFd::inodeOf(fd));
+              dmaReleasesAtUpload_.push_back(int(ledger_.released.size()));
+              ::close(fd);
               if (failDma_) throw StateError(QStringLiteral("no texture"));
               dmaUploads_.push_back({std::uintptr_t(fd), 0, cameraId, width, height, format});
           }) {}
 
     std::shared_ptr<RecordingOutput> output_ = std::make_shared<RecordingOutput>();
     std::vector<Upload> dmaUploads_;
+    std::vector<ino_t> dmaInodes_;
+    std::vector<int> dmaReleasesAtUpload_;
     bool failDma_ = false;
     FramepostFrameSink sink_;
     const LocalCameraStreamKey key_ = LocalCameraStreamKey::simulationSlot(2, QStringLiteral("/dev/video2"));
@@ -58,14 +79,21 @@ TEST_F(FramepostSinkTest, HandsBuffersAndDescriptorsOverOnlyBetweenStartAndStop)
     EXPECT_FALSE(early->bufferLease().consumed());
 
     await(sink_.onStart(sessionFor(request)));
+    const DmaBufferFd buffer;
     const auto frame = regularPacket(key_, 0x200, ledger_, 640, 480, 1);
-    const auto dma = dmaPacket(key_, 42, ledger_);
+    const auto dma = dmaPacket(key_, buffer.fd, ledger_);
     await(sink_.onFrame(*frame));
     await(sink_.onFrame(*dma));
     await(sink_.onFrame(LocalCameraFrameStatsPacket(key_, 30)));
     EXPECT_TRUE(frame->bufferLease().consumed());
+    EXPECT_EQ(ledger_.count(0x200), 0);  // taken over by the plug-in, not given back
+    // The plug-in got a duplicate of the SDK's descriptor; the original went back to the SDK once
+    // (after the upload), so a fixed buffer queue gets every buffer back.
     EXPECT_TRUE(dma->fdLease().consumed());
-    EXPECT_EQ(ledger_.count(0x200) + ledger_.count(42), 0);  // taken over, not given back
+    EXPECT_EQ(ledger_.count(buffer.fd), 1);
+    ASSERT_EQ(dmaInodes_.size(), 1u);
+    EXPECT_EQ(dmaInodes_[0], DmaBufferFd::inodeOf(buffer.fd));
+    EXPECT_EQ(dmaReleasesAtUpload_[0], 0);
     ASSERT_EQ(output_->uploads.size(), 1u);
     const Upload& u = output_->uploads[0];
     EXPECT_EQ(u.address, 0x200u);
@@ -75,7 +103,7 @@ TEST_F(FramepostSinkTest, HandsBuffersAndDescriptorsOverOnlyBetweenStartAndStop)
     EXPECT_EQ(u.height, 480);
     EXPECT_EQ(u.format, 1);
     ASSERT_EQ(dmaUploads_.size(), 1u);
-    EXPECT_EQ(dmaUploads_[0].address, 42u);
+    EXPECT_NE(dmaUploads_[0].address, std::uintptr_t(buffer.fd));
     EXPECT_EQ(dmaUploads_[0].cameraId, 1001);
     EXPECT_EQ(dmaUploads_[0].format, 3);
 
@@ -100,10 +128,21 @@ TEST_F(FramepostSinkTest, FailedRegularUploadGivesTheBufferBackAndRethrows) {
 TEST_F(FramepostSinkTest, FailedDmaUploadLeavesTheDescriptorToTheOrchestrator) {
     await(sink_.onStart(sessionFor(requestFor(key_))));
     failDma_ = true;
-    const auto dma = dmaPacket(key_, 9, ledger_);
+    const DmaBufferFd buffer;
+    const auto dma = dmaPacket(key_, buffer.fd, ledger_);
     EXPECT_THROW(await(sink_.onFrame(*dma)), StateError);
     EXPECT_FALSE(dma->fdLease().consumed());
-    EXPECT_EQ(ledger_.count(9), 0);
+    EXPECT_EQ(ledger_.count(buffer.fd), 0);
+    EXPECT_EQ(dmaInodes_.size(), 1u);
+}
+
+TEST_F(FramepostSinkTest, DescriptorThatCannotBeDuplicatedReachesNoPluginAndStaysWithTheStream) {
+    await(sink_.onStart(sessionFor(requestFor(key_))));
+    const int closedFd = DmaBufferFd().fd;  // a number that names nothing now
+    const auto dma = dmaPacket(key_, closedFd, ledger_);
+    EXPECT_THROW(await(sink_.onFrame(*dma)), StateError);
+    EXPECT_TRUE(dmaInodes_.empty());
+    EXPECT_FALSE(dma->fdLease().consumed());
 }
 
 TEST(CallbackFrameSinkTest, PassesFrameRatesAndErrorsBySlotKey) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -27,7 +31,23 @@ struct Delivered {
 };
 
 struct DmaCall {
-    int fd, width, height, pixelFormat, frameRate;
+    ino_t inode;  // of the descriptor the converter was handed
+    int width, height, pixelFormat, frameRate;
+    int releasesAtCall;
+};
+
+ino_t inodeOf(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+// A descriptor that stands for an SDK buffer.
+struct DmaBufferFd {
+    DmaBufferFd() : fd(::memfd_create("software-sink-test", MFD_CLOEXEC)) {}
+    ~DmaBufferFd() { ::close(fd); }
+    DmaBufferFd(const DmaBufferFd&) = delete;
+    DmaBufferFd& operator=(const DmaBufferFd&) = delete;
+    int fd;
 };
 
 // A native frame buffer with a lease that counts its releases.
@@ -53,13 +73,15 @@ protected:
         };
     }
     SoftwareRenderFrameSink::DmaConverter converter() {
+        // Like the plug-in, it takes over (closes) the descriptor it is handed.
         return [this](int fd, int w, int h, int pf, int rate) -> std::optional<QByteArray> {
-            dmaCalls.push_back({fd, w, h, pf, rate});
+            dmaCalls.push_back({inodeOf(fd), w, h, pf, rate, dmaReleases});
+            ::close(fd);
             return dmaResult;
         };
     }
-    std::shared_ptr<LocalCameraDmaFdLease> dmaLease(int fd) {
-        return std::make_shared<LocalCameraDmaFdLease>(fd, [this](std::int64_t) { ++dmaReleases; });
+    std::shared_ptr<LocalCameraDmaFdLease> dmaLease(const DmaBufferFd& buffer) {
+        return std::make_shared<LocalCameraDmaFdLease>(buffer.fd, [this](std::int64_t) { ++dmaReleases; });
     }
 
     std::vector<Delivered> delivered;
@@ -103,7 +125,8 @@ TEST_F(SoftwareRenderFrameSinkTest, AMainStreamUsesTheSameSlotKeyAsTheCallbackSi
 
 TEST_F(SoftwareRenderFrameSinkTest, WithoutAnOwnerNothingIsTouched) {
     NativeFrame frame(QByteArray(4, 0));
-    auto fd = dmaLease(41);
+    const DmaBufferFd buffer;
+    auto fd = dmaLease(buffer);
     SoftwareRenderFrameSink sink({}, converter());
     test::await(sink.onFrame(LocalCameraRegularFramePacket(slot3, 2, 1, 1, 30, frame.lease)));
     test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 1, 1, 30, fd)));
@@ -130,18 +153,22 @@ TEST_F(SoftwareRenderFrameSinkTest, ConvertsADmaFrameAndHandsOnRgba) {
         SCOPED_TRACE(c.fps);
         delivered.clear();
         dmaCalls.clear();
-        auto fd = dmaLease(41);
+        dmaReleases = 0;
+        const DmaBufferFd buffer;
+        auto fd = dmaLease(buffer);
         SoftwareRenderFrameSink sink(recorder(), converter());
         test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 2, 3, c.fps, fd)));
 
         ASSERT_EQ(dmaCalls.size(), 1u);
-        EXPECT_EQ(dmaCalls[0].fd, 41);
+        EXPECT_EQ(dmaCalls[0].inode, inodeOf(buffer.fd));
         EXPECT_EQ(dmaCalls[0].width, 2);
         EXPECT_EQ(dmaCalls[0].height, 2);
         EXPECT_EQ(dmaCalls[0].pixelFormat, 3);
         EXPECT_EQ(dmaCalls[0].frameRate, c.frameRate);
+        // The converter had a duplicate; the SDK's descriptor went back once, after the conversion.
+        EXPECT_EQ(dmaCalls[0].releasesAtCall, 0);
         EXPECT_TRUE(fd->consumed());
-        EXPECT_EQ(dmaReleases, 0);  // the converter owns the descriptor now
+        EXPECT_EQ(dmaReleases, 1);
 
         ASSERT_EQ(delivered.size(), 1u);
         EXPECT_EQ(delivered[0].bytes, *dmaResult);
@@ -153,19 +180,20 @@ TEST_F(SoftwareRenderFrameSinkTest, ConvertsADmaFrameAndHandsOnRgba) {
 TEST_F(SoftwareRenderFrameSinkTest, ADmaConversionWithoutResultLogsAndCallsNobody) {
     test::LogCapture logs;
     dmaResult.reset();
-    auto fd = dmaLease(57);
+    const DmaBufferFd buffer;
+    auto fd = dmaLease(buffer);
     SoftwareRenderFrameSink sink(recorder(), converter());
     test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 2, 3, 30, fd)));
 
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(fd->consumed());
-    EXPECT_EQ(dmaReleases, 0);
+    EXPECT_EQ(dmaReleases, 1);
     const auto entries = logs.withTag("SoftwareRenderFrameSink");
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, LogLevel::warning);
     EXPECT_EQ(entries[0].message, "DMA to RGBA conversion returned null");
     EXPECT_EQ(entries[0].value("streamKey")->toString(), "3");
-    EXPECT_EQ(entries[0].value("dmaFd")->toLongLong(), 57);
+    EXPECT_EQ(entries[0].value("dmaFd")->toLongLong(), buffer.fd);
 }
 
 TEST_F(SoftwareRenderFrameSinkTest, AnOwnerFailureReachesTheCallerAfterTheBufferWentBack) {
@@ -176,9 +204,11 @@ TEST_F(SoftwareRenderFrameSinkTest, AnOwnerFailureReachesTheCallerAfterTheBuffer
                  std::runtime_error);
     EXPECT_EQ(frame.releases, 1);
 
-    auto fd = dmaLease(8);
+    const DmaBufferFd buffer;
+    auto fd = dmaLease(buffer);
     EXPECT_THROW(test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 2, 3, 30, fd))), std::runtime_error);
     EXPECT_TRUE(fd->consumed());
+    EXPECT_EQ(dmaReleases, 1);
 }
 
 // The whole road: native memory, the sink, an owner that keeps the latest frame, the view.
@@ -191,7 +221,8 @@ TEST_F(SoftwareRenderFrameSinkTest, FramesFromNativeMemoryAndDmaReachTheView) {
             else view->setFrame(bytes, w, h, f);
             co_return;
         },
-        [](int, int, int, int, int) -> std::optional<QByteArray> {
+        [](int fd, int, int, int, int) -> std::optional<QByteArray> {
+            ::close(fd);
             QByteArray rgba;
             for (int i = 0; i < 4; ++i) rgba.append(char(0)).append(char(0)).append(char(255)).append(char(255));
             return rgba;
@@ -205,7 +236,8 @@ TEST_F(SoftwareRenderFrameSinkTest, FramesFromNativeMemoryAndDmaReachTheView) {
     EXPECT_EQ(pixelAt(*view->image(), 3, 0), test::referenceRgb(0x51, 0x5a, 0xf0));
     EXPECT_GT(pixelAt(*view->image(), 3, 0).red(), 200);
 
-    test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 2, 3, 30, dmaLease(5))));
+    const DmaBufferFd buffer;
+    test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 2, 3, 30, dmaLease(buffer))));
     ASSERT_TRUE(test::waitUntil([&] { return view->image()->size() == QSize(2, 2); }));
     EXPECT_EQ(pixelAt(*view->image(), 1, 1), QColor(Qt::blue));
 }

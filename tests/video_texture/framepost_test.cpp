@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <vector>
 
 #include "core/errors/app_errors.h"
@@ -158,7 +161,12 @@ TEST_F(FramepostBridgeTest, MissingLibraryLeavesCreationToTheChannelAndFailsUplo
     EXPECT_EQ(await(Framepost::createTextureForCamera(1000, 8, 8)), 5);
     std::uint8_t byte = 0;
     EXPECT_THROW(Framepost::uploadFrameForCamera(1000, &byte, 1, 1, 1, 1), StateError);
-    EXPECT_THROW(Framepost::uploadFrameDMABufferForCamera(1000, 3, 1, 1, 1), StateError);
+    // The descriptor is taken over all the same: nobody else would close it.
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    EXPECT_THROW(Framepost::uploadFrameDMABufferForCamera(1000, pipeFds[0], 1, 1, 1), StateError);
+    EXPECT_EQ(::fcntl(pipeFds[0], F_GETFD), -1);
+    ::close(pipeFds[1]);
 }
 
 TEST_F(FramepostBridgeTest, TexturePluginInitializesBeforeEveryCreation) {

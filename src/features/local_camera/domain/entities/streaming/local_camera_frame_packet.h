@@ -81,6 +81,13 @@ public:
     std::int64_t dmaFd() const { return dmaFd_; }
     bool consumed() const { return consumed_; }
 
+    // The reader may use the descriptor only during the call; the lease keeps it.
+    template <class Reader>
+    auto borrowFd(Reader&& reader) const {
+        check();
+        return reader(dmaFd_);
+    }
+
     std::int64_t consumeFd() {
         check();
         consumed_ = true;

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "features/local_camera/data/services/streaming/sinks/dma_fd_duplicate.h"
 #include "framepost/framepost.h"
 
 namespace zv {
@@ -53,8 +54,12 @@ void FramepostFrameSink::upload(const LocalCameraFramePacket& packet) {
             throw;
         }
     } else if (const auto* dma = dynamic_cast<const LocalCameraDmaFramePacket*>(&packet)) {
-        dma->fdLease().consumeFdWith(
-            [&](std::int64_t fd) { dmaUpload_(cameraId, int(fd), width, height, format); });
+        // The plug-in takes over the descriptor it is handed: it gets a duplicate, and the
+        // original goes back to the SDK once the upload has read the frame. A throw leaves the
+        // original to the orchestrator's release.
+        LocalCameraDmaFdLease& lease = dma->fdLease();
+        lease.borrowFd([&](std::int64_t fd) { dmaUpload_(cameraId, duplicateDmaFd(fd), width, height, format); });
+        lease.releaseIfUnconsumed();
     }
 }
 

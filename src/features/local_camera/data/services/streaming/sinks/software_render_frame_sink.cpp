@@ -4,6 +4,7 @@
 
 #include "core/utils/app_logger.h"
 #include "dmafold/dmafold.h"
+#include "features/local_camera/data/services/streaming/sinks/dma_fd_duplicate.h"
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/domain/entities/local_camera_image_format.h"
 
@@ -46,9 +47,16 @@ QCoro::Task<> SoftwareRenderFrameSink::onFrame(const LocalCameraFramePacket& pac
     }
 
     if (auto* dma = dynamic_cast<const LocalCameraDmaFramePacket*>(&packet)) {
-        const std::int64_t dmaFd = dma->fdLease().consumeFd();
+        // The converter takes over the descriptor it is handed: it gets a duplicate, and the
+        // original goes back to the SDK once the conversion has read the frame (on a throw, through
+        // the orchestrator's release).
+        LocalCameraDmaFdLease& lease = dma->fdLease();
+        const std::int64_t dmaFd = lease.dmaFd();
         const QString streamKey = packet.key().id();
-        std::optional<QByteArray> rgba = dmaConverter_(int(dmaFd), width, height, format, int(std::lround(fps)));
+        std::optional<QByteArray> rgba = lease.borrowFd([&](std::int64_t fd) {
+            return dmaConverter_(duplicateDmaFd(fd), width, height, format, int(std::lround(fps)));
+        });
+        lease.releaseIfUnconsumed();
         if (!rgba) {
             devLogWarning(QStringLiteral("DMA to RGBA conversion returned null"), QStringLiteral("SoftwareRenderFrameSink"),
                           LogData{{QStringLiteral("streamKey"), streamKey}, {QStringLiteral("dmaFd"), qint64(dmaFd)}});
