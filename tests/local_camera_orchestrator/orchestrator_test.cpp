@@ -71,13 +71,60 @@ TEST_F(OrchestratorTest, TwoStopsAtOnceShareOneOnStop) {
     EXPECT_EQ(journal_.count("a onStop /dev/video0"), 1);
 }
 
-TEST_F(OrchestratorTest, WorkerEndingByItselfReachesSinksAsErrorThenStop) {
+TEST_F(OrchestratorTest, WorkerEndingByItselfReachesSinksAsErrorThenStopAndIsLogged) {
+    LogCapture logs;
     auto s = sink("a");
     await(orchestrator_.start(requestFor(mainKey_), {s}));
     lastWorker().endByItself(-2);
     ASSERT_TRUE(waitUntil([&] { return journal_.contains("a onStop /dev/video0"); }));
     EXPECT_EQ(journal_.mid(1), (QStringList{"a onError-2 /dev/video0", "a onStop /dev/video0"}));
     EXPECT_FALSE(orchestrator_.isStreaming(mainKey_));
+
+    // The end of the stream names camera, code and meaning in the log.
+    const auto entries = logs.withMessage("Local camera stream ended with an error");
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].level, LogLevel::error);
+    EXPECT_EQ(entries[0].tag, "LocalCameraStreamOrchestrator");
+    EXPECT_EQ(entries[0].error.value_or(QString()), QStringLiteral("device occupied (code -2)"));
+    EXPECT_EQ(entries[0].value("devicePath")->toString(), "/dev/video0");
+    EXPECT_EQ(entries[0].value("handleId")->toLongLong(), 7);
+    EXPECT_EQ(entries[0].value("cameraId")->toLongLong(), 1000);
+    EXPECT_EQ(entries[0].value("errorCode")->toLongLong(), -2);
+    EXPECT_EQ(entries[0].value("meaning")->toString(), "device occupied");
+}
+
+// An SDK may report absurd formats; a stream of one would allocate gigabytes before its first frame.
+TEST_F(OrchestratorTest, AnAbsurdFrameSizeIsRefusedBeforeAnyWorkerAndLeavesTheRunningStream) {
+    await(orchestrator_.start(requestFor(mainKey_), {sink("a")}));
+    struct Case {
+        std::int64_t width, height, format;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{70000, 70000, 1, "Invalid argument(s): Frame size 70000 x 70000 is too large to stream: at most 16384 "
+                                "pixels a side and 512 MiB a frame"},
+          Case{2147483647, 2, 1, "Invalid argument(s): Frame size 2147483647 x 2 is too large to stream: at most 16384 "
+                                 "pixels a side and 512 MiB a frame"},
+          Case{16384, 16384, 4, "Invalid argument(s): Frame size 16384 x 16384 is too large to stream: at most 16384 "
+                                "pixels a side and 512 MiB a frame"},
+          Case{-4, 2, 1, "Invalid argument(s): Frame size -4 x 2 is not a frame size"}}) {
+        LocalCameraStreamRequest request = requestFor(mainKey_);
+        request.width = c.width;
+        request.height = c.height;
+        request.format = c.format;
+        EXPECT_EQ(errorOf(orchestrator_.start(request, {sink("b")})), c.error);
+    }
+    EXPECT_EQ(workers_.size(), 1u);
+    EXPECT_TRUE(orchestrator_.isStreaming(mainKey_));
+    EXPECT_FALSE(journal_.contains("a onStop /dev/video0"));
+
+    // The largest frames that fit still start.
+    LocalCameraStreamRequest largest = requestFor(mainKey_);
+    largest.width = 16384;
+    largest.height = 16384;
+    largest.format = 1;  // YUY2: exactly 512 MiB
+    await(orchestrator_.start(largest, {sink("c")}));
+    EXPECT_EQ(workers_.size(), 2u);
 }
 
 TEST_F(OrchestratorTest, StopByDevicePathMatchesDevicePathOrId) {

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
@@ -143,6 +144,28 @@ TEST_F(FramepostSinkTest, DescriptorThatCannotBeDuplicatedReachesNoPluginAndStay
     EXPECT_THROW(await(sink_.onFrame(*dma)), StateError);
     EXPECT_TRUE(dmaInodes_.empty());
     EXPECT_FALSE(dma->fdLease().consumed());
+}
+
+// A grab stuck in the driver posts no frame rate at all: the owner is told 0 once per stall,
+// and nothing after the stream stopped.
+TEST(CallbackFrameSinkTest, AStreamWithoutFrameRatesForTheStallLimitReadsZeroOnce) {
+    std::vector<double> rates;
+    CallbackFrameSink sink(nullptr, [&](int, double fps) { rates.push_back(fps); }, /*stallMs=*/40);
+    const auto key = LocalCameraStreamKey::main(QStringLiteral("/dev/video0"));
+    const LocalCameraStreamRequest request = requestFor(key);
+    await(sink.onStart(sessionFor(request)));
+    await(sink.onFrame(LocalCameraFrameStatsPacket(key, 30)));
+    ASSERT_TRUE(waitUntil([&] { return rates.size() == 2; }, 5000));
+    EXPECT_EQ(rates, (std::vector<double>{30, 0}));
+    QThread::msleep(120);
+    settle();
+    EXPECT_EQ(rates.size(), 2u);
+
+    await(sink.onFrame(LocalCameraFrameStatsPacket(key, 25)));
+    await(sink.onStop(sessionFor(request)));
+    QThread::msleep(120);
+    settle();
+    EXPECT_EQ(rates, (std::vector<double>{30, 0, 25}));
 }
 
 TEST(CallbackFrameSinkTest, PassesFrameRatesAndErrorsBySlotKey) {

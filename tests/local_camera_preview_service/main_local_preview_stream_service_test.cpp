@@ -41,6 +41,13 @@ std::shared_ptr<const PreparedLocalCamera> makeCamera(CameraKind kind, const QSt
                                                   QStringLiteral("2.1.4"), QStringLiteral("1.0.9"));
 }
 
+std::shared_ptr<const PreparedLocalCamera> cameraWithFormat(LocalCameraFormatEntity format) {
+    return std::make_shared<const UsbLocalCamera>(
+        kName, kPath, ZnCameraInterfaceType::usb, QList<LocalCameraFormatEntity>{format}, 0,
+        ZnUsbDeviceSpeed::superSpeed, QStringLiteral("A1B2C3"), QStringLiteral("2560"), QStringLiteral("C1D4"),
+        QStringLiteral("2.1.4"), QStringLiteral("1.0.9"));
+}
+
 // The calls of a start that got as far as the orchestrator.
 const QStringList kFullStart{"acquire(/dev/video0,1920,1080)", "setFormat(7,1)", "startStreaming(7)",
                              "buildSinks(/dev/video0)", "orchestrator.start(/dev/video0)"};
@@ -186,6 +193,15 @@ TEST_F(MainPreviewStreamServiceTest, StartWithoutAUsableSessionFailsBeforeTouchi
          QStringLiteral("Bad state: Main local camera is missing a selected stream format.")},
         {"selection not in the list", makeCamera(CameraKind::usb, kPath, 5),
          QStringLiteral("Bad state: Main local camera is missing a selected stream format.")},
+        // Absurd formats an SDK may report: refused before a texture or an SDK buffer is made.
+        {"a side beyond the limit", cameraWithFormat({0, 0, 70000, 70000, 30, ZnImageFormat::yuy2}),
+         QStringLiteral("Invalid argument(s): Frame size 70000 x 70000 is too large to stream: at most 16384 "
+                        "pixels a side and 512 MiB a frame")},
+        {"a frame beyond the limit", cameraWithFormat({0, 0, 2147483647, 2, 30, ZnImageFormat::yuy2}),
+         QStringLiteral("Invalid argument(s): Frame size 2147483647 x 2 is too large to stream: at most 16384 "
+                        "pixels a side and 512 MiB a frame")},
+        {"no pixels", cameraWithFormat({0, 0, 0, 1080, 30, ZnImageFormat::yuy2}),
+         QStringLiteral("Invalid argument(s): Frame size 0 x 1080 is not a frame size")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

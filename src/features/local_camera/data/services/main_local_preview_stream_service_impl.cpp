@@ -6,6 +6,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "features/local_camera/domain/services/streaming/local_camera_frame_bounds.h"
 
 namespace zv {
 
@@ -54,6 +55,10 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
     }
     const std::optional<LocalCameraFormatEntity> format = camera.selectedFormat();
     if (!format) throw StateError(QStringLiteral("Main local camera is missing a selected stream format."));
+    // Before the texture and the SDK's buffers are made for it.
+    if (auto refusal = LocalCameraFrameBounds::refusal(format->width, format->height, znValue(format->format))) {
+        throw ArgumentError(*refusal);
+    }
 
     const QString devicePath = camera.devicePath();
     const ZnCameraHandle handle = main->session().handle;

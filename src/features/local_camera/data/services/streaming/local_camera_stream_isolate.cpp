@@ -55,6 +55,23 @@ QString textForm(LocalCameraStreamErrorCode code) {
     return QStringLiteral("LocalCameraStreamErrorCode.") + memberName(code);
 }
 
+QString localCameraStreamErrorMeaning(std::int64_t code) {
+    switch (code) {
+        case -1:
+            return QStringLiteral("no frame within the wait limit");
+        case -2:
+            return QStringLiteral("device occupied");
+        case -3:
+            return QStringLiteral("internal error of the camera SDK");
+        case -4:
+            return QStringLiteral("frame buffer corrupted");
+        case -999:
+            return QStringLiteral("a frame sink failed, or an error code the stream does not know");
+        default:
+            return QStringLiteral("an error code the stream does not know");
+    }
+}
+
 LocalCameraStreamFpsCalculator::LocalCameraStreamFpsCalculator(Now now)
     : now_(now ? std::move(now) : Now(systemNowUs)) {}
 

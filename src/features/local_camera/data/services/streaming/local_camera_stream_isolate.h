@@ -31,6 +31,9 @@ LocalCameraStreamErrorCode localCameraStreamErrorCodeFromCode(std::int64_t code)
 QString memberName(LocalCameraStreamErrorCode code);
 // "LocalCameraStreamErrorCode.timeout"
 QString textForm(LocalCameraStreamErrorCode code);
+// What a stream's error code means, for the log ("device occupied", ...; -999 is also the code of a
+// fatal sink failure).
+QString localCameraStreamErrorMeaning(std::int64_t code);
 
 // Smoothed frame rate over the intervals between posted frames.
 class LocalCameraStreamFpsCalculator {

@@ -12,6 +12,8 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/local_camera/data/services/streaming/local_camera_base_stream_worker.h"
+#include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
+#include "features/local_camera/domain/services/streaming/local_camera_frame_bounds.h"
 
 namespace zv {
 
@@ -95,6 +97,10 @@ std::int64_t LocalCameraStreamOrchestratorImpl::droppedFrameCount(const LocalCam
 
 QCoro::Task<> LocalCameraStreamOrchestratorImpl::start(LocalCameraStreamRequest request,
                                                        LocalCameraFrameSinkList sinks) {
+    // Refused before the key's running stream is touched or a worker is made.
+    if (auto refusal = LocalCameraFrameBounds::refusal(request.width, request.height, request.format)) {
+        throw ArgumentError(*refusal);
+    }
     const std::uint64_t g = generation(request.key);
     // Tasks are named before awaiting: GCC 12 may destroy temporaries of a co_await expression twice.
     QCoro::Task<> started = startFrom(std::move(request), std::move(sinks), g);
@@ -343,6 +349,17 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleFrame(std::shared_ptr<Run
 
 QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleError(std::shared_ptr<Runtime> runtime,
                                                              std::shared_ptr<const LocalCameraStreamErrorEvent> event) {
+    // The stream ends here: the log says which camera and why, whatever the sinks do with it.
+    const LocalCameraStreamRequest& request = runtime->session.request;
+    devLogError(QStringLiteral("Local camera stream ended with an error"), kTag,
+                QStringLiteral("%1 (code %2)").arg(localCameraStreamErrorMeaning(event->errorCode())).arg(event->errorCode()),
+                std::nullopt,
+                LogData{{QStringLiteral("streamKey"), runtime->session.key.id()},
+                        {QStringLiteral("devicePath"), request.devicePath},
+                        {QStringLiteral("cameraId"), qint64(request.cameraId)},
+                        {QStringLiteral("handleId"), qint64(request.handleId)},
+                        {QStringLiteral("errorCode"), qint64(event->errorCode())},
+                        {QStringLiteral("meaning"), localCameraStreamErrorMeaning(event->errorCode())}});
     try {
         QCoro::Task<> pass =
             runPass(runtime, [event](LocalCameraFrameSink& sink) { return sink.onError(*event); }, false, true);

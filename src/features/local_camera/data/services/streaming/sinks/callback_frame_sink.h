@@ -2,19 +2,28 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include <QTimer>
 
 #include "features/local_camera/domain/services/streaming/local_camera_frame_sink.h"
 
 namespace zv {
 
-// Hands frame rates and stream errors to the stream's owner, by slot key.
+// Hands frame rates and stream errors to the stream's owner, by slot key. A stream from which no
+// frame rate came for stallMs (a grab stuck in the driver posts nothing) is reported at 0 once,
+// so that the owner does not go on showing the last rate.
 class CallbackFrameSink : public LocalCameraFrameSink {
 public:
     using OnError = std::function<void(int slotKey, int errorCode)>;
     using OnFrameStats = std::function<void(int slotKey, double fps)>;
+    static constexpr int kDefaultStallMs = 1000;
 
-    CallbackFrameSink(OnError onError, OnFrameStats onFrameStats)
-        : onError_(std::move(onError)), onFrameStats_(std::move(onFrameStats)) {}
+    CallbackFrameSink(OnError onError, OnFrameStats onFrameStats, int stallMs = kDefaultStallMs);
+    ~CallbackFrameSink() override;
+    CallbackFrameSink(const CallbackFrameSink&) = delete;
+    CallbackFrameSink& operator=(const CallbackFrameSink&) = delete;
 
     // The key's slot index, or a hash of its id for keys without one.
     static int slotKey(const LocalCameraStreamKey& key);
@@ -28,8 +37,12 @@ public:
     }
 
 private:
+    void watchForStall(const LocalCameraStreamKey& key);
+
     OnError onError_;
     OnFrameStats onFrameStats_;
+    int stallMs_;
+    std::unordered_map<LocalCameraStreamKey, std::unique_ptr<QTimer>> stallTimers_;
 };
 
 }  // namespace zv
