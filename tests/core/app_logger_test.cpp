@@ -1,11 +1,14 @@
+#include <algorithm>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
@@ -364,7 +367,8 @@ TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
         "AppLogger: Write failed, retrying in 3200ms (attempt 5)"};
     for (std::size_t i = 0; i < announced.size(); ++i) {
         logger->flushNow();
-        ASSERT_EQ(printed.size(), i + 1);
+        ASSERT_EQ(printed.size(), i + 2);
+        if (i == 0) EXPECT_EQ(printed[0], "AppLogger: Cannot write " + logFile() + ": No space left on device");
         EXPECT_EQ(printed.back(), announced[i]);
         EXPECT_EQ(logger->queueLength(), 2) << "nothing lost while retrying";
         EXPECT_TRUE(logger->isRetryPending());
@@ -376,7 +380,7 @@ TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
     EXPECT_EQ(logger->droppedCount(), 2);
 }
 
-TEST_F(LoggerTest, RetryKeepsOrderAheadOfNewEntriesAndANewEntryResetsTheCount) {
+TEST_F(LoggerTest, RetryKeepsOrderAheadOfNewEntriesAndOnlyASuccessfulWriteResetsTheCount) {
     auto logger = makeLogger(/*retryBaseMs=*/1);
     logger->initialize();
     logger->log("a", "W", LogLevel::info);
@@ -384,14 +388,66 @@ TEST_F(LoggerTest, RetryKeepsOrderAheadOfNewEntriesAndANewEntryResetsTheCount) {
     logger->flushNow();
     EXPECT_EQ(logger->retryCount(), 1);
     logger->log("b", "W", LogLevel::info);  // queued after the requeued batch
-    EXPECT_EQ(logger->retryCount(), 0);
+    EXPECT_EQ(logger->retryCount(), 1);
     // The retry timer writes everything.
     ASSERT_TRUE(test::waitUntil([&] { return logger->queueLength() == 0; }));
+    EXPECT_EQ(logger->retryCount(), 0);
+    EXPECT_TRUE(printedContains("AppLogger: Writing " + logFile() + " again"));
     const QStringList written = readLog().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(written.size(), 3);
     EXPECT_TRUE(written[0].contains("Logging configuration:"));
     EXPECT_TRUE(written[1].endsWith("| a"));
     EXPECT_TRUE(written[2].endsWith("| b"));
+}
+
+// An unwritable log folder while the application keeps logging: the path and the reason are
+// printed once, the five retries run once (new entries do not start them again), then writing
+// waits for a try after a pause and gives up whole batches with one line each.
+TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
+    auto logger = makeLogger(/*retryBaseMs=*/1);
+    logger->initialize();
+    fs->failAppends = 1000000;
+    logger->flushNow();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    for (int i = 0; !logger->isWriteSuspended() && elapsed.elapsed() < 10000; ++i) {
+        logger->log(QStringLiteral("entry %1").arg(i), "W", LogLevel::info);
+        QThread::msleep(1);
+        test::settle(1);
+    }
+    ASSERT_TRUE(logger->isWriteSuspended());
+    const auto count = [&](const QString& prefix) {
+        return std::count_if(printed.begin(), printed.end(), [&](const QString& p) { return p.startsWith(prefix); });
+    };
+    EXPECT_EQ(count("AppLogger: Cannot write " + logFile() + ": No space left on device"), 1);
+    EXPECT_EQ(count("AppLogger: Cannot write"), 1);
+    EXPECT_EQ(count("AppLogger: Write failed, retrying in "), 5);
+    EXPECT_EQ(count("AppLogger: Write failed, retrying in 64ms (attempt 6)"), 0);
+    EXPECT_TRUE(logger->isRetryPending());
+    EXPECT_EQ(logger->backoffMs(), 60000);  // the flush period, capped
+
+    // While paused, entries wait; the next try writes once and gives the batch up with one line.
+    ASSERT_EQ(logger->queueLength(), 0);
+    const int callsBefore = fs->appendCalls;
+    const qint64 droppedBefore = logger->droppedCount();
+    const std::size_t linesBefore = printed.size();
+    for (int i = 0; i < 10; ++i) logger->log(QStringLiteral("later %1").arg(i), "W", LogLevel::info);
+    logger->flushNow();
+    EXPECT_EQ(fs->appendCalls, callsBefore + 1);
+    EXPECT_EQ(logger->queueLength(), 0);
+    EXPECT_EQ(logger->droppedCount(), droppedBefore + 10);
+    ASSERT_EQ(printed.size(), linesBefore + 1);
+    EXPECT_EQ(printed.back(),
+              "AppLogger: Dropped 10 log entries, the log file is still not writable; next try in 60000ms");
+
+    // Writable again: the next try writes, and says so.
+    fs->failAppends = 0;
+    logger->log("back", "W", LogLevel::info);
+    logger->flushNow();
+    EXPECT_FALSE(logger->isWriteSuspended());
+    EXPECT_EQ(logger->retryCount(), 0);
+    EXPECT_EQ(printed.back(), "AppLogger: Writing " + logFile() + " again");
+    EXPECT_TRUE(readLog().endsWith("| back\n"));
 }
 
 TEST_F(LoggerTest, FailingSizeCheckAfterASuccessfulAppendDoesNotWriteTwice) {

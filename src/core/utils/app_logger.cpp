@@ -1,5 +1,6 @@
 #include "core/utils/app_logger.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <QCoreApplication>
@@ -254,7 +255,9 @@ void AppLogger::addToQueue(LogEntry entry) {
     if (static_cast<int>(queue_.size()) < kMaxQueueEntries && queuedBytes_ + entry.sizeBytes() <= kMaxQueueBytes) {
         queuedBytes_ += entry.sizeBytes();
         queue_.push_back(std::move(entry));
-        retryCount_ = 0;
+        // Only a write that succeeds ends a run of failures: were every new entry to start the
+        // retries afresh, an unwritable folder would retry (and print) for ever.
+        if (!writeFailing_) retryCount_ = 0;
         return;
     }
     handleQueueOverflow(std::move(entry));
@@ -308,6 +311,8 @@ void AppLogger::flushNow() {
 
 void AppLogger::flushLogQueue() {
     if (queue_.empty() || isFlushing_) return;
+    // Backing off: the retry timer makes the next try, not the periodic flush.
+    if (writeSuspended_ && retryTimer_ && retryTimer_->isActive()) return;
     isFlushing_ = true;
     struct ClearFlag {
         bool& flag;
@@ -318,9 +323,24 @@ void AppLogger::flushLogQueue() {
     queuedBytes_ = 0;
 
     while (!batch.empty()) {
-        if (writeLogEntryToFileWithRetry(batch.front())) {
+        QString error;
+        if (writeLogEntryToFileWithRetry(batch.front(), &error)) {
+            noteWriteSucceeded();
             batch.pop_front();
             continue;
+        }
+        noteWriteFailed(error);
+        if (writeSuspended_) {
+            // Still unwritable after the pause: this batch is given up as a whole, and the next try
+            // waits twice as long.
+            droppedCount_ += static_cast<qint64>(batch.size());
+            backoffMs_ = std::min(options_.maxBackoffMs, backoffMs_ * 2);
+            print(QStringLiteral("AppLogger: Dropped ") + QString::number(batch.size()) +
+                  QStringLiteral(" log entries, the log file is still not writable; next try in ") +
+                  QString::number(backoffMs_) + QStringLiteral("ms"));
+            batch.clear();
+            if (retryTimer_) retryTimer_->start(backoffMs_);
+            break;
         }
         if (retryCount_ < kMaxRetries) {
             // The unwritten rest goes back ahead of anything queued meanwhile.
@@ -338,6 +358,12 @@ void AppLogger::flushLogQueue() {
         print(QStringLiteral("AppLogger: Dropped log entry after ") + QString::number(kMaxRetries) +
               QStringLiteral(" retries: ") + batch.front().message());
         batch.pop_front();
+        if (batch.empty()) {
+            // The retries are spent: later entries wait for a try after a pause.
+            writeSuspended_ = true;
+            backoffMs_ = std::min(options_.maxBackoffMs, std::max(1, options_.flushPeriodMs));
+            if (retryTimer_) retryTimer_->start(backoffMs_);
+        }
     }
 
     if (droppedCount_ > 0 && droppedCount_ % 50 == 0) {
@@ -346,11 +372,26 @@ void AppLogger::flushLogQueue() {
     }
 }
 
-bool AppLogger::writeLogEntryToFileWithRetry(const LogEntry& entry) {
+void AppLogger::noteWriteFailed(const QString& error) {
+    if (writeFailing_) return;
+    writeFailing_ = true;
+    print(QStringLiteral("AppLogger: Cannot write ") + currentLogFilePath().value_or(QString()) + QStringLiteral(": ") +
+          (error.isEmpty() ? QStringLiteral("unknown error") : error));
+}
+
+void AppLogger::noteWriteSucceeded() {
+    retryCount_ = 0;
+    if (!writeFailing_) return;
+    writeFailing_ = false;
+    writeSuspended_ = false;
+    backoffMs_ = 0;
+    print(QStringLiteral("AppLogger: Writing ") + currentLogFilePath().value_or(QString()) + QStringLiteral(" again"));
+}
+
+bool AppLogger::writeLogEntryToFileWithRetry(const LogEntry& entry, QString* error) {
     const auto path = currentLogFilePath();
     if (!path) return true;
-    QString error;
-    if (!fs_->append(*path, formatLogEntryForFile(entry).toUtf8(), &error)) return false;
+    if (!fs_->append(*path, formatLogEntryForFile(entry).toUtf8(), error)) return false;
     // The entry is in the file now: a failing size check must not make the flush write it again.
     rotateLogsIfNeeded();
     return true;

@@ -122,6 +122,9 @@ public:
         const Clock* clock = nullptr;               // null: the system clock
         int flushPeriodMs = 2000;
         int retryBaseDelayMs = 100;                 // the n-th retry waits base x 2^n
+        // After the retries, a file that stays unwritable is tried again after the flush period,
+        // then after twice as long each time, up to this.
+        int maxBackoffMs = 60000;
         // Resolves the log folder; throws on failure. Null: resolveLogDirectoryPath.
         std::function<QString()> directoryResolver;
         DeveloperLog developerLog;                  // null: one line on stderr
@@ -166,6 +169,9 @@ public:
     int queueLength() const { return static_cast<int>(queue_.size()); }
     qint64 queuedBytes() const { return queuedBytes_; }
     int retryCount() const { return retryCount_; }
+    // Writing gave up after its retries and waits for the next try (backoffMs() away).
+    bool isWriteSuspended() const { return writeSuspended_; }
+    int backoffMs() const { return backoffMs_; }
     qint64 droppedCount() const { return droppedCount_; }
     bool isRetryPending() const;
 
@@ -174,7 +180,9 @@ private:
     void handleQueueOverflow(LogEntry entry);
     void startFlushTimer();
     void flushLogQueue();
-    bool writeLogEntryToFileWithRetry(const LogEntry& entry);
+    bool writeLogEntryToFileWithRetry(const LogEntry& entry, QString* error = nullptr);
+    void noteWriteFailed(const QString& error);
+    void noteWriteSucceeded();
     void rotateLogsIfNeeded();
     void rotateLogs();
     bool onLoggerThread() const;
@@ -190,6 +198,11 @@ private:
     qint64 queuedBytes_ = 0;
     int retryCount_ = 0;
     qint64 droppedCount_ = 0;
+    // A run of failed writes: announced once with path and reason; after the retries, writing is
+    // suspended and tried again with a growing pause instead of once per entry.
+    bool writeFailing_ = false;
+    bool writeSuspended_ = false;
+    int backoffMs_ = 0;
     std::atomic<QThread*> loggerThread_{nullptr};
     std::unique_ptr<QObject> context_;
     QTimer* flushTimer_ = nullptr;  // owned by context_
