@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "features/local_camera/data/services/streaming/local_camera_base_stream_worker.h"
 #include "streaming_fixture.h"
 
@@ -80,16 +82,19 @@ TEST_F(StreamWorker, RegularFramesArrivePacedWithStatsAndAreAllGivenBack) {
     load(R"([{"width": 64, "height": 48, "framerate": 100, "format": "YUY2"}])");
     auto& worker = makeWorker(openStreaming(), 1, 64, 48, false);
     EventLog log(worker);
+    QElapsedTimer elapsed;
+    elapsed.start();
     await(worker.start());
     ASSERT_TRUE(waitUntil([&] { return log.count("regular") >= 8; }));
     await(worker.stop());
+    const qint64 streamedMs = elapsed.elapsed();
 
     ASSERT_GE(log.words.size(), 3u);
     EXPECT_EQ(log.words.front(), "started");
     EXPECT_EQ(log.words.back(), "stopped");
     EXPECT_EQ(log.count("stopped"), 1);
     EXPECT_EQ(onStoppedCalls_, 1);
-    // Each frame is followed by its stats, the first with 0, later ones near the camera's pace.
+    // Each frame is followed by its stats; the first frame reports 0.
     for (std::size_t i = 0; i < log.words.size(); ++i) {
         if (log.words[i] == "regular") {
             ASSERT_LT(i + 1, log.words.size());
@@ -98,10 +103,16 @@ TEST_F(StreamWorker, RegularFramesArrivePacedWithStatsAndAreAllGivenBack) {
     }
     ASSERT_GE(log.frames.size(), 8u);
     EXPECT_EQ(log.frames[0]->fps(), 0);
-    for (std::size_t i = 2; i < log.frames.size(); ++i) {
+    // Paced by the camera's 100 frames per second: the SDK cannot have made more frames than one
+    // per 10 ms of the time the stream ran (plus the first). An unpaced library would deliver
+    // dozens of these tiny frames in the few milliseconds it takes to see eight; a loaded machine
+    // only makes the stream run longer. The smoothed rate of single frames is no measure here: a
+    // frame that comes late is followed at once by the next one, and a first interval that short
+    // takes many frames to settle.
+    EXPECT_LE(log.count("regular"), streamedMs / 10 + 2)
+        << "faster than the format's 100 frames per second over " << streamedMs << " ms";
+    for (std::size_t i = 1; i < log.frames.size(); ++i) {
         EXPECT_GT(log.frames[i]->fps(), 0);
-        // An unpaced library would deliver these tiny frames thousands of times a second.
-        EXPECT_LT(log.frames[i]->fps(), 300) << "far faster than the format's 100 frames per second";
         EXPECT_EQ(log.frames[i]->width(), 64);
         EXPECT_EQ(log.frames[i]->height(), 48);
         EXPECT_EQ(log.frames[i]->format(), 1);
