@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include "app/services/termination_signal_listener.h"
+#include "core/errors/app_errors.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+TEST(TerminationSignalListener, DeliversEachSignalOnTheEventLoopThenRestoresTheDefault) {
+    std::vector<int> received;
+    {
+        TerminationSignalListener listener([&](int s) { received.push_back(s); });
+        EXPECT_THROW(TerminationSignalListener([](int) {}), StateError);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_EQ(::raise(SIGINT), 0);
+        EXPECT_TRUE(received.empty());  // not inside the handler: on the event loop
+        ASSERT_TRUE(test::waitUntil([&] { return received.size() == 2; }));
+        EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+        EXPECT_EQ(TerminationSignalListener::signalName(SIGTERM), QStringLiteral("SIGTERM"));
+    }
+    struct sigaction current {};
+    ::sigaction(SIGTERM, nullptr, &current);
+    EXPECT_EQ(current.sa_handler, SIG_DFL);
+}
+
+// The real program, stopped as a service manager stops it: the clean-up runs and is logged, the
+// log reaches the file, and the exit status is 0.
+TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZV_BRALIX_DISCOVERY_TARGETS"), QString());
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(ZV_APP_BINARY), {});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    const QString logPath = home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log"));
+    // Started once its first flush wrote the log (the logger is up, the window is being built).
+    ASSERT_TRUE(test::waitUntil([&] { return QFile(logPath).size() > 0; }, 30000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    ASSERT_TRUE(program.waitForFinished(30000));
+
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    QFile log(logPath);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("SIGTERM received; closing"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Starting app cleanup process"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("App cleanup completed successfully"))) << text.toStdString();
+}
+
+}  // namespace
+}  // namespace zv
