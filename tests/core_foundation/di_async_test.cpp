@@ -79,8 +79,10 @@ TEST(StateNotifier, ReportsOnlyRealChangesWithPreviousAndNext) {
 }
 
 TEST(Async, WithTimeoutPassesResultsErrorsAndTimesOut) {
-    auto slow = [](int ms, int v) -> QCoro::Task<int> {
+    int finished = 0;
+    auto slow = [&finished](int ms, int v) -> QCoro::Task<int> {
         co_await delay(ms);
+        ++finished;
         co_return v;
     };
     auto failing = []() -> QCoro::Task<int> {
@@ -90,6 +92,10 @@ TEST(Async, WithTimeoutPassesResultsErrorsAndTimesOut) {
     EXPECT_EQ(test::await(withTimeout(slow(5, 42), 1000)), 42);
     EXPECT_THROW(test::await(withTimeout(slow(500, 1), 20)), TimeoutException);
     EXPECT_THROW(test::await(withTimeout(failing(), 1000)), StateError);
+    // The timed-out task runs on to its end (its late result is dropped) rather than being left
+    // suspended, which would also leave its frame behind at exit.
+    EXPECT_EQ(finished, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return finished == 2; }));
 }
 
 TEST(EventStream, BuffersUntilListenedAndEndsWithOneError) {

@@ -111,6 +111,10 @@ TEST_F(ScanTest, ScansOnlyWhileWatched) {
     EXPECT_TRUE(notifier.state().isLoading);
     EXPECT_EQ(sdk->discoveryCalls, 4);
     EXPECT_EQ(timers.runningCount(), 1);
+    // The held scan answers, so that its coroutine ends within the test.
+    sdk->releaseDiscoveries();
+    test::settle();
+    EXPECT_FALSE(notifier.state().isLoading);
 }
 
 TEST_F(ScanTest, InvalidateRestartsAtOnceAndDropsTheOldCyclesAnswer) {
