@@ -2,9 +2,12 @@
 // framepost texture shown by a TextureView; with LIBGL_ALWAYS_SOFTWARE=1 into a software-rendered
 // view instead.
 // The camera is opened by the main session factory and streamed by the main preview stream
-// service; --switch-after changes to the camera's other format (half size) as the format panel would.
+// service; --switch-after changes to the camera's other format (half size) as the format panel would,
+// --switch-every keeps changing it; --stats-every prints the SDK's buffer counters, the resident
+// memory and the open descriptors (for long runs).
 //   streaming_demo [--format YUY2|NV12|UYVY] [--size 1280x720] [--fps 30] [--dma] [--screenshot out.png]
-//                  [--after ms] [--quit-after ms] [--switch-after ms]   (--help lists them)
+//                  [--after ms] [--quit-after ms] [--switch-after ms] [--switch-every ms]
+//                  [--stats-every ms]   (--help lists them)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -13,7 +16,9 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -25,6 +30,7 @@
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
+#include "core/async/async.h"
 #include "core/errors/app_errors.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
@@ -43,6 +49,7 @@
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/video_texture/data/services/plugin_video_frame_output.h"
 #include "features/video_texture/di/video_texture_providers.h"
+#include "frame_stats.h"
 #include "framepost/framepost.h"
 #include "zantrisdk/zantrisdk_channel.h"
 
@@ -58,7 +65,23 @@ struct Options {
     int after = 3000;
     int quitAfter = -1;
     int switchAfter = -1;
+    int switchEvery = -1;
+    int statsEvery = -1;
 };
+
+// Resident memory of this process in KiB, from /proc.
+long residentKiB() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+qsizetype openDescriptors() {
+    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+}
 
 QString formatName(int code) {
     switch (code) {
@@ -100,8 +123,16 @@ public:
         }
     }
 
-    // Applies the camera's other format: stop, set, health check, restart.
+    // Applies the camera's other format: stop, set, health check, restart. A switch asked for while
+    // one runs is skipped.
     QCoro::Task<> switchFormat() {
+        if (switching_ || stopping_) co_return;
+        switching_ = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{switching_};
+        ++switches_;
         try {
             const auto& store = container_.read(zv::localCameraMainSessionStoreProvider);
             if (!store.mainLocalSession) co_return;
@@ -128,6 +159,12 @@ public:
 
     // Stops the preview as a user would, then runs the exit clean-up that releases the camera.
     QCoro::Task<> stop() {
+        stopping_ = true;
+        // A switch under way restarts the preview: the stop comes after it.
+        while (switching_) {
+            auto pause = zv::delay(10);
+            co_await std::move(pause);
+        }
         try {
             auto stopping = service().stop(devicePath_, zv::LocalCameraStreamStopReason::userRequested);
             co_await std::move(stopping);
@@ -139,6 +176,7 @@ public:
     }
 
     void dispose() { container_.disposeAll(); }
+    int switches() const { return switches_; }
 
 private:
     zv::MainLocalPreviewStreamService& service() { return container_.read(zv::mainLocalPreviewStreamServiceProvider); }
@@ -207,6 +245,9 @@ private:
     zv::TextureView* view_;
     zv::SoftwareRenderedCamera* softwareView_;
     zv::ProviderContainer container_;
+    bool switching_ = false;
+    bool stopping_ = false;
+    int switches_ = 0;
 };
 
 QCoro::Task<> stopAndQuit(Demo& demo, bool& stopped) {
@@ -244,7 +285,16 @@ int main(int argc, char** argv) {
         QStringLiteral("switch-after"),
         QStringLiteral("Change to the camera's other (half-size) format after this time."),
         QStringLiteral("ms"));
-    parser.addOptions({format, size, fps, dma, screenshot, after, quitAfter, switchAfter});
+    const QCommandLineOption switchEvery(
+        QStringLiteral("switch-every"),
+        QStringLiteral("Change between the camera's two formats again and again, at this interval."),
+        QStringLiteral("ms"));
+    const QCommandLineOption statsEvery(
+        QStringLiteral("stats-every"),
+        QStringLiteral("Print the SDK's frame counters, resident memory and open descriptors at this interval "
+                       "and once after the exit clean-up."),
+        QStringLiteral("ms"));
+    parser.addOptions({format, size, fps, dma, screenshot, after, quitAfter, switchAfter, switchEvery, statsEvery});
     // --help is answered before the window system starts, so that it works without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--help-all") == 0 ||
@@ -265,6 +315,8 @@ int main(int argc, char** argv) {
     options.after = parser.value(after).toInt();
     if (parser.isSet(quitAfter)) options.quitAfter = parser.value(quitAfter).toInt();
     if (parser.isSet(switchAfter)) options.switchAfter = parser.value(switchAfter).toInt();
+    if (parser.isSet(switchEvery)) options.switchEvery = std::max(1, parser.value(switchEvery).toInt());
+    if (parser.isSet(statsEvery)) options.statsEvery = std::max(1, parser.value(statsEvery).toInt());
     // The stream policy reads the frame mode from the environment at every start.
     if (options.dma) ::setenv("QZ_CAMERA_DMA_MODE", "dma", 1);
 
@@ -325,6 +377,32 @@ int main(int argc, char** argv) {
     Demo demo(host, options, status, view, softwareView);
     auto running = demo.run();
     if (options.switchAfter >= 0) QTimer::singleShot(options.switchAfter, [&demo] { demo.switchFormat(); });
+    QTimer switchTimer;
+    if (options.switchEvery > 0) {
+        QObject::connect(&switchTimer, &QTimer::timeout, [&demo] { demo.switchFormat(); });
+        switchTimer.start(options.switchEvery);
+    }
+    const auto frameStats =
+        reinterpret_cast<ZantrisdkSimFrameStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    auto printStats = [&](const char* when) {
+        ZantrisdkSimFrameStats s{};
+        if (frameStats) frameStats(&s);
+        std::printf("%s %7.1f s: %d switches; descriptors handed out %lld, given back %lld, closed instead %lld, "
+                    "live %lld, unknown releases %lld; buffers handed out %lld, freed %lld, live %lld; "
+                    "RSS %ld KiB, %lld open descriptors\n",
+                    when, sinceStart.elapsed() / 1000.0, demo.switches(), (long long)s.fdsHandedOut,
+                    (long long)s.fdsReleased, (long long)s.fdsClosedByConsumer, (long long)s.liveFds,
+                    (long long)s.unknownFdReleases, (long long)s.buffersHandedOut, (long long)s.buffersFreed,
+                    (long long)s.liveBuffers, residentKiB(), (long long)openDescriptors());
+        std::fflush(stdout);
+    };
+    QTimer statsTimer;
+    if (options.statsEvery > 0) {
+        QObject::connect(&statsTimer, &QTimer::timeout, [&] { printStats("stats"); });
+        statsTimer.start(options.statsEvery);
+    }
 
     bool stopped = false;
     auto finish = [&] {
@@ -355,6 +433,9 @@ int main(int argc, char** argv) {
     }
     if (options.quitAfter >= 0) QTimer::singleShot(options.quitAfter, finish);
     const int rc = app.exec();
+    switchTimer.stop();
+    statsTimer.stop();
+    if (options.statsEvery > 0) printStats("final");
     demo.dispose();
     zv::Framepost::useHost(nullptr);
     host->shutdown();
