@@ -157,10 +157,12 @@ TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
 
     QTemporaryDir tmp;
     const QString path = tmp.path() + "/pkg.zip";
+    // Bytes up to the literal's end: a longer count would read past it.
+    const QByteArray zipBytes("PK\x03\x04 zip bytes", sizeof("PK\x03\x04 zip bytes") - 1);
     {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray("PK\x03\x04 zip bytes", 16));
+        f.write(zipBytes);
     }
     // A quote or line break in a file name must not end the header early.
     const HttpResponse r =
@@ -173,7 +175,7 @@ TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
     EXPECT_TRUE(req.toLower().contains("accept: application/json"));
     EXPECT_TRUE(req.contains("Content-Disposition: form-data; name=\"package\"; filename=\"we%22ird%0D%0Aname.zip\"\r\n"))
         << req.toStdString();
-    EXPECT_TRUE(req.contains(QByteArray("PK\x03\x04 zip bytes", 16)));
+    EXPECT_TRUE(req.contains(zipBytes));
 
     const int before = server.requestCount;
     for (const QString& unreadable : {tmp.path() + "/missing.zip", tmp.path()}) {
