@@ -2,11 +2,13 @@
 
 #include <QList>
 #include <QMap>
+#include <QFileInfo>
 #include <QString>
 #include <memory>
 
 #include <qcoro/qcorotask.h>
 
+#include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
@@ -41,6 +43,72 @@ public:
 
 private:
     QCoro::Task<QString> read(ZnCameraHandle h, QString what);
+};
+
+// A gateway that records the update's SDK calls and flashes with scripted progress.
+class FlashGateway : public FirmwareGateway {
+public:
+    QStringList log;
+    QString deviceName = QStringLiteral("HZC-AR0234-C");
+    QList<int> progress{0, 50, 100};
+    std::optional<QString> flashError;
+    bool holdFlash = false;  // the flash stream stays open until held is closed
+    EventStream<int> held;
+    bool refuseStop = false;
+
+    QCoro::Task<> stopStreaming(ZnCameraHandle) override {
+        log << QStringLiteral("stopStreaming");
+        if (refuseStop) throw PlainException(QStringLiteral("Failed to stop streaming (code: -4)"));
+        co_return;
+    }
+    QCoro::Task<> startStreaming(ZnCameraHandle) override {
+        log << QStringLiteral("startStreaming");
+        co_return;
+    }
+    QCoro::Task<> setFormat(ZnCameraHandle, int index) override {
+        log << QStringLiteral("setFormat(%1)").arg(index);
+        co_return;
+    }
+    QCoro::Task<QString> getDeviceName(ZnCameraHandle) override {
+        const QString name = deviceName;
+        co_return name;
+    }
+    QCoro::Task<int> setOSPProfileFlag(ZnCameraHandle, int flag) override {
+        log << QStringLiteral("setOSPProfileFlag(%1)").arg(flag);
+        co_return 0;
+    }
+    QCoro::Task<> resetUVC(ZnCameraHandle) override {
+        log << QStringLiteral("resetUVC");
+        co_return;
+    }
+    QCoro::Task<> closeCamera(ZnCameraHandle) override {
+        log << QStringLiteral("closeCamera");
+        co_return;
+    }
+    EventStream<int> flashSensorFirmware(ZnCameraHandle, QString path) override {
+        log << QStringLiteral("flashSensor(") + QFileInfo(path).fileName() + QLatin1Char(')');
+        return script();
+    }
+    EventStream<int> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle, int target, QString path) override {
+        log << QStringLiteral("flashUvc(%1,%2)").arg(target).arg(QFileInfo(path).fileName());
+        return script();
+    }
+
+private:
+    EventStream<int> script() {
+        EventStream<int> s;
+        for (int p : progress) s.add(p);
+        if (holdFlash) {
+            held = s;
+            return s;
+        }
+        if (flashError) {
+            s.addError(PlainException(*flashError));
+        } else {
+            s.close();
+        }
+        return s;
+    }
 };
 
 // A handle resolver over a fixed table.

@@ -45,7 +45,7 @@ TEST(SimulatedSdkTest, ScansTheBuiltInCamerasAndFlashesOneAtATimePerHandle) {
     scenario.close();
     QFile firmware(dir.filePath(QStringLiteral("sensor.bin")));
     ASSERT_TRUE(firmware.open(QIODevice::WriteOnly));
-    firmware.write("fw");
+    firmware.write("ZVFW1 kind=sensor version=9.9.9\nfw");
     firmware.close();
     qputenv("ZANTRISDK_SIM_CONFIG", scenario.fileName().toLocal8Bit());
 

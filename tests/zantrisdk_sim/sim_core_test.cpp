@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "sim_fixture.h"
 
@@ -146,7 +147,7 @@ TEST_F(Sdk, LiveExposureAndGainMoveOnlyWhileAutomatic) {
 TEST_F(Sdk, SensorFlashReportsProgressToHundredThenCompletes) {
     start();
     QTemporaryDir dir;
-    const std::string fw = writeFile(dir, "sensor.bin", "firmware");
+    const std::string fw = writeFile(dir, "sensor.bin", "ZVFW1 kind=sensor version=7.7.7 mcu=TI product=HZC\nfirmware");
     const int h = openedHandle("HZC");
     EXPECT_EQ(value("upgradeSensorFW", Json::array({h, fw})), 1);
     EXPECT_EQ(value("upgradeFX3FW", Json::array({h, 0, fw})), code::busy) << "one flash at a time per camera";
@@ -161,9 +162,48 @@ TEST_F(Sdk, SensorFlashReportsProgressToHundredThenCompletes) {
     EXPECT_EQ(progress, (std::vector<int>{0, 25, 50, 75, 100}));
     EXPECT_EQ(value("upgradeSensorFW", Json::array({h, dir.path().toStdString() + "/missing.bin"})),
               code::invalidArgument);
+    EXPECT_EQ(value("getSensorFirmwareVersion", Json::array({h})), "7.7.7") << "the image header's version";
     EXPECT_EQ(value("upgradeUSBFirmwareWithProgramMode", Json::array({h, 1, fw})), 1)
         << "free again after completion";
-    EXPECT_TRUE(recorder_.waitForCompletion("usb_upgrade_with_program_mode_complete", h));
+    auto refused = recorder_.waitForCompletion("usb_upgrade_with_program_mode_error", h);
+    ASSERT_TRUE(refused) << "a sensor image never goes into the USB bridge";
+    EXPECT_EQ(value("getUSBFirmwareVersion", Json::array({h})), "2.1.4");
+    const std::string bare = writeFile(dir, "bare.bin", "no header");
+    EXPECT_EQ(value("upgradeSensorFW", Json::array({h, bare})), 1);
+    EXPECT_TRUE(recorder_.waitForCompletion("sensor_upgrade_error", h)) << "an image without header is refused";
+}
+
+TEST_F(Sdk, ProgramModeFlashReenumeratesTheCameraAndStalesItsHandles) {
+    QTemporaryDir dir;
+    const std::string log = dir.path().toStdString() + "/writes.jsonl";
+    SimScenario scenario = fastDefault();
+    scenario.timing.reenumerateMs = 150;
+    scenario.writeLog = log;
+    start(scenario);
+    const std::string fw = writeFile(dir, "bridge.img", "ZVFW1 kind=uvc version=3.0.0 mcu=TI product=HZC\nimage");
+    const int h = openedHandle("HZC");
+    EXPECT_EQ(value("upgradeUSBFirmwareWithProgramMode", Json::array({h, 3, fw})), 1);
+    ASSERT_TRUE(recorder_.waitForCompletion("usb_upgrade_with_program_mode_complete", h));
+    EXPECT_EQ(value("getUSBFirmwareVersion", Json::array({h})), nullptr) << "old handles answer as gone";
+    EXPECT_EQ(value("getUSBDeviceSpeed", Json::array({h})), code::deviceGone);
+    Json listed = value("discoverCameraDevices", nullptr);
+    for (const Json& entry : listed) EXPECT_EQ(entry.get<std::string>().find("/dev/video0"), std::string::npos);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    listed = value("discoverCameraDevices", nullptr);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_NE(listed.front().get<std::string>().find("/dev/video0"), std::string::npos) << "back at its place";
+    const int fresh = openedHandle("HZC");
+    EXPECT_EQ(value("getUSBFirmwareVersion", Json::array({fresh})), "3.0.0");
+
+    std::ifstream in(log);
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    const Json entry = Json::parse(line);
+    EXPECT_EQ(entry.at("target"), "usb_upgrade_with_program_mode");
+    EXPECT_EQ(entry.at("devicePath"), "/dev/video0");
+    EXPECT_EQ(entry.at("camera"), "HZC-AR0234-C");
+    // sha256 of the bytes written above
+    EXPECT_EQ(entry.at("sha256").get<std::string>().size(), 64u);
 }
 
 TEST_F(Sdk, LinkMarginRunsOnGmslCamerasOnly) {

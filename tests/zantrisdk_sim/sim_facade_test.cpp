@@ -72,7 +72,7 @@ TEST_F(FacadeOverSim, OpensReadsFormatsAndFlashesWithProgress) {
     EXPECT_EQ(zv::test::await(sdk().getDeviceName(h)), QStringLiteral("HZC-AR0234-C"));
 
     const std::string fw = dir_.path().toStdString() + "/sensor.bin";
-    std::ofstream(fw) << "firmware";
+    std::ofstream(fw) << "ZVFW1 kind=sensor version=9.9.9\nfirmware";
     std::vector<int> progress;
     zv::test::await(
         sdk().upgradeSensorFW(h, QString::fromStdString(fw), [&](int p) { progress.push_back(p); }));

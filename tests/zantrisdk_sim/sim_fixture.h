@@ -114,6 +114,7 @@ inline SimScenario fastDefault() {
     s.timing.flashMs = 40;
     s.timing.flashSteps = 4;
     s.timing.marginRunMs = 5;
+    s.timing.reenumerateMs = 0;
     return s;
 }
 

@@ -171,7 +171,7 @@ TEST_F(HostedSdk, DiscoversTheDefaultCamerasAndOpensOneWithItsFormatsAndProperti
 TEST_F(HostedSdk, SensorFlashSendsProgressZeroToHundredThenCompletion) {
     load(R"({"timing": {"flashMs": 100, "flashSteps": 10, "openMs": 5}})");
     const std::string fw = dir_.path().toStdString() + "/sensor.bin";
-    std::ofstream(fw) << "firmware";
+    std::ofstream(fw) << "ZVFW1 kind=sensor version=9.9.9\nfirmware";
     const int32_t h = openedHandle("HZC");
     EXPECT_EQ(invokeInt("upgradeSensorFW", EncodableList{h, fw}), 1);
     ASSERT_TRUE(waitForCompletion("sensor_upgrade_complete", h));

@@ -177,7 +177,8 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
                "presence",
                "faults",
                "grabScript",
-               "blur"},
+               "blur",
+               "returnAtEnd"},
               where);
     SimCameraConfig c;
     c.name = textField(j, "name", "", where);
@@ -206,6 +207,7 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
     c.gmsl = boolField(j, "gmsl", false, where);
     c.ospFlag = intField(j, "ospFlag", 0, where);
     c.blur = intField(j, "blur", 0, where);
+    c.returnAtEnd = boolField(j, "returnAtEnd", false, where);
     if (c.blur < 0 || c.blur > 64) throw ScenarioError(where + ".blur: expected 0 to 64");
     if (j.contains("ospProfileConfig")) c.ospProfileConfig = textField(j, "ospProfileConfig", "", where);
     if (j.contains("formats")) {
@@ -400,8 +402,9 @@ int pixelFormatCode(const std::string& name) {
 
 SimScenario SimScenario::fromJson(const Json& j) {
     if (!j.is_object()) throw ScenarioError("scenario: expected an object");
-    checkKeys(j, {"sdkVersion", "timing", "faults", "cameras"}, "scenario");
+    checkKeys(j, {"sdkVersion", "timing", "faults", "cameras", "writeLog"}, "scenario");
     SimScenario s;
+    s.writeLog = textField(j, "writeLog", "", "scenario");
     s.sdkVersion = textField(j, "sdkVersion", s.sdkVersion, "scenario");
     if (j.contains("timing")) {
         const Json& t = j.at("timing");
@@ -409,8 +412,9 @@ SimScenario SimScenario::fromJson(const Json& j) {
         s.timing.flashMs = intField(t, "flashMs", s.timing.flashMs, "timing");
         s.timing.flashSteps = intField(t, "flashSteps", s.timing.flashSteps, "timing");
         s.timing.marginRunMs = intField(t, "marginRunMs", s.timing.marginRunMs, "timing");
+        s.timing.reenumerateMs = intField(t, "reenumerateMs", s.timing.reenumerateMs, "timing");
         if (s.timing.flashSteps < 1 || s.timing.openMs < 0 || s.timing.flashMs < 0 ||
-            s.timing.marginRunMs < 0) {
+            s.timing.marginRunMs < 0 || s.timing.reenumerateMs < 0) {
             throw ScenarioError("timing: times must not be negative and flashSteps at least 1");
         }
     }

@@ -102,6 +102,9 @@ struct SimCameraConfig {
     std::vector<SimGrabStep> grabScript;
     // Box-blur radius in pixels of the delivered pictures (0 = sharp), for focus tools.
     int blur = 0;
+    // After leaving discovery for a reset or a program-mode flash, it comes back last in the
+    // discovery order instead of at its place.
+    bool returnAtEnd = false;
 };
 
 struct SimTiming {
@@ -109,6 +112,7 @@ struct SimTiming {
     int flashMs = 1000;
     int flashSteps = 20;  // progress 0, 100/steps, ..., 100
     int marginRunMs = 200;
+    int reenumerateMs = 2000;  // away from discovery after a program-mode flash or resetUVC; 0: stays
 };
 
 struct SimScenario {
@@ -116,6 +120,8 @@ struct SimScenario {
     SimTiming timing;
     std::map<std::string, SimFault> faults;  // methods without a camera, and a fallback for all
     std::vector<SimCameraConfig> cameras;
+    // Where each accepted flash is appended as one JSON line; empty for none.
+    std::string writeLog;
 
     static SimScenario fromJson(const Json& j);
     static SimScenario fromFile(const std::string& path);

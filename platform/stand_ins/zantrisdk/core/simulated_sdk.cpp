@@ -1,5 +1,11 @@
 #include "simulated_sdk.h"
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "sim_sha256.h"
+
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
@@ -245,6 +251,9 @@ SimulatedSdk::SimulatedSdk(SimScenario scenario) : scenario_(std::move(scenario)
         for (const auto& [id, p] : config.uvc) c.uvc[id] = PropertyState{p, p.value, p.flag};
         for (const auto& [id, p] : config.isp) c.isp[id] = PropertyState{p, p.value, p.flag};
         c.ospFlag = config.ospFlag;
+        c.usbVersion = config.usbFirmwareVersion;
+        c.sensorVersion = config.sensorFirmwareVersion;
+        c.kroaVersion = config.kroaFirmwareVersion;
         c.ospConfig = config.ospProfileConfig;
         c.ap1302 = config.ap1302Registers;
         c.sensor = config.sensorRegisters;
@@ -301,7 +310,7 @@ std::optional<SimStreamView> SimulatedSdk::streamView(int handle) const {
     v.cameraName = config.name;
     v.open = it->second.open;
     v.streaming = it->second.streaming;
-    v.present = cameraPresent(it->second.camera);
+    v.present = cameraPresent(it->second.camera) && !it->second.stale;
     v.blur = config.blur;
     if (it->second.formatIndex >= 0 && it->second.formatIndex < static_cast<int>(config.formats.size())) {
         v.format = config.formats[it->second.formatIndex];
@@ -310,7 +319,29 @@ std::optional<SimStreamView> SimulatedSdk::streamView(int handle) const {
 }
 
 bool SimulatedSdk::cameraPresent(int camera) const {
-    return scenario_.cameras[camera].presence.presentAt(discoveryCalls_);
+    return scenario_.cameras[camera].presence.presentAt(discoveryCalls_) &&
+           std::chrono::steady_clock::now() >= cameras_[camera].awayUntil;
+}
+
+void SimulatedSdk::reenumerate(int camera) {
+    if (scenario_.timing.reenumerateMs == 0) return;  // re-enumeration switched off
+    cameras_[camera].awayUntil =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(scenario_.timing.reenumerateMs);
+    if (scenario_.cameras[camera].returnAtEnd) cameras_[camera].returnOrder = ++returnCounter_;
+    for (auto& [h, state] : handles_) {
+        if (state.camera == camera) state.stale = true;
+    }
+}
+
+void SimulatedSdk::appendWriteLog(const std::string& target, const std::string& path, int camera, int handle) {
+    if (scenario_.writeLog.empty()) return;
+    const Json line{{"target", target},
+                    {"sha256", fileSha256Hex(path)},
+                    {"camera", scenario_.cameras[camera].name},
+                    {"devicePath", scenario_.cameras[camera].devicePath},
+                    {"handle", handle},
+                    {"file", path}};
+    std::ofstream(scenario_.writeLog, std::ios::app) << line.dump() << "\n";
 }
 
 std::optional<int> SimulatedSdk::cameraOfCall(const std::string& method, const Json& args) const {
@@ -404,9 +435,13 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
         discovered_ = true;
         lastDiscovery_.clear();
         Json list = Json::array();
-        for (size_t i = 0; i < scenario_.cameras.size(); ++i) {
-            if (!cameraPresent(static_cast<int>(i))) continue;
-            lastDiscovery_.push_back(static_cast<int>(i));
+        std::vector<int> order;
+        for (size_t i = 0; i < scenario_.cameras.size(); ++i) order.push_back(static_cast<int>(i));
+        std::stable_sort(order.begin(), order.end(),
+                         [this](int a, int b) { return cameras_[a].returnOrder < cameras_[b].returnOrder; });
+        for (int i : order) {
+            if (!cameraPresent(i)) continue;
+            lastDiscovery_.push_back(i);
             list.push_back(scenario_.cameras[i].name + " (" + scenario_.cameras[i].devicePath + ")");
         }
         return ok(list);
@@ -469,7 +504,7 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
     const int cam = hs.camera;
     const SimCameraConfig& config = scenario_.cameras[cam];
     CameraState& cs = cameras_[cam];
-    if (!cameraPresent(cam) && method != "releaseCameraHandle" && method != "closeCamera") {
+    if ((!cameraPresent(cam) || hs.stale) && method != "releaseCameraHandle" && method != "closeCamera") {
         if (kind == AnswerKind::integer) return ok(code::deviceGone);
         if (kind == AnswerKind::read) return ok(Json{{"result", code::deviceGone}});
         return ok(nullptr);
@@ -517,9 +552,9 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
     if (method == "getDeviceName") return ok(config.name);
     if (method == "getDeviceInterfaceType") return ok(config.interfaceText);
     if (method == "getUSBDeviceSpeed") return ok(config.usbSpeed);
-    if (method == "getUSBFirmwareVersion") return ok(config.usbFirmwareVersion);
-    if (method == "getSensorFirmwareVersion") return ok(config.sensorFirmwareVersion);
-    if (method == "getKROAFirmwareVersion") return ok(config.kroaFirmwareVersion);
+    if (method == "getUSBFirmwareVersion") return ok(cs.usbVersion);
+    if (method == "getSensorFirmwareVersion") return ok(cs.sensorVersion);
+    if (method == "getKROAFirmwareVersion") return ok(cs.kroaVersion);
     if (method == "getHardwareID") return ok(config.hardwareId);
     if (method == "getHeaderVersion") return ok(config.headerVersion);
     if (method == "getBootdataHeaderV2")
@@ -616,6 +651,8 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
             p.value = p.limits.def;
             p.flag = p.limits.flag;
         }
+        // The bridge restarts: the device drops off the bus and comes back.
+        reenumerate(cam);
         return ok(code::ok);
     }
     if (method == "getCurrentExposure" || method == "getCurrentGain") {
@@ -764,6 +801,42 @@ SimulatedSdk::Outcome SimulatedSdk::openCamera(int h, const SimFault* fault) {
     return Outcome{SimReply::success(code::started)};
 }
 
+namespace {
+
+struct FirmwareImageHeader {
+    bool valid = false;
+    std::string kind;
+    std::string version;
+};
+
+// First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...".
+FirmwareImageHeader readImageHeader(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    std::getline(in, line);
+    FirmwareImageHeader h;
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word) || word != "ZVFW1") return h;
+    while (words >> word) {
+        const auto eq = word.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = word.substr(0, eq);
+        if (key == "kind") h.kind = word.substr(eq + 1);
+        if (key == "version") h.version = word.substr(eq + 1);
+    }
+    h.valid = !h.kind.empty() && !h.version.empty();
+    return h;
+}
+
+bool imageFits(const std::string& flash, const std::string& imageKind) {
+    if (flash == "sensor_upgrade") return imageKind == "sensor";
+    if (flash == "fx3_upgrade") return imageKind == "fx3boot" || imageKind == "uvc";
+    return imageKind == "uvc";
+}
+
+}  // namespace
+
 SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int h, const std::string& path,
                                                const SimFault* fault) {
     CameraState& cs = cameras_[handles_.at(h).camera];
@@ -771,6 +844,15 @@ SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int h, c
     if (cs.flashing) return Outcome{SimReply::success(code::busy)};
     cs.flashing = true;
     const int cam = handles_.at(h).camera;
+    const FirmwareImageHeader header = readImageHeader(path);
+    std::optional<std::string> imageError;
+    if (!header.valid) {
+        imageError = "Firmware image has no ZVFW1 header";
+    } else if (!imageFits(kind, header.kind)) {
+        imageError = "Firmware image of kind " + header.kind + " does not fit " + kind;
+    } else {
+        appendWriteLog(kind, path, cam, h);
+    }
     const std::string& type = kind;
     const int steps = scenario_.timing.flashSteps;
     const int total =
@@ -785,12 +867,23 @@ SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int h, c
                          Json{{"type", type + "_progress"}, {"handleId", h}, {"progress", progress}});
     }
     if (stall || (fault && fault->noCompletion)) return Outcome{SimReply::success(code::started)};
-    const std::optional<std::string> error = fault ? fault->completionError : std::nullopt;
+    const std::optional<std::string> error = fault && fault->completionError ? fault->completionError : imageError;
     const int result = fault && fault->completionResult ? *fault->completionResult : code::ok;
-    scheduler_.after(total, [this, cam, h, type, error, result] {
+    scheduler_.after(total, [this, cam, h, type, error, result, header] {
         {
             std::lock_guard lock(mutex_);
-            cameras_[cam].flashing = false;
+            CameraState& state = cameras_[cam];
+            state.flashing = false;
+            if (!error && result == code::ok) {
+                if (header.kind == "sensor") {
+                    state.sensorVersion = header.version;
+                    state.kroaVersion = header.version;
+                } else if (header.kind == "uvc") {
+                    state.usbVersion = header.version;
+                }
+                // A program-mode flash restarts the bridge in its new firmware.
+                if (type == "usb_upgrade_with_program_mode") reenumerate(cam);
+            }
         }
         if (error) {
             log(4, "Firmware upgrade failed: " + *error);

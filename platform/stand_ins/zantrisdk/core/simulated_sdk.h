@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -119,12 +120,19 @@ private:
         std::uint64_t gainTick = 0;
         bool flashing = false;
         bool marginRunning = false;
+        std::string usbVersion;
+        std::string sensorVersion;
+        std::string kroaVersion;
+        // Away from discovery until then (a reset or a program-mode flash re-enumerates it).
+        std::chrono::steady_clock::time_point awayUntil{};
+        int returnOrder = 0;  // larger comes later in discovery
     };
     struct HandleState {
         int camera = 0;
         bool open = false;
         bool streaming = false;
         int formatIndex = 0;
+        bool stale = false;  // its camera re-enumerated since: answers as a gone device
     };
     struct Outcome;  // answer plus what to schedule
 
@@ -132,6 +140,9 @@ private:
     std::optional<SimFault> takeFault(const std::string& method, const Json& args);
     std::optional<int> cameraOfCall(const std::string& method, const Json& args) const;
     bool cameraPresent(int camera) const;
+    // The camera leaves discovery for the re-enumeration time; its handles stay stale.
+    void reenumerate(int camera);
+    void appendWriteLog(const std::string& target, const std::string& path, int camera, int handle);
 
     Outcome openCamera(int handle, const SimFault* fault);
     Outcome startFlash(const std::string& kind, int handle, const std::string& path, const SimFault* fault);
@@ -149,6 +160,7 @@ private:
     std::map<int, HandleState> handles_;
     int nextHandle_ = 1;
     int discoveryCalls_ = 0;
+    int returnCounter_ = 0;
     std::vector<int> lastDiscovery_;  // camera indices of the last discovery, by position
     bool discovered_ = false;
     std::atomic<int> logLevel_{2};  // read by call-backs on the scheduler thread

@@ -7,6 +7,12 @@
 #include "core/di/core_providers.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
+#include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
+#include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
+#include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
+#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
+#include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
 #include "features/local_camera/di/providers/local_camera_main_session_providers.h"
@@ -25,8 +31,9 @@ const Provider<FirmwareRepository> firmwareRepositoryProvider{
     [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
         auto handles = std::make_shared<const MainFirmwareCameraHandleResolver>(
             c.readShared(localCameraMainSessionStoreProvider));
-        return std::make_shared<FirmwareRepositoryImpl>(c.readShared(firmwareApiDatasourceProvider),
-                                                        c.readShared(quorbelDeviceDatasourceProvider), handles);
+        return std::make_shared<FirmwareRepositoryImpl>(
+            c.readShared(firmwareApiDatasourceProvider), c.readShared(quorbelDeviceDatasourceProvider), handles,
+            c.readShared(localCameraStreamOrchestratorProvider), c.readShared(firmwareMainPreviewAccessProvider));
     },
     "firmwareRepositoryProvider"};
 
@@ -58,6 +65,59 @@ const Provider<const DownloadFirmwareArtifactUseCase> downloadFirmwareArtifactUs
         return std::make_shared<const DownloadFirmwareArtifactUseCase>(c.readShared(firmwareRepositoryProvider));
     },
     "downloadFirmwareArtifactUseCaseProvider"};
+
+const Provider<const FirmwareDownloadPathResolver> firmwareDownloadPathResolverProvider{
+    [](ProviderContainer&) { return std::make_shared<const FirmwareDownloadPathResolver>(); },
+    "firmwareDownloadPathResolverProvider"};
+
+const Provider<GuardedFirmwareMainPreviewAccess> guardedFirmwareMainPreviewAccessProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<GuardedFirmwareMainPreviewAccess>(c.readShared(mainCameraLifecycleGuardProvider));
+    },
+    "guardedFirmwareMainPreviewAccessProvider"};
+
+const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<FirmwareMainPreviewAccess> {
+        return c.readShared(guardedFirmwareMainPreviewAccessProvider);
+    },
+    "firmwareMainPreviewAccessProvider"};
+
+namespace {
+std::shared_ptr<const FirmwareUpdateFileResolver> updateFileResolver(ProviderContainer& c) {
+    auto paths = c.readShared(firmwareDownloadPathResolverProvider);
+    return std::make_shared<const FirmwareUpdateFileResolver>(
+        c.readShared(firmwareRepositoryProvider),
+        [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
+}
+}  // namespace
+
+const Provider<const UpdateUvcFirmwareUseCase> updateUvcFirmwareUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<const UpdateUvcFirmwareUseCase>(c.readShared(firmwareRepositoryProvider),
+                                                                updateFileResolver(c));
+    },
+    "updateUvcFirmwareUseCaseProvider"};
+
+const Provider<const UpdateSensorFirmwareUseCase> updateSensorFirmwareUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<const UpdateSensorFirmwareUseCase>(c.readShared(firmwareRepositoryProvider),
+                                                                   updateFileResolver(c));
+    },
+    "updateSensorFirmwareUseCaseProvider"};
+
+const Provider<FirmwareUpdateTestModeNotifier> firmwareUpdateTestModeProvider{
+    [](ProviderContainer&) { return std::make_shared<FirmwareUpdateTestModeNotifier>(); },
+    "firmwareUpdateTestModeProvider"};
+
+const AutoDisposeFamily<FirmwareUpdateNotifier, int> firmwareUpdateNotifierProvider{
+    [](ProviderContainer& c, const int&) {
+        auto notifier = std::make_unique<FirmwareUpdateNotifier>();
+        notifier->configure(c.read(eventBusProvider), c.readShared(updateSensorFirmwareUseCaseProvider),
+                            c.readShared(updateUvcFirmwareUseCaseProvider),
+                            c.readShared(firmwareMainPreviewAccessProvider));
+        return notifier;
+    },
+    "firmwareUpdateNotifierProvider"};
 
 const Provider<FirmwareLocalCameraContextNotifier> firmwareLocalCameraContextProvider{
     [](ProviderContainer& c) {

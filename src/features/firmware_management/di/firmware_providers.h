@@ -6,6 +6,7 @@
 #include "features/firmware_management/presentation/notifiers/firmware_information_notifier.h"
 #include "features/firmware_management/presentation/notifiers/firmware_list_dialog_notifier.h"
 #include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
+#include "features/firmware_management/presentation/notifiers/firmware_update_notifier.h"
 
 namespace zv {
 
@@ -15,6 +16,18 @@ class GetFirmwareInformationUseCase;
 class GetFirmwareVersionsUseCase;
 class GetFirmwareVersionDetailUseCase;
 class DownloadFirmwareArtifactUseCase;
+class FirmwareDownloadPathResolver;
+class FirmwareMainPreviewAccess;
+class GuardedFirmwareMainPreviewAccess;
+class UpdateSensorFirmwareUseCase;
+class UpdateUvcFirmwareUseCase;
+
+// Whether the update dialog only simulates the flash (developer mode); false at first.
+class FirmwareUpdateTestModeNotifier : public StateNotifier<bool> {
+public:
+    FirmwareUpdateTestModeNotifier() : StateNotifier<bool>(false) {}
+    void set(bool on) { setState(on); }
+};
 
 // One catalogue client over the shared HTTP client, at the maker service's base address.
 extern const Provider<FirmwareApiDatasource> firmwareApiDatasourceProvider;
@@ -25,6 +38,18 @@ extern const Provider<const GetFirmwareInformationUseCase> getFirmwareInformatio
 extern const Provider<const GetFirmwareVersionsUseCase> getFirmwareVersionsUseCaseProvider;
 extern const Provider<const GetFirmwareVersionDetailUseCase> getFirmwareVersionDetailUseCaseProvider;
 extern const Provider<const DownloadFirmwareArtifactUseCase> downloadFirmwareArtifactUseCaseProvider;
+
+extern const Provider<const FirmwareDownloadPathResolver> firmwareDownloadPathResolverProvider;
+// The main preview as an update reaches it: the lifecycle guard, and the hooks the camera selection
+// and the preview's command port fill.
+extern const Provider<GuardedFirmwareMainPreviewAccess> guardedFirmwareMainPreviewAccessProvider;
+extern const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvider;
+// The single-camera updates over firmwareRepositoryProvider, each with its own file resolver.
+extern const Provider<const UpdateUvcFirmwareUseCase> updateUvcFirmwareUseCaseProvider;
+extern const Provider<const UpdateSensorFirmwareUseCase> updateSensorFirmwareUseCaseProvider;
+extern const Provider<FirmwareUpdateTestModeNotifier> firmwareUpdateTestModeProvider;
+// Lives while an update dialog watches it (one key: 0).
+extern const AutoDisposeFamily<FirmwareUpdateNotifier, int> firmwareUpdateNotifierProvider;
 
 // The main camera and developer mode as the panel follows them.
 extern const Provider<FirmwareLocalCameraContextNotifier> firmwareLocalCameraContextProvider;

@@ -2,6 +2,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/async/async.h"
+#include "core/errors/failures.h"
+#include "core/utils/app_logger.h"
+#include "features/firmware_management/domain/services/firmware_main_preview_access.h"
+#include "features/local_camera/domain/entities/streaming/local_camera_stream_key.h"
+#include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
+
 #include "core/errors/app_errors.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
@@ -33,8 +40,16 @@ FirmwareMcuType firmwareMcuFromSdkCode(int code) {
 
 FirmwareRepositoryImpl::FirmwareRepositoryImpl(std::shared_ptr<FirmwareApiDatasource> api,
                                                std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                               std::shared_ptr<const FirmwareCameraHandleResolver> handles)
-    : api_(std::move(api)), gateway_(std::move(gateway)), handles_(std::move(handles)) {}
+                                               std::shared_ptr<const FirmwareCameraHandleResolver> handles,
+                                               std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
+                                               std::shared_ptr<FirmwareMainPreviewAccess> preview,
+                                               FirmwareUpdatePauses pauses)
+    : api_(std::move(api)),
+      gateway_(std::move(gateway)),
+      handles_(std::move(handles)),
+      orchestrator_(std::move(orchestrator)),
+      preview_(std::move(preview)),
+      pauses_(pauses) {}
 
 QCoro::Task<FirmwareProduct> FirmwareRepositoryImpl::getProduct(QString productName) {
     auto task = api_->getProduct(productName);
@@ -109,6 +124,161 @@ QCoro::Task<FirmwareMcuType> FirmwareRepositoryImpl::readDeviceMcuType(FirmwareL
     auto task = gateway_->checkMcuType(handle);
     const int code = co_await std::move(task);
     co_return firmwareMcuFromSdkCode(code);
+}
+
+namespace {
+
+const QString kRepoTag = QStringLiteral("FirmwareRepositoryImpl");
+
+LogData cameraData(const FirmwareLocalCameraContext& camera) {
+    return LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("devicePath"), camera.devicePath}};
+}
+
+QCoro::Task<void> feedFakeProgress(EventStream<int> out, int stepMs) {
+    for (int value = 0; value <= 100; value += 5) {
+        auto pause = delay(stepMs);
+        co_await std::move(pause);
+        if (out.isCancelled()) co_return;
+        out.add(value);
+    }
+    out.close();
+}
+
+}  // namespace
+
+QCoro::Task<void> FirmwareRepositoryImpl::stopCameraStreaming(FirmwareLocalCameraContext camera) {
+    if (preview_) {
+        auto inTransaction = preview_->stopPreviewInTransaction(camera.devicePath);
+        const bool stopped = co_await std::move(inTransaction);
+        if (stopped) {
+            devLogInfo(QStringLiteral("Main preview stopped before firmware update"), kRepoTag, cameraData(camera));
+            co_return;
+        }
+    }
+    const LocalCameraStreamKey key = LocalCameraStreamKey::main(camera.devicePath);
+    if (orchestrator_ && orchestrator_->isStreaming(key)) {
+        devLogInfo(QStringLiteral("Stopping camera stream worker before firmware update"), kRepoTag,
+                   cameraData(camera));
+        auto stop = orchestrator_->stop(key);
+        co_await std::move(stop);
+        auto pause = delay(pauses_.afterStreamStopMs);
+        co_await std::move(pause);
+        devLogInfo(QStringLiteral("Camera stream worker stopped before firmware update"), kRepoTag);
+        co_return;
+    }
+    devLogInfo(QStringLiteral("No camera stream worker is running; stopping SDK streaming as best effort"), kRepoTag,
+               cameraData(camera));
+    std::optional<QString> failure;
+    try {
+        const ZnCameraHandle handle = requireHandle(camera);
+        auto stop = gateway_->stopStreaming(handle);
+        co_await std::move(stop);
+        auto pause = delay(pauses_.afterStreamStopMs);
+        co_await std::move(pause);
+        devLogInfo(QStringLiteral("SDK streaming stopped before firmware update"), kRepoTag);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure) {
+        devLogWarning(QStringLiteral("Best-effort SDK stopStreaming failed before firmware update; continuing"),
+                      kRepoTag,
+                      LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
+    }
+}
+
+QCoro::Task<void> FirmwareRepositoryImpl::prepareSensorStreamingForUpdate(FirmwareLocalCameraContext camera,
+                                                                          int formatIndex) {
+    auto check = requireSameCamera(camera);
+    const ZnCameraHandle handle = co_await std::move(check);
+    auto format = gateway_->setFormat(handle, formatIndex);
+    co_await std::move(format);
+    if (camera.interfaceType != ZnCameraInterfaceType::usb) co_return;
+    auto start = gateway_->startStreaming(handle);
+    co_await std::move(start);
+    auto pause = delay(pauses_.afterSensorStreamStartMs);
+    co_await std::move(pause);
+}
+
+QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLocalCameraContext camera) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    // A handle kept for a device path may by now belong to another camera on that path.
+    auto read = gateway_->getDeviceName(handle);
+    const QString name = co_await std::move(read);
+    if (name.trimmed() != camera.deviceName.trimmed()) {
+        devLogWarning(QStringLiteral("Camera behind the handle changed; refusing to flash"), kRepoTag,
+                      LogData{{QStringLiteral("expected"), camera.deviceName}, {QStringLiteral("found"), name}});
+        throw Failure(cameraChangedMessage());
+    }
+    co_return handle;
+}
+
+EventStream<int> FirmwareRepositoryImpl::fakeProgress() const {
+    EventStream<int> out;
+    feedFakeProgress(out, pauses_.fakeProgressStepMs);
+    return out;
+}
+
+QCoro::Task<EventStream<int>> FirmwareRepositoryImpl::updateSensorFirmware(FirmwareLocalCameraContext camera,
+                                                                           QString filePath, bool simulate) {
+    if (simulate) {
+        requireHandle(camera);
+        co_return fakeProgress();
+    }
+    auto check = requireSameCamera(camera);
+    const ZnCameraHandle handle = co_await std::move(check);
+    co_return gateway_->flashSensorFirmware(handle, filePath);
+}
+
+QCoro::Task<EventStream<int>> FirmwareRepositoryImpl::updateUvcFirmware(FirmwareLocalCameraContext camera,
+                                                                        QString filePath, bool simulate) {
+    if (simulate) {
+        requireHandle(camera);
+        co_return fakeProgress();
+    }
+    auto check = requireSameCamera(camera);
+    const ZnCameraHandle handle = co_await std::move(check);
+    co_return gateway_->upgradeUSBFirmwareWithProgramMode(handle, 3, filePath);
+}
+
+QCoro::Task<void> FirmwareRepositoryImpl::setOspProfileFlag(FirmwareLocalCameraContext camera, ZnOspProfileFlag flag) {
+    const ZnCameraHandle handle = requireHandle(camera);
+    auto set = gateway_->setOSPProfileFlag(handle, static_cast<int>(flag));
+    co_await std::move(set);
+}
+
+QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraContext camera) {
+    const auto handle = handles_->getActiveHandle(camera.devicePath);
+    if (!handle) {
+        devLogWarning(QStringLiteral("Skip reset UVC and close because camera handle is already unavailable"), kRepoTag,
+                      cameraData(camera));
+        co_return;
+    }
+    std::optional<QString> failure;
+    try {
+        auto reset = gateway_->resetUVC(*handle);
+        co_await std::move(reset);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure) {
+        devLogWarning(QStringLiteral("resetUVC failed during post-update cleanup; continuing"), kRepoTag,
+                      LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
+        co_return;
+    }
+    auto pause = delay(pauses_.resetBeforeCloseMs);
+    co_await std::move(pause);
+    try {
+        auto close = gateway_->closeCamera(*handle);
+        co_await std::move(close);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure) {
+        devLogWarning(QStringLiteral("closeCamera failed during post-reset cleanup; device may already be "
+                                     "disconnected and released"),
+                      kRepoTag,
+                      LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
+    }
 }
 
 }  // namespace zv

@@ -3,17 +3,23 @@
 #include <memory>
 
 #include "features/firmware_management/domain/repositories/firmware_repository.h"
+#include "features/firmware_management/domain/services/firmware_update_pauses.h"
 
 namespace zv {
 
 class FirmwareApiDatasource;
 class FirmwareCameraHandleResolver;
 class QuorbelDeviceDatasource;
+class LocalCameraStreamOrchestrator;
+class FirmwareMainPreviewAccess;
 
 class FirmwareRepositoryImpl final : public FirmwareRepository {
 public:
     FirmwareRepositoryImpl(std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                           std::shared_ptr<const FirmwareCameraHandleResolver> handles);
+                           std::shared_ptr<const FirmwareCameraHandleResolver> handles,
+                           std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator = nullptr,
+                           std::shared_ptr<FirmwareMainPreviewAccess> preview = nullptr,
+                           FirmwareUpdatePauses pauses = {});
 
     QCoro::Task<FirmwareProduct> getProduct(QString productName) override;
     QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind, QString productName,
@@ -25,13 +31,29 @@ public:
     QCoro::Task<void> downloadArtifact(FirmwareDownloadRequest request) override;
     QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera, FirmwareKind kind) override;
     QCoro::Task<FirmwareMcuType> readDeviceMcuType(FirmwareLocalCameraContext camera) override;
+    QCoro::Task<void> stopCameraStreaming(FirmwareLocalCameraContext camera) override;
+    QCoro::Task<void> prepareSensorStreamingForUpdate(FirmwareLocalCameraContext camera, int formatIndex) override;
+    QCoro::Task<EventStream<int>> updateSensorFirmware(FirmwareLocalCameraContext camera, QString filePath,
+                                                       bool simulate) override;
+    QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera, QString filePath,
+                                                    bool simulate) override;
+    QCoro::Task<void> setOspProfileFlag(FirmwareLocalCameraContext camera, ZnOspProfileFlag flag) override;
+    QCoro::Task<void> resetUvcAndClose(FirmwareLocalCameraContext camera) override;
+
+    // The text the update fails with when the handle now belongs to another camera.
+    static QString cameraChangedMessage() { return QStringLiteral("The selected camera changed. Select it again."); }
 
 private:
     ZnCameraHandle requireHandle(const FirmwareLocalCameraContext& camera) const;
+    QCoro::Task<ZnCameraHandle> requireSameCamera(FirmwareLocalCameraContext camera);
+    EventStream<int> fakeProgress() const;
 
     std::shared_ptr<FirmwareApiDatasource> api_;
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<const FirmwareCameraHandleResolver> handles_;
+    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
+    std::shared_ptr<FirmwareMainPreviewAccess> preview_;
+    FirmwareUpdatePauses pauses_;
 };
 
 // Cameras whose sensor version is read with the sensor method (HZC, KROC); others use the KROA one.

@@ -18,6 +18,7 @@
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
+#include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
@@ -39,8 +40,6 @@ QCoro::Task<std::optional<QString>> pickSavePath(ProviderContainer* container, Q
     std::optional<QString> path = co_await std::move(task);
     co_return path;
 }
-
-const QString kUpdateDialogMissing = QStringLiteral("The firmware update dialog is not part of this build yet.");
 
 }  // namespace
 
@@ -276,12 +275,16 @@ QCoro::Task<void> FirmwareListDialog::customUpdate() {
     auto pick = FilePickerDialogFactory::showFilePicker(container_, this, extensions, title, folder);
     const std::optional<QString> path = co_await std::move(pick);
     if (!self || !path || path->isEmpty()) co_return;
-    SnackbarService::showError(this, kUpdateDialogMissing);
+    auto update = FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind, currentUvcVersion_,
+                                             std::nullopt, *path);
+    co_await std::move(update);
 }
 
 void FirmwareListDialog::updateToVersion() {
     if (!viewModel_.selectedArtifact) return;
-    SnackbarService::showError(this, kUpdateDialogMissing);
+    // Nothing waits for the result: the dialog clears the selection itself where needed.
+    (void)FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind, currentUvcVersion_,
+                                     *viewModel_.selectedArtifact);
 }
 
 }  // namespace zv

@@ -1,0 +1,20 @@
+#include "features/firmware_management/domain/entities/firmware_update.h"
+
+namespace zv {
+
+QString FirmwareUpdateRequest::sourceDescription() const {
+    if (localFile) return QStringLiteral("local:") + *localFile;
+    return QStringLiteral("artifact:") + (artifact ? artifact->artifactName : QStringLiteral("unknown"));
+}
+
+QString describeFirmwareUpdateEvent(const FirmwareUpdateEvent& event) {
+    if (const auto* p = std::get_if<FirmwareUpdatePreparingEvent>(&event))
+        return QStringLiteral("Preparing(") + p->message + QLatin1Char(')');
+    if (const auto* d = std::get_if<FirmwareUpdateDownloadingEvent>(&event))
+        return QStringLiteral("Downloading(%1/%2)").arg(d->received).arg(d->total);
+    if (const auto* u = std::get_if<FirmwareUpdatingEvent>(&event))
+        return QStringLiteral("Updating(%1)").arg(u->progress);
+    return QStringLiteral("Completed");
+}
+
+}  // namespace zv

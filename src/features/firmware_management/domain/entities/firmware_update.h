@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <variant>
+
+#include "features/firmware_management/domain/entities/firmware_enums.h"
+#include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
+#include "features/firmware_management/domain/entities/firmware_records.h"
+
+namespace zv {
+
+// One single-camera firmware update: exactly one of artifact and local file names the image.
+struct FirmwareUpdateRequest {
+    FirmwareLocalCameraContext camera;
+    FirmwareKind kind = FirmwareKind::uvc;
+    std::optional<FirmwareArtifact> artifact;
+    std::optional<QString> localFile;
+    std::optional<QString> uvcFirmwareVersion;
+    bool isTestMode = false;
+
+    // "local:<path>", "artifact:<name>" or "artifact:unknown", for logs.
+    QString sourceDescription() const;
+
+    friend bool operator==(const FirmwareUpdateRequest&, const FirmwareUpdateRequest&) = default;
+};
+
+struct FirmwareUpdatePreparingEvent {
+    QString message;
+    friend bool operator==(const FirmwareUpdatePreparingEvent&, const FirmwareUpdatePreparingEvent&) = default;
+};
+
+// A catalogue artifact is being fetched; total is -1 while unknown.
+struct FirmwareUpdateDownloadingEvent {
+    qint64 received = 0;
+    qint64 total = -1;
+    friend bool operator==(const FirmwareUpdateDownloadingEvent&, const FirmwareUpdateDownloadingEvent&) = default;
+};
+
+// As the SDK reports it; consumers clamp it to 0..100.
+struct FirmwareUpdatingEvent {
+    int progress = 0;
+    friend bool operator==(const FirmwareUpdatingEvent&, const FirmwareUpdatingEvent&) = default;
+};
+
+struct FirmwareUpdateCompletedEvent {
+    friend bool operator==(const FirmwareUpdateCompletedEvent&, const FirmwareUpdateCompletedEvent&) = default;
+};
+
+using FirmwareUpdateEvent = std::variant<FirmwareUpdatePreparingEvent, FirmwareUpdateDownloadingEvent,
+                                         FirmwareUpdatingEvent, FirmwareUpdateCompletedEvent>;
+
+// "Preparing(...)", "Downloading(r/t)", "Updating(n)", "Completed": for logs and test failures.
+QString describeFirmwareUpdateEvent(const FirmwareUpdateEvent& event);
+
+}  // namespace zv

@@ -1,0 +1,279 @@
+#include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/async.h"
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/firmware_management/domain/repositories/firmware_repository.h"
+#include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
+#include "features/firmware_management/domain/services/sensor_firmware_update_policy.h"
+#include "features/local_camera/domain/entities/local_camera_format_entity.h"
+
+namespace zv {
+
+namespace {
+
+using Out = EventStream<FirmwareUpdateEvent>;
+
+const QString kUvcTag = QStringLiteral("UpdateUvcFirmwareUseCase");
+const QString kSensorTag = QStringLiteral("UpdateSensorFirmwareUseCase");
+
+void preparing(Out& out, const QString& message) { out.add(FirmwareUpdatePreparingEvent{message}); }
+
+QString interfaceText(ZnCameraInterfaceType type) {
+    switch (type) {
+    case ZnCameraInterfaceType::usb:
+        return QStringLiteral("usb");
+    case ZnCameraInterfaceType::mipiCsi2:
+        return QStringLiteral("mipiCsi2");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+// Reports the download as it goes: once at its start, then at every new percent.
+FirmwareDownloadProgress downloadReporter(Out out) {
+    out.add(FirmwareUpdateDownloadingEvent{0, -1});
+    auto lastPercent = std::make_shared<int>(-1);
+    return [out, lastPercent](qint64 received, qint64 total) mutable {
+        const int percent = total > 0 ? static_cast<int>(received * 100 / total) : -1;
+        if (percent >= 0 && percent == *lastPercent) return;
+        *lastPercent = percent;
+        out.add(FirmwareUpdateDownloadingEvent{received, total});
+    };
+}
+
+QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolveFile(Out out, const FirmwareUpdateFileResolver& files,
+                                                               const FirmwareUpdateRequest& r) {
+    const bool downloads = r.artifact && !(r.localFile && !r.localFile->trimmed().isEmpty());
+    FirmwareDownloadProgress progress = downloads ? downloadReporter(out) : FirmwareDownloadProgress{};
+    auto task = files.resolve(r.artifact, r.kind, r.localFile, std::move(progress));
+    std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(task);
+    co_return file;
+}
+
+// Passes the flash's progress on; false when the consumer cancelled meanwhile.
+QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, QString logMessage, QString tag, int* last) {
+    while (true) {
+        auto next = flash.next();
+        const std::optional<int> value = co_await std::move(next);
+        if (out.isCancelled()) {
+            flash.cancel();
+            co_return false;
+        }
+        if (!value) co_return true;
+        *last = *value;
+        devLogInfo(logMessage, tag, LogData{{QStringLiteral("progress"), *value}});
+        out.add(FirmwareUpdatingEvent{*value});
+    }
+}
+
+QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
+                         std::shared_ptr<const FirmwareUpdateFileResolver> files, FirmwareUpdateRequest r) {
+    try {
+        if (r.kind != FirmwareKind::uvc) {
+            throw ArgumentError(QStringLiteral("UpdateUvcFirmwareUseCase only supports UVC firmware."));
+        }
+        devLogInfo(QStringLiteral("Starting UVC firmware update"), kUvcTag,
+                   LogData{{QStringLiteral("cameraName"), r.camera.cameraName},
+                           {QStringLiteral("devicePath"), r.camera.devicePath},
+                           {QStringLiteral("source"), r.sourceDescription()},
+                           {QStringLiteral("testMode"), r.isTestMode}});
+        preparing(out, QStringLiteral("Preparing firmware"));
+        int last = -1;
+        if (r.isTestMode) {
+            out.add(FirmwareUpdatingEvent{0});
+            auto start = repo->updateUvcFirmware(r.camera, QStringLiteral("developer-test-mode.img"), true);
+            EventStream<int> flash = co_await std::move(start);
+            auto forward = forwardProgress(out, flash, QStringLiteral("UVC firmware test-mode progress"), kUvcTag, &last);
+            if (!co_await std::move(forward)) co_return;
+            devLogInfo(QStringLiteral("UVC firmware test-mode stream completed successfully"), kUvcTag,
+                       LogData{{QStringLiteral("lastProgress"), last}});
+            out.add(FirmwareUpdateCompletedEvent{});
+            out.close();
+            co_return;
+        }
+        devLogInfo(QStringLiteral("Resolving UVC firmware file"), kUvcTag);
+        auto resolve = resolveFile(out, *files, r);
+        const std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(resolve);
+        if (out.isCancelled()) co_return;
+        devLogInfo(QStringLiteral("Resolved UVC firmware file"), kUvcTag, LogData{{QStringLiteral("path"), file->path()}});
+
+        devLogInfo(QStringLiteral("Stopping camera streaming before UVC update"), kUvcTag);
+        auto stop = repo->stopCameraStreaming(r.camera);
+        co_await std::move(stop);
+        if (out.isCancelled()) co_return;
+        devLogInfo(QStringLiteral("Camera streaming stopped before UVC update"), kUvcTag);
+
+        out.add(FirmwareUpdatingEvent{0});
+        devLogInfo(QStringLiteral("Starting UVC firmware upgrade stream"), kUvcTag);
+        auto start = repo->updateUvcFirmware(r.camera, file->path(), false);
+        EventStream<int> flash = co_await std::move(start);
+        auto forward = forwardProgress(out, flash, QStringLiteral("UVC firmware flash progress"), kUvcTag, &last);
+        if (!co_await std::move(forward)) co_return;
+        devLogInfo(QStringLiteral("UVC firmware upgrade stream completed successfully"), kUvcTag,
+                   LogData{{QStringLiteral("lastProgress"), last}});
+        preparing(out, QStringLiteral("Switching to normal mode"));
+        devLogInfo(QStringLiteral("UVC firmware update completed"), kUvcTag);
+        out.add(FirmwareUpdateCompletedEvent{});
+        out.close();
+    } catch (const std::exception& e) {
+        devLogError(QStringLiteral("UVC firmware update failed"), kUvcTag, errorText(e));
+        out.addError(std::current_exception());
+    }
+}
+
+bool shouldSetOspProfile(const FirmwareUpdateRequest& r) {
+    if (r.camera.interfaceType != ZnCameraInterfaceType::mipiCsi2) return true;
+    return r.artifact && r.artifact->artifactName.toLower().contains(QLatin1String("kroa"));
+}
+
+QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
+                            std::shared_ptr<const FirmwareUpdateFileResolver> files, FirmwareUpdatePauses pauses,
+                            FirmwareUpdateRequest r) {
+    try {
+        if (r.kind != FirmwareKind::sensor) {
+            throw ArgumentError(QStringLiteral("UpdateSensorFirmwareUseCase only supports sensor firmware."));
+        }
+        devLogInfo(QStringLiteral("Starting sensor firmware update"), kSensorTag,
+                   LogData{{QStringLiteral("cameraName"), r.camera.cameraName},
+                           {QStringLiteral("devicePath"), r.camera.devicePath},
+                           {QStringLiteral("interfaceType"), interfaceText(r.camera.interfaceType)},
+                           {QStringLiteral("source"), r.sourceDescription()},
+                           {QStringLiteral("testMode"), r.isTestMode}});
+        const bool resetUvc = SensorFirmwareUpdatePolicy::shouldResetUvc(r.camera, r.uvcFirmwareVersion);
+        devLogInfo(QStringLiteral("Resolved sensor update UVC reset policy"), kSensorTag,
+                   LogData{{QStringLiteral("uvcFirmwareVersion"), r.uvcFirmwareVersion.value_or(QStringLiteral("null"))},
+                           {QStringLiteral("shouldResetUvc"), resetUvc}});
+        preparing(out, QStringLiteral("Preparing firmware"));
+        int last = -1;
+        if (r.isTestMode) {
+            auto start = repo->updateSensorFirmware(r.camera, QStringLiteral("developer-test-mode.bin"), true);
+            EventStream<int> flash = co_await std::move(start);
+            auto forward =
+                forwardProgress(out, flash, QStringLiteral("Sensor firmware test-mode progress"), kSensorTag, &last);
+            if (!co_await std::move(forward)) co_return;
+            devLogInfo(QStringLiteral("Sensor firmware test-mode stream completed successfully"), kSensorTag,
+                       LogData{{QStringLiteral("lastProgress"), last}});
+            out.add(FirmwareUpdateCompletedEvent{});
+            out.close();
+            co_return;
+        }
+        devLogInfo(QStringLiteral("Resolving sensor firmware file"), kSensorTag);
+        auto resolve = resolveFile(out, *files, r);
+        const std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(resolve);
+        if (out.isCancelled()) co_return;
+        devLogInfo(QStringLiteral("Resolved sensor firmware file"), kSensorTag,
+                   LogData{{QStringLiteral("path"), file->path()}});
+
+        devLogInfo(QStringLiteral("Stopping camera streaming before sensor update"), kSensorTag);
+        auto stop = repo->stopCameraStreaming(r.camera);
+        co_await std::move(stop);
+        if (out.isCancelled()) co_return;
+        devLogInfo(QStringLiteral("Camera streaming stopped before sensor update"), kSensorTag);
+
+        const std::optional<int> format = findLowestResolutionFormat(r.camera.formats);
+        if (!format) {
+            devLogInfo(QStringLiteral("No suitable camera format found for sensor firmware update"), kSensorTag);
+            throw StateError(QStringLiteral("No suitable camera format found for sensor firmware update."));
+        }
+        devLogInfo(QStringLiteral("Selected lowest resolution format for sensor update"), kSensorTag,
+                   LogData{{QStringLiteral("formatIndex"), *format}});
+        preparing(out, QStringLiteral("Starting sensor firmware update"));
+
+        devLogInfo(QStringLiteral("Preparing sensor streaming session"), kSensorTag);
+        auto prepare = repo->prepareSensorStreamingForUpdate(r.camera, *format);
+        co_await std::move(prepare);
+        if (out.isCancelled()) co_return;
+        devLogInfo(QStringLiteral("Sensor streaming session prepared"), kSensorTag);
+
+        devLogInfo(QStringLiteral("Starting sensor firmware flash stream"), kSensorTag);
+        auto start = repo->updateSensorFirmware(r.camera, file->path(), false);
+        EventStream<int> flash = co_await std::move(start);
+        preparing(out, QStringLiteral("Cleaning Sensor FW ..."));
+        devLogInfo(QStringLiteral("Waiting for first sensor firmware flash progress event after cleaning phase starts"),
+                   kSensorTag);
+        auto forward = forwardProgress(out, flash, QStringLiteral("Sensor firmware flash progress"), kSensorTag, &last);
+        if (!co_await std::move(forward)) co_return;
+        devLogInfo(QStringLiteral("Sensor firmware flash stream completed successfully"), kSensorTag,
+                   LogData{{QStringLiteral("lastProgress"), last}});
+        preparing(out, QStringLiteral("Waiting"));
+        devLogInfo(QStringLiteral("Waiting after sensor firmware flash"), kSensorTag);
+        auto settle = delay(pauses.afterSensorFlashMs);
+        co_await std::move(settle);
+        if (out.isCancelled()) co_return;
+
+        if (shouldSetOspProfile(r)) {
+            preparing(out, QStringLiteral("Setting OSP profile flag"));
+            devLogInfo(QStringLiteral("Setting OSP profile flags after sensor update"), kSensorTag);
+            std::optional<QString> flagFailure;
+            try {
+                auto save = repo->setOspProfileFlag(r.camera, ZnOspProfileFlag::enabledAndSave);
+                co_await std::move(save);
+                auto disable = repo->setOspProfileFlag(r.camera, ZnOspProfileFlag::disabled);
+                co_await std::move(disable);
+                devLogInfo(QStringLiteral("OSP profile flags updated after sensor firmware update"), kSensorTag);
+            } catch (const std::exception& e) {
+                flagFailure = errorText(e);
+            }
+            if (flagFailure) {
+                devLogInfo(QStringLiteral("OSP profile flag update failed, continuing firmware update: ") + *flagFailure,
+                           kSensorTag);
+            }
+            if (out.isCancelled()) co_return;
+        } else {
+            devLogInfo(QStringLiteral("Skipping OSP profile flag update after sensor update"), kSensorTag);
+        }
+
+        if (resetUvc) {
+            preparing(out, QStringLiteral("Reset UVC"));
+            preparing(out, QStringLiteral("Closing camera"));
+            devLogInfo(QStringLiteral("Resetting UVC and closing camera after sensor update"), kSensorTag);
+            auto reset = repo->resetUvcAndClose(r.camera);
+            co_await std::move(reset);
+            devLogInfo(QStringLiteral("Reset UVC and close camera completed after sensor update"), kSensorTag);
+        }
+        devLogInfo(QStringLiteral("Sensor firmware update completed"), kSensorTag);
+        out.add(FirmwareUpdateCompletedEvent{});
+        out.close();
+    } catch (const std::exception& e) {
+        devLogError(QStringLiteral("Sensor firmware update failed"), kSensorTag, errorText(e));
+        out.addError(std::current_exception());
+    }
+}
+
+}  // namespace
+
+std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntity>& formats) {
+    std::optional<int> mjpg;
+    std::optional<int> any;
+    qint64 mjpgArea = 0;
+    qint64 anyArea = 0;
+    for (int i = 0; i < formats.size(); ++i) {
+        const qint64 area = qint64(formats[i].width) * formats[i].height;
+        if (!any || area < anyArea) {
+            any = i;
+            anyArea = area;
+        }
+        if (formats[i].format == ZnImageFormat::mjpg && (!mjpg || area < mjpgArea)) {
+            mjpg = i;
+            mjpgArea = area;
+        }
+    }
+    return mjpg ? mjpg : any;
+}
+
+FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
+    return FirmwareUpdateStream([repo = repository_, files = files_, request](Out out) {
+        runUvc(std::move(out), repo, files, request);
+    });
+}
+
+FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
+    return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, request](Out out) {
+        runSensor(std::move(out), repo, files, pauses, request);
+    });
+}
+
+}  // namespace zv

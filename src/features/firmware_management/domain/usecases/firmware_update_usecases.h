@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/async/event_stream.h"
+#include "features/firmware_management/domain/entities/firmware_update.h"
+#include "features/firmware_management/domain/services/firmware_update_pauses.h"
+
+namespace zv {
+
+class FirmwareRepository;
+class FirmwareUpdateFileResolver;
+struct LocalCameraFormatEntity;
+
+// The progress of one update, for one consumer. Nothing runs until the first next(); cancel()
+// stops the update's reading of the flash progress and ends the stream without further events.
+class FirmwareUpdateStream {
+public:
+    using Producer = std::function<void(EventStream<FirmwareUpdateEvent>)>;
+
+    explicit FirmwareUpdateStream(Producer producer) : producer_(std::move(producer)) {}
+
+    EventStream<FirmwareUpdateEvent>::NextAwaiter next() {
+        if (auto start = std::exchange(producer_, {})) start(stream_);
+        return stream_.next();
+    }
+    void cancel() {
+        producer_ = {};
+        stream_.cancel();
+    }
+
+private:
+    Producer producer_;
+    EventStream<FirmwareUpdateEvent> stream_;
+};
+
+// The position of the smallest MJPG format, else of the smallest format; nothing without formats.
+std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntity>& formats);
+
+class UpdateUvcFirmwareUseCase {
+public:
+    UpdateUvcFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
+                             std::shared_ptr<const FirmwareUpdateFileResolver> files)
+        : repository_(std::move(repository)), files_(std::move(files)) {}
+    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+
+private:
+    std::shared_ptr<FirmwareRepository> repository_;
+    std::shared_ptr<const FirmwareUpdateFileResolver> files_;
+};
+
+class UpdateSensorFirmwareUseCase {
+public:
+    UpdateSensorFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
+                                std::shared_ptr<const FirmwareUpdateFileResolver> files,
+                                FirmwareUpdatePauses pauses = {})
+        : repository_(std::move(repository)), files_(std::move(files)), pauses_(pauses) {}
+    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+
+private:
+    std::shared_ptr<FirmwareRepository> repository_;
+    std::shared_ptr<const FirmwareUpdateFileResolver> files_;
+    FirmwareUpdatePauses pauses_;
+};
+
+}  // namespace zv

@@ -1,0 +1,139 @@
+#include "features/firmware_management/presentation/notifiers/firmware_update_notifier.h"
+
+#include <QPointer>
+#include <algorithm>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/errors/app_errors.h"
+#include "core/events/event_bus.h"
+#include "features/firmware_management/domain/events/firmware_management_events.h"
+#include "features/firmware_management/domain/services/firmware_main_preview_access.h"
+#include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
+
+namespace zv {
+
+// The coroutine side of the notifier: reaches its private steps.
+struct FirmwareUpdateNotifierAccess {
+    static void apply(FirmwareUpdateNotifier& n, const FirmwareUpdateEvent& e, const FirmwareUpdateRequest& r) {
+        n.apply(e, r);
+    }
+    static void fail(FirmwareUpdateNotifier& n, const QString& text, const FirmwareUpdateRequest& r) {
+        n.fail(text, r);
+    }
+};
+
+namespace {
+
+QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateStream stream,
+                          FirmwareUpdateRequest request) {
+    std::optional<QString> failure;
+    try {
+        while (true) {
+            auto next = stream.next();
+            const std::optional<FirmwareUpdateEvent> event = co_await std::move(next);
+            if (!self) {
+                stream.cancel();
+                co_return;
+            }
+            if (!event) break;
+            FirmwareUpdateNotifierAccess::apply(*self, *event, request);
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, *failure, request);
+}
+
+}  // namespace
+
+void FirmwareUpdateNotifier::configure(EventBus& bus, std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
+                                       std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc,
+                                       std::shared_ptr<FirmwareMainPreviewAccess> preview) {
+    if (bus_) throw StateError(QStringLiteral("Firmware update notifier is already configured"));
+    bus_ = &bus;
+    sensor_ = std::move(sensor);
+    uvc_ = std::move(uvc);
+    preview_ = std::move(preview);
+}
+
+bool FirmwareUpdateNotifier::isBusy() const {
+    const auto s = state().status;
+    return s == FirmwareUpdateStatus::preparing || s == FirmwareUpdateStatus::downloading ||
+           s == FirmwareUpdateStatus::updating;
+}
+
+void FirmwareUpdateNotifier::reset() {
+    flashBegan_ = false;
+    setState({});
+}
+
+void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
+    if (!bus_ || !sensor_ || !uvc_) throw StateError(QStringLiteral("Firmware update notifier has no use cases"));
+    if (isBusy()) return;
+    flashBegan_ = false;
+    bus_->publish(std::make_shared<FirmwareUpdateStartedEvent>(
+        request.camera.cameraName, request.kind, FirmwareManagementEvent::targetLabelOf(request), request.isTestMode));
+    FirmwareUpdateState busy;
+    busy.status = FirmwareUpdateStatus::preparing;
+    busy.isTestMode = request.isTestMode;
+    setState(busy);
+
+    FirmwareUpdateStream stream =
+        request.kind == FirmwareKind::sensor ? (*sensor_)(request) : (*uvc_)(request);
+    QPointer<FirmwareUpdateNotifier> self(this);
+    if (!preview_) {
+        consume(self, std::move(stream), request);
+        return;
+    }
+    // The stream is moved into the work once; the run holds the section until the update ends.
+    auto shared = std::make_shared<FirmwareUpdateStream>(std::move(stream));
+    auto work = [self, shared, request]() -> QCoro::Task<void> {
+        return consume(self, std::move(*shared), request);
+    };
+    preview_->runExclusive(std::move(work));
+}
+
+void FirmwareUpdateNotifier::apply(const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request) {
+    FirmwareUpdateState next = state();
+    if (const auto* p = std::get_if<FirmwareUpdatePreparingEvent>(&event)) {
+        next.status = FirmwareUpdateStatus::preparing;
+        next.message = p->message;
+        if (p->message == QLatin1String("Reset UVC") || p->message == QLatin1String("Cleaning Sensor FW ...")) {
+            flashBegan_ = !request.isTestMode;
+        }
+        if (p->message == QLatin1String("Reset UVC")) next.cameraReleased = true;
+    } else if (const auto* d = std::get_if<FirmwareUpdateDownloadingEvent>(&event)) {
+        next.status = FirmwareUpdateStatus::downloading;
+        next.message.clear();
+        next.progress = d->total > 0 ? static_cast<int>(std::clamp<qint64>(d->received * 100 / d->total, 0, 100)) : -1;
+    } else if (const auto* u = std::get_if<FirmwareUpdatingEvent>(&event)) {
+        next.status = FirmwareUpdateStatus::updating;
+        next.message.clear();
+        next.progress = std::clamp(u->progress, 0, 100);
+        if (!request.isTestMode && request.kind == FirmwareKind::uvc) flashBegan_ = true;
+    } else {
+        next.status = FirmwareUpdateStatus::success;
+        next.message.clear();
+        setState(next);
+        bus_->publish(std::make_shared<FirmwareUpdateSucceededEvent>(
+            request.camera.cameraName, request.kind, FirmwareManagementEvent::targetLabelOf(request),
+            request.isTestMode));
+        return;
+    }
+    setState(next);
+}
+
+void FirmwareUpdateNotifier::fail(const QString& text, const FirmwareUpdateRequest& request) {
+    FirmwareUpdateState next = state();
+    next.status = FirmwareUpdateStatus::error;
+    next.message = text;
+    // A flash that began and failed leaves the camera as the SDK left it.
+    if (flashBegan_) next.cameraReleased = true;
+    setState(next);
+    bus_->publish(std::make_shared<FirmwareUpdateFailedEvent>(request.camera.cameraName, request.kind,
+                                                              FirmwareManagementEvent::targetLabelOf(request),
+                                                              request.isTestMode, text));
+}
+
+}  // namespace zv

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/firmware_management/domain/entities/firmware_update.h"
+#include "features/firmware_management/presentation/view_models/firmware_update_dialog_view_model.h"
+
+class QCheckBox;
+class QLabel;
+class QVBoxLayout;
+
+namespace zv {
+
+class ProviderContainer;
+class FirmwareUpdateStatusIcon;
+class ThemedTextButton;
+
+// Confirms and runs a firmware update of the main preview camera.
+class FirmwareUpdateDialog : public QWidget {
+    Q_OBJECT
+public:
+    FirmwareUpdateDialog(ProviderContainer& container, FirmwareLocalCameraContext camera, FirmwareKind kind,
+                         std::optional<QString> currentUvcVersion, std::optional<FirmwareArtifact> artifact,
+                         std::optional<QString> localFilePath, QWidget* parent = nullptr);
+    ~FirmwareUpdateDialog() override;
+
+    // Opens the dialog over the window of context: true when closed with "OK" after a success,
+    // false otherwise. A press outside does not close it.
+    static QCoro::Task<bool> show(ProviderContainer& container, QWidget* context, FirmwareLocalCameraContext camera,
+                                  FirmwareKind kind, std::optional<QString> currentUvcVersion,
+                                  std::optional<FirmwareArtifact> artifact = std::nullopt,
+                                  std::optional<QString> localFilePath = std::nullopt);
+
+    const FirmwareUpdateDialogViewModel& viewModel() const { return viewModel_; }
+    FirmwareUpdateRequest request() const;
+    QSize sizeHint() const override;
+
+signals:
+    void closeRequested(bool result);
+
+private:
+    void render();
+    void confirm();
+    void close(bool result);
+
+    ProviderContainer& container_;
+    FirmwareLocalCameraContext camera_;
+    FirmwareKind kind_;
+    std::optional<QString> currentUvcVersion_;
+    std::optional<FirmwareArtifact> artifact_;
+    std::optional<QString> localFilePath_;
+    std::shared_ptr<FirmwareUpdateNotifier> notifier_;
+    FirmwareUpdateDialogViewModel viewModel_;
+    bool rendered_ = false;
+    FirmwareUpdateStatusIcon* icon_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* message_ = nullptr;
+    ThemedTextButton* confirm_ = nullptr;
+    ThemedTextButton* retry_ = nullptr;
+    ThemedTextButton* ok_ = nullptr;
+    ThemedTextButton* cancel_ = nullptr;
+    QCheckBox* testMode_ = nullptr;
+};
+
+// The dialog's status: an information mark, a progress ring (turning while it has no value), a
+// check mark or a cross.
+class FirmwareUpdateStatusIcon : public QWidget {
+    Q_OBJECT
+public:
+    explicit FirmwareUpdateStatusIcon(QWidget* parent = nullptr);
+    void setIcon(FirmwareUpdateDialogIcon icon, double ringValue);
+    QSize sizeHint() const override { return {89, 89}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    FirmwareUpdateDialogIcon icon_ = FirmwareUpdateDialogIcon::information;
+    double value_ = -1;
+    int angle_ = 0;
+    class QTimer* spin_ = nullptr;
+};
+
+}  // namespace zv

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/config/maker_service_settings.h"
+#include "core/di/core_providers.h"
+#include "core/events/event_bus.h"
+#include "features/activity_log/presentation/providers/user_event_log_notifier.h"
+#include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
+#include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
+#include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "firmware_test_support.h"
+#include "presentation/navigation/root_navigator.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+class FirmwareUpdateDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        rig.handles->handles = {{QStringLiteral("/dev/video0"), 1}};
+        FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
+        auto repository =
+            std::make_shared<FirmwareRepositoryImpl>(rig.api, gateway, rig.handles, nullptr, nullptr, fast);
+        container.overrideWith<FirmwareRepository>(firmwareRepositoryProvider, repository);
+        container.read(guardedFirmwareMainPreviewAccessProvider).setSelectionClearer([this] { ++cleared; });
+        bridge = container.readShared(firmwareManagementUserEventLogBridgeProvider);
+        camera = cameraContext(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb);
+        LocalCameraFormatEntity mjpg;
+        mjpg.width = 640;
+        mjpg.height = 480;
+        mjpg.format = ZnImageFormat::mjpg;
+        camera.formats = {mjpg};
+        window.resize(900, 700);
+        window.show();
+    }
+    void TearDown() override {
+        bridge.reset();
+        container.disposeAll();
+    }
+
+    QString file(const QString& name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("ZVFW1 kind=uvc version=3.0.0 mcu=none product=x\n");
+        return path;
+    }
+
+    FirmwareUpdateDialog* open(FirmwareKind kind, std::optional<QString> uvcVersion = std::nullopt) {
+        result.reset();
+        auto run = [](ProviderContainer* c, QWidget* w, FirmwareLocalCameraContext cam, FirmwareKind k,
+                      std::optional<QString> v, QString path, std::optional<bool>* out) -> QCoro::Task<void> {
+            auto shown = FirmwareUpdateDialog::show(*c, w, cam, k, v, std::nullopt, path);
+            const bool r = co_await std::move(shown);
+            *out = r;
+        };
+        run(&container, &window, camera, kind, uvcVersion,
+            file(kind == FirmwareKind::uvc ? QStringLiteral("u.img") : QStringLiteral("s.bin")), &result);
+        settle();
+        return window.findChild<FirmwareUpdateDialog*>(QStringLiteral("firmwareUpdateDialog"));
+    }
+
+    ThemedTextButton* button(QWidget* dialog, const char* name) {
+        return dialog->findChild<ThemedTextButton*>(QString::fromLatin1(name));
+    }
+    void press(QWidget* dialog, const char* name) {
+        ThemedTextButton* b = button(dialog, name);
+        ASSERT_TRUE(b && b->isVisible()) << name;
+        ASSERT_TRUE(b->params().onPressed) << name;
+        b->params().onPressed();
+    }
+    QString title(QWidget* dialog) {
+        return dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateTitle"))->text();
+    }
+    QString message(QWidget* dialog) {
+        return dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateMessage"))->text();
+    }
+    QStringList logLines() {
+        QStringList lines;
+        for (const auto& e : container.read(userEventLogProvider).entries())
+            lines.prepend(e.title + QStringLiteral(" | ") + e.message);
+        return lines;
+    }
+
+    QTemporaryDir dir;
+    CatalogueRig rig;
+    std::shared_ptr<FlashGateway> gateway = std::make_shared<FlashGateway>();
+    ProviderContainer container;
+    std::shared_ptr<FirmwareManagementUserEventLogBridge> bridge;
+    FirmwareLocalCameraContext camera;
+    QWidget window;
+    std::optional<bool> result;
+    int cleared = 0;
+};
+
+TEST_F(FirmwareUpdateDialogTest, UvcUpdateEndsInCongratsAndOkClearsTheSelection) {
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::uvc);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(title(dialog), QStringLiteral("Are you sure?"));
+    EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("firmwareUpdateTestModeSwitch"))->isVisible());
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+    EXPECT_EQ(message(dialog), QStringLiteral("Updated Successfully!\nPlease select the camera to refresh."));
+    EXPECT_EQ(gateway->log, (QStringList{"stopStreaming", "flashUvc(3,u.img)"}));
+    press(dialog, "firmwareUpdateOkButton");
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(cleared, 1);
+    settle();
+    EXPECT_EQ(logLines(), (QStringList{
+                              "UVC firmware update started | HZC-AR0234-C started updating to the selected local file.",
+                              "UVC firmware update completed | HZC-AR0234-C updated to the selected local file."}));
+}
+
+TEST_F(FirmwareUpdateDialogTest, BusyDialogOffersNothingAndShowsClampedProgress) {
+    gateway->holdFlash = true;
+    gateway->progress = {120};
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::uvc);
+    ASSERT_TRUE(dialog);
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return message(dialog) == QLatin1String("100%"); }));
+    EXPECT_EQ(title(dialog), QStringLiteral("Updating UVC Firmware"));
+    EXPECT_FALSE(dialog->viewModel().mayClose);
+    for (const char* name : {"firmwareUpdateConfirmButton", "firmwareUpdateRetryButton", "firmwareUpdateOkButton",
+                             "firmwareUpdateCancelButton"}) {
+        EXPECT_FALSE(button(dialog, name)->isVisible()) << name;
+    }
+    EXPECT_FALSE(NavigatorRoute::of(dialog)->maybeDismiss());
+    gateway->held.close();
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+}
+
+TEST_F(FirmwareUpdateDialogTest, FailedSensorFlashAsksToSelectAgainAndCancelClears) {
+    gateway->flashError = QStringLiteral("Failed to upgrade sensor firmware (code: -7)");
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::sensor, QStringLiteral("2.1.4"));
+    ASSERT_TRUE(dialog);
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Error"); }));
+    EXPECT_EQ(message(dialog), QStringLiteral("Exception: Failed to upgrade sensor firmware (code: -7)\n"
+                                              "Please select the camera to refresh."));
+    EXPECT_FALSE(button(dialog, "firmwareUpdateRetryButton")->isVisible()) << "the session is stale";
+    press(dialog, "firmwareUpdateCancelButton");
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_FALSE(*result);
+    EXPECT_EQ(cleared, 1);
+    settle();
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.first().title, QStringLiteral("Sensor firmware update failed"));
+    EXPECT_EQ(entries.first().severity, UserEventLogSeverity::error);
+    EXPECT_EQ(entries.first().details, QStringLiteral("Failed to upgrade sensor firmware (code: -7)"));
+}
+
+TEST_F(FirmwareUpdateDialogTest, SensorSuccessWithoutResetKeepsTheCameraAndRefusalCanBeRetried) {
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::sensor, QStringLiteral("23.12.01"));
+    ASSERT_TRUE(dialog);
+    gateway->deviceName = QStringLiteral("other");
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Error"); }));
+    EXPECT_EQ(message(dialog), QStringLiteral("The selected camera changed. Select it again."));
+    gateway->deviceName = camera.deviceName;
+    press(dialog, "firmwareUpdateRetryButton");
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+    EXPECT_EQ(message(dialog), QStringLiteral("Updated Successfully!"));
+    press(dialog, "firmwareUpdateOkButton");
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(cleared, 0);
+}
+
+TEST_F(FirmwareUpdateDialogTest, TestModeNeedsDeveloperModeAndIsMarkedInTheLog) {
+    container.read(firmwareUpdateTestModeProvider).set(true);
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::uvc);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->request().isTestMode) << "opening resets the flag; developer mode is off";
+    container.read(firmwareDeveloperModeProvider).setEnabled(true);
+    settle();
+    auto* toggle = dialog->findChild<QCheckBox*>(QStringLiteral("firmwareUpdateTestModeSwitch"));
+    ASSERT_TRUE(toggle->isVisible());
+    toggle->setChecked(true);
+    EXPECT_TRUE(dialog->request().isTestMode);
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+    EXPECT_EQ(message(dialog), QStringLiteral("Test mode run completed.\nNo firmware was written."));
+    EXPECT_EQ(gateway->log, QStringList{});
+    settle();
+    for (const QString& line : logLines()) EXPECT_TRUE(line.endsWith(QLatin1String(". (test mode)"))) << line.toStdString();
+    EXPECT_EQ(logLines().size(), 2);
+}
+
+}  // namespace
+}  // namespace zv::test

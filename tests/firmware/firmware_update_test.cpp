@@ -1,0 +1,290 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/async.h"
+#include "core/errors/app_errors.h"
+#include "features/firmware_management/data/services/firmware_download_rules.h"
+#include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
+#include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
+#include "firmware_test_support.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+using test::await;
+using test::FlashGateway;
+
+struct Outcome {
+    QStringList events;
+    std::optional<QString> error;
+};
+
+QCoro::Task<Outcome> collect(FirmwareUpdateStream stream) {
+    Outcome out;
+    try {
+        while (true) {
+            auto next = stream.next();
+            auto event = co_await std::move(next);
+            if (!event) break;
+            out.events << describeFirmwareUpdateEvent(*event);
+        }
+    } catch (const std::exception& e) {
+        out.error = errorText(e);
+    }
+    co_return out;
+}
+
+LocalCameraFormatEntity format(int w, int h, ZnImageFormat f) {
+    LocalCameraFormatEntity e;
+    e.width = w;
+    e.height = h;
+    e.format = f;
+    return e;
+}
+
+class FirmwareUpdate : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(home.isValid());
+        FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
+        repository = std::make_shared<FirmwareRepositoryImpl>(rig.api, gateway, rig.handles, nullptr, nullptr, fast);
+        rig.handles->handles = {{QStringLiteral("/dev/video0"), 1}, {QStringLiteral("/dev/video2"), 2}};
+        paths = std::make_shared<FirmwareDownloadPathResolver>(
+            [this](const char*) -> std::optional<QString> { return home.path(); });
+        auto files = std::make_shared<const FirmwareUpdateFileResolver>(
+            repository, [p = paths](const QString& n) { return p->getFirmwareFilePath(n); });
+        uvc = std::make_shared<UpdateUvcFirmwareUseCase>(repository, files);
+        sensor = std::make_shared<UpdateSensorFirmwareUseCase>(repository, files, fast);
+        usbCamera = test::cameraContext(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
+                                        ZnCameraInterfaceType::usb);
+        usbCamera.formats = {format(1920, 1080, ZnImageFormat::mjpg), format(640, 480, ZnImageFormat::yuy2),
+                             format(1280, 720, ZnImageFormat::mjpg)};
+        mipiCamera = test::cameraContext(QStringLiteral("AP1302-AR0830-C"), QStringLiteral("/dev/video2"),
+                                         ZnCameraInterfaceType::mipiCsi2);
+        mipiCamera.formats = {format(1280, 720, ZnImageFormat::uyvy)};
+    }
+
+    QString localFile(const QString& name) {
+        const QString path = QDir(home.path()).filePath(name);
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write("ZVFW1 kind=sensor version=1.0 mcu=none product=x\n");
+        return path;
+    }
+
+    FirmwareUpdateRequest request(FirmwareLocalCameraContext camera, FirmwareKind kind, QString file) {
+        FirmwareUpdateRequest r;
+        r.camera = std::move(camera);
+        r.kind = kind;
+        r.localFile = std::move(file);
+        return r;
+    }
+
+    Outcome run(const FirmwareUpdateRequest& r) {
+        auto stream = r.kind == FirmwareKind::uvc ? (*uvc)(r) : (*sensor)(r);
+        return await(collect(std::move(stream)));
+    }
+
+    QTemporaryDir home;
+    test::CatalogueRig rig;
+    std::shared_ptr<FlashGateway> gateway = std::make_shared<FlashGateway>();
+    std::shared_ptr<FirmwareRepositoryImpl> repository;
+    std::shared_ptr<FirmwareDownloadPathResolver> paths;
+    std::shared_ptr<UpdateUvcFirmwareUseCase> uvc;
+    std::shared_ptr<UpdateSensorFirmwareUseCase> sensor;
+    FirmwareLocalCameraContext usbCamera;
+    FirmwareLocalCameraContext mipiCamera;
+};
+
+TEST_F(FirmwareUpdate, UvcFlashFollowsTheDocumentedSequence) {
+    const Outcome out = run(request(usbCamera, FirmwareKind::uvc, localFile(QStringLiteral("bridge.IMG"))));
+    EXPECT_EQ(out.error, std::nullopt);
+    EXPECT_EQ(out.events, (QStringList{"Preparing(Preparing firmware)", "Updating(0)", "Updating(0)", "Updating(50)",
+                                       "Updating(100)", "Preparing(Switching to normal mode)", "Completed"}));
+    EXPECT_EQ(gateway->log, (QStringList{"stopStreaming", "flashUvc(3,bridge.IMG)"}));
+}
+
+TEST_F(FirmwareUpdate, SensorFlashSequencesFollowInterfaceBridgeVersionAndArtifact) {
+    const QStringList head{"Preparing(Preparing firmware)", "Preparing(Starting sensor firmware update)",
+                           "Preparing(Cleaning Sensor FW ...)", "Updating(0)", "Updating(50)", "Updating(100)",
+                           "Preparing(Waiting)"};
+    struct Case {
+        const char* name;
+        bool mipi;
+        std::optional<QString> uvcVersion;
+        QStringList tail;
+        QStringList calls;
+    };
+    const QList<Case> cases{
+        {"usb with reset", false, QStringLiteral("2.1.4"),
+         {"Preparing(Setting OSP profile flag)", "Preparing(Reset UVC)", "Preparing(Closing camera)", "Completed"},
+         {"stopStreaming", "setFormat(2)", "startStreaming", "flashSensor(s.bin)", "setOSPProfileFlag(2)",
+          "setOSPProfileFlag(0)", "resetUVC", "closeCamera"}},
+        {"usb on 23.12.01", false, QStringLiteral("23.12.01"),
+         {"Preparing(Setting OSP profile flag)", "Completed"},
+         {"stopStreaming", "setFormat(2)", "startStreaming", "flashSensor(s.bin)", "setOSPProfileFlag(2)",
+          "setOSPProfileFlag(0)"}},
+        {"mipi from a file", true, std::nullopt, {"Completed"}, {"stopStreaming", "setFormat(0)", "flashSensor(s.bin)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway->log.clear();
+        gateway->deviceName = c.mipi ? mipiCamera.deviceName : usbCamera.deviceName;
+        FirmwareUpdateRequest r = request(c.mipi ? mipiCamera : usbCamera, FirmwareKind::sensor,
+                                          localFile(QStringLiteral("s.bin")));
+        r.uvcFirmwareVersion = c.uvcVersion;
+        const Outcome out = run(r);
+        EXPECT_EQ(out.error, std::nullopt);
+        EXPECT_EQ(out.events, head + c.tail);
+        EXPECT_EQ(gateway->log, c.calls);
+    }
+}
+
+TEST_F(FirmwareUpdate, MipiCameraGetsTheProfileFlagsOnlyFromAKroaArtifact) {
+    const auto versions = await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
+                                                                 QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
+    ASSERT_FALSE(versions.versions.isEmpty());
+    const auto detail = await(rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::sensor,
+                                                                FirmwareMcuType::none, QStringLiteral("AP1302-AR0830-C"),
+                                                                versions.versions.first().version));
+    ASSERT_FALSE(detail.artifacts.isEmpty());
+    for (const QString& name : {QStringLiteral("ap1302_kroa_sensor.bin"), QStringLiteral("ap1302_sensor.bin")}) {
+        SCOPED_TRACE(name.toStdString());
+        gateway->log.clear();
+        gateway->deviceName = mipiCamera.deviceName;
+        FirmwareUpdateRequest r = request(mipiCamera, FirmwareKind::sensor, {});
+        r.localFile.reset();
+        r.artifact = detail.artifacts.first();
+        r.artifact->artifactName = name;
+        const Outcome out = run(r);
+        ASSERT_EQ(out.error, std::nullopt);
+        EXPECT_EQ(out.events.mid(1, 1), QStringList{"Downloading(0/-1)"}) << out.events.join(", ").toStdString();
+        EXPECT_EQ(gateway->log.contains(QStringLiteral("setOSPProfileFlag(2)")), name.contains(QLatin1String("kroa")));
+        EXPECT_FALSE(out.events.contains(QStringLiteral("Preparing(Reset UVC)")));
+    }
+    // Kept under its own name in the download folder, no private folder left behind.
+    const QDir folder(QDir(home.path()).filePath(QStringLiteral(".local/share/ZantriViewer/firmware")));
+    const QString kept = FirmwareDownloadRules::fileNameForArtifact(detail.artifacts.first().url, {});
+    EXPECT_TRUE(folder.exists(kept)) << folder.entryList(QDir::AllEntries | QDir::Hidden).join(",").toStdString();
+    EXPECT_EQ(folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
+TEST_F(FirmwareUpdate, RefusalsEndTheStreamBeforeTheCameraIsTouched) {
+    struct Case {
+        const char* name;
+        FirmwareUpdateRequest request;
+        QStringList events;
+        QString error;
+    };
+    FirmwareUpdateRequest both = request(usbCamera, FirmwareKind::uvc, localFile(QStringLiteral("u.img")));
+    both.artifact = FirmwareArtifact{};
+    FirmwareUpdateRequest missing = request(usbCamera, FirmwareKind::uvc, QStringLiteral("/nonexistent/u.img"));
+    FirmwareUpdateRequest wrongKind = request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("u.img")));
+    FirmwareUpdateRequest extension = request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("s.img")));
+    FirmwareUpdateRequest testNoHandle = request(usbCamera, FirmwareKind::uvc, {});
+    testNoHandle.camera.devicePath = QStringLiteral("/dev/video9");
+    testNoHandle.isTestMode = true;
+    const QList<Case> cases{
+        {"two sources", both, {"Preparing(Preparing firmware)"},
+         "Invalid argument(s): Provide exactly one firmware source."},
+        {"missing file", missing, {"Preparing(Preparing firmware)"},
+         "Invalid argument(s): Firmware file does not exist: /nonexistent/u.img"},
+        {"wrong kind", wrongKind, {}, "Invalid argument(s): UpdateUvcFirmwareUseCase only supports UVC firmware."},
+        {"extension", extension, {"Preparing(Preparing firmware)"},
+         "Invalid argument(s): Sensor firmware must use .bin files."},
+        {"test mode without handle", testNoHandle, {"Preparing(Preparing firmware)", "Updating(0)"},
+         "Bad state: Camera handle is not available."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway->log.clear();
+        // The wrong-kind case asks the UVC use case for a sensor request.
+        auto stream = QString::fromLatin1(c.name) == QLatin1String("wrong kind") ? (*uvc)(c.request) : (c.request.kind == FirmwareKind::uvc ? (*uvc)(c.request) : (*sensor)(c.request));
+        const Outcome out = await(collect(std::move(stream)));
+        EXPECT_EQ(out.events, c.events);
+        EXPECT_EQ(out.error, c.error);
+        EXPECT_EQ(gateway->log, QStringList{});
+    }
+}
+
+TEST_F(FirmwareUpdate, AHandleThatNowBelongsToAnotherCameraIsNeverFlashed) {
+    gateway->deviceName = QStringLiteral("KROB-AR0144-M");
+    for (FirmwareKind kind : {FirmwareKind::uvc, FirmwareKind::sensor}) {
+        gateway->log.clear();
+        const Outcome out = run(request(usbCamera, kind,
+                                        localFile(kind == FirmwareKind::uvc ? QStringLiteral("u.img") : QStringLiteral("s.bin"))));
+        EXPECT_EQ(out.error, QStringLiteral("The selected camera changed. Select it again."));
+        for (const QString& call : gateway->log) {
+            EXPECT_FALSE(call.startsWith(QLatin1String("flash")) || call.startsWith(QLatin1String("setFormat")))
+                << call.toStdString();
+        }
+    }
+}
+
+TEST_F(FirmwareUpdate, StopFailureIsOnlyAWarningAndFlashFailureEndsTheStream) {
+    gateway->refuseStop = true;
+    gateway->flashError = QStringLiteral("Failed to upgrade USB firmware with program mode (code: -5)");
+    const Outcome out = run(request(usbCamera, FirmwareKind::uvc, localFile(QStringLiteral("u.img"))));
+    EXPECT_EQ(gateway->log, (QStringList{"stopStreaming", "flashUvc(3,u.img)"}));
+    EXPECT_EQ(out.error, QStringLiteral("Exception: Failed to upgrade USB firmware with program mode (code: -5)"));
+}
+
+TEST_F(FirmwareUpdate, TestModeSimulatesTheFlashInStepsOfFive) {
+    FirmwareUpdateRequest r = request(usbCamera, FirmwareKind::uvc, {});
+    r.isTestMode = true;
+    const Outcome out = run(r);
+    QStringList expected{"Preparing(Preparing firmware)", "Updating(0)"};
+    for (int v = 0; v <= 100; v += 5) expected << QStringLiteral("Updating(%1)").arg(v);
+    expected << QStringLiteral("Completed");
+    EXPECT_EQ(out.error, std::nullopt);
+    EXPECT_EQ(out.events, expected);
+    r.kind = FirmwareKind::sensor;
+    const Outcome sensorOut = run(r);
+    expected.removeAt(1);
+    EXPECT_EQ(sensorOut.events, expected);
+    EXPECT_EQ(gateway->log, QStringList{}) << "nothing reaches the SDK in test mode";
+}
+
+TEST_F(FirmwareUpdate, NothingRunsUntilTheStreamIsRead) {
+    auto stream = (*uvc)(request(usbCamera, FirmwareKind::uvc, localFile(QStringLiteral("u.img"))));
+    test::settle();
+    EXPECT_EQ(gateway->log, QStringList{});
+}
+
+TEST(FirmwareUpdateFormat, SmallestMjpgElseSmallestOfAnyKind) {
+    const QList<std::pair<QList<LocalCameraFormatEntity>, std::optional<int>>> cases{
+        {{}, std::nullopt},
+        {{format(1920, 1080, ZnImageFormat::mjpg), format(320, 240, ZnImageFormat::yuy2),
+          format(640, 480, ZnImageFormat::mjpg)},
+         2},
+        {{format(640, 480, ZnImageFormat::mjpg), format(480, 640, ZnImageFormat::mjpg)}, 0},
+        {{format(1280, 720, ZnImageFormat::yuy2), format(640, 480, ZnImageFormat::nv12)}, 1},
+    };
+    for (const auto& [formats, expected] : cases) EXPECT_EQ(findLowestResolutionFormat(formats), expected);
+}
+
+TEST(FirmwareUpdatePaths, DownloadFolderNeedsHome) {
+    FirmwareDownloadPathResolver none([](const char*) -> std::optional<QString> { return std::nullopt; });
+    try {
+        none.getDownloadDirectoryPath();
+        FAIL() << "no HOME must fail";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.toText(), QStringLiteral("Bad state: HOME environment variable not found."));
+    }
+    QTemporaryDir home;
+    FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
+    const QString file = paths.getFirmwareFilePath(QStringLiteral("a.img"));
+    EXPECT_EQ(file, home.path() + QStringLiteral("/.local/share/ZantriViewer/firmware/a.img"));
+    EXPECT_TRUE(QFileInfo(file).dir().exists());
+}
+
+}  // namespace
+}  // namespace zv
