@@ -92,17 +92,21 @@ QMap<QString, int> intMapAnswer(const char* method, const EncodableValue& answer
     return out;
 }
 
+// A read without a value fails: reading it as 0 would show the user a register value the camera
+// never gave.
+PlainException noAnswer(const QString& what) { return PlainException(what + QStringLiteral(" returned no answer")); }
+
 // Register reads answer a bare number, a {result, data} map, or null.
 // what: "AP1302 I2C Read" or "Sensor Register Read".
 int registerAnswer(const EncodableValue& answer, const QString& what) {
-    if (answer.isNull()) return 0;
+    if (answer.isNull()) throw noAnswer(what);
     if (auto n = sdkvalue::integerPart(answer)) return static_cast<int>(*n);
     if (const auto* map = answer.getIf<EncodableMap>()) {
         const EncodableValue* result = map->find("result");
         const int code = result ? static_cast<int>(sdkvalue::integerPart(*result).value_or(-1)) : -1;
         if (code != 0) throw PlainException(what + QStringLiteral(" failed with code: ") + QString::number(code));
         const EncodableValue* data = map->find("data");
-        if (!data || data->isNull()) return 0;
+        if (!data || data->isNull()) throw noAnswer(what);
         if (auto n = sdkvalue::integerPart(*data)) return static_cast<int>(*n);
         throw FormatException(what + QStringLiteral(" answered data of type ") + sdkvalue::typeName(*data));
     }
@@ -122,14 +126,14 @@ QList<int> byteList(const EncodableValue& list) {
 }
 
 QList<int> genericReadAnswer(const EncodableValue& answer) {
-    if (answer.isNull()) return {};
+    if (answer.isNull()) throw noAnswer(QStringLiteral("Generic I2C Read"));
     if (sdkvalue::listItems(answer)) return byteList(answer);
     if (const auto* map = answer.getIf<EncodableMap>()) {
         const EncodableValue* result = map->find("result");
         const int code = result ? static_cast<int>(sdkvalue::integerPart(*result).value_or(-1)) : -1;
         if (code != 0) throw PlainException(QStringLiteral("Generic I2C Read failed with code: ") + QString::number(code));
         const EncodableValue* data = map->find("data");
-        if (!data || data->isNull()) return {};
+        if (!data || data->isNull()) throw noAnswer(QStringLiteral("Generic I2C Read"));
         if (!sdkvalue::listItems(*data)) {
             throw FormatException(QStringLiteral("Generic I2C Read answered data of type ") + sdkvalue::typeName(*data));
         }

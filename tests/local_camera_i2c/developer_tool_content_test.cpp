@@ -64,11 +64,13 @@ TEST_F(DeveloperToolContentTest, StartsWithTheHelpTheHintAndThePlaceholder) {
     EXPECT_EQ(usage.first(), QStringLiteral("I2C Command Usage:"));
     EXPECT_EQ(usage.at(2), QStringLiteral("GenI2CRead: GR, (slvaddr), (reglen), (regaddr), (datalen)"));
     EXPECT_EQ(usage.at(12), QStringLiteral("  Example: SW, 1, 0x1000, 0x1234"));
+    EXPECT_EQ(usage.at(25), QStringLiteral("  SR, 1, 0x3100"));
+    EXPECT_EQ(usage.at(26), QStringLiteral("  SW, 1, 0x3100, 0x1234"));
     EXPECT_EQ(usage.at(27), QStringLiteral("  AR, 0x1000"));
     EXPECT_EQ(usage.last(), QString());
 
     const QStringList hint = panel->commandField()->placeholderText().split('\n');
-    EXPECT_EQ(hint, (QStringList{"Enter I2C commands (one per line):", "", "SR, 0x3100, 2", "SW, 0x3100, 0x1234",
+    EXPECT_EQ(hint, (QStringList{"Enter I2C commands (one per line):", "", "SR, 1, 0x3100", "SW, 1, 0x3100, 0x1234",
                                  "AR, 0x1000", "", "Each line = one command, executed from top to bottom"}));
 
     EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolPlaceholder"));
@@ -141,6 +143,26 @@ INSTANTIATE_TEST_SUITE_P(
                                "Error: No camera selected. Please select a camera first."},
                       CopyCase{"Result", true, "developerToolSuccessCard", "AR, 0x0000 -> TRUE, 0x0000;"}),
     [](const ::testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DeveloperToolContentTest, ARunWithFailedLinesIsNotShownAsSuccess) {
+    parts.selectCamera();
+    parts.gateway->failures[QStringLiteral("ap1302I2CRead")] = QStringLiteral("AP1302 I2C Read returned no answer");
+    runTyped(QStringLiteral("SR, 1, 0x10\nAR, 0x0000\nXX, 1"));
+    EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolWarningCard"));
+    EXPECT_EQ(shownLabel(), QStringLiteral("2 of 3 commands failed"));
+    EXPECT_EQ(shownText(), QStringLiteral("SR, 1, 0x10 -> TRUE, 0x0000;\nAR, 0x0000 -> FALSE;\nXX, 1 -> FALSE;"));
+    // The controller's outcome and Copy stay as they were: the whole result text.
+    EXPECT_EQ(controller().state().lastError, QString());
+    QGuiApplication::clipboard()->clear();
+    panel->copyButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), shownText());
+
+    runTyped(QStringLiteral("AW, -1, 2"));
+    EXPECT_EQ(shownLabel(), QStringLiteral("1 of 1 command failed"));
+    runTyped(QStringLiteral("AW, 1, 2"));
+    EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolSuccessCard"));
+    EXPECT_EQ(shownLabel(), QStringLiteral("Success"));
+}
 
 TEST_F(DeveloperToolContentTest, ClearEmptiesTheFieldAndClearResultsBringsThePlaceholderBack) {
     parts.selectCamera();

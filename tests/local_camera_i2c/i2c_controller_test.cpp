@@ -102,6 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
                  [](auto& g) { g.failures[QStringLiteral("ap1302I2CWrite")] = QStringLiteral("NACK"); },
                  "AW, 1, 2 -> FALSE;\nAR, 1 -> TRUE, 0x0000;", {"ap1302I2CWrite(7, 1, 2)", "ap1302I2CRead(7, 1)"}},
         // The SDK takes 32-bit values: a wider one must not reach it cut down.
+        // Writes with a negative field or a data byte beyond 0xFF never reach the SDK; reads are
+        // not checked, and a valid write after a refused one still runs.
+        LineCase{"RefusedWritesMakeNoCall",
+                 "AW, -1, 2\nAW, 0x10, -2\nSW, -1, 0x10, 1\nSW, 1, -0x10, 1\nSW, 1, 0x10, -5\n"
+                 "GW, -0x48, 1, 0, 1, 1\nGW, 0x48, -1, 0, 1, 1\nGW, 0x48, 1, -1, 1, 1\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, 0x100\nGW, 0x48, 1, 0, 2, 0x10, -1\nGW, 0x48, 1, 0, 1, 0x1234\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, 0xFF\nGW, 0x48, 1, 0, 2, 0xFFFF\nSR, -1, 0x10",
+                 nullptr,
+                 "AW, -1, 2 -> FALSE;\nAW, 0x10, -2 -> FALSE;\nSW, -1, 0x10, 1 -> FALSE;\nSW, 1, -0x10, 1 -> FALSE;\n"
+                 "SW, 1, 0x10, -5 -> FALSE;\nGW, -0x48, 1, 0, 1, 1 -> FALSE;\nGW, 0x48, -1, 0, 1, 1 -> FALSE;\n"
+                 "GW, 0x48, 1, -1, 1, 1 -> FALSE;\nGW, 0x48, 1, 0, 2, 0x10, 0x100 -> FALSE;\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, -1 -> FALSE;\nGW, 0x48, 1, 0, 1, 0x1234 -> FALSE;\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, 0xFF -> SUCCESS;\nGW, 0x48, 1, 0, 2, 0xFFFF -> SUCCESS;\n"
+                 "SR, -1, 0x10 -> TRUE, 0x0000;",
+                 {"genericI2CWrite(7, 72, 1, 0, 2, [16, 255])", "genericI2CWrite(7, 72, 1, 0, 2, [255, 255])",
+                  "sensorRegisterRead(7, -1, 16)"}},
         LineCase{"ValueWiderThanTheSdkFailsWithoutACall", "AW, 0x10, 0x100000000\nGW, 1, 1, 1, 1, 0x1FFFFFFFF",
                  nullptr, "AW, 0x10, 0x100000000 -> FALSE;\nGW, 1, 1, 1, 1, 0x1FFFFFFFF -> FALSE;", {}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
@@ -118,6 +134,16 @@ TEST_F(I2CControllerTest, EveryLineFailingStillEndsWithTheResultAndTheReasonsInT
     EXPECT_EQ(failures[0].level, LogLevel::error);
     EXPECT_EQ(failures[0].tag, QStringLiteral("I2CController"));
     EXPECT_TRUE(failures[1].message.contains(QStringLiteral("Sensor not responding"))) << failures[1].message.toStdString();
+}
+
+TEST_F(I2CControllerTest, ARefusedWriteLogsItsReason) {
+    parts.selectCamera();
+    run(QStringLiteral("AW, -1, 2\nGW, 0x48, 1, 0, 2, 0x10, 0x100"));
+    const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].message, QStringLiteral("Command failed: Negative value for regAddr: -1"));
+    EXPECT_EQ(failures[1].message, QStringLiteral("Command failed: Data byte out of range (0..0xFF): 256"));
+    EXPECT_TRUE(gateway().calls.isEmpty());
 }
 
 TEST_F(I2CControllerTest, BlankLinesAreSkippedAndNotCounted) {

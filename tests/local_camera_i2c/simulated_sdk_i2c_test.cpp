@@ -83,5 +83,26 @@ TEST_F(SimulatedSdkI2CRefusalTest, ARefusalOfTheSdkFailsOnlyThatLine) {
     EXPECT_TRUE(failures[0].message.contains(QStringLiteral("-8"))) << failures[0].message.toStdString();
 }
 
+// The SDK leaves the register reads unanswered: the lines fail instead of showing a value of 0.
+class SimulatedSdkI2CMissingAnswerTest : public SimulatedSdkI2CTest {
+protected:
+    SimulatedSdkI2CMissingAnswerTest() {
+        scenarioJson = R"({"timing": {"openMs": 1}, "faults": {"ap1302I2CRead": {"missing": true},
+                           "sensorRegisterRead": {"missing": true}, "genericI2CRead": {"missing": true}}})";
+    }
+};
+
+TEST_F(SimulatedSdkI2CMissingAnswerTest, AMissingAnswerFailsTheRead) {
+    test::LogCapture log;
+    test::await(controller().executeCommand(QStringLiteral("AR, 0x0000\nSR, 0, 0x3000\nGR, 0x10, 2, 0x3000, 2")));
+    EXPECT_EQ(controller().state().lastResult,
+              QStringLiteral("AR, 0x0000 -> FALSE;\nSR, 0, 0x3000 -> FALSE;\nGR, 0x10, 2, 0x3000, 2 -> FALSE;"));
+    const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
+    ASSERT_EQ(failures.size(), 3u);
+    EXPECT_EQ(failures[0].message, QStringLiteral("Command failed: Exception: AP1302 I2C Read returned no answer"));
+    EXPECT_EQ(failures[1].message, QStringLiteral("Command failed: Exception: Sensor Register Read returned no answer"));
+    EXPECT_EQ(failures[2].message, QStringLiteral("Command failed: Exception: Generic I2C Read returned no answer"));
+}
+
 }  // namespace
 }  // namespace zv

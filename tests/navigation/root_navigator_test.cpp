@@ -157,6 +157,37 @@ TEST_F(RootNavigatorTest, EscapeAndPressOutsideAskTheRouteFirst) {
     ASSERT_TRUE(test::waitUntil([&] { return kept.completions == 1; }));
 }
 
+TEST_F(RootNavigatorTest, EscapeCanCloseARouteThatAPressOutsideNeverCloses) {
+    bool busy = true;
+    Outcome out;
+    RouteOptions options;
+    options.dismissOnEscape = true;
+    options.mayClose = [&] { return !busy; };
+    auto* route = open("escape-only", out, options);
+    escape(route->panel());
+    test::settle();
+    EXPECT_TRUE(route->isOpen()) << "refused while busy";
+    busy = false;
+    press(route, QPoint(5, 5));
+    test::settle();
+    EXPECT_TRUE(route->isOpen());
+    EXPECT_FALSE(route->maybeDismiss());
+    escape(route->panel());
+    ASSERT_TRUE(test::waitUntil([&] { return out.completions == 1; }));
+
+    // And the other way round: closed by a press outside, Escape ignored.
+    Outcome pressOnly;
+    RouteOptions noEscape;
+    noEscape.dismissOnPressOutside = true;
+    noEscape.dismissOnEscape = false;
+    auto* other = open("press-only", pressOnly, noEscape);
+    escape(other->panel());
+    test::settle();
+    EXPECT_TRUE(other->isOpen());
+    press(other, QPoint(5, 5));
+    ASSERT_TRUE(test::waitUntil([&] { return pressOnly.completions == 1; }));
+}
+
 TEST_F(RootNavigatorTest, RemovingARouteUnderTheTopLeavesTheTopOpenAndEveryWaitEndsOnce) {
     Outcome a, b, c;
     auto* bottom = open("a", a);

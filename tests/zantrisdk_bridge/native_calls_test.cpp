@@ -16,7 +16,8 @@ struct ReadRow {
 
 TEST_F(RegisterReads, AnswerShapes) {
     const std::vector<ReadRow> rows = {
-        {EncodableValue(), "0", "0", "[]"},
+        {EncodableValue(), "Exception: AP1302 I2C Read returned no answer",
+         "Exception: Sensor Register Read returned no answer", "Exception: Generic I2C Read returned no answer"},
         {18, "18", "18", "Exception: Unexpected Generic I2C Read response type: int"},
         {int64_t(70000), "70000", "70000", "Exception: Unexpected Generic I2C Read response type: int"},
         {18.9, "18", "18", "Exception: Unexpected Generic I2C Read response type: double"},
@@ -29,7 +30,13 @@ TEST_F(RegisterReads, AnswerShapes) {
         {EncodableMap{{"result", 0}, {"data", EncodableList{7, 8}}},
          "FormatException: AP1302 I2C Read answered data of type List<Object?>",
          "FormatException: Sensor Register Read answered data of type List<Object?>", "[7, 8]"},
-        {EncodableMap{{"result", 0}}, "0", "0", "[]"},
+        {EncodableMap{{"result", 0}}, "Exception: AP1302 I2C Read returned no answer",
+         "Exception: Sensor Register Read returned no answer", "Exception: Generic I2C Read returned no answer"},
+        {EncodableMap{{"result", 0}, {"data", EncodableValue()}}, "Exception: AP1302 I2C Read returned no answer",
+         "Exception: Sensor Register Read returned no answer", "Exception: Generic I2C Read returned no answer"},
+        {EncodableMap{{"result", 0}, {"data", EncodableList{}}},
+         "FormatException: AP1302 I2C Read answered data of type List<Object?>",
+         "FormatException: Sensor Register Read answered data of type List<Object?>", "[]"},
         {EncodableMap{{"result", 4}, {"data", 18}}, "Exception: AP1302 I2C Read failed with code: 4",
          "Exception: Sensor Register Read failed with code: 4", "Exception: Generic I2C Read failed with code: 4"},
         {EncodableMap{{"data", 18}}, "Exception: AP1302 I2C Read failed with code: -1",

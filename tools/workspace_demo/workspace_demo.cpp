@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -18,6 +19,7 @@
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/providers/developer_mode_provider.h"
 #include "app/workspace/workspace_composition.h"
+#include "features/local_camera/presentation/widgets/route_config_dialog.h"
 #include "presentation/theme/predefined_themes.h"
 #include "presentation/theme/theme_provider.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
@@ -48,6 +50,8 @@ int main(int argc, char** argv) {
         "  ZV_DEMO_I2C=commands    commands typed into the Developer Tool and run (\\n between lines)\n"
         "  ZV_DEMO_BRALIX=1        the main camera is a Bralix network camera\n"
         "  ZV_DEMO_PIP=1           a sample view in the picture-in-picture window\n"
+        "  ZV_DEMO_ROUTE_CONFIG=1  opens the route configuration dialog (on any machine); with\n"
+        "                          ZV_SCREENSHOT it activates the first example and saves each view\n"
         "  ZV_SCREENSHOT=folder    save pictures of the surfaces into the folder and quit"));
     parser.addHelpOption();
     // --help is answered before the window system starts, so that it works without a display.
@@ -150,7 +154,35 @@ int main(int argc, char** argv) {
     }
 
     const QString shots = qEnvironmentVariable("ZV_SCREENSHOT");
-    if (!shots.isEmpty()) {
+    // ZV_DEMO_ROUTE_CONFIG=1: the route configuration dialog, also where the build hides its button.
+    if (qEnvironmentVariable("ZV_DEMO_ROUTE_CONFIG") == QLatin1String("1")) {
+        QPointer<zv::RouteConfigDialog> dialog = zv::RouteConfigDialog::open(container, &window);
+        if (dialog && !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            auto settle = [&] {
+                for (int r = 0; r < 10; ++r) app.processEvents();
+            };
+            QTimer::singleShot(300, &window, [&, dialog] {
+                if (!dialog) return app.quit();
+                dialog->onYamlFileChanged(0);
+                settle();
+                window.grab().save(shots + QStringLiteral("/route_config_main.png"));
+                dialog->handleActivatePressed();
+                settle();
+                window.grab().save(shots + QStringLiteral("/route_config_confirm.png"));
+                (void)dialog->performActivation();
+                auto* poll = new QTimer(&window);
+                QObject::connect(poll, &QTimer::timeout, &window, [&, dialog, poll] {
+                    if (dialog && dialog->progress().status == zv::RouteConfigProgressStatus::activating) return;
+                    poll->stop();
+                    settle();
+                    window.grab().save(shots + QStringLiteral("/route_config_outcome.png"));
+                    app.quit();
+                });
+                poll->start(50);
+            });
+        }
+    } else if (!shots.isEmpty()) {
         QDir().mkpath(shots);
         QTimer::singleShot(300, &window, [&] {
             const int indexes[] = {0, 1, 3};

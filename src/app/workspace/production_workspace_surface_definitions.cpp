@@ -1,5 +1,8 @@
 #include "app/workspace/production_workspace_surface_definitions.h"
 
+#include <QVBoxLayout>
+
+#include "features/local_camera/presentation/widgets/route_config_button.h"
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
@@ -7,8 +10,21 @@ namespace zv {
 
 namespace {
 
-QWidget* cameraInformation(ProviderContainer&) {
-    return new WorkspacePlaceholderContent(QStringLiteral("Camera Information"), QStringLiteral("CameraInformation"));
+// The route configuration opener sits above the Camera Information content until that panel's
+// camera row takes it over; it is left out on x64 builds.
+QWidget* withRouteConfigButton(ProviderContainer& container, QWidget* content) {
+    if (!RouteConfigButton::shouldShow()) return content;
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new RouteConfigButton(container, column));
+    layout->addWidget(content, 1);
+    return column;
+}
+
+QWidget* cameraInformation(ProviderContainer& container) {
+    return withRouteConfigButton(container, new WorkspacePlaceholderContent(QStringLiteral("Camera Information"),
+                                                                            QStringLiteral("CameraInformation")));
 }
 
 QWidget* cameraPreview(ProviderContainer&) {

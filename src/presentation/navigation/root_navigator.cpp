@@ -73,6 +73,12 @@ bool NavigatorRoute::maybeDismiss() {
     return navigator_->pop(this);
 }
 
+bool NavigatorRoute::maybeDismissByEscape() {
+    if (!open_ || !options_.dismissOnEscape.value_or(options_.dismissOnPressOutside)) return false;
+    if (options_.mayClose && !options_.mayClose()) return false;
+    return navigator_->pop(this);
+}
+
 void NavigatorRoute::complete(QVariant result) {
     if (completed_) return;
     completed_ = true;
@@ -98,8 +104,8 @@ void NavigatorRoute::mousePressEvent(QMouseEvent* event) {
 }
 
 void NavigatorRoute::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && options_.dismissOnPressOutside) {
-        maybeDismiss();
+    if (event->key() == Qt::Key_Escape && options_.dismissOnEscape.value_or(options_.dismissOnPressOutside)) {
+        maybeDismissByEscape();
         event->accept();
         return;
     }

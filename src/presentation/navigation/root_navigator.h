@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QColor>
@@ -19,6 +20,8 @@ class RootNavigator;
 struct RouteOptions {
     // A press on the scrim outside the panel, or Escape, removes the route without a result.
     bool dismissOnPressOutside = false;
+    // Escape removes the route without a result; unset follows dismissOnPressOutside.
+    std::optional<bool> dismissOnEscape;
     // Asked before Escape or a press outside removes the route; false keeps it open (a route that
     // is busy refuses). Empty means it may always close.
     std::function<bool()> mayClose;
@@ -44,6 +47,7 @@ public:
     // Escape and the press outside: removes the route without a result when it is dismissible and
     // may close now. Answers whether it was removed.
     bool maybeDismiss();
+    bool maybeDismissByEscape();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

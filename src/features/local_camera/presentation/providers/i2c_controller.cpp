@@ -32,6 +32,22 @@ int narrow(const I2CCommand& command, const QString& name) {
     return int(v);
 }
 
+// A write goes to the camera's hardware: a negative field or a data byte beyond 0xFF would reach
+// it as some other value, so the line is refused before the SDK is called.
+void checkWrite(const I2CCommand& command) {
+    for (const auto& [name, value] : command.parameters.entries()) {
+        if (const auto* bytes = std::get_if<QList<qint64>>(&value)) {
+            for (qint64 v : *bytes) {
+                if (v < 0 || v > 0xFF) {
+                    throw I2CLineFailure(QStringLiteral("Data byte out of range (0..0xFF): %1").arg(v));
+                }
+            }
+        } else if (const qint64 v = std::get<qint64>(value); v < 0) {
+            throw I2CLineFailure(QStringLiteral("Negative value for %1: %2").arg(name).arg(v));
+        }
+    }
+}
+
 }  // namespace
 
 I2CControllerState I2CControllerState::copyWith(std::optional<bool> isExecuting_,
@@ -169,6 +185,7 @@ QCoro::Task<QString> I2CController::_executeGenericRead(const PreparedLocalCamer
 }
 
 QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCamera& camera, const I2CCommand& command) {
+    checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
     const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
     QList<int> data;
@@ -203,6 +220,7 @@ QCoro::Task<QString> I2CController::_executeSensorRegisterRead(const PreparedLoc
 
 QCoro::Task<QString> I2CController::_executeSensorRegisterWrite(const PreparedLocalCamera& camera,
                                                                 const I2CCommand& command) {
+    checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
     const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
     auto writing = gateway->sensorRegisterWrite(handle, narrow(command, QStringLiteral("sid")),
@@ -224,6 +242,7 @@ QCoro::Task<QString> I2CController::_executeAP1302Read(const PreparedLocalCamera
 }
 
 QCoro::Task<QString> I2CController::_executeAP1302Write(const PreparedLocalCamera& camera, const I2CCommand& command) {
+    checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
     const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
     auto writing = gateway->ap1302I2CWrite(handle, narrow(command, QStringLiteral("regAddr")),

@@ -24,6 +24,7 @@ namespace zv {
 namespace {
 
 const QColor kErrorRed(0xD9, 0x53, 0x4F);
+const QColor kWarningAmber(0xC7, 0x7C, 0x02);
 
 QString rgba(const QColor& c, double opacity) {
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(opacity * 255 + 0.5));
@@ -76,6 +77,15 @@ QFrame* makeCard(const char* name, const QString& glyph, const QString& label, c
 
 }  // namespace
 
+std::pair<int, int> DeveloperToolContent::failedLineCount(const QString& result) {
+    const QStringList lines = result.split(QLatin1Char('\n'));
+    int failed = 0;
+    for (const QString& line : lines) {
+        if (line.endsWith(QLatin1String(" -> FALSE;"))) ++failed;
+    }
+    return {failed, int(lines.size())};
+}
+
 QString DeveloperToolContent::usageText() {
     return QStringLiteral(
         "I2C Command Usage:\n"
@@ -103,8 +113,8 @@ QString DeveloperToolContent::usageText() {
         "- Commands execute from top to bottom\n"
         "- Empty lines are ignored\n"
         "- Example:\n"
-        "  SR, 0x3100, 2\n"
-        "  SW, 0x3100, 0x1234\n"
+        "  SR, 1, 0x3100\n"
+        "  SW, 1, 0x3100, 0x1234\n"
         "  AR, 0x1000\n");
 }
 
@@ -112,8 +122,8 @@ QString DeveloperToolContent::hintText() {
     return QStringLiteral(
         "Enter I2C commands (one per line):\n"
         "\n"
-        "SR, 0x3100, 2\n"
-        "SW, 0x3100, 0x1234\n"
+        "SR, 1, 0x3100\n"
+        "SW, 1, 0x3100, 0x1234\n"
         "AR, 0x1000\n"
         "\n"
         "Each line = one command, executed from top to bottom");
@@ -294,8 +304,18 @@ void DeveloperToolContent::rebuildResult(const I2CControllerState& state) {
         resultView_ = makeCard("developerToolErrorCard", QStringLiteral("error_outline"), QStringLiteral("Error"),
                                state.lastError, kErrorRed, 0.18, resultBody_);
     } else if (!state.lastResult.isEmpty()) {
-        resultView_ = makeCard("developerToolSuccessCard", QStringLiteral("check_circle"), QStringLiteral("Success"),
-                               state.lastResult, colors.primaryColor, 0.9, resultBody_);
+        const auto [failed, total] = failedLineCount(state.lastResult);
+        if (failed == 0) {
+            resultView_ = makeCard("developerToolSuccessCard", QStringLiteral("check_circle"), QStringLiteral("Success"),
+                                   state.lastResult, colors.primaryColor, 0.9, resultBody_);
+        } else {
+            resultView_ = makeCard("developerToolWarningCard", QStringLiteral("warning"),
+                                   QStringLiteral("%1 of %2 %3 failed")
+                                       .arg(failed)
+                                       .arg(total)
+                                       .arg(total == 1 ? QStringLiteral("command") : QStringLiteral("commands")),
+                                   state.lastResult, kWarningAmber, 0.9, resultBody_);
+        }
     } else {
         auto* placeholder = new QFrame(resultBody_);
         placeholder->setObjectName(QStringLiteral("developerToolPlaceholder"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include <QWidget>
 #include <memory>
 
@@ -30,6 +32,8 @@ public:
 
     static QString usageText();
     static QString hintText();
+    // Lines of a run's result that failed, and all its lines.
+    static std::pair<int, int> failedLineCount(const QString& result);
 
     // Run and the editor's submit (Ctrl+Enter): starts a run of the trimmed text unless empty
     // or a run is in progress; does not wait for it.

@@ -1,0 +1,89 @@
+#include "features/local_camera/data/services/route_config_assets.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "core/utils/file_utils.h"
+#include "core/utils/platform_utils.h"
+
+namespace zv {
+
+RouteConfigAssets::RouteConfigAssets(QString assetRoot) : assetRoot_(std::move(assetRoot)) {}
+
+RouteConfigAssets RouteConfigAssets::installed() {
+    const QString exe = PlatformUtils::executablePath();
+    const QString exeDir = exe.isEmpty() ? QDir::currentPath() : QFileInfo(exe).absolutePath();
+    return RouteConfigAssets(exeDir + QStringLiteral("/data/") + QLatin1String(FileUtils::kAssetFolderName));
+}
+
+QString RouteConfigAssets::folder() const {
+    return QDir(assetRoot_).filePath(QString::fromLatin1(kAssetPrefix));
+}
+
+QStringList RouteConfigAssets::listFileNames() {
+    const QString dir = folder();
+    const QFileInfo info(dir);
+    if (!info.isDir() || !info.isReadable() || !info.isExecutable()) {
+        throw FileSystemException(QStringLiteral("Cannot read the route config folder"), dir);
+    }
+    QStringList relative;
+    QDirIterator it(dir, QDir::Files | QDir::Readable, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!name.endsWith(QLatin1String(".yaml")) && !name.endsWith(QLatin1String(".yml"))) continue;
+        relative.append(QDir(dir).relativeFilePath(it.filePath()));
+    }
+    relative.sort();
+    relativePaths_.clear();
+    for (const QString& path : relative) {
+        const QString name = path.section(QLatin1Char('/'), -1);
+        if (!relativePaths_.contains(name)) relativePaths_.insert(name, path);
+    }
+    QStringList names = relativePaths_.keys();
+    names.sort();
+    return names;
+}
+
+QString RouteConfigAssets::privateTempFolder() {
+    // Made with owner-only rights under a fresh name, so nothing another user planted in the shared
+    // temporary folder is followed or overwritten; kept, so activated files stay for the SDK.
+    static const QString path = [] {
+        QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zantriviewer-route-config-XXXXXX"));
+        if (!dir.isValid()) return QString();
+        dir.setAutoRemove(false);
+        return dir.path();
+    }();
+    return path;
+}
+
+QString RouteConfigAssets::extract(const QString& fileName) const {
+    if (fileName.isEmpty() || fileName.contains(QLatin1Char('/')) || fileName == QLatin1String("..")) {
+        throw FileSystemException(QStringLiteral("Invalid route config name"), fileName);
+    }
+    const QString source = QDir(folder()).filePath(relativePaths_.value(fileName, fileName));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw FileSystemException(QStringLiteral("Cannot open file: ") + in.errorString(), source);
+    }
+    const QByteArray text = in.readAll();
+    if (in.error() != QFileDevice::NoError) {
+        throw FileSystemException(QStringLiteral("Cannot read file: ") + in.errorString(), source);
+    }
+    const QString tempFolder = privateTempFolder();
+    if (tempFolder.isEmpty()) {
+        throw FileSystemException(QStringLiteral("Cannot create a private temporary folder"), QDir::tempPath());
+    }
+    const QString target = QDir(tempFolder).filePath(fileName);
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
+        throw FileSystemException(QStringLiteral("Cannot write file: ") + out.errorString(), target);
+    }
+    return target;
+}
+
+}  // namespace zv
