@@ -198,6 +198,8 @@ public:
           unit_(new UnitControl(container, c.unitKey, 80, false, this)),
           exposure_(new UnitValueDisplay(c.exposureValue, c.unit, c.errorMessage, this)),
           gain_(new SimpleValueDisplay(c.gainValue, c.errorMessage, this)) {
+        // The live row fills its line: the chooser at the start, the read-out at the end.
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
@@ -285,6 +287,13 @@ PropertyControl::PropertyControl(ProviderContainer& container, PropertyControlCo
     applyRow();
 }
 
+void PropertyControl::applyBodyStretch() {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const bool fills = body_->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
+    row->setStretch(0, fills ? 0 : 1);
+    row->setStretch(2, fills ? 1 : 0);
+}
+
 void PropertyControl::setConfig(PropertyControlConfig config) {
     config_ = std::move(config);
     if (!body_->update(config_.kind)) {
@@ -299,6 +308,7 @@ void PropertyControl::setConfig(PropertyControlConfig config) {
 }
 
 void PropertyControl::applyRow() {
+    applyBodyStretch();
     label_->setVisible(config_.showLabel);
     label_->setText(config_.displayName);
     label_->setFixedWidth(static_cast<int>(config_.labelWidth.value_or(95)));

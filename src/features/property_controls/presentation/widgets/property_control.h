@@ -48,6 +48,7 @@ public:
 
 private:
     void applyRow();
+    void applyBodyStretch();
 
     ProviderContainer& container_;
     PropertyControlConfig config_;
