@@ -50,7 +50,7 @@ void SwitchTrack::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
-SwitchButton::SwitchButton(SwitchButtonConfig config, OnChanged onChanged, QString leftLabel, QString rightLabel,
+SwitchButton::SwitchButton(SwitchButtonConfig config, OnChanged onChanged, const QString& leftLabel, const QString& rightLabel,
                            QWidget* parent)
     : QWidget(parent),
       config_(std::move(config)),

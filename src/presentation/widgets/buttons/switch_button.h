@@ -44,7 +44,7 @@ class SwitchButton : public QWidget {
 public:
     using OnChanged = std::function<void(bool on)>;
 
-    SwitchButton(SwitchButtonConfig config, OnChanged onChanged, QString leftLabel, QString rightLabel,
+    SwitchButton(SwitchButtonConfig config, OnChanged onChanged, const QString& leftLabel, const QString& rightLabel,
                  QWidget* parent = nullptr);
 
     void setConfig(SwitchButtonConfig config);

@@ -78,7 +78,7 @@ void PropertyNotifier::build() {
     if (!configured_ || !getUseCase_ || !setUseCase_ || !eventBus_) {
         throw StateError(QStringLiteral("Property notifier has no dependencies"));
     }
-    subscription_ = eventBus_->on<PropertyEvent>(this, [this](std::shared_ptr<const PropertyEvent> e) { onEvent(*e); });
+    subscription_ = eventBus_->on<PropertyEvent>(this, [this](const std::shared_ptr<const PropertyEvent>& e) { onEvent(*e); });
     // Disposal before the next turn drops the posted load with this object.
     QTimer::singleShot(0, this, [this] { (void)load(); });
 }

@@ -51,7 +51,7 @@ struct PropertyState {
     QString message{};
 
     static PropertyState loading() { return {}; }
-    static PropertyState loaded(Property p) { return {Kind::loaded, std::move(p), {}}; }
+    static PropertyState loaded(const Property& p) { return {Kind::loaded, p, {}}; }
     static PropertyState error(QString m) { return {Kind::error, std::nullopt, std::move(m)}; }
 
     bool isLoading() const { return kind == Kind::loading; }

@@ -15,13 +15,13 @@
 
 namespace zv {
 
-AdjustButton::AdjustButton(bool plus, Actions actions, bool enabled, QColor color, ControlTimerFactory timerFactory,
+AdjustButton::AdjustButton(bool plus, Actions actions, bool enabled, QColor color, const ControlTimerFactory& timerFactory,
                            int longPressMs, QWidget* parent)
     : QWidget(parent),
       plus_(plus),
       actions_(std::move(actions)),
       enabled_(enabled),
-      color_(std::move(color)),
+      color_(color),
       longPressMs_(longPressMs >= 0 ? longPressMs : QGuiApplication::styleHints()->mousePressAndHoldInterval()),
       longPress_(timerFactory()) {
     setObjectName(plus ? QStringLiteral("plusButton") : QStringLiteral("minusButton"));
@@ -33,9 +33,9 @@ AdjustButton::AdjustButton(bool plus, Actions actions, bool enabled, QColor colo
 
 AdjustButton::~AdjustButton() { longPress_->stop(); }
 
-void AdjustButton::setLook(bool enabled, QColor color) {
+void AdjustButton::setLook(bool enabled, const QColor& color) {
     enabled_ = enabled;
-    color_ = std::move(color);
+    color_ = color;
     if (!enabled_) {
         hovered_ = false;
         longPress_->stop();
@@ -113,10 +113,10 @@ void AdjustButton::leaveEvent(QEvent*) {
 }
 
 AdjustableValueDisplay::AdjustableValueDisplay(AdjustableValueDisplayConfig config, PropertyValueCallback onValue,
-                                               ControlTimerFactory timerFactory, AdjustableValueDisplayTimings timings,
+                                               const ControlTimerFactory& timerFactory, AdjustableValueDisplayTimings timings,
                                                QWidget* parent)
     : QWidget(parent),
-      config_(std::move(config)),
+      config_(config),
       onValue_(std::move(onValue)),
       timings_(timings),
       field_(new QLineEdit(this)),
@@ -170,9 +170,9 @@ QString AdjustableValueDisplay::text() const { return field_->text(); }
 
 bool AdjustableValueDisplay::isRepeating() const { return repeatDelay_->isActive() || repeat_->isActive(); }
 
-void AdjustableValueDisplay::setConfig(AdjustableValueDisplayConfig config) {
+void AdjustableValueDisplay::setConfig(const AdjustableValueDisplayConfig& config) {
     const bool changed = config.value != config_.value || config.decimals != config_.decimals;
-    config_ = std::move(config);
+    config_ = config;
     if (!editing_ && changed) field_->setText(ValueEntryText::formatScaled(config_.value, config_.decimals));
     applyLook();
 }

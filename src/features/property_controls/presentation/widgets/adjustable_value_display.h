@@ -24,11 +24,11 @@ public:
     };
 
     // longPressMs < 0: the platform's press-and-hold delay.
-    AdjustButton(bool plus, Actions actions, bool enabled, QColor color, ControlTimerFactory timerFactory,
+    AdjustButton(bool plus, Actions actions, bool enabled, QColor color, const ControlTimerFactory& timerFactory,
                  int longPressMs = -1, QWidget* parent = nullptr);
     ~AdjustButton() override;
 
-    void setLook(bool enabled, QColor color);
+    void setLook(bool enabled, const QColor& color);
     bool isHovered() const { return hovered_; }
     bool isPressed() const { return pressed_; }
     bool isButtonEnabled() const { return enabled_; }
@@ -68,11 +68,11 @@ class AdjustableValueDisplay : public QWidget {
     Q_OBJECT
 public:
     AdjustableValueDisplay(AdjustableValueDisplayConfig config, PropertyValueCallback onValue = {},
-                           ControlTimerFactory timerFactory = makeQtControlTimer,
+                           const ControlTimerFactory& timerFactory = makeQtControlTimer,
                            AdjustableValueDisplayTimings timings = {}, QWidget* parent = nullptr);
     ~AdjustableValueDisplay() override;
 
-    void setConfig(AdjustableValueDisplayConfig config);
+    void setConfig(const AdjustableValueDisplayConfig& config);
     const AdjustableValueDisplayConfig& config() const { return config_; }
 
     QString text() const;

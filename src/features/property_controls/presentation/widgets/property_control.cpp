@@ -35,7 +35,7 @@ QLabel* styledText(const QString& text, const TextStyle& style, QWidget* parent)
 
 class SliderBody final : public ControlBody {
 public:
-    SliderBody(const SliderPropertyConfig& c, PropertyValueCallback onValue)
+    SliderBody(const SliderPropertyConfig& c, const PropertyValueCallback& onValue)
         : slider_(new PropertySlider(c.slider, onValue, c.showRangeLabels, this)),
           box_(new PropertyValueDisplay(c.valueDisplay, onValue, this)) {
         auto* row = endAlignedRow(this);
@@ -94,7 +94,7 @@ private:
 
 class SwitchBody final : public ControlBody {
 public:
-    SwitchBody(const SwitchPropertyConfig& c, PropertyValueCallback onValue) : config_(c) {
+    SwitchBody(const SwitchPropertyConfig& c, const PropertyValueCallback& onValue) : config_(c) {
         switch_ = new SwitchButton(
             c.switchConfig,
             [this, onValue](bool on) {
@@ -118,7 +118,7 @@ private:
 
 class ToggleBody final : public ControlBody {
 public:
-    ToggleBody(const TogglePropertyConfig& c, PropertyValueCallback onValue) : config_(c) {
+    ToggleBody(const TogglePropertyConfig& c, const PropertyValueCallback& onValue) : config_(c) {
         toggle_ = new ToggleButton(
             c.toggle,
             [this, onValue](int index) {
@@ -144,7 +144,7 @@ DropdownConfig widened(const DropdownConfig& c) { return c.copyWith(std::nullopt
 
 class DropdownBody final : public ControlBody {
 public:
-    DropdownBody(const DropdownPropertyConfig& c, PropertyValueCallback onValue)
+    DropdownBody(const DropdownPropertyConfig& c, const PropertyValueCallback& onValue)
         : dropdown_(new ThemedDropdown(widened(c.dropdown), [onValue](int index) {
               if (onValue) onValue(index);
           }, this)) {
@@ -166,9 +166,9 @@ private:
 class UnitAdjustBody final : public ControlBody {
 public:
     UnitAdjustBody(ProviderContainer& container, const UnitAdjustPropertyConfig& c, PropertyValueCallback onValue,
-                   ControlTimerFactory timerFactory)
+                   const ControlTimerFactory& timerFactory)
         : unitKey_(c.unitKey),
-          editor_(new AdjustableValueDisplay(c.adjust, std::move(onValue), std::move(timerFactory), {}, this)),
+          editor_(new AdjustableValueDisplay(c.adjust, std::move(onValue), timerFactory, {}, this)),
           unit_(new UnitControl(container, c.unitKey, 80, !c.adjust.isEnabled, this)) {
         auto* row = endAlignedRow(this);
         row->setSpacing(0);

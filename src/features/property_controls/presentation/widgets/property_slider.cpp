@@ -65,15 +65,15 @@ double SliderGeometry::valueAt(double x) const {
     return std::clamp(value, min, max);
 }
 
-SliderBar::SliderBar(SliderConfig config, std::function<void(double)> onPosition, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), onPosition_(std::move(onPosition)) {
+SliderBar::SliderBar(const SliderConfig& config, std::function<void(double)> onPosition, QWidget* parent)
+    : QWidget(parent), config_(config), onPosition_(std::move(onPosition)) {
     setObjectName(QStringLiteral("sliderBar"));
     setFixedSize(280, kBarHeight);
     setMouseTracking(true);
 }
 
-void SliderBar::setConfig(SliderConfig config) {
-    config_ = std::move(config);
+void SliderBar::setConfig(const SliderConfig& config) {
+    config_ = config;
     update();
 }
 
@@ -113,7 +113,7 @@ void SliderBar::report(double x) {
     if (onPosition_) onPosition_(position);
 }
 
-PropertySlider::PropertySlider(SliderConfig config, PropertyValueCallback onValue, bool showRangeLabels,
+PropertySlider::PropertySlider(const SliderConfig& config, PropertyValueCallback onValue, bool showRangeLabels,
                                QWidget* parent)
     : QWidget(parent),
       config_(config),
@@ -137,12 +137,12 @@ PropertySlider::PropertySlider(SliderConfig config, PropertyValueCallback onValu
     rebuildLabels();
 }
 
-void PropertySlider::setConfig(SliderConfig config, bool showRangeLabels) {
+void PropertySlider::setConfig(const SliderConfig& config, bool showRangeLabels) {
     const bool labelsChanged = showRangeLabels != showRangeLabels_ || config.min != config_.min ||
                                config.max != config_.max || config.defaultValue != config_.defaultValue;
     config_ = config;
     showRangeLabels_ = showRangeLabels;
-    bar_->setConfig(std::move(config));
+    bar_->setConfig(config);
     if (labelsChanged) rebuildLabels();
 }
 
@@ -172,8 +172,8 @@ QStringList PropertySlider::rangeLabelTexts() const {
     return out;
 }
 
-PropertyRangeSlider::PropertyRangeSlider(RangeSliderConfig config, PropertyRangeCallback onRange, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), onRange_(std::move(onRange)), bar_(new QWidget(this)) {
+PropertyRangeSlider::PropertyRangeSlider(const RangeSliderConfig& config, PropertyRangeCallback onRange, QWidget* parent)
+    : QWidget(parent), config_(config), onRange_(std::move(onRange)), bar_(new QWidget(this)) {
     setObjectName(QStringLiteral("propertyRangeSlider"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 15, 0, 0);
@@ -185,8 +185,8 @@ PropertyRangeSlider::PropertyRangeSlider(RangeSliderConfig config, PropertyRange
     column->addWidget(bar_);
 }
 
-void PropertyRangeSlider::setConfig(RangeSliderConfig config) {
-    config_ = std::move(config);
+void PropertyRangeSlider::setConfig(const RangeSliderConfig& config) {
+    config_ = config;
     bar_->update();
 }
 

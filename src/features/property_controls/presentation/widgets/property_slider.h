@@ -30,8 +30,8 @@ struct SliderGeometry {
 class SliderBar : public QWidget {
     Q_OBJECT
 public:
-    SliderBar(SliderConfig config, std::function<void(double)> onPosition, QWidget* parent = nullptr);
-    void setConfig(SliderConfig config);
+    SliderBar(const SliderConfig& config, std::function<void(double)> onPosition, QWidget* parent = nullptr);
+    void setConfig(const SliderConfig& config);
     SliderGeometry geometry() const { return {config_.min, config_.max, config_.step, width()}; }
 
 protected:
@@ -54,9 +54,9 @@ private:
 class PropertySlider : public QWidget {
     Q_OBJECT
 public:
-    PropertySlider(SliderConfig config, PropertyValueCallback onValue, bool showRangeLabels,
+    PropertySlider(const SliderConfig& config, PropertyValueCallback onValue, bool showRangeLabels,
                    QWidget* parent = nullptr);
-    void setConfig(SliderConfig config, bool showRangeLabels);
+    void setConfig(const SliderConfig& config, bool showRangeLabels);
     SliderBar* bar() const { return bar_; }
     // The range label texts, left to right.
     QStringList rangeLabelTexts() const;
@@ -76,8 +76,8 @@ private:
 class PropertyRangeSlider : public QWidget {
     Q_OBJECT
 public:
-    PropertyRangeSlider(RangeSliderConfig config, PropertyRangeCallback onRange, QWidget* parent = nullptr);
-    void setConfig(RangeSliderConfig config);
+    PropertyRangeSlider(const RangeSliderConfig& config, PropertyRangeCallback onRange, QWidget* parent = nullptr);
+    void setConfig(const RangeSliderConfig& config);
     const RangeSliderConfig& config() const { return config_; }
     SliderGeometry geometry() const;
     QWidget* bar() const { return bar_; }

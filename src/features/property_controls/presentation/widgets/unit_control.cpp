@@ -22,7 +22,7 @@ void styleReadout(QLabel* label, bool error) {
 
 }  // namespace
 
-UnitControl::UnitControl(ProviderContainer& container, QString unitKey, int width, bool disabled, QWidget* parent)
+UnitControl::UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled, QWidget* parent)
     : QWidget(parent),
       notifier_(container.readShared(timeUnitNotifierProvider, unitKey)),
       width_(width),
@@ -51,14 +51,14 @@ void UnitControl::applyConfig() {
     dropdown_->setConfig(config);
 }
 
-UnitValueDisplay::UnitValueDisplay(std::optional<int> value, TimeUnit unit, std::optional<QString> errorMessage,
+UnitValueDisplay::UnitValueDisplay(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage,
                                    QWidget* parent)
     : QLabel(parent) {
     setObjectName(QStringLiteral("exposureReadout"));
-    setContent(value, unit, std::move(errorMessage));
+    setContent(value, unit, errorMessage);
 }
 
-void UnitValueDisplay::setContent(std::optional<int> value, TimeUnit unit, std::optional<QString> errorMessage) {
+void UnitValueDisplay::setContent(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage) {
     styleReadout(this, errorMessage.has_value());
     setText(textFor(value, unit, errorMessage));
 }
@@ -70,13 +70,13 @@ QString UnitValueDisplay::textFor(std::optional<int> value, TimeUnit unit, const
     return QString::number(shown, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') + TimeUnits::symbol(unit);
 }
 
-SimpleValueDisplay::SimpleValueDisplay(std::optional<int> value, std::optional<QString> errorMessage, QWidget* parent)
+SimpleValueDisplay::SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage, QWidget* parent)
     : QLabel(parent) {
     setObjectName(QStringLiteral("gainReadout"));
-    setContent(value, std::move(errorMessage));
+    setContent(value, errorMessage);
 }
 
-void SimpleValueDisplay::setContent(std::optional<int> value, std::optional<QString> errorMessage) {
+void SimpleValueDisplay::setContent(std::optional<int> value, const std::optional<QString>& errorMessage) {
     styleReadout(this, errorMessage.has_value());
     setText(textFor(value, errorMessage));
 }

@@ -18,7 +18,7 @@ class TimeUnitNotifier;
 class UnitControl : public QWidget {
     Q_OBJECT
 public:
-    UnitControl(ProviderContainer& container, QString unitKey, int width, bool disabled, QWidget* parent = nullptr);
+    UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled, QWidget* parent = nullptr);
     void setDisabledChooser(bool disabled);
     ThemedDropdown* dropdown() const { return dropdown_; }
 
@@ -36,9 +36,9 @@ private:
 class UnitValueDisplay : public QLabel {
     Q_OBJECT
 public:
-    UnitValueDisplay(std::optional<int> value, TimeUnit unit, std::optional<QString> errorMessage,
+    UnitValueDisplay(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage,
                      QWidget* parent = nullptr);
-    void setContent(std::optional<int> value, TimeUnit unit, std::optional<QString> errorMessage);
+    void setContent(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage);
     static QString textFor(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage);
 };
 
@@ -46,8 +46,8 @@ public:
 class SimpleValueDisplay : public QLabel {
     Q_OBJECT
 public:
-    SimpleValueDisplay(std::optional<int> value, std::optional<QString> errorMessage, QWidget* parent = nullptr);
-    void setContent(std::optional<int> value, std::optional<QString> errorMessage);
+    SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage, QWidget* parent = nullptr);
+    void setContent(std::optional<int> value, const std::optional<QString>& errorMessage);
     static QString textFor(std::optional<int> value, const std::optional<QString>& errorMessage);
 };
 

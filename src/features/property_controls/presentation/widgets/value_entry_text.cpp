@@ -13,7 +13,7 @@ namespace {
 // Magnitudes past this many digits are beyond any int range.
 constexpr int kMaxDigits = 18;
 
-std::optional<int> scaleAndClamp(bool negative, QString intDigits, QString fracDigits, int decimals, int min, int max) {
+std::optional<int> scaleAndClamp(bool negative, const QString& intDigits, const QString& fracDigits, int decimals, int min, int max) {
     QString digits = intDigits + fracDigits.left(decimals).leftJustified(decimals, QLatin1Char('0'));
     const bool roundUp = fracDigits.size() > decimals && fracDigits.at(decimals) >= QLatin1Char('5');
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
