@@ -28,6 +28,8 @@
 #include "presentation/widgets/dialogs/components/radio_option_card.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "presentation/widgets/settings/settings_checkbox_option.h"
+#include "presentation/widgets/buttons/switch_button.h"
+#include "features/property_controls/presentation/widgets/property_control.h"
 
 using namespace zv;
 
@@ -193,6 +195,47 @@ Column buildColumn(ThemeProvider& theme, ProviderContainer& container, QWidget* 
     wl->addWidget(new SettingsCheckboxOption(true, [](bool) {}, QStringLiteral("Show camera selection at start")));
     wl->addWidget(new SettingsCheckboxOption(false, [](bool) {}, QStringLiteral("Send anonymous statistics")));
     col->addWidget(white);
+
+    col->addWidget(heading(QStringLiteral("Camera controls: slider, range slider, switch, options, drop-down"), root));
+    auto addRow = [&](const QString& label, PropertyControlKind kind, bool dimmed = false) {
+        PropertyControlConfig config;
+        config.displayName = label;
+        config.isDimmed = dimmed;
+        config.isLabelDisabled = dimmed;
+        config.kind = std::move(kind);
+        col->addWidget(new PropertyControl(container, config, [](int) {}, [](PropertyIdentifier, int) {}));
+    };
+    addRow(QStringLiteral("Brightness"),
+           SliderPropertyConfig{{0, 255, 128, 1, 128, true, false}, {QStringLiteral("128"), true, 0, 255}, true});
+    addRow(QStringLiteral("Gain"),
+           SliderPropertyConfig{{0, 100, 40, 1, std::nullopt, false, true}, {QStringLiteral("Auto"), false, 0, 100}, false},
+           true);
+    addRow(QStringLiteral("Ratio"),
+           RangeSliderPropertyConfig{{0, 100, {20, 70}, 0, 50, 40, 100, 1, true, false, IspPropertyId::ehdrRatioMin,
+                                      IspPropertyId::ehdrRatioMax},
+                                     {QStringLiteral("20"), true, 0, 50},
+                                     {QStringLiteral("70"), true, 40, 100}});
+    addRow(QStringLiteral("eHDR"), SwitchPropertyConfig{{true, true, t}, 0, 1});
+    addRow(QStringLiteral("Flicker"),
+           TogglePropertyConfig{{{QStringLiteral("Off"), QStringLiteral("50 Hz"), QStringLiteral("60 Hz")}, 1, true,
+                                 std::nullopt, std::nullopt},
+                                {0, 1, 2}});
+    DropdownConfig effects;
+    effects.items = {QStringLiteral("None"), QStringLiteral("Black & White"), QStringLiteral("Sepia")};
+    effects.selectedIndex = 2;
+    addRow(QStringLiteral("Effect"), DropdownPropertyConfig{effects});
+    col->addWidget(heading(QStringLiteral("Exposure time editor and unit, live read-outs (value, error), switch off / disabled"), root));
+    addRow(QStringLiteral("Exposure"),
+           UnitAdjustPropertyConfig{QStringLiteral("IspPropertyId.exposureTime"), {15000, true, 10, 100000, std::nullopt, 1000, 3}});
+    addRow(QString(), RealtimePropertyConfig{1500, 9, TimeUnit::milliseconds, std::nullopt,
+                                             QStringLiteral("RealtimePropertyId.currentExposureTime")});
+    addRow(QString(), RealtimePropertyConfig{std::nullopt, std::nullopt, TimeUnit::microseconds,
+                                             QStringLiteral("Failed to get current gain: timeout"),
+                                             QStringLiteral("RealtimePropertyId.currentExposureTime")});
+    r = row(col);
+    r->addWidget(new SwitchButton({false, true, t}, [](bool) {}, QStringLiteral("Off"), QStringLiteral("On")));
+    r->addWidget(new SwitchButton({true, false, t}, [](bool) {}, QStringLiteral("Disable"), QStringLiteral("Enable")));
+    r->addStretch();
 
     col->addWidget(heading(QStringLiteral("Activity log panel"), root));
     col->addWidget(new ActivityLogContent(container, root));

@@ -1,0 +1,205 @@
+#include "features/property_controls/presentation/providers/property_notifier.h"
+
+#include <exception>
+#include <functional>
+
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/async.h"
+#include "core/di/core_providers.h"
+#include "core/errors/app_errors.h"
+#include "core/events/event_bus.h"
+#include "core/utils/app_logger.h"
+#include "features/property_controls/di/property_usecase_providers.h"
+#include "features/property_controls/domain/events/property_events.h"
+#include "features/property_controls/domain/usecases/get_property_usecase.h"
+#include "features/property_controls/domain/usecases/set_property_value_usecase.h"
+
+namespace zv {
+
+namespace {
+
+const QString kTag = QStringLiteral("PropertyNotifier");
+
+QString secondsText(int ms) { return QString::number(ms / 1000.0); }
+
+}  // namespace
+
+QString PropertyParams::toString() const {
+    return QStringLiteral("PropertyParams(target: %1, property: %2)").arg(target.cameraId, propertyId.name());
+}
+
+std::size_t PropertyParamsHash::operator()(const PropertyParams& p) const noexcept {
+    return qHash(p.target.cameraId) ^ (std::hash<PropertyIdentifier>{}(p.propertyId) << 1) ^
+           static_cast<std::size_t>(p.target.cameraType);
+}
+
+QString PropertyState::toString() const {
+    switch (kind) {
+    case Kind::loading:
+        return QStringLiteral("PropertyLoading");
+    case Kind::loaded:
+        return QStringLiteral("PropertyLoaded(property: %1)").arg(property ? property->toString() : QStringLiteral("null"));
+    case Kind::error:
+        return QStringLiteral("PropertyError(message: %1)").arg(message);
+    }
+    return {};
+}
+
+PropertyNotifier::PropertyNotifier(int loadTimeoutMs)
+    : StateNotifier<PropertyState>(PropertyState::loading()), loadTimeoutMs_(loadTimeoutMs) {}
+
+PropertyNotifier::~PropertyNotifier() { QObject::disconnect(subscription_); }
+
+bool PropertyNotifier::isHardwareControlled(PropertyIdentifier id) {
+    if (!id.isUvc()) return false;
+    const UvcPropertyId uvc = id.uvc();
+    return uvc == UvcPropertyId::hue || uvc == UvcPropertyId::iris || uvc == UvcPropertyId::focus;
+}
+
+void PropertyNotifier::configure(const CameraPropertyControlTarget& target, PropertyIdentifier propertyId,
+                                 std::shared_ptr<GetPropertyUseCase> getUseCase,
+                                 std::shared_ptr<SetPropertyValueUseCase> setUseCase,
+                                 std::shared_ptr<EventBus> eventBus) {
+    if (configured_) throw StateError(QStringLiteral("Property notifier is already configured"));
+    operationTarget_ = PropertyOperationTarget::fromPropertyTarget(target);
+    target_ = target;
+    propertyId_ = propertyId;
+    getUseCase_ = std::move(getUseCase);
+    setUseCase_ = std::move(setUseCase);
+    eventBus_ = std::move(eventBus);
+    configured_ = true;
+}
+
+void PropertyNotifier::build() {
+    if (!configured_ || !getUseCase_ || !setUseCase_ || !eventBus_) {
+        throw StateError(QStringLiteral("Property notifier has no dependencies"));
+    }
+    subscription_ = eventBus_->on<PropertyEvent>(this, [this](const std::shared_ptr<const PropertyEvent>& e) { onEvent(*e); });
+    // Disposal before the next turn drops the posted load with this object.
+    QTimer::singleShot(0, this, [this] { (void)load(); });
+}
+
+bool PropertyNotifier::checkUsable() {
+    if (target_.supportsControls && target_.isConnected) return true;
+    setError(QStringLiteral("Property controls are unavailable for %1.").arg(target_.displayName));
+    return false;
+}
+
+void PropertyNotifier::setError(const QString& message) {
+    devLogWarning(QStringLiteral("Error for %1: %2").arg(propertyId_.name(), message), kTag);
+    setState(PropertyState::error(message));
+}
+
+QCoro::Task<> PropertyNotifier::load() {
+    if (!checkUsable()) co_return;
+    if (isHardwareControlled(propertyId_)) {
+        setState(PropertyState::loaded(Property{propertyId_, {}, {}, {}, {}, {}, PropertyMode::manual}));
+        co_return;
+    }
+    const QString name = propertyId_.name();
+    devLogInfo(QStringLiteral("Loading property %1 for %2").arg(name, target_.displayName), kTag);
+    setState(PropertyState::loading());
+
+    QPointer<PropertyNotifier> self(this);
+    const std::shared_ptr<GetPropertyUseCase> get = getUseCase_;
+    const int limitMs = loadTimeoutMs_;
+    std::optional<Property> loaded;
+    std::exception_ptr failure;
+    bool timedOut = false;
+    try {
+        auto read = (*get)(propertyId_, operationTarget_);
+        auto limited = withTimeout(std::move(read), limitMs);
+        loaded = co_await std::move(limited);
+    } catch (const TimeoutException&) {
+        timedOut = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (loaded) {
+        setState(PropertyState::loaded(*loaded));
+    } else if (timedOut) {
+        setError(QStringLiteral("Timeout: load property %1 did not complete within %2 seconds")
+                     .arg(name, secondsText(limitMs)));
+    } else {
+        setError(errorMapper_.map(failure));
+    }
+}
+
+QCoro::Task<> PropertyNotifier::setValue(int value) {
+    if (!checkUsable()) co_return;
+    if (isHardwareControlled(propertyId_)) {
+        setState(PropertyState::loaded(Property{propertyId_, {}, {}, {}, {}, {}, PropertyMode::manual}));
+        co_return;
+    }
+    if (!state().isLoaded() || !state().property) {
+        setError(QStringLiteral("Property not loaded. Please refresh and try again."));
+        co_return;
+    }
+    const Property current = *state().property;
+    QPointer<PropertyNotifier> self(this);
+    const std::shared_ptr<SetPropertyValueUseCase> set = setUseCase_;
+    std::exception_ptr failure;
+    try {
+        auto write = (*set)(current, propertyId_, operationTarget_, value);
+        co_await std::move(write);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    if (failure) {
+        // The failure event the use case announced decides the state.
+        devLogWarning(QStringLiteral("Failed to set %1: %2").arg(propertyId_.name(), errorMapper_.map(failure)), kTag);
+        co_return;
+    }
+    const Property base = state().isLoaded() && state().property ? *state().property : current;
+    setState(PropertyState::loaded(base.copyWith({.value = value})));
+}
+
+void PropertyNotifier::onEvent(const PropertyEvent& event) {
+    if (event.cameraId() != target_.cameraId || event.cameraType() != target_.cameraType ||
+        event.propertyId() != propertyId_) {
+        return;
+    }
+    if (const auto* retrieved = dynamic_cast<const PropertyRetrievedEvent*>(&event)) {
+        setState(PropertyState::loaded(retrieved->property()));
+    } else if (const auto* reset = dynamic_cast<const PropertyResetEvent*>(&event)) {
+        setState(PropertyState::loaded(reset->property()));
+    } else if (const auto* changed = dynamic_cast<const PropertyValueChangedEvent*>(&event)) {
+        if (!state().isLoaded() || !state().property) return;
+        Property::Changes changes{.value = changed->value()};
+        changes.mode = changed->mode() ? changed->mode() : state().property->mode;
+        setState(PropertyState::loaded(state().property->copyWith(changes)));
+    } else if (const auto* failed = dynamic_cast<const PropertyOperationFailedEvent*>(&event)) {
+        const bool keep = state().isLoaded() && failed->operation().startsWith(QStringLiteral("set ")) &&
+                          !failed->reason().contains(QStringLiteral("Timeout")) &&
+                          !failed->reason().contains(QStringLiteral("NATIVE_TIMEOUT"));
+        if (keep) {
+            devLogWarning(QStringLiteral("Keeping loaded state for %1 after %2 failure: %3")
+                              .arg(propertyId_.name(), failed->operation(), failed->reason()),
+                          kTag);
+            return;
+        }
+        setError(failed->reason());
+    }
+}
+
+const Provider<int> propertyLoadTimeoutMsProvider{
+    [](ProviderContainer&) { return std::make_shared<int>(PropertyNotifier::kDefaultLoadTimeoutMs); },
+    "propertyLoadTimeoutMsProvider"};
+
+const AutoDisposeFamily<PropertyNotifier, PropertyParams, PropertyParamsHash> propertyNotifierProvider{
+    [](ProviderContainer& c, const PropertyParams& key) {
+        auto notifier = std::make_unique<PropertyNotifier>(c.read(propertyLoadTimeoutMsProvider));
+        notifier->configure(key.target, key.propertyId, c.readShared(getPropertyUseCaseProvider),
+                            c.readShared(setPropertyValueUseCaseProvider), c.readShared(eventBusProvider));
+        notifier->build();
+        return notifier;
+    },
+    "propertyNotifierProvider"};
+
+}  // namespace zv

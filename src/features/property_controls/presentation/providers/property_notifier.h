@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include <QMetaObject>
+#include <QString>
+
+#include <qcoro/qcorofwd.h>
+
+#include "core/state/state_notifier.h"
+#include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
+#include "features/file_picker/di/auto_dispose_family.h"
+#include "features/property_controls/domain/entities/property.h"
+#include "features/property_controls/domain/entities/property_identifier.h"
+#include "features/property_controls/domain/entities/property_operation_target.h"
+#include "features/property_controls/presentation/providers/property_error_message_mapper.h"
+
+namespace zv {
+
+class EventBus;
+class GetPropertyUseCase;
+class PropertyEvent;
+class SetPropertyValueUseCase;
+
+// The key of one property's notifier. Equal on the target's camera id and type and the
+// identifier: a notifier keeps the target it was first built with.
+struct PropertyParams {
+    CameraPropertyControlTarget target;
+    PropertyIdentifier propertyId;
+
+    // "PropertyParams(target: /dev/video0, property: gain)"
+    QString toString() const;
+
+    friend bool operator==(const PropertyParams& a, const PropertyParams& b) {
+        return a.target.cameraId == b.target.cameraId && a.target.cameraType == b.target.cameraType &&
+               a.propertyId == b.propertyId;
+    }
+};
+
+struct PropertyParamsHash {
+    std::size_t operator()(const PropertyParams& p) const noexcept;
+};
+
+// Loading, loaded with one property, or an error text.
+struct PropertyState {
+    enum class Kind { loading, loaded, error };
+    Kind kind = Kind::loading;
+    std::optional<Property> property{};
+    QString message{};
+
+    static PropertyState loading() { return {}; }
+    static PropertyState loaded(const Property& p) { return {Kind::loaded, p, {}}; }
+    static PropertyState error(QString m) { return {Kind::error, std::nullopt, std::move(m)}; }
+
+    bool isLoading() const { return kind == Kind::loading; }
+    bool isLoaded() const { return kind == Kind::loaded; }
+    bool isError() const { return kind == Kind::error; }
+
+    // "PropertyLoading", "PropertyLoaded(property: ...)", "PropertyError(message: ...)"
+    QString toString() const;
+
+    friend bool operator==(const PropertyState&, const PropertyState&) = default;
+};
+
+// One shown property: loads it, writes new values and follows every property event of its
+// camera. Configured once, then built; loads on the next turn of the event loop.
+class PropertyNotifier : public StateNotifier<PropertyState> {
+public:
+    static constexpr int kDefaultLoadTimeoutMs = 3000;
+
+    explicit PropertyNotifier(int loadTimeoutMs = kDefaultLoadTimeoutMs);
+    ~PropertyNotifier() override;
+
+    // Throws StateError when configured before, or when the target cannot be converted.
+    void configure(const CameraPropertyControlTarget& target, PropertyIdentifier propertyId,
+                   std::shared_ptr<GetPropertyUseCase> getUseCase,
+                   std::shared_ptr<SetPropertyValueUseCase> setUseCase, std::shared_ptr<EventBus> eventBus);
+    // Subscribes to the property events and posts the first load. Throws StateError unconfigured.
+    void build();
+
+    QCoro::Task<void> load();
+    QCoro::Task<void> setValue(int value);
+
+    const CameraPropertyControlTarget& target() const { return target_; }
+    PropertyIdentifier propertyId() const { return propertyId_; }
+
+    // UVC hue, iris and focus belong to the hardware: never read or written.
+    static bool isHardwareControlled(PropertyIdentifier id);
+
+private:
+    bool checkUsable();
+    void setError(const QString& message);
+    void onEvent(const PropertyEvent& event);
+
+    int loadTimeoutMs_;
+    bool configured_ = false;
+    CameraPropertyControlTarget target_{};
+    PropertyIdentifier propertyId_{IspPropertyId::brightness};
+    PropertyOperationTarget operationTarget_{};
+    std::shared_ptr<GetPropertyUseCase> getUseCase_;
+    std::shared_ptr<SetPropertyValueUseCase> setUseCase_;
+    std::shared_ptr<EventBus> eventBus_;
+    PropertyErrorMessageMapper errorMapper_{};
+    QMetaObject::Connection subscription_;
+};
+
+// One notifier per shown property, released with the last view watching it.
+extern const AutoDisposeFamily<PropertyNotifier, PropertyParams, PropertyParamsHash> propertyNotifierProvider;
+// The load time limit of the notifiers the family builds.
+extern const Provider<int> propertyLoadTimeoutMsProvider;
+
+}  // namespace zv

@@ -1,0 +1,93 @@
+#include "features/property_controls/presentation/widgets/property_value_display.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+
+#include "features/property_controls/presentation/theme/control_mode_theme.h"
+#include "features/property_controls/presentation/widgets/value_entry_text.h"
+
+namespace zv {
+
+QColor valueDisplayColor(const std::optional<QColor>& color, bool isEnabled) {
+    if (color) return *color;
+    return isEnabled ? ControlModeTheme::enabledTint : AppTheme::disabledWhite;
+}
+
+PropertyValueDisplay::PropertyValueDisplay(ValueDisplayConfig config, PropertyValueCallback onValue, QWidget* parent)
+    : QWidget(parent), config_(std::move(config)), onValue_(std::move(onValue)), field_(new QLineEdit(this)) {
+    setFixedSize(75, 45);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->addWidget(field_);
+    field_->setObjectName(QStringLiteral("valueField"));
+    field_->setAlignment(Qt::AlignCenter);
+    field_->setFrame(false);
+    field_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    field_->setText(config_.text);
+    field_->installEventFilter(this);
+    connect(field_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const QString kept = ValueEntryText::filter(typed, false);
+        if (kept != typed) {
+            const int cursor = std::min(field_->cursorPosition(), static_cast<int>(kept.size()));
+            field_->setText(kept);
+            field_->setCursorPosition(cursor);
+        }
+        editing_ = true;
+    });
+    connect(field_, &QLineEdit::returnPressed, this, &PropertyValueDisplay::commit);
+    connect(field_, &QLineEdit::editingFinished, this, &PropertyValueDisplay::commit);
+    applyLook();
+}
+
+QString PropertyValueDisplay::text() const { return field_->text(); }
+
+void PropertyValueDisplay::setConfig(ValueDisplayConfig config) {
+    const bool textChanged = config.text != config_.text;
+    config_ = std::move(config);
+    if (!editing_ && textChanged) field_->setText(config_.text);
+    applyLook();
+}
+
+void PropertyValueDisplay::applyLook() {
+    const bool enabled = config_.isEnabled;
+    field_->setReadOnly(!enabled);
+    field_->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
+    field_->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
+    if (!enabled) editing_ = false;
+    const QColor color = displayColor();
+    QFont font = ControlModeTheme::contentStyle().font();
+    field_->setFont(font);
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                              .arg(color.name(QColor::HexArgb)));
+    update();
+}
+
+bool PropertyValueDisplay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == field_ && config_.isEnabled && event->type() == QEvent::MouseButtonRelease && !editing_) {
+        editing_ = true;
+        field_->selectAll();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PropertyValueDisplay::commit() {
+    if (!editing_) return;
+    editing_ = false;
+    const auto value = ValueEntryText::parseInteger(field_->text(), config_.min, config_.max);
+    if (!value) {
+        field_->setText(config_.text);
+        return;
+    }
+    field_->setText(QString::number(*value));
+    if (onValue_) onValue_(*value);
+}
+
+void PropertyValueDisplay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(QPen(displayColor(), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+}  // namespace zv
