@@ -312,3 +312,30 @@ TEST(HttpClient, DownloadReplacesTheFileOnlyWhenComplete) {
     ASSERT_TRUE(badTarget.has_value());
     EXPECT_EQ(badTarget->kind(), HttpErrorKind::file);
 }
+
+namespace zv {
+namespace {
+
+// A request may outlive its client (a panel closed mid-request): the client's manager takes the
+// reply with it, and the waiting request must end as cancelled without touching the freed reply.
+TEST(HttpClient, RequestsEndCancelledWhenTheirClientGoesAway) {
+    TestServer server;
+    server.mode = TestServer::Mode::silent;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    auto client = std::make_unique<HttpClient>();
+    auto get = client->get(server.url());
+    auto download = client->downloadToFile(server.url(), target, {});
+    QTimer::singleShot(50, [&] { client.reset(); });
+    const auto getFailure = failureOf([&] { test::await(std::move(get), 10000); });
+    ASSERT_TRUE(getFailure.has_value());
+    EXPECT_EQ(getFailure->kind(), HttpErrorKind::cancelled);
+    const auto failure = failureOf([&] { test::await(std::move(download), 10000); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->kind(), HttpErrorKind::cancelled);
+    EXPECT_FALSE(QFile::exists(target));
+    test::settle();
+}
+
+}  // namespace
+}  // namespace zv

@@ -49,6 +49,8 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, int ms) {
         std::exception_ptr error;
         bool finished = false;
         detail::CompletionSignal signal;
+        // Precise for the reason delay() is: a coarse timer ends a 3000 ms limit up to 150 ms early.
+        QTimer limit;
     };
     auto shared = std::make_shared<Shared>();
     auto runner = [](QCoro::Task<T> t, std::shared_ptr<Shared> s) -> QCoro::Task<> {
@@ -62,8 +64,12 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, int ms) {
     };
     runner(std::move(task), shared);
     if (!shared->finished) {
-        const std::chrono::milliseconds limit(ms);
-        auto done = qCoro(&shared->signal, &detail::CompletionSignal::done, limit);
+        shared->limit.setTimerType(Qt::PreciseTimer);
+        shared->limit.setSingleShot(true);
+        // Direct: while this frame waits the runner still holds shared, so the timer outlives its signal.
+        QObject::connect(&shared->limit, &QTimer::timeout, &shared->signal, &detail::CompletionSignal::done);
+        shared->limit.start(ms);
+        auto done = qCoro(&shared->signal, &detail::CompletionSignal::done);
         co_await std::move(done);
     }
     if (!shared->finished) throw TimeoutException();

@@ -1,5 +1,7 @@
 #include "core/services/http_client.h"
 
+#include "core/async/async.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -147,7 +149,16 @@ std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
 HttpClient::HttpClient(HttpClientDefaults defaults)
     : defaults_(std::move(defaults)), manager_(std::make_unique<QNetworkAccessManager>()) {}
 
-HttpClient::~HttpClient() = default;
+// Requests still waiting end as "cancelled" later on the event loop: their replies are aborted and
+// handed to the requests (which delete them) instead of dying inside the manager's destructor
+// while a request still holds them.
+HttpClient::~HttpClient() {
+    const auto replies = manager_->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly);
+    for (QNetworkReply* reply : replies) {
+        reply->setParent(nullptr);
+        if (!reply->isFinished()) reply->abort();
+    }
+}
 
 namespace {
 QNetworkRequest buildRequest(const QUrl& url, const HttpClientDefaults& d, const HttpRequestOptions& o,
@@ -186,13 +197,36 @@ QByteArray dispositionValue(const QByteArray& text) {
     return out;
 }
 
+// Waits for the reply to finish, or to be deleted unfinished with the client's network manager
+// (which emits no finished signal), so no request waits forever for a client that is gone.
+// Queued: a manager being destroyed aborts its replies from its destructor, and the request must
+// not go on (and hand its reply to deleteLater) until that destructor is over.
+QCoro::Task<> finishedOrGone(QNetworkReply* reply) {
+    if (reply->isFinished()) co_return;
+    auto relay = std::make_unique<detail::CompletionSignal>();
+    QObject::connect(reply, &QNetworkReply::finished, relay.get(), &detail::CompletionSignal::done,
+                     Qt::QueuedConnection);
+    QObject::connect(reply, &QObject::destroyed, relay.get(), &detail::CompletionSignal::done, Qt::QueuedConnection);
+    auto done = qCoro(relay.get(), &detail::CompletionSignal::done);
+    co_await std::move(done);
+}
+
+QString clientClosedText() { return QStringLiteral("The HTTP client was closed before the answer arrived"); }
+
 // Waits for the reply under the watchdog and turns it into a response or an HttpException.
 QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater> reply, QUrl url,
                                       HttpRequestOptions options, HttpClientDefaults defaults) {
     ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults.connectTimeoutMs),
                            options.stallTimeoutMs.value_or(defaults.stallTimeoutMs),
                            options.transferTimeoutMs.value_or(defaults.transferTimeoutMs));
-    if (!reply->isFinished()) co_await qCoro(reply.get(), &QNetworkReply::finished);
+    QPointer<QNetworkReply> alive(reply.get());
+    auto ended = finishedOrGone(reply.get());
+    co_await std::move(ended);
+    // The client went away first: its network manager aborted and deleted the reply.
+    if (!alive) {
+        (void)reply.release();
+        throw HttpException(HttpErrorKind::cancelled, clientClosedText());
+    }
 
     if (watchdog.reason()) throwTimeout(watchdog, url);
     const auto status = statusOf(reply.get());
@@ -294,7 +328,14 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
     QObject holder;
     QObject::connect(r, &QNetworkReply::readyRead, &holder, drain);
     if (progress) QObject::connect(r, &QNetworkReply::downloadProgress, &holder, progress);
-    if (!r->isFinished()) co_await qCoro(r, &QNetworkReply::finished);
+    QPointer<QNetworkReply> alive(r);
+    auto ended = finishedOrGone(r);
+    co_await std::move(ended);
+    if (!alive) {
+        (void)reply.release();
+        file->cancelWriting();
+        throw HttpException(HttpErrorKind::cancelled, clientClosedText());
+    }
     QObject::disconnect(r, nullptr, &holder, nullptr);
     drain();
 
@@ -310,7 +351,9 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
     const auto status = statusOf(r);
     if (!status) {
         file->cancelWriting();
-        throw HttpException(HttpErrorKind::connection, r->errorString());
+        throw HttpException(r->error() == QNetworkReply::OperationCanceledError ? HttpErrorKind::cancelled
+                                                                                : HttpErrorKind::connection,
+                            r->errorString());
     }
     if (*status < 200 || *status > 299) {
         file->cancelWriting();
