@@ -104,8 +104,8 @@ endfunction()
 # property ZV_NO_PCH or ZV_NO_UNITY.
 set(ZV_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
 option(ZV_PCH "Reuse precompiled headers across targets" ON)
-option(ZV_UNITY_TESTS "Compile test executables as unity builds" ON)
-set(ZV_UNITY_BATCH 8 CACHE STRING "Test sources per unity unit")
+option(ZV_UNITY "Compile targets as unity builds" ON)
+set(ZV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
 
 set(ZV_PCH_STD
   <algorithm> <any> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
@@ -239,7 +239,7 @@ function(zv_finish_targets)
       target_precompile_headers(${t} REUSE_FROM ${donor})
     endif()
     get_target_property(no_unity ${t} ZV_NO_UNITY)
-    if(is_test AND ZV_UNITY_TESTS AND NOT no_unity)
+    if(ZV_UNITY AND NOT no_unity)
       set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZV_UNITY_BATCH})
       # Included sources look like headers to GCC, which then warns about every fixture in an
       # anonymous namespace.
