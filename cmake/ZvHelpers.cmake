@@ -95,13 +95,15 @@ function(zv_depends_on_plugins target)
 endfunction()
 
 # ---- Build cost --------------------------------------------------------------------------------
-# Most of a unit's time went into parsing the same standard, Qt, QCoro and GoogleTest headers. They
-# are precompiled once per flavour of compile flags and reused by every target of that flavour.
-# GCC takes a precompiled header only when the unit has the same code-generation flags and defines
-# at least the macros it was built with, so each donor below defines the few macros all its users
-# share. Test executables are compiled at -Og, as unity builds. zv_finish_targets() applies all
-# of it to every target once the whole tree is read; an area opts a target out with the target
-# property ZV_NO_PCH or ZV_NO_UNITY.
+# A unit spent its time parsing the same standard, Qt, QCoro and GoogleTest headers and then
+# instantiating and generating the same inline code from them. The headers are precompiled once per
+# flavour of compile flags and reused by every target of that flavour (GCC takes a precompiled
+# header only when the unit has the same code-generation flags and defines at least the macros it
+# was built with, so each donor below defines the few macros all its users share), and sources are
+# compiled ZV_UNITY_BATCH at a time, so file-local names must be unique within a target (kTag ->
+# kFrameDumpTag). Test executables are compiled at -Og. zv_finish_targets() applies all of it to
+# every target once the whole tree is read; a target opts out with the property ZV_NO_PCH or
+# ZV_NO_UNITY, a source with SKIP_UNITY_BUILD_INCLUSION.
 set(ZV_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
 option(ZV_PCH "Reuse precompiled headers across targets" ON)
 option(ZV_UNITY "Compile targets as unity builds" ON)
