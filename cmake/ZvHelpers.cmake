@@ -19,11 +19,14 @@ function(zv_add_dir dir)
   endif()
 endfunction()
 
+# Each child folder of `parent` that has a CMakeLists.txt. The glob is checked again by every build,
+# so a folder added later (or given its CMakeLists.txt later) re-runs the configure step by itself.
 function(zv_add_children parent)
-  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${parent}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${child} AND NOT child STREQUAL "tests/support")
+  file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${parent}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(child ${list_file} DIRECTORY)
+    if(NOT child STREQUAL "tests/support")
       zv_add_dir(${child})
     endif()
   endforeach()
