@@ -147,6 +147,11 @@ const QList<Scene>& scenes() {
                         "tab:Simulation;shot:tab-simulation;"
                         "tab:Labs (beta);shot:tab-labs;"
                         "developer:on;tab:Tools;shot:developer-mode")},
+        {QStringLiteral("developer"),
+         QStringLiteral("developer mode on and off by its key sequences: the Tools tab with and without the "
+                        "Developer Tool panel"),
+         QStringLiteral("tab:Tools;developer:on;until:developerToolContent;shot:developer-on;"
+                        "developer:off;wait:300;shot:developer-off")},
     };
     return all;
 }
