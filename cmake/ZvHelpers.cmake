@@ -19,11 +19,14 @@ function(zv_add_dir dir)
   endif()
 endfunction()
 
+# Each child folder of `parent` that has a CMakeLists.txt. The glob is checked again by every build,
+# so a folder added later (or given its CMakeLists.txt later) re-runs the configure step by itself.
 function(zv_add_children parent)
-  file(GLOB children RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${parent}/*)
-  list(SORT children)
-  foreach(child IN LISTS children)
-    if(IS_DIRECTORY ${CMAKE_SOURCE_DIR}/${child} AND NOT child STREQUAL "tests/support")
+  file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/${parent}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(child ${list_file} DIRECTORY)
+    if(NOT child STREQUAL "tests/support")
       zv_add_dir(${child})
     endif()
   endforeach()
@@ -67,6 +70,9 @@ function(zv_add_test name)
     file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
   add_executable(${name} ${A_SOURCES})
+  # Tests spend their compile time in optimisation they do not need; -Og keeps them debuggable.
+  target_compile_options(${name} PRIVATE ${ZV_TEST_OPTIONS})
+  set_target_properties(${name} PROPERTIES ZV_TEST ON)
   if(A_GUI)
     target_link_libraries(${name} PRIVATE zv_test_main_gui)
   else()
@@ -87,6 +93,162 @@ function(zv_depends_on_plugins target)
   foreach(p IN LISTS ARGN)
     if(TARGET ${p})
       add_dependencies(${target} ${p})
+    endif()
+  endforeach()
+endfunction()
+
+# ---- Build cost --------------------------------------------------------------------------------
+# A unit spent its time parsing the same standard, Qt, QCoro and GoogleTest headers and then
+# instantiating and generating the same inline code from them. The headers are precompiled once per
+# flavour of compile flags and reused by every target of that flavour (GCC takes a precompiled
+# header only when the unit has the same code-generation flags and defines at least the macros it
+# was built with, so each donor below defines the few macros all its users share), and sources are
+# compiled ZV_UNITY_BATCH at a time, so file-local names must be unique within a target (kTag ->
+# kFrameDumpTag). Test executables are compiled at -Og. zv_finish_targets() applies all of it to
+# every target once the whole tree is read; a target opts out with the property ZV_NO_PCH or
+# ZV_NO_UNITY, a source with SKIP_UNITY_BUILD_INCLUSION.
+set(ZV_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
+option(ZV_PCH "Reuse precompiled headers across targets" ON)
+option(ZV_UNITY "Compile targets as unity builds" ON)
+set(ZV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
+
+set(ZV_PCH_STD
+  <algorithm> <any> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
+  <exception> <functional> <map> <memory> <mutex> <optional> <set> <stdexcept> <string> <thread>
+  <tuple> <unordered_map> <utility> <variant> <vector>)
+set(ZV_PCH_QT
+  <QtCore/QByteArray> <QtCore/QCoreApplication> <QtCore/QDateTime> <QtCore/QDebug> <QtCore/QHash>
+  <QtCore/QList> <QtCore/QMap> <QtCore/QObject> <QtCore/QPointer> <QtCore/QString> <QtCore/QStringList>
+  <QtCore/QThread> <QtCore/QTimer> <QtCore/QVariant> <QtGui/QColor> <QtGui/QFont> <QtGui/QImage>
+  <QtGui/QPainter> <QtWidgets/QApplication> <QtWidgets/QBoxLayout> <QtWidgets/QLabel> <QtWidgets/QWidget>
+  <qcoro/qcorotask.h> <qcoro/qcorosignal.h> <qcoro/qcorotimer.h>)
+set(ZV_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+
+# A library of one empty unit whose only product is the precompiled header its users reuse.
+function(zv_pch_donor name)
+  cmake_parse_arguments(A "" "" "HEADERS;INCLUDES_FROM;DEFINES;OPTIONS;PROPERTIES" ${ARGN})
+  set(src ${CMAKE_BINARY_DIR}/zv_pch/${name}.cpp)
+  file(CONFIGURE OUTPUT ${src} CONTENT "// Precompiled-header donor.\n")
+  add_library(${name} STATIC ${src})
+  foreach(t IN LISTS A_INCLUDES_FROM)
+    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:${t},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_compile_definitions(${name} PRIVATE ${A_DEFINES})
+  target_compile_options(${name} PRIVATE ${A_OPTIONS})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF ${A_PROPERTIES})
+  target_precompile_headers(${name} PRIVATE ${A_HEADERS})
+endfunction()
+
+# Every target created below `dir`, recursively.
+function(zv_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    zv_targets_below(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Every target `target` links, directly or through others (imported ones included), by name.
+function(zv_link_closure target out)
+  get_property(known GLOBAL PROPERTY ZV_CLOSURE_${target} SET)
+  if(known)
+    get_property(result GLOBAL PROPERTY ZV_CLOSURE_${target})
+    set(${out} ${result} PARENT_SCOPE)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY ZV_CLOSURE_${target} "")  # a cycle ends here
+  get_target_property(type ${target} TYPE)
+  set(items "")
+  if(NOT type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(direct ${target} LINK_LIBRARIES)
+    if(direct)
+      list(APPEND items ${direct})
+    endif()
+  endif()
+  get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
+  if(interface)
+    list(APPEND items ${interface})
+  endif()
+  set(result "")
+  foreach(item IN LISTS items)
+    # Names inside generator expressions ($<LINK_ONLY:..>) count too.
+    string(REGEX MATCHALL "[A-Za-z0-9_.+-]+(::[A-Za-z0-9_.+-]+)*" names "${item}")
+    foreach(name IN LISTS names)
+      if(TARGET ${name} AND NOT name IN_LIST result)
+        get_target_property(alias ${name} ALIASED_TARGET)
+        list(APPEND result ${name})
+        if(alias)
+          list(APPEND result ${alias})
+          set(name ${alias})
+        endif()
+        zv_link_closure(${name} more)
+        list(APPEND result ${more})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES result)
+  set_property(GLOBAL PROPERTY ZV_CLOSURE_${target} "${result}")
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+function(zv_finish_targets)
+  if(ZV_PCH)
+    set(qt_defines QT_CORE_LIB QT_GUI_LIB QT_NO_DEBUG)
+    zv_pch_donor(zv_pch_app HEADERS ${ZV_PCH_STD} ${ZV_PCH_QT}
+      INCLUDES_FROM Qt6::Widgets QCoro6::Core DEFINES ${qt_defines})
+    zv_pch_donor(zv_pch_test HEADERS ${ZV_PCH_STD} ${ZV_PCH_QT} ${ZV_PCH_TEST}
+      INCLUDES_FROM Qt6::Widgets QCoro6::Core GTest::gtest GTest::gmock
+      DEFINES ${qt_defines} GTEST_HAS_PTHREAD=1 OPTIONS ${ZV_TEST_OPTIONS})
+    # Plug-ins hide their symbols and use the standard library, little else in common.
+    zv_pch_donor(zv_pch_plugin HEADERS ${ZV_PCH_STD}
+      PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Targets without Qt Widgets or QCoro (simulated peers, small tools) share the standard library.
+    zv_pch_donor(zv_pch_std HEADERS ${ZV_PCH_STD})
+  endif()
+
+  zv_targets_below(${CMAKE_SOURCE_DIR} targets)
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$"
+       OR t MATCHES "^zv_pch_")
+      continue()
+    endif()
+    get_target_property(sources ${t} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    if(NOT sources)
+      continue()
+    endif()
+    get_target_property(is_test ${t} ZV_TEST)
+    get_target_property(visibility ${t} CXX_VISIBILITY_PRESET)
+    # The Qt donors need a user that sees the same headers and defines (QT_GUI_LIB ...).
+    zv_link_closure(${t} closure)
+    set(qt_user FALSE)
+    if("Qt6::Widgets" IN_LIST closure AND "QCoro6::Core" IN_LIST closure)
+      set(qt_user TRUE)
+    endif()
+    if(visibility STREQUAL "hidden")
+      set(donor zv_pch_plugin)
+    elseif(is_test AND qt_user AND "GTest::gtest" IN_LIST closure)
+      set(donor zv_pch_test)
+    elseif(qt_user AND NOT is_test)
+      set(donor zv_pch_app)
+    elseif(NOT is_test)
+      set(donor zv_pch_std)
+    else()
+      set(donor "")
+    endif()
+    get_target_property(no_pch ${t} ZV_NO_PCH)
+    if(ZV_PCH AND donor AND NOT no_pch)
+      target_precompile_headers(${t} REUSE_FROM ${donor})
+    endif()
+    get_target_property(no_unity ${t} ZV_NO_UNITY)
+    if(ZV_UNITY AND NOT no_unity)
+      set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZV_UNITY_BATCH})
+      # Included sources look like headers to GCC, which then warns about every fixture in an
+      # anonymous namespace.
+      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
     endif()
   endforeach()
 endfunction()

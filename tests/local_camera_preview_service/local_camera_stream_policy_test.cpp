@@ -13,18 +13,18 @@
 namespace zv {
 namespace {
 
-const QList<LocalCameraFormatEntity> kFormats{{0, 0, 1280, 720, 30, ZnImageFormat::yuy2}};
+const QList<LocalCameraFormatEntity> kPolicyFormats{{0, 0, 1280, 720, 30, ZnImageFormat::yuy2}};
 
 std::shared_ptr<const PreparedLocalCamera> usbCamera() {
     return std::make_shared<const UsbLocalCamera>(
-        QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb, kFormats,
-        0, ZnUsbDeviceSpeed::high, QString(), QString(), QString(), QString(), QString());
+        QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb,
+        kPolicyFormats, 0, ZnUsbDeviceSpeed::high, QString(), QString(), QString(), QString(), QString());
 }
 
 std::shared_ptr<const PreparedLocalCamera> mipiCamera() {
     return std::make_shared<const MipiLocalCamera>(
         QStringLiteral("HZC-IMX900-M"), QStringLiteral("/dev/video4"), ZnCameraInterfaceType::mipiCsi2,
-        kFormats, 0, QString(), QString());
+        kPolicyFormats, 0, QString(), QString());
 }
 
 class StreamPolicyTest : public ::testing::Test {

@@ -19,7 +19,9 @@ namespace {
 
 using test::failureOf;
 
-QString reasonOf(const std::exception_ptr& failure) { return failure ? errorText(failure) : QStringLiteral("none"); }
+QString bralixReasonOf(const std::exception_ptr& failure) {
+    return failure ? errorText(failure) : QStringLiteral("none");
+}
 
 // The network path against a simulated Bralix camera on 127.0.0.2 (a free port).
 class BralixPropertyTest : public ::testing::Test {
@@ -102,18 +104,19 @@ TEST_F(BralixPropertyTest, CameraAnswersBecomePropertyErrors) {
     setting("brightness").min = 0;
     const auto mismatch = failureOf(repo.setPropertyValue(target, IspPropertyId::brightness, 50, std::nullopt));
     EXPECT_TRUE(test::as<PropertyValidationException>(mismatch).has_value());
-    EXPECT_EQ(reasonOf(mismatch), "Value mismatch: expected 50, got 48");
+    EXPECT_EQ(bralixReasonOf(mismatch), "Value mismatch: expected 50, got 48");
 
     const auto unsupported = failureOf(repo.getPropertyRange(target, IspPropertyId::ehdrMode));
     EXPECT_TRUE(test::as<PropertyUnsupportedException>(unsupported).has_value());
-    EXPECT_EQ(reasonOf(unsupported), "Bralix property ehdr_mode is not supported");
+    EXPECT_EQ(bralixReasonOf(unsupported), "Bralix property ehdr_mode is not supported");
 
     bralixsim::HttpFault noDefault;
     noDefault.body = R"({"name": "contrast", "supported": true, "min": 0, "max": 10, "step": 1})";
     camera->setFault("GET /image/settings/{name}/range", noDefault);
     const auto incomplete = failureOf(repo.getPropertyRange(target, IspPropertyId::contrast));
     EXPECT_TRUE(test::as<PropertyRemoteException>(incomplete).has_value());
-    EXPECT_EQ(reasonOf(incomplete), "Failed to get property range: FormatException: Invalid ISP range response for contrast");
+    EXPECT_EQ(bralixReasonOf(incomplete),
+              "Failed to get property range: FormatException: Invalid ISP range response for contrast");
     const auto warning = logs.find("Failed to get property range: FormatException: Invalid ISP range response for contrast");
     ASSERT_TRUE(warning.has_value());
     EXPECT_EQ(warning->tag, "BralixStrategy");
@@ -124,9 +127,10 @@ TEST_F(BralixPropertyTest, CameraAnswersBecomePropertyErrors) {
     camera->setFault("GET /image/current-gain", down);
     const auto failedGain = failureOf(repo.getCurrentGain(target));
     EXPECT_TRUE(test::as<PropertyRemoteException>(failedGain).has_value());
-    EXPECT_TRUE(reasonOf(failedGain).startsWith("Failed to get current gain: ")) << reasonOf(failedGain).toStdString();
+    EXPECT_TRUE(bralixReasonOf(failedGain).startsWith("Failed to get current gain: "))
+        << bralixReasonOf(failedGain).toStdString();
 
-    EXPECT_EQ(reasonOf(failureOf(repo.getPropertyValue(target, UvcPropertyId::gain))),
+    EXPECT_EQ(bralixReasonOf(failureOf(repo.getPropertyValue(target, UvcPropertyId::gain))),
               "Bralix cameras only support ISP properties");
 }
 
@@ -146,7 +150,8 @@ TEST_F(BralixPropertyTest, DefaultIsOneResetRequestThenEverySettingReadAgain) {
     camera->setFault("POST /image/settings/reset", refused);
     const auto failure = failureOf(container.read(propertyBulkResetServiceProvider).resetIspProperties(target));
     EXPECT_TRUE(test::as<PropertyRemoteException>(failure).has_value());
-    EXPECT_TRUE(reasonOf(failure).startsWith("Failed to reset Bralix ISP settings: ")) << reasonOf(failure).toStdString();
+    EXPECT_TRUE(bralixReasonOf(failure).startsWith("Failed to reset Bralix ISP settings: "))
+        << bralixReasonOf(failure).toStdString();
 }
 
 TEST_F(BralixPropertyTest, ATargetWithoutEndpointFailsBeforeAnyRequest) {
@@ -156,9 +161,10 @@ TEST_F(BralixPropertyTest, ATargetWithoutEndpointFailsBeforeAnyRequest) {
     const QString expected = QStringLiteral("Bralix property target %1 is missing endpoint data.").arg(camera->address());
     const auto read = failureOf(repository().getPropertyValue(noEndpoint, IspPropertyId::brightness));
     EXPECT_TRUE(test::as<PropertyTargetUnavailableException>(read).has_value());
-    EXPECT_EQ(reasonOf(read), expected);
-    EXPECT_EQ(reasonOf(failureOf(repository().getCurrentExposure(noEndpoint))), expected);
-    EXPECT_EQ(reasonOf(failureOf(container.read(propertyBulkResetServiceProvider).resetIspProperties(noEndpoint))),
+    EXPECT_EQ(bralixReasonOf(read), expected);
+    EXPECT_EQ(bralixReasonOf(failureOf(repository().getCurrentExposure(noEndpoint))), expected);
+    EXPECT_EQ(bralixReasonOf(
+                  failureOf(container.read(propertyBulkResetServiceProvider).resetIspProperties(noEndpoint))),
               expected);
     test::settle();
     EXPECT_TRUE(camera->requests().isEmpty());

@@ -28,7 +28,9 @@ namespace {
 
 using test::failureOf;
 
-QString reasonOf(const std::exception_ptr& failure) { return failure ? errorText(failure) : QStringLiteral("none"); }
+QString localCameraReasonOf(const std::exception_ptr& failure) {
+    return failure ? errorText(failure) : QStringLiteral("none");
+}
 
 // The property road over the simulated camera SDK, through the real plug-in host, with the camera
 // selected: its main session acquired by the main session factory and put into the store.
@@ -114,8 +116,10 @@ TEST_F(LocalCameraPropertyTest, AHungReadTimesOutAfterThreeSecondsAndTheSelectio
         });
 
     const auto failure = failureOf(getProperty()(IspPropertyId::brightness, target));
-    ASSERT_TRUE(test::as<PropertyTimeoutException>(failure).has_value()) << reasonOf(failure).toStdString();
-    EXPECT_EQ(reasonOf(failure), "Timeout: get ISP property value for brightness did not complete within 3 seconds");
+    ASSERT_TRUE(test::as<PropertyTimeoutException>(failure).has_value())
+        << localCameraReasonOf(failure).toStdString();
+    EXPECT_EQ(localCameraReasonOf(failure),
+              "Timeout: get ISP property value for brightness did not complete within 3 seconds");
 
     const auto failed = events.of<PropertyOperationFailedEvent>();
     ASSERT_EQ(failed.size(), 1u);
@@ -134,7 +138,7 @@ TEST_F(LocalCameraPropertyTest, AHungReadTimesOutAfterThreeSecondsAndTheSelectio
     ASSERT_TRUE(test::waitUntil([&] { return released; }));
     EXPECT_EQ(handles().openCameras, 0);
     EXPECT_EQ(handles().liveHandles, 0);
-    EXPECT_EQ(reasonOf(failureOf(getProperty()(IspPropertyId::brightness, target))),
+    EXPECT_EQ(localCameraReasonOf(failureOf(getProperty()(IspPropertyId::brightness, target))),
               "No active local camera session is available for /dev/video0.");
 }
 
@@ -150,23 +154,26 @@ TEST_F(LocalCameraPropertyTest, SdkFailuresBecomeTypedPropertyErrors) {
 
     const auto empty = failureOf(repo.getPropertyValue(target, IspPropertyId::brightness));
     EXPECT_TRUE(test::as<PropertySdkException>(empty).has_value());
-    EXPECT_EQ(reasonOf(empty),
-              "SDK data format error in get ISP property value for brightness: SDK returned invalid property value data");
+    EXPECT_EQ(localCameraReasonOf(empty),
+              "SDK data format error in get ISP property value for brightness: SDK returned invalid property "
+              "value data");
 
     const auto native = failureOf(getProperty()(IspPropertyId::contrast, target));
-    EXPECT_TRUE(reasonOf(native).startsWith(
+    EXPECT_TRUE(localCameraReasonOf(native).startsWith(
         "Error during get ISP property range for contrast: PlatformException(NATIVE_TIMEOUT, "))
-        << reasonOf(native).toStdString();
+        << localCameraReasonOf(native).toStdString();
 
     const auto hung = failureOf(repo.setPropertyValue(target, IspPropertyId::gamma, 5, std::nullopt));
-    EXPECT_EQ(reasonOf(hung), "Timeout: set ISP property gamma did not complete within 0.3 seconds");
+    EXPECT_EQ(localCameraReasonOf(hung),
+              "Timeout: set ISP property gamma did not complete within 0.3 seconds");
 
     // The camera has no eHDR: the SDK's own wording marks it unsupported, which is no health problem.
     const auto missing = failureOf(getProperty()(IspPropertyId::ehdrMode, target));
     EXPECT_TRUE(test::as<PropertyUnsupportedException>(missing).has_value());
-    EXPECT_TRUE(reasonOf(missing).startsWith("Unsupported get ISP property value for ehdrMode: PlatformException("
-                                             "UNSUPPORTED_PROPERTY, HZC-AR0234-C cannot support this function"))
-        << reasonOf(missing).toStdString();
+    EXPECT_TRUE(localCameraReasonOf(missing).startsWith(
+        "Unsupported get ISP property value for ehdrMode: PlatformException("
+        "UNSUPPORTED_PROPERTY, HZC-AR0234-C cannot support this function"))
+        << localCameraReasonOf(missing).toStdString();
 
     const auto reports = logs.withMessage("Local camera unhealthy detected from property control");
     ASSERT_EQ(reports.size(), 1u) << "only the native time-out went through a use case and is unhealthy";
@@ -204,7 +211,7 @@ TEST_F(LocalCameraPropertyTest, ACallWorksOnlyOnTheMainSessionItWasMadeFor) {
     for (const Case& c : cases) {
         const auto failure = failureOf(repo.getPropertyValue(c.target, IspPropertyId::brightness));
         EXPECT_TRUE(test::as<PropertySessionException>(failure).has_value());
-        EXPECT_EQ(reasonOf(failure), c.expected);
+        EXPECT_EQ(localCameraReasonOf(failure), c.expected);
     }
     const auto resolver = container.readShared(localPropertySessionResolverProvider);
     try {
@@ -217,14 +224,17 @@ TEST_F(LocalCameraPropertyTest, ACallWorksOnlyOnTheMainSessionItWasMadeFor) {
     // A live reading in UVC mode is unsupported, but only once the handle was resolved.
     PropertyOperationTarget uvc = target;
     uvc.controlMode = ControlMode::uvc;
-    EXPECT_EQ(reasonOf(failureOf(repo.getCurrentGain(uvc))), "getCurrentGain is not supported for this property target.");
-    EXPECT_EQ(reasonOf(failureOf(repo.getCurrentExposure(uvc))),
+    EXPECT_EQ(localCameraReasonOf(failureOf(repo.getCurrentGain(uvc))),
+              "getCurrentGain is not supported for this property target.");
+    EXPECT_EQ(localCameraReasonOf(failureOf(repo.getCurrentExposure(uvc))),
               "getCurrentExposure is not supported for this property target.");
     EXPECT_GT(test::await(repo.getCurrentExposure(target)), 0);
 
     container.read(localCameraMainSessionStoreProvider).clear();
-    EXPECT_EQ(reasonOf(failureOf(repo.getCurrentGain(uvc))), "No active local camera session is available for /dev/video0.");
-    EXPECT_EQ(reasonOf(failureOf(container.read(propertyBulkResetServiceProvider).resetIspProperties(target))),
+    EXPECT_EQ(localCameraReasonOf(failureOf(repo.getCurrentGain(uvc))),
+              "No active local camera session is available for /dev/video0.");
+    EXPECT_EQ(localCameraReasonOf(
+                  failureOf(container.read(propertyBulkResetServiceProvider).resetIspProperties(target))),
               "No active local camera session is available for /dev/video0.");
 }
 
@@ -242,7 +252,7 @@ TEST_F(LocalCameraPropertyTest, UvcWritesCarryTheModeFlagAndZeroWithoutOne) {
               (Property{whiteBalance, 5000, 2800, 6500, 10, 4600, PropertyMode::auto_}));
 
     // A live identifier goes by the control mode, and no strategy serves it.
-    EXPECT_EQ(reasonOf(failureOf(repo.getPropertyValue(target, RealtimePropertyId::currentGain))),
+    EXPECT_EQ(localCameraReasonOf(failureOf(repo.getPropertyValue(target, RealtimePropertyId::currentGain))),
               "Camera in UVC mode requires UvcPropertyId");
 }
 
@@ -258,8 +268,9 @@ TEST_F(LocalCameraPropertyTest, DefaultResetsALocalCamera) {
 
     const auto refused = failureOf(resetAll(ispTarget));
     EXPECT_TRUE(test::as<PropertySdkException>(refused).has_value());
-    EXPECT_EQ(reasonOf(refused),
-              "Failed to reset local ISP properties: Exception: Failed to set ISP ImageProcessing default (code: -3)");
+    EXPECT_EQ(localCameraReasonOf(refused),
+              "Failed to reset local ISP properties: Exception: Failed to set ISP ImageProcessing default "
+              "(code: -3)");
 
     // Then the camera takes it: every ISP property is back at its default and read again (with the
     // AR0822 clamp on the eHDR exposure number).

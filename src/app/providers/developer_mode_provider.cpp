@@ -5,7 +5,7 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("DeveloperModeProvider");
+const QString kDeveloperModeTag = QStringLiteral("DeveloperModeProvider");
 
 bool endsWith(const QStringList& keys, const QStringList& tail) {
     if (keys.size() < tail.size()) return false;
@@ -29,7 +29,7 @@ const QStringList DeveloperModeNotifier::enableSequence{QStringLiteral("X"), QSt
 const QStringList DeveloperModeNotifier::resetSequence{QStringLiteral("Q"), QStringLiteral("R")};
 
 void DeveloperModeNotifier::processKeyPress(const QString& keyLabel) {
-    devLogInfo(QStringLiteral("Developer mode key pressed: ") + keyLabel, kTag);
+    devLogInfo(QStringLiteral("Developer mode key pressed: ") + keyLabel, kDeveloperModeTag);
     const QStringList keys = appended(state().recentKeys, keyLabel);
 
     const bool enableMatch = keys.size() == 3 && endsWith(keys, enableSequence);
@@ -38,10 +38,10 @@ void DeveloperModeNotifier::processKeyPress(const QString& keyLabel) {
 
     setState(DeveloperModeState{state().isEnabled, keys});
     if (enableMatch) {
-        devLogInfo(QStringLiteral("Developer mode enabled!"), kTag);
+        devLogInfo(QStringLiteral("Developer mode enabled!"), kDeveloperModeTag);
         setState(DeveloperModeState{true, {}});
     } else if (resetMatch) {
-        devLogInfo(QStringLiteral("Developer mode reset/disabled!"), kTag);
+        devLogInfo(QStringLiteral("Developer mode reset/disabled!"), kDeveloperModeTag);
         setState(DeveloperModeState{false, {}});
     }
 }

@@ -10,7 +10,7 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("AppCleanupRegistry");
+const QString kCleanupTag = QStringLiteral("AppCleanupRegistry");
 
 // Keeps the callback (and what its coroutine refers to) alive for as long as the coroutine runs,
 // which after a time-out is longer than the clean-up itself.
@@ -42,7 +42,7 @@ void AppCleanupRegistry::unregister(const void* owner) {
 QCoro::Task<> AppCleanupRegistry::cleanup() {
     if (cleaningUp_) co_return;
     cleaningUp_ = true;
-    devLogInfo(QStringLiteral("Starting app cleanup process"), kTag);
+    devLogInfo(QStringLiteral("Starting app cleanup process"), kCleanupTag);
 
     std::exception_ptr unexpected;
     try {
@@ -51,7 +51,7 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
             QString failure;
             const int limitMs = entry.timeoutMs.value_or(callbackTimeoutMs_);
             if (entry.timeoutMs) {
-                devLogInfo(QStringLiteral("Cleanup callback runs with its own time limit"), kTag,
+                devLogInfo(QStringLiteral("Cleanup callback runs with its own time limit"), kCleanupTag,
                            LogData{{QStringLiteral("owner"), ownerText(entry.owner, entry.ownerName)},
                                    {QStringLiteral("timeoutMs"), limitMs}});
             }
@@ -67,7 +67,7 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
             } catch (...) {
                 failure = errorText(std::current_exception());
             }
-            devLogWarning(QStringLiteral("Cleanup callback failed or timed out"), kTag,
+            devLogWarning(QStringLiteral("Cleanup callback failed or timed out"), kCleanupTag,
                           LogData{{QStringLiteral("owner"), ownerText(entry.owner, entry.ownerName)},
                                   {QStringLiteral("error"), failure}});
         }
@@ -77,7 +77,7 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
 
     co_await delay(settleDelayMs_);
     cleaningUp_ = false;
-    devLogInfo(QStringLiteral("App cleanup completed successfully"), kTag);
+    devLogInfo(QStringLiteral("App cleanup completed successfully"), kCleanupTag);
     if (unexpected) std::rethrow_exception(unexpected);
 }
 

@@ -9,7 +9,7 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("AppDirectories");
+const QString kDirectoriesTag = QStringLiteral("AppDirectories");
 
 std::optional<QString> standardFolder(QStandardPaths::StandardLocation location, const char* what) {
     QString path = QStandardPaths::writableLocation(location);
@@ -40,7 +40,8 @@ QString AppDirectories::documentsWithFallback(const FolderResolver& resolver) {
     try {
         if (auto folder = resolver()) return *folder;
     } catch (...) {
-        devLogWarning(QStringLiteral("Documents directory unavailable, falling back to home directory"), kTag);
+        devLogWarning(QStringLiteral("Documents directory unavailable, falling back to home directory"),
+                      kDirectoriesTag);
     }
     return homeDirectoryPath();
 }
@@ -51,7 +52,8 @@ QString AppDirectories::downloadsWithFallback(const FolderResolver& resolver) {
     try {
         if (auto folder = resolver(); folder && QFileInfo(*folder).isDir()) return *folder;
     } catch (...) {
-        devLogWarning(QStringLiteral("Downloads directory unavailable, falling back to home directory"), kTag,
+        devLogWarning(QStringLiteral("Downloads directory unavailable, falling back to home directory"),
+                      kDirectoriesTag,
                       LogData{{QStringLiteral("error"), errorText(std::current_exception())}});
     }
     return homeDirectoryPath();

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QNetworkAccessManager>
 #include <QString>
 #include <QUrl>
 
@@ -16,6 +15,8 @@
 #include <qcoro/qcorofwd.h>
 
 #include "core/errors/app_errors.h"
+
+class QNetworkAccessManager;
 
 namespace zv {
 

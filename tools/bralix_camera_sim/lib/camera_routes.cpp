@@ -95,8 +95,8 @@ constexpr const char* kUvcProfileKeys[] = {"BacklightCompensation",
 const QStringList kOspFlags = {"disabled", "enabled", "enabled_and_save"};
 
 std::string str(const QString& s) { return s.toStdString(); }
-QByteArray dump(const Json& j) { return QByteArray::fromStdString(j.dump()); }
-RouteAnswer ok(const Json& j) { return {200, dump(j)}; }
+QByteArray routeJsonBytes(const Json& j) { return QByteArray::fromStdString(j.dump()); }
+RouteAnswer ok(const Json& j) { return {200, routeJsonBytes(j)}; }
 RouteAnswer empty() { return ok(Json::object()); }
 RouteAnswer refuse(int status, const QString& message) { return {status, errorBody(message)}; }
 
@@ -269,7 +269,7 @@ RouteAnswer upload(CameraState& s, RequestRecord& record) {
             Json list = Json::array();
             for (const ValidationError& e : check.errors) list.push_back(str(e.code + ": " + e.message));
             body["validation_errors"] = list;
-            return {400, dump(body)};
+            return {400, routeJsonBytes(body)};
         }
         model.status = "invalid";
         model.supportLevel = "unsupported";
@@ -288,7 +288,7 @@ RouteAnswer upload(CameraState& s, RequestRecord& record) {
 QByteArray errorBody(const QString& message) {
     Json j = Json::object();
     j["error"] = str(message);
-    return dump(j);
+    return routeJsonBytes(j);
 }
 
 QStringList routeKeys() {
@@ -477,7 +477,7 @@ RouteAnswer runRoute(SimCamera& camera, const RouteMatch& match, RequestRecord& 
     if (key == "PUT /profile/config") {
         const Json body = parseBody(record.body);
         if (!body.is_object()) return refuse(400, "The profile must be a JSON object");
-        s.profileConfig = dump(body);
+        s.profileConfig = routeJsonBytes(body);
         Json j = Json::object();
         j["message"] = "Profile config loaded";
         return ok(j);
@@ -516,7 +516,8 @@ RouteAnswer runRoute(SimCamera& camera, const RouteMatch& match, RequestRecord& 
         }
         s.ospFlag = QString::fromStdString(flag->get<std::string>());
         if (s.ospFlag == "enabled_and_save") {
-            s.ospProfile = s.profileConfig.isEmpty() ? dump(profileFromSettings(s)) : s.profileConfig;
+            s.ospProfile =
+                s.profileConfig.isEmpty() ? routeJsonBytes(profileFromSettings(s)) : s.profileConfig;
         }
         return empty();
     }

@@ -8,16 +8,17 @@
 namespace zv {
 
 namespace {
-const QSizeF kDefaultSize{WindowSizePolicy::minWidth, WindowSizePolicy::minHeight};
-const QString kTag = QStringLiteral("ElinuxWindowController");
+const QSizeF kEmbeddedDefaultSize{WindowSizePolicy::minWidth, WindowSizePolicy::minHeight};
+const QString kElinuxWindowTag = QStringLiteral("ElinuxWindowController");
 }  // namespace
 
 ElinuxWindowController::ElinuxWindowController(ProcessExit exitProcess, Timing timing, QObject* parent)
     : WindowController(parent), exitProcess_(std::move(exitProcess)), timing_(timing) {
     constraintTimer_.setSingleShot(true);
     connect(&constraintTimer_, &QTimer::timeout, this,
-            [this] { runReportingFailures(applySizeConstraint(), kTag); });
-    connect(&pollTimer_, &QTimer::timeout, this, [this] { runReportingFailures(pollTick(), kTag); });
+            [this] { runReportingFailures(applySizeConstraint(), kElinuxWindowTag); });
+    connect(&pollTimer_, &QTimer::timeout, this,
+            [this] { runReportingFailures(pollTick(), kElinuxWindowTag); });
 }
 
 ElinuxWindowController::ElinuxWindowController(QObject* parent)
@@ -45,16 +46,17 @@ QCoro::Task<AppWindowState> ElinuxWindowController::initialize() {
         eventSubscription_ = connect(&stream, &WindowEventStream::event, this,
                                      [this](const WindowEvent& e) { handlePluginEvent(e); });
         // No error handler of our own: unreadable events go to the unhandled-failure report.
-        errorSubscription_ = connect(&stream, &WindowEventStream::error, this,
-                                     [](const QString& text) { reportUnhandledFailure(text, kTag); });
+        errorSubscription_ = connect(&stream, &WindowEventStream::error, this, [](const QString& text) {
+            reportUnhandledFailure(text, kElinuxWindowTag);
+        });
         // Calls with temporary arguments are built before they are awaited (GCC 12 may destroy
         // temporaries of a co_await expression twice).
         const QString title = QStringLiteral("ZantriViewer");
         auto titled = paneward_.setWindowTitle(title);
         co_await std::move(titled);
         if (!self) co_return state;
-        auto sized = paneward_.setWindowSize(static_cast<int>(kDefaultSize.width()),
-                                             static_cast<int>(kDefaultSize.height()));
+        auto sized = paneward_.setWindowSize(static_cast<int>(kEmbeddedDefaultSize.width()),
+                                             static_cast<int>(kEmbeddedDefaultSize.height()));
         co_await std::move(sized);
         if (!self) co_return state;
         const QSizeF size = co_await getCurrentSize();
@@ -172,8 +174,8 @@ QCoro::Task<QSizeF> ElinuxWindowController::getCurrentSize() {
         if (size) co_return *size;
     } catch (...) {
     }
-    if (!self) co_return kDefaultSize;
-    co_return lastKnownSize_.value_or(kDefaultSize);
+    if (!self) co_return kEmbeddedDefaultSize;
+    co_return lastKnownSize_.value_or(kEmbeddedDefaultSize);
 }
 
 QCoro::Task<QPointF> ElinuxWindowController::getCurrentPosition() {

@@ -14,7 +14,7 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("BralixDataSource");
+const QString kDiscoveryScanTag = QStringLiteral("BralixDataSource");
 }  // namespace
 
 BralixDiscoveryScan::BralixDiscoveryScan(quint16 port, int windowMs) : port_(port) {
@@ -50,7 +50,7 @@ void BralixDiscoveryScan::send(const QStringList& targets) {
             error = socket_.errorString();
         }
         if (!error.isEmpty()) {
-            devLogError(QStringLiteral("Failed to send broadcast"), kTag, error, std::nullopt,
+            devLogError(QStringLiteral("Failed to send broadcast"), kDiscoveryScanTag, error, std::nullopt,
                         LogData{{QStringLiteral("address"), target}});
         }
     }
@@ -58,8 +58,9 @@ void BralixDiscoveryScan::send(const QStringList& targets) {
 
 void BralixDiscoveryScan::listen() {
     // Send failures are logged on their own; from here on an error of the socket does not end the scan.
-    connect(&socket_, &QAbstractSocket::errorOccurred, this,
-            [this] { devLogError(QStringLiteral("UDP listen error"), kTag, socket_.errorString()); });
+    connect(&socket_, &QAbstractSocket::errorOccurred, this, [this] {
+        devLogError(QStringLiteral("UDP listen error"), kDiscoveryScanTag, socket_.errorString());
+    });
     window_.start();
 }
 
@@ -86,7 +87,7 @@ void BralixDiscoveryScan::handleDatagram(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
-        devLogError(QStringLiteral("Failed to decode UDP response"), kTag);
+        devLogError(QStringLiteral("Failed to decode UDP response"), kDiscoveryScanTag);
         return;
     }
     for (const QString& objectText : splitReplyObjects(text)) {
@@ -97,7 +98,8 @@ void BralixDiscoveryScan::handleDatagram(const QByteArray& bytes) {
             addresses_.insert(model.ip());
             found_.push_back(std::move(model));
         } catch (const std::exception& e) {
-            devLogError(QStringLiteral("Failed to parse device JSON: ") + objectText, kTag, errorText(e));
+            devLogError(QStringLiteral("Failed to parse device JSON: ") + objectText, kDiscoveryScanTag,
+                        errorText(e));
         }
     }
 }

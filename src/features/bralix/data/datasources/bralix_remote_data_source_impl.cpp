@@ -19,7 +19,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kTag = QStringLiteral("BralixDataSource");
+const QString kRemoteSourceTag = QStringLiteral("BralixDataSource");
 
 struct Request {
     Request(QByteArray method, QString ipAddress, int port, QString path,
@@ -118,7 +118,8 @@ QCoro::Task<T> run(std::shared_ptr<HttpClient> client, Request request, HttpRequ
             co_return result;
         }
     } catch (...) {
-        devLogError(failure.message, kTag, errorText(std::current_exception()), std::nullopt, failure.data);
+        devLogError(failure.message, kRemoteSourceTag, errorText(std::current_exception()), std::nullopt,
+                    failure.data);
         throw;
     }
 }
@@ -313,11 +314,12 @@ QCoro::Task<IspSettingDto> BralixRemoteDataSourceImpl::updateIspSetting(QString 
                                                                         QString settingName, int value) {
     devLogInfo(QStringLiteral("updateIspSetting: ") + settingName + QStringLiteral(", value=") +
                    QString::number(value),
-               kTag);
+               kRemoteSourceTag);
     Json body = Json::object();
     body["value"] = value;
     Reader<IspSettingDto> read = [](const HttpResponse& r, const QString& route) {
-        devLogInfo(QStringLiteral("updateIspSetting response: ") + QString::fromUtf8(r.body), kTag);
+        devLogInfo(QStringLiteral("updateIspSetting response: ") + QString::fromUtf8(r.body),
+                   kRemoteSourceTag);
         return setting(r, route);
     };
     return run<IspSettingDto>(

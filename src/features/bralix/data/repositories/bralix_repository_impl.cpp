@@ -17,14 +17,14 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const QString kTag = QStringLiteral("BralixRepository");
+const QString kRepositoryTag = QStringLiteral("BralixRepository");
 const QString kLoopbackHost = QStringLiteral("localhost");
 
 // Logs the failure being handled and raises it as E with the user's text, the failure as cause.
 template <class E>
 [[noreturn]] void raise(const char* logText, const char* message) {
     const std::exception_ptr cause = std::current_exception();
-    devLogError(QString::fromLatin1(logText), kTag, errorText(cause));
+    devLogError(QString::fromLatin1(logText), kRepositoryTag, errorText(cause));
     throw E(QString::fromLatin1(message), cause);
 }
 
@@ -107,7 +107,8 @@ BralixStreamStatus streamStatusOf(const Json& answer, const QString& ip) {
     if (url && url->contains(kLoopbackHost)) {
         QString fixed = *url;
         fixed.replace(kLoopbackHost, ip);
-        devLogInfo(QStringLiteral("Replaced localhost in the RTSP URL with the device address"), kTag,
+        devLogInfo(QStringLiteral("Replaced localhost in the RTSP URL with the device address"),
+                   kRepositoryTag,
                    LogData{{QStringLiteral("originalUrl"), *url}, {QStringLiteral("fixedUrl"), fixed}});
         url = fixed;
     }

@@ -13,7 +13,7 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("BackgroundBralixDiscovery");
+const QString kBackgroundDiscoveryTag = QStringLiteral("BackgroundBralixDiscovery");
 }
 
 BackgroundBralixDiscoveryServiceImpl::BackgroundBralixDiscoveryServiceImpl(
@@ -26,11 +26,12 @@ QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::start(BackgroundBralixDi
                                                               DevicesCallback onDevices,
                                                               ErrorCallback onError) {
     if (running_) {
-        devLogWarning(QStringLiteral("Service already running, ignoring start request"), kTag);
+        devLogWarning(QStringLiteral("Service already running, ignoring start request"),
+                      kBackgroundDiscoveryTag);
         co_return;
     }
     try {
-        devLogInfo(QStringLiteral("Starting background Bralix discovery service"), kTag);
+        devLogInfo(QStringLiteral("Starting background Bralix discovery service"), kBackgroundDiscoveryTag);
         config_ = config;
         onDevices_ = std::move(onDevices);
         onError_ = std::move(onError);
@@ -40,11 +41,11 @@ QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::start(BackgroundBralixDi
         QObject::connect(timer_.get(), &QTimer::timeout, [this] { launchRun(); });
         timer_->start();
         launchRun();
-        devLogInfo(QStringLiteral("Service started successfully"), kTag,
+        devLogInfo(QStringLiteral("Service started successfully"), kBackgroundDiscoveryTag,
                    LogData{{QStringLiteral("intervalMs"), config.intervalMs}});
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        devLogError(QStringLiteral("Failed to start service"), kTag, errorText(failure));
+        devLogError(QStringLiteral("Failed to start service"), kBackgroundDiscoveryTag, errorText(failure));
         cleanUp();
         std::rethrow_exception(failure);
     }
@@ -57,9 +58,9 @@ QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::stop() {
 
 void BackgroundBralixDiscoveryServiceImpl::stopNow() {
     if (!running_) return;
-    devLogInfo(QStringLiteral("Stopping background Bralix discovery service"), kTag);
+    devLogInfo(QStringLiteral("Stopping background Bralix discovery service"), kBackgroundDiscoveryTag);
     cleanUp();
-    devLogInfo(QStringLiteral("Service stopped successfully"), kTag);
+    devLogInfo(QStringLiteral("Service stopped successfully"), kBackgroundDiscoveryTag);
 }
 
 void BackgroundBralixDiscoveryServiceImpl::cleanUp() {
@@ -100,7 +101,7 @@ QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::run() {
     }
     if (!stillOurs()) co_return;
     if (failure) {
-        devLogError(QStringLiteral("Discovery exception"), kTag, errorText(failure));
+        devLogError(QStringLiteral("Discovery exception"), kBackgroundDiscoveryTag, errorText(failure));
         runInProgress_ = false;
         if (onError_) {
             const ErrorCallback report = onError_;

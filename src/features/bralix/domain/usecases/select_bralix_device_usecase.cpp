@@ -10,11 +10,11 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("SelectBralixDeviceUseCase");
+const QString kSelectDeviceTag = QStringLiteral("SelectBralixDeviceUseCase");
 
 void warnOptional(const char* what, const BralixException& e) {
     // C++ exceptions carry no stack; the cause's text is the nearest account of where it began.
-    devLogWarning(QStringLiteral("Failed to load optional Bralix ") + QLatin1String(what), kTag,
+    devLogWarning(QStringLiteral("Failed to load optional Bralix ") + QLatin1String(what), kSelectDeviceTag,
                   LogData{{QStringLiteral("error"), e.message()},
                           {QStringLiteral("stackTrace"), e.causeText().value_or(QString())}});
 }

@@ -11,7 +11,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("StartStreamingSessionUseCase");
+const QString kStartStreamingTag = QStringLiteral("StartStreamingSessionUseCase");
 
 bool usable(const BralixStreamStatus& s) { return s.running && s.rtspUrl.has_value(); }
 
@@ -84,7 +84,7 @@ QCoro::Task<BralixStreamStatus> StartStreamingSessionUseCase::operator()(
     if (loadAiModel) {
         const QString modelId = aiModelId.value_or(QString()).trimmed();
         if (modelId.isEmpty()) {
-            devLogWarning(QStringLiteral("AI model load skipped: no model id selected"), kTag,
+            devLogWarning(QStringLiteral("AI model load skipped: no model id selected"), kStartStreamingTag,
                           LogData{{QStringLiteral("ipAddress"), ip},
                                   {QStringLiteral("loadMethod"), QStringLiteral("none")},
                                   {QStringLiteral("skipped"), true},
@@ -93,11 +93,11 @@ QCoro::Task<BralixStreamStatus> StartStreamingSessionUseCase::operator()(
             try {
                 auto load = repository->loadAiModelById(ip, port, *aiModelId);
                 const BralixModelRecord loaded = co_await std::move(load);
-                devLogInfo(QStringLiteral("AI model loaded successfully"), kTag,
+                devLogInfo(QStringLiteral("AI model loaded successfully"), kStartStreamingTag,
                            modelLoadData(ip, modelId, &loaded));
             } catch (const BralixException& e) {
-                devLogError(QStringLiteral("Failed to load AI model: ") + e.message(), kTag, e.toText(),
-                            std::nullopt, modelLoadData(ip, modelId, nullptr));
+                devLogError(QStringLiteral("Failed to load AI model: ") + e.message(), kStartStreamingTag,
+                            e.toText(), std::nullopt, modelLoadData(ip, modelId, nullptr));
             }
             auto afterLoad = waits.pause(waits.afterModelLoadMs);
             co_await std::move(afterLoad);

@@ -11,7 +11,7 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("BralixProvider");
+const QString kLoadModelTag = QStringLiteral("BralixProvider");
 }
 
 BralixLoadAiModelOnStreamingNotifier::BralixLoadAiModelOnStreamingNotifier(
@@ -32,7 +32,7 @@ QCoro::Task<void> BralixLoadAiModelOnStreamingNotifier::build() {
         failure = std::current_exception();
     }
     if (failure) {
-        devLogWarning(QStringLiteral("Failed to load Bralix AI model streaming preference"), kTag,
+        devLogWarning(QStringLiteral("Failed to load Bralix AI model streaming preference"), kLoadModelTag,
                       LogData{{QStringLiteral("error"), errorText(failure)}});
         co_return;
     }
@@ -48,7 +48,7 @@ QCoro::Task<void> BralixLoadAiModelOnStreamingNotifier::setEnabled(bool enabled)
         auto write = preferences->setLoadOnStreaming(enabled);
         co_await std::move(write);
     } catch (...) {
-        devLogWarning(QStringLiteral("Failed to save Bralix AI model streaming preference"), kTag,
+        devLogWarning(QStringLiteral("Failed to save Bralix AI model streaming preference"), kLoadModelTag,
                       LogData{{QStringLiteral("error"), errorText(std::current_exception())}});
     }
 }

@@ -21,7 +21,7 @@ QString homeFolder() {
     return QStringLiteral("/");
 }
 
-QString cssColor(const QColor& c) {
+QString fieldCssColor(const QColor& c) {
     return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
 }
 
@@ -82,12 +82,13 @@ void FileSelectorField::applyParams() {
         params_.colors.secondaryColor.isValid() ? params_.colors.secondaryColor : QColor(0x22, 0x4E, 0x73);
     const QColor& accent = params_.colors.accentColor.isValid() ? params_.colors.accentColor : QColor(0xF5, 0x63, 0x23);
     // Semi-bold primary text while enabled, regular grey while disabled.
-    setStyleSheet(QStringLiteral(
-        "QLineEdit { color: %1; font-family: Inter; font-size: 14px; font-weight: 600; background: white;"
-        "  border: 1px solid %2; border-radius: 6px; padding: 0 10px; }"
-        "QLineEdit:disabled { color: #556069; font-weight: 400; background: #EEF0F2; }"
-        "QLineEdit:focus { border: 2px solid %3; }")
-                      .arg(cssColor(primary), cssColor(secondary), cssColor(accent)));
+    setStyleSheet(
+        QStringLiteral(
+            "QLineEdit { color: %1; font-family: Inter; font-size: 14px; font-weight: 600; background: white;"
+            "  border: 1px solid %2; border-radius: 6px; padding: 0 10px; }"
+            "QLineEdit:disabled { color: #556069; font-weight: 400; background: #EEF0F2; }"
+            "QLineEdit:focus { border: 2px solid %3; }")
+            .arg(fieldCssColor(primary), fieldCssColor(secondary), fieldCssColor(accent)));
 }
 
 QString FileSelectorField::startFolderFor(const QString& text) {

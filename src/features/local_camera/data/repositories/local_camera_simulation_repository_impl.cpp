@@ -10,9 +10,11 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("LocalCameraSimulationRepo");
+const QString kSimulationRepoTag = QStringLiteral("LocalCameraSimulationRepo");
 
-void logFailure(const QString& message, const std::exception_ptr& e) { devLogError(message, kTag, errorText(e)); }
+void logFailure(const QString& message, const std::exception_ptr& e) {
+    devLogError(message, kSimulationRepoTag, errorText(e));
+}
 }  // namespace
 
 LocalCameraSimulationRepositoryImpl::LocalCameraSimulationRepositoryImpl(

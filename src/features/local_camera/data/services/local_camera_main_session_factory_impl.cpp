@@ -10,11 +10,11 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("LocalCameraMainSessionFactory");
+const QString kSessionFactoryTag = QStringLiteral("LocalCameraMainSessionFactory");
 
 void logOptionalFailure(const QString& label, const std::exception_ptr& e) {
-    devLogError(QStringLiteral("Failed to load local camera ") + label + QStringLiteral(" metadata"), kTag,
-                errorText(e));
+    devLogError(QStringLiteral("Failed to load local camera ") + label + QStringLiteral(" metadata"),
+                kSessionFactoryTag, errorText(e));
 }
 }  // namespace
 
@@ -82,7 +82,8 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraMainSessionFa
         refusal.emplace(CameraFormatUnsupportedException(descriptor.devicePath, name));
     }
     if (refusal) {
-        devLogError(QStringLiteral("Camera preparation failed"), kTag, refusal->toText(), std::nullopt,
+        devLogError(QStringLiteral("Camera preparation failed"), kSessionFactoryTag, refusal->toText(),
+                    std::nullopt,
                     LogData{{QStringLiteral("device"), refusal->device()},
                             {QStringLiteral("name"), refusal->name()},
                             {QStringLiteral("reason"), refusal->reason()}});
@@ -195,8 +196,9 @@ QCoro::Task<> LocalCameraMainSessionFactoryImpl::safeCloseAndRelease(ZnCameraHan
 QCoro::Task<> LocalCameraMainSessionFactoryImpl::releaseMainSession(LocalCameraSession session,
                                                                     LocalCameraStreamStopReason reason) {
     const QString devicePath = session.descriptor.devicePath;
-    devLogInfo(QStringLiteral("Releasing main local camera session"), kTag,
-               LogData{{QStringLiteral("devicePath"), devicePath}, {QStringLiteral("reason"), memberName(reason)}});
+    devLogInfo(
+        QStringLiteral("Releasing main local camera session"), kSessionFactoryTag,
+        LogData{{QStringLiteral("devicePath"), devicePath}, {QStringLiteral("reason"), memberName(reason)}});
     co_await orchestrator_->stopByDevicePath(devicePath);
     try {
         co_await gateway_->stopStreaming(session.handle);

@@ -12,7 +12,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("MainLocalPreviewStreamService");
+const QString kPreviewServiceTag = QStringLiteral("MainLocalPreviewStreamService");
 
 }  // namespace
 
@@ -78,7 +78,8 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
         if (!reservation) throw StateError(QStringLiteral("Failed to create main preview texture."));
         textureAcquired = true;
 
-        devLogInfo(QStringLiteral("Applying main local preview stream format before streaming"), kTag,
+        devLogInfo(QStringLiteral("Applying main local preview stream format before streaming"),
+                   kPreviewServiceTag,
                    LogData{{QStringLiteral("devicePath"), devicePath},
                            {QStringLiteral("formatIndex"), format->formatIndex},
                            {QStringLiteral("width"), format->width},
@@ -106,7 +107,7 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
         auto orchestratorStart = orchestrator_->start(std::move(request), std::move(sinks));
         co_await std::move(orchestratorStart);
         devLogInfo(
-            QStringLiteral("Main local preview stream started"), kTag,
+            QStringLiteral("Main local preview stream started"), kPreviewServiceTag,
             LogData{{QStringLiteral("devicePath"), devicePath}, {QStringLiteral("handleId"), handle.id()}});
         co_return started;
     } catch (...) {
@@ -132,8 +133,8 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
         } catch (...) {
         }
     }
-    devLogError(QStringLiteral("Failed to start main local preview stream"), kTag, errorText(failure),
-                std::nullopt, LogData{{QStringLiteral("devicePath"), devicePath}});
+    devLogError(QStringLiteral("Failed to start main local preview stream"), kPreviewServiceTag,
+                errorText(failure), std::nullopt, LogData{{QStringLiteral("devicePath"), devicePath}});
     std::rethrow_exception(failure);
 }
 
@@ -142,7 +143,7 @@ QCoro::Task<> MainLocalPreviewStreamServiceImpl::stop(QString devicePath,
     const std::optional<MainLocalCameraSession> main = store_->mainLocalSession;
     const LocalCameraStreamKey key = LocalCameraStreamKey::main(devicePath);
     const bool wasStreaming = orchestrator_->isStreaming(key);
-    devLogInfo(QStringLiteral("Stopping main local preview stream"), kTag,
+    devLogInfo(QStringLiteral("Stopping main local preview stream"), kPreviewServiceTag,
                LogData{{QStringLiteral("devicePath"), devicePath},
                        {QStringLiteral("reason"), memberName(reason)},
                        {QStringLiteral("wasStreaming"), wasStreaming}});
@@ -163,8 +164,8 @@ QCoro::Task<> MainLocalPreviewStreamServiceImpl::stop(QString devicePath,
             co_await std::move(sdkStopping);
         } catch (const PlatformException& e) {
             if (e.code() == QLatin1String("INVALID_HANDLE")) {
-                devLogWarning(QStringLiteral("Main local preview SDK stream was already released"), kTag,
-                              LogData{{QStringLiteral("devicePath"), devicePath}});
+                devLogWarning(QStringLiteral("Main local preview SDK stream was already released"),
+                              kPreviewServiceTag, LogData{{QStringLiteral("devicePath"), devicePath}});
             } else if (!firstError) {
                 firstError = std::current_exception();
             }
@@ -177,7 +178,7 @@ QCoro::Task<> MainLocalPreviewStreamServiceImpl::stop(QString devicePath,
     textures_->release(devicePath);
 
     if (firstError) {
-        devLogError(QStringLiteral("Failed while stopping main local preview stream"), kTag,
+        devLogError(QStringLiteral("Failed while stopping main local preview stream"), kPreviewServiceTag,
                     errorText(firstError), std::nullopt, LogData{{QStringLiteral("devicePath"), devicePath}});
         std::rethrow_exception(firstError);
     }

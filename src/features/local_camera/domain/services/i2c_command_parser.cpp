@@ -10,7 +10,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("I2CCommandParser");
+const QString kI2cParserTag = QStringLiteral("I2CCommandParser");
 
 QString valueText(const I2CParameterValue& value) {
     if (const auto* n = std::get_if<qint64>(&value)) return QString::number(*n);
@@ -136,7 +136,7 @@ qint64 I2CCommandParser::parseInteger(const QString& text) {
 std::optional<I2CCommand> I2CCommandParser::parseCommand(const QString& line) {
     try {
         const QString upper = line.trimmed().toUpper();
-        devLogInfo(QStringLiteral("Parsing I2C command: ") + upper, kTag);
+        devLogInfo(QStringLiteral("Parsing I2C command: ") + upper, kI2cParserTag);
 
         QStringList parts = upper.split(QLatin1Char(','));
         for (QString& p : parts) p = p.trimmed();
@@ -149,12 +149,12 @@ std::optional<I2CCommand> I2CCommandParser::parseCommand(const QString& line) {
         if (code == QLatin1String("AR")) return _parseAP1302Read(parts, line);
         if (code == QLatin1String("AW")) return _parseAP1302Write(parts, line);
 
-        devLogWarning(QStringLiteral("Unknown I2C command type: ") + code, kTag);
+        devLogWarning(QStringLiteral("Unknown I2C command type: ") + code, kI2cParserTag);
         return std::nullopt;
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Error parsing I2C command: ") + errorText(e), kTag);
+        devLogError(QStringLiteral("Error parsing I2C command: ") + errorText(e), kI2cParserTag);
     } catch (...) {
-        devLogError(QStringLiteral("Error parsing I2C command: unknown error"), kTag);
+        devLogError(QStringLiteral("Error parsing I2C command: unknown error"), kI2cParserTag);
     }
     return std::nullopt;
 }
@@ -168,7 +168,7 @@ std::optional<I2CCommand> I2CCommandParser::parseFixed(const QString& code, I2CC
                           .arg(code)
                           .arg(expected)
                           .arg(parts.size()),
-                      kTag);
+                      kI2cParserTag);
         return std::nullopt;
     }
     try {
@@ -176,7 +176,8 @@ std::optional<I2CCommand> I2CCommandParser::parseFixed(const QString& code, I2CC
         for (qsizetype i = 0; i < names.size(); ++i) parameters.insert(names.at(i), parseInteger(parts.at(i + 1)));
         return I2CCommand{type, std::move(parameters), original};
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Error parsing %1 command parameters: ").arg(code) + errorText(e), kTag);
+        devLogError(QStringLiteral("Error parsing %1 command parameters: ").arg(code) + errorText(e),
+                    kI2cParserTag);
         return std::nullopt;
     }
 }
@@ -214,7 +215,7 @@ std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList
     if (parts.size() < 6) {
         devLogWarning(QStringLiteral("Invalid GW command format. Expected at least 6 parts, got ") +
                           QString::number(parts.size()),
-                      kTag);
+                      kI2cParserTag);
         return std::nullopt;
     }
     try {
@@ -227,15 +228,19 @@ std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList
         if (data.size() == 1 && dataLen > 1) {
             auto expanded = _expandPackedData(data.first(), dataLen);
             if (!expanded) {
-                devLogWarning(QStringLiteral("Invalid packed GW data. value=%1, dataLen=%2").arg(data.first()).arg(dataLen),
-                              kTag);
+                devLogWarning(QStringLiteral("Invalid packed GW data. value=%1, dataLen=%2")
+                                  .arg(data.first())
+                                  .arg(dataLen),
+                              kI2cParserTag);
                 return std::nullopt;
             }
             data = std::move(*expanded);
         }
         if (qint64(data.size()) != dataLen) {
-            devLogWarning(
-                QStringLiteral("GW data length mismatch. dataLen=%1, actual=%2").arg(dataLen).arg(data.size()), kTag);
+            devLogWarning(QStringLiteral("GW data length mismatch. dataLen=%1, actual=%2")
+                              .arg(dataLen)
+                              .arg(data.size()),
+                          kI2cParserTag);
             return std::nullopt;
         }
 
@@ -247,7 +252,7 @@ std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList
         parameters.insert(QStringLiteral("data"), std::move(data));
         return I2CCommand{I2CCommandType::genericWrite, std::move(parameters), original};
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Error parsing GW command parameters: ") + errorText(e), kTag);
+        devLogError(QStringLiteral("Error parsing GW command parameters: ") + errorText(e), kI2cParserTag);
         return std::nullopt;
     }
 }

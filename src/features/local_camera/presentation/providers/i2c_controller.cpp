@@ -13,7 +13,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("I2CController");
+const QString kI2cControllerTag = QStringLiteral("I2CController");
 
 // The failure of one line; its text is the reason alone.
 class I2CLineFailure : public AppError {
@@ -93,7 +93,7 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
             setState(state().copyWith(false));
             co_return;
         }
-        devLogInfo(QStringLiteral("Executing %1 I2C command(s)").arg(lines.size()), kTag);
+        devLogInfo(QStringLiteral("Executing %1 I2C command(s)").arg(lines.size()), kI2cControllerTag);
 
         const auto camera = _getCurrentCamera();
         if (!camera) {
@@ -105,7 +105,8 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
         QStringList output;
         for (qsizetype i = 0; i < lines.size(); ++i) {
             const QString& line = lines.at(i);
-            devLogInfo(QStringLiteral("Executing command %1/%2: %3").arg(i + 1).arg(lines.size()).arg(line), kTag);
+            devLogInfo(QStringLiteral("Executing command %1/%2: %3").arg(i + 1).arg(lines.size()).arg(line),
+                       kI2cControllerTag);
             QString failure;
             try {
                 auto running = _executeSingleCommand(camera, line);
@@ -120,14 +121,14 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
             }
             if (!self) co_return;
             output.append(line + QStringLiteral(" -> FALSE;"));
-            devLogError(QStringLiteral("Command failed: ") + failure, kTag);
+            devLogError(QStringLiteral("Command failed: ") + failure, kI2cControllerTag);
         }
         _updateResult(output.join(QLatin1Char('\n')));
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Error executing I2C command: ") + errorText(e), kTag);
+        devLogError(QStringLiteral("Error executing I2C command: ") + errorText(e), kI2cControllerTag);
         _updateError(QStringLiteral("Execution failed: ") + errorText(e));
     } catch (...) {
-        devLogError(QStringLiteral("Error executing I2C command: unknown error"), kTag);
+        devLogError(QStringLiteral("Error executing I2C command: unknown error"), kI2cControllerTag);
         _updateError(QStringLiteral("Execution failed: unknown error"));
     }
     setState(state().copyWith(false));
@@ -180,7 +181,7 @@ QCoro::Task<QString> I2CController::_executeGenericRead(const PreparedLocalCamer
                                            narrow(command, QStringLiteral("dataLen")));
     const QList<int> bytes = co_await std::move(reading);
     const QString result = QStringLiteral("TRUE, ") + bytesHex(bytes);
-    devLogInfo(QStringLiteral("Generic I2C Read result: ") + result, kTag);
+    devLogInfo(QStringLiteral("Generic I2C Read result: ") + result, kI2cControllerTag);
     co_return result;
 }
 
@@ -202,7 +203,7 @@ QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCame
                                             narrow(command, QStringLiteral("regAddr")),
                                             narrow(command, QStringLiteral("dataLen")), std::move(data));
     co_await std::move(writing);
-    devLogInfo(QStringLiteral("Generic I2C Write succeeded"), kTag);
+    devLogInfo(QStringLiteral("Generic I2C Write succeeded"), kI2cControllerTag);
     co_return QStringLiteral("SUCCESS");
 }
 
@@ -214,7 +215,7 @@ QCoro::Task<QString> I2CController::_executeSensorRegisterRead(const PreparedLoc
                                                narrow(command, QStringLiteral("addr")));
     const int value = co_await std::move(reading);
     const QString result = QStringLiteral("TRUE, ") + registerHex(value);
-    devLogInfo(QStringLiteral("Sensor Register Read result: ") + result, kTag);
+    devLogInfo(QStringLiteral("Sensor Register Read result: ") + result, kI2cControllerTag);
     co_return result;
 }
 
@@ -227,7 +228,7 @@ QCoro::Task<QString> I2CController::_executeSensorRegisterWrite(const PreparedLo
                                                 narrow(command, QStringLiteral("addr")),
                                                 narrow(command, QStringLiteral("data")));
     co_await std::move(writing);
-    devLogInfo(QStringLiteral("Sensor Register Write succeeded"), kTag);
+    devLogInfo(QStringLiteral("Sensor Register Write succeeded"), kI2cControllerTag);
     co_return QStringLiteral("SUCCESS");
 }
 
@@ -237,7 +238,7 @@ QCoro::Task<QString> I2CController::_executeAP1302Read(const PreparedLocalCamera
     auto reading = gateway->ap1302I2CRead(handle, narrow(command, QStringLiteral("regAddr")));
     const int value = co_await std::move(reading);
     const QString result = QStringLiteral("TRUE, ") + registerHex(value);
-    devLogInfo(QStringLiteral("AP1302 I2C Read result: ") + result, kTag);
+    devLogInfo(QStringLiteral("AP1302 I2C Read result: ") + result, kI2cControllerTag);
     co_return result;
 }
 
@@ -248,7 +249,7 @@ QCoro::Task<QString> I2CController::_executeAP1302Write(const PreparedLocalCamer
     auto writing = gateway->ap1302I2CWrite(handle, narrow(command, QStringLiteral("regAddr")),
                                            narrow(command, QStringLiteral("data")));
     co_await std::move(writing);
-    devLogInfo(QStringLiteral("AP1302 I2C Write succeeded"), kTag);
+    devLogInfo(QStringLiteral("AP1302 I2C Write succeeded"), kI2cControllerTag);
     co_return QStringLiteral("SUCCESS");
 }
 

@@ -147,7 +147,7 @@ public:
     }
 
     // 16 RGBA pixels from 16 Y words and the terms of the pairs they use.
-    __attribute__((target("avx2"))) void emit(__m256i y, const Terms& t, std::uint8_t* out) const {
+    __attribute__((target("avx2"))) void writeRgba(__m256i y, const Terms& t, std::uint8_t* out) const {
         const __m256i r = _mm256_add_epi16(y, t.r);
         const __m256i g = _mm256_add_epi16(y, t.g);
         const __m256i b = _mm256_add_epi16(y, t.b);
@@ -189,7 +189,7 @@ __attribute__((target("avx2"))) std::int64_t packed422Run(const Kernel& kernel, 
         const __m256i high = _mm256_srli_epi16(in, 8);
         if (!kernel.terms(kUyvy ? low : high, terms)) [[unlikely]]
             return i;
-        kernel.emit(kUyvy ? high : low, terms, rgba + i * 64);
+        kernel.writeRgba(kUyvy ? high : low, terms, rgba + i * 64);
     }
     return end;
 }
@@ -227,7 +227,7 @@ __attribute__((target("avx2"))) int nv12Run(const Kernel& kernel, const std::uin
         for (int row = 0; row < rows; ++row) {
             const __m256i y =
                 _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(yRows[row] + c)));
-            kernel.emit(y, terms, outRows[row] + std::int64_t(c) * 4);
+            kernel.writeRgba(y, terms, outRows[row] + std::int64_t(c) * 4);
         }
     }
     return end;

@@ -11,7 +11,7 @@
 namespace zv {
 
 namespace {
-const QString kTag = QStringLiteral("SoftwareRenderedCamera");
+const QString kSoftwareRenderTag = QStringLiteral("SoftwareRenderedCamera");
 constexpr int kSpinnerDiameter = 36;
 constexpr int kSpinnerStrokeWidth = 4;
 constexpr int kSpinStepMs = 16;
@@ -94,7 +94,7 @@ void SoftwareRenderedCamera::finishConversion(const LocalCameraFrameDecodeResult
     if (!result.isSuccess()) {
         std::optional<LogData> data;
         if (auto cause = result.causeText()) data = LogData{{QStringLiteral("cause"), *cause}};
-        devLogWarning(result.message(), kTag, data);
+        devLogWarning(result.message(), kSoftwareRenderTag, data);
         return;
     }
     LocalCameraImagePainter next(result.image(), fit_);
@@ -107,7 +107,7 @@ void SoftwareRenderedCamera::finishConversion(const LocalCameraFrameDecodeResult
 
 void SoftwareRenderedCamera::conversionFailed(const QString& error) {
     converting_ = false;
-    devLogError(QStringLiteral("Error converting software-rendered camera frame"), kTag, error);
+    devLogError(QStringLiteral("Error converting software-rendered camera frame"), kSoftwareRenderTag, error);
 }
 
 void SoftwareRenderedCamera::paintEvent(QPaintEvent*) {

@@ -12,7 +12,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("BralixStrategy");
+const QString kBralixStrategyTag = QStringLiteral("BralixStrategy");
 
 }  // namespace
 
@@ -40,7 +40,7 @@ std::exception_ptr BralixStrategy::convertFailure(const std::exception_ptr& fail
         return std::make_exception_ptr(PropertyValidationException(e.message(), failure));
     } catch (...) {
         const QString reason = context + QStringLiteral(": ") + errorText(failure);
-        devLogWarning(reason, kTag);
+        devLogWarning(reason, kBralixStrategyTag);
         return std::make_exception_ptr(PropertyRemoteException(reason, failure));
     }
 }
@@ -54,7 +54,7 @@ QCoro::Task<PropertyValue> BralixStrategy::getPropertyValue(PropertyIdentifier i
     PropertyValue value;
     std::exception_ptr failure;
     try {
-        devLogInfo(QStringLiteral("Getting property value: ") + setting, kTag);
+        devLogInfo(QStringLiteral("Getting property value: ") + setting, kBralixStrategyTag);
         auto read = dataSource_->getIspSetting(camera.host, camera.port, setting);
         const IspSettingDto dto = co_await std::move(read);
         value = PropertyValue{dto.value, dto.isAuto.value_or(false) ? PropertyMode::auto_ : PropertyMode::manual};
@@ -72,7 +72,7 @@ QCoro::Task<PropertyRange> BralixStrategy::getPropertyRange(PropertyIdentifier i
     PropertyRange range;
     std::exception_ptr failure;
     try {
-        devLogInfo(QStringLiteral("Getting property range: ") + setting, kTag);
+        devLogInfo(QStringLiteral("Getting property range: ") + setting, kBralixStrategyTag);
         auto read = dataSource_->getIspSettingRange(camera.host, camera.port, setting);
         const IspSettingRangeDto dto = co_await std::move(read);
         if (!dto.supported) {
@@ -95,7 +95,8 @@ QCoro::Task<void> BralixStrategy::setPropertyValue(PropertyIdentifier id, int va
     const QString setting = BralixPropertyMapper::toSettingName(id.isp());
     std::exception_ptr failure;
     try {
-        devLogInfo(QStringLiteral("Setting property value: %1 = %2").arg(setting).arg(value), kTag);
+        devLogInfo(QStringLiteral("Setting property value: %1 = %2").arg(setting).arg(value),
+                   kBralixStrategyTag);
         auto written = dataSource_->updateIspSetting(camera.host, camera.port, setting, value);
         const IspSettingDto dto = co_await std::move(written);
         if (dto.value != value) {

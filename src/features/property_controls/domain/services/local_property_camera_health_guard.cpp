@@ -12,7 +12,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("LocalPropertyCameraHealthGuard");
+const QString kHealthGuardTag = QStringLiteral("LocalPropertyCameraHealthGuard");
 const QString kNativeTimeoutCode = QStringLiteral("NATIVE_TIMEOUT");
 const QString kSuppressed = QStringLiteral("suppressed after previous risky call timeout");
 
@@ -66,7 +66,7 @@ void LocalPropertyCameraHealthGuard::reportFailure(const PropertyControlExceptio
     const LocalCameraHealthDetails details{target.cameraId, target.displayName, *target.devicePath,
                                            *target.deviceName, *target.sessionId, operation,
                                            error.reason()};
-    devLogInfo(QStringLiteral("Local camera unhealthy detected from property control"), kTag,
+    devLogInfo(QStringLiteral("Local camera unhealthy detected from property control"), kHealthGuardTag,
                LogData{{QStringLiteral("reasonType"), reasonType(error)},
                        {QStringLiteral("cameraId"), details.cameraId},
                        {QStringLiteral("displayName"), details.displayName},

@@ -16,7 +16,7 @@ namespace zv {
 
 namespace {
 
-const QString kOperation = QStringLiteral("get property");
+const QString kGetOperation = QStringLiteral("get property");
 
 // Takes its collaborators by value so that a read in flight never depends on the use case.
 QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
@@ -35,7 +35,7 @@ QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repositor
         failure = std::current_exception();
     }
     if (failure) {
-        reportPropertyFailure(failure, *bus, kOperation, id, target);
+        reportPropertyFailure(failure, *bus, kGetOperation, id, target);
         std::rethrow_exception(failure);
     }
     bus->publish(std::make_shared<const PropertyRetrievedEvent>(*property, id, target));

@@ -17,7 +17,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("RefreshPropertyControlsUseCase");
+const QString kRefreshControlsTag = QStringLiteral("RefreshPropertyControlsUseCase");
 
 bool isUnsupported(const std::exception_ptr& failure) {
     return dynamic_cast<const PropertyUnsupportedException*>(asPropertyError(failure)) != nullptr;
@@ -50,9 +50,10 @@ QCoro::Task<int> refreshAll(std::shared_ptr<const GetPropertyUseCase> getPropert
         if (!failure) continue;
         LogData data{{QStringLiteral("cameraId"), target.cameraId}, {QStringLiteral("error"), errorText(failure)}};
         if (!isUnsupported(failure)) data.emplace_back(QStringLiteral("stackTrace"), failureTrace(failure).value_or(QString()));
-        devLogWarning(QStringLiteral("Failed to refresh property ") + ids[i].name(), kTag, data);
+        devLogWarning(QStringLiteral("Failed to refresh property ") + ids[i].name(), kRefreshControlsTag,
+                      data);
     }
-    devLogInfo(QStringLiteral("Refreshed property controls"), kTag,
+    devLogInfo(QStringLiteral("Refreshed property controls"), kRefreshControlsTag,
                LogData{{QStringLiteral("cameraId"), target.cameraId},
                        {QStringLiteral("successCount"), successCount},
                        {QStringLiteral("totalCount"), static_cast<int>(ids.size())}});

@@ -20,7 +20,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("ResetPropertyControlsUseCase");
+const QString kResetControlsTag = QStringLiteral("ResetPropertyControlsUseCase");
 
 // Exposure and white balance go back to automatic, every other UVC property to manual.
 std::optional<PropertyMode> resetModeFor(const PropertyIdentifier& id) {
@@ -57,7 +57,7 @@ QCoro::Task<int> resetEach(std::shared_ptr<const ResetPropertyUseCase> resetProp
         }
         if (!failure) continue;
         ++failedCount;
-        devLogWarning(QStringLiteral("Failed to reset property ") + id.name(), kTag,
+        devLogWarning(QStringLiteral("Failed to reset property ") + id.name(), kResetControlsTag,
                       LogData{{QStringLiteral("cameraId"), target.cameraId},
                               {QStringLiteral("error"), errorText(failure)},
                               {QStringLiteral("stackTrace"), failureTrace(failure).value_or(QString())}});
@@ -67,8 +67,9 @@ QCoro::Task<int> resetEach(std::shared_ptr<const ResetPropertyUseCase> resetProp
                                                  .arg(failedCount)
                                                  .arg(static_cast<int>(ids.size())));
     }
-    devLogInfo(QStringLiteral("Reset property controls for ") + controlTarget.displayName, kTag,
-               LogData{{QStringLiteral("cameraId"), target.cameraId}, {QStringLiteral("successCount"), successCount}});
+    devLogInfo(QStringLiteral("Reset property controls for ") + controlTarget.displayName, kResetControlsTag,
+               LogData{{QStringLiteral("cameraId"), target.cameraId},
+                       {QStringLiteral("successCount"), successCount}});
     co_return successCount;
 }
 
@@ -82,7 +83,8 @@ QCoro::Task<int> resetControls(std::shared_ptr<const ResetPropertyUseCase> reset
     }
     const PropertyOperationTarget target = PropertyOperationTarget::fromPropertyTarget(controlTarget);
     const ControlMode mode = controlTarget.isUvcMode ? ControlMode::uvc : ControlMode::isp;
-    devLogInfo(QStringLiteral("Resetting property controls for ") + controlTarget.displayName, kTag,
+    devLogInfo(QStringLiteral("Resetting property controls for ") + controlTarget.displayName,
+               kResetControlsTag,
                LogData{{QStringLiteral("cameraId"), target.cameraId},
                        {QStringLiteral("controlMode"), controlModeName(mode)}});
     if (mode == ControlMode::uvc) {

@@ -16,8 +16,8 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("ResetPropertyUseCase");
-const QString kOperation = QStringLiteral("reset property");
+const QString kResetPropertyTag = QStringLiteral("ResetPropertyUseCase");
+const QString kResetOperation = QStringLiteral("reset property");
 
 QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
                                      PropertyIdentifier id, PropertyOperationTarget target,
@@ -41,13 +41,15 @@ QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> reposit
         failure = std::current_exception();
     }
     if (failure) {
-        if (const PropertyControlException* error = reportPropertyFailure(failure, *bus, kOperation, id, target)) {
-            devLogWarning(QStringLiteral("Failed to reset property %1: %2").arg(id.name(), error->reason()), kTag);
+        if (const PropertyControlException* error =
+                reportPropertyFailure(failure, *bus, kResetOperation, id, target)) {
+            devLogWarning(QStringLiteral("Failed to reset property %1: %2").arg(id.name(), error->reason()),
+                          kResetPropertyTag);
         }
         std::rethrow_exception(failure);
     }
     bus->publish(std::make_shared<const PropertyResetEvent>(*result, id, target));
-    devLogInfo(QStringLiteral("Successfully reset property ") + id.name(), kTag);
+    devLogInfo(QStringLiteral("Successfully reset property ") + id.name(), kResetPropertyTag);
     const Property reset = *result;
     co_return reset;
 }

@@ -15,7 +15,7 @@ namespace zv {
 
 namespace {
 
-const QString kOperation = QStringLiteral("set property value");
+const QString kSetOperation = QStringLiteral("set property value");
 
 QCoro::Task<void> writeValue(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
                              Property current, PropertyIdentifier id, PropertyOperationTarget target, int value) {
@@ -29,7 +29,7 @@ QCoro::Task<void> writeValue(std::shared_ptr<PropertyRepository> repository, std
         failure = std::current_exception();
     }
     if (failure) {
-        reportPropertyFailure(failure, *bus, kOperation, id, target);
+        reportPropertyFailure(failure, *bus, kSetOperation, id, target);
         std::rethrow_exception(failure);
     }
     bus->publish(

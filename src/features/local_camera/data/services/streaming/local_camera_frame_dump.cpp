@@ -14,7 +14,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("LocalCameraFrameDump");
+const QString kFrameDumpTag = QStringLiteral("LocalCameraFrameDump");
 
 std::int64_t integerFromEnvironment(const char* name) {
     bool ok = false;
@@ -63,7 +63,8 @@ QString LocalCameraFrameDump::fileTimestamp(const QDateTime& time, int microseco
 }
 
 void LocalCameraFrameDump::fail(const QString& error, const LocalCameraStreamRequest& request) {
-    devLogError(QStringLiteral("Failed to dump local camera regular frame"), kTag, error, std::nullopt,
+    devLogError(QStringLiteral("Failed to dump local camera regular frame"), kFrameDumpTag, error,
+                std::nullopt,
                 LogData{{QStringLiteral("slotIndex"), qlonglong(request.slotIndex)},
                         {QStringLiteral("cameraId"), qlonglong(request.cameraId)},
                         {QStringLiteral("handleId"), qlonglong(request.handleId)},
@@ -127,7 +128,7 @@ void LocalCameraFrameDump::dumpRegularFrameIfRequested(const std::uint8_t* buffe
         writeFile(rawPath, bytes);
         writeFile(metaPath, lines.join(QLatin1Char('\n')).toUtf8());
         --dumpCount_;
-        devLogWarning(QStringLiteral("Dumped local camera regular frame for debugging"), kTag,
+        devLogWarning(QStringLiteral("Dumped local camera regular frame for debugging"), kFrameDumpTag,
                       LogData{{QStringLiteral("rawPath"), rawPath},
                               {QStringLiteral("metaPath"), metaPath},
                               {QStringLiteral("remaining"), qlonglong(dumpCount_)}});

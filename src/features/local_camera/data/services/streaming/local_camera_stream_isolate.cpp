@@ -9,7 +9,7 @@
 namespace zv {
 namespace {
 
-const QString kTag = QStringLiteral("LocalCameraStreamIsolate");
+const QString kStreamIsolateTag = QStringLiteral("LocalCameraStreamIsolate");
 
 struct CodeRow {
     LocalCameraStreamErrorCode code;
@@ -167,7 +167,7 @@ bool LocalCameraStreamIsolateHandler::processOneFrame() {
     } catch (const Terminated&) {
         return false;
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Unexpected isolate error: ") + errorText(e), kTag);
+        devLogError(QStringLiteral("Unexpected isolate error: ") + errorText(e), kStreamIsolateTag);
         return false;
     }
 }
@@ -188,7 +188,7 @@ void LocalCameraStreamIsolateHandler::probeDma() {
     } catch (const Terminated&) {
         throw;
     } catch (const std::exception& e) {
-        devLogWarning(QStringLiteral("DMA probe failed: ") + errorText(e), kTag);
+        devLogWarning(QStringLiteral("DMA probe failed: ") + errorText(e), kStreamIsolateTag);
     }
     dmaProbed_ = true;
 }
@@ -254,7 +254,7 @@ bool LocalCameraStreamIsolateHandler::grabRegularFrame(bool requested) {
         send(LocalCameraStreamIsolateMessage::frameStats(fps));
         return true;
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Frame handoff failed: ") + errorText(e), kTag);
+        devLogError(QStringLiteral("Frame handoff failed: ") + errorText(e), kStreamIsolateTag);
         // Once sent, the buffer is the UI side's: freeing it here too would free it twice.
         if (!handedOver) buffer->free();
         return false;
@@ -263,15 +263,17 @@ bool LocalCameraStreamIsolateHandler::grabRegularFrame(bool requested) {
 
 void LocalCameraStreamIsolateHandler::warnRecoverable(const char* kind, LocalCameraStreamErrorCode code) const {
     const LocalCameraStreamRequest& r = *request_;
-    devLogWarning(QStringLiteral("Recoverable %1 capture error, retrying next frame").arg(QLatin1String(kind)), kTag,
-                  LogData{{QStringLiteral("errorCode"), QVariant::fromValue<qlonglong>(errorCodeValue(code))},
-                          {QStringLiteral("errorName"), memberName(code)},
-                          {QStringLiteral("handleId"), QVariant::fromValue<qlonglong>(r.handleId)},
-                          {QStringLiteral("cameraId"), QVariant::fromValue<qlonglong>(r.cameraId)},
-                          {QStringLiteral("devicePath"), r.devicePath},
-                          {QStringLiteral("format"), QVariant::fromValue<qlonglong>(r.format)},
-                          {QStringLiteral("width"), QVariant::fromValue<qlonglong>(r.width)},
-                          {QStringLiteral("height"), QVariant::fromValue<qlonglong>(r.height)}});
+    devLogWarning(
+        QStringLiteral("Recoverable %1 capture error, retrying next frame").arg(QLatin1String(kind)),
+        kStreamIsolateTag,
+        LogData{{QStringLiteral("errorCode"), QVariant::fromValue<qlonglong>(errorCodeValue(code))},
+                {QStringLiteral("errorName"), memberName(code)},
+                {QStringLiteral("handleId"), QVariant::fromValue<qlonglong>(r.handleId)},
+                {QStringLiteral("cameraId"), QVariant::fromValue<qlonglong>(r.cameraId)},
+                {QStringLiteral("devicePath"), r.devicePath},
+                {QStringLiteral("format"), QVariant::fromValue<qlonglong>(r.format)},
+                {QStringLiteral("width"), QVariant::fromValue<qlonglong>(r.width)},
+                {QStringLiteral("height"), QVariant::fromValue<qlonglong>(r.height)}});
 }
 
 void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort, LocalCameraStreamIsolateOptions options,
@@ -282,7 +284,7 @@ void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort,
     try {
         handler.runLoop(*inbox);
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Unexpected isolate error: ") + errorText(e), kTag);
+        devLogError(QStringLiteral("Unexpected isolate error: ") + errorText(e), kStreamIsolateTag);
     }
 }
 

@@ -19,7 +19,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("LocalCameraStreamOrchestrator");
+const QString kOrchestratorTag = QStringLiteral("LocalCameraStreamOrchestrator");
 
 QString className(const LocalCameraFrameSink& sink) {
     const char* mangled = typeid(sink).name();
@@ -295,10 +295,11 @@ QCoro::Task<bool> LocalCameraStreamOrchestratorImpl::setPreferDmaBuffer(LocalCam
         restoreFailure = std::current_exception();
     }
     if (restoreFailure) {
-        devLogError(QStringLiteral("Failed to restore previous local camera frame mode"), kTag,
+        devLogError(QStringLiteral("Failed to restore previous local camera frame mode"), kOrchestratorTag,
                     errorText(restoreFailure), std::nullopt, data);
     } else {
-        devLogWarning(QStringLiteral("Restored previous local camera frame mode after restart failure"), kTag, data);
+        devLogWarning(QStringLiteral("Restored previous local camera frame mode after restart failure"),
+                      kOrchestratorTag, data);
     }
     std::rethrow_exception(failure);
 }
@@ -342,8 +343,9 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleFrame(std::shared_ptr<Run
             dma->releaseIfUnconsumed();
         }
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Failed to release unconsumed local camera frame ownership"), kTag, errorText(e),
-                    std::nullopt, LogData{{QStringLiteral("streamKey"), runtime->session.key.id()}});
+        devLogError(QStringLiteral("Failed to release unconsumed local camera frame ownership"),
+                    kOrchestratorTag, errorText(e), std::nullopt,
+                    LogData{{QStringLiteral("streamKey"), runtime->session.key.id()}});
     }
 }
 
@@ -376,7 +378,8 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::notifyStop(std::shared_ptr<Runt
     }
     runtime->stopNotified = true;
     if (runtime->droppedFrames > 0) {
-        devLogInfo(QStringLiteral("Local camera frames skipped by busy sinks during the stream"), kTag,
+        devLogInfo(QStringLiteral("Local camera frames skipped by busy sinks during the stream"),
+                   kOrchestratorTag,
                    LogData{{QStringLiteral("streamKey"), runtime->session.key.id()},
                            {QStringLiteral("skippedFrames"), qlonglong(runtime->droppedFrames)}});
     }
@@ -405,10 +408,12 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::runPass(std::shared_ptr<Runtime
                     ++runtime->droppedFrames;
                     if (!runtime->dropReported) {
                         runtime->dropReported = true;
-                        devLogWarning(QStringLiteral("Local camera frame skipped by a sink still busy with the previous frame"),
-                                      kTag,
-                                      LogData{{QStringLiteral("streamKey"), key.id()},
-                                              {QStringLiteral("sink"), className(*sink)}});
+                        devLogWarning(
+                            QStringLiteral(
+                                "Local camera frame skipped by a sink still busy with the previous frame"),
+                            kOrchestratorTag,
+                            LogData{{QStringLiteral("streamKey"), key.id()},
+                                    {QStringLiteral("sink"), className(*sink)}});
                     }
                 }
                 continue;
@@ -426,7 +431,8 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::runPass(std::shared_ptr<Runtime
         if (!failure) continue;
 
         const LocalCameraFrameSinkFailurePolicy policy = sink->failurePolicy();
-        devLogError(QStringLiteral("Local camera stream sink failed"), kTag, errorText(failure), std::nullopt,
+        devLogError(QStringLiteral("Local camera stream sink failed"), kOrchestratorTag, errorText(failure),
+                    std::nullopt,
                     LogData{{QStringLiteral("streamKey"), key.id()},
                             {QStringLiteral("sink"), className(*sink)},
                             {QStringLiteral("failurePolicy"), memberName(policy)}});

@@ -1,0 +1,101 @@
+#include "app/run_application.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/presentation/app_startup.h"
+#include "app/services/termination_signal_listener.h"
+#include "app/services/unhandled_failure_reporter.h"
+#include "app/windowing/di/providers/windowing_providers.h"
+#include "app/windowing/data/services/app_main_window.h"
+#include "app/workspace/workspace_composition.h"
+#include "core/di/provider_container.h"
+#include "core/utils/app_logger.h"
+
+namespace zv {
+
+namespace {
+
+// Fires once, after the first paint of anything in the window. Opaque content covers the window
+// itself, so the paint is watched for the whole application.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget& window, std::function<void()> onPainted)
+        : QObject(&window), window_(&window), onPainted_(std::move(onPainted)) {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !fired_ && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->window() == window_) {
+            fired_ = true;
+            qApp->removeEventFilter(this);
+            // Queued: the paint is finished and on screen before the hook runs.
+            QTimer::singleShot(0, this, [this] { onPainted_(); });
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> onPainted_;
+    bool fired_ = false;
+};
+
+}  // namespace
+
+int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZantriViewer"));
+    // The window controller ends the run itself, after the clean-up.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    AppLogger::instance().initialize();
+
+    // One container for the whole run; it is never disposed.
+    auto* container = new ProviderContainer();
+    composeWorkspace(*container);
+
+    AppMainWindow window;
+    if (hooks.windowShown) {
+        auto hook = hooks.windowShown;
+        QPointer<AppMainWindow> target(&window);
+        new FirstPaintWatch(window, [hook, target, container] {
+            if (target) hook(*target, *container);
+        });
+    }
+    auto startup = startApplication(*container, window);
+
+    // A stop from the service manager or Ctrl+C closes the program as the close button does; a
+    // second one while the clean-up runs ends the event loop at once.
+    TerminationSignalListener terminationSignals([container](int signalNumber) {
+        auto& notifier = container->read(windowStateNotifierProvider);
+        const QString name = TerminationSignalListener::signalName(signalNumber);
+        if (notifier.state().isClosing) {
+            devLogWarning(name + QStringLiteral(" received while closing; ending now"), QStringLiteral("Main"));
+            QCoreApplication::exit(0);
+            return;
+        }
+        devLogInfo(name + QStringLiteral(" received; closing"), QStringLiteral("Main"));
+        runReportingFailures(notifier.close(), QStringLiteral("Main"));
+    });
+
+    // Debug aid for the demos: ZV_SCREENSHOT=<png> saves a picture of the window after
+    // ZV_SCREENSHOT_DELAY_MS.
+    const QString screenshot = qEnvironmentVariable("ZV_SCREENSHOT");
+    if (!screenshot.isEmpty()) {
+        bool ok = false;
+        const int delayMs = qEnvironmentVariableIntValue("ZV_SCREENSHOT_DELAY_MS", &ok);
+        QTimer::singleShot(ok ? delayMs : 1500, &window,
+                           [&window, screenshot] { window.grab().save(screenshot); });
+    }
+
+    if (hooks.beforeLoop) hooks.beforeLoop(window, *container);
+    const int status = app.exec();
+    AppLogger::instance().flushNow();
+    return status;
+}
+
+}  // namespace zv

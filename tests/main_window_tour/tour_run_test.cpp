@@ -1,0 +1,91 @@
+// Runs the tour program itself: the real main window offscreen, in a private HOME.
+#ifdef ZV_TOUR_PROGRAM
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TourRun {
+    int exitCode = -1;
+    QString errors;
+};
+
+class TourRunTest : public ::testing::Test {
+protected:
+    TourRun run(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home_.path());
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            env.remove(QString::fromLatin1(var));
+        }
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ZV_TOUR_PROGRAM), args);
+        EXPECT_TRUE(process.waitForFinished(60000)) << "the tour did not end";
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromLocal8Bit(process.readAllStandardError())};
+    }
+
+    QTemporaryDir home_;
+    QTemporaryDir shots_;
+};
+
+TEST_F(TourRunTest, PlaysStepsInTheRealWindowAndSavesPictures) {
+    const auto result = run({QStringLiteral("--steps"),
+                             QStringLiteral("tab:Settings;shot:home;developer:on;tab:Tools;"
+                                            "until:developerToolContent;shot:developer;quit"),
+                             QStringLiteral("--shots"), shots_.path()});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    for (const char* name : {"home.png", "developer.png"}) {
+        const QImage picture(QDir(shots_.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_FALSE(picture.isNull()) << name;
+        EXPECT_EQ(picture.size(), QSize(1188, 720)) << name;
+    }
+}
+
+TEST_F(TourRunTest, AMissingWidgetFailsNamingTheStepAndTheWidget) {
+    const auto result =
+        run({QStringLiteral("--steps"), QStringLiteral("tab:Settings;click:no-such-widget;quit")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains(
+        QStringLiteral("step 2 \"click:no-such-widget\": no widget named \"no-such-widget\"")))
+        << result.errors.toStdString();
+}
+
+TEST_F(TourRunTest, WrongArgumentsStopBeforeTheWindowOpens) {
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--steps"), QStringLiteral("tab:Tools;wait:soon")}, "step 2 \"wait:soon\""},
+        {{QStringLiteral("--scene"), QStringLiteral("nowhere")}, "no scene named \"nowhere\""},
+        {{QStringLiteral("--steps"), QStringLiteral("shot:a")}, "needs --shots"},
+        {{}, "give either --steps or --scene"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto result = run(c.args);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.message))) << result.errors.toStdString();
+        EXPECT_FALSE(QDir(home_.path()).exists(QStringLiteral(".local"))) << "the application started";
+    }
+}
+
+TEST_F(TourRunTest, ListsTheScenes) {
+    QProcess process;
+    process.start(QStringLiteral(ZV_TOUR_PROGRAM), {QStringLiteral("--list-scenes")});
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(process.readAllStandardOutput().startsWith("tabs\t"));
+}
+
+}  // namespace
+
+#endif

@@ -1,0 +1,125 @@
+#include "tour_step.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace zv::tour {
+namespace {
+
+struct GoodCase {
+    const char* text;
+    StepKind kind;
+    const char* target;
+    const char* value;  // null: no '=<text>'
+    bool on = false;
+    int ms = 0;
+};
+
+TEST(TourStepParse, ReadsEveryKindOfStep) {
+    const GoodCase cases[] = {
+        {"tab:Settings", StepKind::tab, "Settings", nullptr},
+        {"tab: Labs (beta) ", StepKind::tab, "Labs (beta)", nullptr},
+        {"developer:on", StepKind::developer, "", nullptr, true},
+        {"developer:off", StepKind::developer, "", nullptr, false},
+        {"click:window-close-button", StepKind::click, "window-close-button", nullptr},
+        {"type:developerToolCommandField=AR, 0x0000", StepKind::type, "developerToolCommandField",
+         "AR, 0x0000"},
+        {"type:field=", StepKind::type, "field", ""},
+        {"type:field=a=b", StepKind::type, "field", "a=b"},
+        {"type:field=a\\;b", StepKind::type, "field", "a;b"},
+        {"key:Ctrl+Shift+S", StepKind::key, "Ctrl+Shift+S", nullptr},
+        {"key:Return", StepKind::key, "Return", nullptr},
+        {"key:Ctrl+K, Ctrl+C", StepKind::key, "Ctrl+K, Ctrl+C", nullptr},
+        {"wait:0", StepKind::wait, "", nullptr, false, 0},
+        {"wait:250", StepKind::wait, "", nullptr, false, 250},
+        {"until:snackbar", StepKind::until, "snackbar", nullptr},
+        {"until:status=Ready: 3 cameras", StepKind::until, "status", "Ready: 3 cameras"},
+        {"shot:tab-settings", StepKind::shot, "tab-settings", nullptr},
+        {"shot:a.b_c", StepKind::shot, "a.b_c", nullptr},
+        {"quit", StepKind::quit, "", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto result = parseSteps(QString::fromUtf8(c.text));
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        ASSERT_EQ(result.steps.size(), 1);
+        const Step& step = result.steps.front();
+        EXPECT_EQ(step.kind, c.kind);
+        EXPECT_EQ(step.target, QString::fromUtf8(c.target));
+        EXPECT_EQ(step.hasValue, c.value != nullptr);
+        if (c.value) {
+            EXPECT_EQ(step.value, QString::fromUtf8(c.value));
+        }
+        EXPECT_EQ(step.on, c.on);
+        EXPECT_EQ(step.ms, c.ms);
+    }
+}
+
+struct BadCase {
+    const char* text;
+    const char* why;  // part of the message
+};
+
+TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
+    const BadCase cases[] = {
+        {"", "no steps"},
+        {" ; ;", "no steps"},
+        {"tab", "expected <kind>:<argument>"},
+        {"tab:", "tab label"},
+        {"developer:maybe", "on or off"},
+        {"click:", "objectName"},
+        {"click:button=Run", "takes no"},
+        {"type:field", "type:<objectName>=<text>"},
+        {"type:=text", "objectName"},
+        {"until:=Ready", "objectName"},
+        {"key:", "not a key sequence"},
+        {"key:Ctrl+Foo", "not a key sequence"},
+        {"wait:", "milliseconds"},
+        {"wait:-1", "milliseconds"},
+        {"wait:1.5", "milliseconds"},
+        {"wait:600001", "at most"},
+        {"shot:", "picture name"},
+        {"shot:../outside", "picture name"},
+        {"shot:sub/picture", "picture name"},
+        {"shot:.hidden", "picture name"},
+        {"quit:now", "no argument"},
+        {"jump:home", "unknown step kind 'jump'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto result = parseSteps(QString::fromUtf8(c.text));
+        EXPECT_FALSE(result.ok());
+        EXPECT_TRUE(result.steps.isEmpty());
+        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.why))) << result.error.toStdString();
+    }
+}
+
+TEST(TourStepParse, SplitsOnSemicolonsSkipsEmptyStepsAndNumbersTheFailingOne) {
+    const auto good = parseSteps(QStringLiteral(" tab:Tools ;; shot:tools ; quit;"));
+    ASSERT_TRUE(good.ok()) << good.error.toStdString();
+    ASSERT_EQ(good.steps.size(), 3);
+    EXPECT_EQ(good.steps[0].kind, StepKind::tab);
+    EXPECT_EQ(good.steps[1].target, QStringLiteral("tools"));
+    EXPECT_EQ(good.steps[2].kind, StepKind::quit);
+
+    const auto bad = parseSteps(QStringLiteral("tab:Tools;shot:tools;click:"));
+    ASSERT_FALSE(bad.ok());
+    EXPECT_TRUE(bad.error.startsWith(QStringLiteral("step 3 \"click:\""))) << bad.error.toStdString();
+}
+
+TEST(TourScenes, EverySceneParsesAndNamesAreUnique) {
+    QSet<QString> names;
+    for (const Scene& scene : scenes()) {
+        SCOPED_TRACE(scene.name.toStdString());
+        EXPECT_FALSE(names.contains(scene.name));
+        names.insert(scene.name);
+        const auto parsed = parseSteps(scene.steps);
+        EXPECT_TRUE(parsed.ok()) << parsed.error.toStdString();
+        EXPECT_EQ(findScene(scene.name), &scene);
+    }
+    EXPECT_EQ(findScene(QStringLiteral("no-such-scene")), nullptr);
+}
+
+}  // namespace
+}  // namespace zv::tour

@@ -1,0 +1,130 @@
+// Plays steps through the real main window, started by the program's own start-up code, and saves
+// pictures of it. Exit status: 0 every step ran, 1 a step failed, 2 wrong arguments.
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+#include <QTimer>
+
+#include "app/run_application.h"
+#include "app/windowing/data/services/app_main_window.h"
+#include "tour_player.h"
+#include "tour_step.h"
+
+namespace {
+
+constexpr int kShowLimitMs = 60000;
+
+void printErr(const QString& text) { std::fprintf(stderr, "main_window_tour: %s\n", qPrintable(text)); }
+
+int usage(const QString& why) {
+    if (!why.isEmpty()) printErr(why);
+    std::fprintf(stderr,
+                 "usage: main_window_tour (--steps 'step;step;...' | --scene NAME) [--shots FOLDER]\n"
+                 "       main_window_tour --list-scenes\n"
+                 "steps: tab:<label>  developer:on|off  click:<objectName>  type:<objectName>=<text>\n"
+                 "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A tour is a demo run: camera discovery probes stay on loopback unless told otherwise.
+    if (!qEnvironmentVariableIsSet("ZV_BRALIX_DISCOVERY_TARGETS"))
+        qputenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1");
+    QString stepsText;
+    QString sceneName;
+    QString shotsDir;
+    bool listScenes = false;
+    // Options the tour does not know are left for the application object (-platform ...).
+    std::vector<char*> appArgs{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        const bool hasNext = i + 1 < argc;
+        if (arg == "--steps" && hasNext) {
+            stepsText = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--scene" && hasNext) {
+            sceneName = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--shots" && hasNext) {
+            shotsDir = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--list-scenes") {
+            listScenes = true;
+        } else if (arg == "--help" || arg == "-h") {
+            return usage({});
+        } else if (arg.startsWith("--")) {
+            return usage(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(arg)));
+        } else {
+            appArgs.push_back(argv[i]);
+        }
+    }
+
+    if (listScenes) {
+        for (const auto& scene : zv::tour::scenes()) {
+            std::printf("%s\t%s\n", qPrintable(scene.name), qPrintable(scene.description));
+        }
+        return 0;
+    }
+    if (stepsText.isEmpty() == sceneName.isEmpty())
+        return usage(QStringLiteral("give either --steps or --scene"));
+    if (!sceneName.isEmpty()) {
+        const auto* scene = zv::tour::findScene(sceneName);
+        if (!scene) return usage(QStringLiteral("no scene named \"%1\" (see --list-scenes)").arg(sceneName));
+        stepsText = scene->steps;
+    }
+    const auto parsed = zv::tour::parseSteps(stepsText);
+    if (!parsed.ok()) return usage(parsed.error);
+    for (const auto& step : parsed.steps) {
+        if (step.kind == zv::tour::StepKind::shot && shotsDir.isEmpty()) {
+            return usage(QStringLiteral("\"%1\" needs --shots FOLDER").arg(step.text));
+        }
+    }
+
+    zv::tour::PlayerOptions options;
+    options.shotsDir = shotsDir;
+    // Kept past the run so its outcome can be read.
+    std::unique_ptr<zv::tour::Player> player;
+    bool neverShown = false;
+    zv::AppRunHooks hooks;
+    hooks.beforeLoop = [&](zv::AppMainWindow&, zv::ProviderContainer&) {
+        QTimer::singleShot(kShowLimitMs, [&] {
+            if (player) return;
+            neverShown = true;
+            QCoreApplication::exit(1);
+        });
+    };
+    hooks.windowShown = [&](zv::AppMainWindow& window, zv::ProviderContainer& container) {
+        player = std::make_unique<zv::tour::Player>(window, container, parsed.steps, options);
+        player->start();
+    };
+
+    int appArgc = static_cast<int>(appArgs.size());
+    appArgs.push_back(nullptr);
+    const int status = zv::runApplication(appArgc, appArgs.data(), hooks);
+
+    if (neverShown) {
+        printErr(QStringLiteral("the main window was not shown within %1 ms").arg(kShowLimitMs));
+        return 1;
+    }
+    if (!player) {
+        printErr(QStringLiteral("the run ended (status %1) before the main window was shown").arg(status));
+        return 1;
+    }
+    if (!player->failure().isEmpty()) {
+        printErr(player->failure());
+        return 1;
+    }
+    if (!player->completed()) {
+        const int at = player->currentStep();
+        printErr(at < 0 ? QStringLiteral("the run ended before the first step")
+                        : QStringLiteral("the run ended during step %1 \"%2\"")
+                              .arg(at + 1)
+                              .arg(player->steps()[at].text));
+        return 1;
+    }
+    std::printf("main_window_tour: %lld steps ran\n", static_cast<long long>(parsed.steps.size()));
+    return 0;
+}

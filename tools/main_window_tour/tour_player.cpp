@@ -1,0 +1,285 @@
+#include "tour_player.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/providers/developer_mode_provider.h"
+#include "core/di/provider_container.h"
+
+namespace zv::tour {
+
+namespace {
+
+// Keeps the event loop turning until `done` holds or the time is up.
+bool waitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+
+// Lets pending layouts, paints and deferred deletions happen.
+void settle(int ms = 200) { QTest::qWait(ms); }
+
+// The widgets a user could reach: the main window first, then other visible top-level windows
+// (menus, pop-ups).
+QList<QWidget*> roots(QWidget* window) {
+    QList<QWidget*> list;
+    if (window) list << window;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w != window && w->isVisible()) list << w;
+    }
+    return list;
+}
+
+QWidget* findVisible(QWidget* window, const QString& name, bool needEnabled) {
+    for (QWidget* root : roots(window)) {
+        QList<QWidget*> candidates = root->findChildren<QWidget*>(name);
+        if (root->objectName() == name) candidates.prepend(root);
+        for (QWidget* w : candidates) {
+            if (w->isVisible() && (!needEnabled || w->isEnabled())) return w;
+        }
+    }
+    return nullptr;
+}
+
+// Why a named widget cannot be used right now, for the failure message.
+QString whyNotUsable(QWidget* window, const QString& name) {
+    for (QWidget* root : roots(window)) {
+        const QList<QWidget*> found = root->findChildren<QWidget*>(name);
+        for (QWidget* w : found) {
+            if (w->isVisible()) return QStringLiteral("widget \"%1\" is disabled").arg(name);
+        }
+        if (!found.isEmpty()) return QStringLiteral("widget \"%1\" is not visible").arg(name);
+    }
+    return QStringLiteral("no widget named \"%1\"").arg(name);
+}
+
+QString shownText(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text();
+    if (auto* edit = qobject_cast<QTextEdit*>(w)) return edit->toPlainText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return plain->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+    return {};
+}
+
+// Whether the widget, or a visible text-bearing widget inside it, shows `text`.
+bool showsText(QWidget* w, const QString& text) {
+    if (shownText(w).contains(text)) return true;
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        if (child->isVisible() && shownText(child).contains(text)) return true;
+    }
+    return false;
+}
+
+QString describe(QWidget* w) {
+    if (!w) return QStringLiteral("nothing");
+    const QString name = w->objectName();
+    return name.isEmpty() ? QStringLiteral("a %1").arg(QString::fromLatin1(w->metaObject()->className()))
+                          : QStringLiteral("\"%1\"").arg(name);
+}
+
+bool isInside(QWidget* w, QWidget* ancestor) {
+    for (; w; w = w->parentWidget()) {
+        if (w == ancestor) return true;
+    }
+    return false;
+}
+
+QWidget* keyTarget(QWidget* window) {
+    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    return window;
+}
+
+}  // namespace
+
+Player::Player(QWidget& window, ProviderContainer& container, QList<Step> steps, PlayerOptions options,
+               QObject* parent)
+    : QObject(parent),
+      window_(&window),
+      container_(container),
+      steps_(std::move(steps)),
+      options_(std::move(options)) {}
+
+void Player::start() {
+    QTimer::singleShot(0, this, [this] { play(); });
+}
+
+void Player::play() {
+    bool quitAsked = false;
+    for (int i = 0; i < steps_.size(); ++i) {
+        const Step& step = steps_[i];
+        current_ = i;
+        if (!window_) {
+            failure_ = QStringLiteral("step %1 \"%2\": the main window is gone").arg(i + 1).arg(step.text);
+            break;
+        }
+        const QString why = run(step);
+        if (!why.isEmpty()) {
+            failure_ = QStringLiteral("step %1 \"%2\": %3").arg(i + 1).arg(step.text, why);
+            break;
+        }
+        if (step.kind == StepKind::quit) {
+            quitAsked = true;
+            break;
+        }
+    }
+    completed_ = failure_.isEmpty();
+    // Every run ends through the window's close path, so the exit clean-up runs.
+    if (!quitAsked && window_) {
+        const QString why = requestClose();
+        if (!why.isEmpty() && failure_.isEmpty())
+            failure_ = QStringLiteral("closing after the last step: ") + why;
+    }
+    QTimer::singleShot(options_.quitTimeoutMs, qApp, [this] {
+        if (failure_.isEmpty()) {
+            failure_ =
+                QStringLiteral("the run did not end within %1 ms of the close").arg(options_.quitTimeoutMs);
+        }
+        QCoreApplication::exit(1);
+    });
+}
+
+QString Player::run(const Step& step) {
+    switch (step.kind) {
+        case StepKind::tab:
+            return runTab(step);
+        case StepKind::developer:
+            return runDeveloper(step);
+        case StepKind::click:
+            return runClick(step.target);
+        case StepKind::type:
+            return runType(step);
+        case StepKind::key:
+            return runKey(step);
+        case StepKind::wait:
+            QTest::qWait(step.ms);
+            return {};
+        case StepKind::until:
+            return runUntil(step);
+        case StepKind::shot:
+            return runShot(step);
+        case StepKind::quit:
+            return requestClose();
+    }
+    return QStringLiteral("unknown step");
+}
+
+QString Player::runTab(const Step& step) { return runClick(QStringLiteral("tab-button-") + step.target); }
+
+QString Player::runClick(const QString& name) {
+    QWidget* target = nullptr;
+    waitFor([&] { return (target = findVisible(window_, name, true)) != nullptr; }, options_.findTimeoutMs);
+    if (!target) {
+        return whyNotUsable(window_, name) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
+    }
+    // Aimed at the middle of the part in view; it lands on whatever is on top there, as a real
+    // click would.
+    const QRegion inView = target->visibleRegion();
+    if (inView.isEmpty())
+        return QStringLiteral("widget \"%1\" is out of view (scrolled away or clipped)").arg(name);
+    QPoint aim = target->rect().center();
+    if (!inView.contains(aim)) aim = inView.boundingRect().center();
+    QWidget* top = target->window();
+    const QPoint inTop = target->mapTo(top, aim);
+    QWidget* hit = top->childAt(inTop);
+    if (!hit) hit = top;
+    if (!isInside(hit, target)) {
+        return QStringLiteral("widget \"%1\" is covered by %2").arg(name, describe(hit));
+    }
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, inTop));
+    settle();
+    return {};
+}
+
+QString Player::runType(const Step& step) {
+    const QString why = runClick(step.target);
+    if (!why.isEmpty()) return why;
+    QWidget* target = keyTarget(window_);
+    // Replaces what the field holds, as selecting all and typing would.
+    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(target, step.value);
+    settle();
+    return {};
+}
+
+QString Player::runKey(const Step& step) {
+    const QKeySequence seq = QKeySequence::fromString(step.target, QKeySequence::PortableText);
+    for (int i = 0; i < seq.count(); ++i) {
+        const QKeyCombination combo = seq[i];
+        QTest::keyClick(keyTarget(window_), combo.key(), combo.keyboardModifiers());
+    }
+    settle();
+    return {};
+}
+
+QString Player::runDeveloper(const Step& step) {
+    const QStringList& keys =
+        step.on ? DeveloperModeNotifier::enableSequence : DeveloperModeNotifier::resetSequence;
+    QWidget* target = keyTarget(window_);
+    // Ctrl held down through the whole sequence.
+    QTest::keyPress(target, Qt::Key_Control, Qt::ControlModifier);
+    for (const QString& k : keys) {
+        const Qt::Key key = QKeySequence::fromString(k, QKeySequence::PortableText)[0].key();
+        QTest::keyClick(target, key, Qt::ControlModifier);
+    }
+    QTest::keyRelease(target, Qt::Key_Control, Qt::NoModifier);
+    auto& developer = container_.read(developerModeProvider);
+    if (!waitFor([&] { return developer.state().isEnabled == step.on; }, options_.findTimeoutMs)) {
+        return QStringLiteral("developer mode is still %1 after the key sequence")
+            .arg(step.on ? QStringLiteral("off") : QStringLiteral("on"));
+    }
+    settle();
+    return {};
+}
+
+QString Player::runUntil(const Step& step) {
+    QWidget* found = nullptr;
+    const bool ok = waitFor(
+        [&] {
+            found = findVisible(window_, step.target, false);
+            return found && (!step.hasValue || showsText(found, step.value));
+        },
+        options_.untilTimeoutMs);
+    if (ok) return {};
+    if (!found)
+        return whyNotUsable(window_, step.target) +
+               QStringLiteral(" within %1 ms").arg(options_.untilTimeoutMs);
+    return QStringLiteral("widget \"%1\" does not show \"%2\" within %3 ms (it shows \"%4\")")
+        .arg(step.target, step.value)
+        .arg(options_.untilTimeoutMs)
+        .arg(shownText(found));
+}
+
+QString Player::runShot(const Step& step) {
+    if (options_.shotsDir.isEmpty()) return QStringLiteral("no --shots folder given");
+    QDir dir(options_.shotsDir);
+    if (!dir.mkpath(QStringLiteral("."))) return QStringLiteral("cannot create %1").arg(options_.shotsDir);
+    settle(300);
+    const QString path = dir.filePath(step.target + QStringLiteral(".png"));
+    // The window with everything inside it: in-window dialogs and snack bars are its children.
+    if (!window_->grab().save(path)) return QStringLiteral("cannot write %1").arg(path);
+    return {};
+}
+
+QString Player::requestClose() {
+    // The close button of the window's title bar, as a user ends the program; without one, the
+    // window system's close request.
+    if (QWidget* close = findVisible(window_, QStringLiteral("window-close-button"), true)) {
+        const QString why = runClick(close->objectName());
+        if (!why.isEmpty()) return why;
+    } else {
+        window_->close();
+    }
+    return {};
+}
+
+}  // namespace zv::tour

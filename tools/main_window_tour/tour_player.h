@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "tour_step.h"
+
+class QWidget;
+
+namespace zv {
+class ProviderContainer;
+}
+
+namespace zv::tour {
+
+struct PlayerOptions {
+    QString shotsDir;
+    int findTimeoutMs = 5000;    // click, type, tab
+    int untilTimeoutMs = 10000;  // until
+    int quitTimeoutMs = 10000;   // from the close click to the end of the run
+};
+
+// Plays steps through the window's own widgets with mouse and key events, as a user would.
+// Steps run on the event loop; waits keep it turning.
+class Player : public QObject {
+public:
+    Player(QWidget& window, ProviderContainer& container, QList<Step> steps, PlayerOptions options,
+           QObject* parent = nullptr);
+
+    // Starts on the next turn of the event loop. The run ends through the window's close path
+    // after the last step (or the first failure); a run that does not end is ended after the
+    // quit limit with status 1.
+    void start();
+
+    // Empty when no step failed; else "step N "<text>": why".
+    QString failure() const { return failure_; }
+    // Whether every step ran.
+    bool completed() const { return completed_; }
+    // Index of the step running or last run; -1 before the first.
+    int currentStep() const { return current_; }
+    const QList<Step>& steps() const { return steps_; }
+
+private:
+    void play();
+    QString run(const Step& step);
+    QString runTab(const Step& step);
+    QString runDeveloper(const Step& step);
+    QString runClick(const QString& name);
+    QString runType(const Step& step);
+    QString runKey(const Step& step);
+    QString runUntil(const Step& step);
+    QString runShot(const Step& step);
+    QString requestClose();
+
+    QPointer<QWidget> window_;
+    ProviderContainer& container_;
+    QList<Step> steps_;
+    PlayerOptions options_;
+    QString failure_;
+    bool completed_ = false;
+    int current_ = -1;
+};
+
+}  // namespace zv::tour

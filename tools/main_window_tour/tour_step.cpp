@@ -1,0 +1,166 @@
+#include "tour_step.h"
+
+#include <QKeySequence>
+#include <QRegularExpression>
+
+namespace zv::tour {
+
+namespace {
+
+QStringList splitSteps(const QString& text) {
+    QStringList parts;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\\' && i + 1 < text.size() && (text[i + 1] == u';' || text[i + 1] == u'\\')) {
+            current += text[++i];
+        } else if (c == u';') {
+            parts << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts << current;
+    return parts;
+}
+
+// Picture names become file names inside the shots folder, so they may not leave it.
+bool isSafePictureName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    return pattern.match(name).hasMatch() && !name.contains(QStringLiteral(".."));
+}
+
+bool isValidKeySequence(const QString& text) {
+    const QKeySequence seq = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (seq.isEmpty()) return false;
+    for (int i = 0; i < seq.count(); ++i) {
+        if (seq[i].key() == Qt::Key_unknown) return false;
+    }
+    return true;
+}
+
+// Returns an empty string when the step is well formed, else why not.
+QString parseOne(const QString& text, Step& step) {
+    step.text = text;
+    if (text == QStringLiteral("quit")) {
+        step.kind = StepKind::quit;
+        return {};
+    }
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 0) return QStringLiteral("expected <kind>:<argument> or quit");
+    const QString kind = text.left(colon).trimmed();
+    const QString arg = text.mid(colon + 1);
+    if (kind == QStringLiteral("quit")) return QStringLiteral("quit takes no argument");
+
+    auto nameAndValue = [&](bool valueAllowed) -> QString {
+        const qsizetype eq = arg.indexOf(u'=');
+        step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
+        if (step.target.isEmpty()) return QStringLiteral("an objectName is needed");
+        if (eq >= 0) {
+            if (!valueAllowed) return QStringLiteral("takes no '=<text>'");
+            step.hasValue = true;
+            step.value = arg.mid(eq + 1);
+        }
+        return {};
+    };
+
+    if (kind == QStringLiteral("tab")) {
+        step.kind = StepKind::tab;
+        step.target = arg.trimmed();
+        return step.target.isEmpty() ? QStringLiteral("a tab label is needed") : QString();
+    }
+    if (kind == QStringLiteral("developer")) {
+        step.kind = StepKind::developer;
+        const QString mode = arg.trimmed();
+        if (mode != QStringLiteral("on") && mode != QStringLiteral("off"))
+            return QStringLiteral("expected on or off");
+        step.on = mode == QStringLiteral("on");
+        return {};
+    }
+    if (kind == QStringLiteral("click")) {
+        step.kind = StepKind::click;
+        return nameAndValue(false);
+    }
+    if (kind == QStringLiteral("type")) {
+        step.kind = StepKind::type;
+        const QString why = nameAndValue(true);
+        if (!why.isEmpty()) return why;
+        return step.hasValue ? QString() : QStringLiteral("expected type:<objectName>=<text>");
+    }
+    if (kind == QStringLiteral("until")) {
+        step.kind = StepKind::until;
+        return nameAndValue(true);
+    }
+    if (kind == QStringLiteral("key")) {
+        step.kind = StepKind::key;
+        step.target = arg.trimmed();
+        return isValidKeySequence(step.target) ? QString() : QStringLiteral("not a key sequence");
+    }
+    if (kind == QStringLiteral("wait")) {
+        step.kind = StepKind::wait;
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
+        const QString ms = arg.trimmed();
+        if (!digits.match(ms).hasMatch()) return QStringLiteral("expected milliseconds");
+        step.ms = ms.toInt();
+        if (step.ms > kMaxWaitMs) return QStringLiteral("at most %1 ms").arg(kMaxWaitMs);
+        return {};
+    }
+    if (kind == QStringLiteral("shot")) {
+        step.kind = StepKind::shot;
+        step.target = arg.trimmed();
+        return isSafePictureName(step.target)
+                   ? QString()
+                   : QStringLiteral("a picture name is letters, digits, '.', '_' and '-' (no folders)");
+    }
+    return QStringLiteral("unknown step kind '%1'").arg(kind);
+}
+
+}  // namespace
+
+ParseResult parseSteps(const QString& steps) {
+    ParseResult result;
+    int number = 0;
+    for (const QString& part : splitSteps(steps)) {
+        const QString text = part.trimmed();
+        if (text.isEmpty()) continue;
+        ++number;
+        Step step;
+        const QString why = parseOne(text, step);
+        if (!why.isEmpty()) {
+            result.steps.clear();
+            result.error = QStringLiteral("step %1 \"%2\": %3").arg(number).arg(text, why);
+            return result;
+        }
+        result.steps << step;
+    }
+    if (result.steps.isEmpty()) result.error = QStringLiteral("no steps given");
+    return result;
+}
+
+const QList<Scene>& scenes() {
+    static const QList<Scene> all{
+        {QStringLiteral("tabs"),
+         QStringLiteral("each of the four tabs, then developer mode on, each a picture"),
+         QStringLiteral("tab:Settings;shot:tab-settings;"
+                        "tab:Tools;shot:tab-tools;"
+                        "tab:Simulation;shot:tab-simulation;"
+                        "tab:Labs (beta);shot:tab-labs;"
+                        "developer:on;tab:Tools;shot:developer-mode")},
+        {QStringLiteral("developer"),
+         QStringLiteral("developer mode on and off by its key sequences: the Tools tab with and without the "
+                        "Developer Tool panel"),
+         QStringLiteral("tab:Tools;developer:on;until:developerToolContent;shot:developer-on;"
+                        "developer:off;wait:300;shot:developer-off")},
+    };
+    return all;
+}
+
+const Scene* findScene(const QString& name) {
+    for (const Scene& s : scenes()) {
+        if (s.name == name) return &s;
+    }
+    return nullptr;
+}
+
+}  // namespace zv::tour

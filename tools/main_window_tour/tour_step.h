@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace zv::tour {
+
+enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit };
+
+// One step of a tour, as parsed from its text form.
+struct Step {
+    StepKind kind = StepKind::quit;
+    QString text;    // the step as written, for messages
+    QString target;  // tab label, objectName, key sequence or picture name
+    QString value;   // text to type, or text to wait for
+    bool hasValue = false;
+    bool on = false;  // developer mode
+    int ms = 0;       // wait
+
+    bool operator==(const Step&) const = default;
+};
+
+struct ParseResult {
+    QList<Step> steps;
+    QString error;  // empty when every step parsed; else names the step and why
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Parses 'step;step;...'. A literal ';' in a step is written '\;', a backslash '\\'. Empty steps
+// are skipped.
+ParseResult parseSteps(const QString& steps);
+
+struct Scene {
+    QString name;
+    QString description;
+    QString steps;
+};
+
+// The named tours kept in the program.
+const QList<Scene>& scenes();
+const Scene* findScene(const QString& name);
+
+// Longest a wait step may ask for.
+inline constexpr int kMaxWaitMs = 600000;
+
+}  // namespace zv::tour
