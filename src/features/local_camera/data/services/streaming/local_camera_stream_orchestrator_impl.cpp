@@ -353,7 +353,7 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleError(std::shared_ptr<Run
                                                              std::shared_ptr<const LocalCameraStreamErrorEvent> event) {
     // The stream ends here: the log says which camera and why, whatever the sinks do with it.
     const LocalCameraStreamRequest& request = runtime->session.request;
-    devLogError(QStringLiteral("Local camera stream ended with an error"), kTag,
+    devLogError(QStringLiteral("Local camera stream ended with an error"), kOrchestratorTag,
                 QStringLiteral("%1 (code %2)").arg(localCameraStreamErrorMeaning(event->errorCode())).arg(event->errorCode()),
                 std::nullopt,
                 LogData{{QStringLiteral("streamKey"), runtime->session.key.id()},
