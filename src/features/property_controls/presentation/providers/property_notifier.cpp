@@ -22,7 +22,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("PropertyNotifier");
+const QString kPropertyNotifierTag = QStringLiteral("PropertyNotifier");
 
 QString secondsText(int ms) { return QString::number(ms / 1000.0); }
 
@@ -90,7 +90,7 @@ bool PropertyNotifier::checkUsable() {
 }
 
 void PropertyNotifier::setError(const QString& message) {
-    devLogWarning(QStringLiteral("Error for %1: %2").arg(propertyId_.name(), message), kTag);
+    devLogWarning(QStringLiteral("Error for %1: %2").arg(propertyId_.name(), message), kPropertyNotifierTag);
     setState(PropertyState::error(message));
 }
 
@@ -101,7 +101,7 @@ QCoro::Task<> PropertyNotifier::load() {
         co_return;
     }
     const QString name = propertyId_.name();
-    devLogInfo(QStringLiteral("Loading property %1 for %2").arg(name, target_.displayName), kTag);
+    devLogInfo(QStringLiteral("Loading property %1 for %2").arg(name, target_.displayName), kPropertyNotifierTag);
     setState(PropertyState::loading());
 
     QPointer<PropertyNotifier> self(this);
@@ -153,7 +153,7 @@ QCoro::Task<> PropertyNotifier::setValue(int value) {
     if (!self) co_return;
     if (failure) {
         // The failure event the use case announced decides the state.
-        devLogWarning(QStringLiteral("Failed to set %1: %2").arg(propertyId_.name(), errorMapper_.map(failure)), kTag);
+        devLogWarning(QStringLiteral("Failed to set %1: %2").arg(propertyId_.name(), errorMapper_.map(failure)), kPropertyNotifierTag);
         co_return;
     }
     const Property base = state().isLoaded() && state().property ? *state().property : current;
@@ -181,7 +181,7 @@ void PropertyNotifier::onEvent(const PropertyEvent& event) {
         if (keep) {
             devLogWarning(QStringLiteral("Keeping loaded state for %1 after %2 failure: %3")
                               .arg(propertyId_.name(), failed->operation(), failed->reason()),
-                          kTag);
+                          kPropertyNotifierTag);
             return;
         }
         setError(failed->reason());

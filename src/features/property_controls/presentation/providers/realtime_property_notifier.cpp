@@ -17,7 +17,7 @@ namespace zv {
 
 namespace {
 
-const QString kTag = QStringLiteral("RealtimePropertyNotifier");
+const QString kRealtimeTag = QStringLiteral("RealtimePropertyNotifier");
 
 QCoro::Task<int> readLive(std::shared_ptr<PropertyRepository> repository, RealtimePropertyId id,
                           PropertyOperationTarget target) {
@@ -109,7 +109,7 @@ QCoro::Task<> RealtimePropertyNotifier::load() {
         co_return;
     }
     const QString text = errorMapper_.map(failure);
-    devLogWarning(QStringLiteral("Failed to load %1: %2").arg(propertyIdName(propertyId_), text), kTag);
+    devLogWarning(QStringLiteral("Failed to load %1: %2").arg(propertyIdName(propertyId_), text), kRealtimeTag);
     setState(RealtimePropertyState::error(text));
 }
 
