@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "app/workspace/interim_camera_chooser.h"
 #include "features/local_camera/presentation/widgets/route_config_button.h"
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
@@ -22,9 +23,9 @@ QWidget* withRouteConfigButton(ProviderContainer& container, QWidget* content) {
     return column;
 }
 
+// Interim chooser until the camera information panel exists.
 QWidget* cameraInformation(ProviderContainer& container) {
-    return withRouteConfigButton(container, new WorkspacePlaceholderContent(QStringLiteral("Camera Information"),
-                                                                            QStringLiteral("CameraInformation")));
+    return withRouteConfigButton(container, new InterimCameraChooser(container));
 }
 
 QWidget* cameraPreview(ProviderContainer&) {

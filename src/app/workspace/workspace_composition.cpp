@@ -8,6 +8,7 @@
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
+#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -47,6 +48,25 @@ void composeWorkspace(ProviderContainer& container) {
         QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
                          [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
         return value;
+    });
+    // A Bralix main camera swaps the local-only panels for the network ones.
+    container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {
+        auto type = c.readShared(currentCrossFeatureCameraTypeProvider);
+        auto kind = std::make_shared<WorkspaceMainCameraKindNotifier>();
+        kind->setIsBralixCamera(type->state() == CameraType::bralix);
+        QObject::connect(type.get(), &NotifierBase::changed, kind.get(), [k = kind.get(), t = type.get()] {
+            k->setIsBralixCamera(t->state() == CameraType::bralix);
+        });
+        return kind;
+    });
+    // The firmware panel follows the selected main camera.
+    container.overrideFactory<FirmwareLocalCameraContextNotifier>(firmwareLocalCameraContextProvider, [](ProviderContainer& c) {
+        auto camera = c.readShared(cameraInformationNotifierProvider);
+        auto context = std::make_shared<FirmwareLocalCameraContextNotifier>(camera->state());
+        QObject::connect(camera.get(), &NotifierBase::changed, context.get(), [ctx = context.get(), cam = camera.get()] {
+            ctx->setMainCameraState(cam->state());
+        });
+        return context;
     });
     container.overrideFactory<CurrentWorkspaceSurface>(currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
         auto tab = c.readShared(currentTabProvider);

@@ -10,6 +10,7 @@
 #include "app/presentation/widgets/tab_buttons.h"
 #include "app/providers/user_event_log_bridge_provider.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
+#include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
 
 namespace zv {
 
@@ -53,8 +54,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, TabSwitch tabSwitch, Conten
 QWidget* HomeScreen::wrapped(ProviderContainer& container, HomeScreen* home) {
     QWidget* w =
         new PassThroughListenerPlaceholder(QStringLiteral("placeholder-app-update-startup-listener"), home);
-    w = new PassThroughListenerPlaceholder(QStringLiteral("placeholder-camera-selection-feedback-listener"),
-                                           w);
+    w = new CameraSelectionFeedbackListener(container, w);
     w = new PassThroughListenerPlaceholder(QStringLiteral("placeholder-local-camera-application-listener"),
                                            w);
     return new DeveloperModeShortcutListener(container, w);
