@@ -139,17 +139,6 @@ function(zv_pch_donor name)
   target_precompile_headers(${name} PRIVATE ${A_HEADERS})
 endfunction()
 
-# Every target created below `dir`, recursively.
-function(zv_targets_below dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub IN LISTS subdirs)
-    zv_targets_below(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 # Every target `target` links, directly or through others (imported ones included), by name.
 function(zv_link_closure target out)
   get_property(known GLOBAL PROPERTY ZV_CLOSURE_${target} SET)
@@ -208,7 +197,8 @@ function(zv_finish_targets)
     zv_pch_donor(zv_pch_std HEADERS ${ZV_PCH_STD})
   endif()
 
-  zv_targets_below(${CMAKE_SOURCE_DIR} targets)
+  # zv_collect_targets: cmake/ZvLayers.cmake, included by the root before this runs.
+  zv_collect_targets(${CMAKE_SOURCE_DIR} targets)
   foreach(t IN LISTS targets)
     get_target_property(type ${t} TYPE)
     if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE|OBJECT_LIBRARY)$"
