@@ -5,10 +5,13 @@
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/providers/developer_mode_provider.h"
 #include "app/providers/feature_user_event_log_bridges.h"
+#include "app/services/unhandled_failure_reporter.h"
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
+#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -68,6 +71,20 @@ void composeWorkspace(ProviderContainer& container) {
         });
         return context;
     });
+    // An update that reset or broke the main camera ends with its selection cleared: the session it
+    // leaves behind answers nothing any more.
+    container.overrideFactory<GuardedFirmwareMainPreviewAccess>(
+        guardedFirmwareMainPreviewAccessProvider, [](ProviderContainer& c) {
+            auto access =
+                std::make_shared<GuardedFirmwareMainPreviewAccess>(c.readShared(mainCameraLifecycleGuardProvider));
+            std::weak_ptr<CameraInformationNotifier> camera = c.readShared(cameraInformationNotifierProvider);
+            access->setSelectionClearer([camera] {
+                if (auto notifier = camera.lock()) {
+                    runReportingFailures(notifier->clearSelection(), QStringLiteral("FirmwareManagement"));
+                }
+            });
+            return access;
+        });
     container.overrideFactory<CurrentWorkspaceSurface>(currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
         auto tab = c.readShared(currentTabProvider);
         auto surface = std::make_shared<CurrentWorkspaceSurface>([tab] { return workspaceSurfaceForTab(tab->state()); });

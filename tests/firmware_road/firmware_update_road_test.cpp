@@ -1,0 +1,461 @@
+// Firmware updates through everything a user's update goes through: the catalogue peer on loopback,
+// the verified download, the real plug-in host with the simulated camera SDK (whose write log
+// records every image that reaches a camera) and the application's own wiring.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "app/workspace/workspace_composition.h"
+#include "core/config/maker_service_settings.h"
+#include "core/di/provider_container.h"
+#include "core/errors/app_errors.h"
+#include "core/preferences/preference_providers.h"
+#include "core/preferences/preference_store.h"
+#include "embedder/plugin_host.h"
+#include "embedder/plugin_host_provider.h"
+#include "features/bralix/di/bralix_discovery_providers.h"
+#include "features/bralix/domain/services/background_bralix_discovery_service.h"
+#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "features/firmware_management/data/repositories/firmware_repository_impl.h"
+#include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
+#include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
+#include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
+#include "features/firmware_management/presentation/widgets/firmware_information_content.h"
+#include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
+#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/domain/entities/local_camera.h"
+#include "features/local_camera/presentation/providers/watch_token.h"
+#include "firmware_catalogue_peer.h"
+#include "frame_stats.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
+#include "support/simulated_sdk_host.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+const QString kUsbPath = QStringLiteral("/dev/video0");
+const QString kUsbName = QStringLiteral("HZC-AR0234-C");
+
+class NoBralixDiscovery final : public BackgroundBralixDiscoveryService {
+public:
+    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override { co_return; }
+    QCoro::Task<void> stop() override { co_return; }
+    bool isRunning() const override { return true; }
+};
+
+// Handles the test opened itself, by device path.
+class OpenedHandles final : public FirmwareCameraHandleResolver {
+public:
+    QMap<QString, ZnCameraHandle> handles;
+    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
+        if (!handles.contains(devicePath)) return std::nullopt;
+        return handles.value(devicePath);
+    }
+};
+
+struct WriteRecord {
+    QString target;
+    QString sha256;
+    QString camera;
+    QString devicePath;
+};
+
+struct Outcome {
+    QStringList events;
+    std::optional<QString> error;
+};
+
+QCoro::Task<Outcome> collect(FirmwareUpdateStream stream) {
+    Outcome out;
+    try {
+        while (true) {
+            auto next = stream.next();
+            auto event = co_await std::move(next);
+            if (!event) break;
+            out.events << describeFirmwareUpdateEvent(*event);
+        }
+    } catch (const std::exception& e) {
+        out.error = errorText(e);
+    }
+    co_return out;
+}
+
+QCoro::Task<std::pair<Outcome, Outcome>> collectBoth(FirmwareUpdateStream a, FirmwareUpdateStream b) {
+    // Both streams are read from the start, so both downloads run before either flash.
+    auto first = collect(std::move(a));
+    auto second = collect(std::move(b));
+    Outcome one = co_await std::move(first);
+    Outcome two = co_await std::move(second);
+    co_return std::make_pair(one, two);
+}
+
+class FirmwareUpdateRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sdkDir.isValid() && home.isValid());
+        writeLog = sdkDir.filePath(QStringLiteral("writes.jsonl"));
+        const QByteArray scenario =
+            QStringLiteral(R"({"timing": {"openMs": 1, "flashMs": 200, "reenumerateMs": %2}, "writeLog": "%1"})")
+                .arg(writeLog)
+                .arg(reenumerateMs())
+                .toUtf8();
+        const QString loadError = loadSimulatedSdk(*host, sdkDir, scenario);
+        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
+        handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+        ASSERT_NE(handleStats, nullptr);
+        QString peerError;
+        ASSERT_TRUE(peer.start(QStringLiteral("127.0.0.1"), 0, &peerError)) << peerError.toStdString();
+
+        container.overrideWith(pluginHostProvider, host);
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
+                                                                 std::make_shared<NoBralixDiscovery>());
+        container.overrideWith<const QString>(makerServiceBaseUrlProvider,
+                                              std::make_shared<const QString>(peer.baseUrl()));
+        const QString homePath = home.path();
+        container.overrideWith<const FirmwareDownloadPathResolver>(
+            firmwareDownloadPathResolverProvider,
+            std::make_shared<const FirmwareDownloadPathResolver>(
+                [homePath](const char*) -> std::optional<QString> { return homePath; }));
+        // The application's wiring: the firmware panel follows the selection, an update that
+        // reset the camera clears it.
+        composeWorkspace(container);
+        optionsWatch = container.read(crossFeatureCameraOptionsProvider).watch();
+        ASSERT_TRUE(waitUntil([this] { return listed(kUsbPath); }, 15000));
+    }
+
+    // How long a restarted camera stays away from discovery; 0: it never leaves.
+    virtual int reenumerateMs() const { return 1500; }
+
+    void TearDown() override {
+        optionsWatch = {};
+        container.disposeAll();
+        host->shutdown();
+    }
+
+    bool listed(const QString& id) {
+        for (const auto& option : container.read(crossFeatureCameraOptionsProvider).state()) {
+            if (option.id == id) return true;
+        }
+        return false;
+    }
+
+    CameraInformationNotifier& camera() { return container.read(cameraInformationNotifierProvider); }
+    FirmwareRepository& repository() { return container.read(firmwareRepositoryProvider); }
+
+    void selectUsbCamera() {
+        await(camera().selectCamera(kUsbPath));
+        ASSERT_EQ(camera().state().status, MainCameraSelectionStatus::selected)
+            << camera().state().errorMessage.value_or(QString()).toStdString();
+    }
+
+    FirmwareLocalCameraContext mainCamera() {
+        const auto context = container.read(firmwareLocalCameraContextProvider).camera();
+        if (!context) throw std::runtime_error("no main camera");
+        return *context;
+    }
+
+    FirmwareArtifact catalogueArtifact(const QString& product, FirmwareKind kind, const QString& version) {
+        auto detail = await(repository().getVersionDetail(FirmwareChannel::stable, kind, FirmwareMcuType::none,
+                                                          product, version));
+        if (detail.artifacts.isEmpty()) throw std::runtime_error("the catalogue has no artifact");
+        return detail.artifacts.first();
+    }
+
+    QString digestOf(const FirmwareArtifact& artifact) const {
+        const auto bytes = peer.artifactBytes(artifact.artifactName);
+        return bytes ? QString::fromLatin1(fwpeer::FirmwareCataloguePeer::sha256Hex(*bytes)) : QString();
+    }
+
+    QList<WriteRecord> writes() const {
+        QList<WriteRecord> records;
+        QFile file(writeLog);
+        if (!file.open(QIODevice::ReadOnly)) return records;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.trimmed().isEmpty()) continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            records << WriteRecord{o.value("target").toString(), o.value("sha256").toString(),
+                                   o.value("camera").toString(), o.value("devicePath").toString()};
+        }
+        return records;
+    }
+
+    QDir downloadFolder() const {
+        return QDir(QDir(home.path()).filePath(QStringLiteral(".local/share/ZantriViewer/firmware")));
+    }
+    QStringList leftoverFolders() const {
+        return downloadFolder().entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    // Runs one update through the dialog's notifier (which holds the main camera's guard) and
+    // waits for its end.
+    FirmwareUpdateState runUpdate(const FirmwareUpdateRequest& request) {
+        auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
+        notifier->reset();
+        notifier->start(request);
+        const bool ended = waitUntil(
+            [&] {
+                const auto s = notifier->state().status;
+                return s == FirmwareUpdateStatus::success || s == FirmwareUpdateStatus::error;
+            },
+            20000);
+        EXPECT_TRUE(ended) << "the update did not end";
+        return notifier->state();
+    }
+
+    int openCameras() const {
+        ZantrisdkSimHandleStats s{};
+        handleStats(&s);
+        return s.openCameras;
+    }
+
+    static bool names(const QString& entry, const QString& path) {
+        return entry == path || entry.endsWith(QLatin1Char('(') + path + QLatin1Char(')'));
+    }
+
+    bool discoveredNow(const QString& path) {
+        auto& gateway = container.read(quorbelDeviceDatasourceProvider);
+        const QStringList found = await(gateway.discoverDevices());
+        for (const QString& entry : found) {
+            if (names(entry, path)) return true;
+        }
+        return false;
+    }
+
+    QTemporaryDir sdkDir;
+    QTemporaryDir home;
+    QString writeLog;
+    std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
+    ZantrisdkSimHandleStatsFn handleStats = nullptr;
+    fwpeer::FirmwareCataloguePeer peer;
+    ProviderContainer container;
+    WatchToken optionsWatch;
+};
+
+TEST_F(FirmwareUpdateRoad, CatalogueVersionIsDownloadedVerifiedFlashedAndReadBackAfterTheCameraReturns) {
+    selectUsbCamera();
+    QWidget window;
+    window.resize(700, 400);
+    auto* panel = new FirmwareInformationContent(container, &window);
+    panel->resize(700, 400);
+    window.show();
+    auto uvcText = [&] {
+        auto* label = panel->findChild<QLabel*>(QStringLiteral("firmwareRowVersion_uvc"));
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return uvcText() == QLatin1String("2.1.4"); })) << uvcText().toStdString();
+
+    const FirmwareArtifact artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    ASSERT_TRUE(artifact.sha256.has_value());
+    EXPECT_EQ(*artifact.sha256, digestOf(artifact));
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = FirmwareKind::uvc;
+    request.artifact = artifact;
+    request.uvcFirmwareVersion = QStringLiteral("2.1.4");
+    const FirmwareUpdateState end = runUpdate(request);
+    ASSERT_EQ(end.status, FirmwareUpdateStatus::success) << end.message.toStdString();
+
+    // Exactly the catalogue's image reached exactly that camera, and the file stays under its name.
+    const QList<WriteRecord> written = writes();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(written[0].target, QStringLiteral("usb_upgrade_with_program_mode"));
+    EXPECT_EQ(written[0].sha256, *artifact.sha256);
+    EXPECT_EQ(written[0].camera, kUsbName);
+    EXPECT_EQ(written[0].devicePath, kUsbPath);
+    EXPECT_TRUE(downloadFolder().exists(QStringLiteral("HZC-AR0234-C_uvc_2.2.0.img")))
+        << downloadFolder().entryList().join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(leftoverFolders(), QStringList{});
+
+    // The bridge restarts in its new firmware: the camera leaves discovery, its old handle is gone,
+    // and it comes back.
+    const ZnCameraHandle oldHandle = container.read(localCameraMainSessionStoreProvider).mainLocalSession->session().handle;
+    EXPECT_FALSE(discoveredNow(kUsbPath)) << "the camera re-enumerates after a program-mode flash";
+    auto& gateway = container.read(quorbelDeviceDatasourceProvider);
+    try {
+        await(gateway.startStreaming(oldHandle));
+        ADD_FAILURE() << "the handle from before the restart still works";
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(errorText(e).contains(QLatin1String("-7"))) << errorText(e).toStdString();
+    }
+    ASSERT_TRUE(waitUntil([&] { return discoveredNow(kUsbPath); }, 10000));
+
+    // Selected again, the camera shows the new version as the latest one.
+    camera().refreshOptions();
+    ASSERT_TRUE(waitUntil([this] {
+        return camera().state().status == MainCameraSelectionStatus::none && listed(kUsbPath);
+    }, 15000));
+    selectUsbCamera();
+    EXPECT_EQ(await(repository().readCurrentFirmwareVersion(mainCamera(), FirmwareKind::uvc)), QStringLiteral("2.2.0"));
+    EXPECT_TRUE(waitUntil([&] { return uvcText() == QLatin1String("2.2.0 (latest)"); })) << uvcText().toStdString();
+}
+
+TEST_F(FirmwareUpdateRoad, AWrongDigestOrACutBodyNeverReachesTheCamera) {
+    selectUsbCamera();
+    const FirmwareArtifact artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    struct Case {
+        const char* name;
+        fwpeer::Fault fault;
+    };
+    fwpeer::Fault wrongDigest(QStringLiteral("/files/*"), 1);
+    wrongDigest.wrongDigest = true;
+    fwpeer::Fault cut(QStringLiteral("/files/*"), 1);
+    cut.cutAfter = 1000;
+    for (const Case& c : {Case{"wrong digest", wrongDigest}, Case{"cut body", cut}}) {
+        SCOPED_TRACE(c.name);
+        peer.clearFaults();
+        peer.addFault(c.fault);
+        FirmwareUpdateRequest request;
+        request.camera = mainCamera();
+        request.kind = FirmwareKind::uvc;
+        request.artifact = artifact;
+        const FirmwareUpdateState end = runUpdate(request);
+        EXPECT_EQ(end.status, FirmwareUpdateStatus::error);
+        EXPECT_FALSE(end.cameraReleased) << "nothing was flashed, the session stays usable";
+        EXPECT_EQ(writes().size(), 0) << "no image reached the SDK";
+        EXPECT_EQ(downloadFolder().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(await(repository().readCurrentFirmwareVersion(mainCamera(), FirmwareKind::uvc)),
+                  QStringLiteral("2.1.4"));
+    }
+}
+
+TEST_F(FirmwareUpdateRoad, TwoUpdatesWhoseFilesShareANameFlashTheirOwnImages) {
+    // Two cameras opened side by side, as the batch update opens them.
+    auto& gateway = container.read(quorbelDeviceDatasourceProvider);
+    const QStringList found = await(gateway.discoverDevices());
+    auto handles = std::make_shared<OpenedHandles>();
+    for (const QString& path : {kUsbPath, QStringLiteral("/dev/video6")}) {
+        int index = -1;
+        for (int i = 0; i < found.size(); ++i) {
+            if (names(found[i], path)) index = i;
+        }
+        ASSERT_GE(index, 0) << path.toStdString();
+        const ZnCameraHandle handle = await(gateway.initDevice(index));
+        await(gateway.openCamera(handle));
+        handles->handles.insert(path, handle);
+    }
+    FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
+    auto repo = std::make_shared<FirmwareRepositoryImpl>(container.readShared(firmwareApiDatasourceProvider),
+                                                         container.readShared(quorbelDeviceDatasourceProvider),
+                                                         handles, nullptr, nullptr, fast);
+    auto paths = container.readShared(firmwareDownloadPathResolverProvider);
+    auto files = std::make_shared<const FirmwareUpdateFileResolver>(
+        repo, [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
+    UpdateUvcFirmwareUseCase update(repo, files);
+
+    // The catalogue's two images, served under one file name from two places.
+    const FirmwareArtifact usbImage = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    const FirmwareArtifact ehdrImage =
+        catalogueArtifact(QStringLiteral("HZB-AR0822-C"), FirmwareKind::uvc, QStringLiteral("2.4.0"));
+    const QByteArray usbBytes = *peer.artifactBytes(usbImage.artifactName);
+    const QByteArray ehdrBytes = *peer.artifactBytes(ehdrImage.artifactName);
+    peer.addRoute([usbBytes, ehdrBytes](const fwpeer::RequestRecord& r) -> std::optional<fwpeer::RouteAnswer> {
+        if (r.pathSegments.size() != 2 || r.pathSegments[1] != QLatin1String("bridge.img")) return std::nullopt;
+        if (r.pathSegments[0] == QLatin1String("a")) return fwpeer::RouteAnswer{200, usbBytes, "application/octet-stream"};
+        if (r.pathSegments[0] == QLatin1String("b")) return fwpeer::RouteAnswer{200, ehdrBytes, "application/octet-stream"};
+        return std::nullopt;
+    });
+    auto sameName = [this](FirmwareArtifact a, const char* folder) {
+        a.url = peer.baseUrl() + QStringLiteral("/%1/bridge.img").arg(QLatin1String(folder));
+        a.artifactName = QStringLiteral("bridge.img");
+        return a;
+    };
+    auto requestFor = [](const QString& name, const QString& path, FirmwareArtifact artifact) {
+        UsbLocalCamera camera(name, path, ZnCameraInterfaceType::usb, {}, std::nullopt, ZnUsbDeviceSpeed::superSpeed,
+                              {}, {}, {}, {}, {});
+        FirmwareUpdateRequest r;
+        r.camera = FirmwareLocalCameraContext::fromPreparedCamera(camera);
+        r.kind = FirmwareKind::uvc;
+        r.artifact = std::move(artifact);
+        return r;
+    };
+    auto both = collectBoth(update(requestFor(kUsbName, kUsbPath, sameName(usbImage, "a"))),
+                            update(requestFor(QStringLiteral("HZB-AR0822-C"), QStringLiteral("/dev/video6"),
+                                              sameName(ehdrImage, "b"))));
+    const auto [usbOutcome, ehdrOutcome] = await(std::move(both));
+    ASSERT_EQ(usbOutcome.error.value_or(QString()).toStdString(), "");
+    ASSERT_EQ(ehdrOutcome.error.value_or(QString()).toStdString(), "");
+
+    QMap<QString, QString> flashedDigest;
+    for (const WriteRecord& w : writes()) flashedDigest.insert(w.devicePath, w.sha256);
+    EXPECT_EQ(flashedDigest.size(), 2);
+    EXPECT_EQ(flashedDigest.value(kUsbPath), *usbImage.sha256);
+    EXPECT_EQ(flashedDigest.value(QStringLiteral("/dev/video6")), *ehdrImage.sha256);
+    EXPECT_NE(*usbImage.sha256, *ehdrImage.sha256);
+    // One of the two stays under the shared name; no private folder is left.
+    QFile kept(downloadFolder().filePath(QStringLiteral("bridge.img")));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray keptBytes = kept.readAll();
+    EXPECT_TRUE(keptBytes == usbBytes || keptBytes == ehdrBytes);
+    EXPECT_EQ(leftoverFolders(), QStringList{});
+}
+
+// The camera stays in discovery after its reset, so nothing but "OK" can clear the selection.
+class FirmwareUpdateRoadWithoutReenumeration : public FirmwareUpdateRoad {
+protected:
+    int reenumerateMs() const override { return 0; }
+};
+
+TEST_F(FirmwareUpdateRoadWithoutReenumeration, OkAfterASensorUpdateThatResetTheCameraClearsTheSelection) {
+    selectUsbCamera();
+    ASSERT_EQ(openCameras(), 1);
+    const FirmwareArtifact artifact = catalogueArtifact(kUsbName, FirmwareKind::sensor, QStringLiteral("1.1.0"));
+
+    QWidget window;
+    window.resize(900, 700);
+    window.show();
+    std::optional<bool> closedWith;
+    auto run = [](ProviderContainer* c, QWidget* w, FirmwareLocalCameraContext cam, FirmwareArtifact a,
+                  std::optional<bool>* out) -> QCoro::Task<void> {
+        const std::optional<QString> uvc = QStringLiteral("2.1.4");  // before 23.12.01: the bridge is reset
+        auto shown = FirmwareUpdateDialog::show(*c, w, cam, FirmwareKind::sensor, uvc, a);
+        const bool r = co_await std::move(shown);
+        *out = r;
+    };
+    auto running = run(&container, &window, mainCamera(), artifact, &closedWith);
+    settle();
+    auto* dialog = window.findChild<FirmwareUpdateDialog*>(QStringLiteral("firmwareUpdateDialog"));
+    ASSERT_TRUE(dialog);
+    auto press = [&](const char* name) {
+        auto* button = dialog->findChild<ThemedTextButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(button && button->isVisible() && button->params().onPressed) << name;
+        button->params().onPressed();
+    };
+    auto title = [&] { return dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateTitle"))->text(); };
+    press("firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return title() == QLatin1String("Congrats!") || title() == QLatin1String("Error"); },
+                          20000));
+    ASSERT_EQ(title(), QStringLiteral("Congrats!"))
+        << dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateMessage"))->text().toStdString();
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateMessage"))->text(),
+              QStringLiteral("Updated Successfully!\nPlease select the camera to refresh."));
+    EXPECT_EQ(writes().size(), 1);
+    EXPECT_EQ(camera().state().status, MainCameraSelectionStatus::selected) << "cleared only on OK";
+
+    press("firmwareUpdateOkButton");
+    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
+    EXPECT_TRUE(*closedWith);
+    ASSERT_TRUE(waitUntil([this] { return camera().state().status == MainCameraSelectionStatus::none; }));
+    EXPECT_FALSE(container.read(localCameraMainSessionStoreProvider).mainLocalSession);
+    EXPECT_FALSE(container.read(firmwareLocalCameraContextProvider).camera());
+    EXPECT_EQ(openCameras(), 0) << "the stale session is released, not used again";
+}
+
+}  // namespace
+}  // namespace zv::test
