@@ -38,6 +38,9 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"shot:tab-settings", StepKind::shot, "tab-settings", nullptr},
         {"shot:a.b_c", StepKind::shot, "a.b_c", nullptr},
         {"quit", StepKind::quit, "", nullptr},
+        {"select:/dev/video0", StepKind::select, "/dev/video0", nullptr},
+        {"select: 127.0.0.2 ", StepKind::select, "127.0.0.2", nullptr},
+        {"pick:firmwareVersionList=2.2.0 (latest)", StepKind::pick, "firmwareVersionList", "2.2.0 (latest)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -85,6 +88,10 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"shot:.hidden", "picture name"},
         {"quit:now", "no argument"},
         {"jump:home", "unknown step kind 'jump'"},
+        {"select:", "device path or camera address"},
+        {"pick:list", "pick:<objectName>=<row text>"},
+        {"pick:list=", "pick:<objectName>=<row text>"},
+        {"pick:=2.2.0", "objectName"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -11,6 +11,7 @@
 
 #include "app/run_application.h"
 #include "app/windowing/data/services/app_main_window.h"
+#include "tour_peers.h"
 #include "tour_player.h"
 #include "tour_step.h"
 
@@ -26,7 +27,8 @@ int usage(const QString& why) {
                  "usage: main_window_tour (--steps 'step;step;...' | --scene NAME) [--shots FOLDER]\n"
                  "       main_window_tour --list-scenes\n"
                  "steps: tab:<label>  developer:on|off  click:<objectName>  type:<objectName>=<text>\n"
-                 "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n");
+                 "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n"
+                 "       select:<device path or camera address>  pick:<list objectName>=<row text>\n");
     return 2;
 }
 
@@ -81,6 +83,15 @@ int main(int argc, char** argv) {
         if (step.kind == zv::tour::StepKind::shot && shotsDir.isEmpty()) {
             return usage(QStringLiteral("\"%1\" needs --shots FOLDER").arg(step.text));
         }
+    }
+
+    // The simulated Bralix cameras and firmware catalogue answer on loopback while the tour runs.
+    zv::tour::PeerProcess bralixPeer;
+    zv::tour::PeerProcess cataloguePeer;
+    const std::string peerError = zv::tour::startTourPeers(bralixPeer, cataloguePeer);
+    if (!peerError.empty()) {
+        printErr(QString::fromStdString(peerError));
+        return 1;
     }
 
     zv::tour::PlayerOptions options;

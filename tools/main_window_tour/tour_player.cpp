@@ -1,6 +1,9 @@
 #include "tour_player.h"
 
+#include <memory>
+
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -13,8 +16,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/providers/developer_mode_provider.h"
 #include "core/di/provider_container.h"
+#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
 
 namespace zv::tour {
 
@@ -99,6 +106,13 @@ QWidget* keyTarget(QWidget* window) {
     return window;
 }
 
+// The selection queues behind any other change of the main camera; done is set once it ran.
+QCoro::Task<void> selectAndMark(CameraInformationNotifier* camera, QString id, std::shared_ptr<bool> done) {
+    auto selection = camera->selectCamera(id);
+    co_await std::move(selection);
+    *done = true;
+}
+
 }  // namespace
 
 Player::Player(QWidget& window, ProviderContainer& container, QList<Step> steps, PlayerOptions options,
@@ -169,6 +183,10 @@ QString Player::run(const Step& step) {
             return runShot(step);
         case StepKind::quit:
             return requestClose();
+        case StepKind::select:
+            return runSelect(step);
+        case StepKind::pick:
+            return runPick(step);
     }
     return QStringLiteral("unknown step");
 }
@@ -257,6 +275,72 @@ QString Player::runUntil(const Step& step) {
         .arg(step.target, step.value)
         .arg(options_.untilTimeoutMs)
         .arg(shownText(found));
+}
+
+QString Player::runSelect(const Step& step) {
+    // Chosen through the main camera selection itself, not through one panel's drop-down: the
+    // step keeps working whichever panel shows the choice.
+    auto& options = container_.read(crossFeatureCameraOptionsProvider);
+    const WatchToken keepScanning = options.watch();
+    auto isListed = [&] {
+        for (const auto& option : options.state()) {
+            if (option.id == step.target) return true;
+        }
+        return false;
+    };
+    if (!waitFor(isListed, options_.untilTimeoutMs)) {
+        return QStringLiteral("no camera \"%1\" is listed within %2 ms").arg(step.target).arg(options_.untilTimeoutMs);
+    }
+    auto done = std::make_shared<bool>(false);
+    auto selection = selectAndMark(&container_.read(cameraInformationNotifierProvider), step.target, done);
+    // A failed selection ends the step too: the scene looks at what the window shows then.
+    if (!waitFor([&] { return *done; }, options_.untilTimeoutMs))
+        return QStringLiteral("the selection did not end within %1 ms").arg(options_.untilTimeoutMs);
+    settle();
+    return {};
+}
+
+QString Player::runPick(const Step& step) {
+    QWidget* found = nullptr;
+    QModelIndex row;
+    waitFor(
+        [&] {
+            found = findVisible(window_, step.target, true);
+            auto* view = qobject_cast<QAbstractItemView*>(found);
+            if (!view || !view->model()) return false;
+            const auto* model = view->model();
+            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+                const QModelIndex index = model->index(r, 0, view->rootIndex());
+                if (index.data(Qt::DisplayRole).toString() == step.value) {
+                    row = index;
+                    return true;
+                }
+            }
+            return false;
+        },
+        options_.findTimeoutMs);
+    if (!found) return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
+    auto* view = qobject_cast<QAbstractItemView*>(found);
+    if (!view) return QStringLiteral("widget \"%1\" is not a list").arg(step.target);
+    if (!row.isValid()) {
+        return QStringLiteral("list \"%1\" has no row \"%2\" within %3 ms")
+            .arg(step.target, step.value)
+            .arg(options_.findTimeoutMs);
+    }
+    view->scrollTo(row);
+    settle(100);
+    const QRect rect = view->visualRect(row).intersected(view->viewport()->rect());
+    if (rect.isEmpty()) return QStringLiteral("row \"%1\" of \"%2\" is out of view").arg(step.value, step.target);
+    // Clicked where it is, so whatever covers it gets the click as it would from a user.
+    QWidget* top = view->window();
+    const QPoint inTop = view->viewport()->mapTo(top, rect.center());
+    QWidget* hit = top->childAt(inTop);
+    if (!hit || !isInside(hit, view)) {
+        return QStringLiteral("row \"%1\" of \"%2\" is covered by %3").arg(step.value, step.target, describe(hit));
+    }
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, inTop));
+    settle();
+    return {};
 }
 
 QString Player::runShot(const Step& step) {

@@ -54,6 +54,8 @@ private:
     QString runKey(const Step& step);
     QString runUntil(const Step& step);
     QString runShot(const Step& step);
+    QString runSelect(const Step& step);
+    QString runPick(const Step& step);
     QString requestClose();
 
     QPointer<QWidget> window_;

@@ -3,6 +3,8 @@
 #include <QKeySequence>
 #include <QRegularExpression>
 
+#include "camera_scenes.h"
+
 namespace zv::tour {
 
 namespace {
@@ -92,6 +94,17 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::until;
         return nameAndValue(true);
     }
+    if (kind == QStringLiteral("select")) {
+        step.kind = StepKind::select;
+        step.target = arg.trimmed();
+        return step.target.isEmpty() ? QStringLiteral("a device path or camera address is needed") : QString();
+    }
+    if (kind == QStringLiteral("pick")) {
+        step.kind = StepKind::pick;
+        const QString why = nameAndValue(true);
+        if (!why.isEmpty()) return why;
+        return step.hasValue && !step.value.isEmpty() ? QString() : QStringLiteral("expected pick:<objectName>=<row text>");
+    }
     if (kind == QStringLiteral("key")) {
         step.kind = StepKind::key;
         step.target = arg.trimmed();
@@ -153,7 +166,8 @@ const QList<Scene>& scenes() {
          QStringLiteral("tab:Tools;developer:on;until:developerToolContent;shot:developer-on;"
                         "developer:off;wait:300;shot:developer-off")},
     };
-    return all;
+    static const QList<Scene> withCameras = all + cameraScenes();
+    return withCameras;
 }
 
 const Scene* findScene(const QString& name) {

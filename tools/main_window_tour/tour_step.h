@@ -5,14 +5,14 @@
 
 namespace zv::tour {
 
-enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit };
+enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick };
 
 // One step of a tour, as parsed from its text form.
 struct Step {
     StepKind kind = StepKind::quit;
     QString text;    // the step as written, for messages
-    QString target;  // tab label, objectName, key sequence or picture name
-    QString value;   // text to type, or text to wait for
+    QString target;  // tab label, objectName, key sequence, picture name, device path or camera address
+    QString value;   // text to type, to wait for, or of the list row to pick
     bool hasValue = false;
     bool on = false;  // developer mode
     int ms = 0;       // wait

@@ -1,0 +1,161 @@
+#include "tour_peers.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace zv::tour {
+
+namespace {
+
+std::string readAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool ended(pid_t pid) {
+    int status = 0;
+    return ::waitpid(pid, &status, WNOHANG) == pid;
+}
+
+// The first line of output, once it is complete.
+std::string firstLine(const std::string& output) {
+    const auto end = output.find('\n');
+    return end == std::string::npos ? std::string() : output.substr(0, end);
+}
+
+// The discovery port from the line "  discovery  udp 127.0.0.1:<port> ...".
+std::string discoveryPort(const std::string& output) {
+    const std::string marker = "  discovery  udp 127.0.0.1:";
+    const auto at = output.find(marker);
+    if (at == std::string::npos) return {};
+    std::string port;
+    for (auto i = at + marker.size(); i < output.size() && output[i] >= '0' && output[i] <= '9'; ++i) port += output[i];
+    return port;
+}
+
+constexpr int kPeerStartLimitMs = 10000;
+
+}  // namespace
+
+PeerProcess::~PeerProcess() { stop(); }
+
+std::string PeerProcess::start(const std::string& program, const std::vector<std::string>& args,
+                               const std::function<std::string(const std::string&)>& ready, int limitMs,
+                               std::string* error) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zv-tour-peer-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        *error = "cannot create a private folder for " + program;
+        return {};
+    }
+    folder_ = pattern;
+    const std::string outputPath = folder_ + "/output";
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    const int rc = ::posix_spawn(&pid_, program.c_str(), &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        pid_ = -1;
+        *error = "cannot start " + program;
+        return {};
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string value = ready(readAll(outputPath));
+        if (!value.empty()) return value;
+        if (ended(pid_)) {
+            pid_ = -1;
+            *error = program + " ended before it was ready";
+            stop();
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    *error = program + " was not ready within " + std::to_string(limitMs) + " ms";
+    stop();
+    return {};
+}
+
+void PeerProcess::stop() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        bool gone = false;
+        for (int i = 0; i < 150 && !gone; ++i) {
+            gone = ended(pid_);
+            if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!gone) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+        pid_ = -1;
+    }
+    if (!folder_.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+        folder_.clear();
+    }
+}
+
+std::string programFolder() {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string(".") : self.parent_path().string();
+}
+
+std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
+    const std::string bin = programFolder();
+    std::string error;
+    if (!std::getenv("ZV_BRALIX_DISCOVERY_PORT")) {
+        const std::string port = bralix.start(
+            bin + "/bralix_camera_sim", {"--cameras", "2", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"},
+            discoveryPort, kPeerStartLimitMs, &error);
+        if (port.empty()) return error;
+        ::setenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1", 1);
+        ::setenv("ZV_BRALIX_DISCOVERY_PORT", port.c_str(), 1);
+    }
+    if (!std::getenv("ZV_MAKER_SERVICE_URL")) {
+        // Artifact files in 64-byte pieces 20 ms apart: a 4 KiB image takes about 1.3 s, long
+        // enough for a picture of the download's progress.
+        char faults[] = "/tmp/zv-tour-faults-XXXXXX";
+        const int fd = ::mkstemp(faults);
+        if (fd < 0) return "cannot write the catalogue's fault knobs";
+        const std::string knobs = R"([{"path": "/files/*", "trickle_ms": 20}])";
+        const bool written = ::write(fd, knobs.data(), knobs.size()) == static_cast<ssize_t>(knobs.size());
+        ::close(fd);
+        std::string url;
+        if (written) {
+            url = catalogue.start(bin + "/firmware_catalogue_peer", {"--port", "0", "--faults", faults}, firstLine,
+                                  kPeerStartLimitMs, &error);
+        }
+        ::unlink(faults);
+        if (url.empty()) return written ? error : "cannot write the catalogue's fault knobs";
+        ::setenv("ZV_MAKER_SERVICE_URL", url.c_str(), 1);
+    }
+    return {};
+}
+
+}  // namespace zv::tour

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zv::tour {
+
+// A simulated peer program (Bralix cameras, firmware catalogue) running beside the tour on loopback.
+// Started before the application object exists, so it is a child process of its own; its output
+// goes to a private file that is read until the peer says where it listens.
+class PeerProcess {
+public:
+    PeerProcess() = default;
+    ~PeerProcess();
+    PeerProcess(const PeerProcess&) = delete;
+    PeerProcess& operator=(const PeerProcess&) = delete;
+
+    // Runs program with args (an argument vector, no shell) and waits up to limitMs until ready(output)
+    // answers a non-empty value, which it returns; empty (and why in *error) when the program ended
+    // or the time ran out, and the program is stopped.
+    std::string start(const std::string& program, const std::vector<std::string>& args,
+                      const std::function<std::string(const std::string& output)>& ready, int limitMs,
+                      std::string* error);
+    // SIGTERM, then SIGKILL when it has not ended after a while. Idempotent.
+    void stop();
+
+private:
+    pid_t pid_ = -1;
+    std::string folder_;  // private (0700) folder holding the output file
+};
+
+// The folder of the running program (build/bin), where the peer programs are built too.
+std::string programFolder();
+
+// Starts the peers the tour's scenes need, unless the environment already aims the program elsewhere,
+// and points the program at them:
+//   - two simulated Bralix cameras (127.0.0.2, 127.0.0.3) answering discovery on 127.0.0.1; sets
+//     ZV_BRALIX_DISCOVERY_TARGETS and ZV_BRALIX_DISCOVERY_PORT (skipped when the port is set);
+//   - the firmware catalogue peer, sending artifact files slowly enough that download progress can be
+//     seen; sets ZV_MAKER_SERVICE_URL (skipped when it is set).
+// Returns why a peer could not be started, empty on success.
+std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue);
+
+}  // namespace zv::tour
