@@ -49,6 +49,25 @@ TEST_F(TourRunTest, PlaysStepsInTheRealWindowAndSavesPictures) {
     }
 }
 
+// The tour's own peers answer: the simulated USB camera shows its catalogue versions, a list row is
+// picked by its text, and the first simulated Bralix camera can be chosen.
+TEST_F(TourRunTest, SelectsCamerasAndPicksListRowsWithItsOwnPeers) {
+    const auto result = run({QStringLiteral("--steps"),
+                             QStringLiteral("tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+                                            "click:firmwareRowUpdateButton_uvc;pick:firmwareVersionList=2.2.0;"
+                                            "until:firmwareReleaseDate=2024-03-05;click:firmwareListDialogCloseButton;"
+                                            "select:127.0.0.2;tab:Settings;"
+                                            "until:workspace-panel-header:cameraFormat=Encoder Config;quit")});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+
+    const auto missing = run({QStringLiteral("--steps"),
+                              QStringLiteral("tab:Tools;select:/dev/video0;click:firmwareRowUpdateButton_uvc;"
+                                             "pick:firmwareVersionList=9.9.9")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.errors.contains(QStringLiteral("list \"firmwareVersionList\" has no row \"9.9.9\"")))
+        << missing.errors.toStdString();
+}
+
 TEST_F(TourRunTest, AMissingWidgetFailsNamingTheStepAndTheWidget) {
     const auto result =
         run({QStringLiteral("--steps"), QStringLiteral("tab:Settings;click:no-such-widget;quit")});

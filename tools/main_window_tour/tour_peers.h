@@ -9,8 +9,9 @@
 namespace zv::tour {
 
 // A simulated peer program (Bralix cameras, firmware catalogue) running beside the tour on loopback.
-// Started before the application object exists, so it is a child process of its own; its output
-// goes to a private file that is read until the peer says where it listens.
+// Started before the application object exists, so it is a child process of its own (ended with the
+// tour, also when the tour is killed); its output goes to a private file that is read until the peer
+// says where it listens.
 class PeerProcess {
 public:
     PeerProcess() = default;

@@ -301,34 +301,33 @@ QString Player::runSelect(const Step& step) {
 }
 
 QString Player::runPick(const Step& step) {
-    QWidget* found = nullptr;
+    // Lists are often rebuilt while their content loads, so the list and its row are looked up
+    // again on each try and clicked in the same turn of the event loop, never across a wait.
+    QPointer<QAbstractItemView> view;
     QModelIndex row;
-    waitFor(
-        [&] {
-            found = findVisible(window_, step.target, true);
-            auto* view = qobject_cast<QAbstractItemView*>(found);
-            if (!view || !view->model()) return false;
-            const auto* model = view->model();
-            for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
-                const QModelIndex index = model->index(r, 0, view->rootIndex());
-                if (index.data(Qt::DisplayRole).toString() == step.value) {
-                    row = index;
-                    return true;
-                }
+    auto findRow = [&] {
+        view = qobject_cast<QAbstractItemView*>(findVisible(window_, step.target, true));
+        row = {};
+        if (!view || !view->model()) return false;
+        const auto* model = view->model();
+        for (int r = 0; r < model->rowCount(view->rootIndex()); ++r) {
+            const QModelIndex index = model->index(r, 0, view->rootIndex());
+            if (index.data(Qt::DisplayRole).toString() == step.value) {
+                row = index;
+                return true;
             }
-            return false;
-        },
-        options_.findTimeoutMs);
-    if (!found) return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
-    auto* view = qobject_cast<QAbstractItemView*>(found);
-    if (!view) return QStringLiteral("widget \"%1\" is not a list").arg(step.target);
-    if (!row.isValid()) {
+        }
+        return false;
+    };
+    if (!waitFor(findRow, options_.findTimeoutMs)) {
+        if (!findVisible(window_, step.target, true))
+            return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
+        if (!view) return QStringLiteral("widget \"%1\" is not a list").arg(step.target);
         return QStringLiteral("list \"%1\" has no row \"%2\" within %3 ms")
             .arg(step.target, step.value)
             .arg(options_.findTimeoutMs);
     }
     view->scrollTo(row);
-    settle(100);
     const QRect rect = view->visualRect(row).intersected(view->viewport()->rect());
     if (rect.isEmpty()) return QStringLiteral("row \"%1\" of \"%2\" is out of view").arg(step.value, step.target);
     // Clicked where it is, so whatever covers it gets the click as it would from a user.
