@@ -141,7 +141,7 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
         ::setenv("ZV_BRALIX_DISCOVERY_PORT", port.c_str(), 1);
     }
     if (!std::getenv("ZV_MAKER_SERVICE_URL")) {
-        // Artifact files in 64-byte pieces 20 ms apart: a 4 KiB image takes about 1.3 s, long
+        // Artifact files in 64-byte chunks 20 ms apart: a 4 KiB image takes about 1.3 s, long
         // enough for a picture of the download's progress.
         char faults[] = "/tmp/zv-tour-faults-XXXXXX";
         const int fd = ::mkstemp(faults);
