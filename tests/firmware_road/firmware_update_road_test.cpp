@@ -141,7 +141,7 @@ protected:
     }
 
     // How long a restarted camera stays away from discovery; 0: it never leaves.
-    virtual int reenumerateMs() const { return 1500; }
+    virtual int reenumerateMs() const { return 3000; }
 
     void TearDown() override {
         optionsWatch = {};
