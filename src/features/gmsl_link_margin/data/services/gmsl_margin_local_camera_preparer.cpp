@@ -84,7 +84,7 @@ int developerFakeNumber(const QuorbelDiscoveredDevice& device) {
     return ok ? n : device.index;
 }
 
-GmslMarginSessionBundle prepareDeveloperFake(Store store, const QuorbelDiscoveredDevice& device) {
+GmslMarginSessionBundle prepareDeveloperFake(const Store& store, const QuorbelDiscoveredDevice& device) {
     const int n = developerFakeNumber(device);
     const QString path = device.devicePath;
     const QString name = GmslMarginLocalCameraPreparer::developerFakeDeviceName(n);
