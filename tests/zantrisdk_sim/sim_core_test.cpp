@@ -213,8 +213,9 @@ TEST_F(Sdk, LinkMarginRunsOnGmslCamerasOnly) {
     auto done = recorder_.waitForCompletion("gmsl_margin_complete", gmsl);
     ASSERT_TRUE(done);
     EXPECT_EQ(done->args.at("result"), 0);
-    EXPECT_GT(done->args.at("forward").get<int>(), 0);
-    EXPECT_GT(done->args.at("reverse").get<int>(), 0);
+    // Unconfigured cameras pass the application's thresholds (forward 150, reverse 90 mV).
+    EXPECT_GE(done->args.at("forward").get<int>(), 150);
+    EXPECT_GE(done->args.at("reverse").get<int>(), 90);
     const auto progress = recorder_.ofType("onProgressUpdate", "gmsl_margin_progress");
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().at("progress"), 100);
@@ -222,6 +223,32 @@ TEST_F(Sdk, LinkMarginRunsOnGmslCamerasOnly) {
     const int usb = openedHandle("HZC");
     EXPECT_EQ(value("runGmslMarginAlgo", Json::array({usb, 1})), code::unsupported);
     EXPECT_EQ(value("runGmslMarginAlgo", Json::array({gmsl, 0})), code::invalidArgument);
+}
+
+TEST_F(Sdk, LinkMarginReportsTheCamerasConfiguredMargins) {
+    const Json scenario = Json::parse(R"({"timing": {"openMs": 5, "marginRunMs": 5}, "cameras": [
+        {"name": "GM2-A", "devicePath": "/dev/video1", "interface": "MIPI_CSI2", "gmsl": true,
+         "gmslMargin": {"forward": 200, "reverse": 40}},
+        {"name": "GM2-B", "devicePath": "/dev/video3", "interface": "MIPI_CSI2", "gmsl": true,
+         "gmslMargin": {"forward": 200, "reverse": 120, "result": -3}}]})");
+    start(SimScenario::fromJson(scenario));
+    const int a = openedHandle("GM2-A");
+    const int b = openedHandle("GM2-B");
+    EXPECT_EQ(value("runGmslMarginAlgo", Json::array({a, 1})), 1);
+    auto doneA = recorder_.waitForCompletion("gmsl_margin_complete", a);
+    ASSERT_TRUE(doneA);
+    EXPECT_EQ(doneA->args.at("result"), 0);
+    EXPECT_EQ(doneA->args.at("forward"), 200);
+    EXPECT_EQ(doneA->args.at("reverse"), 40);
+    EXPECT_EQ(value("runGmslMarginAlgo", Json::array({b, 1})), 1);
+    auto doneB = recorder_.waitForCompletion("gmsl_margin_complete", b);
+    ASSERT_TRUE(doneB);
+    EXPECT_EQ(doneB->args.at("result"), -3);
+    EXPECT_EQ(doneB->args.at("forward"), 0) << "a failed run reports no margin";
+
+    const Json misspelt = Json::parse(R"({"cameras": [{"name": "G", "devicePath": "/dev/video1",
+        "gmslMargin": {"forwards": 1}}]})");
+    EXPECT_THROW(SimScenario::fromJson(misspelt), ScenarioError);
 }
 
 TEST_F(Sdk, ImuSamplesAreUnitQuaternionsThatMoveOnceEnabled) {

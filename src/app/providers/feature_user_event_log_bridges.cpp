@@ -4,6 +4,7 @@
 #include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
 #include "features/camera_preview/presentation/providers/cross_feature_camera_user_event_log_bridge.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
+#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
 
 namespace zv {
@@ -12,6 +13,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     auto& registry = container.read(userEventLogBridgeRegistryProvider);
     registry.add(propertyControlsUserEventLogBridgeProvider);
     registry.add(firmwareManagementUserEventLogBridgeProvider);
+    registry.add(gmslMarginUserEventLogBridgeProvider);
     registry.add(crossFeatureCameraUserEventLogBridgeProvider);
 }
 

@@ -13,6 +13,7 @@
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
+#include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 
@@ -48,6 +49,14 @@ void composeWorkspace(ProviderContainer& container) {
     container.overrideFactory<FirmwareDeveloperModeNotifier>(firmwareDeveloperModeProvider, [](ProviderContainer& c) {
         auto developer = c.readShared(developerModeProvider);
         auto value = std::make_shared<FirmwareDeveloperModeNotifier>(developer->state().isEnabled);
+        QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
+                         [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
+        return value;
+    });
+    // The link-margin tool lists demonstration cameras and simulates its runs in developer mode.
+    container.overrideFactory<GmslMarginDeveloperModeNotifier>(gmslMarginDeveloperModeProvider, [](ProviderContainer& c) {
+        auto developer = c.readShared(developerModeProvider);
+        auto value = std::make_shared<GmslMarginDeveloperModeNotifier>(developer->state().isEnabled);
         QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
                          [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
         return value;

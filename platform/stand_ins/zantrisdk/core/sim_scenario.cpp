@@ -168,6 +168,7 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
                "zantri",
                "imu",
                "gmsl",
+               "gmslMargin",
                "ospFlag",
                "ospProfileConfig",
                "formats",
@@ -205,6 +206,15 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
     c.zantri = boolField(j, "zantri", true, where);
     c.imu = boolField(j, "imu", false, where);
     c.gmsl = boolField(j, "gmsl", false, where);
+    if (j.contains("gmslMargin")) {
+        const Json& m = j.at("gmslMargin");
+        const std::string w = where + ".gmslMargin";
+        if (!m.is_object()) throw ScenarioError(w + ": expected an object");
+        checkKeys(m, {"forward", "reverse", "result"}, w);
+        c.gmslMargin.forward = intField(m, "forward", c.gmslMargin.forward, w);
+        c.gmslMargin.reverse = intField(m, "reverse", c.gmslMargin.reverse, w);
+        c.gmslMargin.result = intField(m, "result", c.gmslMargin.result, w);
+    }
     c.ospFlag = intField(j, "ospFlag", 0, where);
     c.blur = intField(j, "blur", 0, where);
     c.returnAtEnd = boolField(j, "returnAtEnd", false, where);

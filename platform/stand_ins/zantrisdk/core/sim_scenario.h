@@ -72,6 +72,14 @@ struct SimPresence {
     bool presentAt(int discoveryCall) const;
 };
 
+// What a link-margin run of the camera reports: a result code and the two margins in millivolts.
+// The defaults pass the application's thresholds (forward 150, reverse 90).
+struct SimGmslMargin {
+    int forward = 320;
+    int reverse = 140;
+    int result = 0;
+};
+
 struct SimCameraConfig {
     std::string name;
     std::string devicePath;
@@ -88,6 +96,7 @@ struct SimCameraConfig {
     bool zantri = true;
     bool imu = false;
     bool gmsl = false;
+    SimGmslMargin gmslMargin;
     int ospFlag = 0;
     std::optional<std::string> ospProfileConfig;
     std::vector<SimFormat> formats;

@@ -917,15 +917,16 @@ SimulatedSdk::Outcome SimulatedSdk::startMargin(int h, int runs, const SimFault*
     }
     if (stall || (fault && fault->noCompletion)) return Outcome{SimReply::success(code::started)};
     const std::optional<std::string> error = fault ? fault->completionError : std::nullopt;
-    const int result = fault && fault->completionResult ? *fault->completionResult : code::ok;
-    scheduler_.after(total, [this, cam, h, runs, error, result] {
+    const SimGmslMargin& margin = scenario_.cameras[cam].gmslMargin;
+    const int result = fault && fault->completionResult ? *fault->completionResult : margin.result;
+    // The camera's own margins, so that repeated runs agree; a failed result reports no margin.
+    const int forward = result == code::ok ? margin.forward : 0;
+    const int reverse = result == code::ok ? margin.reverse : 0;
+    scheduler_.after(total, [this, cam, h, runs, error, result, forward, reverse] {
         {
             std::lock_guard lock(mutex_);
             cameras_[cam].marginRunning = false;
         }
-        // Fixed per camera so that repeated runs agree; a failed result reports no margin.
-        const int forward = result == code::ok ? 10 + cam % 5 : 0;
-        const int reverse = result == code::ok ? 8 + cam % 3 : 0;
         const Json args = error ? Json{{"type", "gmsl_margin_error"}, {"handleId", h}, {"error", *error}}
                                 : Json{{"type", "gmsl_margin_complete"},
                                        {"handleId", h},

@@ -1,0 +1,144 @@
+#include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
+
+#include <QTimer>
+
+#include "core/di/core_providers.h"
+#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/gmsl_link_margin/data/datasources/gmsl_margin_datasource.h"
+#include "features/gmsl_link_margin/data/repositories/gmsl_margin_repository_impl.h"
+#include "features/gmsl_link_margin/data/services/gmsl_margin_local_camera_preparer.h"
+#include "features/gmsl_link_margin/domain/services/gmsl_margin_session_store.h"
+#include "features/gmsl_link_margin/domain/usecases/run_gmsl_margin_usecase.h"
+#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
+#include "features/local_camera/presentation/providers/watch_token.h"
+#include "zantrisdk/zantrisdk.h"
+
+namespace zv {
+
+const Provider<GmslMarginDatasource> gmslMarginDatasourceProvider{
+    [](ProviderContainer&) -> std::shared_ptr<GmslMarginDatasource> {
+        return std::make_shared<GmslMarginDatasourceImpl>(ZantriSDK::instance());
+    },
+    "gmslMarginDatasourceProvider"};
+
+const Provider<GmslMarginSessionStore> gmslMarginSessionStoreProvider{
+    [](ProviderContainer&) { return std::make_shared<GmslMarginSessionStore>(); }, "gmslMarginSessionStoreProvider"};
+
+const Provider<GmslMarginCameraHandleResolver> gmslMarginCameraHandleResolverProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<GmslMarginCameraHandleResolver> {
+        return std::make_shared<GmslMarginSessionHandleResolver>(c.readShared(gmslMarginSessionStoreProvider));
+    },
+    "gmslMarginCameraHandleResolverProvider"};
+
+const Provider<GmslMarginRepository> gmslMarginRepositoryProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<GmslMarginRepository> {
+        return std::make_shared<GmslMarginRepositoryImpl>(c.readShared(gmslMarginDatasourceProvider),
+                                                          c.readShared(gmslMarginCameraHandleResolverProvider));
+    },
+    "gmslMarginRepositoryProvider"};
+
+const Provider<RunGmslMarginUseCase> runGmslMarginUseCaseProvider{
+    [](ProviderContainer& c) { return std::make_shared<RunGmslMarginUseCase>(c.readShared(gmslMarginRepositoryProvider)); },
+    "runGmslMarginUseCaseProvider"};
+
+const Provider<RunGmslMarginBatchUseCase> runGmslMarginBatchUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<RunGmslMarginBatchUseCase>(c.readShared(runGmslMarginUseCaseProvider));
+    },
+    "runGmslMarginBatchUseCaseProvider"};
+
+const Provider<GmslMarginLocalCameraPreparer> gmslMarginLocalCameraPreparerProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<GmslMarginLocalCameraPreparer>(c.readShared(quorbelDeviceDatasourceProvider),
+                                                               c.readShared(gmslMarginSessionStoreProvider));
+    },
+    "gmslMarginLocalCameraPreparerProvider"};
+
+const Provider<GmslMarginDeveloperModeNotifier> gmslMarginDeveloperModeProvider{
+    [](ProviderContainer&) { return std::make_shared<GmslMarginDeveloperModeNotifier>(); },
+    "gmslMarginDeveloperModeProvider"};
+
+const Provider<GmslMarginFirmwareBatchCamerasNotifier> gmslMarginFirmwareBatchCamerasProvider{
+    [](ProviderContainer&) { return std::make_shared<GmslMarginFirmwareBatchCamerasNotifier>(); },
+    "gmslMarginFirmwareBatchCamerasProvider"};
+
+const Provider<GmslMarginBatchNotifierHost> gmslMarginBatchNotifierProvider{
+    [](ProviderContainer& c) { return std::make_shared<GmslMarginBatchNotifierHost>(c); },
+    "gmslMarginBatchNotifierProvider"};
+
+struct GmslMarginBatchNotifierHost::Instance {
+    std::shared_ptr<GmslMarginBatchNotifier> notifier = std::make_shared<GmslMarginBatchNotifier>();
+    // Keeps the 2-second discovery polling running while the tool lives.
+    WatchToken discoveryWatch;
+    // Set while a batch runs, so that the tool survives its last screen.
+    std::shared_ptr<Instance> keepAlive;
+
+    ~Instance() {
+        discoveryWatch.reset();
+        notifier->dispose();
+    }
+};
+
+GmslMarginBatchNotifierHost::~GmslMarginBatchNotifierHost() = default;
+
+std::shared_ptr<GmslMarginBatchNotifier> GmslMarginBatchNotifierHost::watch() {
+    std::shared_ptr<Instance> instance = live_.lock();
+    if (!instance) {
+        instance = create();
+        live_ = instance;
+    }
+    return std::shared_ptr<GmslMarginBatchNotifier>(instance, instance->notifier.get());
+}
+
+std::shared_ptr<GmslMarginBatchNotifierHost::Instance> GmslMarginBatchNotifierHost::create() {
+    auto instance = std::make_shared<Instance>();
+    std::weak_ptr<Instance> weak = instance;
+    GmslMarginBatchNotifier* notifier = instance->notifier.get();
+    auto devices = container_.readShared(quorbelDiscoveredDeviceListProvider);
+    auto developer = container_.readShared(gmslMarginDeveloperModeProvider);
+    auto camera = container_.readShared(cameraInformationNotifierProvider);
+    auto flashing = container_.readShared(gmslMarginFirmwareBatchCamerasProvider);
+
+    GmslMarginBatchDependencies deps;
+    deps.clearMainCameraSelection = [camera]() { return camera->clearSelection(); };
+    deps.eventBus = &container_.read(eventBusProvider);
+    deps.onBatchStarted = [weak] {
+        if (auto i = weak.lock(); i && !i->keepAlive) i->keepAlive = i;
+    };
+    deps.onBatchFinished = [weak] {
+        auto i = weak.lock();
+        if (!i) return;
+        // Let go after the batch's own step has finished, not inside it.
+        QTimer::singleShot(0, [hold = std::move(i->keepAlive)] {});
+    };
+    deps.preparer = container_.readShared(gmslMarginLocalCameraPreparerProvider);
+    deps.readDeveloperMode = [developer] { return developer->state(); };
+    deps.readMainCameraState = [camera] { return camera->state(); };
+    deps.runBatchUseCase = container_.readShared(runGmslMarginBatchUseCaseProvider);
+    deps.readFirmwareBatchDevicePaths = [flashing] { return flashing->state(); };
+    notifier->configure(std::move(deps));
+    notifier->build();
+
+    // Listeners only schedule: the work runs on a later turn of the event loop, and never for a
+    // notifier that is gone.
+    const auto scheduleSync = [notifier, devices](bool refresh) {
+        QTimer::singleShot(0, notifier, [notifier, devices, refresh] {
+            if (refresh) {
+                notifier->handleDeveloperModeChanged(devices->state());
+            } else {
+                notifier->handleDiscoveredDevicesChanged(devices->state());
+            }
+        });
+    };
+    instance->discoveryWatch = devices->watch();
+    QObject::connect(devices.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
+    QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
+    QObject::connect(flashing.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
+    QObject::connect(developer.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(true); });
+    scheduleSync(false);
+    return instance;
+}
+
+}  // namespace zv
