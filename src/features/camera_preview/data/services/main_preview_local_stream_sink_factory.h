@@ -17,10 +17,10 @@ class VideoFrameOutput;
 // and focus sinks are single instances shared by every start; the others are new for each.
 class MainPreviewLocalStreamSinkFactory {
 public:
-    using OnError = std::function<QCoro::Task<>(int slotKey, int errorCode)>;
+    using OnError = std::function<QCoro::Task<void>(int slotKey, int errorCode)>;
     using OnFrameStats = std::function<void(int slotKey, double fps)>;
-    using OnSoftwareFrame = std::function<QCoro::Task<>(int slotKey, QByteArray bytes, int width, int height,
-                                                        int format, double fps)>;
+    using OnSoftwareFrame = std::function<QCoro::Task<void>(int slotKey, QByteArray bytes, int width,
+                                                            int height, int format, double fps)>;
 
     // A null snapshot, recording or focus sink is left out of the list; the rest keep their order.
     MainPreviewLocalStreamSinkFactory(std::shared_ptr<LocalCameraFrameSink> snapshotSink,

@@ -49,16 +49,16 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
             return sinks->build(softwareRendering, std::move(onError), std::move(onFrameStats),
                                 std::move(onSoftwareFrame));
         },
-        [container](QString devicePath, double fps) {
+        [container](const QString& devicePath, double fps) {
             if (!container->exists(cameraPreviewNotifierProvider)) return;
             container->read(cameraPreviewNotifierProvider).setLocalPreviewFps(devicePath, fps);
         },
         [container](QString devicePath, int errorCode) -> QCoro::Task<> {
             if (!container->exists(cameraPreviewNotifierProvider)) return previewProvidersNothingToWait();
             return container->read(cameraPreviewNotifierProvider)
-                .handleLocalPreviewStreamError(devicePath, errorCode);
+                .handleLocalPreviewStreamError(std::move(devicePath), errorCode);
         },
-        [frames](QString devicePath, QByteArray bytes, int width, int height, int format, double) {
+        [frames](const QString& devicePath, QByteArray bytes, int width, int height, int format, double) {
             frames->setFrame(devicePath, localCameraImageFormatFromValue(format), std::move(bytes), width,
                              height);
         });

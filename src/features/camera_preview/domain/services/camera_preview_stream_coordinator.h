@@ -44,13 +44,13 @@ public:
     virtual ~CameraPreviewStreamCoordinator();
 
     virtual QCoro::Task<StartedCameraPreviewStream> start(CameraPreviewTarget target);
-    virtual QCoro::Task<> stop(CameraPreviewTarget target, LocalCameraStreamStopReason reason);
+    virtual QCoro::Task<void> stop(CameraPreviewTarget target, LocalCameraStreamStopReason reason);
 
 private:
     static QCoro::Task<StartedCameraPreviewStream> startLocal(
         std::shared_ptr<StartMainLocalPreviewStreamUseCase> use, LocalCameraPreviewTarget target);
     static QCoro::Task<StartedCameraPreviewStream> startBralix(Collaborators use, BralixPreviewTarget target);
-    static QCoro::Task<> stopBralix(Collaborators use, BralixPreviewTarget target);
+    static QCoro::Task<void> stopBralix(Collaborators use, BralixPreviewTarget target);
 
     Collaborators use_;
 };

@@ -20,12 +20,12 @@ class MainLocalPreviewStreamService;
 class StartMainLocalPreviewStreamUseCase {
 public:
     using SinkBuilder = std::function<LocalCameraFrameSinkList(
-        bool enableSoftwareRendering, std::function<QCoro::Task<>(int, int)> onError,
+        bool enableSoftwareRendering, std::function<QCoro::Task<void>(int, int)> onError,
         std::function<void(int, double)> onFrameStats,
-        std::function<QCoro::Task<>(int, QByteArray, int, int, int, double)> onSoftwareFrame)>;
+        std::function<QCoro::Task<void>(int, QByteArray, int, int, int, double)> onSoftwareFrame)>;
     using OnFrameRate = std::function<void(QString devicePath, double fps)>;
     // Awaited by the stream before it goes on.
-    using OnFatalError = std::function<QCoro::Task<>(QString devicePath, int errorCode)>;
+    using OnFatalError = std::function<QCoro::Task<void>(QString devicePath, int errorCode)>;
     using OnSoftwareFrame = std::function<void(QString devicePath, QByteArray bytes, int width, int height,
                                                int format, double fps)>;
 

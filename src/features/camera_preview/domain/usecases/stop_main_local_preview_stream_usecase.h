@@ -22,7 +22,7 @@ public:
     StopMainLocalPreviewStreamUseCase(std::shared_ptr<MainLocalPreviewStreamService> service,
                                       ClearDevice clearSoftwareFrame);
 
-    QCoro::Task<> call(QString devicePath, LocalCameraStreamStopReason reason) const;
+    QCoro::Task<void> call(QString devicePath, LocalCameraStreamStopReason reason) const;
 
 private:
     std::shared_ptr<MainLocalPreviewStreamService> service_;

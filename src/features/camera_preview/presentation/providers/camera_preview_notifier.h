@@ -62,7 +62,7 @@ public:
     // Streams, has a target and the liveness is live for it.
     bool isCurrentTargetStreaming() const;
     // errorCode: the stream's native code, -999 after a fatal sink failure.
-    QCoro::Task<> handleLocalPreviewStreamError(QString devicePath, int errorCode);
+    QCoro::Task<void> handleLocalPreviewStreamError(QString devicePath, int errorCode);
     void setLocalPreviewFps(const QString& devicePath, double fps);
 
     const MainPreviewStreamController& streamController() const { return *streamController_; }
@@ -74,10 +74,10 @@ private:
                                                       bool allowWhileLoading);
     static QCoro::Task<PreviewCommandResult> runStop(Self self, MainCameraLifecycleOwnership ownership,
                                                      LocalCameraStreamStopReason reason, bool keepLoading);
-    static QCoro::Task<> runStreamError(Self self, QString devicePath, int errorCode);
-    static QCoro::Task<> runStreamErrorSection(Self self, MainCameraStreamGeneration ticket,
-                                               QString devicePath, std::shared_ptr<bool> handled,
-                                               MainCameraLifecycleOwnership ownership);
+    static QCoro::Task<void> runStreamError(Self self, QString devicePath, int errorCode);
+    static QCoro::Task<void> runStreamErrorSection(Self self, MainCameraStreamGeneration ticket,
+                                                   QString devicePath, std::shared_ptr<bool> handled,
+                                                   MainCameraLifecycleOwnership ownership);
 
     void onPreviewTargetChanged(const std::optional<CameraPreviewTarget>& previous,
                                 const std::optional<CameraPreviewTarget>& next);

@@ -23,7 +23,7 @@ void MainPreviewSoftwareRenderingFramesNotifier::clearDevice(const QString& devi
 }
 
 MainPreviewSoftwareRenderingFrameNotifier::MainPreviewSoftwareRenderingFrameNotifier(
-    std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames, QString devicePath)
+    std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames, const QString& devicePath)
     : StateNotifier(frames->state().value(devicePath)), frames_(std::move(frames)) {
     frames_->listen(this, [this, devicePath](const MainPreviewSoftwareRenderingFrames&,
                                              const MainPreviewSoftwareRenderingFrames& next) {

@@ -40,7 +40,7 @@ class MainPreviewSoftwareRenderingFrameNotifier
     : public StateNotifier<std::shared_ptr<const MainPreviewSoftwareRenderingFrame>> {
 public:
     MainPreviewSoftwareRenderingFrameNotifier(
-        std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames, QString devicePath);
+        std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames, const QString& devicePath);
 
 private:
     std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames_;

@@ -40,8 +40,8 @@ public:
 private:
     bool isCurrentOperation(int generation, const CameraPreviewTarget& target) const;
     // Failures are only logged.
-    static QCoro::Task<> stopStaleStartedStream(std::shared_ptr<CameraPreviewStreamCoordinator> coordinator,
-                                                StartedCameraPreviewStream started);
+    static QCoro::Task<void> stopStaleStartedStream(
+        std::shared_ptr<CameraPreviewStreamCoordinator> coordinator, StartedCameraPreviewStream started);
 
     std::shared_ptr<CameraPreviewStreamCoordinator> coordinator_;
     ReadState readState_;
