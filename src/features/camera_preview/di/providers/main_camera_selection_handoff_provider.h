@@ -7,22 +7,10 @@
 
 namespace zv {
 
-// Interim: the main preview does not run yet, so there is never a preview to stop before the main
-// camera changes. The preview's own handoff replaces this once the preview exists.
-class IdleMainCameraSelectionHandoff final : public MainCameraSelectionHandoff {
-public:
-    QCoro::Task<void> stopActivePreviewBeforeSelectionChange(std::optional<CameraType>,
-                                                             std::optional<QString>, std::optional<QString>,
-                                                             MainCameraLifecycleOwnership,
-                                                             LocalCameraStreamStopReason) override {
-        co_return;
-    }
-};
+// The main preview's own handoff: it stops the preview of the camera being replaced.
+std::shared_ptr<MainCameraSelectionHandoff> createMainCameraSelectionHandoff(ProviderContainer& container);
 
 inline const Provider<MainCameraSelectionHandoff> mainCameraSelectionHandoffProvider{
-    [](ProviderContainer&) -> std::shared_ptr<MainCameraSelectionHandoff> {
-        return std::make_shared<IdleMainCameraSelectionHandoff>();
-    },
-    "mainCameraSelectionHandoffProvider"};
+    createMainCameraSelectionHandoff, "mainCameraSelectionHandoffProvider"};
 
 }  // namespace zv

@@ -12,6 +12,10 @@ int CallbackFrameSink::slotKey(const LocalCameraStreamKey& key) {
 CallbackFrameSink::CallbackFrameSink(OnError onError, OnFrameStats onFrameStats, int stallMs)
     : onError_(std::move(onError)), onFrameStats_(std::move(onFrameStats)), stallMs_(stallMs) {}
 
+CallbackFrameSink::CallbackFrameSink(AwaitErrors, AwaitedOnError onError, OnFrameStats onFrameStats,
+                                     int stallMs)
+    : awaitedOnError_(std::move(onError)), onFrameStats_(std::move(onFrameStats)), stallMs_(stallMs) {}
+
 CallbackFrameSink::~CallbackFrameSink() = default;
 
 void CallbackFrameSink::watchForStall(const LocalCameraStreamKey& key) {
@@ -45,8 +49,14 @@ QCoro::Task<> CallbackFrameSink::onFrame(const LocalCameraFramePacket& packet) {
 }
 
 QCoro::Task<> CallbackFrameSink::onError(const LocalCameraStreamErrorEvent& event) {
-    if (onError_) onError_(slotKey(event.key()), int(event.errorCode()));
-    co_return;
+    const int slot = slotKey(event.key());
+    const int code = int(event.errorCode());
+    if (awaitedOnError_) {
+        QCoro::Task<> handled = awaitedOnError_(slot, code);
+        co_await std::move(handled);
+    } else if (onError_) {
+        onError_(slot, code);
+    }
 }
 
 }  // namespace zv

@@ -18,9 +18,14 @@ class CallbackFrameSink : public LocalCameraFrameSink {
 public:
     using OnError = std::function<void(int slotKey, int errorCode)>;
     using OnFrameStats = std::function<void(int slotKey, double fps)>;
+    // An error handler the stream waits for before it goes on (it may stop the stream itself).
+    using AwaitedOnError = std::function<QCoro::Task<>(int slotKey, int errorCode)>;
+    struct AwaitErrors {};
     static constexpr int kDefaultStallMs = 1000;
 
     CallbackFrameSink(OnError onError, OnFrameStats onFrameStats, int stallMs = kDefaultStallMs);
+    CallbackFrameSink(AwaitErrors, AwaitedOnError onError, OnFrameStats onFrameStats,
+                      int stallMs = kDefaultStallMs);
     ~CallbackFrameSink() override;
     CallbackFrameSink(const CallbackFrameSink&) = delete;
     CallbackFrameSink& operator=(const CallbackFrameSink&) = delete;
@@ -40,6 +45,7 @@ private:
     void watchForStall(const LocalCameraStreamKey& key);
 
     OnError onError_;
+    AwaitedOnError awaitedOnError_;
     OnFrameStats onFrameStats_;
     int stallMs_;
     std::unordered_map<LocalCameraStreamKey, std::unique_ptr<QTimer>> stallTimers_;

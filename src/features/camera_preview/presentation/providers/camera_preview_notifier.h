@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorofwd.h>
+
+#include "core/state/state_notifier.h"
+#include "features/camera_preview/domain/entities/camera_preview_target.h"
+#include "features/camera_preview/domain/entities/preview_command_result.h"
+#include "features/camera_preview/presentation/state/camera_preview_state.h"
+#include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
+
+namespace zv {
+
+class BralixNotifier;
+class CameraPreviewStreamCoordinator;
+class MainCameraLifecycleGuard;
+class MainCameraLifecycleOwnership;
+class MainCameraStreamLivenessNotifier;
+class MainPreviewSoftwareRenderingFramesNotifier;
+class MainPreviewStreamController;
+struct BralixState;
+
+using PreviewTargetSource = StateNotifier<std::optional<CameraPreviewTarget>>;
+
+// The one holder of the main preview's state. Every start and stop of the main preview ends here,
+// inside the main camera lifecycle guard; the notifier keeps the stream liveness in step, follows
+// the preview target and the Bralix cameras' state, and turns a fatal error of the local stream
+// into a stopped preview with a message. Commands never queue by themselves: one that finds the
+// preview in the wrong state is ignored at once.
+class CameraPreviewNotifier : public StateNotifier<CameraPreviewState> {
+public:
+    struct Dependencies {
+        std::shared_ptr<CameraPreviewStreamCoordinator> coordinator;
+        std::shared_ptr<MainCameraLifecycleGuard> guard;
+        std::shared_ptr<MainCameraStreamLivenessNotifier> liveness;
+        std::shared_ptr<PreviewTargetSource> targets;
+        // Optional: without it a Bralix target never follows its camera's state.
+        std::shared_ptr<BralixNotifier> bralix;
+        std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> softwareFrames;
+    };
+
+    explicit CameraPreviewNotifier(Dependencies dependencies);
+    ~CameraPreviewNotifier() override;
+
+    // Queue in the lifecycle guard; must not be called from inside it.
+    QCoro::Task<PreviewCommandResult> startStreaming(bool allowWhileLoading = false);
+    QCoro::Task<PreviewCommandResult> stopStreaming(
+        bool keepLoading = false,
+        LocalCameraStreamStopReason reason = LocalCameraStreamStopReason::userRequested);
+    // For callers already inside the guard; a token that is not the active run's throws.
+    QCoro::Task<PreviewCommandResult> startStreamingInTransaction(MainCameraLifecycleOwnership ownership,
+                                                                  bool allowWhileLoading);
+    QCoro::Task<PreviewCommandResult> stopStreamingInTransaction(MainCameraLifecycleOwnership ownership,
+                                                                 LocalCameraStreamStopReason reason,
+                                                                 bool keepLoading = false);
+
+    // Streams, has a target and the liveness is live for it.
+    bool isCurrentTargetStreaming() const;
+    // errorCode: the stream's native code, -999 after a fatal sink failure.
+    QCoro::Task<void> handleLocalPreviewStreamError(QString devicePath, int errorCode);
+    void setLocalPreviewFps(const QString& devicePath, double fps);
+
+    const MainPreviewStreamController& streamController() const { return *streamController_; }
+
+private:
+    using Self = QPointer<CameraPreviewNotifier>;
+
+    static QCoro::Task<PreviewCommandResult> runStart(Self self, MainCameraLifecycleOwnership ownership,
+                                                      bool allowWhileLoading);
+    static QCoro::Task<PreviewCommandResult> runStop(Self self, MainCameraLifecycleOwnership ownership,
+                                                     LocalCameraStreamStopReason reason, bool keepLoading);
+    static QCoro::Task<void> runStreamError(Self self, QString devicePath, int errorCode);
+    static QCoro::Task<void> runStreamErrorSection(Self self, MainCameraStreamGeneration ticket,
+                                                   QString devicePath, std::shared_ptr<bool> handled,
+                                                   MainCameraLifecycleOwnership ownership);
+
+    void onPreviewTargetChanged(const std::optional<CameraPreviewTarget>& previous,
+                                const std::optional<CameraPreviewTarget>& next);
+    void syncBralixStreamingState(const BralixState& bralix);
+    // Where the property controls refresh once a start succeeded; nothing to refresh yet.
+    void refreshPropertiesAfterStreamingStarted() {}
+    bool isLocalTargetWithPath(const QString& devicePath) const;
+
+    Dependencies use_;
+    std::unique_ptr<MainPreviewStreamController> streamController_;
+};
+
+// The state a new target value gives, before a camera change is taken into account.
+CameraPreviewState cameraPreviewStateFromTarget(const std::optional<CameraPreviewTarget>& target,
+                                                const CameraPreviewState& previous);
+
+}  // namespace zv

@@ -1,0 +1,85 @@
+#include "features/camera_preview/presentation/providers/preview_main_camera_selection_handoff.h"
+
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/di/provider_container.h"
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/bralix/di/bralix_state_providers.h"
+#include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "features/bralix/presentation/providers/bralix_notifier.h"
+#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/providers/main_camera_selection_handoff_provider.h"
+#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
+
+namespace zv {
+
+namespace {
+
+const QString kSelectionHandoffTag = QStringLiteral("MainCameraSelectionHandoff");
+const QString kStopBeforeChangeAction = QStringLiteral("stop preview before changing the selected camera");
+
+QCoro::Task<void> stopLocalPreview(std::shared_ptr<CameraPreviewNotifier> preview, QString devicePath,
+                                   MainCameraLifecycleOwnership ownership,
+                                   LocalCameraStreamStopReason reason) {
+    const CameraPreviewState state = preview->state();
+    if (state.isLoading) {
+        throw StateError(QStringLiteral("Cannot change the selected camera while the preview is busy."));
+    }
+    if (!state.isStreaming) co_return;
+    const auto* local = state.target ? std::get_if<LocalCameraPreviewTarget>(&*state.target) : nullptr;
+    if (!local || local->devicePath != devicePath) {
+        throw StateError(
+            QStringLiteral("Cannot stop the selected local camera because the preview target changed."));
+    }
+    QCoro::Task<PreviewCommandResult> stopping =
+        preview->stopStreamingInTransaction(ownership, reason, false);
+    const PreviewCommandResult result = co_await std::move(stopping);
+    if (const auto* failed = std::get_if<PreviewCommandFailed>(&result)) {
+        throw StateError(kStopBeforeChangeAction + QStringLiteral(" failed: ") + failed->message);
+    }
+    if (const auto* ignored = std::get_if<PreviewCommandIgnored>(&result)) {
+        throw StateError(kStopBeforeChangeAction + QStringLiteral(" was not completed: ") + ignored->reason);
+    }
+}
+
+QCoro::Task<void> stopBralixPreview(std::shared_ptr<BralixNotifier> bralix, QString ip,
+                                    MainCameraLifecycleOwnership ownership) {
+    // The camera's own stream stops; the preview follows through the Bralix state.
+    try {
+        QCoro::Task<BralixStreamStatus> stopping = bralix->stopStreamingSessionInTransaction(ownership, ip);
+        co_await std::move(stopping);
+    } catch (const BralixException& e) {
+        devLogWarning(QStringLiteral("Failed to stop Bralix preview before camera selection change"),
+                      kSelectionHandoffTag,
+                      LogData{{QStringLiteral("ip"), ip}, {QStringLiteral("error"), e.message()}});
+        throw;
+    }
+}
+
+}  // namespace
+
+QCoro::Task<void> PreviewMainCameraSelectionHandoff::stopActivePreviewBeforeSelectionChange(
+    std::optional<CameraType> cameraType, std::optional<QString> bralixIp,
+    std::optional<QString> localDevicePath, MainCameraLifecycleOwnership ownership,
+    LocalCameraStreamStopReason reason) {
+    if (cameraType == CameraType::local) {
+        if (!localDevicePath || !container_.exists(cameraPreviewNotifierProvider)) co_return;
+        QCoro::Task<void> stopping = stopLocalPreview(container_.readShared(cameraPreviewNotifierProvider),
+                                                      *localDevicePath, ownership, reason);
+        co_await std::move(stopping);
+    } else if (cameraType == CameraType::bralix) {
+        if (!bralixIp) co_return;
+        QCoro::Task<void> stopping =
+            stopBralixPreview(container_.readShared(bralixProvider), *bralixIp, ownership);
+        co_await std::move(stopping);
+    }
+}
+
+std::shared_ptr<MainCameraSelectionHandoff> createMainCameraSelectionHandoff(ProviderContainer& container) {
+    return std::make_shared<PreviewMainCameraSelectionHandoff>(container);
+}
+
+}  // namespace zv

@@ -1,0 +1,266 @@
+// The main preview's start and stop on the real road: the plug-in host with the simulated camera SDK
+// and the framepost stand-in, the real selection and the real Bralix client against the simulated
+// Bralix camera on 127.0.0.2.
+#include <cmath>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "bralix_camera_sim.h"
+#include "camera_selection_fixture.h"
+#include "core/async/clock.h"
+#include "embedder/plugin_host.h"
+#include "embedder/plugin_host_provider.h"
+#include "embedder/texture_registry.h"
+#include "features/bralix/di/bralix_repository_providers.h"
+#include "features/bralix/di/bralix_session_usecase_providers.h"
+#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
+#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
+#include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
+#include "features/local_camera/di/providers/streaming_providers.h"
+#include "frame_stats.h"
+#include "framepost/framepost.h"
+#include "support/simulated_sdk_host.h"
+
+namespace zv::test {
+namespace {
+
+const QString kRoadCamera = QStringLiteral("/dev/video0");
+const QString kFailingCamera = QStringLiteral("/dev/video2");
+
+class PreviewStreamRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("QZ_CAMERA_DMA_MODE", "regular");
+        // The second camera's seventh grab fails with an internal error, which ends its stream.
+        const QString loadError = loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}, "cameras": [
+            {"name": "HZC-AR0234-C", "devicePath": "/dev/video0", "interface": "USB",
+             "formats": [{"width": 160, "height": 120, "framerate": 30, "format": "YUY2"}]},
+            {"name": "HZC-AR0234-C", "devicePath": "/dev/video2", "interface": "USB",
+             "formats": [{"width": 160, "height": 120, "framerate": 30, "format": "YUY2"}],
+             "grabScript": [0, 0, 0, 0, 0, 0, -3]}]})");
+        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
+        QString framepostError;
+        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError))
+            << framepostError.toStdString();
+        Framepost::useHost(host.get());
+        frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
+        handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+        ASSERT_NE(frameStats, nullptr);
+        ASSERT_NE(handleStats, nullptr);
+
+        container.overrideWith(pluginHostProvider, host);
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
+                                                                 std::make_shared<IdleBackgroundDiscovery>());
+        auto& options = container.read(crossFeatureCameraOptionsProvider);
+        optionsWatch = options.watch();
+        ASSERT_TRUE(waitUntil([&] { return options.state().size() == 2; }, 15000)) << options.state().size();
+    }
+    void TearDown() override {
+        qunsetenv("QZ_CAMERA_DMA_MODE");
+        qunsetenv("LIBGL_ALWAYS_SOFTWARE");
+        optionsWatch = {};
+        container.disposeAll();
+        Framepost::useHost(nullptr);
+        host->shutdown();
+    }
+
+    ZantrisdkSimFrameStats frames() const {
+        ZantrisdkSimFrameStats s{};
+        frameStats(&s);
+        return s;
+    }
+    ZantrisdkSimHandleStats handles() const {
+        ZantrisdkSimHandleStats s{};
+        handleStats(&s);
+        return s;
+    }
+    CameraPreviewNotifier& preview() { return container.read(cameraPreviewNotifierProvider); }
+    void select(const QString& id) {
+        await(container.read(cameraInformationNotifierProvider).selectCamera(id));
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
+    ProviderContainer container;
+    WatchToken optionsWatch;
+    ZantrisdkSimFrameStatsFn frameStats = nullptr;
+    ZantrisdkSimHandleStatsFn handleStats = nullptr;
+};
+
+TEST_F(PreviewStreamRoadTest, FramesReachTheTextureAtTheCamerasRateAndAStopLeavesNothingOut) {
+    select(kRoadCamera);
+    ASSERT_TRUE(preview().state().target);
+    int texturedFrames = 0;
+    QObject::connect(&host->textures(), &TextureRegistry::frameAvailable, [&](qint64) { ++texturedFrames; });
+
+    EXPECT_TRUE(isSucceeded(await(preview().startStreaming())));
+    EXPECT_TRUE(preview().state().isStreaming);
+    EXPECT_EQ(preview().state().localTextureDevicePath, kRoadCamera);
+    EXPECT_TRUE(preview().isCurrentTargetStreaming());
+    EXPECT_EQ(handles().streamingCameras, 1);
+    ASSERT_TRUE(waitUntil([&] { return texturedFrames >= 10; }, 10000)) << texturedFrames;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto fps = preview().state().latestFps;
+            return fps && std::abs(*fps - 30) < 3;
+        },
+        10000))
+        << preview().state().latestFps.value_or(-1);
+
+    EXPECT_TRUE(isSucceeded(await(preview().stopStreaming())));
+    EXPECT_FALSE(preview().state().isStreaming);
+    EXPECT_FALSE(preview().state().latestFps);
+    EXPECT_EQ(handles().streamingCameras, 0);
+    EXPECT_EQ(handles().openCameras, 1) << "the camera stays open for the next start";
+    settle();
+    const ZantrisdkSimFrameStats f = frames();
+    EXPECT_EQ(f.liveBuffers, 0);
+    EXPECT_EQ(f.unknownFrees, 0);
+    EXPECT_GE(f.buffersHandedOut, 10);
+
+    // Another camera chosen while the preview streams: the selection stops it first.
+    ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
+    ASSERT_EQ(handles().streamingCameras, 1);
+    select(kFailingCamera);
+    ASSERT_TRUE(preview().state().target);
+    EXPECT_EQ(previewTargetId(*preview().state().target), kFailingCamera);
+    EXPECT_FALSE(preview().state().isStreaming);
+    EXPECT_FALSE(preview().state().isLoading);
+    EXPECT_FALSE(preview().state().errorMessage);
+    EXPECT_EQ(handles().streamingCameras, 0);
+    settle();
+    EXPECT_EQ(frames().liveBuffers, 0);
+}
+
+TEST_F(PreviewStreamRoadTest, AGrabErrorEndsTheStreamWithItsCode) {
+    select(kFailingCamera);
+    EXPECT_TRUE(isSucceeded(await(preview().startStreaming())));
+    ASSERT_TRUE(waitUntil([&] { return !preview().state().isStreaming; }, 10000));
+    EXPECT_EQ(preview().state().errorMessage, "Streaming stopped with camera error code -3.");
+    EXPECT_FALSE(preview().state().isLoading);
+    EXPECT_FALSE(preview().isCurrentTargetStreaming());
+    settle();
+    // A fatal stop ends the engine's stream; the camera's own streaming is left as it is.
+    EXPECT_FALSE(container.read(localCameraStreamOrchestratorProvider)
+                     .isStreaming(LocalCameraStreamKey::main(kFailingCamera)));
+    EXPECT_EQ(frames().liveBuffers, 0);
+}
+
+TEST_F(PreviewStreamRoadTest, WithSoftwareRenderingTheFrameStoreReceivesTheFrames) {
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    select(kRoadCamera);
+    auto& store = container.read(mainPreviewSoftwareRenderingFramesProvider);
+    EXPECT_TRUE(isSucceeded(await(preview().startStreaming())));
+    ASSERT_TRUE(waitUntil([&] { return store.state().contains(kRoadCamera); }, 10000));
+    const auto frame = store.state().value(kRoadCamera);
+    EXPECT_EQ(frame->width, 160);
+    EXPECT_EQ(frame->height, 120);
+    EXPECT_EQ(frame->format, LocalCameraImageFormat::yuy2);
+    EXPECT_EQ(frame->bytes.size(), 160 * 120 * 2);
+
+    EXPECT_TRUE(isSucceeded(await(preview().stopStreaming())));
+    EXPECT_FALSE(store.state().contains(kRoadCamera));
+    settle();
+    EXPECT_EQ(frames().liveBuffers, 0);
+}
+
+// The Bralix camera's stream through the real session use cases, whose pauses move a manual clock.
+TEST(PreviewBralixRoadTest, AStartAndStopDriveTheSimulatedCamerasStream) {
+    bralixsim::BralixCameraSim sim;
+    sim.setUdpEndpoint("127.0.0.1", 0);
+    bralixsim::CameraConfig config;
+    config.address = "127.0.0.2";
+    bralixsim::SimCamera* camera = sim.addCamera(config);
+    ASSERT_TRUE(camera);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    QStringList requests;
+    QObject::connect(camera, &bralixsim::SimCamera::requestHandled, [&](const bralixsim::RequestRecord& r) {
+        requests << QString::fromLatin1(r.method + ' ' + r.rawPath);
+    });
+
+    ManualClock clock;
+    BralixSessionWaits waits;
+    waits.wait = [&clock](int ms) -> QCoro::Task<void> {
+        clock.advance(ms);
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    ProviderContainer container;
+    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                            std::make_shared<InMemoryPreferenceStore>());
+    container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
+                                                             std::make_shared<IdleBackgroundDiscovery>());
+    container.overrideFactory<StartStreamingSessionUseCase>(
+        startStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
+            return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                  waits);
+        });
+    container.overrideFactory<StopStreamingSessionUseCase>(
+        stopStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
+            return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                 waits);
+        });
+    auto& options = container.read(crossFeatureCameraOptionsProvider);
+    WatchToken watch = options.watch();
+    container.read(bralixProvider)
+        .updateDiscoveredDevices({BralixEntity(BralixEntityFields{
+            .ip = camera->address(), .deviceName = "bralix", .port = camera->httpPort()})});
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& o : options.state()) {
+                if (o.id == camera->address()) return true;
+            }
+            return false;
+        },
+        15000));
+    await(container.read(cameraInformationNotifierProvider).selectCamera(camera->address()));
+    auto& preview = container.read(cameraPreviewNotifierProvider);
+    ASSERT_TRUE(preview.state().target);
+    ASSERT_TRUE(std::holds_alternative<BralixPreviewTarget>(*preview.state().target));
+
+    settle();
+    requests.clear();
+    EXPECT_TRUE(isSucceeded(await(preview.startStreaming())));
+    EXPECT_EQ(requests, QStringList({"GET /stream/status", "POST /stream/start", "GET /stream/status"}));
+    EXPECT_TRUE(preview.state().isStreaming);
+    EXPECT_EQ(preview.state().bralixRtspUrl, camera->rtspUrl());
+    EXPECT_EQ(preview.state().bralixPlayerGeneration, 1);
+    EXPECT_FALSE(preview.state().localTextureDevicePath);
+    EXPECT_TRUE(preview.isCurrentTargetStreaming());
+    EXPECT_GT(clock.elapsedMs(), 0) << "the use cases' pauses went to the manual clock";
+
+    EXPECT_TRUE(isSucceeded(await(preview.stopStreaming())));
+    EXPECT_FALSE(preview.state().isStreaming);
+    EXPECT_FALSE(preview.state().bralixRtspUrl);
+    EXPECT_FALSE(preview.isCurrentTargetStreaming());
+    EXPECT_FALSE(
+        container.read(bralixProvider).state().deviceStates.value(camera->address())->device.isStreaming());
+    container.disposeAll();
+}
+
+TEST(PreviewBralixRoadTest, ACameraWhoseDeviceStateVanishedStopsAsDoneAndCannotStart) {
+    CameraPreviewStreamCoordinator::Collaborators use;
+    use.bralixDevice = [](const QString&) { return std::optional<BralixEntity>(); };
+    // No session use cases: reaching them would crash the test.
+    CameraPreviewStreamCoordinator coordinator(use);
+    BralixPreviewTarget target;
+    target.id = target.ip = QStringLiteral("127.0.0.2");
+    target.port = 8080;
+    EXPECT_NO_THROW(await(coordinator.stop(target, LocalCameraStreamStopReason::userRequested)));
+    try {
+        await(coordinator.start(target));
+        FAIL() << "a start without the camera's state must fail";
+    } catch (const StateError& e) {
+        EXPECT_EQ(e.toText(), "Bad state: Selected Bralix is not available.");
+    }
+}
+
+}  // namespace
+}  // namespace zv::test
