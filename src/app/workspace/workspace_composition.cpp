@@ -8,6 +8,7 @@
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
+#include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
@@ -49,6 +50,15 @@ void composeWorkspace(ProviderContainer& container) {
                          [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
         return value;
     });
+    // The camera information panel offers the bootdata dialog while developer mode is on.
+    container.overrideFactory<CameraInformationDeveloperModeNotifier>(
+        cameraInformationDeveloperModeProvider, [](ProviderContainer& c) {
+            auto developer = c.readShared(developerModeProvider);
+            auto value = std::make_shared<CameraInformationDeveloperModeNotifier>(developer->state().isEnabled);
+            QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
+                             [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
+            return value;
+        });
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {
         auto type = c.readShared(currentCrossFeatureCameraTypeProvider);
