@@ -24,7 +24,7 @@ using embedder::EncodableList;
 const QString kBootdataDialogTag = QStringLiteral("CameraBootdataDialog");
 
 // Raised where a value has no JSON form: a map key that is not text, a number that is not finite.
-class NotJsonError : public std::runtime_error {
+class BootdataNotJsonError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -32,11 +32,11 @@ public:
 nlohmann::ordered_json bootdataJson(const EncodableValue& value);
 
 template <class T>
-nlohmann::ordered_json numberArray(const std::vector<T>& values) {
+nlohmann::ordered_json bootdataNumberArray(const std::vector<T>& values) {
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const T& v : values) {
         if constexpr (std::is_floating_point_v<T>) {
-            if (!std::isfinite(v)) throw NotJsonError("not a finite number");
+            if (!std::isfinite(v)) throw BootdataNotJsonError("not a finite number");
             out.push_back(static_cast<double>(v));
         } else {
             out.push_back(v);
@@ -49,7 +49,7 @@ nlohmann::ordered_json bootdataJsonMap(const EncodableMap& map) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const auto& [key, value] : map) {
         const std::string* text = key.getIf<std::string>();
-        if (!text) throw NotJsonError("a map key is not text");
+        if (!text) throw BootdataNotJsonError("a map key is not text");
         out[*text] = bootdataJson(value);
     }
     return out;
@@ -62,15 +62,25 @@ nlohmann::ordered_json bootdataJson(const EncodableValue& value) {
         nlohmann::ordered_json operator()(int32_t i) const { return i; }
         nlohmann::ordered_json operator()(int64_t i) const { return i; }
         nlohmann::ordered_json operator()(double d) const {
-            if (!std::isfinite(d)) throw NotJsonError("not a finite number");
+            if (!std::isfinite(d)) throw BootdataNotJsonError("not a finite number");
             return d;
         }
         nlohmann::ordered_json operator()(const std::string& s) const { return s; }
-        nlohmann::ordered_json operator()(const std::vector<uint8_t>& v) const { return numberArray(v); }
-        nlohmann::ordered_json operator()(const std::vector<int32_t>& v) const { return numberArray(v); }
-        nlohmann::ordered_json operator()(const std::vector<int64_t>& v) const { return numberArray(v); }
-        nlohmann::ordered_json operator()(const std::vector<double>& v) const { return numberArray(v); }
-        nlohmann::ordered_json operator()(const std::vector<float>& v) const { return numberArray(v); }
+        nlohmann::ordered_json operator()(const std::vector<uint8_t>& v) const {
+            return bootdataNumberArray(v);
+        }
+        nlohmann::ordered_json operator()(const std::vector<int32_t>& v) const {
+            return bootdataNumberArray(v);
+        }
+        nlohmann::ordered_json operator()(const std::vector<int64_t>& v) const {
+            return bootdataNumberArray(v);
+        }
+        nlohmann::ordered_json operator()(const std::vector<double>& v) const {
+            return bootdataNumberArray(v);
+        }
+        nlohmann::ordered_json operator()(const std::vector<float>& v) const {
+            return bootdataNumberArray(v);
+        }
         nlohmann::ordered_json operator()(const EncodableList& l) const {
             nlohmann::ordered_json out = nlohmann::ordered_json::array();
             for (const EncodableValue& item : l) out.push_back(bootdataJson(item));
@@ -81,20 +91,20 @@ nlohmann::ordered_json bootdataJson(const EncodableValue& value) {
     return std::visit(Visitor{}, value.variant());
 }
 
-QString plainDouble(double d) {
+QString bootdataPlainDouble(double d) {
     if (std::isnan(d)) return QStringLiteral("NaN");
     if (std::isinf(d)) return d > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     return textForm(d);
 }
 
-QString plainText(const EncodableValue& value);
+QString bootdataPlainText(const EncodableValue& value);
 
 template <class T>
-QString plainNumbers(const std::vector<T>& values) {
+QString bootdataPlainNumbers(const std::vector<T>& values) {
     QStringList parts;
     for (const T& v : values) {
         if constexpr (std::is_floating_point_v<T>) {
-            parts << plainDouble(static_cast<double>(v));
+            parts << bootdataPlainDouble(static_cast<double>(v));
         } else {
             parts << QString::number(v);
         }
@@ -103,31 +113,32 @@ QString plainNumbers(const std::vector<T>& values) {
 }
 
 // The map's plain text form: {key: value, ...}, texts unquoted.
-QString plainMap(const EncodableMap& map) {
+QString bootdataPlainMap(const EncodableMap& map) {
     QStringList parts;
-    for (const auto& [key, value] : map) parts << plainText(key) + QStringLiteral(": ") + plainText(value);
+    for (const auto& [key, value] : map)
+        parts << bootdataPlainText(key) + QStringLiteral(": ") + bootdataPlainText(value);
     return QStringLiteral("{") + parts.join(QStringLiteral(", ")) + QStringLiteral("}");
 }
 
-QString plainText(const EncodableValue& value) {
+QString bootdataPlainText(const EncodableValue& value) {
     struct Visitor {
         QString operator()(std::monostate) const { return nullText(); }
         QString operator()(bool b) const { return textForm(b); }
         QString operator()(int32_t i) const { return QString::number(i); }
         QString operator()(int64_t i) const { return QString::number(i); }
-        QString operator()(double d) const { return plainDouble(d); }
+        QString operator()(double d) const { return bootdataPlainDouble(d); }
         QString operator()(const std::string& s) const { return QString::fromStdString(s); }
-        QString operator()(const std::vector<uint8_t>& v) const { return plainNumbers(v); }
-        QString operator()(const std::vector<int32_t>& v) const { return plainNumbers(v); }
-        QString operator()(const std::vector<int64_t>& v) const { return plainNumbers(v); }
-        QString operator()(const std::vector<double>& v) const { return plainNumbers(v); }
-        QString operator()(const std::vector<float>& v) const { return plainNumbers(v); }
+        QString operator()(const std::vector<uint8_t>& v) const { return bootdataPlainNumbers(v); }
+        QString operator()(const std::vector<int32_t>& v) const { return bootdataPlainNumbers(v); }
+        QString operator()(const std::vector<int64_t>& v) const { return bootdataPlainNumbers(v); }
+        QString operator()(const std::vector<double>& v) const { return bootdataPlainNumbers(v); }
+        QString operator()(const std::vector<float>& v) const { return bootdataPlainNumbers(v); }
         QString operator()(const EncodableList& l) const {
             QStringList parts;
-            for (const EncodableValue& item : l) parts << plainText(item);
+            for (const EncodableValue& item : l) parts << bootdataPlainText(item);
             return QStringLiteral("[") + parts.join(QStringLiteral(", ")) + QStringLiteral("]");
         }
-        QString operator()(const EncodableMap& m) const { return plainMap(m); }
+        QString operator()(const EncodableMap& m) const { return bootdataPlainMap(m); }
     };
     return std::visit(Visitor{}, value.variant());
 }
@@ -135,14 +146,14 @@ QString plainText(const EncodableValue& value) {
 QString bootdataBody(const EncodableMap& map) {
     try {
         return QString::fromStdString(bootdataJsonMap(map).dump(2));
-    } catch (const NotJsonError&) {
+    } catch (const BootdataNotJsonError&) {
     } catch (const nlohmann::json::exception&) {
         // Text that is not UTF-8 cannot be written either.
     }
-    return plainMap(map);
+    return bootdataPlainMap(map);
 }
 
-CameraBootdataDialogState failedState(const QString& message) {
+CameraBootdataDialogState bootdataFailedState(const QString& message) {
     return CameraBootdataDialogState{
         .isLoading = false, .bootdataText = std::nullopt, .errorMessage = message};
 }
@@ -175,7 +186,7 @@ QCoro::Task<void> CameraBootdataDialogNotifier::refresh() {
     if (disposed_) co_return;
     const MainCameraState state = camera_->state();
     if (!state.session) {
-        setState(failedState(QStringLiteral("Select a local camera to load bootdata.")));
+        setState(bootdataFailedState(QStringLiteral("Select a local camera to load bootdata.")));
         co_return;
     }
     const int request = ++requestCounter_;
@@ -202,12 +213,12 @@ QCoro::Task<void> CameraBootdataDialogNotifier::load(Self self,
         const QString error = errorText(failure);
         devLogError(QStringLiteral("Failed to load local camera bootdata for Camera Information"),
                     kBootdataDialogTag, error);
-        self->setState(failedState(QStringLiteral("Failed to load bootdata: ") + error));
+        self->setState(bootdataFailedState(QStringLiteral("Failed to load bootdata: ") + error));
         co_return;
     }
     const std::optional<LocalCameraSession>& current = camera->state().session;
     if (!current || current->id != session.id) {
-        self->setState(failedState(
+        self->setState(bootdataFailedState(
             QStringLiteral("Camera selection changed. Close and reopen this dialog to refresh bootdata.")));
         co_return;
     }

@@ -12,34 +12,36 @@ namespace zv {
 
 namespace {
 
-using Field = CameraInformationFieldViewModel;
+using CameraInfoField = CameraInformationFieldViewModel;
 
-const QString kNotAvailableText = QStringLiteral("N/A");
+const QString kCameraInfoNotAvailable = QStringLiteral("N/A");
 
-QString orNotAvailable(const QString& value) { return value.isEmpty() ? kNotAvailableText : value; }
+QString cameraInfoOrNotAvailable(const QString& value) {
+    return value.isEmpty() ? kCameraInfoNotAvailable : value;
+}
 
-QList<Field> localCameraFields(const PreparedLocalCamera& camera) {
+QList<CameraInfoField> cameraInfoLocalFields(const PreparedLocalCamera& camera) {
     const std::optional<LocalCameraFormatEntity> format = camera.selectedFormat();
-    const QString formatText = format ? format->formatDisplayName() : kNotAvailableText;
-    const QString resolution = format ? format->resolutionString() : kNotAvailableText;
+    const QString formatText = format ? format->formatDisplayName() : kCameraInfoNotAvailable;
+    const QString resolution = format ? format->resolutionString() : kCameraInfoNotAvailable;
     if (const auto* usb = dynamic_cast<const UsbLocalCamera*>(&camera)) {
         return {{QStringLiteral("Format"), formatText},
                 {QStringLiteral("USB Speed"), usbSpeedText(usb->usbSpeed())},
-                {QStringLiteral("VendorID"), orNotAvailable(usb->vendorId())},
+                {QStringLiteral("VendorID"), cameraInfoOrNotAvailable(usb->vendorId())},
                 {QStringLiteral("Resolution"), resolution},
-                {QStringLiteral("ProductID"), orNotAvailable(usb->productId())},
+                {QStringLiteral("ProductID"), cameraInfoOrNotAvailable(usb->productId())},
                 {QStringLiteral("UID"),
-                 CameraUidFormatter::suffixOrNull(usb->uid()).value_or(kNotAvailableText)}};
+                 CameraUidFormatter::suffixOrNull(usb->uid()).value_or(kCameraInfoNotAvailable)}};
     }
     const auto* mipi = dynamic_cast<const MipiLocalCamera*>(&camera);
-    const QString uid =
-        mipi ? CameraUidFormatter::suffixOrNull(mipi->uid()).value_or(kNotAvailableText) : kNotAvailableText;
+    const QString uid = mipi ? CameraUidFormatter::suffixOrNull(mipi->uid()).value_or(kCameraInfoNotAvailable)
+                             : kCameraInfoNotAvailable;
     return {{QStringLiteral("Format"), formatText},
             {QStringLiteral("Resolution"), resolution},
             {QStringLiteral("UID"), uid}};
 }
 
-QList<Field> bralixFields(const BralixEntity& camera) {
+QList<CameraInfoField> cameraInfoBralixFields(const BralixEntity& camera) {
     // A stored status that no longer reports a running stream says nothing about the stream.
     const std::optional<BralixStreamStatus> status =
         camera.streamStatus() && camera.streamStatus()->running ? camera.streamStatus() : std::nullopt;
@@ -72,14 +74,14 @@ QList<Field> bralixFields(const BralixEntity& camera) {
             {QStringLiteral("Codec"), codec}};
 }
 
-std::optional<CameraInformationDetailsViewModel> detailsOf(const MainCameraState& state) {
+std::optional<CameraInformationDetailsViewModel> cameraInfoDetailsOf(const MainCameraState& state) {
     if (state.status != MainCameraSelectionStatus::selected || !state.id || !state.cameraType)
         return std::nullopt;
-    QList<Field> fields;
+    QList<CameraInfoField> fields;
     if (*state.cameraType == CameraType::bralix) {
-        if (state.bralix) fields = bralixFields(*state.bralix);
+        if (state.bralix) fields = cameraInfoBralixFields(*state.bralix);
     } else if (state.localCamera) {
-        fields = localCameraFields(*state.localCamera);
+        fields = cameraInfoLocalFields(*state.localCamera);
     }
     CameraInformationDetailsViewModel details;
     const qsizetype leftCount = (fields.size() + 1) / 2;
@@ -88,8 +90,8 @@ std::optional<CameraInformationDetailsViewModel> detailsOf(const MainCameraState
     return details;
 }
 
-const CrossFeatureCameraOption* optionWithId(const QList<CrossFeatureCameraOption>& options,
-                                             const std::optional<QString>& id) {
+const CrossFeatureCameraOption* cameraInfoOptionWithId(const QList<CrossFeatureCameraOption>& options,
+                                                       const std::optional<QString>& id) {
     if (!id) return nullptr;
     for (const CrossFeatureCameraOption& option : options) {
         if (option.id == *id) return &option;
@@ -137,7 +139,7 @@ CameraInformationViewModel CameraInformationViewModel::from(const MainCameraStat
                                                             bool isLoading) {
     CameraInformationViewModel vm;
     vm.options = options;
-    const CrossFeatureCameraOption* current = optionWithId(options, state.id);
+    const CrossFeatureCameraOption* current = cameraInfoOptionWithId(options, state.id);
     if (current) vm.selectedCameraId = state.id;
     vm.isSelecting = state.status == MainCameraSelectionStatus::selecting;
     vm.isBusy = isLoading || vm.isSelecting;
@@ -151,7 +153,7 @@ CameraInformationViewModel CameraInformationViewModel::from(const MainCameraStat
         vm.hintText = QStringLiteral("No cameras found");
     }
     vm.errorMessage = state.errorMessage;
-    vm.details = detailsOf(state);
+    vm.details = cameraInfoDetailsOf(state);
     return vm;
 }
 
