@@ -327,7 +327,7 @@ TEST_F(WorkspaceWidgetTest, EmptyPrimaryColumnKeepsThePinnedHeaderAndOpensItsEnd
     for (auto p : {P::ospProfile, P::localProfile, P::cameraFormat}) layout(S::settings).toggleVisibility(p);
     settle();
     auto* primary = find(WorkspaceLayoutKeys::column(C::primary));
-    EXPECT_NE(primary->findChild<QWidget*>(QStringLiteral("interim-camera-chooser")), nullptr);
+    EXPECT_NE(primary->findChild<QWidget*>(QStringLiteral("cameraInformation")), nullptr);
     pull(P::propertyControls);
     auto* end = find<WorkspaceDropSlot>(WorkspaceLayoutKeys::dropEnd(C::primary));
     EXPECT_TRUE(end->isLive());

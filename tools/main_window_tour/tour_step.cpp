@@ -151,6 +151,22 @@ ParseResult parseSteps(const QString& steps) {
     return result;
 }
 
+namespace {
+
+// A new user picks the USB camera in Camera Information, then opens its bootdata in developer mode.
+Scene cameraInfoScene() {
+    return {QStringLiteral("camera-info"),
+            QStringLiteral("Camera Information: the USB camera chosen and its status, then developer mode on and the "
+                           "Header Info dialog"),
+            QStringLiteral("tab:Settings;click:cameraInformationDropdown;click:themedDropdownItem_0;"
+                           "until:cameraInformationDetails;wait:300;shot:camera-info-status;"
+                           "developer:on;wait:300;shot:camera-info-developer;"
+                           "click:cameraInformationBootdataButton;until:cameraBootdataDialogText;"
+                           "wait:300;shot:camera-info-bootdata;click:cameraBootdataDialogCloseButton;wait:300")};
+}
+
+}  // namespace
+
 const QList<Scene>& scenes() {
     static const QList<Scene> all{
         {QStringLiteral("tabs"),
@@ -165,6 +181,7 @@ const QList<Scene>& scenes() {
                         "Developer Tool panel"),
          QStringLiteral("tab:Tools;developer:on;until:developerToolContent;shot:developer-on;"
                         "developer:off;wait:300;shot:developer-off")},
+        cameraInfoScene(),
     };
     static const QList<Scene> withCameras = all + cameraScenes();
     return withCameras;

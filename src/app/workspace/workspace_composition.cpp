@@ -10,6 +10,7 @@
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
+#include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
@@ -61,6 +62,15 @@ void composeWorkspace(ProviderContainer& container) {
                          [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
         return value;
     });
+    // The camera information panel offers the bootdata dialog while developer mode is on.
+    container.overrideFactory<CameraInformationDeveloperModeNotifier>(
+        cameraInformationDeveloperModeProvider, [](ProviderContainer& c) {
+            auto developer = c.readShared(developerModeProvider);
+            auto value = std::make_shared<CameraInformationDeveloperModeNotifier>(developer->state().isEnabled);
+            QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
+                             [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
+            return value;
+        });
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {
         auto type = c.readShared(currentCrossFeatureCameraTypeProvider);

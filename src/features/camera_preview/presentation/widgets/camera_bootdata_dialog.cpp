@@ -1,0 +1,200 @@
+#include "features/camera_preview/presentation/widgets/camera_bootdata_dialog.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStackedLayout>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/di/provider_container.h"
+#include "features/file_picker/presentation/widgets/busy_spinner.h"
+#include "presentation/navigation/root_navigator.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/shared/button_factory.h"
+
+namespace zv {
+
+namespace {
+
+const QColor kBootdataInk(0x22, 0x22, 0x22);
+const QColor kBootdataErrorRed(0xE5, 0x39, 0x35);
+
+QFont bootdataFont() {
+    QFont font = QFontDatabase::families().contains(QStringLiteral("Consolas"))
+                     ? QFont(QStringLiteral("Consolas"))
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(15);
+    return font;
+}
+
+QCoro::Task<void> bootdataDialogClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
+
+QCoro::Task<void> bootdataDialogNotShown() { co_return; }
+
+std::optional<QCoro::Task<QVariant>> pushBootdataDialog(CameraBootdataDialog* dialog, QWidget* context) {
+    RootNavigator* navigator = RootNavigator::of(context);
+    if (!navigator) {
+        delete dialog;
+        return std::nullopt;
+    }
+    RouteOptions options;
+    options.dismissOnPressOutside = false;
+    options.dismissOnEscape = true;
+    return navigator->push(dialog, options);
+}
+
+}  // namespace
+
+CameraBootdataDialog::CameraBootdataDialog(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent), viewModel_(cameraBootdataDialogViewModelProvider.watch(container, {})) {
+    setObjectName(QStringLiteral("cameraBootdataDialog"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kWidth, kHeight);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 16, 16, 24);
+    column->setSpacing(12);
+
+    auto* titleRow = new QHBoxLayout;
+    auto* title = new QLabel(QStringLiteral("Camera Bootdata"), this);
+    title->setObjectName(QStringLiteral("cameraBootdataDialogTitle"));
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(20);
+    titleFont.setWeight(QFont::DemiBold);
+    title->setFont(titleFont);
+    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kBootdataInk.name()));
+    titleRow->addWidget(title, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    auto* close = ButtonFactory::createIconActionButton(
+        QStringLiteral("close"), [this] { closeDialog(); },
+        {.height = 36,
+         .iconColor = kBootdataInk,
+         .iconSize = 24,
+         .isBackgroundTransparent = true,
+         .width = 36},
+        this);
+    close->setObjectName(QStringLiteral("cameraBootdataDialogCloseButton"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    titleRow->addWidget(close, 0, Qt::AlignRight | Qt::AlignTop);
+    column->addLayout(titleRow);
+
+    auto* body = new QWidget(this);
+    stack_ = new QStackedLayout(body);
+    stack_->setContentsMargins(0, 0, 0, 0);
+
+    auto* loading = new QWidget(body);
+    auto* loadingLayout = new QVBoxLayout(loading);
+    spinner_ = new BusySpinner(28, loading);
+    spinner_->setObjectName(QStringLiteral("cameraBootdataDialogSpinner"));
+    loadingLayout->addWidget(spinner_, 0, Qt::AlignCenter);
+    stack_->addWidget(loading);
+
+    empty_ = new QLabel(QStringLiteral("No bootdata loaded."), body);
+    empty_->setObjectName(QStringLiteral("cameraBootdataDialogEmpty"));
+    empty_->setTextFormat(Qt::PlainText);
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kBootdataInk.name()));
+    stack_->addWidget(empty_);
+
+    text_ = new QTextEdit(body);
+    text_->setObjectName(QStringLiteral("cameraBootdataDialogText"));
+    text_->setReadOnly(true);
+    text_->setAcceptRichText(false);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setLineWrapMode(QTextEdit::NoWrap);
+    text_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    text_->setFont(bootdataFont());
+    text_->document()->setDocumentMargin(12);
+    stack_->addWidget(text_);
+    column->addWidget(body, 1);
+
+    bindTheme(this, [this](const ThemeColors& colors) {
+        themeColor_ = colors.primaryColor;
+        render();
+        update();
+    });
+    connect(viewModel_.get(), &NotifierBase::changed, this, &CameraBootdataDialog::render);
+    render();
+}
+
+CameraBootdataDialog::~CameraBootdataDialog() = default;
+
+QCoro::Task<void> CameraBootdataDialog::show(ProviderContainer& container, QWidget* context) {
+    auto pushed = pushBootdataDialog(new CameraBootdataDialog(container), context);
+    if (!pushed) return bootdataDialogNotShown();
+    return bootdataDialogClosed(std::move(*pushed));
+}
+
+CameraBootdataDialog* CameraBootdataDialog::open(ProviderContainer& container, QWidget* context) {
+    auto* dialog = new CameraBootdataDialog(container);
+    QPointer<CameraBootdataDialog> guard(dialog);
+    auto pushed = pushBootdataDialog(dialog, context);
+    return pushed ? guard.data() : nullptr;
+}
+
+QColor CameraBootdataDialog::textBorderColor() const {
+    return viewModel().hasError ? kBootdataErrorRed : themeColor_;
+}
+
+void CameraBootdataDialog::closeDialog() {
+    if (auto* route = NavigatorRoute::of(this); route && route->isOpen()) route->navigator()->pop(route);
+}
+
+void CameraBootdataDialog::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (refreshScheduled_) return;
+    refreshScheduled_ = true;
+    // After the first frame, and only while the dialog is still up.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible()) (void)notifier().refresh();
+    });
+}
+
+void CameraBootdataDialog::render() {
+    const CameraBootdataDialogViewModel& vm = viewModel();
+    if (vm.isLoading) {
+        stack_->setCurrentWidget(spinner_->parentWidget());
+        return;
+    }
+    if (!vm.hasDisplayText()) {
+        stack_->setCurrentWidget(empty_);
+        return;
+    }
+    text_->setStyleSheet(QStringLiteral("QTextEdit { background: white; color: %1; border: 1px solid %2; "
+                                        "border-radius: 6px; }")
+                             .arg(kBootdataInk.name(), textBorderColor().name()));
+    if (text_->toPlainText() != vm.displayText) {
+        text_->setPlainText(vm.displayText);
+        QTextCursor cursor(text_->document());
+        cursor.select(QTextCursor::Document);
+        QTextBlockFormat spacing;
+        spacing.setLineHeight(135, QTextBlockFormat::ProportionalHeight);
+        cursor.mergeBlockFormat(spacing);
+        text_->moveCursor(QTextCursor::Start);
+    }
+    stack_->setCurrentWidget(text_);
+}
+
+void CameraBootdataDialog::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = ThemeProvider::of(this) ? ThemeProvider::of(this)->currentTheme().accentColor
+                                                  : QColor(0xF5, 0x63, 0x23);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+    p.fillPath(box, Qt::white);
+    p.setPen(QPen(accent, 2));
+    p.drawPath(box);
+}
+
+}  // namespace zv
