@@ -30,6 +30,22 @@ std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
     return std::nullopt;
 }
 
+namespace {
+
+// Keeps a feature's developer-mode flag (a StateNotifier<bool> with setEnabled) in step with the setting.
+template <class Flag>
+void followDeveloperMode(ProviderContainer& container, const Provider<Flag>& provider) {
+    container.overrideFactory<Flag>(provider, [](ProviderContainer& c) {
+        auto developer = c.readShared(developerModeProvider);
+        auto value = std::make_shared<Flag>(developer->state().isEnabled);
+        QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
+                         [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
+        return value;
+    });
+}
+
+}  // namespace
+
 void composeWorkspace(ProviderContainer& container) {
     registerFeatureUserEventLogBridges(container);
     container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
@@ -46,31 +62,10 @@ void composeWorkspace(ProviderContainer& container) {
         value->watch(developer.get());
         return value;
     });
-    // The firmware panel counts beta versions while developer mode is on.
-    container.overrideFactory<FirmwareDeveloperModeNotifier>(firmwareDeveloperModeProvider, [](ProviderContainer& c) {
-        auto developer = c.readShared(developerModeProvider);
-        auto value = std::make_shared<FirmwareDeveloperModeNotifier>(developer->state().isEnabled);
-        QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
-                         [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
-        return value;
-    });
-    // The link-margin tool lists demonstration cameras and simulates its runs in developer mode.
-    container.overrideFactory<GmslMarginDeveloperModeNotifier>(gmslMarginDeveloperModeProvider, [](ProviderContainer& c) {
-        auto developer = c.readShared(developerModeProvider);
-        auto value = std::make_shared<GmslMarginDeveloperModeNotifier>(developer->state().isEnabled);
-        QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
-                         [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
-        return value;
-    });
-    // The camera information panel offers the bootdata dialog while developer mode is on.
-    container.overrideFactory<CameraInformationDeveloperModeNotifier>(
-        cameraInformationDeveloperModeProvider, [](ProviderContainer& c) {
-            auto developer = c.readShared(developerModeProvider);
-            auto value = std::make_shared<CameraInformationDeveloperModeNotifier>(developer->state().isEnabled);
-            QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
-                             [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
-            return value;
-        });
+    // Features below the application keep their own copy of the developer mode switch.
+    followDeveloperMode(container, firmwareDeveloperModeProvider);          // beta versions counted
+    followDeveloperMode(container, gmslMarginDeveloperModeProvider);        // demonstration cameras, simulated runs
+    followDeveloperMode(container, cameraInformationDeveloperModeProvider);  // the bootdata dialog offered
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {
         auto type = c.readShared(currentCrossFeatureCameraTypeProvider);
