@@ -43,7 +43,9 @@ public:
     PrivateHome(const PrivateHome&) = delete;
     PrivateHome& operator=(const PrivateHome&) = delete;
 
-    QString storePath() const { return dir_.path() + QStringLiteral("/.local/share/ZantriViewer/linux/profiles.json"); }
+    QString storePath() const {
+        return dir_.path() + QStringLiteral("/.local/share/ZantriViewer/linux/profiles.json");
+    }
 
     void writeStore(const QByteArray& bytes) const {
         QDir().mkpath(QFileInfo(storePath()).absolutePath());
@@ -73,7 +75,8 @@ inline QByteArray fixture(const char* name) {
 class ProfileEventLog {
 public:
     explicit ProfileEventLog(EventBus& bus) {
-        bus.on<ProfileEvent>(&context_, [this](std::shared_ptr<const ProfileEvent> e) { events.push_back(e); });
+        bus.on<ProfileEvent>(&context_,
+                             [this](std::shared_ptr<const ProfileEvent> e) { events.push_back(e); });
     }
     template <class T>
     std::vector<std::shared_ptr<const T>> of() const {
@@ -101,7 +104,8 @@ public:
     int inFlight = 0;
     int maxInFlight = 0;
 
-    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target, PropertyIdentifier id) override {
+    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target,
+                                                PropertyIdentifier id) override {
         reads.append(id.toString() + QLatin1Char('@') + controlModeName(target.controlMode));
         ++inFlight;
         maxInFlight = std::max(maxInFlight, inFlight);
@@ -121,7 +125,8 @@ public:
         throw StateError(QStringLiteral("unused"));
         co_return PropertyRange{};
     }
-    QCoro::Task<void> setPropertyValue(PropertyOperationTarget, PropertyIdentifier, int, std::optional<int>) override {
+    QCoro::Task<void> setPropertyValue(PropertyOperationTarget, PropertyIdentifier, int,
+                                       std::optional<int>) override {
         throw StateError(QStringLiteral("unused"));
         co_return;
     }
@@ -138,8 +143,8 @@ public:
     QCoro::Task<void> updateStreamFormat(QString ip, int port, QString format, int framerate, int height,
                                          int width) override {
         steps->append(QStringLiteral("put %1:%2 %3 %4x%5@%6")
-                          .arg(ip, QString::number(port), format, QString::number(width), QString::number(height),
-                               QString::number(framerate)));
+                          .arg(ip, QString::number(port), format, QString::number(width),
+                               QString::number(height), QString::number(framerate)));
         if (failUpdate) throw BralixStreamException(QStringLiteral("Failed to update Bralix stream format"));
         co_return;
     }
@@ -151,7 +156,9 @@ public:
         co_return QList<BralixStreamFormat>{};
     }
     QCoro::Task<BralixStreamStatus> getStreamStatus(QString, int) override { co_return BralixStreamStatus{}; }
-    QCoro::Task<QString> startStream(QString, int, QString, QString, int, int, int) override { co_return QString(); }
+    QCoro::Task<QString> startStream(QString, int, QString, QString, int, int, int) override {
+        co_return QString();
+    }
     QCoro::Task<void> stopStream(QString, int) override { co_return; }
     QCoro::Task<void> updateCodec(QString, int, QString) override { co_return; }
     QCoro::Task<QList<BralixModelRecord>> getAiModels(QString, int) override {

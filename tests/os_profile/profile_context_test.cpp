@@ -21,8 +21,8 @@ QList<LocalCameraFormatEntity> cameraFormats() {
 std::shared_ptr<const PreparedLocalCamera> usbCamera(const QString& name, std::optional<int> selected) {
     return std::make_shared<UsbLocalCamera>(name, QStringLiteral("/dev/video6"), ZnCameraInterfaceType::usb,
                                             cameraFormats(), selected, ZnUsbDeviceSpeed::superSpeed,
-                                            QStringLiteral(" C0FFEE "), QStringLiteral("2560"), QStringLiteral("C1D4"),
-                                            QStringLiteral("1"), QStringLiteral("2"));
+                                            QStringLiteral(" C0FFEE "), QStringLiteral("2560"),
+                                            QStringLiteral("C1D4"), QStringLiteral("1"), QStringLiteral("2"));
 }
 
 MainCameraState localState(std::shared_ptr<const PreparedLocalCamera> camera) {
@@ -40,8 +40,11 @@ MainCameraState bralixState(std::optional<BralixStreamFormat> format, bool strea
     s.status = MainCameraSelectionStatus::selected;
     s.cameraType = CameraType::bralix;
     s.id = QStringLiteral("127.0.0.2");
-    s.bralix = BralixEntity(BralixEntityFields{.ip = "127.0.0.2", .deviceName = "lobby", .port = 8080,
-                                               .isStreaming = streaming, .selectedStreamFormat = format,
+    s.bralix = BralixEntity(BralixEntityFields{.ip = "127.0.0.2",
+                                               .deviceName = "lobby",
+                                               .port = 8080,
+                                               .isStreaming = streaming,
+                                               .selectedStreamFormat = format,
                                                .streamStatus = status});
     return s;
 }
@@ -53,7 +56,8 @@ CameraPropertyControlTarget localTarget(bool uvc) {
     t.cameraType = CameraType::local;
     t.isUvcMode = uvc;
     t.isConnected = true;
-    t.localTarget = LocalCameraPropertyTarget{"/dev/video6", "HZB-AR0822-C", ZnCameraInterfaceType::usb, "main-/dev/video6"};
+    t.localTarget = LocalCameraPropertyTarget{"/dev/video6", "HZB-AR0822-C", ZnCameraInterfaceType::usb,
+                                              "main-/dev/video6"};
     return t;
 }
 
@@ -86,16 +90,16 @@ TEST(ProfileContextTest, LocalContextDescribesTheSelectedCamera) {
     selecting.status = MainCameraSelectionStatus::selecting;
     MainCameraState noCamera = localState(usbCamera("HZC", 1));
     noCamera.localCamera.reset();
-    const auto mipi = std::make_shared<MipiLocalCamera>(QStringLiteral("AP1302"), QStringLiteral("/dev/video2"),
-                                                        ZnCameraInterfaceType::mipiCsi2, cameraFormats(), 0,
-                                                        QStringLiteral("ID"), QStringLiteral("1"));
+    const auto mipi = std::make_shared<MipiLocalCamera>(
+        QStringLiteral("AP1302"), QStringLiteral("/dev/video2"), ZnCameraInterfaceType::mipiCsi2,
+        cameraFormats(), 0, QStringLiteral("ID"), QStringLiteral("1"));
     CameraPropertyControlTarget incomplete = localTarget(true);
     incomplete.localTarget.reset();
     const std::vector<Case> cases{
         {"USB without target: uvc", localState(usbCamera("HZC", 0)), std::nullopt, true,
          CameraProfile{1920, 1080, 30, "YUY2"}, ControlMode::uvc},
-        {"MIPI without target: isp", localState(mipi), std::nullopt, true, CameraProfile{1920, 1080, 30, "YUY2"},
-         ControlMode::isp},
+        {"MIPI without target: isp", localState(mipi), std::nullopt, true,
+         CameraProfile{1920, 1080, 30, "YUY2"}, ControlMode::isp},
         {"uvc target", localState(usbCamera("HZC", std::nullopt)), localTarget(true), true, std::nullopt,
          ControlMode::uvc},
         {"incomplete target counts as none", localState(usbCamera("HZC", 0)), incomplete, true,
@@ -115,8 +119,8 @@ TEST(ProfileContextTest, LocalContextDescribesTheSelectedCamera) {
 }
 
 TEST(ProfileContextTest, NetworkContextUsesTheDeviceNameAndTheStreamStatus) {
-    const auto ctx = profileCameraContextOf(bralixState(BralixStreamFormat{"mjpg", 1280, 720, 25}, false),
-                                            std::nullopt);
+    const auto ctx =
+        profileCameraContextOf(bralixState(BralixStreamFormat{"mjpg", 1280, 720, 25}, false), std::nullopt);
     ASSERT_TRUE(ctx && ctx->bralix());
     EXPECT_EQ(ctx->deviceKey, "lobby");
     EXPECT_EQ(ctx->id, "127.0.0.2");
@@ -143,10 +147,14 @@ TEST(ProfileContextTest, StreamingStatusNeedsTheStreamLiveForTheContextCamera) {
     const auto local = profileCameraContextOf(localState(usbCamera("HZC", 0)), std::nullopt);
     const auto network = profileCameraContextOf(bralixState(std::nullopt, true), std::nullopt);
     const auto idleNetwork = profileCameraContextOf(bralixState(std::nullopt, false), std::nullopt);
-    const MainCameraStreamLiveness liveLocal{MainCameraStreamIdentity{CameraType::local, "/dev/video6"}, 3, true};
-    const MainCameraStreamLiveness liveNetwork{MainCameraStreamIdentity{CameraType::bralix, "127.0.0.2"}, 4, true};
-    const MainCameraStreamLiveness otherId{MainCameraStreamIdentity{CameraType::local, "/dev/video0"}, 3, true};
-    const MainCameraStreamLiveness notLive{MainCameraStreamIdentity{CameraType::local, "/dev/video6"}, 3, false};
+    const MainCameraStreamLiveness liveLocal{MainCameraStreamIdentity{CameraType::local, "/dev/video6"}, 3,
+                                             true};
+    const MainCameraStreamLiveness liveNetwork{MainCameraStreamIdentity{CameraType::bralix, "127.0.0.2"}, 4,
+                                               true};
+    const MainCameraStreamLiveness otherId{MainCameraStreamIdentity{CameraType::local, "/dev/video0"}, 3,
+                                           true};
+    const MainCameraStreamLiveness notLive{MainCameraStreamIdentity{CameraType::local, "/dev/video6"}, 3,
+                                           false};
     struct Case {
         const char* name;
         std::optional<ProfileCameraContext> context;
@@ -172,16 +180,16 @@ TEST(ProfileContextTest, StreamingStatusNeedsTheStreamLiveForTheContextCamera) {
 
 TEST(ProfileContextTest, ProvidersFollowTheirSources) {
     struct MainCamera : StateNotifier<MainCameraState> {
-        using StateNotifier::StateNotifier;
         using StateNotifier::setState;
+        using StateNotifier::StateNotifier;
     };
     struct Target : StateNotifier<std::optional<CameraPropertyControlTarget>> {
-        using StateNotifier::StateNotifier;
         using StateNotifier::setState;
+        using StateNotifier::StateNotifier;
     };
     struct Liveness : StateNotifier<MainCameraStreamLiveness> {
-        using StateNotifier::StateNotifier;
         using StateNotifier::setState;
+        using StateNotifier::StateNotifier;
     };
     auto camera = std::make_shared<MainCamera>(MainCameraState{});
     auto target = std::make_shared<Target>(std::nullopt);
@@ -260,9 +268,11 @@ protected:
         };
     }
     // The result, or the failure's text.
-    std::variant<ProfileFormatApplicationResult, QString> apply(const ProfileCameraContext& ctx, CameraProfile format) {
+    std::variant<ProfileFormatApplicationResult, QString> apply(const ProfileCameraContext& ctx,
+                                                                CameraProfile format) {
         try {
-            return test::await(useCase.call(ctx, profileWith(format), step("start", failStart), step("stop", failStop)));
+            return test::await(
+                useCase.call(ctx, profileWith(format), step("start", failStart), step("stop", failStop)));
         } catch (const std::exception& e) {
             return errorText(e);
         }
@@ -282,22 +292,70 @@ TEST_F(ProfileContextApplyTest, NetworkCameraIsRestartedOnlyWhenItStreamsAnother
     };
     const QString put = QStringLiteral("put 127.0.0.2:8080 ");
     const std::vector<Case> cases{
-        {"idle camera", false, {1280, 720, 30, "YUY2"}, false, false, false, R{false, true},
+        {"idle camera",
+         false,
+         {1280, 720, 30, "YUY2"},
+         false,
+         false,
+         false,
+         R{false, true},
          {put + "YUY2 1280x720@30"}},
-        {"streaming, same format", true, {1920, 1080, 30, "MJPG"}, false, false, false, R{false, true},
+        {"streaming, same format",
+         true,
+         {1920, 1080, 30, "MJPG"},
+         false,
+         false,
+         false,
+         R{false, true},
          {put + "MJPG 1920x1080@30"}},
-        {"streaming, lower-case name differs", true, {1920, 1080, 30, "mjpg"}, false, false, false, R{true, true},
+        {"streaming, lower-case name differs",
+         true,
+         {1920, 1080, 30, "mjpg"},
+         false,
+         false,
+         false,
+         R{true, true},
          {"stop", put + "mjpg 1920x1080@30", "start"}},
-        {"failed PUT restores once and reports the PUT", true, {1280, 720, 30, "YUY2"}, true, false, false,
-         QStringLiteral("Failed to update Bralix stream format"), {"stop", put + "YUY2 1280x720@30", "start"}},
-        {"failed restore is swallowed", true, {1280, 720, 30, "YUY2"}, true, false, true,
-         QStringLiteral("Failed to update Bralix stream format"), {"stop", put + "YUY2 1280x720@30", "start"}},
-        {"failed restart is restored once more", true, {1280, 720, 30, "YUY2"}, false, false, true,
-         QStringLiteral("Bad state: start failed"), {"stop", put + "YUY2 1280x720@30", "start", "start"}},
-        {"failed stop: no write, no restore", true, {1280, 720, 30, "YUY2"}, false, true, false,
-         QStringLiteral("Bad state: stop failed"), {"stop"}},
-        {"failed PUT while idle: no restore", false, {1280, 720, 30, "YUY2"}, true, false, false,
-         QStringLiteral("Failed to update Bralix stream format"), {put + "YUY2 1280x720@30"}},
+        {"failed PUT restores once and reports the PUT",
+         true,
+         {1280, 720, 30, "YUY2"},
+         true,
+         false,
+         false,
+         QStringLiteral("Failed to update Bralix stream format"),
+         {"stop", put + "YUY2 1280x720@30", "start"}},
+        {"failed restore is swallowed",
+         true,
+         {1280, 720, 30, "YUY2"},
+         true,
+         false,
+         true,
+         QStringLiteral("Failed to update Bralix stream format"),
+         {"stop", put + "YUY2 1280x720@30", "start"}},
+        {"failed restart is restored once more",
+         true,
+         {1280, 720, 30, "YUY2"},
+         false,
+         false,
+         true,
+         QStringLiteral("Bad state: start failed"),
+         {"stop", put + "YUY2 1280x720@30", "start", "start"}},
+        {"failed stop: no write, no restore",
+         true,
+         {1280, 720, 30, "YUY2"},
+         false,
+         true,
+         false,
+         QStringLiteral("Bad state: stop failed"),
+         {"stop"}},
+        {"failed PUT while idle: no restore",
+         false,
+         {1280, 720, 30, "YUY2"},
+         true,
+         false,
+         false,
+         QStringLiteral("Failed to update Bralix stream format"),
+         {put + "YUY2 1280x720@30"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -315,24 +373,26 @@ TEST_F(ProfileContextApplyTest, LocalCameraNeedsItsSessionAndAFormatItHas) {
     const auto ctx = profileCameraContextOf(localState(usbCamera("HZB-AR0822-C", 1)), std::nullopt);
     using R = ProfileFormatApplicationResult;
     const auto noSession = apply(*ctx, {1920, 1080, 30, "MJPG"});
-    EXPECT_EQ(noSession, (std::variant<R, QString>(QStringLiteral(
-                             "Bad state: Cannot apply profile format because the selected local camera session is "
-                             "unavailable."))));
+    EXPECT_EQ(noSession,
+              (std::variant<R, QString>(QStringLiteral(
+                  "Bad state: Cannot apply profile format because the selected local camera session is "
+                  "unavailable."))));
     LocalCameraSession session;
     session.id = QStringLiteral("main-/dev/video0");
     store->mainLocalSession = MainLocalCameraSession(
         std::make_shared<UsbLocalCamera>(QStringLiteral("HZC"), QStringLiteral("/dev/video0"),
-                                         ZnCameraInterfaceType::usb, cameraFormats(), 1, ZnUsbDeviceSpeed::high, "",
-                                         "", "", "", ""),
+                                         ZnCameraInterfaceType::usb, cameraFormats(), 1,
+                                         ZnUsbDeviceSpeed::high, "", "", "", "", ""),
         session);
-    EXPECT_TRUE(std::holds_alternative<QString>(apply(*ctx, {1920, 1080, 30, "MJPG"}))) << "another camera's session";
+    EXPECT_TRUE(std::holds_alternative<QString>(apply(*ctx, {1920, 1080, 30, "MJPG"})))
+        << "another camera's session";
 
     store->mainLocalSession = MainLocalCameraSession(usbCamera("HZB-AR0822-C", 1), session);
     EXPECT_EQ(apply(*ctx, {1920, 1080, 30, "mjpg"}), (std::variant<R, QString>(R{false, true})))
         << "the current format changes nothing";
     EXPECT_EQ(apply(*ctx, {800, 600, 24, "nv12"}),
-              (std::variant<R, QString>(
-                  QStringLiteral("Bad state: Profile format is not supported by HZB-AR0822-C: 800x600 @ 24fps (nv12)"))));
+              (std::variant<R, QString>(QStringLiteral(
+                  "Bad state: Profile format is not supported by HZB-AR0822-C: 800x600 @ 24fps (nv12)"))));
     EXPECT_TRUE(steps.isEmpty());
 }
 

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "features/os_profile/data/dto/profile_dto.h"
@@ -61,7 +60,8 @@ TEST(ProfileRecordTest, SettingsFromValueListsFollowTheFieldOrder) {
     EXPECT_EQ(s.exposureMinTime, 9);
     EXPECT_EQ(s.jpegQual, 21);
     EXPECT_EQ(s.eHDRRatioMax, 26);
-    const UVCProfileSettings u = uvcProfileSettingsFromValues({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    const UVCProfileSettings u =
+        uvcProfileSettingsFromValues({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
     EXPECT_EQ(u.whiteBalanceMode, 5);
     EXPECT_EQ(u.whiteBalanceTemperature, 6);
     EXPECT_EQ(u.exposureGain, 9);
@@ -77,7 +77,9 @@ TEST(ProfileRecordTest, IncompleteOrOddRecordsBecomeMinimalOrStayComplete) {
     };
     const std::vector<Case> cases{
         {"only the name",
-         [](Json& j) { j = Json{{"ProfileName", "Day"}}; },
+         [](Json& j) {
+             j = Json{{"ProfileName", "Day"}};
+         },
          false,
          {"ProductName", "ProfileVersion", "GenerateDate", "ControlMode", "CameraProfile", "ISPProfiles",
           "UVCProfiles"}},
@@ -85,7 +87,10 @@ TEST(ProfileRecordTest, IncompleteOrOddRecordsBecomeMinimalOrStayComplete) {
         {"no UID", [](Json& j) { j.erase("UID"); }, true, {}},
         {"empty product name", [](Json& j) { j["ProductName"] = ""; }, true, {}},
         {"missing width", [](Json& j) { j["CameraProfile"].erase("Width"); }, false, {"CameraProfile.Width"}},
-        {"null ISP gamma", [](Json& j) { j["ISPProfiles"]["Gamma"] = nullptr; }, false, {"ISPProfiles.Gamma"}},
+        {"null ISP gamma",
+         [](Json& j) { j["ISPProfiles"]["Gamma"] = nullptr; },
+         false,
+         {"ISPProfiles.Gamma"}},
         {"CameraProfile null", [](Json& j) { j["CameraProfile"] = nullptr; }, false, {"CameraProfile"}},
         {"unknown control mode", [](Json& j) { j["ControlMode"] = "Manual"; }, false, {}},
     };
@@ -115,7 +120,8 @@ TEST(ProfileRecordTest, RecordsWrittenBackInTheirForm) {
     noProduct["ProductName"] = "";
     EXPECT_TRUE(writeBack(noProduct).contains("UVCProfiles"));
     // A name-only profile writes the single key.
-    EXPECT_EQ(ProfileDto::fromEntity(MinimalProfile{"Slot", {}, {}}).toJson().dump(), R"({"ProfileName":"Slot"})");
+    EXPECT_EQ(ProfileDto::fromEntity(MinimalProfile{"Slot", {}, {}}).toJson().dump(),
+              R"({"ProfileName":"Slot"})");
     // An incomplete record keeps what it held, under its current name.
     Json partial = completeRecord();
     partial["UVCProfiles"].erase("Zoom");
@@ -134,10 +140,10 @@ TEST(ProfileRecordTest, IntegersAndPixelFormatAreReadTolerantly) {
         qint64 expected;
     };
     const std::vector<Case> cases{
-        {"integer", 1920, 1920},          {"text", "1920", 1920},        {"signed text", "-12", -12},
-        {"hex text", "0x1F", 31},         {"fraction", 1920.9, 1920},    {"negative fraction", -3.7, -3},
-        {"not a number", "wide", 0},      {"boolean", true, 0},          {"null", nullptr, 0},
-        {"list", Json::array({1}), 0},    {"double sign", "--4", 0},
+        {"integer", 1920, 1920},       {"text", "1920", 1920},     {"signed text", "-12", -12},
+        {"hex text", "0x1F", 31},      {"fraction", 1920.9, 1920}, {"negative fraction", -3.7, -3},
+        {"not a number", "wide", 0},   {"boolean", true, 0},       {"null", nullptr, 0},
+        {"list", Json::array({1}), 0}, {"double sign", "--4", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,8 +219,8 @@ TEST(ProfileRecordTest, CollectionRecordRules) {
         {"no DefaultProfile", Json{{"profiles", Json::array()}}, std::nullopt},
         {"DefaultProfile 1.0", Json::parse(R"({"DefaultProfile": 1.0, "profiles": []})"), std::nullopt},
         {"profiles an object", Json{{"DefaultProfile", 0}, {"profiles", Json::object()}}, std::nullopt},
-        {"an element a number",
-         Json{{"DefaultProfile", 0}, {"profiles", Json::array({completeRecord(), 3})}}, 1},
+        {"an element a number", Json{{"DefaultProfile", 0}, {"profiles", Json::array({completeRecord(), 3})}},
+         1},
         {"an element without name",
          Json{{"DefaultProfile", 0}, {"profiles", Json::array({Json{{"ProductName", "x"}}})}}, 0},
     };
@@ -240,8 +246,8 @@ TEST(ProfileRecordTest, RequiredKeysAreListedInCheckOrder) {
     record["CameraProfile"] = Json::array();
     record.erase("UID");
     EXPECT_EQ(ProfileRequiredFieldsValidator::findMissingRequiredFields(record),
-              (QStringList{"GenerateDate", "CameraProfile", "ISPProfiles.Brightness", "ISPProfiles.eHDRRatioMax",
-                           "UVCProfiles.Zoom"}));
+              (QStringList{"GenerateDate", "CameraProfile", "ISPProfiles.Brightness",
+                           "ISPProfiles.eHDRRatioMax", "UVCProfiles.Zoom"}));
 }
 
 }  // namespace

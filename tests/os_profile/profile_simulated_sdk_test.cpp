@@ -1,9 +1,10 @@
 // Capture and format application through the real plug-in host and the simulated camera SDK: the
 // property reads, the stored profile and the preview's stop and restart around the format change.
-#include <gtest/gtest.h>
+#include <atomic>
 
 #include <QTemporaryDir>
-#include <atomic>
+
+#include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
 #include "core/preferences/preference_providers.h"
@@ -59,7 +60,8 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
                     {"width": 32, "height": 24, "framerate": 100, "format": "MJPG"}]}]})");
     ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
     QString framepostError;
-    ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
+    ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError))
+        << framepostError.toStdString();
     Framepost::useHost(host.get());
     {
         ProviderContainer container;
@@ -68,9 +70,9 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
                                std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
         test::await(container.read(quorbelDeviceDatasourceProvider).discoverDevices());
         auto& store = container.read(localCameraMainSessionStoreProvider);
-        store.mainLocalSession = test::await(container.read(localCameraMainSessionFactoryProvider)
-                                                 .acquireMainSession({"HZB-AR0822-C", "/dev/video6", 0,
-                                                                      "HZB-AR0822-C (/dev/video6)"}));
+        store.mainLocalSession = test::await(
+            container.read(localCameraMainSessionFactoryProvider)
+                .acquireMainSession({"HZB-AR0822-C", "/dev/video6", 0, "HZB-AR0822-C (/dev/video6)"}));
         const PreparedLocalCamera& camera = store.mainLocalSession->camera();
         ASSERT_EQ(camera.formats().size(), 2);
         const int firstIndex = camera.selectedFormatIndex().value_or(0);
@@ -96,15 +98,18 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
         test::ProfileEventLog events(*bus);
         auto& repo = container.read(profileRepositoryProvider);
         test::await(container.read(addProfileUseCaseProvider).call(context->deviceKey, ProfileCollection{}));
-        test::await(container.read(saveCurrentSettingsAsProfileUseCaseProvider).call(*context, 0, "Profile_1"));
+        test::await(
+            container.read(saveCurrentSettingsAsProfileUseCaseProvider).call(*context, 0, "Profile_1"));
         test::settle();
         ASSERT_EQ(events.of<CurrentSettingsSavedAsProfileEvent>().size(), 1u)
-            << (events.events.empty() ? std::string("no event") : events.events.back()->toString().toStdString());
+            << (events.events.empty() ? std::string("no event")
+                                      : events.events.back()->toString().toStdString());
         const ProfileCollection stored = test::await(repo.loadProfileCollection(context->deviceKey));
         ASSERT_TRUE(stored.isDefaultProfileActivatable());
         const CompleteProfile captured = *stored.defaultProfile()->complete();
         EXPECT_EQ(captured.productName, "HZB-AR0822-C");
-        EXPECT_EQ(captured.cameraProfile, ProfileFormatContext::fromLocalFormat(camera.formats()[firstIndex]).toCameraProfile());
+        EXPECT_EQ(captured.cameraProfile,
+                  ProfileFormatContext::fromLocalFormat(camera.formats()[firstIndex]).toCameraProfile());
 
         auto& properties = container.read(propertyRepositoryProvider);
         PropertyOperationTarget isp = *context->propertyTarget;
@@ -115,12 +120,15 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
                   test::await(properties.getPropertyValue(isp, IspPropertyId::brightness)).value);
         EXPECT_EQ(captured.ispSettings.eHDRRatioMax,
                   test::await(properties.getPropertyValue(isp, IspPropertyId::ehdrRatioMax)).value);
-        EXPECT_EQ(captured.uvcSettings.gamma, test::await(properties.getPropertyValue(uvc, UvcPropertyId::gamma)).value);
+        EXPECT_EQ(captured.uvcSettings.gamma,
+                  test::await(properties.getPropertyValue(uvc, UvcPropertyId::gamma)).value);
 
         // Preview running, then the profile with the camera's other format.
         auto& service = container.read(mainLocalPreviewStreamServiceProvider);
         auto frames = std::make_shared<CountingFrames>();
-        auto sinks = [frames](const MainLocalPreviewStreamSinkContext&) { return LocalCameraFrameSinkList{frames}; };
+        auto sinks = [frames](const MainLocalPreviewStreamSinkContext&) {
+            return LocalCameraFrameSinkList{frames};
+        };
         QStringList steps;
         ApplyProfileFormatUseCase::PreviewStep start = [&]() -> QCoro::Task<void> {
             steps.append("start");
@@ -129,7 +137,8 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
         };
         ApplyProfileFormatUseCase::PreviewStep stop = [&]() -> QCoro::Task<void> {
             steps.append("stop");
-            auto stopped = service.stop(QStringLiteral("/dev/video6"), LocalCameraStreamStopReason::formatChanged);
+            auto stopped =
+                service.stop(QStringLiteral("/dev/video6"), LocalCameraStreamStopReason::formatChanged);
             co_await std::move(stopped);
         };
         test::await(start());
@@ -139,9 +148,11 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
         std::vector<std::shared_ptr<const MainLocalCameraFormatChangedEvent>> formatEvents;
         QObject listener;
         bus->on<MainLocalCameraFormatChangedEvent>(
-            &listener, [&](std::shared_ptr<const MainLocalCameraFormatChangedEvent> e) { formatEvents.push_back(e); });
+            &listener,
+            [&](std::shared_ptr<const MainLocalCameraFormatChangedEvent> e) { formatEvents.push_back(e); });
         CompleteProfile other = captured;
-        other.cameraProfile = ProfileFormatContext::fromLocalFormat(camera.formats()[otherIndex]).toCameraProfile();
+        other.cameraProfile =
+            ProfileFormatContext::fromLocalFormat(camera.formats()[otherIndex]).toCameraProfile();
         other.cameraProfile.pixelFormat = other.cameraProfile.pixelFormat.toLower();
         auto& apply = container.read(applyProfileFormatUseCaseProvider);
         const ProfileFormatApplicationResult result = test::await(apply.call(*context, other, start, stop));
@@ -152,11 +163,13 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
         ASSERT_EQ(formatEvents.size(), 1u);
         EXPECT_EQ(formatEvents[0]->formatIndex(), otherIndex);
         const int before = frames->frames;
-        EXPECT_TRUE(test::waitUntil([&] { return frames->frames >= before + 5; }, 10000)) << "frames flow again";
+        EXPECT_TRUE(test::waitUntil([&] { return frames->frames >= before + 5; }, 10000))
+            << "frames flow again";
 
         // The same profile again changes nothing and only asks for a property refresh.
         steps.clear();
-        EXPECT_EQ(test::await(apply.call(*context, other, start, stop)), (ProfileFormatApplicationResult{false, true}));
+        EXPECT_EQ(test::await(apply.call(*context, other, start, stop)),
+                  (ProfileFormatApplicationResult{false, true}));
         EXPECT_TRUE(steps.isEmpty());
 
         test::await(stop());

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "core/errors/failures.h"
@@ -34,14 +33,16 @@ public:
     QCoro::Task<std::optional<ProfileCollectionDto>> readDeviceProfiles(QString key) override {
         return slowRead(inner_, std::move(key));
     }
-    QCoro::Task<void> writeAllProfiles(ProfileStoreEntries e) override { return inner_->writeAllProfiles(std::move(e)); }
+    QCoro::Task<void> writeAllProfiles(ProfileStoreEntries e) override {
+        return inner_->writeAllProfiles(std::move(e));
+    }
     QCoro::Task<void> writeDeviceProfiles(QString key, ProfileCollectionDto c) override {
         return inner_->writeDeviceProfiles(std::move(key), std::move(c));
     }
 
 private:
-    static QCoro::Task<std::optional<ProfileCollectionDto>> slowRead(std::shared_ptr<ProfileLocalDataSource> inner,
-                                                                     QString key) {
+    static QCoro::Task<std::optional<ProfileCollectionDto>> slowRead(
+        std::shared_ptr<ProfileLocalDataSource> inner, QString key) {
         auto pause = delay(20);
         co_await std::move(pause);
         auto read = inner->readDeviceProfiles(key);
@@ -70,7 +71,8 @@ protected:
     }
     ProfileCollection collectionWith(int count, qint64 defaultIndex) {
         ProfileCollection c{QStringLiteral("Cam"), {}, defaultIndex};
-        for (int i = 0; i < count; ++i) c.profiles.append(MinimalProfile{QStringLiteral("P%1").arg(i), {}, {}});
+        for (int i = 0; i < count; ++i)
+            c.profiles.append(MinimalProfile{QStringLiteral("P%1").arg(i), {}, {}});
         return test::await(repo.saveProfileCollection(c));
     }
     QStringList infoLines() const {
@@ -92,8 +94,9 @@ TEST_F(ProfileStoreTest, FirstLoadCreatesTheFileAndAnUnknownCameraLeavesItAlone)
     EXPECT_TRUE(test::await(repo.loadProfileCollection(QStringLiteral("Cam"))).profiles.isEmpty());
     EXPECT_EQ(home.readStore(), "  \n\t ") << "loading never writes";
     test::await(repo.addProfile(QStringLiteral("Cam"), QStringLiteral("One")));
-    EXPECT_EQ(home.readStore(), "{\n  \"Cam\": {\n    \"DefaultProfile\": 0,\n    \"profiles\": [\n      {\n"
-                                "        \"ProfileName\": \"One\"\n      }\n    ]\n  }\n}");
+    EXPECT_EQ(home.readStore(),
+              "{\n  \"Cam\": {\n    \"DefaultProfile\": 0,\n    \"profiles\": [\n      {\n"
+              "        \"ProfileName\": \"One\"\n      }\n    ]\n  }\n}");
 }
 
 TEST_F(ProfileStoreTest, NormalFormFileRoundTripsByteForByte) {
@@ -132,7 +135,8 @@ TEST_F(ProfileStoreTest, ChangingOneCameraKeepsEveryOtherEntryAndItsOwnIncomplet
     EXPECT_EQ(now["Mine"]["DefaultProfile"], 1);
 
     // Renaming the incomplete one changes only its name.
-    test::await(repo.updateProfile(QStringLiteral("Mine"), 1, c.profiles.at(1).renamed(QStringLiteral("Later"))));
+    test::await(
+        repo.updateProfile(QStringLiteral("Mine"), 1, c.profiles.at(1).renamed(QStringLiteral("Later"))));
     Json renamed = before["Mine"]["profiles"][1];
     renamed["ProfileName"] = "Later";
     EXPECT_EQ(Json::parse(home.readStore().toStdString())["Mine"]["profiles"][1].dump(), renamed.dump());
@@ -149,23 +153,68 @@ TEST_F(ProfileStoreTest, ChangesFollowTheIndexAndDefaultRules) {
         QString logLine;
     };
     const std::vector<Case> cases{
-        {"add keeps the default", 2, 1, [](auto& r) { return r.addProfile("Cam", "New"); }, {"P0", "P1", "New"}, 1,
+        {"add keeps the default",
+         2,
+         1,
+         [](auto& r) { return r.addProfile("Cam", "New"); },
+         {"P0", "P1", "New"},
+         1,
          "Added profile \"New\" to Cam"},
-        {"add complete as default", 2, 0, [](auto& r) { return r.addCompleteProfileAsDefault("Cam", captured("Cap")); },
-         {"P0", "P1", "Cap"}, 2, "Added complete profile \"Cap\" and set as default for Cam"},
-        {"delete before the default", 3, 2, [](auto& r) { return r.deleteProfile("Cam", 0); }, {"P1", "P2"}, 1,
+        {"add complete as default",
+         2,
+         0,
+         [](auto& r) { return r.addCompleteProfileAsDefault("Cam", captured("Cap")); },
+         {"P0", "P1", "Cap"},
+         2,
+         "Added complete profile \"Cap\" and set as default for Cam"},
+        {"delete before the default",
+         3,
+         2,
+         [](auto& r) { return r.deleteProfile("Cam", 0); },
+         {"P1", "P2"},
+         1,
          "Deleted profile \"P0\" from Cam"},
-        {"delete the default at 0", 3, 0, [](auto& r) { return r.deleteProfile("Cam", 0); }, {"P1", "P2"}, 0,
+        {"delete the default at 0",
+         3,
+         0,
+         [](auto& r) { return r.deleteProfile("Cam", 0); },
+         {"P1", "P2"},
+         0,
          "Deleted profile \"P0\" from Cam"},
-        {"delete the default at 2", 3, 2, [](auto& r) { return r.deleteProfile("Cam", 2); }, {"P0", "P1"}, 1,
+        {"delete the default at 2",
+         3,
+         2,
+         [](auto& r) { return r.deleteProfile("Cam", 2); },
+         {"P0", "P1"},
+         1,
          "Deleted profile \"P2\" from Cam"},
-        {"delete after the default", 3, 0, [](auto& r) { return r.deleteProfile("Cam", 2); }, {"P0", "P1"}, 0,
+        {"delete after the default",
+         3,
+         0,
+         [](auto& r) { return r.deleteProfile("Cam", 2); },
+         {"P0", "P1"},
+         0,
          "Deleted profile \"P2\" from Cam"},
-        {"delete the only one", 1, 0, [](auto& r) { return r.deleteProfile("Cam", 0); }, {}, 0,
+        {"delete the only one",
+         1,
+         0,
+         [](auto& r) { return r.deleteProfile("Cam", 0); },
+         {},
+         0,
          "Deleted profile \"P0\" from Cam"},
-        {"set default", 3, 0, [](auto& r) { return r.setDefaultProfile("Cam", 2); }, {"P0", "P1", "P2"}, 2,
+        {"set default",
+         3,
+         0,
+         [](auto& r) { return r.setDefaultProfile("Cam", 2); },
+         {"P0", "P1", "P2"},
+         2,
          "Set default profile to \"P2\" for Cam"},
-        {"update", 2, 1, [](auto& r) { return r.updateProfile("Cam", 0, captured("Cap")); }, {"Cap", "P1"}, 1,
+        {"update",
+         2,
+         1,
+         [](auto& r) { return r.updateProfile("Cam", 0, captured("Cap")); },
+         {"Cap", "P1"},
+         1,
          "Updated profile \"Cap\" at index 0 for Cam"},
     };
     for (const Case& c : cases) {
@@ -205,7 +254,8 @@ TEST_F(ProfileStoreTest, RejectedIndexesChangeNothing) {
         logs.clear();
         EXPECT_EQ(failureOf(c.change(repo)), c.message);
         EXPECT_EQ(home.readStore(), before);
-        const auto warnings = logs.withMessage(QStringLiteral("Error during ") + c.label + QStringLiteral(": ") + c.message);
+        const auto warnings =
+            logs.withMessage(QStringLiteral("Error during ") + c.label + QStringLiteral(": ") + c.message);
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].level, LogLevel::warning);
     }
@@ -219,7 +269,8 @@ TEST_F(ProfileStoreTest, AnUnreadableFileIsNeverOverwrittenAndItsFaultIsNamed) {
     };
     const std::vector<Case> cases{
         {"not JSON", "{ \"Cam\": ", "Failed to read profiles: FormatException: "},
-        {"a list", "[]", "Failed to read profiles: FormatException: The profile store must be an object, not array"},
+        {"a list", "[]",
+         "Failed to read profiles: FormatException: The profile store must be an object, not array"},
         {"a profile name that is a number",
          R"({"Cam": {"DefaultProfile": 0, "profiles": []}, "Other": {"DefaultProfile": 0, "profiles": [{"ProfileName": "a"}, {"ProfileName": 5}]}})",
          "Failed to read profiles: FormatException: camera \"Other\", profile 1: ProfileName must be a "
@@ -235,7 +286,8 @@ TEST_F(ProfileStoreTest, AnUnreadableFileIsNeverOverwrittenAndItsFaultIsNamed) {
         const QString load = failureOf(repo.loadProfileCollection(QStringLiteral("Cam")));
         EXPECT_TRUE(load.startsWith(c.messageStart)) << load.toStdString();
         EXPECT_EQ(logs.withMessage(QStringLiteral("Failed to load profiles for Cam: ") + load).size(), 1u);
-        EXPECT_TRUE(failureOf(repo.addProfile(QStringLiteral("Cam"), QStringLiteral("x"))).startsWith(c.messageStart));
+        EXPECT_TRUE(failureOf(repo.addProfile(QStringLiteral("Cam"), QStringLiteral("x")))
+                        .startsWith(c.messageStart));
         EXPECT_TRUE(failureOf(repo.saveProfileCollection(ProfileCollection{QStringLiteral("Cam"), {}, 0}))
                         .startsWith(c.messageStart));
         EXPECT_EQ(home.readStore(), c.content);
@@ -244,11 +296,12 @@ TEST_F(ProfileStoreTest, AnUnreadableFileIsNeverOverwrittenAndItsFaultIsNamed) {
 
 TEST_F(ProfileStoreTest, WithoutHomeEveryOperationFails) {
     qunsetenv("HOME");
-    const QString expected =
-        QStringLiteral("Failed to ensure profiles file exists: Bad state: HOME environment variable not found.");
+    const QString expected = QStringLiteral(
+        "Failed to ensure profiles file exists: Bad state: HOME environment variable not found.");
     EXPECT_EQ(failureOf(repo.loadProfileCollection(QStringLiteral("Cam"))), expected);
     EXPECT_EQ(failureOf(repo.addProfile(QStringLiteral("Cam"), QStringLiteral("x"))), expected);
-    EXPECT_EQ(failureOf(repo.saveProfileCollection(ProfileCollection{QStringLiteral("Cam"), {}, 0})), expected);
+    EXPECT_EQ(failureOf(repo.saveProfileCollection(ProfileCollection{QStringLiteral("Cam"), {}, 0})),
+              expected);
 }
 
 TEST_F(ProfileStoreTest, OverlappingChangesRunOneAfterTheOther) {
@@ -262,7 +315,8 @@ TEST_F(ProfileStoreTest, OverlappingChangesRunOneAfterTheOther) {
     EXPECT_EQ(afterSecond.profileNames(), (QStringList{"A", "B"}));
     EXPECT_EQ(afterSecond.defaultProfileIndex, 1);
     EXPECT_EQ(test::await(slow.loadProfileCollection(QStringLiteral("Cam"))), afterSecond);
-    EXPECT_EQ(test::await(slow.loadProfileCollection(QStringLiteral("Other"))).profileNames(), QStringList{"C"});
+    EXPECT_EQ(test::await(slow.loadProfileCollection(QStringLiteral("Other"))).profileNames(),
+              QStringList{"C"});
 }
 
 TEST_F(ProfileStoreTest, PathFollowsTheBuild) {

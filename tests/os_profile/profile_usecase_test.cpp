@@ -1,7 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QRegularExpression>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "features/os_profile/data/datasources/profile_local_data_source_impl.h"
@@ -30,7 +29,8 @@ protected:
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     std::shared_ptr<ProfileRepository> repo =
         std::make_shared<ProfileRepositoryImpl>(std::make_shared<ProfileLocalDataSourceImpl>());
-    std::shared_ptr<test::FakePropertyRepository> properties = std::make_shared<test::FakePropertyRepository>();
+    std::shared_ptr<test::FakePropertyRepository> properties =
+        std::make_shared<test::FakePropertyRepository>();
     test::ProfileEventLog events{*bus};
 
     LoadProfileCollectionUseCase load{repo, bus};
@@ -41,7 +41,9 @@ protected:
     SaveCurrentSettingsAsProfileUseCase save{repo, bus, properties,
                                              [] { return QStringLiteral("2026-02-03T04:05:06.789"); }};
 
-    ProfileCollection stored(const QString& key = kCam) { return test::await(repo->loadProfileCollection(key)); }
+    ProfileCollection stored(const QString& key = kCam) {
+        return test::await(repo->loadProfileCollection(key));
+    }
     ProfileCollection withNames(const QStringList& names, qint64 defaultIndex, const QString& key = kCam) {
         ProfileCollection c{key, {}, defaultIndex};
         for (const QString& n : names) c.profiles.append(MinimalProfile{n, {}, {}});
@@ -56,7 +58,8 @@ protected:
         return events.events.empty() ? nullptr : events.events.back();
     }
 
-    ProfileCameraContext localContext(const QString& name, bool ehdr, std::optional<QString> uid = QStringLiteral(" U1 ")) {
+    ProfileCameraContext localContext(const QString& name, bool ehdr,
+                                      std::optional<QString> uid = QStringLiteral(" U1 ")) {
         ProfileCameraContext c;
         c.id = QStringLiteral("/dev/video6");
         c.cameraDisplayName = name;
@@ -99,9 +102,11 @@ TEST_F(ProfileUseCaseTest, CollectionOperationsAnnounceTheStoredCollection) {
     auto loaded = std::dynamic_pointer_cast<const ProfileCollectionLoadedEvent>(e);
     ASSERT_TRUE(loaded);
     EXPECT_TRUE(loaded->collection().profiles.isEmpty());
-    EXPECT_TRUE(QRegularExpression(R"(^ProfileCollectionLoadedEvent\(device: HZB-AR0822-C, profiles: 0, timestamp: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\)$)")
-                    .match(loaded->toString())
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            R"(^ProfileCollectionLoadedEvent\(device: HZB-AR0822-C, profiles: 0, timestamp: \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\)$)")
+            .match(loaded->toString())
+            .hasMatch())
         << loaded->toString().toStdString();
 
     auto added = std::dynamic_pointer_cast<const DefaultProfileChangedEvent>(only(add.call(kCam, stored())));
@@ -115,9 +120,11 @@ TEST_F(ProfileUseCaseTest, CollectionOperationsAnnounceTheStoredCollection) {
     EXPECT_EQ(added->newDefault(), 3);
     EXPECT_EQ(added->collection().profileNames(), (QStringList{"A", "B", "Profile_4", "Profile_4"}));
     EXPECT_EQ(added->collection(), stored());
-    EXPECT_TRUE(added->toString().startsWith("DefaultProfileChangedEvent(device: HZB-AR0822-C, newDefault: 3, timestamp: "));
+    EXPECT_TRUE(added->toString().startsWith(
+        "DefaultProfileChangedEvent(device: HZB-AR0822-C, newDefault: 3, timestamp: "));
 
-    auto changed = std::dynamic_pointer_cast<const DefaultProfileChangedEvent>(only(setDefault.call(kCam, 1)));
+    auto changed =
+        std::dynamic_pointer_cast<const DefaultProfileChangedEvent>(only(setDefault.call(kCam, 1)));
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->newDefault(), 1);
     EXPECT_EQ(changed->collection().defaultProfileName(), "B");
@@ -135,7 +142,8 @@ TEST_F(ProfileUseCaseTest, CollectionOperationsAnnounceTheStoredCollection) {
 }
 
 TEST_F(ProfileUseCaseTest, RenameKeepsTheKindOfProfile) {
-    home.writeStore(R"({"HZB-AR0822-C": {"DefaultProfile": 0, "profiles": [{"ProfileName": "Old", "ProductName": "x", "Note": 1}]}})");
+    home.writeStore(
+        R"({"HZB-AR0822-C": {"DefaultProfile": 0, "profiles": [{"ProfileName": "Old", "ProductName": "x", "Note": 1}]}})");
     const ProfileCollection c = stored();
     auto e = std::dynamic_pointer_cast<const DefaultProfileChangedEvent>(
         only(rename.call(kCam, 0, *c.defaultProfile(), QStringLiteral("New"))));
@@ -159,8 +167,11 @@ TEST_F(ProfileUseCaseTest, FailuresEndInOneFailureEventWithTheOperation) {
     const std::vector<Case> cases{
         {"set default", [&] { return setDefault.call(kCam, 5); }, "set default profile", invalid5},
         {"delete", [&] { return remove.call(kCam, 5); }, "delete profile", invalid5},
-        {"rename", [&] { return rename.call(kCam, 5, MinimalProfile{"A", {}, {}}, "Z"); }, "rename default profile",
-         invalid5},
+        {"rename",
+         [&] {
+             return rename.call(kCam, 5, MinimalProfile{"A", {}, {}}, "Z");
+         },
+         "rename default profile", invalid5},
         {"save without format",
          [&] {
              ProfileCameraContext c = localContext(kCam, false);
@@ -190,11 +201,14 @@ TEST_F(ProfileUseCaseTest, FailuresEndInOneFailureEventWithTheOperation) {
     }
 
     home.writeStore("not json");
-    auto failed = std::dynamic_pointer_cast<const ProfileOperationFailedEvent>(only(add.call(kCam, ProfileCollection{kCam, {}, 0})));
+    auto failed = std::dynamic_pointer_cast<const ProfileOperationFailedEvent>(
+        only(add.call(kCam, ProfileCollection{kCam, {}, 0})));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->operation(), "add profile");
     EXPECT_TRUE(failed->error().startsWith("Failed to read profiles: "));
-    EXPECT_TRUE(failed->toString().startsWith("ProfileOperationFailedEvent(device: HZB-AR0822-C, operation: add profile, error: Failed to read profiles: "));
+    EXPECT_TRUE(
+        failed->toString().startsWith("ProfileOperationFailedEvent(device: HZB-AR0822-C, operation: add "
+                                      "profile, error: Failed to read profiles: "));
 
     events.events.clear();
     EXPECT_FALSE(test::await(load.loadCollection(kCam, false)).has_value());
@@ -220,7 +234,8 @@ TEST_F(ProfileUseCaseTest, CaptureOfALocalCameraReadsBothFamiliesWithEhdrOnlyFor
         int reads;
         qint64 ratioMax;
     };
-    for (const Case& c : {Case{"0822 camera", kCam, true, 40, 16}, Case{"other camera", "HZC-AR0234-C", false, 35, 0}}) {
+    for (const Case& c :
+         {Case{"0822 camera", kCam, true, 40, 16}, Case{"other camera", "HZC-AR0234-C", false, 35, 0}}) {
         SCOPED_TRACE(c.name);
         withNames({"First", "Second"}, 1, c.camera);
         properties->reads.clear();
@@ -257,7 +272,8 @@ TEST_F(ProfileUseCaseTest, CaptureOfALocalCameraReadsBothFamiliesWithEhdrOnlyFor
         EXPECT_EQ(saved->collection().profiles.at(0).profileName(), "First");
         const auto warnings = logs.withTag(SaveCurrentSettingsAsProfileUseCase::kLogTag);
         ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_TRUE(warnings[0].message.endsWith("IspPropertyId.gamma, UvcPropertyId.zoom")) << warnings[0].message.toStdString();
+        EXPECT_TRUE(warnings[0].message.endsWith("IspPropertyId.gamma, UvcPropertyId.zoom"))
+            << warnings[0].message.toStdString();
     }
 
     // A failed mode read stores the manual mode.
@@ -280,7 +296,8 @@ TEST_F(ProfileUseCaseTest, CaptureNamesAndNetworkCameras) {
     EXPECT_FALSE(record.contains("UID"));
     EXPECT_EQ(record["ControlMode"], "ISP");
     EXPECT_EQ(record["ISPProfiles"]["Brightness"], 5);
-    for (const char* k : {"eHDRMode", "eHDRExposureMinNumber", "eHDRExposureMaxNumber", "eHDRRatioMin", "eHDRRatioMax"}) {
+    for (const char* k :
+         {"eHDRMode", "eHDRExposureMinNumber", "eHDRExposureMaxNumber", "eHDRRatioMin", "eHDRRatioMax"}) {
         EXPECT_EQ(record["ISPProfiles"][k], 0) << k;
     }
     for (const auto& [k, v] : record["UVCProfiles"].items()) EXPECT_EQ(v, 0) << k;
@@ -299,7 +316,8 @@ TEST_F(ProfileUseCaseTest, CaptureNamesAndNetworkCameras) {
         ProfileCameraContext c = localContext(n.cameraName, false, n.uid);
         c.deviceKey = n.key;
         withNames({"P"}, 0, n.key);
-        auto ok = std::dynamic_pointer_cast<const CurrentSettingsSavedAsProfileEvent>(only(save.call(c, 0, "P")));
+        auto ok =
+            std::dynamic_pointer_cast<const CurrentSettingsSavedAsProfileEvent>(only(save.call(c, 0, "P")));
         ASSERT_TRUE(ok);
         const Json r = storedRecord(n.key, 0);
         EXPECT_EQ(QString::fromStdString(r["ProductName"].get<std::string>()), n.product);
@@ -320,7 +338,8 @@ TEST_F(ProfileUseCaseTest, CaptureFailsWhenNoPropertyCanBeRead) {
 
 TEST(ProfileUseCaseClockTest, GenerateDateIsLocalIsoWithMilliseconds) {
     const QString text = SaveCurrentSettingsAsProfileUseCase::generateDateNow();
-    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)").match(text).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)").match(text).hasMatch())
         << text.toStdString();
 }
 

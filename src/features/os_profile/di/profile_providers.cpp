@@ -30,11 +30,13 @@ namespace {
 // Profile activation always hands its own preview steps over; these stand in for the main
 // preview's commands, which this feature does not reach.
 QCoro::Task<void> noPreviewCommandStop(QString) {
-    throw StateError(QStringLiteral("stop preview for profile format change failed: no preview command was given"));
+    throw StateError(
+        QStringLiteral("stop preview for profile format change failed: no preview command was given"));
     co_return;
 }
 QCoro::Task<void> noPreviewCommandStart() {
-    throw StateError(QStringLiteral("restart preview after profile format change failed: no preview command was given"));
+    throw StateError(
+        QStringLiteral("restart preview after profile format change failed: no preview command was given"));
     co_return;
 }
 
@@ -59,11 +61,12 @@ const Provider<LoadProfileCollectionUseCase> loadProfileCollectionUseCaseProvide
     },
     "loadProfileCollectionUseCaseProvider"};
 
-const Provider<AddProfileUseCase> addProfileUseCaseProvider{
-    [](ProviderContainer& c) {
-        return std::make_shared<AddProfileUseCase>(c.readShared(profileRepositoryProvider), c.readShared(eventBusProvider));
-    },
-    "addProfileUseCaseProvider"};
+const Provider<AddProfileUseCase> addProfileUseCaseProvider{[](ProviderContainer& c) {
+                                                                return std::make_shared<AddProfileUseCase>(
+                                                                    c.readShared(profileRepositoryProvider),
+                                                                    c.readShared(eventBusProvider));
+                                                            },
+                                                            "addProfileUseCaseProvider"};
 
 const Provider<DeleteProfileUseCase> deleteProfileUseCaseProvider{
     [](ProviderContainer& c) {
@@ -99,9 +102,10 @@ const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvider{
         auto store = c.readShared(localCameraMainSessionStoreProvider);
         auto applyLocal = std::make_shared<ApplyMainLocalCameraStreamFormatUseCase>(
             c.readShared(eventBusProvider), store, c.readShared(quorbelDeviceDatasourceProvider),
-            c.readShared(localCameraStreamOrchestratorProvider), &noPreviewCommandStop, &noPreviewCommandStart,
-            ApplyMainLocalCameraStreamFormatUseCase::kDefaultHealthCheckLimitMs);
-        return std::make_shared<ApplyProfileFormatUseCase>(store, applyLocal, c.readShared(bralixRepositoryProvider));
+            c.readShared(localCameraStreamOrchestratorProvider), &noPreviewCommandStop,
+            &noPreviewCommandStart, ApplyMainLocalCameraStreamFormatUseCase::kDefaultHealthCheckLimitMs);
+        return std::make_shared<ApplyProfileFormatUseCase>(store, applyLocal,
+                                                           c.readShared(bralixRepositoryProvider));
     },
     "applyProfileFormatUseCaseProvider"};
 

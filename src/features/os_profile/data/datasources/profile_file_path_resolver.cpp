@@ -13,7 +13,8 @@ ProfileFilePathResolver::ProfileFilePathResolver(std::function<bool()> isElinuxB
 }
 
 QString ProfileFilePathResolver::resolve() const {
-    if (!qEnvironmentVariableIsSet("HOME")) throw StateError(QStringLiteral("HOME environment variable not found."));
+    if (!qEnvironmentVariableIsSet("HOME"))
+        throw StateError(QStringLiteral("HOME environment variable not found."));
     const QString home = qEnvironmentVariable("HOME");
     const QString platform = isElinuxBuild_() ? QStringLiteral("elinux") : QStringLiteral("linux");
     const QString folder = QDir(home).filePath(QStringLiteral(".local/share/ZantriViewer/") + platform);

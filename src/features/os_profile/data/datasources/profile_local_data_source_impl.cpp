@@ -1,8 +1,8 @@
 #include "features/os_profile/data/datasources/profile_local_data_source_impl.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QSaveFile>
 
 #include <nlohmann/json.hpp>
@@ -27,7 +27,8 @@ QString failureText(const std::exception& e) {
 Json readValidatedDocument(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
+        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
+                              file.errorString());
     }
     const QByteArray bytes = file.readAll();
     if (QString::fromUtf8(bytes).trimmed().isEmpty()) return Json::object();
@@ -117,7 +118,8 @@ void ProfileLocalDataSourceImpl::writeAllNow(const ProfileStoreEntries& entries)
     }
 }
 
-void ProfileLocalDataSourceImpl::writeDeviceNow(const QString& deviceKey, const ProfileCollectionDto& collection) const {
+void ProfileLocalDataSourceImpl::writeDeviceNow(const QString& deviceKey,
+                                                const ProfileCollectionDto& collection) const {
     const QString path = ensureFileExists();
     Json document;
     try {
@@ -142,7 +144,8 @@ QCoro::Task<ProfileStoreEntries> ProfileLocalDataSourceImpl::readAllProfiles() {
     co_return entries;
 }
 
-QCoro::Task<std::optional<ProfileCollectionDto>> ProfileLocalDataSourceImpl::readDeviceProfiles(QString deviceKey) {
+QCoro::Task<std::optional<ProfileCollectionDto>> ProfileLocalDataSourceImpl::readDeviceProfiles(
+    QString deviceKey) {
     std::optional<ProfileCollectionDto> found;
     try {
         for (auto& [key, collection] : readAllNow()) {
@@ -165,7 +168,8 @@ QCoro::Task<void> ProfileLocalDataSourceImpl::writeAllProfiles(ProfileStoreEntri
     co_return;
 }
 
-QCoro::Task<void> ProfileLocalDataSourceImpl::writeDeviceProfiles(QString deviceKey, ProfileCollectionDto collection) {
+QCoro::Task<void> ProfileLocalDataSourceImpl::writeDeviceProfiles(QString deviceKey,
+                                                                  ProfileCollectionDto collection) {
     writeDeviceNow(deviceKey, collection);
     co_return;
 }

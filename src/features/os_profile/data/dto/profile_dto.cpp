@@ -70,19 +70,50 @@ const FieldTable<ISPProfileSettings>& ispFieldTable() {
 }
 
 // The orders in which the objects are written.
-const std::vector<const char*> kUvcWriteOrder{
-    "BacklightCompensation", "Brightness", "Contrast", "ExposureGain", "ExposureMode",
-    "ExposureTime", "Gamma", "Pan", "Saturation", "Sharpness", "Tilt", "WhiteBalanceMode",
-    "WhiteBalanceTemperature", "Zoom"};
-const std::vector<const char*> kIspWriteOrder{
-    "BacklightCompensation", "Brightness", "Contrast", "Denoise", "ExposureGain", "ExposureMaxTime",
-    "ExposureMinTime", "ExposureMode", "ExposureTime", "FlickMode", "FlipMode", "Gamma", "JpegQual",
-    "Pan", "Saturation", "Sharpness", "SpecialEffectMode", "Tilt", "WhiteBalanceMode",
-    "WhiteBalanceTemperature", "Zoom", "eHDRMode", "eHDRExposureMinNumber", "eHDRExposureMaxNumber",
-    "eHDRRatioMin", "eHDRRatioMax"};
+const std::vector<const char*> kUvcWriteOrder{"BacklightCompensation",
+                                              "Brightness",
+                                              "Contrast",
+                                              "ExposureGain",
+                                              "ExposureMode",
+                                              "ExposureTime",
+                                              "Gamma",
+                                              "Pan",
+                                              "Saturation",
+                                              "Sharpness",
+                                              "Tilt",
+                                              "WhiteBalanceMode",
+                                              "WhiteBalanceTemperature",
+                                              "Zoom"};
+const std::vector<const char*> kIspWriteOrder{"BacklightCompensation",
+                                              "Brightness",
+                                              "Contrast",
+                                              "Denoise",
+                                              "ExposureGain",
+                                              "ExposureMaxTime",
+                                              "ExposureMinTime",
+                                              "ExposureMode",
+                                              "ExposureTime",
+                                              "FlickMode",
+                                              "FlipMode",
+                                              "Gamma",
+                                              "JpegQual",
+                                              "Pan",
+                                              "Saturation",
+                                              "Sharpness",
+                                              "SpecialEffectMode",
+                                              "Tilt",
+                                              "WhiteBalanceMode",
+                                              "WhiteBalanceTemperature",
+                                              "Zoom",
+                                              "eHDRMode",
+                                              "eHDRExposureMinNumber",
+                                              "eHDRExposureMaxNumber",
+                                              "eHDRRatioMin",
+                                              "eHDRRatioMax"};
 const std::vector<const char*> kCameraProfileKeys{"Width", "Height", "Framerate", "PixelFormat"};
-const std::vector<const char*> kTopLevelRequired{"ProfileName", "ProductName", "ProfileVersion", "GenerateDate",
-                                                 "ControlMode", "CameraProfile", "ISPProfiles", "UVCProfiles"};
+const std::vector<const char*> kTopLevelRequired{"ProfileName",  "ProductName", "ProfileVersion",
+                                                 "GenerateDate", "ControlMode", "CameraProfile",
+                                                 "ISPProfiles",  "UVCProfiles"};
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 std::string ss(const QString& s) { return s.toStdString(); }
@@ -93,8 +124,8 @@ bool isAbsentOrNull(const Json& object, const char* key) {
 }
 
 [[noreturn]] void wrongType(const QString& what, const Json& value, const char* expected) {
-    throw FormatException(what + QStringLiteral(" must be ") + QLatin1String(expected) + QStringLiteral(", not ") +
-                          QString::fromLatin1(value.type_name()));
+    throw FormatException(what + QStringLiteral(" must be ") + QLatin1String(expected) +
+                          QStringLiteral(", not ") + QString::fromLatin1(value.type_name()));
 }
 
 std::optional<QString> optionalText(const Json& object, const char* key) {
@@ -124,7 +155,8 @@ Settings readSettings(const Json& json, const FieldTable<Settings>& table) {
 }
 
 template <class Settings>
-Json writeSettings(const Settings& s, const FieldTable<Settings>& table, const std::vector<const char*>& order) {
+Json writeSettings(const Settings& s, const FieldTable<Settings>& table,
+                   const std::vector<const char*>& order) {
     Json out = Json::object();
     for (const char* key : order) {
         for (const auto& [k, field] : table) {
@@ -165,7 +197,8 @@ qint64 readTolerantInteger(const Json& value) {
             text.remove(0, 2);
         }
         // Signs were taken above; another one here is not a number.
-        if (text.isEmpty() || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-'))) return 0;
+        if (text.isEmpty() || text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')))
+            return 0;
         bool ok = false;
         const qint64 n = text.toLongLong(&ok, base);
         if (!ok) return 0;
@@ -187,7 +220,8 @@ QStringList ProfileRequiredFieldsValidator::findMissingRequiredFields(const Json
             return;
         }
         for (const char* key : keys) {
-            if (isAbsentOrNull(*it, key)) missing.append(QLatin1String(section) + QLatin1Char('.') + QLatin1String(key));
+            if (isAbsentOrNull(*it, key))
+                missing.append(QLatin1String(section) + QLatin1Char('.') + QLatin1String(key));
         }
     };
     std::vector<const char*> ispKeys;
@@ -254,9 +288,12 @@ ProfileDto ProfileDto::fromJson(const Json& json) {
     dto.profileVersion = optionalText(json, "ProfileVersion");
     dto.generateDate = optionalText(json, "GenerateDate");
     dto.controlMode = optionalText(json, "ControlMode");
-    if (const Json* o = optionalObject(json, "CameraProfile")) dto.cameraProfile = CameraProfileDto::fromJson(*o);
-    if (const Json* o = optionalObject(json, "ISPProfiles")) dto.ispSettings = ISPProfileSettingsDto::fromJson(*o);
-    if (const Json* o = optionalObject(json, "UVCProfiles")) dto.uvcSettings = UVCProfileSettingsDto::fromJson(*o);
+    if (const Json* o = optionalObject(json, "CameraProfile"))
+        dto.cameraProfile = CameraProfileDto::fromJson(*o);
+    if (const Json* o = optionalObject(json, "ISPProfiles"))
+        dto.ispSettings = ISPProfileSettingsDto::fromJson(*o);
+    if (const Json* o = optionalObject(json, "UVCProfiles"))
+        dto.uvcSettings = UVCProfileSettingsDto::fromJson(*o);
     dto.storedRecord = QByteArray::fromStdString(json.dump());
     return dto;
 }
@@ -328,7 +365,8 @@ Profile ProfileDto::toEntity() const {
 ProfileCollectionDto ProfileCollectionDto::fromJson(const Json& json) {
     if (!json.is_object()) wrongType(QStringLiteral("A camera entry"), json, "an object");
     const auto def = json.find("DefaultProfile");
-    if (def == json.end()) throw FormatException(QStringLiteral("DefaultProfile must be an integer, not absent"));
+    if (def == json.end())
+        throw FormatException(QStringLiteral("DefaultProfile must be an integer, not absent"));
     if (!def->is_number_integer()) wrongType(QStringLiteral("DefaultProfile"), *def, "an integer");
     const auto list = json.find("profiles");
     if (list == json.end()) throw FormatException(QStringLiteral("profiles must be a list, not absent"));

@@ -24,7 +24,8 @@ QString quoted(const QString& name) { return QLatin1Char('"') + name + QLatin1Ch
 void validateIndex(qint64 index, const ProfileCollection& collection, const QString& label) {
     if (index >= 0 && index < collection.profiles.size()) return;
     ProfileFailure failure = ProfileError::invalidIndex(index, collection.profiles.size());
-    devLogWarning(QStringLiteral("Error during ") + label + QStringLiteral(": ") + failure.message(), repoTag());
+    devLogWarning(QStringLiteral("Error during ") + label + QStringLiteral(": ") + failure.message(),
+                  repoTag());
     throw failure;
 }
 
@@ -33,23 +34,26 @@ QCoro::Task<ProfileCollection> loadUnqueued(std::shared_ptr<State> state, QStrin
         auto read = state->source->readDeviceProfiles(deviceKey);
         const std::optional<ProfileCollectionDto> dto = co_await std::move(read);
         if (!dto) {
-            devLogInfo(QStringLiteral("No profiles found for ") + deviceKey + QStringLiteral(", returning empty collection"),
+            devLogInfo(QStringLiteral("No profiles found for ") + deviceKey +
+                           QStringLiteral(", returning empty collection"),
                        repoTag());
             ProfileCollection empty{deviceKey, {}, 0};
             co_return empty;
         }
         ProfileCollection collection = dto->toEntity(deviceKey);
-        devLogInfo(QStringLiteral("Loaded ") + QString::number(collection.profiles.size()) + QStringLiteral(" profiles for ") +
-                       deviceKey,
+        devLogInfo(QStringLiteral("Loaded ") + QString::number(collection.profiles.size()) +
+                       QStringLiteral(" profiles for ") + deviceKey,
                    repoTag());
         co_return collection;
     } catch (const ProfileException& e) {
-        devLogWarning(QStringLiteral("Failed to load profiles for ") + deviceKey + QStringLiteral(": ") + e.message(),
-                      repoTag());
+        devLogWarning(
+            QStringLiteral("Failed to load profiles for ") + deviceKey + QStringLiteral(": ") + e.message(),
+            repoTag());
         throw ProfileFailure(e.message());
     } catch (const std::exception& e) {
         const QString text = errorText(e);
-        devLogWarning(QStringLiteral("Unexpected error for ") + deviceKey + QStringLiteral(": ") + text, repoTag());
+        devLogWarning(QStringLiteral("Unexpected error for ") + deviceKey + QStringLiteral(": ") + text,
+                      repoTag());
         throw ProfileError::unexpectedError(QStringLiteral("load profiles"), text);
     }
 }
@@ -59,19 +63,20 @@ QCoro::Task<ProfileCollection> saveUnqueued(std::shared_ptr<State> state, Profil
         const ProfileCollectionDto dto = ProfileCollectionDto::fromEntity(collection);
         auto write = state->source->writeDeviceProfiles(collection.deviceKey, dto);
         co_await std::move(write);
-        devLogInfo(QStringLiteral("Saved ") + QString::number(collection.profiles.size()) + QStringLiteral(" profiles for ") +
-                       collection.deviceKey,
+        devLogInfo(QStringLiteral("Saved ") + QString::number(collection.profiles.size()) +
+                       QStringLiteral(" profiles for ") + collection.deviceKey,
                    repoTag());
         co_return collection;
     } catch (const ProfileException& e) {
-        devLogWarning(QStringLiteral("Failed to save profiles for ") + collection.deviceKey + QStringLiteral(": ") +
-                          e.message(),
+        devLogWarning(QStringLiteral("Failed to save profiles for ") + collection.deviceKey +
+                          QStringLiteral(": ") + e.message(),
                       repoTag());
         throw ProfileFailure(e.message());
     } catch (const std::exception& e) {
         const QString text = errorText(e);
-        devLogWarning(QStringLiteral("Unexpected error for ") + collection.deviceKey + QStringLiteral(": ") + text,
-                      repoTag());
+        devLogWarning(
+            QStringLiteral("Unexpected error for ") + collection.deviceKey + QStringLiteral(": ") + text,
+            repoTag());
         throw ProfileError::unexpectedError(QStringLiteral("save profiles"), text);
     }
 }
@@ -120,7 +125,8 @@ ProfileRepositoryImpl::ProfileRepositoryImpl(std::shared_ptr<ProfileLocalDataSou
     state_->source = std::move(source);
 }
 
-qint64 ProfileRepositoryImpl::defaultIndexAfterDeletion(qint64 defaultIndex, qint64 removedIndex, qint64 countAfter) {
+qint64 ProfileRepositoryImpl::defaultIndexAfterDeletion(qint64 defaultIndex, qint64 removedIndex,
+                                                        qint64 countAfter) {
     if (countAfter == 0) return 0;
     if (defaultIndex == removedIndex) return std::clamp<qint64>(removedIndex - 1, 0, countAfter - 1);
     if (removedIndex < defaultIndex) return defaultIndex - 1;
@@ -138,8 +144,9 @@ QCoro::Task<ProfileCollection> ProfileRepositoryImpl::saveProfileCollection(Prof
 QCoro::Task<ProfileCollection> ProfileRepositoryImpl::addProfile(QString deviceKey, QString profileName) {
     const QString label = QStringLiteral("add profile ") + quoted(profileName);
     Change change = [deviceKey, profileName](const ProfileCollection& current) {
-        return ChangeResult{toBuilder(current).addProfile(MinimalProfile{profileName, {}, {}}).build(),
-                            QStringLiteral("Added profile ") + quoted(profileName) + QStringLiteral(" to ") + deviceKey};
+        return ChangeResult{
+            toBuilder(current).addProfile(MinimalProfile{profileName, {}, {}}).build(),
+            QStringLiteral("Added profile ") + quoted(profileName) + QStringLiteral(" to ") + deviceKey};
     };
     return runChange(state_, deviceKey, label, std::move(change));
 }
@@ -156,14 +163,15 @@ QCoro::Task<ProfileCollection> ProfileRepositoryImpl::addCompleteProfileAsDefaul
     return runChange(state_, deviceKey, label, std::move(change));
 }
 
-QCoro::Task<ProfileCollection> ProfileRepositoryImpl::updateProfile(QString deviceKey, qint64 index, Profile profile) {
+QCoro::Task<ProfileCollection> ProfileRepositoryImpl::updateProfile(QString deviceKey, qint64 index,
+                                                                    Profile profile) {
     const QString label = QStringLiteral("update profile at index ") + QString::number(index);
     Change change = [deviceKey, index, profile, label](const ProfileCollection& current) {
         validateIndex(index, current, label);
         return ChangeResult{toBuilder(current).updateProfileAt(index, profile).build(),
                             QStringLiteral("Updated profile ") + quoted(profile.profileName()) +
-                                QStringLiteral(" at index ") + QString::number(index) + QStringLiteral(" for ") +
-                                deviceKey};
+                                QStringLiteral(" at index ") + QString::number(index) +
+                                QStringLiteral(" for ") + deviceKey};
     };
     return runChange(state_, deviceKey, label, std::move(change));
 }
@@ -173,8 +181,9 @@ QCoro::Task<ProfileCollection> ProfileRepositoryImpl::setDefaultProfile(QString 
     Change change = [deviceKey, index, label](const ProfileCollection& current) {
         validateIndex(index, current, label);
         return ChangeResult{toBuilder(current).setDefaultIndex(index).build(),
-                            QStringLiteral("Set default profile to ") + quoted(current.profiles.at(index).profileName()) +
-                                QStringLiteral(" for ") + deviceKey};
+                            QStringLiteral("Set default profile to ") +
+                                quoted(current.profiles.at(index).profileName()) + QStringLiteral(" for ") +
+                                deviceKey};
     };
     return runChange(state_, deviceKey, label, std::move(change));
 }
@@ -183,11 +192,12 @@ QCoro::Task<ProfileCollection> ProfileRepositoryImpl::deleteProfile(QString devi
     const QString label = QStringLiteral("delete profile at index ") + QString::number(index);
     Change change = [deviceKey, index, label](const ProfileCollection& current) {
         validateIndex(index, current, label);
-        const qint64 newDefault = defaultIndexAfterDeletion(current.defaultProfileIndex, index,
-                                                            current.profiles.size() - 1);
+        const qint64 newDefault =
+            defaultIndexAfterDeletion(current.defaultProfileIndex, index, current.profiles.size() - 1);
         return ChangeResult{toBuilder(current).removeProfileAt(index).setDefaultIndex(newDefault).build(),
-                            QStringLiteral("Deleted profile ") + quoted(current.profiles.at(index).profileName()) +
-                                QStringLiteral(" from ") + deviceKey};
+                            QStringLiteral("Deleted profile ") +
+                                quoted(current.profiles.at(index).profileName()) + QStringLiteral(" from ") +
+                                deviceKey};
     };
     return runChange(state_, deviceKey, label, std::move(change));
 }

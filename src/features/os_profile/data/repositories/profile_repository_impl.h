@@ -21,7 +21,8 @@ public:
     QCoro::Task<ProfileCollection> loadProfileCollection(QString deviceKey) override;
     QCoro::Task<ProfileCollection> saveProfileCollection(ProfileCollection collection) override;
     QCoro::Task<ProfileCollection> addProfile(QString deviceKey, QString profileName) override;
-    QCoro::Task<ProfileCollection> addCompleteProfileAsDefault(QString deviceKey, CompleteProfile profile) override;
+    QCoro::Task<ProfileCollection> addCompleteProfileAsDefault(QString deviceKey,
+                                                               CompleteProfile profile) override;
     QCoro::Task<ProfileCollection> updateProfile(QString deviceKey, qint64 index, Profile profile) override;
     QCoro::Task<ProfileCollection> setDefaultProfile(QString deviceKey, qint64 index) override;
     QCoro::Task<ProfileCollection> deleteProfile(QString deviceKey, qint64 index) override;

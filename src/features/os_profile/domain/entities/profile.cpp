@@ -13,29 +13,52 @@ qint64 valueAt(const std::vector<qint64>& values, std::size_t i) { return i < va
 
 UVCProfileSettings uvcProfileSettingsFromValues(const std::vector<qint64>& v) {
     UVCProfileSettings s;
-    qint64* fields[] = {&s.brightness,   &s.contrast,     &s.saturation,   &s.sharpness,
-                        &s.whiteBalanceMode, &s.whiteBalanceTemperature, &s.exposureMode, &s.exposureTime,
-                        &s.exposureGain, &s.gamma,        &s.backlightCompensation, &s.pan,
-                        &s.tilt,         &s.zoom};
+    qint64* fields[] = {&s.brightness,
+                        &s.contrast,
+                        &s.saturation,
+                        &s.sharpness,
+                        &s.whiteBalanceMode,
+                        &s.whiteBalanceTemperature,
+                        &s.exposureMode,
+                        &s.exposureTime,
+                        &s.exposureGain,
+                        &s.gamma,
+                        &s.backlightCompensation,
+                        &s.pan,
+                        &s.tilt,
+                        &s.zoom};
     for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = valueAt(v, i);
     return s;
 }
 
 ISPProfileSettings ispProfileSettingsFromValues(const std::vector<qint64>& v) {
     ISPProfileSettings s;
-    qint64* fields[] = {&s.brightness,        &s.contrast,
-                        &s.saturation,        &s.sharpness,
-                        &s.whiteBalanceMode,  &s.whiteBalanceTemperature,
-                        &s.exposureMode,      &s.exposureTime,
-                        &s.exposureMinTime,   &s.exposureMaxTime,
-                        &s.exposureGain,      &s.gamma,
-                        &s.backlightCompensation, &s.specialEffectMode,
-                        &s.denoise,           &s.flipMode,
-                        &s.pan,               &s.tilt,
-                        &s.zoom,              &s.flickMode,
-                        &s.jpegQual,          &s.eHDRMode,
-                        &s.eHDRExposureMinNumber, &s.eHDRExposureMaxNumber,
-                        &s.eHDRRatioMin,      &s.eHDRRatioMax};
+    qint64* fields[] = {&s.brightness,
+                        &s.contrast,
+                        &s.saturation,
+                        &s.sharpness,
+                        &s.whiteBalanceMode,
+                        &s.whiteBalanceTemperature,
+                        &s.exposureMode,
+                        &s.exposureTime,
+                        &s.exposureMinTime,
+                        &s.exposureMaxTime,
+                        &s.exposureGain,
+                        &s.gamma,
+                        &s.backlightCompensation,
+                        &s.specialEffectMode,
+                        &s.denoise,
+                        &s.flipMode,
+                        &s.pan,
+                        &s.tilt,
+                        &s.zoom,
+                        &s.flickMode,
+                        &s.jpegQual,
+                        &s.eHDRMode,
+                        &s.eHDRExposureMinNumber,
+                        &s.eHDRExposureMaxNumber,
+                        &s.eHDRRatioMin,
+                        &s.eHDRRatioMax};
     for (std::size_t i = 0; i < std::size(fields); ++i) *fields[i] = valueAt(v, i);
     return s;
 }
@@ -47,7 +70,8 @@ CompleteProfile CompleteProfile::copyWith(const QString& newName) const {
 }
 
 QString CompleteProfile::toString() const {
-    return QStringLiteral("CompleteProfile(") + profileName + QStringLiteral(", ") + productName + QLatin1Char(')');
+    return QStringLiteral("CompleteProfile(") + profileName + QStringLiteral(", ") + productName +
+           QLatin1Char(')');
 }
 
 MinimalProfile MinimalProfile::copyWith(const QString& newName) const {
@@ -113,7 +137,8 @@ ProfileCollectionBuilder ProfileCollectionBuilder::addProfile(const Profile& pro
     return ProfileCollectionBuilder(std::move(next));
 }
 
-ProfileCollectionBuilder ProfileCollectionBuilder::updateProfileAt(qint64 index, const Profile& profile) const {
+ProfileCollectionBuilder ProfileCollectionBuilder::updateProfileAt(qint64 index,
+                                                                   const Profile& profile) const {
     ProfileCollection next = collection_;
     next.profiles.replace(index, profile);
     return ProfileCollectionBuilder(std::move(next));

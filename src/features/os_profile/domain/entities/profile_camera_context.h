@@ -70,7 +70,8 @@ public:
     Kind kind{};
 
     CameraType cameraType() const override {
-        return std::holds_alternative<LocalProfileCameraContext>(kind) ? CameraType::local : CameraType::bralix;
+        return std::holds_alternative<LocalProfileCameraContext>(kind) ? CameraType::local
+                                                                       : CameraType::bralix;
     }
     QString displayName() const override { return cameraDisplayName; }
     bool equalsIdentity(const CameraIdentity& other) const override {
@@ -79,7 +80,9 @@ public:
     }
 
     const LocalProfileCameraContext* local() const { return std::get_if<LocalProfileCameraContext>(&kind); }
-    const BralixProfileCameraContext* bralix() const { return std::get_if<BralixProfileCameraContext>(&kind); }
+    const BralixProfileCameraContext* bralix() const {
+        return std::get_if<BralixProfileCameraContext>(&kind);
+    }
 
     friend bool operator==(const ProfileCameraContext& a, const ProfileCameraContext& b) {
         return a.id == b.id && a.cameraDisplayName == b.cameraDisplayName && a.deviceKey == b.deviceKey &&
@@ -107,7 +110,8 @@ struct ProfileFormatApplicationResult {
     bool previewRestarted = false;
     bool refreshProperties = true;
 
-    friend bool operator==(const ProfileFormatApplicationResult&, const ProfileFormatApplicationResult&) = default;
+    friend bool operator==(const ProfileFormatApplicationResult&,
+                           const ProfileFormatApplicationResult&) = default;
 };
 
 }  // namespace zv

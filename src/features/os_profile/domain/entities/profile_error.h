@@ -24,8 +24,8 @@ public:
                                   .arg(QString::number(index), missing.join(QStringLiteral(", "))));
     }
     static ProfileFailure unexpectedError(const QString& operationLabel, const QString& errorText) {
-        return ProfileFailure(QStringLiteral("Unexpected error during ") + operationLabel + QStringLiteral(": ") +
-                              errorText);
+        return ProfileFailure(QStringLiteral("Unexpected error during ") + operationLabel +
+                              QStringLiteral(": ") + errorText);
     }
 };
 

@@ -20,8 +20,10 @@ public:
     // Appends a name-only profile; the default stays.
     virtual QCoro::Task<ProfileCollection> addProfile(QString deviceKey, QString profileName) = 0;
     // Appends the profile and makes it the default.
-    virtual QCoro::Task<ProfileCollection> addCompleteProfileAsDefault(QString deviceKey, CompleteProfile profile) = 0;
-    virtual QCoro::Task<ProfileCollection> updateProfile(QString deviceKey, qint64 index, Profile profile) = 0;
+    virtual QCoro::Task<ProfileCollection> addCompleteProfileAsDefault(QString deviceKey,
+                                                                       CompleteProfile profile) = 0;
+    virtual QCoro::Task<ProfileCollection> updateProfile(QString deviceKey, qint64 index,
+                                                         Profile profile) = 0;
     virtual QCoro::Task<ProfileCollection> setDefaultProfile(QString deviceKey, qint64 index) = 0;
     virtual QCoro::Task<ProfileCollection> deleteProfile(QString deviceKey, qint64 index) = 0;
 };

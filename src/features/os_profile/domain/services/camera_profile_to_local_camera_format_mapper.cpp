@@ -4,8 +4,8 @@ namespace zv {
 
 ZnImageFormat CameraProfileToLocalCameraFormatMapper::parsePixelFormat(const QString& pixelFormat) {
     static const std::pair<const char*, ZnImageFormat> kNames[] = {
-        {"MJPG", ZnImageFormat::mjpg}, {"YUY2", ZnImageFormat::yuy2}, {"UYVY", ZnImageFormat::uyvy},
-        {"NV12", ZnImageFormat::nv12}, {"BGRA", ZnImageFormat::bgra}, {"BGRX", ZnImageFormat::bgrx},
+        {"MJPG", ZnImageFormat::mjpg}, {"YUY2", ZnImageFormat::yuy2},   {"UYVY", ZnImageFormat::uyvy},
+        {"NV12", ZnImageFormat::nv12}, {"BGRA", ZnImageFormat::bgra},   {"BGRX", ZnImageFormat::bgrx},
         {"BGR", ZnImageFormat::bgr},   {"RGB16", ZnImageFormat::rgb16}, {"RGB", ZnImageFormat::rgb}};
     const QString upper = pixelFormat.toUpper();
     for (const auto& [name, format] : kNames) {

@@ -17,8 +17,8 @@ public:
     // The first format, in list order, with the same image format, width, height and frame rate.
     static std::optional<LocalCameraFormatEntity> findMatchingLocalCameraFormat(
         const CameraProfile& profile, const QList<LocalCameraFormatEntity>& formats);
-    static std::optional<int> findMatchingLocalCameraFormatIndex(const CameraProfile& profile,
-                                                                 const QList<LocalCameraFormatEntity>& formats);
+    static std::optional<int> findMatchingLocalCameraFormatIndex(
+        const CameraProfile& profile, const QList<LocalCameraFormatEntity>& formats);
 };
 
 }  // namespace zv

@@ -5,9 +5,9 @@ namespace zv {
 QString ProfileCameraNamingMapper::productName(const ProfileCameraContext& context) {
     const LocalProfileCameraContext* local = context.local();
     if (!local) return QString();
-    const QString name = local->cameraName.trimmed();
+    QString name = local->cameraName.trimmed();
     if (!name.isEmpty()) return name;
-    const QString key = context.deviceKey.trimmed();
+    QString key = context.deviceKey.trimmed();
     if (!key.isEmpty()) return key;
     return QStringLiteral("productName");
 }
@@ -15,7 +15,7 @@ QString ProfileCameraNamingMapper::productName(const ProfileCameraContext& conte
 std::optional<QString> ProfileCameraNamingMapper::uniqueId(const ProfileCameraContext& context) {
     const LocalProfileCameraContext* local = context.local();
     if (!local || !local->uid) return std::nullopt;
-    const QString uid = local->uid->trimmed();
+    QString uid = local->uid->trimmed();
     if (uid.isEmpty()) return std::nullopt;
     return uid;
 }

@@ -17,7 +17,8 @@ QCoro::Task<void> runAddProfile(std::shared_ptr<ProfileRepository> repository, s
         co_await std::move(add);
         auto makeDefault = repository->setDefaultProfile(deviceKey, shownCount);
         ProfileCollection collection = co_await std::move(makeDefault);
-        bus->publish(std::make_shared<DefaultProfileChangedEvent>(deviceKey, shownCount, std::move(collection)));
+        bus->publish(
+            std::make_shared<DefaultProfileChangedEvent>(deviceKey, shownCount, std::move(collection)));
     } catch (...) {
         publishProfileFailure(*bus, deviceKey, QStringLiteral("add profile"), std::current_exception());
     }
@@ -25,7 +26,7 @@ QCoro::Task<void> runAddProfile(std::shared_ptr<ProfileRepository> repository, s
 
 }  // namespace
 
-QCoro::Task<void> AddProfileUseCase::call(QString deviceKey, ProfileCollection shown) {
+QCoro::Task<void> AddProfileUseCase::call(QString deviceKey, const ProfileCollection& shown) {
     return runAddProfile(repository_, bus_, std::move(deviceKey), shown.profiles.size());
 }
 

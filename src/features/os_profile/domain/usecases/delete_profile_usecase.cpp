@@ -9,13 +9,14 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<void> runDeleteProfile(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus,
-                                   QString deviceKey, qint64 index) {
+QCoro::Task<void> runDeleteProfile(std::shared_ptr<ProfileRepository> repository,
+                                   std::shared_ptr<EventBus> bus, QString deviceKey, qint64 index) {
     try {
         auto remove = repository->deleteProfile(deviceKey, index);
         ProfileCollection collection = co_await std::move(remove);
         const qint64 newDefault = collection.defaultProfileIndex;
-        bus->publish(std::make_shared<DefaultProfileChangedEvent>(deviceKey, newDefault, std::move(collection)));
+        bus->publish(
+            std::make_shared<DefaultProfileChangedEvent>(deviceKey, newDefault, std::move(collection)));
     } catch (...) {
         publishProfileFailure(*bus, deviceKey, QStringLiteral("delete profile"), std::current_exception());
     }

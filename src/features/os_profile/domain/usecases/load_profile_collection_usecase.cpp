@@ -10,8 +10,8 @@ namespace zv {
 namespace {
 
 QCoro::Task<std::optional<ProfileCollection>> runLoadCollection(std::shared_ptr<ProfileRepository> repository,
-                                                                std::shared_ptr<EventBus> bus, QString deviceKey,
-                                                                bool emitEvents) {
+                                                                std::shared_ptr<EventBus> bus,
+                                                                QString deviceKey, bool emitEvents) {
     try {
         auto load = repository->loadProfileCollection(deviceKey);
         ProfileCollection collection = co_await std::move(load);
@@ -19,7 +19,8 @@ QCoro::Task<std::optional<ProfileCollection>> runLoadCollection(std::shared_ptr<
         co_return collection;
     } catch (...) {
         if (emitEvents) {
-            publishProfileFailure(*bus, deviceKey, QStringLiteral("load profile collection"), std::current_exception());
+            publishProfileFailure(*bus, deviceKey, QStringLiteral("load profile collection"),
+                                  std::current_exception());
         }
     }
     co_return std::nullopt;

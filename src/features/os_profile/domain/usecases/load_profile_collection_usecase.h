@@ -17,7 +17,8 @@ class ProfileRepository;
 // Loads a camera's collection and announces it. Never throws.
 class LoadProfileCollectionUseCase {
 public:
-    LoadProfileCollectionUseCase(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus);
+    LoadProfileCollectionUseCase(std::shared_ptr<ProfileRepository> repository,
+                                 std::shared_ptr<EventBus> bus);
 
     QCoro::Task<void> call(QString deviceKey);
     // Nothing when loading failed. Without events nothing is announced, success or failure.

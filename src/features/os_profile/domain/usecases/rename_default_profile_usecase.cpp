@@ -17,13 +17,15 @@ QCoro::Task<void> runRenameDefaultProfile(std::shared_ptr<ProfileRepository> rep
         ProfileCollection collection = co_await std::move(update);
         bus->publish(std::make_shared<DefaultProfileChangedEvent>(deviceKey, index, std::move(collection)));
     } catch (...) {
-        publishProfileFailure(*bus, deviceKey, QStringLiteral("rename default profile"), std::current_exception());
+        publishProfileFailure(*bus, deviceKey, QStringLiteral("rename default profile"),
+                              std::current_exception());
     }
 }
 
 }  // namespace
 
-QCoro::Task<void> RenameDefaultProfileUseCase::call(QString deviceKey, qint64 index, Profile profile, QString newName) {
+QCoro::Task<void> RenameDefaultProfileUseCase::call(QString deviceKey, qint64 index, const Profile& profile,
+                                                    const QString& newName) {
     return runRenameDefaultProfile(repository_, bus_, std::move(deviceKey), index, profile.renamed(newName));
 }
 

@@ -20,41 +20,63 @@ namespace zv {
 namespace {
 
 const std::vector<IspPropertyId>& capturedIspIds() {
-    static const std::vector<IspPropertyId> ids{
-        IspPropertyId::brightness,        IspPropertyId::contrast,
-        IspPropertyId::saturation,        IspPropertyId::sharpness,
-        IspPropertyId::whiteBalanceMode,  IspPropertyId::whiteBalanceTemperature,
-        IspPropertyId::exposureMode,      IspPropertyId::exposureTime,
-        IspPropertyId::exposureMinTime,   IspPropertyId::exposureMaxTime,
-        IspPropertyId::exposureGain,      IspPropertyId::gamma,
-        IspPropertyId::backlightCompensation, IspPropertyId::specialEffectMode,
-        IspPropertyId::denoise,           IspPropertyId::flipMode,
-        IspPropertyId::pan,               IspPropertyId::tilt,
-        IspPropertyId::zoom,              IspPropertyId::flickMode,
-        IspPropertyId::jpegQuality,       IspPropertyId::ehdrMode,
-        IspPropertyId::ehdrExposureMinNumber, IspPropertyId::ehdrExposureMaxNumber,
-        IspPropertyId::ehdrRatioMin,      IspPropertyId::ehdrRatioMax};
+    static const std::vector<IspPropertyId> ids{IspPropertyId::brightness,
+                                                IspPropertyId::contrast,
+                                                IspPropertyId::saturation,
+                                                IspPropertyId::sharpness,
+                                                IspPropertyId::whiteBalanceMode,
+                                                IspPropertyId::whiteBalanceTemperature,
+                                                IspPropertyId::exposureMode,
+                                                IspPropertyId::exposureTime,
+                                                IspPropertyId::exposureMinTime,
+                                                IspPropertyId::exposureMaxTime,
+                                                IspPropertyId::exposureGain,
+                                                IspPropertyId::gamma,
+                                                IspPropertyId::backlightCompensation,
+                                                IspPropertyId::specialEffectMode,
+                                                IspPropertyId::denoise,
+                                                IspPropertyId::flipMode,
+                                                IspPropertyId::pan,
+                                                IspPropertyId::tilt,
+                                                IspPropertyId::zoom,
+                                                IspPropertyId::flickMode,
+                                                IspPropertyId::jpegQuality,
+                                                IspPropertyId::ehdrMode,
+                                                IspPropertyId::ehdrExposureMinNumber,
+                                                IspPropertyId::ehdrExposureMaxNumber,
+                                                IspPropertyId::ehdrRatioMin,
+                                                IspPropertyId::ehdrRatioMax};
     return ids;
 }
 
 const std::vector<UvcPropertyId>& capturedUvcIds() {
-    static const std::vector<UvcPropertyId> ids{
-        UvcPropertyId::brightness, UvcPropertyId::contrast,     UvcPropertyId::saturation,
-        UvcPropertyId::sharpness,  UvcPropertyId::whiteBalanceMode, UvcPropertyId::whiteBalance,
-        UvcPropertyId::exposureMode, UvcPropertyId::exposure,   UvcPropertyId::gain,
-        UvcPropertyId::gamma,      UvcPropertyId::backlightCompensation, UvcPropertyId::pan,
-        UvcPropertyId::tilt,       UvcPropertyId::zoom};
+    static const std::vector<UvcPropertyId> ids{UvcPropertyId::brightness,
+                                                UvcPropertyId::contrast,
+                                                UvcPropertyId::saturation,
+                                                UvcPropertyId::sharpness,
+                                                UvcPropertyId::whiteBalanceMode,
+                                                UvcPropertyId::whiteBalance,
+                                                UvcPropertyId::exposureMode,
+                                                UvcPropertyId::exposure,
+                                                UvcPropertyId::gain,
+                                                UvcPropertyId::gamma,
+                                                UvcPropertyId::backlightCompensation,
+                                                UvcPropertyId::pan,
+                                                UvcPropertyId::tilt,
+                                                UvcPropertyId::zoom};
     return ids;
 }
 
 PropertyOperationTarget targetForMode(const ProfileCameraContext& context, ControlMode mode) {
     if (!context.propertyTarget) {
-        throw StateError(QStringLiteral("Cannot read profile properties because no property target is ready"));
+        throw StateError(
+            QStringLiteral("Cannot read profile properties because no property target is ready"));
     }
     if (context.propertyTarget->cameraType == CameraType::bralix) return *context.propertyTarget;
     PropertyOperationTarget target = *context.propertyTarget;
     if (!target.devicePath || !target.sessionId) {
-        throw StateError(QStringLiteral("Cannot read profile properties because the camera's device path or session is unknown"));
+        throw StateError(QStringLiteral(
+            "Cannot read profile properties because the camera's device path or session is unknown"));
     }
     target.controlMode = mode;
     return target;
@@ -62,7 +84,8 @@ PropertyOperationTarget targetForMode(const ProfileCameraContext& context, Contr
 
 // Nothing when the read failed in any way, a time-out included.
 QCoro::Task<std::optional<PropertyValue>> readOrNothing(std::shared_ptr<PropertyRepository> properties,
-                                                        PropertyOperationTarget target, PropertyIdentifier id) {
+                                                        PropertyOperationTarget target,
+                                                        PropertyIdentifier id) {
     std::optional<PropertyValue> value;
     try {
         auto read = properties->getPropertyValue(target, id);
@@ -102,7 +125,8 @@ QCoro::Task<void> runSave(std::shared_ptr<ProfileRepository> repository, std::sh
         const QString productName = ProfileCameraNamingMapper::productName(context);
         const std::optional<QString> uid = ProfileCameraNamingMapper::uniqueId(context);
         if (!context.currentFormat) {
-            throw StateError(QStringLiteral("Cannot save profile because no camera format is currently selected"));
+            throw StateError(
+                QStringLiteral("Cannot save profile because no camera format is currently selected"));
         }
         const bool local = context.local() != nullptr;
         const bool withEhdr = local && context.local()->supportsEhdr;
@@ -140,7 +164,8 @@ QCoro::Task<void> runSave(std::shared_ptr<ProfileRepository> repository, std::sh
                 const UvcPropertyId id = capturedUvcIds()[i];
                 ++attempted;
                 if (!uvcAnswers[i]) unread.append(PropertyIdentifier(id).toString());
-                const bool isMode = id == UvcPropertyId::whiteBalanceMode || id == UvcPropertyId::exposureMode;
+                const bool isMode =
+                    id == UvcPropertyId::whiteBalanceMode || id == UvcPropertyId::exposureMode;
                 uvcValues[i] = isMode ? modeOf(uvcAnswers[i]) : valueOf(uvcAnswers[i]);
             }
         }
@@ -167,7 +192,8 @@ QCoro::Task<void> runSave(std::shared_ptr<ProfileRepository> repository, std::sh
 
         auto update = repository->updateProfile(deviceKey, index, profile);
         ProfileCollection collection = co_await std::move(update);
-        bus->publish(std::make_shared<CurrentSettingsSavedAsProfileEvent>(deviceKey, index, std::move(collection)));
+        bus->publish(
+            std::make_shared<CurrentSettingsSavedAsProfileEvent>(deviceKey, index, std::move(collection)));
     } catch (...) {
         publishProfileFailure(*bus, deviceKey, QStringLiteral("save current settings as profile"),
                               std::current_exception());
@@ -176,10 +202,9 @@ QCoro::Task<void> runSave(std::shared_ptr<ProfileRepository> repository, std::sh
 
 }  // namespace
 
-SaveCurrentSettingsAsProfileUseCase::SaveCurrentSettingsAsProfileUseCase(std::shared_ptr<ProfileRepository> repository,
-                                                                         std::shared_ptr<EventBus> bus,
-                                                                         std::shared_ptr<PropertyRepository> properties,
-                                                                         Clock clock)
+SaveCurrentSettingsAsProfileUseCase::SaveCurrentSettingsAsProfileUseCase(
+    std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus,
+    std::shared_ptr<PropertyRepository> properties, Clock clock)
     : repository_(std::move(repository)),
       bus_(std::move(bus)),
       properties_(std::move(properties)),
@@ -197,7 +222,8 @@ QString SaveCurrentSettingsAsProfileUseCase::generateDateNow() {
 
 QCoro::Task<void> SaveCurrentSettingsAsProfileUseCase::call(ProfileCameraContext context, qint64 index,
                                                             QString profileName) {
-    return runSave(repository_, bus_, properties_, clock_(), std::move(context), index, std::move(profileName));
+    return runSave(repository_, bus_, properties_, clock_(), std::move(context), index,
+                   std::move(profileName));
 }
 
 }  // namespace zv

@@ -24,7 +24,8 @@ public:
     // Gives the capture time as the profile records it.
     using Clock = std::function<QString()>;
 
-    SaveCurrentSettingsAsProfileUseCase(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus,
+    SaveCurrentSettingsAsProfileUseCase(std::shared_ptr<ProfileRepository> repository,
+                                        std::shared_ptr<EventBus> bus,
                                         std::shared_ptr<PropertyRepository> properties, Clock clock = {});
 
     QCoro::Task<void> call(ProfileCameraContext context, qint64 index, QString profileName);

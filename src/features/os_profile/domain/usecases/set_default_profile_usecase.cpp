@@ -9,14 +9,15 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<void> runSetDefaultProfile(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus,
-                                       QString deviceKey, qint64 index) {
+QCoro::Task<void> runSetDefaultProfile(std::shared_ptr<ProfileRepository> repository,
+                                       std::shared_ptr<EventBus> bus, QString deviceKey, qint64 index) {
     try {
         auto change = repository->setDefaultProfile(deviceKey, index);
         ProfileCollection collection = co_await std::move(change);
         bus->publish(std::make_shared<DefaultProfileChangedEvent>(deviceKey, index, std::move(collection)));
     } catch (...) {
-        publishProfileFailure(*bus, deviceKey, QStringLiteral("set default profile"), std::current_exception());
+        publishProfileFailure(*bus, deviceKey, QStringLiteral("set default profile"),
+                              std::current_exception());
     }
 }
 

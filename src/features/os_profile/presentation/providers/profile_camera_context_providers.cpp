@@ -8,7 +8,8 @@ namespace zv {
 
 namespace {
 
-std::optional<PropertyOperationTarget> operationTargetOf(const std::optional<CameraPropertyControlTarget>& target) {
+std::optional<PropertyOperationTarget> operationTargetOf(
+    const std::optional<CameraPropertyControlTarget>& target) {
     if (!target) return std::nullopt;
     try {
         return PropertyOperationTarget::fromPropertyTarget(*target);
@@ -77,8 +78,8 @@ std::optional<ProfileCameraContext> bralixContext(const MainCameraState& state,
 
 }  // namespace
 
-std::optional<ProfileCameraContext> profileCameraContextOf(const MainCameraState& state,
-                                                          const std::optional<CameraPropertyControlTarget>& target) {
+std::optional<ProfileCameraContext> profileCameraContextOf(
+    const MainCameraState& state, const std::optional<CameraPropertyControlTarget>& target) {
     if (state.status != MainCameraSelectionStatus::selected || !state.cameraType) return std::nullopt;
     if (*state.cameraType == CameraType::local) return localContext(state, operationTargetOf(target));
     return bralixContext(state, operationTargetOf(target));
@@ -119,7 +120,8 @@ CurrentProfileStreamingStatusNotifier::CurrentProfileStreamingStatusNotifier(
     std::shared_ptr<StateNotifier<std::optional<ProfileCameraContext>>> context,
     std::shared_ptr<StateNotifier<bool>> previewStreaming,
     std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness)
-    : StateNotifier<bool>(profileStreamingStatusOf(context->state(), previewStreaming->state(), liveness->state())),
+    : StateNotifier<bool>(
+          profileStreamingStatusOf(context->state(), previewStreaming->state(), liveness->state())),
       context_(std::move(context)),
       previewStreaming_(std::move(previewStreaming)),
       liveness_(std::move(liveness)) {
@@ -134,8 +136,9 @@ void CurrentProfileStreamingStatusNotifier::recompute() {
 
 const Provider<CurrentProfileCameraContextNotifier> currentProfileCameraContextProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<CurrentProfileCameraContextNotifier>(c.readShared(cameraInformationNotifierProvider),
-                                                                     c.readShared(currentPropertyControlTargetProvider));
+        return std::make_shared<CurrentProfileCameraContextNotifier>(
+            c.readShared(cameraInformationNotifierProvider),
+            c.readShared(currentPropertyControlTargetProvider));
     },
     "currentProfileCameraContextProvider"};
 
@@ -148,9 +151,10 @@ const Provider<ProfilePreviewStreamingStatusNotifier> profilePreviewStreamingSta
 
 const Provider<CurrentProfileStreamingStatusNotifier> currentProfileStreamingStatusProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<CurrentProfileStreamingStatusNotifier>(c.readShared(currentProfileCameraContextProvider),
-                                                                       c.readShared(profilePreviewStreamingStatusProvider),
-                                                                       c.readShared(mainCameraStreamLivenessProvider));
+        return std::make_shared<CurrentProfileStreamingStatusNotifier>(
+            c.readShared(currentProfileCameraContextProvider),
+            c.readShared(profilePreviewStreamingStatusProvider),
+            c.readShared(mainCameraStreamLivenessProvider));
     },
     "currentProfileStreamingStatusProvider"};
 

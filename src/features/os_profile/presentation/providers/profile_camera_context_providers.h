@@ -16,8 +16,8 @@ struct PropertyPreviewStreamingStatus;
 
 // The profile camera of a main camera state: none unless a camera is selected and its record is
 // there. An incomplete control target counts as none.
-std::optional<ProfileCameraContext> profileCameraContextOf(const MainCameraState& state,
-                                                          const std::optional<CameraPropertyControlTarget>& target);
+std::optional<ProfileCameraContext> profileCameraContextOf(
+    const MainCameraState& state, const std::optional<CameraPropertyControlTarget>& target);
 
 // Whether the profile camera streams: the main preview must stream (a streaming network camera
 // counts on its own), and the stream must be live for the context's camera.
@@ -26,8 +26,9 @@ bool profileStreamingStatusOf(const std::optional<ProfileCameraContext>& context
 
 class CurrentProfileCameraContextNotifier : public StateNotifier<std::optional<ProfileCameraContext>> {
 public:
-    CurrentProfileCameraContextNotifier(std::shared_ptr<StateNotifier<MainCameraState>> mainCamera,
-                                        std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target);
+    CurrentProfileCameraContextNotifier(
+        std::shared_ptr<StateNotifier<MainCameraState>> mainCamera,
+        std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target);
 
 private:
     void recompute();
@@ -51,9 +52,10 @@ private:
 
 class CurrentProfileStreamingStatusNotifier : public StateNotifier<bool> {
 public:
-    CurrentProfileStreamingStatusNotifier(std::shared_ptr<StateNotifier<std::optional<ProfileCameraContext>>> context,
-                                          std::shared_ptr<StateNotifier<bool>> previewStreaming,
-                                          std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness);
+    CurrentProfileStreamingStatusNotifier(
+        std::shared_ptr<StateNotifier<std::optional<ProfileCameraContext>>> context,
+        std::shared_ptr<StateNotifier<bool>> previewStreaming,
+        std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness);
 
 private:
     void recompute();
