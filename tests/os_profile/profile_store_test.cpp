@@ -24,8 +24,8 @@ CompleteProfile captured(const QString& name) {
     return p;
 }
 
-// Reads pause on the event loop first, so that two changes started together would interleave if
-// the store let them.
+// Reads hand their answer back only after a pause on the event loop, so that two changes started
+// together would both change what they read before either wrote, if the store let them.
 class SlowDataSource final : public ProfileLocalDataSource {
 public:
     explicit SlowDataSource(std::shared_ptr<ProfileLocalDataSource> inner) : inner_(std::move(inner)) {}
@@ -43,10 +43,10 @@ public:
 private:
     static QCoro::Task<std::optional<ProfileCollectionDto>> slowRead(
         std::shared_ptr<ProfileLocalDataSource> inner, QString key) {
-        auto pause = delay(20);
-        co_await std::move(pause);
         auto read = inner->readDeviceProfiles(key);
         std::optional<ProfileCollectionDto> found = co_await std::move(read);
+        auto pause = delay(20);
+        co_await std::move(pause);
         co_return found;
     }
     std::shared_ptr<ProfileLocalDataSource> inner_;
