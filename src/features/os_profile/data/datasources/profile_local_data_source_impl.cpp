@@ -1,0 +1,177 @@
+#include "features/os_profile/data/datasources/profile_local_data_source_impl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
+
+#include "core/errors/exceptions.h"
+#include "features/os_profile/data/dto/profile_record_format_exception.h"
+
+namespace zv {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QString failureText(const std::exception& e) {
+    if (auto* profile = dynamic_cast<const ProfileException*>(&e)) return profile->message();
+    return errorText(e);
+}
+
+// The store as one JSON object whose every entry has been read successfully. A broken entry names
+// its camera and, inside it, the profile that broke the read.
+Json readValidatedDocument(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
+                              file.errorString());
+    }
+    const QByteArray bytes = file.readAll();
+    if (QString::fromUtf8(bytes).trimmed().isEmpty()) return Json::object();
+    Json document;
+    try {
+        document = Json::parse(bytes.toStdString());
+    } catch (const Json::parse_error& e) {
+        throw FormatException(QString::fromUtf8(e.what()));
+    }
+    if (!document.is_object()) {
+        throw FormatException(QStringLiteral("The profile store must be an object, not ") +
+                              QString::fromLatin1(document.type_name()));
+    }
+    for (const auto& [key, entry] : document.items()) {
+        try {
+            (void)ProfileCollectionDto::fromJson(entry);
+        } catch (const ProfileRecordFormatException& e) {
+            QString where = QStringLiteral("camera \"") + QString::fromStdString(key) + QLatin1Char('"');
+            if (e.profileIndex()) where += QStringLiteral(", profile ") + QString::number(*e.profileIndex());
+            throw FormatException(where + QStringLiteral(": ") + e.message());
+        } catch (const AppError& e) {
+            throw FormatException(QStringLiteral("camera \"") + QString::fromStdString(key) +
+                                  QStringLiteral("\": ") + e.message());
+        }
+    }
+    return document;
+}
+
+ProfileStoreEntries entriesOf(const Json& document) {
+    ProfileStoreEntries entries;
+    for (const auto& [key, entry] : document.items()) {
+        entries.emplace_back(QString::fromStdString(key), ProfileCollectionDto::fromJson(entry));
+    }
+    return entries;
+}
+
+void replaceFile(const QString& path, const Json& document) {
+    QSaveFile file(path);
+    const QByteArray bytes = QByteArray::fromStdString(document.dump(2));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        throw PlainException(file.errorString());
+    }
+}
+
+}  // namespace
+
+ProfileLocalDataSourceImpl::ProfileLocalDataSourceImpl(ProfileFilePathResolver resolver)
+    : resolver_(std::move(resolver)) {}
+
+QString ProfileLocalDataSourceImpl::ensureFileExists() const {
+    try {
+        const QString path = resolver_.resolve();
+        if (!QFileInfo::exists(path)) {
+            if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+                throw PlainException(QStringLiteral("Cannot create the folder of ") + path);
+            }
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly) || file.write("{}", 2) != 2 || !file.commit()) {
+                throw PlainException(file.errorString());
+            }
+        }
+        return path;
+    } catch (const std::exception& e) {
+        throw ProfileException(QStringLiteral("Failed to ensure profiles file exists: ") + errorText(e));
+    }
+}
+
+ProfileStoreEntries ProfileLocalDataSourceImpl::readAllNow() const {
+    const QString path = ensureFileExists();
+    try {
+        return entriesOf(readValidatedDocument(path));
+    } catch (const ProfileException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ProfileException(QStringLiteral("Failed to read profiles: ") + errorText(e));
+    }
+}
+
+void ProfileLocalDataSourceImpl::writeAllNow(const ProfileStoreEntries& entries) const {
+    const QString path = ensureFileExists();
+    try {
+        Json document = Json::object();
+        for (const auto& [key, collection] : entries) document[key.toStdString()] = collection.toJson();
+        replaceFile(path, document);
+    } catch (const std::exception& e) {
+        throw ProfileException(QStringLiteral("Failed to write profiles: ") + errorText(e));
+    }
+}
+
+void ProfileLocalDataSourceImpl::writeDeviceNow(const QString& deviceKey,
+                                                const ProfileCollectionDto& collection) const {
+    const QString path = ensureFileExists();
+    Json document;
+    try {
+        document = readValidatedDocument(path);
+    } catch (const std::exception& e) {
+        throw ProfileException(QStringLiteral("Failed to read profiles: ") + errorText(e));
+    }
+    try {
+        // Only this camera's entry is rebuilt; the others go back as they were read.
+        document[deviceKey.toStdString()] = collection.toJson();
+        replaceFile(path, document);
+    } catch (const ProfileException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ProfileException(QStringLiteral("Failed to write device profiles for ") + deviceKey +
+                               QStringLiteral(": ") + failureText(e));
+    }
+}
+
+QCoro::Task<ProfileStoreEntries> ProfileLocalDataSourceImpl::readAllProfiles() {
+    ProfileStoreEntries entries = readAllNow();
+    co_return entries;
+}
+
+QCoro::Task<std::optional<ProfileCollectionDto>> ProfileLocalDataSourceImpl::readDeviceProfiles(
+    QString deviceKey) {
+    std::optional<ProfileCollectionDto> found;
+    try {
+        for (auto& [key, collection] : readAllNow()) {
+            if (key == deviceKey) {
+                found = std::move(collection);
+                break;
+            }
+        }
+    } catch (const ProfileException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw ProfileException(QStringLiteral("Failed to read device profiles for ") + deviceKey +
+                               QStringLiteral(": ") + errorText(e));
+    }
+    co_return found;
+}
+
+QCoro::Task<void> ProfileLocalDataSourceImpl::writeAllProfiles(ProfileStoreEntries entries) {
+    writeAllNow(entries);
+    co_return;
+}
+
+QCoro::Task<void> ProfileLocalDataSourceImpl::writeDeviceProfiles(QString deviceKey,
+                                                                  ProfileCollectionDto collection) {
+    writeDeviceNow(deviceKey, collection);
+    co_return;
+}
+
+}  // namespace zv

@@ -1,0 +1,177 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QObject>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "core/async/async.h"
+#include "core/errors/app_errors.h"
+#include "core/events/event_bus.h"
+#include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "features/bralix/domain/repositories/bralix_repository.h"
+#include "features/os_profile/domain/events/profile_events.h"
+#include "features/property_controls/domain/repositories/property_repository.h"
+
+namespace zv::test {
+
+// Points HOME at a private folder for the life of a test and gives the profiles file's path.
+class PrivateHome {
+public:
+    PrivateHome() : hadHome_(qEnvironmentVariableIsSet("HOME")), oldHome_(qgetenv("HOME")) {
+        qputenv("HOME", dir_.path().toLocal8Bit());
+    }
+    ~PrivateHome() {
+        if (hadHome_) {
+            qputenv("HOME", oldHome_);
+        } else {
+            qunsetenv("HOME");
+        }
+    }
+    PrivateHome(const PrivateHome&) = delete;
+    PrivateHome& operator=(const PrivateHome&) = delete;
+
+    QString storePath() const {
+        return dir_.path() + QStringLiteral("/.local/share/ZantriViewer/linux/profiles.json");
+    }
+
+    void writeStore(const QByteArray& bytes) const {
+        QDir().mkpath(QFileInfo(storePath()).absolutePath());
+        QFile f(storePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray readStore() const {
+        QFile f(storePath());
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return f.readAll();
+    }
+
+private:
+    QTemporaryDir dir_;
+    bool hadHome_;
+    QByteArray oldHome_;
+};
+
+inline QByteArray fixture(const char* name) {
+    QFile f(QStringLiteral(ZV_OS_PROFILE_DATA "/") + QLatin1String(name));
+    if (!f.open(QIODevice::ReadOnly)) ADD_FAILURE() << "missing fixture " << name;
+    return f.readAll();
+}
+
+// Every ProfileEvent the bus delivers while it lives.
+class ProfileEventLog {
+public:
+    explicit ProfileEventLog(EventBus& bus) {
+        bus.on<ProfileEvent>(&context_,
+                             [this](std::shared_ptr<const ProfileEvent> e) { events.push_back(e); });
+    }
+    template <class T>
+    std::vector<std::shared_ptr<const T>> of() const {
+        std::vector<std::shared_ptr<const T>> out;
+        for (const auto& e : events) {
+            if (auto t = std::dynamic_pointer_cast<const T>(e)) out.push_back(t);
+        }
+        return out;
+    }
+    std::vector<std::shared_ptr<const ProfileEvent>> events;
+
+private:
+    QObject context_;
+};
+
+// Answers property reads from a table; ids in `failing` (or every id when failAll) fail. Records
+// each read as "<IdText>@<uvc|isp>".
+class FakePropertyRepository final : public PropertyRepository {
+public:
+    std::map<PropertyIdentifier, PropertyValue> values;
+    std::set<PropertyIdentifier> failing;
+    bool failAll = false;
+    QStringList reads;
+    // How many reads were waiting at once at most: all of a family are issued before any answers.
+    int inFlight = 0;
+    int maxInFlight = 0;
+
+    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target,
+                                                PropertyIdentifier id) override {
+        reads.append(id.toString() + QLatin1Char('@') + controlModeName(target.controlMode));
+        ++inFlight;
+        maxInFlight = std::max(maxInFlight, inFlight);
+        auto pause = delay(1);
+        co_await std::move(pause);
+        --inFlight;
+        if (failAll || failing.count(id)) throw StateError(QStringLiteral("no answer"));
+        const auto it = values.find(id);
+        PropertyValue v = it == values.end() ? PropertyValue{} : it->second;
+        co_return v;
+    }
+    QCoro::Task<Property> getProperty(PropertyOperationTarget, PropertyIdentifier) override {
+        throw StateError(QStringLiteral("unused"));
+        co_return Property{IspPropertyId::brightness};
+    }
+    QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget, PropertyIdentifier) override {
+        throw StateError(QStringLiteral("unused"));
+        co_return PropertyRange{};
+    }
+    QCoro::Task<void> setPropertyValue(PropertyOperationTarget, PropertyIdentifier, int,
+                                       std::optional<int>) override {
+        throw StateError(QStringLiteral("unused"));
+        co_return;
+    }
+    QCoro::Task<int> getCurrentExposure(PropertyOperationTarget) override { co_return 0; }
+    QCoro::Task<int> getCurrentGain(PropertyOperationTarget) override { co_return 0; }
+};
+
+// Records the stream format writes; the write fails when told to.
+class FakeBralixRepository final : public BralixRepository {
+public:
+    QStringList* steps = nullptr;
+    bool failUpdate = false;
+
+    QCoro::Task<void> updateStreamFormat(QString ip, int port, QString format, int framerate, int height,
+                                         int width) override {
+        steps->append(QStringLiteral("put %1:%2 %3 %4x%5@%6")
+                          .arg(ip, QString::number(port), format, QString::number(width),
+                               QString::number(height), QString::number(framerate)));
+        if (failUpdate) throw BralixStreamException(QStringLiteral("Failed to update Bralix stream format"));
+        co_return;
+    }
+
+    QCoro::Task<QList<BralixEntity>> discoverDevices() override { co_return QList<BralixEntity>{}; }
+    QCoro::Task<BralixSystemStatus> getSystemStatus(QString, int) override { co_return BralixSystemStatus{}; }
+    QCoro::Task<QList<BralixCodec>> getCodecs(QString, int) override { co_return QList<BralixCodec>{}; }
+    QCoro::Task<QList<BralixStreamFormat>> getStreamFormats(QString, int) override {
+        co_return QList<BralixStreamFormat>{};
+    }
+    QCoro::Task<BralixStreamStatus> getStreamStatus(QString, int) override { co_return BralixStreamStatus{}; }
+    QCoro::Task<QString> startStream(QString, int, QString, QString, int, int, int) override {
+        co_return QString();
+    }
+    QCoro::Task<void> stopStream(QString, int) override { co_return; }
+    QCoro::Task<void> updateCodec(QString, int, QString) override { co_return; }
+    QCoro::Task<QList<BralixModelRecord>> getAiModels(QString, int) override {
+        co_return QList<BralixModelRecord>{};
+    }
+    QCoro::Task<BralixModelRecord> loadAiModelById(QString, int, QString) override {
+        throw StateError(QStringLiteral("unused"));
+        co_return BralixModelRecord{};
+    }
+    QCoro::Task<BralixModelRecord> uploadAiModelPackage(QString, int, QString) override {
+        throw StateError(QStringLiteral("unused"));
+        co_return BralixModelRecord{};
+    }
+};
+
+}  // namespace zv::test
