@@ -520,6 +520,7 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
         lastDiscovery_.clear();
         Json list = Json::array();
         std::vector<int> order;
+        order.reserve(scenario_.cameras.size());
         for (size_t i = 0; i < scenario_.cameras.size(); ++i) order.push_back(static_cast<int>(i));
         std::stable_sort(order.begin(), order.end(),
                          [this](int a, int b) { return cameras_[a].returnOrder < cameras_[b].returnOrder; });

@@ -61,7 +61,7 @@ ReconditionFirmwareResolverImpl::ReconditionFirmwareResolverImpl(
                                            std::move(policy), checkProductTimeoutMs})) {}
 
 QString ReconditionFirmwareResolverImpl::composeApiProductName(const QString& productName, const QString& colorType) {
-    const QString name = productName.trimmed();
+    QString name = productName.trimmed();
     const bool hasSuffix = name.endsWith(QLatin1String("-C"), Qt::CaseInsensitive) ||
                            name.endsWith(QLatin1String("-M"), Qt::CaseInsensitive);
     const QString color = colorType.trimmed().toUpper();
