@@ -441,6 +441,8 @@ TEST(Scenario, UnusableFilesAreRefusedNamingTheField) {
          "cameras[0].faults.openCamera.reslt"},
         {R"({"cameras": [{"name": "A", "devicePath": "/dev/video0", "blur": -1}]})", "cameras[0].blur"},
         {R"({"cameras": [{"name": "A", "devicePath": "/dev/video0", "blur": 2.5}]})", "cameras[0].blur"},
+        {R"({"cameras": [{"name": "A", "devicePath": "/dev/video0", "bootloader": "fx2"}]})",
+         "cameras[0].bootloader"},
         {R"({"camera": []})", "scenario.camera"},
         {R"([1, 2])", "scenario"},
     };

@@ -179,7 +179,8 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
                "faults",
                "grabScript",
                "blur",
-               "returnAtEnd"},
+               "returnAtEnd",
+               "bootloader"},
               where);
     SimCameraConfig c;
     c.name = textField(j, "name", "", where);
@@ -218,6 +219,9 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
     c.ospFlag = intField(j, "ospFlag", 0, where);
     c.blur = intField(j, "blur", 0, where);
     c.returnAtEnd = boolField(j, "returnAtEnd", false, where);
+    c.bootloader = textField(j, "bootloader", "", where);
+    if (!c.bootloader.empty() && c.bootloader != "fx3" && c.bootloader != "fx3Programmer" && c.bootloader != "sd3")
+        throw ScenarioError(where + ".bootloader: expected fx3, fx3Programmer or sd3");
     if (c.blur < 0 || c.blur > 64) throw ScenarioError(where + ".blur: expected 0 to 64");
     if (j.contains("ospProfileConfig")) c.ospProfileConfig = textField(j, "ospProfileConfig", "", where);
     if (j.contains("formats")) {

@@ -114,6 +114,9 @@ struct SimCameraConfig {
     // After leaving discovery for a reset or a program-mode flash, it comes back last in the
     // discovery order instead of at its place.
     bool returnAtEnd = false;
+    // "fx3", "fx3Programmer" or "sd3": a bare USB bridge in its boot loader that becomes this camera
+    // once its firmware is written. Empty for a working camera.
+    std::string bootloader;
 };
 
 struct SimTiming {

@@ -1,6 +1,10 @@
 #include "simulated_sdk.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -145,6 +149,25 @@ std::string readFile(const std::string& path) {
     return out.str();
 }
 
+// A relative firmware path that is not there as given is looked up where the application keeps
+// its firmware: ZANTRISDK_FIRMWARE_DIR, else <program folder>/data/app_assets/assets/firmware.
+std::string resolveFirmwarePath(const std::string& path) {
+    if (path.empty() || path[0] == '/' || readableFile(path)) return path;
+    if (const char* dir = std::getenv("ZANTRISDK_FIRMWARE_DIR")) {
+        const std::string candidate = std::string(dir) + "/" + path;
+        if (readableFile(candidate)) return candidate;
+    }
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n > 0) {
+        std::string dir(exe, static_cast<size_t>(n));
+        dir = dir.substr(0, dir.find_last_of('/'));
+        const std::string candidate = dir + "/data/app_assets/assets/firmware/" + path;
+        if (readableFile(candidate)) return candidate;
+    }
+    return path;
+}
+
 std::string baseName(const std::string& path) {
     const auto slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -261,8 +284,12 @@ SimulatedSdk::SimulatedSdk(SimScenario scenario) : scenario_(std::move(scenario)
             for (size_t i = 0; i < bytes.size(); ++i)
                 c.genericBytes[{key.first, key.second + static_cast<int>(i)}] = bytes[i];
         }
+        c.bootStage = config.bootloader;
         cameras_.push_back(std::move(c));
     }
+    if (const char* bus = std::getenv("ZANTRISDK_SIM_USB_BUS_FILE")) usbBusFile_ = bus;
+    std::lock_guard lock(mutex_);
+    writeUsbBus();
 }
 
 SimulatedSdk::~SimulatedSdk() { scheduler_.clear(); }
@@ -319,7 +346,8 @@ std::optional<SimStreamView> SimulatedSdk::streamView(int handle) const {
 }
 
 bool SimulatedSdk::cameraPresent(int camera) const {
-    return scenario_.cameras[camera].presence.presentAt(discoveryCalls_) &&
+    // A boot loader is no camera: only the raw USB bus shows it.
+    return cameras_[camera].bootStage.empty() && scenario_.cameras[camera].presence.presentAt(discoveryCalls_) &&
            std::chrono::steady_clock::now() >= cameras_[camera].awayUntil;
 }
 
@@ -331,6 +359,62 @@ void SimulatedSdk::reenumerate(int camera) {
     for (auto& [h, state] : handles_) {
         if (state.camera == camera) state.stale = true;
     }
+    writeUsbBus();
+    scheduler_.after(scenario_.timing.reenumerateMs + 1, [this] {
+        std::lock_guard lock(mutex_);
+        writeUsbBus();
+    });
+}
+
+std::optional<int> SimulatedSdk::soleBootDevice() const {
+    std::optional<int> found;
+    for (size_t i = 0; i < cameras_.size(); ++i) {
+        if (cameras_[i].bootStage.empty()) continue;
+        if (found) return std::nullopt;
+        found = static_cast<int>(i);
+    }
+    return found;
+}
+
+void SimulatedSdk::writeUsbBus() const {
+    if (usbBusFile_.empty()) return;
+    Json list = Json::array();
+    for (size_t i = 0; i < cameras_.size(); ++i) {
+        const SimCameraConfig& config = scenario_.cameras[i];
+        const int address = 2 + static_cast<int>(i);
+        const std::string& stage = cameras_[i].bootStage;
+        if (!stage.empty()) {
+            // Cypress's ids of the three boot modes; their product text is the chip family's.
+            const int productId = stage == "fx3" ? 0x00F3 : stage == "fx3Programmer" ? 0x4720 : 0x0053;
+            list.push_back(Json{{"vendorId", 0x04B4},
+                                {"productId", productId},
+                                {"manufacturer", "Cypress"},
+                                {"product", "WestBridge"},
+                                {"bus", 1},
+                                {"address", address}});
+            continue;
+        }
+        if (config.interfaceText != "USB" || !cameraPresent(static_cast<int>(i))) continue;
+        int vendorId = 0x2560;
+        int productId = 0;
+        const auto vid = config.hardwareId.find("vid_");
+        const auto pid = config.hardwareId.find("pid_");
+        if (vid != std::string::npos) vendorId = static_cast<int>(std::strtol(config.hardwareId.c_str() + vid + 4, nullptr, 16));
+        if (pid != std::string::npos) productId = static_cast<int>(std::strtol(config.hardwareId.c_str() + pid + 4, nullptr, 16));
+        list.push_back(Json{{"vendorId", vendorId},
+                            {"productId", productId},
+                            {"manufacturer", "Zantri"},
+                            {"product", config.name},
+                            {"bus", 1},
+                            {"address", address}});
+    }
+    // Replaced in one step, so a reader never sees half a file.
+    const std::string temp = usbBusFile_ + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::trunc);
+        out << list.dump(2) << "\n";
+    }
+    std::rename(temp.c_str(), usbBusFile_.c_str());
 }
 
 void SimulatedSdk::appendWriteLog(const std::string& target, const std::string& path, int camera, int handle) {
@@ -436,6 +520,7 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
         lastDiscovery_.clear();
         Json list = Json::array();
         std::vector<int> order;
+        order.reserve(scenario_.cameras.size());
         for (size_t i = 0; i < scenario_.cameras.size(); ++i) order.push_back(static_cast<int>(i));
         std::stable_sort(order.begin(), order.end(),
                          [this](int a, int b) { return cameras_[a].returnOrder < cameras_[b].returnOrder; });
@@ -444,6 +529,7 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
             lastDiscovery_.push_back(i);
             list.push_back(scenario_.cameras[i].name + " (" + scenario_.cameras[i].devicePath + ")");
         }
+        writeUsbBus();  // presence counted by discovery calls may have changed
         return ok(list);
     }
     if (method == "initializeCameraDevice") {
@@ -498,6 +584,14 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
     const int h = *handleArg;
     auto hit = handles_.find(h);
     if (hit == handles_.end()) {
+        // A boot loader has no SDK handle: the application flashes it with a made-up negative one.
+        const auto boot = h < 0 && method == "upgradeFX3FW" ? soleBootDevice() : std::nullopt;
+        if (boot) {
+            const int target = listInt(args, 1, "target");
+            const std::string path = resolveFirmwarePath(listText(args, 2, "firmware path"));
+            if (target < 0) return ok(code::invalidArgument);
+            return startFlash("fx3_upgrade", *boot, h, path, target, fault);
+        }
         return ok(kind == AnswerKind::integer ? Json(code::invalidHandle) : Json(nullptr));
     }
     HandleState& hs = hit->second;
@@ -751,13 +845,14 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
     }
 
     if (method == "upgradeSensorFW")
-        return startFlash("sensor_upgrade", h, listText(args, 1, "firmware path"), fault);
+        return startFlash("sensor_upgrade", cam, h, resolveFirmwarePath(listText(args, 1, "firmware path")), 0,
+                          fault);
     if (method == "upgradeFX3FW" || method == "upgradeUSBFirmwareWithProgramMode") {
         const int target = listInt(args, 1, "target");
-        const std::string path = listText(args, 2, "firmware path");
+        const std::string path = resolveFirmwarePath(listText(args, 2, "firmware path"));
         if (target < 0) return ok(code::invalidArgument);
-        return startFlash(method == "upgradeFX3FW" ? "fx3_upgrade" : "usb_upgrade_with_program_mode", h, path,
-                          fault);
+        return startFlash(method == "upgradeFX3FW" ? "fx3_upgrade" : "usb_upgrade_with_program_mode", cam, h, path,
+                          target, fault);
     }
     if (method == "runGmslMarginAlgo") return startMargin(h, listInt(args, 1, "run count"), fault);
 
@@ -829,6 +924,14 @@ FirmwareImageHeader readImageHeader(const std::string& path) {
     return h;
 }
 
+// fx3: the programmer into RAM (target 1); fx3Programmer: a bridge image into SPI flash (3);
+// sd3: a bridge image (1).
+bool bootImageFits(const std::string& stage, const std::string& imageKind, int target) {
+    if (stage == "fx3") return imageKind == "fx3boot" && target == 1;
+    if (stage == "fx3Programmer") return imageKind == "uvc" && target == 3;
+    return imageKind == "uvc" && target == 1;
+}
+
 bool imageFits(const std::string& flash, const std::string& imageKind) {
     if (flash == "sensor_upgrade") return imageKind == "sensor";
     if (flash == "fx3_upgrade") return imageKind == "fx3boot" || imageKind == "uvc";
@@ -837,19 +940,22 @@ bool imageFits(const std::string& flash, const std::string& imageKind) {
 
 }  // namespace
 
-SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int h, const std::string& path,
-                                               const SimFault* fault) {
-    CameraState& cs = cameras_[handles_.at(h).camera];
+SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int cam, int h, const std::string& path,
+                                               int target, const SimFault* fault) {
+    CameraState& cs = cameras_[cam];
     if (!readableFile(path)) return Outcome{SimReply::success(code::invalidArgument)};
     if (cs.flashing) return Outcome{SimReply::success(code::busy)};
     cs.flashing = true;
-    const int cam = handles_.at(h).camera;
     const FirmwareImageHeader header = readImageHeader(path);
+    const std::string bootStage = cs.bootStage;
     std::optional<std::string> imageError;
     if (!header.valid) {
         imageError = "Firmware image has no ZVFW1 header";
     } else if (!imageFits(kind, header.kind)) {
         imageError = "Firmware image of kind " + header.kind + " does not fit " + kind;
+    } else if (!bootStage.empty() && !bootImageFits(bootStage, header.kind, target)) {
+        imageError = "Boot loader " + bootStage + " cannot take a " + header.kind + " image at target " +
+                     std::to_string(target);
     } else {
         appendWriteLog(kind, path, cam, h);
     }
@@ -869,12 +975,24 @@ SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int h, c
     if (stall || (fault && fault->noCompletion)) return Outcome{SimReply::success(code::started)};
     const std::optional<std::string> error = fault && fault->completionError ? fault->completionError : imageError;
     const int result = fault && fault->completionResult ? *fault->completionResult : code::ok;
-    scheduler_.after(total, [this, cam, h, type, error, result, header] {
+    scheduler_.after(total, [this, cam, h, type, error, result, header, bootStage] {
         {
             std::lock_guard lock(mutex_);
             CameraState& state = cameras_[cam];
             state.flashing = false;
-            if (!error && result == code::ok) {
+            if (!error && result == code::ok && !bootStage.empty()) {
+                // The programmer runs from RAM and enumerates as such; a bridge image makes it the
+                // camera, which shows up once it has re-enumerated.
+                if (header.kind == "fx3boot") {
+                    state.bootStage = "fx3Programmer";
+                    writeUsbBus();
+                } else {
+                    state.bootStage.clear();
+                    state.usbVersion = header.version;
+                    reenumerate(cam);
+                    writeUsbBus();
+                }
+            } else if (!error && result == code::ok) {
                 if (header.kind == "sensor") {
                     state.sensorVersion = header.version;
                     state.kroaVersion = header.version;

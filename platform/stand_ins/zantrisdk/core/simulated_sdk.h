@@ -126,6 +126,8 @@ private:
         // Away from discovery until then (a reset or a program-mode flash re-enumerates it).
         std::chrono::steady_clock::time_point awayUntil{};
         int returnOrder = 0;  // larger comes later in discovery
+        // The boot-loader mode it is in ("fx3", "fx3Programmer", "sd3"); empty once it is a camera.
+        std::string bootStage;
     };
     struct HandleState {
         int camera = 0;
@@ -145,7 +147,12 @@ private:
     void appendWriteLog(const std::string& target, const std::string& path, int camera, int handle);
 
     Outcome openCamera(int handle, const SimFault* fault);
-    Outcome startFlash(const std::string& kind, int handle, const std::string& path, const SimFault* fault);
+    Outcome startFlash(const std::string& kind, int camera, int handle, const std::string& path, int target,
+                       const SimFault* fault);
+    // The one camera still in its boot loader, none when there is none or more than one.
+    std::optional<int> soleBootDevice() const;
+    // Writes the USB bus (boot-loader devices and present USB cameras) to usbBusFile_.
+    void writeUsbBus() const;
     Outcome startMargin(int handle, int runs, const SimFault* fault);
     void scheduleCallback(int delayMs, const std::string& method, Json args);
     void log(int level, const std::string& message);
@@ -155,6 +162,7 @@ private:
     Json imuSample(CameraState& c);
 
     SimScenario scenario_;
+    std::string usbBusFile_;  // ZANTRISDK_SIM_USB_BUS_FILE; empty: not written
     mutable std::mutex mutex_;
     std::vector<CameraState> cameras_;
     std::map<int, HandleState> handles_;

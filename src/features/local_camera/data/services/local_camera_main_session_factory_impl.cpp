@@ -6,6 +6,7 @@
 #include "core/utils/app_logger.h"
 #include "features/local_camera/data/dto/local_camera_format_dto.h"
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
+#include "features/recondition_tool/domain/entities/device_type.h"
 
 namespace zv {
 
@@ -17,17 +18,6 @@ void logOptionalFailure(const QString& label, const std::exception_ptr& e) {
                 kSessionFactoryTag, errorText(e));
 }
 }  // namespace
-
-bool isQuorbelHzcDeviceName(const QString& name) {
-    // Every other family is matched by its marker; HZC is what remains.
-    static const char* const kOtherFamilies[] = {"PDB_GM2", "UVC-PDB-GM2", "PDB3", "UVC-PDB3", "UVC-PDB",
-                                                 "PDA_GM2", "UVC-PDA-GM2", "PDA3", "UVC-PDA3", "UVC-PDA",
-                                                 "HZA",     "HZB"};
-    for (const char* marker : kOtherFamilies) {
-        if (name.contains(QLatin1String(marker))) return false;
-    }
-    return true;
-}
 
 QCoro::Task<std::optional<EncodableMap>> readLocalCameraBootdata(QuorbelDeviceDatasource& gateway,
                                                                  ZnCameraHandle handle, int headerVersion) {
@@ -134,8 +124,9 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera
         auto usbRead = readOptional(QStringLiteral("USB firmware version"), gateway.getUvcFirmwareVersion(handle));
         const QString usbFirmware = co_await std::move(usbRead);
         auto sensorRead = readOptional(QStringLiteral("USB sensor firmware version"),
-                                       isQuorbelHzcDeviceName(name) ? gateway.getSensorFirmwareVersion(handle)
-                                                                    : gateway.getKroaFirmwareVersion(handle));
+                                       DeviceTypeX::fromDeviceName(name) == DeviceType::quorbelHZC
+                                           ? gateway.getSensorFirmwareVersion(handle)
+                                           : gateway.getKroaFirmwareVersion(handle));
         const QString sensorFirmware = co_await std::move(sensorRead);
         const ZnUsbDeviceSpeed speed = znTryFromValue<ZnUsbDeviceSpeed>(speedCode).value_or(ZnUsbDeviceSpeed::unknown);
         co_return std::make_shared<const UsbLocalCamera>(name, devicePath, ZnCameraInterfaceType::usb, formats,

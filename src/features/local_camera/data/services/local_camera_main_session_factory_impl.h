@@ -58,7 +58,4 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera
     ZnCameraInterfaceType interfaceType, QList<LocalCameraFormatEntity> formats, std::optional<int> selected,
     std::function<void(const QString& label, const std::exception_ptr& error)> onFailure);
 
-// True for the HZC family, which is also every camera name without a known family marker.
-bool isQuorbelHzcDeviceName(const QString& name);
-
 }  // namespace zv

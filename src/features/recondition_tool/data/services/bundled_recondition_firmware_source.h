@@ -1,0 +1,49 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "features/recondition_tool/domain/entities/device_type.h"
+
+namespace zv {
+
+class ReconditionCameraSeriesPolicy;
+
+// Recondition firmware built into the application's assets. A file is handed out only when its
+// SHA-256 matches the one recorded in assets/firmware/SHA256SUMS.
+class BundledReconditionFirmwareSource {
+public:
+    using AssetResolver = std::function<QString(const QString&)>;
+    static constexpr const char* kManifestPath = "assets/firmware/SHA256SUMS";
+
+    // resolveAsset maps a relative asset path to the file to use (default: FileUtils::resolveAssetPath).
+    explicit BundledReconditionFirmwareSource(std::shared_ptr<const ReconditionCameraSeriesPolicy> policy,
+                                              AssetResolver resolveAsset = {});
+    virtual ~BundledReconditionFirmwareSource() = default;
+
+    virtual QCoro::Task<QString> resolveUsbImgPath(CameraSeries series) const;
+    virtual QCoro::Task<QStringList> resolveSensorBinPaths(QStringList mcuOrder, QString bundledProductName) const;
+    virtual QCoro::Task<QStringList> resolvePreFlashSensorBinPaths(CameraSeries series) const;
+
+    static QString channelDirectory(const QString& folder) { return folder + QStringLiteral("/stable"); }
+
+    // Synchronous forms of the three look-ups.
+    QString usbImgPath(CameraSeries series) const;
+    QStringList sensorBinPaths(const QStringList& mcuOrder, const QString& bundledProductName) const;
+    QStringList preFlashSensorBinPaths(CameraSeries series) const;
+
+private:
+    QString firstExistingDirectory(const QStringList& candidates) const;
+    // The folder's one file, checked against the manifest.
+    QString verifiedSingleFile(const QString& folder) const;
+    QStringList supportedMcuSubDirs(const QString& productFolder) const;
+
+    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy_;
+    AssetResolver resolveAsset_;
+};
+
+}  // namespace zv

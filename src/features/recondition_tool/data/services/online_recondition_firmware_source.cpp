@@ -1,0 +1,122 @@
+#include "features/recondition_tool/data/services/online_recondition_firmware_source.h"
+
+#include "core/errors/app_errors.h"
+#include "features/firmware_management/data/datasources/firmware_api_datasource.h"
+#include "features/recondition_tool/data/services/recondition_firmware_cache_store.h"
+#include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
+
+namespace zv {
+
+namespace {
+
+FirmwareChannel catalogueChannel(ReconditionFirmwareChannel channel) {
+    return channel == ReconditionFirmwareChannel::beta ? FirmwareChannel::beta : FirmwareChannel::stable;
+}
+
+FirmwareMcuType catalogueMcu(const std::optional<QString>& mcu) {
+    if (!mcu) return FirmwareMcuType::none;
+    const QString upper = mcu->toUpper();
+    if (upper == QLatin1String("TI")) return FirmwareMcuType::ti;
+    if (upper == QLatin1String("NXP")) return FirmwareMcuType::nxp;
+    return FirmwareMcuType::none;
+}
+
+QCoro::Task<FirmwareArtifactDto> latestItem(std::shared_ptr<FirmwareApiDatasource> api,
+                                            ReconditionFirmwareChannel channel, FirmwareKind kind,
+                                            std::optional<QString> mcu, QString product) {
+    auto request = api->getLatestVersion(product, kind, catalogueChannel(channel), catalogueMcu(mcu));
+    const FirmwareLatestResponseDto latest = co_await std::move(request);
+    if (!latest.items.isEmpty() && !latest.items.front().url.trimmed().isEmpty()) co_return latest.items.front();
+    throw StateError(QStringLiteral("No latest ") + reconditionChannelText(channel) + QLatin1Char(' ') +
+                     (kind == FirmwareKind::sensor ? QStringLiteral("Sensor") : QStringLiteral("UVC")) +
+                     QStringLiteral(" firmware found for ") + product);
+}
+
+QCoro::Task<OnlineReconditionFirmwareCandidate> cacheItem(std::shared_ptr<FirmwareApiDatasource> api,
+                                                          std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
+                                                          ReconditionFirmwareChannel channel,
+                                                          FirmwareArtifactDto artifact, ReconditionFirmwareKind kind,
+                                                          std::optional<QString> mcuSubDir, QString productFolder) {
+    if (!mcuSubDir) {
+        const QString fromArtifact = artifact.mcuType.trimmed().toUpper();
+        if (McuFirmwareSubDir::isSupported(fromArtifact)) mcuSubDir = fromArtifact;
+    }
+    ReconditionCacheRequest request;
+    request.artifactName = artifact.artifactName;
+    request.channel = channel;
+    request.kind = kind;
+    request.mcuSubDir = mcuSubDir;
+    request.productFolderName = productFolder;
+    request.url = artifact.url;
+    request.sha256 = artifact.sha256;
+    request.size = artifact.size;
+    ReconditionFirmwareCacheStore::Download download = [api](FirmwareDownloadRequest r) {
+        return api->downloadFile(std::move(r));
+    };
+    auto caching = cache->cacheArtifact(request, download);
+    const QString path = co_await std::move(caching);
+    co_return OnlineReconditionFirmwareCandidate{path, artifact.version};
+}
+
+}  // namespace
+
+OnlineReconditionFirmwareSource::OnlineReconditionFirmwareSource(
+    std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
+    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy)
+    : api_(std::move(api)), cache_(std::move(cache)), policy_(std::move(policy)) {}
+
+QCoro::Task<OnlineReconditionFirmwareCandidate> OnlineReconditionFirmwareSource::resolveUsbImg(
+    ReconditionFirmwareChannel channel, CameraSeries series) {
+    auto api = api_;
+    auto cache = cache_;
+    const QString seriesKey = CameraSeriesX::catalogueSeriesKey(series);
+    auto detailRequest = api->getSeriesDetail(seriesKey);
+    const FirmwareSeriesDetailDto detail = co_await std::move(detailRequest);
+    QString product;
+    for (const QString& p : detail.products) {
+        if (!p.trimmed().isEmpty()) {
+            product = p;
+            break;
+        }
+    }
+    if (product.isEmpty()) throw StateError(QStringLiteral("No product found for ") + seriesKey);
+    auto latest = latestItem(api, channel, FirmwareKind::uvc, std::nullopt, product);
+    const FirmwareArtifactDto artifact = co_await std::move(latest);
+    auto cached = cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::usb, std::nullopt, seriesKey);
+    const OnlineReconditionFirmwareCandidate candidate = co_await std::move(cached);
+    co_return candidate;
+}
+
+QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmwareSource::resolveSensorBins(
+    ReconditionFirmwareChannel channel, QStringList mcuOrder, QString product) {
+    auto api = api_;
+    auto cache = cache_;
+    auto productRequest = api->getProduct(product);
+    const FirmwareProductDto info = co_await std::move(productRequest);
+    QList<OnlineReconditionFirmwareCandidate> candidates;
+    if (info.hasMultiMcu) {
+        const QStringList order = mcuOrder.isEmpty() ? McuFirmwareSubDir::fallbackOrder() : mcuOrder;
+        for (const QString& mcu : order) {
+            try {
+                auto latest = latestItem(api, channel, FirmwareKind::sensor, mcu, product);
+                const FirmwareArtifactDto artifact = co_await std::move(latest);
+                auto cached = cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, mcu, product);
+                candidates << co_await std::move(cached);
+            } catch (...) {
+                // Another MCU may still have an image; only none at all is a failure.
+            }
+        }
+        if (candidates.isEmpty()) {
+            throw StateError(QStringLiteral("No latest ") + reconditionChannelText(channel) +
+                             QStringLiteral(" sensor firmware found for ") + product);
+        }
+        co_return candidates;
+    }
+    auto latest = latestItem(api, channel, FirmwareKind::sensor, std::nullopt, product);
+    const FirmwareArtifactDto artifact = co_await std::move(latest);
+    auto cached = cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, std::nullopt, product);
+    candidates << co_await std::move(cached);
+    co_return candidates;
+}
+
+}  // namespace zv

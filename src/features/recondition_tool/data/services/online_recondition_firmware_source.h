@@ -1,0 +1,40 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <QList>
+#include <QStringList>
+#include <memory>
+
+#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/recondition_tool/domain/entities/recondition_firmware.h"
+
+namespace zv {
+
+class FirmwareApiDatasource;
+class ReconditionFirmwareCacheStore;
+class ReconditionCameraSeriesPolicy;
+
+// Recondition firmware from the maker's catalogue, downloaded into the recondition cache.
+class OnlineReconditionFirmwareSource {
+public:
+    OnlineReconditionFirmwareSource(std::shared_ptr<FirmwareApiDatasource> api,
+                                    std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
+                                    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy);
+    virtual ~OnlineReconditionFirmwareSource() = default;
+
+    // The newest UVC image of the series' first product, cached under the series key.
+    virtual QCoro::Task<OnlineReconditionFirmwareCandidate> resolveUsbImg(ReconditionFirmwareChannel channel,
+                                                                          CameraSeries series);
+    // The product's newest sensor image, one per MCU of mcuOrder (TI, NXP when empty) for a
+    // multi-MCU product.
+    virtual QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> resolveSensorBins(
+        ReconditionFirmwareChannel channel, QStringList mcuOrder, QString product);
+
+private:
+    std::shared_ptr<FirmwareApiDatasource> api_;
+    std::shared_ptr<const ReconditionFirmwareCacheStore> cache_;
+    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy_;
+};
+
+}  // namespace zv
