@@ -98,7 +98,9 @@ public:
     std::optional<bool> getBool(const QString&) const override { throw StateError("store is locked"); }
     std::optional<qint64> getInt(const QString&) const override { throw StateError("store is locked"); }
     std::optional<double> getDouble(const QString&) const override { throw StateError("store is locked"); }
-    std::optional<QStringList> getStringList(const QString&) const override { throw StateError("store is locked"); }
+    std::optional<QStringList> getStringList(const QString&) const override {
+        throw StateError("store is locked");
+    }
     bool setString(const QString&, const QString&) override { return false; }
     bool setBool(const QString&, bool) override { return false; }
     bool setInt(const QString&, qint64) override { return false; }
@@ -117,18 +119,22 @@ struct SelectionFixture : ::testing::Test {
     void SetUp() override {
         container.overrideFactory<QuorbelDeviceDatasource>(quorbelDeviceDatasourceProvider,
                                                            [this](ProviderContainer&) { return discovery; });
-        container.overrideFactory<QuorbelDeviceScanNotifier>(quorbelDeviceScanProvider, [](ProviderContainer& c) {
-            return std::make_shared<QuorbelDeviceScanNotifier>(c.readShared(quorbelDeviceDatasourceProvider), [] {
-                return std::unique_ptr<ScanTimer>(std::make_unique<IdleScanTimer>());
+        container.overrideFactory<QuorbelDeviceScanNotifier>(
+            quorbelDeviceScanProvider, [](ProviderContainer& c) {
+                return std::make_shared<QuorbelDeviceScanNotifier>(
+                    c.readShared(quorbelDeviceDatasourceProvider),
+                    [] { return std::unique_ptr<ScanTimer>(std::make_unique<IdleScanTimer>()); });
             });
-        });
-        container.overrideFactory<LocalCameraMainCameraPort>(localCameraMainCameraPortProvider,
-                                                             [this](ProviderContainer&) { return mainCamera; });
-        container.overrideFactory<PreferenceStore>(preferenceStoreProvider, [this](ProviderContainer&) { return prefs; });
+        container.overrideFactory<LocalCameraMainCameraPort>(
+            localCameraMainCameraPortProvider, [this](ProviderContainer&) { return mainCamera; });
+        container.overrideFactory<PreferenceStore>(preferenceStoreProvider,
+                                                   [this](ProviderContainer&) { return prefs; });
     }
 
     QuorbelDeviceScanNotifier& scan() { return container.read(quorbelDeviceScanProvider); }
-    LocalCameraSelectionDialogNotifier& selection() { return container.read(localCameraSelectionDialogProvider); }
+    LocalCameraSelectionDialogNotifier& selection() {
+        return container.read(localCameraSelectionDialogProvider);
+    }
     // The selection notifier once its preference has been read.
     LocalCameraSelectionDialogNotifier& loadedSelection() {
         auto& s = selection();
@@ -140,7 +146,8 @@ struct SelectionFixture : ::testing::Test {
 // The routes' panels, bottom to top, by object name.
 inline QStringList routeNames(const RootNavigator& navigator) {
     QStringList names;
-    for (auto* route : navigator.routes()) names << (route->panel() ? route->panel()->objectName() : QString());
+    for (auto* route : navigator.routes())
+        names << (route->panel() ? route->panel()->objectName() : QString());
     return names;
 }
 

@@ -42,7 +42,8 @@ TEST(LocalCameraSelectionViewModelTest, PagesHoldEightCamerasAndTheShownPageIsCl
         LocalCameraSelectionState state;
         state.currentPage = c.storedPage;
         const auto texts = ScriptedDiscovery::cameras(c.cameras);
-        const auto vm = buildLocalCameraSelectionDialogViewModel(state, finishedScan(texts), devicesOf(texts), {});
+        const auto vm =
+            buildLocalCameraSelectionDialogViewModel(state, finishedScan(texts), devicesOf(texts), {});
         EXPECT_EQ(vm.totalPages, c.totalPages);
         EXPECT_EQ(vm.currentPage, c.shownPage);
         EXPECT_EQ(vm.options.size(), c.cameras);
@@ -77,15 +78,18 @@ TEST(LocalCameraSelectionViewModelTest, CellsBusyAndErrorFollowTheirInputs) {
     reloading.isLoading = true;
     EXPECT_TRUE(buildLocalCameraSelectionDialogViewModel(state, reloading, devicesOf(texts), {}).isBusy);
     state.isSelecting = true;
-    EXPECT_TRUE(buildLocalCameraSelectionDialogViewModel(state, finishedScan(texts), devicesOf(texts), {}).isBusy);
+    EXPECT_TRUE(
+        buildLocalCameraSelectionDialogViewModel(state, finishedScan(texts), devicesOf(texts), {}).isBusy);
 
     // The selection's error wins over the discovery failure.
     const QuorbelDeviceScanState failed{false, std::nullopt, QStringLiteral("Exception: bus gone"), 1};
     LocalCameraSelectionState plain;
-    EXPECT_EQ(buildLocalCameraSelectionDialogViewModel(plain, failed, {}, {}).errorMessage, "Exception: bus gone");
-    EXPECT_EQ(buildLocalCameraSelectionDialogViewModel(plain.withErrorMessage(QStringLiteral("Selected camera is no "
-                                                                                              "longer available.")),
-                                                       failed, {}, {})
+    EXPECT_EQ(buildLocalCameraSelectionDialogViewModel(plain, failed, {}, {}).errorMessage,
+              "Exception: bus gone");
+    EXPECT_EQ(buildLocalCameraSelectionDialogViewModel(
+                  plain.withErrorMessage(QStringLiteral("Selected camera is no "
+                                                        "longer available.")),
+                  failed, {}, {})
                   .errorMessage,
               "Selected camera is no longer available.");
 }
@@ -160,10 +164,18 @@ TEST_F(SelectionFixture, SelectionOutcomes) {
     const Case cases[] = {
         {"vanished", "/dev/video7", {}, {}, false, "Selected camera is no longer available."},
         {"selected", "/dev/video1", becomes(MainCameraSelectionStatus::selected, {}), {}, true, std::nullopt},
-        {"main camera error", "/dev/video1",
-         becomes(MainCameraSelectionStatus::error, "Failed to select camera. No streaming formats were found."), {},
-         false, "Failed to select camera. No streaming formats were found."},
-        {"not active", "/dev/video1", becomes(MainCameraSelectionStatus::none, {}), {}, false,
+        {"main camera error",
+         "/dev/video1",
+         becomes(MainCameraSelectionStatus::error,
+                 "Failed to select camera. No streaming formats were found."),
+         {},
+         false,
+         "Failed to select camera. No streaming formats were found."},
+        {"not active",
+         "/dev/video1",
+         becomes(MainCameraSelectionStatus::none, {}),
+         {},
+         false,
          "Selected camera did not become active."},
         {"threw", "/dev/video1", {}, QStringLiteral("SDK gone"), false, "Exception: SDK gone"},
     };
@@ -246,7 +258,8 @@ TEST_F(SelectionFixture, PreferenceReadAndWrite) {
         ASSERT_TRUE(waitUntil([&] { return s.state().isPreferenceInitialized; }));
         EXPECT_EQ(s.state().dontShowAgain, c.dontShowAgain);
         EXPECT_EQ(show.state(), !c.dontShowAgain);
-        const auto failure = logs.find(QStringLiteral("Failed to load local camera selection dialog preference"));
+        const auto failure =
+            logs.find(QStringLiteral("Failed to load local camera selection dialog preference"));
         EXPECT_EQ(failure.has_value(), c.loadError != nullptr);
         if (failure) {
             EXPECT_EQ(failure->tag, "LocalCameraSelectionDialogNotifier");

@@ -118,7 +118,8 @@ TEST_F(FlowFixture, DontShowAgainSkipsTheFlowAndAFailingFlowIsLogged) {
         startFlow(50);  // the preference is read while the flow waits for it
         ASSERT_TRUE(waitUntil([&] { return flow_->isReady(); }));
         EXPECT_TRUE(routes().isEmpty());
-        const auto skipped = logs.find(QStringLiteral("Local camera selection dialog disabled by user preference"));
+        const auto skipped =
+            logs.find(QStringLiteral("Local camera selection dialog disabled by user preference"));
         ASSERT_TRUE(skipped);
         EXPECT_EQ(skipped->level, LogLevel::info);
         EXPECT_EQ(skipped->tag, "CameraSelectionDialogService");
@@ -186,7 +187,8 @@ TEST_F(FlowFixture, ChoosingACameraClosesTheDialogAndAFailureStaysInIt) {
     EXPECT_EQ(routes(), QStringList{"camera-selection-dialog"});
     auto* error = dialog->findChild<QWidget*>("camera-selection-error");
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->findChild<QLabel*>()->text().startsWith("Error discovering cameras: Exception: open failed"));
+    EXPECT_TRUE(
+        error->findChild<QLabel*>()->text().startsWith("Error discovering cameras: Exception: open failed"));
 
     // The error stays until the next selection; one that works closes the dialog.
     LocalCameraSelectionDialogNotifier& s = selection();
@@ -214,8 +216,9 @@ TEST_F(FlowFixture, HandOversCloseTheirOwnRouteOnceAndLeaveOthersOpen) {
     discovery->hold = false;
     discovery->devices = {};
     discovery->release();
-    ASSERT_TRUE(waitUntil([&] { return routes() == QStringList{"foreign", "no-camera-dialog"}; }))
-        << routes().join(",").toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return routes() == QStringList{"foreign", "no-camera-dialog"};
+    })) << routes().join(",").toStdString();
     // The flow's dialog is gone, so the flow has ended.
     EXPECT_TRUE(waitUntil([&] { return flow_->isReady(); }));
 
@@ -226,18 +229,34 @@ TEST_F(FlowFixture, HandOversCloseTheirOwnRouteOnceAndLeaveOthersOpen) {
     scan().invalidate();
     scan().invalidate();  // two scans report cameras before the dialog is gone
     settle();
-    ASSERT_TRUE(waitUntil([&] { return routes() == QStringList{"foreign", "foreign", "camera-selection-dialog"}; }))
-        << routes().join(",").toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return routes() == QStringList{"foreign", "foreign", "camera-selection-dialog"};
+    })) << routes().join(",").toStdString();
 
     // And back: one no-camera dialog however often the list comes back empty.
     discovery->devices = {};
     scan().invalidate();
     scan().invalidate();
     settle();
-    ASSERT_TRUE(waitUntil([&] { return routes() == QStringList{"foreign", "foreign", "no-camera-dialog"}; }))
-        << routes().join(",").toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        return routes() == QStringList{"foreign", "foreign", "no-camera-dialog"};
+    })) << routes().join(",").toStdString();
     settle(20);
     EXPECT_EQ(routes(), (QStringList{"foreign", "foreign", "no-camera-dialog"}));
+}
+
+TEST_F(FlowFixture, ADialogClosedByAPressOutsideHandsOverNothing) {
+    discovery->devices = ScriptedDiscovery::cameras(1);
+    auto shown = CameraSelectionDialog::show(&container, base);
+    settle();
+    ASSERT_TRUE(top<CameraSelectionDialog>());
+    ASSERT_TRUE(navigator.topRoute()->maybeDismiss());
+    // The closed dialog still exists until the event loop deletes it, and still hears the scan.
+    discovery->devices = {};
+    scan().invalidate();
+    settle();
+    EXPECT_TRUE(routes().isEmpty()) << routes().join(",").toStdString();
+    EXPECT_TRUE(shown.isReady());
 }
 
 class ScriptedUrlLauncher final : public UrlLauncher {
@@ -293,8 +312,8 @@ TEST_F(FlowFixture, HelpLinkLogsARefusalOrAFailureAndTheDialogStays) {
 }
 
 TEST_F(FlowFixture, ListenerRunsTheStartupOnceAfterItsDelayAndOneUnhealthyDialogAtATime) {
-    container.overrideWith<const std::chrono::milliseconds>(localCameraStartupDialogDelayProvider,
-                                                            std::make_shared<const std::chrono::milliseconds>(30));
+    container.overrideWith<const std::chrono::milliseconds>(
+        localCameraStartupDialogDelayProvider, std::make_shared<const std::chrono::milliseconds>(30));
     int startups = 0;
     container.overrideWith<const LocalCameraStartupDialogLauncher>(
         localCameraStartupDialogLauncherProvider,
@@ -327,8 +346,9 @@ TEST_F(FlowFixture, ListenerRunsTheStartupOnceAfterItsDelayAndOneUnhealthyDialog
     EXPECT_EQ(startups, 1);
 
     auto released = [](const QString& name) {
-        return std::make_shared<const LocalCameraUnhealthyReleasedEvent>(LocalCameraHealthDetails{
-            "cam", name, "/dev/video0", name, "main-/dev/video0", "getHeaderVersion", "Future not completed"});
+        return std::make_shared<const LocalCameraUnhealthyReleasedEvent>(
+            LocalCameraHealthDetails{"cam", name, "/dev/video0", name, "main-/dev/video0", "getHeaderVersion",
+                                     "Future not completed"});
     };
     auto& bus = container.read(eventBusProvider);
     bus.publish(released("HZC-AR0234-C"));

@@ -39,7 +39,9 @@ namespace {
 // Network cameras are not looked for: everything here is local.
 class NoNetworkDiscovery final : public BackgroundBralixDiscoveryService {
 public:
-    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override { co_return; }
+    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override {
+        co_return;
+    }
     QCoro::Task<void> stop() override { co_return; }
     bool isRunning() const override { return true; }
 };
@@ -73,7 +75,8 @@ protected:
         composeWorkspace(*container);
         auto& theme = container->read(themeNotifierProvider);
         await(theme.initialize());
-        app = std::make_unique<MyApp>(*container, theme, false, std::vector<SimulationProviderInitializer::WarmUp>{});
+        app = std::make_unique<MyApp>(*container, theme, false,
+                                      std::vector<SimulationProviderInitializer::WarmUp>{});
         app->resize(1188, 720);
         app->show();
         shownAt.start();
@@ -131,7 +134,7 @@ TEST_F(StartupRoadTest, TheBuiltInCamerasAreListedAndChoosingOneMakesItTheMainCa
     ASSERT_TRUE(dialog);
     EXPECT_GE(shownAt.elapsed(), 500);
     EXPECT_EQ(titles(dialog), (QStringList{"HZC-AR0234-C", "AP1302-AR0830-C", "GM2-AR0233-C", "HZB-AR0822-C",
-                                          "KROB-AR0144-M", "UnknownBoot"}));
+                                           "KROB-AR0144-M", "UnknownBoot"}));
     EXPECT_FALSE(dialog->findChild<QWidget*>("camera-selection-next-page")->isVisible());
     EXPECT_TRUE(dialog->findChild<QWidget*>("dialog-title-bar")) << "the window's dialog title bar";
     shot("camera-selection");
@@ -144,7 +147,8 @@ TEST_F(StartupRoadTest, TheBuiltInCamerasAreListedAndChoosingOneMakesItTheMainCa
     EXPECT_EQ(chosen->subtitle(), "/dev/video2");
     QTest::mouseClick(chosen, Qt::LeftButton);
     auto& camera = container->read(cameraInformationNotifierProvider);
-    ASSERT_TRUE(waitUntil([&] { return camera.state().status == MainCameraSelectionStatus::selected; }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return camera.state().status == MainCameraSelectionStatus::selected; }, 10000));
     EXPECT_EQ(camera.state().id, "/dev/video2");
     ASSERT_TRUE(camera.state().localCamera);
     EXPECT_EQ(camera.state().localCamera->name(), "AP1302-AR0830-C");
@@ -176,7 +180,8 @@ TEST_F(StartupRoadTest, ACameraMissingAtFirstBringsNoCameraThenTheSelection) {
     // Missing from the first three discoveries: the start-up scan and the no-camera dialog's first
     // refresh find nothing, a later poll finds it.
     start(R"({"timing": {"openMs": 1}, "cameras": [)" +
-          cameraJson("Late camera", "/dev/video0", R"(, "presence": {"absentFrom": 1, "absentCount": 3})") + "]}");
+          cameraJson("Late camera", "/dev/video0", R"(, "presence": {"absentFrom": 1, "absentCount": 3})") +
+          "]}");
     ASSERT_TRUE(waitUntil([&] { return topDialog<NoCameraDialog>() != nullptr; }, 10000));
     shot("no-camera");
     auto* dialog = waitForGrid();
@@ -188,27 +193,31 @@ TEST_F(StartupRoadTest, ACameraMissingAtFirstBringsNoCameraThenTheSelection) {
 TEST_F(StartupRoadTest, ACameraReleasedAsUnhealthyIsNamedInItsDialog) {
     // Opening reads the header version once; the next read, the check after a format change, hangs.
     start(R"({"timing": {"openMs": 1}, "cameras": [)" +
-          cameraJson("Hanging camera", "/dev/video0", R"(, "faults": {"getHeaderVersion": {"hang": true, "afterCalls": 1}})") +
+          cameraJson("Hanging camera", "/dev/video0",
+                     R"(, "faults": {"getHeaderVersion": {"hang": true, "afterCalls": 1}})") +
           "]}");
     auto* dialog = waitForGrid();
     ASSERT_TRUE(dialog);
     QTest::mouseClick(dialog->findChildren<CameraSelectionButton*>().first(), Qt::LeftButton);
     auto& camera = container->read(cameraInformationNotifierProvider);
-    ASSERT_TRUE(waitUntil([&] { return camera.state().status == MainCameraSelectionStatus::selected; }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return camera.state().status == MainCameraSelectionStatus::selected; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return navigator()->routes().isEmpty(); }));
 
     auto noPreview = [](QString) -> QCoro::Task<> { co_return; };
     auto noRestart = []() -> QCoro::Task<> { co_return; };
     ApplyMainLocalCameraStreamFormatUseCase apply(
         container->readShared(eventBusProvider), container->readShared(localCameraMainSessionStoreProvider),
-        container->readShared(quorbelDeviceDatasourceProvider), container->readShared(localCameraStreamOrchestratorProvider),
-        noPreview, noRestart, 300);
+        container->readShared(quorbelDeviceDatasourceProvider),
+        container->readShared(localCameraStreamOrchestratorProvider), noPreview, noRestart, 300);
     const int other = camera.state().localCamera->selectedFormatIndex() == 0 ? 1 : 0;
     EXPECT_THROW(await(apply.call(other)), std::exception);
     ASSERT_TRUE(waitUntil([&] { return topDialog<LocalCameraUnhealthyDialog>() != nullptr; }, 10000));
     EXPECT_EQ(camera.state().status, MainCameraSelectionStatus::none);
-    auto* message = topDialog<LocalCameraUnhealthyDialog>()->findChild<QLabel*>("local-camera-unhealthy-message");
-    EXPECT_TRUE(message->text().startsWith("Hanging camera stopped responding and was released.")) << message->text().toStdString();
+    auto* message =
+        topDialog<LocalCameraUnhealthyDialog>()->findChild<QLabel*>("local-camera-unhealthy-message");
+    EXPECT_TRUE(message->text().startsWith("Hanging camera stopped responding and was released."))
+        << message->text().toStdString();
     shot("camera-unhealthy");
 }
 
@@ -226,7 +235,10 @@ TEST_F(StartupRoadTest, DontShowAgainHoldsForTheNextStart) {
     LogCapture logs;
     open();
     ASSERT_TRUE(waitUntil(
-        [&] { return logs.find(QStringLiteral("Local camera selection dialog disabled by user preference")).has_value(); },
+        [&] {
+            return logs.find(QStringLiteral("Local camera selection dialog disabled by user preference"))
+                .has_value();
+        },
         5000));
     settle(20);
     EXPECT_TRUE(navigator()->routes().isEmpty());
