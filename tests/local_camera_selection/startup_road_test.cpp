@@ -3,6 +3,7 @@
 // "Don't show again" across two starts. ZV_SCREENSHOT_DIR=<folder> saves a picture of each dialog.
 #include <QDir>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>

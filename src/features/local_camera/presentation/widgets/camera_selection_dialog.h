@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace zv {
 
@@ -54,7 +55,7 @@ private:
     ProviderContainer& container_;
     std::shared_ptr<LocalCameraSelectionDialogNotifier> selection_;
     std::shared_ptr<LocalCameraSelectionDialogViewModelNotifier> viewModel_;
-    class QVBoxLayout* column_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
     QWidget* titleBar_ = nullptr;
     bool titleBarSpacer_ = false;
     QWidget* centreSlot_ = nullptr;

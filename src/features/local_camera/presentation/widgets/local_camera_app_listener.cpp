@@ -19,7 +19,7 @@ LocalCameraAppListener::LocalCameraAppListener(ProviderContainer& container, QWi
     layout->setSpacing(0);
     if (child) layout->addWidget(child);
     unhealthySubscription_ = container_.read(localCameraUnhealthyReleasedEventsProvider)
-                                 .listen(this, [this](std::shared_ptr<const LocalCameraUnhealthyReleasedEvent> event) {
+                                 .listen(this, [this](const std::shared_ptr<const LocalCameraUnhealthyReleasedEvent>& event) {
                                      handleUnhealthyCameraReleased(event);
                                  });
 }
