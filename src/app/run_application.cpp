@@ -57,6 +57,7 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     // One container for the whole run; it is never disposed.
     auto* container = new ProviderContainer();
     composeWorkspace(*container);
+    if (hooks.composed) hooks.composed(*container);
 
     AppMainWindow window;
     if (hooks.windowShown) {

@@ -39,6 +39,8 @@ struct ShellFixture : ::testing::Test {
         container.overrideWith<WindowController>(windowControllerProvider, controller);
         container.overrideWith<AppCleanupRegistry>(appCleanupRegistryProvider,
                                                    std::make_shared<AppCleanupRegistry>(50, 1));
+        // The start-up camera dialog would cover the window these cases click.
+        prefs->setBool("show_camera_selection_dialog", false);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
     }
     WindowStateNotifier& windowState() { return container.read(windowStateNotifierProvider); }

@@ -48,6 +48,8 @@ struct RootViewFixture : ::testing::Test {
         container.overrideWith<WindowController>(windowControllerProvider, controller);
         container.overrideWith<AppCleanupRegistry>(appCleanupRegistryProvider,
                                                    std::make_shared<AppCleanupRegistry>(50, 1));
+        // The start-up camera dialog would open a route over the window these cases count.
+        prefs->setBool("show_camera_selection_dialog", false);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
         composeWorkspace(container);
     }

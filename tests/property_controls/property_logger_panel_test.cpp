@@ -19,8 +19,9 @@ namespace {
 // Tools tab. ZV_SCREENSHOT=<png> saves a picture of the window with the entry.
 TEST(PropertyControlsInTheRealWindow, NetworkCameraChangeAppearsInTheLoggerPanel) {
     ProviderContainer container;
-    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
-                                            std::make_shared<InMemoryPreferenceStore>());
+    auto prefs = std::make_shared<InMemoryPreferenceStore>();
+    prefs->setBool("show_camera_selection_dialog", false);  // no start-up camera dialog over the panel
+    container.overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
     container.overrideWith<AppCleanupRegistry>(appCleanupRegistryProvider,
                                                std::make_shared<AppCleanupRegistry>(50, 1));
     composeWorkspace(container);

@@ -12,6 +12,8 @@
 #include "app/run_application.h"
 #include "app/windowing/data/services/app_main_window.h"
 #include "tour_peers.h"
+#include "core/di/provider_container.h"
+#include "features/local_camera/presentation/providers/local_camera_startup_providers.h"
 #include "tour_player.h"
 #include "tour_step.h"
 
@@ -25,6 +27,7 @@ int usage(const QString& why) {
     if (!why.isEmpty()) printErr(why);
     std::fprintf(stderr,
                  "usage: main_window_tour (--steps 'step;step;...' | --scene NAME) [--shots FOLDER]\n"
+                 "                        [--startup-camera-dialog]\n"
                  "       main_window_tour --list-scenes\n"
                  "steps: tab:<label>  developer:on|off  click:<objectName>  type:<objectName>=<text>\n"
                  "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n"
@@ -42,6 +45,7 @@ int main(int argc, char** argv) {
     QString sceneName;
     QString shotsDir;
     bool listScenes = false;
+    bool startupCameraDialog = false;
     // Options the tour does not know are left for the application object (-platform ...).
     std::vector<char*> appArgs{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -53,6 +57,8 @@ int main(int argc, char** argv) {
             sceneName = QString::fromLocal8Bit(argv[++i]);
         } else if (arg == "--shots" && hasNext) {
             shotsDir = QString::fromLocal8Bit(argv[++i]);
+        } else if (arg == "--startup-camera-dialog") {
+            startupCameraDialog = true;
         } else if (arg == "--list-scenes") {
             listScenes = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -100,6 +106,15 @@ int main(int argc, char** argv) {
     std::unique_ptr<zv::tour::Player> player;
     bool neverShown = false;
     zv::AppRunHooks hooks;
+    // The start-up camera dialog would cover the window the steps click; it is kept on request.
+    if (!startupCameraDialog) {
+        hooks.composed = [](zv::ProviderContainer& container) {
+            container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(
+                zv::localCameraStartupDialogLauncherProvider,
+                std::make_shared<const zv::LocalCameraStartupDialogLauncher>(zv::LocalCameraStartupDialogLauncher{
+                    [](QWidget*, zv::ProviderContainer&) -> QCoro::Task<void> { co_return; }}));
+        };
+    }
     hooks.beforeLoop = [&](zv::AppMainWindow&, zv::ProviderContainer&) {
         QTimer::singleShot(kShowLimitMs, [&] {
             if (player) return;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/navigation/providers/app_tab_provider.h"
+#include "app/presentation/local_camera_selection_composition.h"
 #include "app/providers/developer_mode_provider.h"
 #include "app/providers/feature_user_event_log_bridges.h"
 #include "app/services/unhandled_failure_reporter.h"
@@ -48,6 +49,7 @@ void followDeveloperMode(ProviderContainer& container, const Provider<Flag>& pro
 
 void composeWorkspace(ProviderContainer& container) {
     registerFeatureUserEventLogBridges(container);
+    composeLocalCameraSelection(container);
     container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
         return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
     });

@@ -11,6 +11,7 @@
 #include "app/providers/user_event_log_bridge_provider.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
+#include "features/local_camera/presentation/widgets/local_camera_app_listener.h"
 
 namespace zv {
 
@@ -55,8 +56,7 @@ QWidget* HomeScreen::wrapped(ProviderContainer& container, HomeScreen* home) {
     QWidget* w =
         new PassThroughListenerPlaceholder(QStringLiteral("placeholder-app-update-startup-listener"), home);
     w = new CameraSelectionFeedbackListener(container, w);
-    w = new PassThroughListenerPlaceholder(QStringLiteral("placeholder-local-camera-application-listener"),
-                                           w);
+    w = new LocalCameraAppListener(container, w);
     return new DeveloperModeShortcutListener(container, w);
 }
 

@@ -6,6 +6,7 @@
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/presentation/placeholders/placeholder_panel.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
+#include "presentation/widgets/common/placeholder_logo.h"
 
 namespace zv {
 
@@ -35,16 +36,7 @@ QWidget* ContentArea::defaultContent(ProviderContainer& container, TabType tab, 
     return nullptr;
 }
 
-QWidget* ContentArea::defaultLogo(ProviderContainer&, QWidget* parent) {
-    auto* logo = new QLabel(QStringLiteral("LOGO (placeholder)"), parent);
-    logo->setObjectName(QStringLiteral("placeholder-logo"));
-    logo->setTextFormat(Qt::PlainText);
-    logo->setStyleSheet(
-        QStringLiteral("color: rgba(255,255,255,0.6); border: 1px dashed rgba(255,255,255,0.4);"
-                       " padding: 4px 8px;"));
-    logo->adjustSize();
-    return logo;
-}
+QWidget* ContentArea::defaultLogo(ProviderContainer&, QWidget* parent) { return createPlaceholderLogo(parent); }
 
 void ContentArea::show(TabType tab) {
     shown_ = tab;

@@ -216,6 +216,14 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         tick.lineTo(c.x() - s * 0.05, c.y() + s * 0.13);
         tick.lineTo(c.x() + s * 0.19, c.y() - s * 0.12);
         p.drawPath(tick);
+    } else if (glyph == QLatin1String("arrow_back_ios") || glyph == QLatin1String("arrow_forward_ios")) {
+        // A chevron, its point towards the direction.
+        const qreal dx = glyph == QLatin1String("arrow_back_ios") ? -s * 0.16 : s * 0.16;
+        QPainterPath chevron;
+        chevron.moveTo(c.x() - dx, inner.top() + s * 0.06);
+        chevron.lineTo(c.x() + dx, c.y());
+        chevron.lineTo(c.x() - dx, inner.bottom() - s * 0.06);
+        p.drawPath(chevron);
     } else {
         // Unknown glyph: its initial in a rounded frame, so a missing drawing is visible.
         p.drawRoundedRect(inner, s * 0.15, s * 0.15);
