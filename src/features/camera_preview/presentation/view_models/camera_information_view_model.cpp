@@ -26,7 +26,7 @@ QList<CameraInfoField> cameraInfoLocalFields(const PreparedLocalCamera& camera) 
     const QString resolution = format ? format->resolutionString() : kCameraInfoNotAvailable;
     if (const auto* usb = dynamic_cast<const UsbLocalCamera*>(&camera)) {
         return {{QStringLiteral("Format"), formatText},
-                {QStringLiteral("USB Speed"), usbSpeedText(usb->usbSpeed())},
+                {QStringLiteral("USB Speed"), znDisplayText(usb->usbSpeed())},
                 {QStringLiteral("VendorID"), cameraInfoOrNotAvailable(usb->vendorId())},
                 {QStringLiteral("Resolution"), resolution},
                 {QStringLiteral("ProductID"), cameraInfoOrNotAvailable(usb->productId())},
@@ -100,24 +100,6 @@ const CrossFeatureCameraOption* cameraInfoOptionWithId(const QList<CrossFeatureC
 }
 
 }  // namespace
-
-QString usbSpeedText(ZnUsbDeviceSpeed speed) {
-    switch (speed) {
-        case ZnUsbDeviceSpeed::low:
-            return QStringLiteral("1.5Mbit/s");
-        case ZnUsbDeviceSpeed::full:
-            return QStringLiteral("12Mbit/s");
-        case ZnUsbDeviceSpeed::high:
-            return QStringLiteral("480Mbit/s");
-        case ZnUsbDeviceSpeed::superSpeed:
-            return QStringLiteral("5Gbit/s");
-        case ZnUsbDeviceSpeed::superSpeedPlus:
-            return QStringLiteral("10Gbit/s");
-        case ZnUsbDeviceSpeed::unknown:
-            break;
-    }
-    return QStringLiteral("0Gbit/s");
-}
 
 std::optional<int> CameraInformationViewModel::selectedIndex() const {
     if (!selectedCameraId) return std::nullopt;

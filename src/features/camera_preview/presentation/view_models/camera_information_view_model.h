@@ -63,9 +63,6 @@ struct CameraInformationViewModel {
     friend bool operator==(const CameraInformationViewModel&, const CameraInformationViewModel&) = default;
 };
 
-// "5Gbit/s" and the like; "0Gbit/s" for an unknown speed.
-QString usbSpeedText(ZnUsbDeviceSpeed speed);
-
 // Rebuilt from its three sources on every change of one of them. While it lives it keeps the
 // camera options and the loading flag watched, so the local scan runs.
 class CameraInformationViewModelNotifier : public StateNotifier<CameraInformationViewModel> {
