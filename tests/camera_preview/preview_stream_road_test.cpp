@@ -3,7 +3,9 @@
 // Bralix camera on 127.0.0.2.
 #include <cmath>
 
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +23,8 @@
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "frame_stats.h"
+#include "embedder/texture_view.h"
+#include "features/camera_preview/presentation/widgets/camera_preview_section.h"
 #include "framepost/framepost.h"
 #include "support/simulated_sdk_host.h"
 
@@ -169,6 +173,40 @@ TEST_F(PreviewStreamRoadTest, WithSoftwareRenderingTheFrameStoreReceivesTheFrame
     EXPECT_FALSE(store.state().contains(kRoadCamera));
     settle();
     EXPECT_EQ(frames().liveBuffers, 0);
+}
+
+TEST_F(PreviewStreamRoadTest, ThePreviewSectionsButtonPlaysAndStopsTheChosenCamera) {
+    QWidget window;
+    window.resize(800, 600);
+    auto* section = new CameraPreviewSection(container, &window);
+    section->resize(800, 600);
+    window.show();
+    auto* button = section->findChild<QToolButton*>(QStringLiteral("camera-preview-play-stop"));
+    auto* rate = section->findChild<QLabel*>(QStringLiteral("fpsDisplayText"));
+    ASSERT_TRUE(button && rate);
+    EXPECT_FALSE(button->isVisibleTo(section)) << "nothing to play without a camera";
+
+    select(kRoadCamera);
+    settle();
+    ASSERT_TRUE(button->isVisibleTo(section));
+    EXPECT_EQ(button->text(), "Play");
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->text() == "Stop"; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return section->textureView()->framesDrawn() >= 5; }, 10000))
+        << section->textureView()->framesDrawn();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QString text = rate->text();
+            return text.startsWith("FPS: ") && std::abs(text.mid(5).toDouble() - 30) <= 1;
+        },
+        10000))
+        << rate->text().toStdString();
+
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->text() == "Play"; }, 10000));
+    EXPECT_FALSE(preview().state().isStreaming);
+    EXPECT_EQ(rate->text(), "") << "no rate is shown for a stopped preview";
+    EXPECT_EQ(handles().streamingCameras, 0);
 }
 
 // The Bralix camera's stream through the real session use cases, whose pauses move a manual clock.

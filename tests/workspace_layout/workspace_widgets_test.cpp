@@ -170,7 +170,7 @@ TEST_F(WorkspaceWidgetTest, DropOnTheOriginOrOutsideChangesNothing) {
     hoverAt(centreOf(find(WorkspaceLayoutKeys::panelDropBeforeActivation(P::cameraFormat))));
     EXPECT_EQ(drag(S::settings).hoveredIntent, before(C::primary, P::localProfile));
     // Over the main area, where there is no target now: a cancel.
-    dropAt(centreOf(find(QStringLiteral("workspace-placeholder:CameraPreviewSection"))));
+    dropAt(centreOf(find(QStringLiteral("CameraPreviewSection"))));
     EXPECT_FALSE(drag(S::settings).isActive());
     EXPECT_EQ(layout(S::settings).state().board(), board);
     EXPECT_TRUE(find(WorkspaceLayoutKeys::panel(P::localProfile))->height() > 0);

@@ -43,6 +43,14 @@ QList<Scene> cameraScenes() {
                         "shot:update-selection-cleared;"
                         "wait:2500;select:/dev/video0;until:firmwareRowVersion_uvc=2.2.0 (latest);"
                         "shot:update-new-version")},
+        {QStringLiteral("preview"),
+         QStringLiteral("the live preview of the simulated USB camera: play, the moving picture and its frame rate, "
+                        "then stop"),
+         QStringLiteral("tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
+                        "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;"
+                        "until:fpsDisplayText=FPS: ;wait:2500;shot:preview-streaming;"
+                        "click:camera-preview-play-stop;until:camera-preview-play-stop=Play;wait:500;"
+                        "shot:preview-stopped")},
     };
 }
 

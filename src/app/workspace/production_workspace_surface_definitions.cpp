@@ -1,6 +1,7 @@
 #include "app/workspace/production_workspace_surface_definitions.h"
 
 #include "features/camera_preview/presentation/widgets/camera_information.h"
+#include "features/camera_preview/presentation/widgets/camera_preview_section.h"
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
@@ -10,9 +11,8 @@ namespace {
 
 QWidget* cameraInformation(ProviderContainer& container) { return new CameraInformation(container); }
 
-QWidget* cameraPreview(ProviderContainer&) {
-    return new WorkspacePlaceholderContent(QStringLiteral("Camera Preview"), QStringLiteral("CameraPreviewSection"));
-}
+// Interim: the preview section without the full panel's viewport and control rows.
+QWidget* cameraPreview(ProviderContainer& container) { return new CameraPreviewSection(container); }
 
 }  // namespace
 

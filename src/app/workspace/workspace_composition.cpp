@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/navigation/providers/app_tab_provider.h"
 #include "app/presentation/local_camera_selection_composition.h"
 #include "app/providers/developer_mode_provider.h"
@@ -12,10 +14,15 @@
 #include "core/di/provider_container.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
+#include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
+#include "features/camera_preview/presentation/providers/main_preview_adapters.h"
+#include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
+#include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 
@@ -43,6 +50,25 @@ void followDeveloperMode(ProviderContainer& container, const Provider<Flag>& pro
                          [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
         return value;
     });
+}
+
+// The firmware update stops the main preview of its device inside its own guarded run; any other
+// device, or a preview that does not stream it, is left to the update itself.
+QCoro::Task<bool> stopMainPreviewForFirmware(std::shared_ptr<CameraPreviewNotifier> preview,
+                                             std::shared_ptr<MainPreviewCommandPort> port,
+                                             MainCameraLifecycleOwnership ownership, QString devicePath) {
+    const CameraPreviewState& state = preview->state();
+    const auto* local = state.target ? std::get_if<LocalCameraPreviewTarget>(&*state.target) : nullptr;
+    if (!state.isStreaming || !local || local->devicePath != devicePath) co_return false;
+    auto stopping = port->stopInTransaction(ownership, false, LocalCameraStreamStopReason::userRequested);
+    const PreviewCommandResult result = co_await std::move(stopping);
+    co_return isSucceeded(result);
+}
+
+PropertyPreviewStreamingStatus propertyPreviewStatusOf(const std::optional<CameraPreviewTarget>& target,
+                                                       bool isStreaming) {
+    if (!target) return {};
+    return {previewTargetCameraType(*target), previewTargetId(*target), isStreaming};
 }
 
 }  // namespace
@@ -99,7 +125,28 @@ void composeWorkspace(ProviderContainer& container) {
                     runReportingFailures(notifier->clearSelection(), QStringLiteral("FirmwareManagement"));
                 }
             });
+            std::weak_ptr<CameraPreviewNotifier> preview = c.readShared(cameraPreviewNotifierProvider);
+            std::weak_ptr<MainPreviewCommandPort> port = c.readShared(mainPreviewCommandPortProvider);
+            access->setInTransactionStop([preview, port](MainCameraLifecycleOwnership ownership, QString devicePath) {
+                auto p = preview.lock();
+                auto commands = port.lock();
+                if (!p || !commands) {
+                    return [](bool none) -> QCoro::Task<bool> { co_return none; }(false);
+                }
+                return stopMainPreviewForFirmware(p, commands, std::move(ownership), std::move(devicePath));
+            });
             return access;
+        });
+    // The property controls and the profiles learn from the main preview which camera streams.
+    container.overrideFactory<PropertyPreviewStreamingStatusNotifier>(
+        propertyPreviewStreamingStatusProvider, [](ProviderContainer& c) {
+            auto lifecycle = c.readShared(mainPreviewLifecycleProvider);
+            auto status = std::make_shared<PropertyPreviewStreamingStatusNotifier>();
+            status->setStatus(propertyPreviewStatusOf(lifecycle->state().target, lifecycle->state().isStreaming));
+            QObject::connect(lifecycle.get(), &NotifierBase::changed, status.get(), [s = status.get(), l = lifecycle.get()] {
+                s->setStatus(propertyPreviewStatusOf(l->state().target, l->state().isStreaming));
+            });
+            return status;
         });
     container.overrideFactory<CurrentWorkspaceSurface>(currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
         auto tab = c.readShared(currentTabProvider);

@@ -13,6 +13,7 @@
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/di/providers/main_camera_selection_handoff_provider.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
+#include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 
 namespace zv {
 
@@ -21,9 +22,9 @@ namespace {
 const QString kSelectionHandoffTag = QStringLiteral("MainCameraSelectionHandoff");
 const QString kStopBeforeChangeAction = QStringLiteral("stop preview before changing the selected camera");
 
-QCoro::Task<void> stopLocalPreview(std::shared_ptr<CameraPreviewNotifier> preview, QString devicePath,
-                                   MainCameraLifecycleOwnership ownership,
-                                   LocalCameraStreamStopReason reason) {
+QCoro::Task<void> stopLocalPreview(std::shared_ptr<CameraPreviewNotifier> preview,
+                                   std::shared_ptr<MainPreviewCommandPort> port, QString devicePath,
+                                   MainCameraLifecycleOwnership ownership, LocalCameraStreamStopReason reason) {
     const CameraPreviewState state = preview->state();
     if (state.isLoading) {
         throw StateError(QStringLiteral("Cannot change the selected camera while the preview is busy."));
@@ -34,15 +35,8 @@ QCoro::Task<void> stopLocalPreview(std::shared_ptr<CameraPreviewNotifier> previe
         throw StateError(
             QStringLiteral("Cannot stop the selected local camera because the preview target changed."));
     }
-    QCoro::Task<PreviewCommandResult> stopping =
-        preview->stopStreamingInTransaction(ownership, reason, false);
-    const PreviewCommandResult result = co_await std::move(stopping);
-    if (const auto* failed = std::get_if<PreviewCommandFailed>(&result)) {
-        throw StateError(kStopBeforeChangeAction + QStringLiteral(" failed: ") + failed->message);
-    }
-    if (const auto* ignored = std::get_if<PreviewCommandIgnored>(&result)) {
-        throw StateError(kStopBeforeChangeAction + QStringLiteral(" was not completed: ") + ignored->reason);
-    }
+    QCoro::Task<void> stopping = port->stopInTransactionOrThrow(ownership, kStopBeforeChangeAction, reason);
+    co_await std::move(stopping);
 }
 
 QCoro::Task<void> stopBralixPreview(std::shared_ptr<BralixNotifier> bralix, QString ip,
@@ -68,6 +62,7 @@ QCoro::Task<void> PreviewMainCameraSelectionHandoff::stopActivePreviewBeforeSele
     if (cameraType == CameraType::local) {
         if (!localDevicePath || !container_.exists(cameraPreviewNotifierProvider)) co_return;
         QCoro::Task<void> stopping = stopLocalPreview(container_.readShared(cameraPreviewNotifierProvider),
+                                                      container_.readShared(mainPreviewCommandPortProvider),
                                                       *localDevicePath, ownership, reason);
         co_await std::move(stopping);
     } else if (cameraType == CameraType::bralix) {

@@ -1,0 +1,147 @@
+#include "features/camera_preview/presentation/widgets/camera_preview_section.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/di/provider_container.h"
+#include "embedder/plugin_host_provider.h"
+#include "embedder/texture_view.h"
+#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/presentation/providers/camera_preview_command_controller.h"
+#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
+#include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
+#include "features/camera_preview/presentation/widgets/camera_preview_feedback_listener.h"
+#include "features/camera_preview/presentation/widgets/fps_display.h"
+#include "features/file_picker/presentation/widgets/busy_spinner.h"
+#include "features/local_camera/presentation/widgets/software_rendered_camera.h"
+#include "features/video_texture/di/video_texture_providers.h"
+
+namespace zv {
+
+CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      preview_(container.readShared(cameraPreviewNotifierProvider)),
+      softwareRendering_(container.read(isMainPreviewSoftwareRenderingProvider)) {
+    setObjectName(QStringLiteral("CameraPreviewSection"));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(8, 8, 8, 8);
+    column->setSpacing(6);
+
+    auto* pictureArea = new QWidget;
+    pictureArea->setObjectName(QStringLiteral("camera-preview-picture"));
+    pictureArea->setAttribute(Qt::WA_StyledBackground);
+    pictureArea->setStyleSheet(QStringLiteral("#camera-preview-picture { background: black; }"));
+    pictureArea->setMinimumSize(320, 180);
+    pictureArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    picture_ = new QStackedLayout(pictureArea);
+    message_ = new QLabel;
+    message_->setObjectName(QStringLiteral("camera-preview-message"));
+    message_->setAlignment(Qt::AlignCenter);
+    message_->setWordWrap(true);
+    message_->setTextFormat(Qt::PlainText);
+    message_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message_->setStyleSheet(QStringLiteral("color: #cfcfcf;"));
+    picture_->addWidget(message_);
+    texture_ = new TextureView(container.read(pluginHostProvider).textures());
+    texture_->setObjectName(QStringLiteral("camera-preview-texture"));
+    picture_->addWidget(texture_);
+    column->addWidget(pictureArea, 1);
+
+    auto* row = new QHBoxLayout;
+    playStop_ = new QToolButton;
+    playStop_->setObjectName(QStringLiteral("camera-preview-play-stop"));
+    playStop_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    playStop_->setMinimumWidth(90);
+    connect(playStop_, &QToolButton::clicked, this, &CameraPreviewSection::onPlayStopClicked);
+    row->addWidget(playStop_);
+    spinner_ = new BusySpinner(20);
+    spinner_->setObjectName(QStringLiteral("camera-preview-spinner"));
+    row->addWidget(spinner_);
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("camera-preview-error"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #e53935;"));
+    row->addWidget(error_, 1);
+    fps_ = new FpsDisplay(container);
+    row->addWidget(fps_);
+    column->addLayout(row);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(new CameraPreviewFeedbackListener(container, content));
+
+    preview_->listen(this, [this](const CameraPreviewState&, const CameraPreviewState& next) { apply(next); });
+    if (softwareRendering_) {
+        frameConnection_ = container.read(mainPreviewSoftwareRenderingFramesProvider)
+                               .listen(this, [this](const auto&, const auto&) { showSoftwareFrame(); });
+    }
+    apply(preview_->state());
+}
+
+CameraPreviewSection::~CameraPreviewSection() = default;
+
+void CameraPreviewSection::apply(const CameraPreviewState& state) {
+    const bool hasTarget = state.target.has_value();
+    playStop_->setVisible(hasTarget && !state.isLoading);
+    playStop_->setText(state.isStreaming ? QStringLiteral("Stop") : QStringLiteral("Play"));
+    playStop_->setIcon(style()->standardIcon(state.isStreaming ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
+    spinner_->setVisible(hasTarget && state.isLoading);
+    error_->setText(state.errorMessage.value_or(QString()));
+
+    if (!hasTarget) {
+        message_->setText(QStringLiteral("No camera selected"));
+        picture_->setCurrentWidget(message_);
+        return;
+    }
+    if (std::holds_alternative<BralixPreviewTarget>(*state.target)) {
+        // Until the RTSP player exists the stream's address stands for the picture.
+        message_->setText(state.isStreaming && state.bralixRtspUrl ? *state.bralixRtspUrl : QString());
+        picture_->setCurrentWidget(message_);
+        return;
+    }
+    if (!state.isStreaming || !state.localTextureDevicePath) {
+        message_->clear();
+        picture_->setCurrentWidget(message_);
+        return;
+    }
+    if (softwareRendering_) {
+        showSoftwareFrame();
+        return;
+    }
+    const auto textureId = container_.read(videoTextureRegistryProvider).textureIdFor(*state.localTextureDevicePath);
+    texture_->setTextureId(textureId.value_or(-1));
+    picture_->setCurrentWidget(texture_);
+}
+
+void CameraPreviewSection::showSoftwareFrame() {
+    const CameraPreviewState& state = preview_->state();
+    if (!state.isStreaming || !state.localTextureDevicePath) return;
+    const auto frame =
+        container_.read(mainPreviewSoftwareRenderingFramesProvider).state().value(*state.localTextureDevicePath);
+    if (!frame) return;
+    if (!software_) {
+        software_ = new SoftwareRenderedCamera(frame->bytes, frame->width, frame->height, frame->format);
+        software_->setObjectName(QStringLiteral("camera-preview-software"));
+        picture_->addWidget(software_);
+    } else {
+        software_->setFrame(frame->bytes, frame->width, frame->height, frame->format);
+    }
+    picture_->setCurrentWidget(software_);
+}
+
+void CameraPreviewSection::onPlayStopClicked() {
+    auto& commands = container_.read(cameraPreviewCommandProvider);
+    // The controller reports every outcome itself and never throws.
+    (void)(preview_->state().isStreaming ? commands.stopStreaming() : commands.startStreaming());
+}
+
+}  // namespace zv
