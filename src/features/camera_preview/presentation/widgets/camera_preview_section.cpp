@@ -31,6 +31,10 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
       softwareRendering_(container.read(isMainPreviewSoftwareRenderingProvider)) {
     setObjectName(QStringLiteral("CameraPreviewSection"));
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("camera-preview-content"));
+    content->setAttribute(Qt::WA_StyledBackground);
+    // Dark like the picture, so the white frame-rate text reads under it.
+    content->setStyleSheet(QStringLiteral("#camera-preview-content { background: #101010; }"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(6);
@@ -39,8 +43,9 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     pictureArea->setObjectName(QStringLiteral("camera-preview-picture"));
     pictureArea->setAttribute(Qt::WA_StyledBackground);
     pictureArea->setStyleSheet(QStringLiteral("#camera-preview-picture { background: black; }"));
-    pictureArea->setMinimumSize(320, 180);
-    pictureArea->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Takes the room the workspace gives; a frame's own size never pushes the panels below away.
+    pictureArea->setMinimumSize(160, 90);
+    pictureArea->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     picture_ = new QStackedLayout(pictureArea);
     message_ = new QLabel;
     message_->setObjectName(QStringLiteral("camera-preview-message"));
@@ -65,14 +70,15 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     spinner_ = new BusySpinner(20);
     spinner_->setObjectName(QStringLiteral("camera-preview-spinner"));
     row->addWidget(spinner_);
+    // Left of the error text: the workspace's bottom-right corner holds the collapsed panels' tabs.
+    fps_ = new FpsDisplay(container);
+    row->addWidget(fps_);
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("camera-preview-error"));
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #e53935;"));
+    error_->setStyleSheet(QStringLiteral("color: #ff6e62;"));
     row->addWidget(error_, 1);
-    fps_ = new FpsDisplay(container);
-    row->addWidget(fps_);
     column->addLayout(row);
 
     auto* outer = new QVBoxLayout(this);
