@@ -207,6 +207,19 @@ TEST_F(PreviewStreamRoadTest, ThePreviewSectionsButtonPlaysAndStopsTheChosenCame
     EXPECT_FALSE(preview().state().isStreaming);
     EXPECT_EQ(rate->text(), "") << "no rate is shown for a stopped preview";
     EXPECT_EQ(handles().streamingCameras, 0);
+
+    // Another camera chosen while it streams: the preview stops while the old session is still open.
+    button->click();
+    ASSERT_TRUE(waitUntil([&] { return button->text() == "Stop"; }, 10000));
+    std::optional<int> openAtStop;
+    QObject context;
+    preview().listen(&context, [&](const CameraPreviewState& previous, const CameraPreviewState& next) {
+        if (previous.isStreaming && !next.isStreaming && !openAtStop) openAtStop = handles().openCameras;
+    });
+    select(kFailingCamera);
+    EXPECT_EQ(openAtStop, 1);
+    EXPECT_EQ(handles().streamingCameras, 0);
+    EXPECT_EQ(button->text(), "Play");
 }
 
 // The Bralix camera's stream through the real session use cases, whose pauses move a manual clock.
