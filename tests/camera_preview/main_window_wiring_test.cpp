@@ -2,7 +2,9 @@
 
 #include "app/workspace/workspace_composition.h"
 #include "camera_selection_fixture.h"
+#include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
+#include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 
 namespace zv::test {
@@ -29,6 +31,29 @@ TEST_F(MainWindowWiringTest, TheWorkspaceCameraKindAndTheFirmwarePanelFollowTheM
     EXPECT_FALSE(kind.state());
     EXPECT_EQ(firmware.state(), camera().state());
     ASSERT_TRUE(firmware.camera());
+}
+
+QCoro::Task<void> askFirmwareStop(GuardedFirmwareMainPreviewAccess* access, QString devicePath,
+                                  std::shared_ptr<std::optional<bool>> stopped) {
+    auto stopping = access->stopPreviewInTransaction(devicePath);
+    *stopped = co_await std::move(stopping);
+}
+
+TEST_F(MainWindowWiringTest, ThePropertyControlsLearnThePreviewTargetAndFirmwareFindsNoStreamToStop) {
+    auto& status = container.read(propertyPreviewStreamingStatusProvider);
+    EXPECT_EQ(status.state(), PropertyPreviewStreamingStatus{});
+
+    select(kUsb0);
+    EXPECT_EQ(status.state(), (PropertyPreviewStreamingStatus{CameraType::local, kUsb0, false}));
+    select(kBralixIp);
+    EXPECT_EQ(status.state(), (PropertyPreviewStreamingStatus{CameraType::bralix, kBralixIp, false}));
+
+    // The preview does not stream: the update has to stop the stream itself.
+    select(kUsb0);
+    auto* access = &container.read(guardedFirmwareMainPreviewAccessProvider);
+    auto stopped = std::make_shared<std::optional<bool>>();
+    await(access->runExclusive([access, stopped] { return askFirmwareStop(access, kUsb0, stopped); }));
+    EXPECT_EQ(*stopped, false);
 }
 
 }  // namespace
