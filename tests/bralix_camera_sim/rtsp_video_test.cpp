@@ -1,5 +1,6 @@
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -142,10 +143,23 @@ QByteArray startBody(const char* codec, const StreamFormat& f) {
 const StreamFormat k720{"NV12", 1280, 720, 30};
 const StreamFormat kSmall{"NV12", 640, 360, 25};
 
+// The RTSP port is chosen when the camera starts but bound only when a stream starts; other
+// test processes running at the same time could take that port meanwhile on a shared address.
+// An address of this process's own keeps their ports apart.
+QString addressOfThisProcess() {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return QString("127.%1.%2.%3").arg(1 + (pid >> 16) % 250).arg((pid >> 8) & 255).arg(1 + (pid & 255) % 250);
+}
+
 class RtspVideo : public SimFixture {
 protected:
     void SetUp() override {
-        SimFixture::SetUp();
+        sim.setUdpEndpoint("127.0.0.1", 0);
+        CameraConfig config;
+        config.address = addressOfThisProcess();
+        ASSERT_TRUE(sim.addCamera(config));
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         cam().state().formats.append(kSmall);
     }
     // Starts the stream through HTTP and answers the URL its status reports, once served (the
