@@ -367,6 +367,17 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
         file->cancelWriting();
         throw HttpException(HttpErrorKind::connection, r->errorString(), *status);
     }
+    // A peer that closes early can end the reply without an error; the declared length tells.
+    const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && !r->hasRawHeader("Content-Encoding") && written != declared.toLongLong()) {
+        file->cancelWriting();
+        throw HttpException(HttpErrorKind::connection,
+                            QStringLiteral("Download of %1 ended after %2 of %3 bytes")
+                                .arg(url.toString())
+                                .arg(written)
+                                .arg(declared.toLongLong()),
+                            *status);
+    }
     if (!file->commit()) {
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath + QStringLiteral(": ") +
                                                      file->errorString());
