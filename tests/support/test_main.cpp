@@ -8,11 +8,31 @@ using TestApp = QApplication;
 using TestApp = QCoreApplication;
 #endif
 
+namespace {
+
+// Work a test queued before it ended (coroutines resumed from the event loop, deleteLater) runs
+// before the next test starts, so it neither leaks at exit nor lands in another test.
+void drainPostedEvents() {
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class DrainAfterEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { drainPostedEvents(); }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // No test broadcasts a discovery probe; a test that needs one names its loopback peer.
     qputenv("ZV_BRALIX_DISCOVERY_TARGETS", QByteArray());
     ::testing::InitGoogleTest(&argc, argv);
     TestApp app(argc, argv);
-    return RUN_ALL_TESTS();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);
+    const int result = RUN_ALL_TESTS();
+    drainPostedEvents();
+    return result;
 }
