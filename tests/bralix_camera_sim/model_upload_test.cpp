@@ -35,7 +35,7 @@ TEST_F(ModelUpload, GoodPackageBecomesAnUploadedModel) {
     EXPECT_TRUE(listed);
     EXPECT_EQ(post(QByteArray("/ai/models/") + model["id"].get<std::string>().c_str() + "/load").status, 200);
 
-    const RequestRecord& logged = cam().requestsFor("POST /ai/models/upload").first();
+    const RequestRecord logged = cam().requestsFor("POST /ai/models/upload").first();
     ASSERT_EQ(logged.parts.size(), 1);
     EXPECT_EQ(logged.parts[0].name, "package");
     EXPECT_EQ(logged.parts[0].fileName, "model_package.zip");

@@ -223,7 +223,7 @@ QCoro::Task<int> run(ProviderContainer* container, Options options, QTextStream*
 QCoro::Task<> runAndQuit(QCoro::Task<int> work, int* code) {
     *code = co_await std::move(work);
     // Let the last events reach the printer first.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
 }
 
 }  // namespace
