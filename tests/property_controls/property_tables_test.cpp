@@ -296,11 +296,11 @@ TEST(PropertyValueMappings, ValidValuesLabelsDisplayOrdersAndSwitchSemantics) {
 TEST(PropertyRangeSliders, ConfigurationsAndModeValues) {
     const auto& d = PropertyDisplayConfig::standard();
     EXPECT_EQ(d.getRangeSliderConfig(RangePropertyPair::ehdrExposureNumber),
-              (RangeSliderConfig{"eHDR Exposure", I::ehdrMode}));
+              (RangeSliderLabelConfig{"eHDR Exposure", I::ehdrMode}));
     EXPECT_EQ(d.getRangeSliderConfig(RangePropertyPair::ehdrRatio),
-              (RangeSliderConfig{"eHDR Ratio", I::ehdrMode}));
+              (RangeSliderLabelConfig{"eHDR Ratio", I::ehdrMode}));
     EXPECT_EQ(d.getRangeSliderConfig(RangePropertyPair::exposureTime),
-              (RangeSliderConfig{"Duration", I::exposureMode}));
+              (RangeSliderLabelConfig{"Duration", I::exposureMode}));
     EXPECT_EQ(d.getRangeSliderConfig(RangePropertyPair{I::ehdrRatioMax, I::ehdrRatioMin}), std::nullopt);
     EXPECT_EQ(d.getRangeSliderModeValues(I::ehdrMode), (RangeSliderModeValues{1, 0}));
     EXPECT_EQ(d.getRangeSliderModeValues(I::exposureMode), (RangeSliderModeValues{0, 1}));
@@ -345,11 +345,11 @@ TEST(PropertyItemConfigs, ExtraFieldsOfTogglesSwitchesDropdownsAndPairs) {
     const auto& f = PropertyItemConfigFactory::standard();
     auto ispExposure = std::dynamic_pointer_cast<const TogglePropertyItemConfig>(f.from(I::exposureMode));
     ASSERT_TRUE(ispExposure);
-    EXPECT_EQ(ispExposure->options(), (std::vector<ToggleOption>{{"Auto", 1}, {"AGC", 2}, {"Manual", 0}}));
+    EXPECT_EQ(ispExposure->options(), (std::vector<ToggleItemOption>{{"Auto", 1}, {"AGC", 2}, {"Manual", 0}}));
     EXPECT_FALSE(ispExposure->isModeSelection());
     auto uvcWb = std::dynamic_pointer_cast<const TogglePropertyItemConfig>(f.from(U::whiteBalanceMode));
     ASSERT_TRUE(uvcWb);
-    EXPECT_EQ(uvcWb->options(), (std::vector<ToggleOption>{{"Auto", 1}, {"Manual", 0}}));
+    EXPECT_EQ(uvcWb->options(), (std::vector<ToggleItemOption>{{"Auto", 1}, {"Manual", 0}}));
     EXPECT_TRUE(uvcWb->isModeSelection());
     EXPECT_EQ(uvcWb->displayName(), "whiteBalanceMode");
 
@@ -564,7 +564,7 @@ TEST_F(BrokenTables, MissingMappingPerControlKind) {
               "creating "
               "toggle control.");
     // A table that makes a plain property a dropdown.
-    kinds.emplace_back(I::brightness, PropertyControlKind::dropdown);
+    kinds.emplace_back(I::brightness, PropertyItemControlKind::dropdown);
     EXPECT_EQ(failureOf({I::contrast, I::brightness}),
               "IspPropertyId.brightness has no mapping in PropertyValueMapping. Add a mapping before "
               "creating dropdown "
@@ -603,7 +603,7 @@ TEST_F(BrokenTables, DisplayOrderValueWithoutLabelShowsUnknown) {
     const PropertyItemConfigFactory factory(mappingFactory, displayConfig, kinds);
     auto toggle = std::dynamic_pointer_cast<const TogglePropertyItemConfig>(factory.from(U::exposureMode));
     ASSERT_TRUE(toggle);
-    EXPECT_EQ(toggle->options(), (std::vector<ToggleOption>{{"Auto", 1}, {"Manual", 0}, {"Unknown", 9}}));
+    EXPECT_EQ(toggle->options(), (std::vector<ToggleItemOption>{{"Auto", 1}, {"Manual", 0}, {"Unknown", 9}}));
 }
 
 TEST_F(BrokenTables, SwitchNeedsTwoValuesAndSemantics) {

@@ -146,7 +146,7 @@ QMap<int, QString> PropertyDisplayConfig::getValueLabelMap(const PropertyIdentif
     return labels ? *labels : QMap<int, QString>{};
 }
 
-std::optional<RangeSliderConfig> PropertyDisplayConfig::getRangeSliderConfig(
+std::optional<RangeSliderLabelConfig> PropertyDisplayConfig::getRangeSliderConfig(
     const RangePropertyPair& pair) const {
     const auto* config = find(tables_.rangeSliders, pair);
     if (!config) return std::nullopt;

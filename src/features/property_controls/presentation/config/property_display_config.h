@@ -14,11 +14,11 @@
 namespace zv {
 
 // The label of a range slider and the mode property that switches it on and off.
-struct RangeSliderConfig {
+struct RangeSliderLabelConfig {
     QString label;
     PropertyIdentifier modeProperty;
 
-    friend bool operator==(const RangeSliderConfig&, const RangeSliderConfig&) = default;
+    friend bool operator==(const RangeSliderLabelConfig&, const RangeSliderLabelConfig&) = default;
 };
 
 // The values of a mode property at which the range sliders it governs are inactive and active.
@@ -39,7 +39,7 @@ public:
         std::vector<std::pair<IspPropertyId, QString>> ispDisplayNames;
         std::vector<std::pair<RealtimePropertyId, QString>> realtimeDisplayNames;
         std::vector<std::pair<PropertyIdentifier, QMap<int, QString>>> valueLabels;
-        std::vector<std::pair<RangePropertyPair, RangeSliderConfig>> rangeSliders;
+        std::vector<std::pair<RangePropertyPair, RangeSliderLabelConfig>> rangeSliders;
         std::vector<std::pair<PropertyIdentifier, RangeSliderModeValues>> rangeSliderModeValues;
     };
 
@@ -53,7 +53,7 @@ public:
     QString getDisplayName(const PropertySectionItem& item) const;
     // Value → label; empty for properties that are not enumerated.
     QMap<int, QString> getValueLabelMap(const PropertyIdentifier& id) const;
-    std::optional<RangeSliderConfig> getRangeSliderConfig(const RangePropertyPair& pair) const;
+    std::optional<RangeSliderLabelConfig> getRangeSliderConfig(const RangePropertyPair& pair) const;
     std::optional<RangeSliderModeValues> getRangeSliderModeValues(
         const PropertyIdentifier& modeProperty) const;
 

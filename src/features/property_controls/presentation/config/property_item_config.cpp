@@ -79,7 +79,7 @@ PropertyItemConfig::~PropertyItemConfig() = default;
 const PropertyItemConfigFactory::ControlKinds& PropertyItemConfigFactory::standardControlKinds() {
     using I = IspPropertyId;
     using U = UvcPropertyId;
-    using K = PropertyControlKind;
+    using K = PropertyItemControlKind;
     static const ControlKinds kinds{
         {I::exposureMode, K::toggle},
         {I::whiteBalanceMode, K::toggle},
@@ -107,11 +107,11 @@ PropertyItemConfigFactory::PropertyItemConfigFactory(const PropertyValueMappingF
                                                      ControlKinds controlKinds)
     : mappings_(mappings), display_(display), controlKinds_(std::move(controlKinds)) {}
 
-PropertyControlKind PropertyItemConfigFactory::controlKindOf(const PropertyIdentifier& id) const {
+PropertyItemControlKind PropertyItemConfigFactory::controlKindOf(const PropertyIdentifier& id) const {
     for (const auto& [key, kind] : controlKinds_) {
         if (key == id) return kind;
     }
-    return PropertyControlKind::slider;
+    return PropertyItemControlKind::slider;
 }
 
 PropertyItemConfigPtr PropertyItemConfigFactory::from(const PropertySectionItem& item) const {
@@ -132,17 +132,17 @@ PropertyItemConfigPtr PropertyItemConfigFactory::fromIdentifier(const PropertyId
     }
     const QString name = display_.getDisplayName(id);
     switch (controlKindOf(id)) {
-        case PropertyControlKind::toggle:
+        case PropertyItemControlKind::toggle:
             return toggle(id);
-        case PropertyControlKind::switchControl:
+        case PropertyItemControlKind::switchControl:
             return switchControl(id);
-        case PropertyControlKind::dropdown:
+        case PropertyItemControlKind::dropdown:
             return dropdown(id);
-        case PropertyControlKind::unitAdjust:
+        case PropertyItemControlKind::unitAdjust:
             return std::make_shared<const UnitAdjustPropertyItemConfig>(id, name);
-        case PropertyControlKind::sliderWithRangeLabels:
+        case PropertyItemControlKind::sliderWithRangeLabels:
             return std::make_shared<const SliderPropertyItemConfig>(id, name, true);
-        case PropertyControlKind::slider:
+        case PropertyItemControlKind::slider:
             break;
     }
     return std::make_shared<const SliderPropertyItemConfig>(id, name, false);
@@ -158,7 +158,7 @@ PropertyItemConfigPtr PropertyItemConfigFactory::toggle(const PropertyIdentifier
     }
     const QMap<int, QString> labels = display_.getValueLabelMap(id);
     checkLabels(id, *mapping, labels);
-    std::vector<ToggleOption> options;
+    std::vector<ToggleItemOption> options;
     for (int value : mapping->getDisplayOrder()) options.push_back({labelOf(labels, value), value});
     return std::make_shared<const TogglePropertyItemConfig>(id, display_.getDisplayName(id),
                                                             std::move(options), id.isUvc());

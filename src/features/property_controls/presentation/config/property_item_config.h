@@ -39,29 +39,29 @@ private:
 
 using PropertyItemConfigPtr = std::shared_ptr<const PropertyItemConfig>;
 
-struct ToggleOption {
+struct ToggleItemOption {
     QString label;
     int value;
 
-    friend bool operator==(const ToggleOption&, const ToggleOption&) = default;
+    friend bool operator==(const ToggleItemOption&, const ToggleItemOption&) = default;
 };
 
 // Buttons for the values of a mode property, in display order.
 class TogglePropertyItemConfig final : public PropertyItemConfig {
 public:
-    TogglePropertyItemConfig(PropertyIdentifier id, QString displayName, std::vector<ToggleOption> options,
+    TogglePropertyItemConfig(PropertyIdentifier id, QString displayName, std::vector<ToggleItemOption> options,
                              bool isModeSelection)
         : PropertyItemConfig(id, std::move(displayName)),
           options_(std::move(options)),
           isModeSelection_(isModeSelection) {}
     Kind kind() const override { return Kind::toggle; }
 
-    const std::vector<ToggleOption>& options() const { return options_; }
+    const std::vector<ToggleItemOption>& options() const { return options_; }
     // The toggle selects by the property's auto/manual mode, not by its value (UVC mode members).
     bool isModeSelection() const { return isModeSelection_; }
 
 private:
-    std::vector<ToggleOption> options_;
+    std::vector<ToggleItemOption> options_;
     bool isModeSelection_;
 };
 
@@ -148,13 +148,13 @@ private:
 };
 
 // The control an identifier gets when it stands alone in a section.
-enum class PropertyControlKind { slider, sliderWithRangeLabels, toggle, switchControl, dropdown, unitAdjust };
+enum class PropertyItemControlKind { slider, sliderWithRangeLabels, toggle, switchControl, dropdown, unitAdjust };
 
 // Turns section items into control descriptions, checking them against the value mappings and the
 // display tables. A mismatch throws PropertyConfigurationError.
 class PropertyItemConfigFactory {
 public:
-    using ControlKinds = std::vector<std::pair<PropertyIdentifier, PropertyControlKind>>;
+    using ControlKinds = std::vector<std::pair<PropertyIdentifier, PropertyItemControlKind>>;
 
     // Every UVC or ISP member without a row is a plain slider.
     static const ControlKinds& standardControlKinds();
@@ -165,7 +165,7 @@ public:
                               ControlKinds controlKinds = standardControlKinds());
 
     PropertyItemConfigPtr from(const PropertySectionItem& item) const;
-    PropertyControlKind controlKindOf(const PropertyIdentifier& id) const;
+    PropertyItemControlKind controlKindOf(const PropertyIdentifier& id) const;
 
 private:
     PropertyItemConfigPtr fromIdentifier(const PropertyIdentifier& id) const;
