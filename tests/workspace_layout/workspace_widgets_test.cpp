@@ -88,6 +88,16 @@ protected:
         settle();
     }
     QPoint centreOf(QWidget* w) { return w->mapTo(window.get(), w->rect().center()); }
+    // The real panels can be taller than the window: scroll to w as a user would.
+    void reveal(QWidget* w) {
+        for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QScrollArea*>(p)) {
+                area->ensureWidgetVisible(w);
+                settle();
+                return;
+            }
+        }
+    }
     // Moves the pointer over a point of the window (twice: arrival, then a move over it).
     void hoverAt(QPoint inWindow) {
         mouse(window.get(), QEvent::MouseMove, inWindow, Qt::LeftButton);
@@ -127,11 +137,13 @@ TEST_F(WorkspaceWidgetTest, DraggingAPanelIntoTheOtherColumn) {
     auto* endSlot = find<WorkspaceDropSlot>(WorkspaceLayoutKeys::dropEnd(C::secondary));
     EXPECT_EQ(endSlot->targetHeight(), 28);
     EXPECT_EQ(endSlot->accessibleName(), "Move OSP Profile Settings to the end of the secondary column");
+    reveal(endSlot);
     hoverAt(centreOf(endSlot));
     EXPECT_EQ(drag(S::settings).hoveredIntent, atEnd(C::secondary));
     EXPECT_TRUE(shown(WorkspaceLayoutKeys::dropEndIndicator(C::secondary)));
     EXPECT_FALSE(shown(WorkspaceLayoutKeys::dropBeforeIndicator(C::primary, P::ospProfile)));
 
+    reveal(endSlot);
     dropAt(centreOf(endSlot));
     EXPECT_FALSE(drag(S::settings).isActive());
     EXPECT_EQ(layout(S::settings).state().board()->secondary().panelIds(), (Ids{P::propertyControls, P::ospProfile}));

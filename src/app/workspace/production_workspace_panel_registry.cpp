@@ -3,6 +3,7 @@
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
+#include "features/property_controls/presentation/widgets/property_controls_panel.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
 namespace zv {
@@ -47,8 +48,13 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
     format.contentVariant = [](const WorkspacePanelContext& c) { return c.isBralixCamera ? 1 : 0; };
     defs.push_back(format);
 
-    defs.push_back(always(P::propertyControls, "Control Mode",
-                          placeholder("Control Mode", "PropertyControlsContent")));
+    auto controls = always(P::propertyControls, "Control Mode", [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+        return new PropertyControlsContent(pc);
+    });
+    controls.headerActionsBuilder = [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+        return new PropertyControlsHeaderActions(pc);
+    };
+    defs.push_back(controls);
 
     auto firmware = always(P::firmwareInformation, "Firmware Information",
                            [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {

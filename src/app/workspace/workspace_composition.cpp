@@ -113,6 +113,15 @@ void composeWorkspace(ProviderContainer& container) {
         });
         return context;
     });
+    // The camera controls follow the selected main camera.
+    container.overrideFactory<PropertyControlMainCameraNotifier>(
+        propertyControlMainCameraProvider, [](ProviderContainer& c) {
+            auto camera = c.readShared(cameraInformationNotifierProvider);
+            auto main = std::make_shared<PropertyControlMainCameraNotifier>(camera->state());
+            QObject::connect(camera.get(), &NotifierBase::changed, main.get(),
+                             [m = main.get(), cam = camera.get()] { m->setMainCameraState(cam->state()); });
+            return main;
+        });
     // An update that reset or broke the main camera ends with its selection cleared: the session it
     // leaves behind answers nothing any more.
     container.overrideFactory<GuardedFirmwareMainPreviewAccess>(
