@@ -155,8 +155,9 @@ TEST_F(PropertyPanelTest, TheViewToggleAndDefaultFollowTheCamera) {
         EXPECT_EQ(options[1]->isSelected(), c.selected == 1);
         EXPECT_EQ(!header->defaultButton()->isEffectivelyDisabled(), c.defaultEnabled);
         if (!c.uvcView) {
-            const bool ehdrLive = sectionEnabled(shown, "eHDR");
-            EXPECT_FALSE(ehdrLive) << "none of these cameras has eHDR";
+            EXPECT_FALSE(sectionEnabled(shown, "eHDR")) << "none of these cameras has eHDR";
+            // Open without a camera, folded for a camera without eHDR.
+            EXPECT_EQ(section(shown, "eHDR")->isExpanded(), !c.state.has_value());
         }
     }
 }
