@@ -34,7 +34,7 @@ struct RangeSliderComponent {
 // default so that a half-read record still draws.
 class PropertyViewModel {
 public:
-    explicit PropertyViewModel(Property property) : property_(std::move(property)) {}
+    explicit PropertyViewModel(const Property& property) : property_(property) {}
 
     const Property& property() const { return property_; }
 

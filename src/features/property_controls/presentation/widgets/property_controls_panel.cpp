@@ -111,7 +111,7 @@ bool isUsablePropertyTarget(const std::optional<CameraPropertyControlTarget>& ta
     return target && target->isConnected && target->supportsControls;
 }
 
-PropertySection::PropertySection(ProviderContainer& container, std::optional<CameraPropertyControlTarget> target,
+PropertySection::PropertySection(ProviderContainer& container, const std::optional<CameraPropertyControlTarget>& target,
                                  const PropertySectionConfig& config, SupportTest isSupported, QWidget* parent)
     : QWidget(parent),
       container_(container),

@@ -33,7 +33,7 @@ class PropertySection : public QWidget {
 public:
     using SupportTest = std::function<bool(const CameraPropertyControlTarget&)>;
 
-    PropertySection(ProviderContainer& container, std::optional<CameraPropertyControlTarget> target,
+    PropertySection(ProviderContainer& container, const std::optional<CameraPropertyControlTarget>& target,
                     const PropertySectionConfig& config, SupportTest isSupported = {}, QWidget* parent = nullptr);
 
     void setTarget(std::optional<CameraPropertyControlTarget> target);
