@@ -296,3 +296,29 @@ TEST_F(PropertyPanelTest, EverySliderStepIsOneWrite) {
 
 }  // namespace
 }  // namespace zv
+
+namespace zv {
+namespace {
+
+TEST_F(PropertyPanelTest, ModeTogglesGoThroughTheirUseCase) {
+    test::LogCapture logs;
+    container.read(propertyControlModeProvider).setMode(ControlMode::uvc);
+    select(panelLocalState("HZC-AR0234-C", ZnCameraInterfaceType::usb));
+    const CameraPropertyControlTarget target = *container.read(currentPropertyControlTargetProvider).state();
+    ASSERT_TRUE(target.isUvcMode);
+    SinglePropertyControlBuilder builder(container, target,
+                                         PropertyItemConfigFactory::standard().from(UvcPropertyId::whiteBalanceMode));
+    builder.show();
+    ASSERT_TRUE(test::waitUntil([&] { return builder.view() == PropertyControlBuilderView::functional; }));
+    ToggleOption* autoOption = nullptr;
+    for (auto* o : builder.findChildren<ToggleOption*>()) {
+        if (o->label() == "Auto") autoOption = o;
+    }
+    ASSERT_NE(autoOption, nullptr);
+    QTest::mouseClick(autoOption, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !logs.withMessage("Handling UVC mode change to 1").empty(); }));
+    EXPECT_EQ(logs.withMessage("Handling UVC mode change to 1")[0].tag, "SinglePropertyControlBuilder");
+}
+
+}  // namespace
+}  // namespace zv
