@@ -334,6 +334,20 @@ TEST_F(WorkspaceWidgetTest, LabsInWideRoomDrawsOneColumnWithDraggingOn) {
     EXPECT_FALSE(shown(WorkspaceLayoutKeys::previewSecondaryDrop()));
 }
 
+TEST_F(WorkspaceWidgetTest, TheColumnsScrollBarStandsBesideItsPanelsNotOverThem) {
+    open(S::settings, wide);
+    for (C c : {C::primary, C::secondary}) {
+        auto* column = find<WorkspaceLayoutColumn>(WorkspaceLayoutKeys::column(c));
+        QWidget* viewport = column->scrollArea()->viewport();
+        EXPECT_EQ(viewport->width(), 490);
+        // Camera Information is 490 wide: nothing in the column may be wider than what is seen.
+        EXPECT_EQ(column->scrollArea()->widget()->width(), viewport->width());
+    }
+    auto* info = find(WorkspaceLayoutKeys::column(C::primary))->findChild<QWidget*>(QStringLiteral("cameraInformation"));
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->width(), 490);
+}
+
 TEST_F(WorkspaceWidgetTest, EmptyPrimaryColumnKeepsThePinnedHeaderAndOpensItsEndSlotWide) {
     open(S::settings, wide);
     for (auto p : {P::ospProfile, P::localProfile, P::cameraFormat}) layout(S::settings).toggleVisibility(p);

@@ -13,7 +13,6 @@ namespace zv {
 
 WorkspaceLayoutColumn::WorkspaceLayoutColumn(WorkspaceColumnId columnId, QWidget* parent) : QWidget(parent) {
     setObjectName(WorkspaceLayoutKeys::column(columnId));
-    setFixedWidth(490);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     scroll_ = new QScrollArea(this);
@@ -21,6 +20,9 @@ WorkspaceLayoutColumn::WorkspaceLayoutColumn(WorkspaceColumnId columnId, QWidget
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The panels are laid out for 490 px (Camera Information is exactly that wide); the scroll bar
+    // stands beside them instead of taking its width from them.
+    setFixedWidth(kWorkspaceColumnContentWidth + scroll_->verticalScrollBar()->sizeHint().width());
     scroll_->viewport()->setAutoFillBackground(false);
     content_ = new QWidget;
     content_->setAutoFillBackground(false);

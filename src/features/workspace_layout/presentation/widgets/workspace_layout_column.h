@@ -15,6 +15,9 @@ namespace zv {
 
 class WorkspaceDropSlot;
 
+// The width a column gives its panels, beside its scroll bar.
+inline constexpr int kWorkspaceColumnContentWidth = 490;
+
 // A 490 px scrolling column: its children in order, then the column-end slot filling the rest.
 class WorkspaceLayoutColumn : public QWidget {
     Q_OBJECT
