@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -16,6 +17,7 @@
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"
 #include "features/property_controls/presentation/widgets/property_slider.h"
 #include "features/property_controls/presentation/widgets/toggle_button.h"
+#include "features/workspace_layout/presentation/widgets/workspace_layout_column.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/expandable_section.h"
@@ -318,6 +320,40 @@ TEST_F(PropertyPanelTest, ModeTogglesGoThroughTheirUseCase) {
     QTest::mouseClick(autoOption, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return !logs.withMessage("Handling UVC mode change to 1").empty(); }));
     EXPECT_EQ(logs.withMessage("Handling UVC mode change to 1")[0].tag, "SinglePropertyControlBuilder");
+}
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// The panel lives in a 490-pixel workspace column: every row has to fit beside its scroll bar.
+TEST_F(PropertyPanelTest, EveryRowFitsTheWorkspaceColumn) {
+    // Auto exposure: the live row, the widest of the exposure layouts.
+    repository->put(Property{I::exposureMode, 1, 0, 2, 1, 0, PropertyMode::manual});
+    select(panelLocalState("HZC-AR0822-C", ZnCameraInterfaceType::usb));
+    auto* view = new PropertyControlsContent(container);
+    WorkspaceLayoutColumn column(WorkspaceColumnId::secondary);
+    column.setChildren({view}, nullptr);
+    column.show();
+    settle();
+    QWidget* viewport = column.scrollArea()->viewport();
+    for (bool uvc : {false, true}) {
+        SCOPED_TRACE(uvc ? "UVC" : "ISP");
+        container.read(propertyControlModeProvider).setMode(uvc ? ControlMode::uvc : ControlMode::isp);
+        settle();
+        const auto rows = view->shownView()->findChildren<PropertyControl*>();
+        ASSERT_FALSE(rows.empty());
+        if (!uvc) ASSERT_NE(view->shownView()->findChild<RealtimePropertyPairControlBuilder*>(), nullptr);
+        for (PropertyControl* row : rows) {
+            const QRect r(row->mapTo(viewport, QPoint(0, 0)), row->size());
+            EXPECT_GE(r.left(), 0) << row->config().displayName.toStdString();
+            EXPECT_LT(r.right(), viewport->width())
+                << row->config().displayName.toStdString() << " ends at " << r.right() << ", needs "
+                << row->minimumSizeHint().width();
+        }
+    }
 }
 
 }  // namespace
