@@ -230,8 +230,11 @@ TEST_F(PropertyPanelTest, EhdrRangesAreLiveOnlyWhenEnabled) {
     for (int mode : {1, 0}) {
         SCOPED_TRACE(mode);
         repository->put(Property{I::ehdrMode, mode, 0, 1, 1, 1, PropertyMode::manual});
-        select(panelLocalState("HZC-AR0822-C", ZnCameraInterfaceType::usb));
+        // A camera without eHDR folds the section; the AR0822 unfolds it again.
+        select(panelLocalState("HZC-AR0234-C", ZnCameraInterfaceType::usb));
         QWidget* isp = content->ispView();
+        EXPECT_FALSE(section(isp, "eHDR")->isExpanded());
+        select(panelLocalState("HZC-AR0822-C", ZnCameraInterfaceType::usb));
         ASSERT_TRUE(test::waitUntil([&] { return sectionEnabled(isp, "eHDR"); }));
         settle();
         const auto ranges = section(isp, "eHDR")->findChildren<RangePropertyControlBuilder*>();
