@@ -41,6 +41,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"select:/dev/video0", StepKind::select, "/dev/video0", nullptr},
         {"select: 127.0.0.2 ", StepKind::select, "127.0.0.2", nullptr},
         {"pick:firmwareVersionList=2.2.0 (latest)", StepKind::pick, "firmwareVersionList", "2.2.0 (latest)"},
+        {"scroll:property_controls_isp", StepKind::scroll, "property_controls_isp", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -73,6 +74,7 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"developer:maybe", "on or off"},
         {"click:", "objectName"},
         {"click:button=Run", "takes no"},
+        {"scroll:panel=down", "takes no"},
         {"type:field", "type:<objectName>=<text>"},
         {"type:=text", "objectName"},
         {"until:=Ready", "objectName"},

@@ -85,6 +85,10 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::click;
         return nameAndValue(false);
     }
+    if (kind == QStringLiteral("scroll")) {
+        step.kind = StepKind::scroll;
+        return nameAndValue(false);
+    }
     if (kind == QStringLiteral("type")) {
         step.kind = StepKind::type;
         const QString why = nameAndValue(true);
