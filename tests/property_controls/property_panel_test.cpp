@@ -348,7 +348,9 @@ TEST_F(PropertyPanelTest, EveryRowFitsTheWorkspaceColumn) {
         settle();
         const auto rows = view->shownView()->findChildren<PropertyControl*>();
         ASSERT_FALSE(rows.empty());
-        if (!uvc) ASSERT_NE(view->shownView()->findChild<RealtimePropertyPairControlBuilder*>(), nullptr);
+        if (!uvc) {
+            ASSERT_NE(view->shownView()->findChild<RealtimePropertyPairControlBuilder*>(), nullptr);
+        }
         for (PropertyControl* row : rows) {
             const QRect r(row->mapTo(viewport, QPoint(0, 0)), row->size());
             EXPECT_GE(r.left(), 0) << row->config().displayName.toStdString();
