@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/workspace/workspace_composition.h"
 #include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "core/async/clock.h"
@@ -21,6 +22,8 @@
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
+#include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
+#include "features/firmware_management/di/firmware_providers.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "frame_stats.h"
 #include "embedder/texture_view.h"
@@ -141,6 +144,42 @@ TEST_F(PreviewStreamRoadTest, FramesReachTheTextureAtTheCamerasRateAndAStopLeave
     EXPECT_EQ(handles().streamingCameras, 0);
     settle();
     EXPECT_EQ(frames().liveBuffers, 0);
+}
+
+// The application's wiring: a firmware update stops the main preview when it streams the camera
+// being updated, and only then.
+class FirmwarePreviewStopRoadTest : public PreviewStreamRoadTest {
+protected:
+    void SetUp() override {
+        composeWorkspace(container);
+        PreviewStreamRoadTest::SetUp();
+    }
+    std::optional<bool> askFirmwareStop(const QString& devicePath) {
+        auto* access = &container.read(guardedFirmwareMainPreviewAccessProvider);
+        auto stopped = std::make_shared<std::optional<bool>>();
+        await(access->runExclusive([access, devicePath, stopped] { return stopFor(access, devicePath, stopped); }));
+        return *stopped;
+    }
+    static QCoro::Task<void> stopFor(GuardedFirmwareMainPreviewAccess* access, QString devicePath,
+                                     std::shared_ptr<std::optional<bool>> stopped) {
+        auto stopping = access->stopPreviewInTransaction(std::move(devicePath));
+        *stopped = co_await std::move(stopping);
+    }
+};
+
+TEST_F(FirmwarePreviewStopRoadTest, TheUpdateStopsAStreamingPreviewOfItsCameraOnly) {
+    select(kRoadCamera);
+    ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
+    ASSERT_EQ(handles().streamingCameras, 1);
+
+    EXPECT_EQ(askFirmwareStop(kFailingCamera), false);
+    EXPECT_TRUE(preview().state().isStreaming) << "another camera's update leaves the preview alone";
+
+    EXPECT_EQ(askFirmwareStop(kRoadCamera), true);
+    EXPECT_FALSE(preview().state().isStreaming);
+    EXPECT_FALSE(preview().state().isLoading);
+    EXPECT_EQ(handles().streamingCameras, 0);
+    EXPECT_EQ(askFirmwareStop(kRoadCamera), false) << "nothing left to stop";
 }
 
 TEST_F(PreviewStreamRoadTest, AGrabErrorEndsTheStreamWithItsCode) {
