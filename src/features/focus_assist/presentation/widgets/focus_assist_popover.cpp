@@ -148,6 +148,7 @@ FocusAssistPopover::FocusAssistPopover(ProviderContainer& container, QWidget* pa
     switch_->setObjectName(QStringLiteral("focus-assist-switch"));
     switch_->setAccessibleName(QStringLiteral("Enable focus assist"));
     switch_->setFixedWidth(96);
+    switch_->track()->setObjectName(QStringLiteral("focus-assist-switch-track"));
     header->addWidget(switch_);
     column->addLayout(header);
 
