@@ -53,15 +53,16 @@ Figures measure(int width, int height, zv::FocusRoiMode roi) {
     auto lease = std::make_shared<zv::LocalCameraNativeBufferLease>(
         reinterpret_cast<std::int64_t>(picture.data()), static_cast<std::int64_t>(picture.size()),
         [](std::int64_t, std::int64_t) {});
-    const zv::LocalCameraRegularFramePacket packet(zv::LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), width,
-                                                   height, kYuy2Code, 30.0, lease);
+    const zv::LocalCameraRegularFramePacket packet(
+        zv::LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), width, height, kYuy2Code, 30.0, lease);
     std::vector<double> wall;
     std::vector<double> native;
     for (int i = 0; i < kRuns + 2; ++i) {
         clock.advance(zv::MainPreviewFocusFrameSink::kMinimumIntervalMs);
         const auto start = std::chrono::steady_clock::now();
         sink.handleFrame(packet);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const auto& result = monitor->state().latestResult;
         if (!result) {
             std::fprintf(stderr, "no result: %s\n",
@@ -85,8 +86,10 @@ Figures measure(int width, int height, zv::FocusRoiMode roi) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    std::printf("focus measurement on the UI thread, Tenengrad, YUY2, %d runs each (median / mean; native call median)\n",
-                kRuns);
+    std::printf(
+        "focus measurement on the UI thread, Tenengrad, YUY2, %d runs each (median / mean; native call "
+        "median)\n",
+        kRuns);
     std::printf("%-10s %-11s %10s %10s %10s %14s\n", "frame", "region", "median ms", "mean ms", "native ms",
                 "share of 200ms");
     struct Case {
@@ -99,9 +102,10 @@ int main(int argc, char** argv) {
                           {3840, 2160, zv::FocusRoiMode::fullFrame}};
     for (const Case& c : cases) {
         const Figures f = measure(c.width, c.height, c.roi);
-        std::printf("%4dx%-5d %-11s %10.2f %10.2f %10.2f %13.1f%%\n", c.width, c.height,
-                    qPrintable(zv::label(c.roi)), f.medianMs, f.meanMs, f.nativeMedianMs,
-                    f.medianMs / static_cast<double>(zv::MainPreviewFocusFrameSink::kMinimumIntervalMs) * 100.0);
+        std::printf(
+            "%4dx%-5d %-11s %10.2f %10.2f %10.2f %13.1f%%\n", c.width, c.height, qPrintable(zv::label(c.roi)),
+            f.medianMs, f.meanMs, f.nativeMedianMs,
+            f.medianMs / static_cast<double>(zv::MainPreviewFocusFrameSink::kMinimumIntervalMs) * 100.0);
     }
     return 0;
 }

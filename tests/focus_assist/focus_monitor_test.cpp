@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "core/async/clock.h"
 #include "features/focus_assist/presentation/providers/focus_monitor_notifier.h"
@@ -29,7 +29,8 @@ TEST(FocusMonitor, PercentPeakAndTrendOfASeries) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.score);
         clock.advance(200);
-        monitor.recordRawEvaluation(FocusAlgorithm::tenengrad, FocusRoiMode::center, row.score, microseconds(900));
+        monitor.recordRawEvaluation(FocusAlgorithm::tenengrad, FocusRoiMode::center, row.score,
+                                    microseconds(900));
         ASSERT_TRUE(monitor.state().latestResult);
         const FocusMetricResult& r = *monitor.state().latestResult;
         EXPECT_DOUBLE_EQ(r.percent, row.percent);
@@ -53,7 +54,8 @@ TEST(FocusMonitor, AResultOfChangedSettingsIsIgnored) {
     monitor.setEnabled(false);
     monitor.recordRawEvaluation(FocusAlgorithm::laplacian, FocusRoiMode::center, 80, microseconds(1));
     monitor.recordError(QStringLiteral("late"));
-    EXPECT_EQ(monitor.state(), (FocusMonitorState{false, FocusAlgorithm::laplacian, FocusRoiMode::center, {}, {}}));
+    EXPECT_EQ(monitor.state(),
+              (FocusMonitorState{false, FocusAlgorithm::laplacian, FocusRoiMode::center, {}, {}}));
 }
 
 TEST(FocusMonitor, APeakOfZeroGivesZeroPercent) {

@@ -27,8 +27,8 @@ double measuredScore(int32_t handle, FocusAlgorithm algorithm) {
     auto lease = std::make_shared<LocalCameraNativeBufferLease>(
         reinterpret_cast<std::int64_t>(buffer->data), buffer->size,
         [b = *buffer](std::int64_t, std::int64_t) { b.free(); });
-    const LocalCameraRegularFramePacket packet(LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), 320, 240,
-                                               kYuy2, 30.0, std::move(lease));
+    const LocalCameraRegularFramePacket packet(LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), 320,
+                                               240, kYuy2, 30.0, std::move(lease));
     await(sink.onFrame(packet));
     if (!monitor->state().latestResult) {
         ADD_FAILURE() << monitor->state().errorMessage.value_or(QStringLiteral("no result")).toStdString();

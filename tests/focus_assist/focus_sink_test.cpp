@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "focus_test_support.h"
 #include "support/log_capture.h"

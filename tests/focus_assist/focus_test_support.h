@@ -36,19 +36,19 @@ struct FakeSharpgauge {
     }
 };
 
-inline std::shared_ptr<LocalCameraRegularFramePacket> regularFrame(std::vector<std::uint8_t>& pixels, int width = 8,
-                                                                   int height = 4) {
-    auto lease = std::make_shared<LocalCameraNativeBufferLease>(
-        reinterpret_cast<std::int64_t>(pixels.data()), static_cast<std::int64_t>(pixels.size()),
-        [](std::int64_t, std::int64_t) {});
-    return std::make_shared<LocalCameraRegularFramePacket>(LocalCameraStreamKey::main(QStringLiteral("/dev/video0")),
-                                                           width, height, 1, 60.0, lease);
+inline std::shared_ptr<LocalCameraRegularFramePacket> regularFrame(std::vector<std::uint8_t>& pixels,
+                                                                   int width = 8, int height = 4) {
+    auto lease = std::make_shared<LocalCameraNativeBufferLease>(reinterpret_cast<std::int64_t>(pixels.data()),
+                                                                static_cast<std::int64_t>(pixels.size()),
+                                                                [](std::int64_t, std::int64_t) {});
+    return std::make_shared<LocalCameraRegularFramePacket>(
+        LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), width, height, 1, 60.0, lease);
 }
 
 inline std::shared_ptr<LocalCameraDmaFramePacket> dmaFrame() {
     auto lease = std::make_shared<LocalCameraDmaFdLease>(-1, [](std::int64_t) {});
-    return std::make_shared<LocalCameraDmaFramePacket>(LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), 8,
-                                                       4, 1, 60.0, lease);
+    return std::make_shared<LocalCameraDmaFramePacket>(
+        LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), 8, 4, 1, 60.0, lease);
 }
 
 // A sink over the fake entry point, a manual clock and a real monitor.

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QMouseEvent>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "features/focus_assist/di/focus_assist_providers.h"
@@ -26,7 +26,8 @@ struct FocusWidgetFixture {
     }
     FocusMonitorNotifier& monitor() { return container.read(focusMonitorNotifierProvider); }
 
-    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status = std::make_shared<PreviewOverlayStreamStatusNotifier>();
+    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status =
+        std::make_shared<PreviewOverlayStreamStatusNotifier>();
     ProviderContainer container;
     QWidget window;
 };
@@ -122,8 +123,9 @@ TEST(FocusOverlay, PanelColoursAndTextsFollowTheResult) {
         SCOPED_TRACE(row.name);
         FocusMonitorState state{true, FocusAlgorithm::brenner, FocusRoiMode::center, {}, row.error};
         if (row.percent) {
-            state.latestResult = FocusMetricResult{FocusAlgorithm::brenner, FocusRoiMode::center, 12.34, *row.percent,
-                                                   20.0, FocusMetricTrend::rising, microseconds(5), {}};
+            state.latestResult =
+                FocusMetricResult{FocusAlgorithm::brenner,  FocusRoiMode::center, 12.34, *row.percent, 20.0,
+                                  FocusMetricTrend::rising, microseconds(5),      {}};
         }
         const FocusMetricPanelContent c = FocusMetricPanelContent::of(state);
         EXPECT_EQ(c.accent, row.accent);

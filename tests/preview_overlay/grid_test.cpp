@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSvgRenderer>
+
+#include <gtest/gtest.h>
 
 #include "features/preview_overlay/presentation/providers/grid_notifier.h"
 #include "features/preview_overlay/presentation/widgets/grid_overlay.h"
@@ -50,11 +50,12 @@ TEST(GridPreferences, LoadReadsStoredValuesExactlyAndFallsBackToOff) {
         EXPECT_TRUE(events.events.empty()) << "a load announces nothing";
         // The log names the stored text, not the parsed type.
         const QString stored = row.type.value_or(QStringLiteral("off"));
-        EXPECT_EQ(log.withMessage(QStringLiteral("Grid preferences loaded: enabled=") +
-                                  (row.expected.isEnabled ? QStringLiteral("true") : QStringLiteral("false")) +
-                                  QStringLiteral(", type=") + stored)
-                      .size(),
-                  1u);
+        EXPECT_EQ(
+            log.withMessage(QStringLiteral("Grid preferences loaded: enabled=") +
+                            (row.expected.isEnabled ? QStringLiteral("true") : QStringLiteral("false")) +
+                            QStringLiteral(", type=") + stored)
+                .size(),
+            1u);
     }
 }
 
@@ -178,14 +179,25 @@ TEST(GridPainter, LinesFollowThePicture) {
     const double g = 2.618;
     const std::vector<Row> rows{
         {"off", GridType::off, 1920, 1080, {}},
-        {"thirds", GridType::ruleOfThirds, 900, 600,
-         {QLineF(300, 0, 300, 600), QLineF(600, 0, 600, 600), QLineF(0, 200, 900, 200), QLineF(0, 400, 900, 400)}},
-        {"golden 1920 x 1080", GridType::goldenRatio, 1920, 1080,
+        {"thirds",
+         GridType::ruleOfThirds,
+         900,
+         600,
+         {QLineF(300, 0, 300, 600), QLineF(600, 0, 600, 600), QLineF(0, 200, 900, 200),
+          QLineF(0, 400, 900, 400)}},
+        {"golden 1920 x 1080",
+         GridType::goldenRatio,
+         1920,
+         1080,
          {QLineF(1920 / g, 0, 1920 / g, 1080), QLineF(1920 - 1920 / g, 0, 1920 - 1920 / g, 1080),
           QLineF(0, 1080 / g, 1920, 1080 / g), QLineF(0, 1080 - 1080 / g, 1920, 1080 - 1080 / g)}},
         {"crosshairs", GridType::crosshairs, 800, 400, {QLineF(400, 0, 400, 400), QLineF(0, 200, 800, 200)}},
-        {"portrait square", GridType::square, 400, 600,
-         {QLineF(-100, 0, 500, 0), QLineF(500, 0, 500, 600), QLineF(500, 600, -100, 600), QLineF(-100, 600, -100, 0)}},
+        {"portrait square",
+         GridType::square,
+         400,
+         600,
+         {QLineF(-100, 0, 500, 0), QLineF(500, 0, 500, 600), QLineF(500, 600, -100, 600),
+          QLineF(-100, 600, -100, 0)}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -24,12 +24,16 @@ public:
     std::optional<bool> getBool(const QString& k) const override { return inner_.getBool(k); }
     std::optional<qint64> getInt(const QString& k) const override { return inner_.getInt(k); }
     std::optional<double> getDouble(const QString& k) const override { return inner_.getDouble(k); }
-    std::optional<QStringList> getStringList(const QString& k) const override { return inner_.getStringList(k); }
+    std::optional<QStringList> getStringList(const QString& k) const override {
+        return inner_.getStringList(k);
+    }
     bool setString(const QString& k, const QString& v) override { return ++writes, inner_.setString(k, v); }
     bool setBool(const QString& k, bool v) override { return ++writes, inner_.setBool(k, v); }
     bool setInt(const QString& k, qint64 v) override { return ++writes, inner_.setInt(k, v); }
     bool setDouble(const QString& k, double v) override { return ++writes, inner_.setDouble(k, v); }
-    bool setStringList(const QString& k, const QStringList& v) override { return ++writes, inner_.setStringList(k, v); }
+    bool setStringList(const QString& k, const QStringList& v) override {
+        return ++writes, inner_.setStringList(k, v);
+    }
     bool remove(const QString& k) override { return ++writes, inner_.remove(k); }
     bool contains(const QString& k) const override { return inner_.contains(k); }
 
@@ -57,7 +61,8 @@ public:
 
 // A container with the given store and a stream status the test drives.
 struct OverlayFixture {
-    explicit OverlayFixture(std::shared_ptr<PreferenceStore> preferences = std::make_shared<CountingPreferenceStore>())
+    explicit OverlayFixture(
+        std::shared_ptr<PreferenceStore> preferences = std::make_shared<CountingPreferenceStore>())
         : store(std::move(preferences)) {
         container.overrideWith(preferenceStoreProvider, store);
         container.overrideWith(previewOverlayStreamStatusProvider, status);
@@ -65,7 +70,8 @@ struct OverlayFixture {
     void setStreaming(bool streaming, bool local = true) { status->setStatus({streaming, local}); }
 
     std::shared_ptr<PreferenceStore> store;
-    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status = std::make_shared<PreviewOverlayStreamStatusNotifier>();
+    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status =
+        std::make_shared<PreviewOverlayStreamStatusNotifier>();
     ProviderContainer container;
 };
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "features/preview_overlay/presentation/providers/zoom_notifier.h"
 #include "features/preview_overlay/presentation/widgets/zoom_indicator.h"
@@ -42,9 +42,11 @@ TEST(ZoomScale, LogsTheRoundedPercentageAndTheMarkerShowsOneDecimal) {
     LogCapture log;
     zoom.setScale(3.456);
     ASSERT_EQ(log.withTag(QStringLiteral("ZoomProvider")).size(), 1u);
-    EXPECT_EQ(log.withTag(QStringLiteral("ZoomProvider"))[0].message, QStringLiteral("Zoom scale updated: 346%"));
+    EXPECT_EQ(log.withTag(QStringLiteral("ZoomProvider"))[0].message,
+              QStringLiteral("Zoom scale updated: 346%"));
     EXPECT_EQ(indicator.markerText(), QStringLiteral("3.5x"));
-    const std::vector<std::pair<double, const char*>> texts{{4.0, "4x"}, {2.5, "2.5x"}, {2.96, "3.0x"}, {1.0, "1x"}};
+    const std::vector<std::pair<double, const char*>> texts{
+        {4.0, "4x"}, {2.5, "2.5x"}, {2.96, "3.0x"}, {1.0, "1x"}};
     for (const auto& [scale, text] : texts) EXPECT_EQ(zoomMarkerText(scale), QString::fromLatin1(text));
 }
 

@@ -5,9 +5,10 @@ namespace zv::tour {
 QList<Scene> overlayScenes() {
     return {
         {QStringLiteral("overlays"),
-         QStringLiteral("the simulated USB camera streaming in developer mode: the grid, focus assist and zoom "
-                        "buttons under the picture, rule-of-thirds lines and the focus score over it, the grid "
-                        "type selector; the focus assist popover open; then zoom on with its bar and navigator"),
+         QStringLiteral(
+             "the simulated USB camera streaming in developer mode: the grid, focus assist and zoom "
+             "buttons under the picture, rule-of-thirds lines and the focus score over it, the grid "
+             "type selector; the focus assist popover open; then zoom on with its bar and navigator"),
          QStringLiteral("tab:Settings;developer:on;select:/dev/video0;until:camera-preview-play-stop=Play;"
                         "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;wait:5000;"
                         "click:grid-toggle;click:grid-type-ruleOfThirds;"

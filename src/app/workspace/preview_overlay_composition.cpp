@@ -22,10 +22,12 @@ void composePreviewOverlays(ProviderContainer& container) {
     container.overrideFactory<PreviewOverlayStreamStatusNotifier>(
         previewOverlayStreamStatusProvider, [](ProviderContainer& c) {
             auto lifecycle = c.readShared(mainPreviewLifecycleProvider);
-            auto status = std::make_shared<PreviewOverlayStreamStatusNotifier>(previewOverlayStatusOf(lifecycle->state()));
-            QObject::connect(lifecycle.get(), &NotifierBase::changed, status.get(), [s = status.get(), l = lifecycle.get()] {
-                s->setStatus(previewOverlayStatusOf(l->state()));
-            });
+            auto status = std::make_shared<PreviewOverlayStreamStatusNotifier>(
+                previewOverlayStatusOf(lifecycle->state()));
+            QObject::connect(lifecycle.get(), &NotifierBase::changed, status.get(),
+                             [s = status.get(), l = lifecycle.get()] {
+                                 s->setStatus(previewOverlayStatusOf(l->state()));
+                             });
             return status;
         });
 }

@@ -17,8 +17,8 @@ std::shared_ptr<MainPreviewFocusFrameSink> createMainPreviewFocusFrameSink(Provi
 // Focus assist's switch, settings and latest result, for the life of the application.
 inline const Provider<FocusMonitorNotifier> focusMonitorNotifierProvider{createFocusMonitorNotifier,
                                                                          "focusMonitorNotifierProvider"};
-inline const Provider<SharpgaugePluginService> sharpgaugePluginServiceProvider{createSharpgaugePluginService,
-                                                                               "sharpgaugePluginServiceProvider"};
+inline const Provider<SharpgaugePluginService> sharpgaugePluginServiceProvider{
+    createSharpgaugePluginService, "sharpgaugePluginServiceProvider"};
 // The one focus sink of the main preview's local stream.
 inline const Provider<MainPreviewFocusFrameSink> mainPreviewFocusFrameSinkProvider{
     createMainPreviewFocusFrameSink, "mainPreviewFocusFrameSinkProvider"};

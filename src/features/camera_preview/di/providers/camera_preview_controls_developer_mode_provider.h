@@ -11,7 +11,8 @@ namespace zv {
 // it); off on its own. The application feeds it from its developer-mode switch.
 class CameraPreviewControlsDeveloperModeNotifier : public StateNotifier<bool> {
 public:
-    explicit CameraPreviewControlsDeveloperModeNotifier(bool enabled = false) : StateNotifier<bool>(enabled) {}
+    explicit CameraPreviewControlsDeveloperModeNotifier(bool enabled = false)
+        : StateNotifier<bool>(enabled) {}
     void setEnabled(bool enabled) { setState(enabled); }
 };
 

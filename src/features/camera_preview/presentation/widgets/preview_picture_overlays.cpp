@@ -44,7 +44,9 @@ PreviewPictureOverlays::PreviewPictureOverlays(ProviderContainer& container, QWi
     setGeometry(pictureArea->rect());
 
     const auto later = [this] { refresh(); };
-    container.read(cameraPreviewNotifierProvider).listen(this, [later](const auto&, const auto&) { later(); });
+    container.read(cameraPreviewNotifierProvider).listen(this, [later](const auto&, const auto&) {
+        later();
+    });
     container.read(gridProvider).listen(this, [later](const auto&, const auto&) { later(); });
     container.read(zoomProvider).listen(this, [later](const auto&, const auto&) { later(); });
     container.read(zoomIndicatorHoverProvider).listen(this, [later](bool, bool) { later(); });

@@ -19,8 +19,10 @@ bool onSettingsSurface(ProviderContainer& c) {
     return c.read(currentWorkspaceSurfaceProvider).state() == WorkspaceSurfaceId::settings;
 }
 
-void followSettingsSurface(ProviderContainer& c, QWidget* widget, std::function<void()> refresh) {
-    c.read(currentWorkspaceSurfaceProvider).listen(widget, [refresh](const auto&, const auto&) { refresh(); });
+void followSettingsSurface(ProviderContainer& c, QWidget* widget, const std::function<void()>& refresh) {
+    c.read(currentWorkspaceSurfaceProvider).listen(widget, [refresh](const auto&, const auto&) {
+        refresh();
+    });
 }
 
 // A widget not yet put anywhere is only ever hidden: shown without a parent it would open a window.
@@ -46,8 +48,12 @@ SettingsPreviewControls::SettingsPreviewControls(ProviderContainer& container, Q
     row->addWidget(grid_);
     row->addWidget(focus_);
     row->addWidget(zoom_);
-    container.read(cameraPreviewControlsDeveloperModeProvider).listen(this, [this](bool, bool) { refresh(); });
-    container.read(currentPreviewTargetProvider).listen(this, [this](const auto&, const auto&) { refresh(); });
+    container.read(cameraPreviewControlsDeveloperModeProvider).listen(this, [this](bool, bool) {
+        refresh();
+    });
+    container.read(currentPreviewTargetProvider).listen(this, [this](const auto&, const auto&) {
+        refresh();
+    });
     followSettingsSurface(container, this, [this] { refresh(); });
     refresh();
 }
@@ -63,7 +69,8 @@ void SettingsPreviewControls::refresh() {
     showWhen(this, onSettingsSurface(container_));
 }
 
-SettingsPreviewFooter::SettingsPreviewFooter(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+SettingsPreviewFooter::SettingsPreviewFooter(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("SettingsPreviewFooter"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -76,8 +76,8 @@ void MainPreviewFocusFrameSink::evaluate(const LocalCameraRegularFramePacket& pa
         packet.bufferLease().borrowAddress([&](std::int64_t address, std::int64_t size) {
             return service_->evaluatePointer(algorithm, reinterpret_cast<const std::uint8_t*>(address),
                                              static_cast<int>(size), static_cast<int>(packet.width()),
-                                             static_cast<int>(packet.height()), static_cast<int>(packet.format()),
-                                             roiMode);
+                                             static_cast<int>(packet.height()),
+                                             static_cast<int>(packet.format()), roiMode);
         });
     lastReportedError_.reset();
     monitor_->recordRawEvaluation(algorithm, roiMode, result.score, result.computeTime);

@@ -21,7 +21,8 @@ public:
     static constexpr qint64 kMinimumIntervalMs = 200;
     static inline const QString kDmaFrameError =
         QStringLiteral("Focus assist requires CPU-accessible frames for this stream.");
-    static inline const QString kEvaluationFailed = QStringLiteral("Focus assist failed to evaluate this frame.");
+    static inline const QString kEvaluationFailed =
+        QStringLiteral("Focus assist failed to evaluate this frame.");
 
     // clock: measures the interval; null means the system clock.
     MainPreviewFocusFrameSink(std::shared_ptr<SharpgaugePluginService> service,

@@ -6,21 +6,26 @@ namespace {
 
 SharpgaugeAlgorithm pluginAlgorithm(FocusAlgorithm algorithm) {
     switch (algorithm) {
-        case FocusAlgorithm::tenengrad: return SharpgaugeAlgorithm::tenengrad;
-        case FocusAlgorithm::brenner: return SharpgaugeAlgorithm::brenner;
-        case FocusAlgorithm::laplacian: return SharpgaugeAlgorithm::laplacian;
+        case FocusAlgorithm::tenengrad:
+            return SharpgaugeAlgorithm::tenengrad;
+        case FocusAlgorithm::brenner:
+            return SharpgaugeAlgorithm::brenner;
+        case FocusAlgorithm::laplacian:
+            return SharpgaugeAlgorithm::laplacian;
     }
     return SharpgaugeAlgorithm::tenengrad;
 }
 
 }  // namespace
 
-SharpgaugeRawEvaluation SharpgaugePluginService::evaluatePointer(FocusAlgorithm algorithm, const std::uint8_t* frame,
-                                                                 int size, int width, int height, int pixelFormat,
+SharpgaugeRawEvaluation SharpgaugePluginService::evaluatePointer(FocusAlgorithm algorithm,
+                                                                 const std::uint8_t* frame, int size,
+                                                                 int width, int height, int pixelFormat,
                                                                  FocusRoiMode roiMode) {
     const FocusRoiRect roi = FocusRoiRect::forMode(roiMode);
-    const SharpgaugeEvaluation result = plugin_.evaluateFrame(pluginAlgorithm(algorithm), frame, size, width, height,
-                                                              pixelFormat, SharpgaugeRoi{roi.x, roi.y, roi.width, roi.height});
+    const SharpgaugeEvaluation result =
+        plugin_.evaluateFrame(pluginAlgorithm(algorithm), frame, size, width, height, pixelFormat,
+                              SharpgaugeRoi{roi.x, roi.y, roi.width, roi.height});
     return {result.score, result.elapsed};
 }
 

@@ -20,8 +20,8 @@ public:
 
     // Runs on the calling thread while the caller keeps the buffer. Throws SharpgaugePluginException
     // for the plug-in's failure codes.
-    SharpgaugeRawEvaluation evaluatePointer(FocusAlgorithm algorithm, const std::uint8_t* frame, int size, int width,
-                                            int height, int pixelFormat, FocusRoiMode roiMode);
+    SharpgaugeRawEvaluation evaluatePointer(FocusAlgorithm algorithm, const std::uint8_t* frame, int size,
+                                            int width, int height, int pixelFormat, FocusRoiMode roiMode);
 
 private:
     SharpgaugePlugin plugin_;

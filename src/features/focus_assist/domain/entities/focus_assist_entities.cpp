@@ -4,18 +4,24 @@ namespace zv {
 
 QString label(FocusAlgorithm algorithm) {
     switch (algorithm) {
-        case FocusAlgorithm::tenengrad: return QStringLiteral("Tenengrad");
-        case FocusAlgorithm::brenner: return QStringLiteral("Brenner");
-        case FocusAlgorithm::laplacian: return QStringLiteral("Laplacian");
+        case FocusAlgorithm::tenengrad:
+            return QStringLiteral("Tenengrad");
+        case FocusAlgorithm::brenner:
+            return QStringLiteral("Brenner");
+        case FocusAlgorithm::laplacian:
+            return QStringLiteral("Laplacian");
     }
     return {};
 }
 
 QString shortLabel(FocusAlgorithm algorithm) {
     switch (algorithm) {
-        case FocusAlgorithm::tenengrad: return QStringLiteral("TEN");
-        case FocusAlgorithm::brenner: return QStringLiteral("BRN");
-        case FocusAlgorithm::laplacian: return QStringLiteral("LAP");
+        case FocusAlgorithm::tenengrad:
+            return QStringLiteral("TEN");
+        case FocusAlgorithm::brenner:
+            return QStringLiteral("BRN");
+        case FocusAlgorithm::laplacian:
+            return QStringLiteral("LAP");
     }
     return {};
 }

@@ -11,8 +11,8 @@ namespace zv {
 
 // In this order; each maps to the plug-in's algorithm of the same position.
 enum class FocusAlgorithm { tenengrad, brenner, laplacian };
-inline constexpr std::array<FocusAlgorithm, 3> kAllFocusAlgorithms{FocusAlgorithm::tenengrad, FocusAlgorithm::brenner,
-                                                                   FocusAlgorithm::laplacian};
+inline constexpr std::array<FocusAlgorithm, 3> kAllFocusAlgorithms{
+    FocusAlgorithm::tenengrad, FocusAlgorithm::brenner, FocusAlgorithm::laplacian};
 // "Tenengrad", "Brenner", "Laplacian"
 QString label(FocusAlgorithm algorithm);
 // "TEN", "BRN", "LAP"

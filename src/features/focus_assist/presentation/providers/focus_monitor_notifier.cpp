@@ -36,8 +36,8 @@ void FocusMonitorNotifier::setRoiMode(FocusRoiMode mode) {
     setState(std::move(next));
 }
 
-void FocusMonitorNotifier::recordRawEvaluation(FocusAlgorithm algorithm, FocusRoiMode roiMode, double rawScore,
-                                               std::chrono::microseconds computeTime) {
+void FocusMonitorNotifier::recordRawEvaluation(FocusAlgorithm algorithm, FocusRoiMode roiMode,
+                                               double rawScore, std::chrono::microseconds computeTime) {
     const FocusMonitorState& current = state();
     if (!current.enabled || algorithm != current.algorithm || roiMode != current.roiMode) return;
     const std::optional<FocusMetricResult>& previous = current.latestResult;
@@ -55,7 +55,8 @@ void FocusMonitorNotifier::recordRawEvaluation(FocusAlgorithm algorithm, FocusRo
         }
     }
     FocusMonitorState next = current;
-    next.latestResult = FocusMetricResult{algorithm, roiMode, rawScore, percent, peak, trend, computeTime, clock_->now()};
+    next.latestResult =
+        FocusMetricResult{algorithm, roiMode, rawScore, percent, peak, trend, computeTime, clock_->now()};
     next.errorMessage.reset();
     setState(std::move(next));
 }

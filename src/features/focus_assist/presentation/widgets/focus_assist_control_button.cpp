@@ -16,7 +16,8 @@
 
 namespace zv {
 
-FocusAssistPopoverLayer::FocusAssistPopoverLayer(ProviderContainer& container, QWidget* window) : QWidget(window) {
+FocusAssistPopoverLayer::FocusAssistPopoverLayer(ProviderContainer& container, QWidget* window)
+    : QWidget(window) {
     setObjectName(QStringLiteral("focus-assist-popover-layer"));
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(window->rect());

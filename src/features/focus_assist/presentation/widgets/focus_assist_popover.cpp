@@ -60,7 +60,10 @@ QWidget* optionGroup(const QString& title, FocusSegmentedControl* control) {
 
 FocusSegmentedControl::FocusSegmentedControl(QStringList labels, std::function<void(int)> onSelected,
                                              QWidget* parent)
-    : QWidget(parent), labels_(std::move(labels)), onSelected_(std::move(onSelected)), accent_(0xF5, 0x63, 0x23) {
+    : QWidget(parent),
+      labels_(std::move(labels)),
+      onSelected_(std::move(onSelected)),
+      accent_(0xF5, 0x63, 0x23) {
     setFixedHeight(36);
     setMinimumWidth(120);
     for (const QString& label : labels_) segmentButtons_.push_back(new FocusSegmentAccessible(label, this));
@@ -108,13 +111,15 @@ void FocusSegmentedControl::paintEvent(QPaintEvent*) {
         if (i == selected_) p.fillRect(r, accent_);
         if (i > 0) p.fillRect(QRectF(r.left() - 1, 0, 1, height()), QColor(255, 255, 255, 70));
         QFont shrunk = font;
-        while (QFontMetricsF(shrunk).horizontalAdvance(labels_[i]) > r.width() - 8 && shrunk.pixelSize() > 8) {
+        while (QFontMetricsF(shrunk).horizontalAdvance(labels_[i]) > r.width() - 8 &&
+               shrunk.pixelSize() > 8) {
             shrunk.setPixelSize(shrunk.pixelSize() - 1);
         }
         p.setFont(shrunk);
         p.setOpacity(i == selected_ ? 1.0 : 0.82);
         p.setPen(Qt::white);
-        p.drawText(r, Qt::AlignCenter, QFontMetricsF(shrunk).elidedText(labels_[i], Qt::ElideRight, r.width() - 4));
+        p.drawText(r, Qt::AlignCenter,
+                   QFontMetricsF(shrunk).elidedText(labels_[i], Qt::ElideRight, r.width() - 4));
         p.setOpacity(1.0);
     }
     p.setClipping(false);
@@ -143,8 +148,8 @@ FocusAssistPopover::FocusAssistPopover(ProviderContainer& container, QWidget* pa
     title->setFont(popoverFont(15, 700));
     title->setStyleSheet(QStringLiteral("color: white;"));
     header->addWidget(title, 1);
-    switch_ = new SwitchButton(SwitchButtonConfig{}, [m = monitor_.get()](bool on) { m->setEnabled(on); }, QString(),
-                               QString());
+    switch_ = new SwitchButton(
+        SwitchButtonConfig{}, [m = monitor_.get()](bool on) { m->setEnabled(on); }, QString(), QString());
     switch_->setObjectName(QStringLiteral("focus-assist-switch"));
     switch_->setAccessibleName(QStringLiteral("Enable focus assist"));
     switch_->setFixedWidth(96);

@@ -39,7 +39,8 @@ void paintTrend(QPainter& p, const QRectF& r, FocusMetricTrend trend, const QCol
     p.save();
     p.setPen(QPen(colour, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    const double l = r.left() + 1.5, rr = r.right() - 1.5, t = r.top() + 3, b = r.bottom() - 3, m = r.center().y();
+    const double l = r.left() + 1.5, rr = r.right() - 1.5, t = r.top() + 3, b = r.bottom() - 3,
+                 m = r.center().y();
     QPainterPath path;
     switch (trend) {
         case FocusMetricTrend::rising:
@@ -65,7 +66,9 @@ void paintTrend(QPainter& p, const QRectF& r, FocusMetricTrend trend, const QCol
             p.drawLine(QPointF(rr, m), QPointF(rr - 4, m - 3.5));
             p.drawLine(QPointF(rr, m), QPointF(rr - 4, m + 3.5));
             break;
-        case FocusMetricTrend::unknown: p.drawLine(QPointF(r.center().x() - 4, m), QPointF(r.center().x() + 4, m)); break;
+        case FocusMetricTrend::unknown:
+            p.drawLine(QPointF(r.center().x() - 4, m), QPointF(r.center().x() + 4, m));
+            break;
     }
     p.restore();
 }
@@ -124,12 +127,13 @@ FocusMetricPanelContent FocusMetricOverlay::panelContent() const {
 double FocusMetricOverlay::panelHeight(const FocusMetricPanelContent& content) const {
     const double small = QFontMetricsF(focusFont(11, 400)).height();
     switch (content.kind) {
-        case FocusMetricPanelContent::Kind::error: return 2 * kPanelPadV + small + 4 + 2 * small;
+        case FocusMetricPanelContent::Kind::error:
+            return 2 * kPanelPadV + small + 4 + 2 * small;
         case FocusMetricPanelContent::Kind::measuring:
             return 2 * kPanelPadV + QFontMetricsF(focusFont(11, 700)).height();
         case FocusMetricPanelContent::Kind::result:
-            return 2 * kPanelPadV + std::max(small, kTrendIconSize) + 4 + QFontMetricsF(focusFont(24, 800)).height() +
-                   4 + 2 * small;
+            return 2 * kPanelPadV + std::max(small, kTrendIconSize) + 4 +
+                   QFontMetricsF(focusFont(24, 800)).height() + 4 + 2 * small;
     }
     return 0;
 }
@@ -187,7 +191,8 @@ void FocusMetricOverlay::paintPanel(QPainter& p, const QRectF& box, const FocusM
             p.drawText(QRectF(inner.left(), y, inner.width(), smallH), Qt::AlignLeft | Qt::AlignVCenter,
                        fm.elidedText(first, Qt::ElideRight, inner.width()));
             if (!rest.isEmpty()) {
-                p.drawText(QRectF(inner.left(), y + smallH, inner.width(), smallH), Qt::AlignLeft | Qt::AlignVCenter,
+                p.drawText(QRectF(inner.left(), y + smallH, inner.width(), smallH),
+                           Qt::AlignLeft | Qt::AlignVCenter,
                            fm.elidedText(rest, Qt::ElideRight, inner.width()));
             }
             break;
@@ -203,8 +208,9 @@ void FocusMetricOverlay::paintPanel(QPainter& p, const QRectF& box, const FocusM
             p.setPen(kFocusGreyBlue);
             p.drawText(QRectF(inner.left(), y, inner.width(), rowH), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("FOCUS"));
-            paintTrend(p, QRectF(inner.right() - kTrendIconSize, y + (rowH - kTrendIconSize) / 2, kTrendIconSize,
-                                 kTrendIconSize),
+            paintTrend(p,
+                       QRectF(inner.right() - kTrendIconSize, y + (rowH - kTrendIconSize) / 2, kTrendIconSize,
+                              kTrendIconSize),
                        c.trend, c.accent);
             y += rowH + 4;
             QFont big = focusFont(24, 800);
@@ -215,7 +221,8 @@ void FocusMetricOverlay::paintPanel(QPainter& p, const QRectF& box, const FocusM
             }
             p.setFont(big);
             p.setPen(c.accent);
-            p.drawText(QRectF(inner.left(), y, inner.width(), bigH), Qt::AlignLeft | Qt::AlignVCenter, c.headline);
+            p.drawText(QRectF(inner.left(), y, inner.width(), bigH), Qt::AlignLeft | Qt::AlignVCenter,
+                       c.headline);
             y += bigH + 4;
             const QFontMetricsF fm(small);
             p.setFont(small);

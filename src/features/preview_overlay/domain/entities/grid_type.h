@@ -9,8 +9,8 @@ namespace zv {
 // In this order; the member name is what the preference store keeps.
 enum class GridType { off, ruleOfThirds, goldenRatio, crosshairs, square };
 
-inline constexpr std::array<GridType, 5> kAllGridTypes{GridType::off, GridType::ruleOfThirds, GridType::goldenRatio,
-                                                       GridType::crosshairs, GridType::square};
+inline constexpr std::array<GridType, 5> kAllGridTypes{
+    GridType::off, GridType::ruleOfThirds, GridType::goldenRatio, GridType::crosshairs, GridType::square};
 
 // "off", "ruleOfThirds", ...
 QString memberName(GridType type);

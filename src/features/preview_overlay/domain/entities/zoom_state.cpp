@@ -22,7 +22,8 @@ QPointF ArcGeometry::markerPosition(double t) {
 }
 
 double ArcGeometry::positionForScale(double scale) {
-    return std::clamp((scale - ZoomState::kMinScale) / (ZoomState::kMaxScale - ZoomState::kMinScale), 0.0, 1.0);
+    return std::clamp((scale - ZoomState::kMinScale) / (ZoomState::kMaxScale - ZoomState::kMinScale), 0.0,
+                      1.0);
 }
 
 double ArcGeometry::dotPosition(int index) { return static_cast<double>(index) / (kDotCount - 1); }

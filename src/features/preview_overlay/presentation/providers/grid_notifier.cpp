@@ -25,7 +25,8 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 GridNotifier::GridNotifier(std::shared_ptr<EventBus> bus, StoreSource store)
     : StateNotifier(GridState{}), bus_(std::move(bus)), storeSource_(std::move(store)) {
     // Queued on this object: a notifier gone before the loop turns never loads.
-    QMetaObject::invokeMethod(this, [this] { load(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
 }
 
 void GridNotifier::load() {
@@ -48,7 +49,8 @@ void GridNotifier::save(const GridState& state) {
     try {
         const bool wroteEnabled = store_->setBool(QString::fromLatin1(kEnabledKey), state.isEnabled);
         const bool wroteType = store_->setString(QString::fromLatin1(kTypeKey), memberName(state.gridType));
-        if (!wroteEnabled || !wroteType) throw StateError(QStringLiteral("the preference store refused the write"));
+        if (!wroteEnabled || !wroteType)
+            throw StateError(QStringLiteral("the preference store refused the write"));
         devLogInfo(QStringLiteral("Grid preferences saved: enabled=") + boolText(state.isEnabled) +
                        QStringLiteral(", type=") + memberName(state.gridType),
                    kGridLogTag);

@@ -1,7 +1,6 @@
 #include "features/preview_overlay/presentation/providers/zoom_notifier.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/di/core_providers.h"
 #include "core/events/event_bus.h"
@@ -15,7 +14,8 @@ namespace {
 const QString kZoomLogTag = QStringLiteral("ZoomProvider");
 }
 
-ZoomNotifier::ZoomNotifier(std::shared_ptr<EventBus> bus) : StateNotifier(ZoomState{}), bus_(std::move(bus)) {}
+ZoomNotifier::ZoomNotifier(std::shared_ptr<EventBus> bus)
+    : StateNotifier(ZoomState{}), bus_(std::move(bus)) {}
 
 void ZoomNotifier::setEnabled(bool enabled) {
     if (state().isEnabled == enabled) return;
@@ -34,15 +34,14 @@ void ZoomNotifier::setEnabled(bool enabled) {
 }
 
 void ZoomNotifier::setScale(double scale) {
-    if (std::isnan(scale)) return;
     const double clamped = std::clamp(scale, ZoomState::kMinScale, ZoomState::kMaxScale);
     if (clamped == state().scale) return;
     ZoomState next = state();
     next.scale = clamped;
     setState(next);
-    devLogInfo(QStringLiteral("Zoom scale updated: ") + QString::number(state().zoomPercentage()) +
-                   QLatin1Char('%'),
-               kZoomLogTag);
+    devLogInfo(
+        QStringLiteral("Zoom scale updated: ") + QString::number(state().zoomPercentage()) + QLatin1Char('%'),
+        kZoomLogTag);
 }
 
 void ZoomNotifier::setPanOffset(QPointF offset) {

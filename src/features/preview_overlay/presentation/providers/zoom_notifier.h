@@ -40,6 +40,7 @@ std::shared_ptr<ZoomNotifier> createZoomNotifier(ProviderContainer& c);
 inline const Provider<ZoomNotifier> zoomProvider{createZoomNotifier, "zoomProvider"};
 
 inline const Provider<ZoomIndicatorHoverNotifier> zoomIndicatorHoverProvider{
-    [](ProviderContainer&) { return std::make_shared<ZoomIndicatorHoverNotifier>(); }, "zoomIndicatorHoverProvider"};
+    [](ProviderContainer&) { return std::make_shared<ZoomIndicatorHoverNotifier>(); },
+    "zoomIndicatorHoverProvider"};
 
 }  // namespace zv

@@ -12,17 +12,19 @@ constexpr double kGoldenDivisor = 2.618;  // 1 + 1.618
 
 std::vector<QLineF> GridOverlayPainter::lines(double w, double h) const {
     switch (gridType_) {
-        case GridType::off: return {};
+        case GridType::off:
+            return {};
         case GridType::ruleOfThirds:
-            return {QLineF(w / 3, 0, w / 3, h), QLineF(2 * w / 3, 0, 2 * w / 3, h), QLineF(0, h / 3, w, h / 3),
-                    QLineF(0, 2 * h / 3, w, 2 * h / 3)};
+            return {QLineF(w / 3, 0, w / 3, h), QLineF(2 * w / 3, 0, 2 * w / 3, h),
+                    QLineF(0, h / 3, w, h / 3), QLineF(0, 2 * h / 3, w, 2 * h / 3)};
         case GridType::goldenRatio: {
             const double x1 = w / kGoldenDivisor;
             const double y1 = h / kGoldenDivisor;
             return {QLineF(x1, 0, x1, h), QLineF(w - x1, 0, w - x1, h), QLineF(0, y1, w, y1),
                     QLineF(0, h - y1, w, h - y1)};
         }
-        case GridType::crosshairs: return {QLineF(w / 2, 0, w / 2, h), QLineF(0, h / 2, w, h / 2)};
+        case GridType::crosshairs:
+            return {QLineF(w / 2, 0, w / 2, h), QLineF(0, h / 2, w, h / 2)};
         case GridType::square: {
             // A square of side h, centred horizontally; on a portrait picture it reaches past both sides.
             const double left = (w - h) / 2;

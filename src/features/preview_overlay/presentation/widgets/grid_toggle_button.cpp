@@ -17,7 +17,8 @@ GridToggleButton::GridToggleButton(ProviderContainer& container, QWidget* parent
     setObjectName(QStringLiteral("GridToggleButton"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    button_ = ButtonFactory::createSvgToggleButton(false, QStringLiteral("grid"), {}, QStringLiteral("grid_selected"));
+    button_ = ButtonFactory::createSvgToggleButton(false, QStringLiteral("grid"), {},
+                                                   QStringLiteral("grid_selected"));
     button_->setObjectName(QStringLiteral("grid-toggle"));
     button_->setAccessibleName(QStringLiteral("Grid"));
     layout->addWidget(button_);

@@ -18,7 +18,8 @@ constexpr int kGridOptionPadding = 4;
 constexpr int kGridTooltipWaitMs = 200;
 }  // namespace
 
-GridTypeOptionButton::GridTypeOptionButton(GridType type, QWidget* parent) : QAbstractButton(parent), type_(type) {
+GridTypeOptionButton::GridTypeOptionButton(GridType type, QWidget* parent)
+    : QAbstractButton(parent), type_(type) {
     setObjectName(QStringLiteral("grid-type-") + memberName(type));
     setAccessibleName(displayLabel(type));
     ButtonStyles::applyButtonMouseCursor(this, false);
@@ -86,7 +87,8 @@ void GridTypeSelector::refresh() {
     } else {
         setFixedSize(0, 0);
     }
-    for (GridTypeOptionButton* button : buttons_) button->setCurrent(button->gridType() == state.gridType, border_);
+    for (GridTypeOptionButton* button : buttons_)
+        button->setCurrent(button->gridType() == state.gridType, border_);
     update();
 }
 

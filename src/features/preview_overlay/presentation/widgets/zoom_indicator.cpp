@@ -51,16 +51,19 @@ void ZoomIndicator::setIndicatorVisible(bool visible) {
 bool ZoomIndicator::isShowing() const { return visible_ && zoom_->state().isEnabled; }
 
 QRectF ZoomIndicator::barRect() const {
-    return {(width() - ArcGeometry::kWidth) / 2, height() - kBottomGap - ArcGeometry::kHeight, ArcGeometry::kWidth,
-            ArcGeometry::kHeight};
+    return {(width() - ArcGeometry::kWidth) / 2, height() - kBottomGap - ArcGeometry::kHeight,
+            ArcGeometry::kWidth, ArcGeometry::kHeight};
 }
 
 QRectF ZoomIndicator::markerRect() const {
     const double t = ArcGeometry::positionForScale(zoom_->state().scale);
-    return {ArcGeometry::markerPosition(t), QSizeF(ArcGeometry::kMarkerDiameter, ArcGeometry::kMarkerDiameter)};
+    return {ArcGeometry::markerPosition(t),
+            QSizeF(ArcGeometry::kMarkerDiameter, ArcGeometry::kMarkerDiameter)};
 }
 
-QColor ZoomIndicator::markerColor() const { return isZoomAtLimit(zoom_->state().scale) ? kZoomLimitRed : accent_; }
+QColor ZoomIndicator::markerColor() const {
+    return isZoomAtLimit(zoom_->state().scale) ? kZoomLimitRed : accent_;
+}
 
 QString ZoomIndicator::markerText() const { return zoomMarkerText(zoom_->state().scale); }
 
@@ -139,7 +142,8 @@ QRectF FocusIndicator::frameRect() const {
     const ZoomState& state = zoom_->state();
     const auto geometry = focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset);
     const QSizeF size = geometry->size;
-    return {width() - kEdgeGap - size.width(), height() - kEdgeGap - size.height(), size.width(), size.height()};
+    return {width() - kEdgeGap - size.width(), height() - kEdgeGap - size.height(), size.width(),
+            size.height()};
 }
 
 QRectF FocusIndicator::visibleRect() const {

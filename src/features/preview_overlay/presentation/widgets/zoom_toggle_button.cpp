@@ -22,8 +22,8 @@ ZoomToggleButton::ZoomToggleButton(ProviderContainer& container, QWidget* parent
     options.onHovered = [zoom = zoom_.get(), hover = hover_.get()](bool hovered) {
         if (zoom->state().isEnabled) hover->setHovered(hovered);
     };
-    button_ = ButtonFactory::createSvgToggleButton(false, QStringLiteral("zoom"), {}, QStringLiteral("zoom_selected"),
-                                                   options);
+    button_ = ButtonFactory::createSvgToggleButton(false, QStringLiteral("zoom"), {},
+                                                   QStringLiteral("zoom_selected"), options);
     button_->setObjectName(QStringLiteral("zoom-toggle"));
     button_->setAccessibleName(QStringLiteral("Zoom"));
     layout->addWidget(button_);
