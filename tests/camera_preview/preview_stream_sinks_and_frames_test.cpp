@@ -7,6 +7,8 @@
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
 #include "features/camera_preview/presentation/widgets/fps_display.h"
+#include "features/focus_assist/data/services/main_preview_focus_frame_sink.h"
+#include "features/focus_assist/di/focus_assist_providers.h"
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
@@ -187,8 +189,10 @@ TEST_F(PreviewSinkWiringTest, RatesAndFatalErrorsReachTheNotifierUnderTheDeviceP
 TEST_F(PreviewSinkWiringTest, SoftwareFramesAreStoredUnderTheDevicePathAndForgottenOnStop) {
     service->softwareRendering = true;
     EXPECT_TRUE(isSucceeded(await(preview().startStreaming())));
-    const auto software = std::dynamic_pointer_cast<SoftwareRenderFrameSink>(sink(1));
-    ASSERT_TRUE(software) << "no focus, snapshot or recording sink exists yet";
+    // The focus sink borrows the frame before the sink that consumes it.
+    EXPECT_EQ(sink(1), container.readShared(mainPreviewFocusFrameSinkProvider));
+    const auto software = std::dynamic_pointer_cast<SoftwareRenderFrameSink>(sink(2));
+    ASSERT_TRUE(software) << "no snapshot or recording sink exists yet";
 
     QByteArray pixels(64 * 48 * 2, '\x5a');
     bool released = false;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "camera_scenes.h"
+#include "overlay_scenes.h"
 #include "property_controls_scene.h"
 
 namespace zv::tour {
@@ -188,7 +189,8 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
     };
-    static const QList<Scene> withCameras = all + cameraScenes() + QList<Scene>{propertyControlsScene()};
+    static const QList<Scene> withCameras =
+        all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes();
     return withCameras;
 }
 

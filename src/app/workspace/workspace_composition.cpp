@@ -9,11 +9,13 @@
 #include "app/providers/developer_mode_provider.h"
 #include "app/providers/feature_user_event_log_bridges.h"
 #include "app/services/unhandled_failure_reporter.h"
+#include "app/workspace/preview_overlay_composition.h"
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
+#include "features/camera_preview/di/providers/camera_preview_controls_developer_mode_provider.h"
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
@@ -94,6 +96,8 @@ void composeWorkspace(ProviderContainer& container) {
     followDeveloperMode(container, firmwareDeveloperModeProvider);          // beta versions counted
     followDeveloperMode(container, gmslMarginDeveloperModeProvider);        // demonstration cameras, simulated runs
     followDeveloperMode(container, cameraInformationDeveloperModeProvider);  // the bootdata dialog offered
+    followDeveloperMode(container, cameraPreviewControlsDeveloperModeProvider);  // focus assist and zoom offered
+    composePreviewOverlays(container);
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {
         auto type = c.readShared(currentCrossFeatureCameraTypeProvider);

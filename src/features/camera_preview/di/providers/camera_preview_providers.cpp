@@ -13,6 +13,8 @@
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_target_provider.h"
+#include "features/focus_assist/data/services/main_preview_focus_frame_sink.h"
+#include "features/focus_assist/di/focus_assist_providers.h"
 #include "features/local_camera/di/providers/main_preview_stream_providers.h"
 #include "features/video_texture/di/video_texture_providers.h"
 
@@ -26,9 +28,10 @@ QCoro::Task<> previewProvidersNothingToWait() { co_return; }
 
 std::shared_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamSinkFactory(
     ProviderContainer& c) {
-    // No snapshot, recording or focus sink exists yet: the list leaves them out.
+    // No snapshot or recording sink exists yet: the list leaves them out.
     return std::make_shared<MainPreviewLocalStreamSinkFactory>(
-        nullptr, nullptr, c.readShared(videoFrameOutputProvider), nullptr);
+        nullptr, nullptr, c.readShared(videoFrameOutputProvider),
+        c.readShared(mainPreviewFocusFrameSinkProvider));
 }
 
 std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordinator(ProviderContainer& c) {

@@ -18,6 +18,8 @@
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_feedback_listener.h"
 #include "features/camera_preview/presentation/widgets/fps_display.h"
+#include "features/camera_preview/presentation/widgets/preview_picture_overlays.h"
+#include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/video_texture/di/video_texture_providers.h"
@@ -58,6 +60,7 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     texture_ = new TextureView(container.read(pluginHostProvider).textures());
     texture_->setObjectName(QStringLiteral("camera-preview-texture"));
     picture_->addWidget(texture_);
+    new PreviewPictureOverlays(container, pictureArea);
     column->addWidget(pictureArea, 1);
 
     auto* row = new QHBoxLayout;
@@ -73,6 +76,7 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     // Left of the error text: the workspace's bottom-right corner holds the collapsed panels' tabs.
     fps_ = new FpsDisplay(container);
     row->addWidget(fps_);
+    row->addWidget(new SettingsPreviewControls(container));
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("camera-preview-error"));
     error_->setTextFormat(Qt::PlainText);
@@ -80,6 +84,7 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     error_->setStyleSheet(QStringLiteral("color: #ff6e62;"));
     row->addWidget(error_, 1);
     column->addLayout(row);
+    column->addWidget(new SettingsPreviewFooter(container));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
