@@ -22,7 +22,8 @@ FirmwareArtifact artifactOf(const QString& v) {
 }
 
 // A ready USB row at 1.0 / 5.0 with targets 2.0 / 6.0 and both artifacts.
-MultiFirmwareCameraRow readyRow(const QString& path, ZnCameraInterfaceType type = ZnCameraInterfaceType::usb) {
+MultiFirmwareCameraRow readyRow(const QString& path,
+                                ZnCameraInterfaceType type = ZnCameraInterfaceType::usb) {
     MultiFirmwareCameraRow row = MultiFirmwareCameraRow::preparing(QStringLiteral("HZC-AR0234-C"), path, 0);
     row.interfaceType = type;
     row.prepareStatus = MultiFirmwarePrepareStatus::ready;
@@ -38,8 +39,9 @@ MultiFirmwareCameraRow readyRow(const QString& path, ZnCameraInterfaceType type 
 QStringList describe(const QList<MultiFirmwareUpdateTask>& tasks) {
     QStringList out;
     for (const auto& t : tasks) {
-        out << t.devicePath + QLatin1Char(':') + firmwareKindWire(t.kind) + QLatin1Char(':') + t.currentVersion +
-                   QStringLiteral("->") + t.target.version + QStringLiteral(" uvc=") + t.currentUvcVersion;
+        out << t.devicePath + QLatin1Char(':') + firmwareKindWire(t.kind) + QLatin1Char(':') +
+                   t.currentVersion + QStringLiteral("->") + t.target.version + QStringLiteral(" uvc=") +
+                   t.currentUvcVersion;
     }
     return out;
 }
@@ -58,11 +60,12 @@ TEST(MultiFirmwarePlannerRow, CopyKeepsWhatIsNotGivenAndClearFlagsWin) {
     EXPECT_EQ(copy.selectedUvcArtifact, row.selectedUvcArtifact);
     EXPECT_EQ(copy.uvcVersions, row.uvcVersions);
 
-    const MultiFirmwareCameraRow cleared = row.copyWith({.selectedUvcArtifact = artifactOf(QStringLiteral("9.9")),
-                                                         .errorMessage = QStringLiteral("new"),
-                                                         .clearSelectedUvcArtifact = true,
-                                                         .clearSelectedSensorArtifact = true,
-                                                         .clearErrorMessage = true});
+    const MultiFirmwareCameraRow cleared =
+        row.copyWith({.selectedUvcArtifact = artifactOf(QStringLiteral("9.9")),
+                      .errorMessage = QStringLiteral("new"),
+                      .clearSelectedUvcArtifact = true,
+                      .clearSelectedSensorArtifact = true,
+                      .clearErrorMessage = true});
     EXPECT_FALSE(cleared.selectedUvcArtifact);
     EXPECT_FALSE(cleared.selectedSensorArtifact);
     EXPECT_FALSE(cleared.errorMessage);
@@ -70,7 +73,8 @@ TEST(MultiFirmwarePlannerRow, CopyKeepsWhatIsNotGivenAndClearFlagsWin) {
 }
 
 TEST(MultiFirmwarePlannerRow, PreparingPlaceholderAndDerivedRules) {
-    const auto placeholder = MultiFirmwareCameraRow::preparing(QStringLiteral("Cam"), QStringLiteral("/dev/x"), 3);
+    const auto placeholder =
+        MultiFirmwareCameraRow::preparing(QStringLiteral("Cam"), QStringLiteral("/dev/x"), 3);
     EXPECT_EQ(placeholder.prepareStatus, MultiFirmwarePrepareStatus::preparing);
     EXPECT_EQ(placeholder.currentUvcVersion, QStringLiteral("N/A"));
     EXPECT_EQ(placeholder.currentSensorVersion, QStringLiteral("N/A"));
@@ -121,20 +125,36 @@ TEST(MultiFirmwarePlanner, TurnsSelectedReadyRowsIntoTasksAndErrors) {
     MultiFirmwareCameraRow noUvcTarget = readyRow(p);
     noUvcTarget.selectedUvcTarget.reset();
     const QList<Case> cases = {
-        {"both pending", readyRow(p), true,
-         {"/dev/video0:uvc:1.0->2.0 uvc=1.0", "/dev/video0:sensor:5.0->6.0 uvc=1.0"}, std::nullopt},
+        {"both pending",
+         readyRow(p),
+         true,
+         {"/dev/video0:uvc:1.0->2.0 uvc=1.0", "/dev/video0:sensor:5.0->6.0 uvc=1.0"},
+         std::nullopt},
         {"not selected", readyRow(p), false, {}, std::nullopt},
         {"uvc already at target", uvcDone, true, {"/dev/video0:sensor:5.0->6.0 uvc= 2.0 "}, std::nullopt},
-        {"unread version differs", unread, true,
-         {"/dev/video0:uvc:N/A->2.0 uvc=N/A", "/dev/video0:sensor:5.0->6.0 uvc=N/A"}, std::nullopt},
-        {"mipi has no uvc", readyRow(p, ZnCameraInterfaceType::mipiCsi2), true,
-         {"/dev/video0:sensor:5.0->6.0 uvc=1.0"}, std::nullopt},
+        {"unread version differs",
+         unread,
+         true,
+         {"/dev/video0:uvc:N/A->2.0 uvc=N/A", "/dev/video0:sensor:5.0->6.0 uvc=N/A"},
+         std::nullopt},
+        {"mipi has no uvc",
+         readyRow(p, ZnCameraInterfaceType::mipiCsi2),
+         true,
+         {"/dev/video0:sensor:5.0->6.0 uvc=1.0"},
+         std::nullopt},
         {"ethernet gives nothing", readyRow(p, ZnCameraInterfaceType::ethernet), true, {}, std::nullopt},
         {"unknown gives nothing", readyRow(p, ZnCameraInterfaceType::unknown), true, {}, std::nullopt},
         {"no uvc target", noUvcTarget, true, {"/dev/video0:sensor:5.0->6.0 uvc=1.0"}, std::nullopt},
-        {"uvc artifact missing", noUvcArtifact, true, {"/dev/video0:sensor:5.0->6.0 uvc=1.0"},
+        {"uvc artifact missing",
+         noUvcArtifact,
+         true,
+         {"/dev/video0:sensor:5.0->6.0 uvc=1.0"},
          QStringLiteral("Missing UVC firmware artifact.")},
-        {"both artifacts missing", noArtifacts, true, {}, QStringLiteral("Missing Sensor firmware artifact.")},
+        {"both artifacts missing",
+         noArtifacts,
+         true,
+         {},
+         QStringLiteral("Missing Sensor firmware artifact.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,8 +188,9 @@ TEST(MultiFirmwarePlanner, KeepsRowOrderAndErrorOrderAcrossCameras) {
     const MultiFirmwareCameraRow c = readyRow(QStringLiteral("/dev/c"), ZnCameraInterfaceType::mipiCsi2);
     const auto plan = MultiFirmwareUpdatePlanner().plan(
         {b, a, c}, {QStringLiteral("/dev/a"), QStringLiteral("/dev/b"), QStringLiteral("/dev/c")});
-    EXPECT_EQ(describe(plan.tasks), (QStringList{"/dev/b:uvc:1.0->2.0 uvc=1.0", "/dev/a:sensor:5.0->6.0 uvc=1.0",
-                                                 "/dev/c:sensor:5.0->6.0 uvc=1.0"}));
+    EXPECT_EQ(describe(plan.tasks),
+              (QStringList{"/dev/b:uvc:1.0->2.0 uvc=1.0", "/dev/a:sensor:5.0->6.0 uvc=1.0",
+                           "/dev/c:sensor:5.0->6.0 uvc=1.0"}));
     ASSERT_EQ(plan.errors.size(), 2);
     EXPECT_EQ(plan.errors[0].first, QStringLiteral("/dev/b"));
     EXPECT_EQ(plan.errors[1].first, QStringLiteral("/dev/a"));
@@ -186,7 +207,8 @@ TEST(MultiFirmwarePlannerScheduler, PutsUvcTasksFirstKeepingTheirOrder) {
     const QList<MultiFirmwareUpdateTask> in{task(FirmwareKind::sensor, "s1"), task(FirmwareKind::uvc, "u1"),
                                             task(FirmwareKind::sensor, "s2"), task(FirmwareKind::uvc, "u2")};
     QStringList order;
-    for (const auto& t : MultiFirmwareUpdateSchedulerPolicy().orderTasksForCamera(in)) order << t.target.version;
+    for (const auto& t : MultiFirmwareUpdateSchedulerPolicy().orderTasksForCamera(in))
+        order << t.target.version;
     EXPECT_EQ(order, (QStringList{"u1", "u2", "s1", "s2"}));
 }
 
@@ -220,7 +242,8 @@ TEST(MultiFirmwarePlannerInitialVersion, PicksTheHighestComparableVersion) {
 TEST(MultiFirmwarePlannerDeveloperFakes, FillUpToEightDevicesSkippingListedPaths) {
     QList<QuorbelDiscoveredDevice> real;
     for (int i = 0; i < 3; ++i) {
-        real << QuorbelDiscoveredDevice::fromDiscoveryText(i, QStringLiteral("Cam (/dev/video%1)").arg(i * 2));
+        real << QuorbelDiscoveredDevice::fromDiscoveryText(i,
+                                                           QStringLiteral("Cam (/dev/video%1)").arg(i * 2));
     }
     const auto filled = MultiFirmwareDeveloperFakes::fillDeviceList(real);
     ASSERT_EQ(filled.size(), 8);
@@ -228,7 +251,8 @@ TEST(MultiFirmwarePlannerDeveloperFakes, FillUpToEightDevicesSkippingListedPaths
         const auto& d = filled[3 + n];
         EXPECT_EQ(d.devicePath, QStringLiteral("developer://multi-firmware/fake-%1").arg(n));
         EXPECT_EQ(d.index, n);
-        EXPECT_EQ(d.name, MultiFirmwareDeveloperFakes::camera(n).name + QStringLiteral(" (") + d.devicePath + ")");
+        EXPECT_EQ(d.name,
+                  MultiFirmwareDeveloperFakes::camera(n).name + QStringLiteral(" (") + d.devicePath + ")");
         EXPECT_EQ(d.rawName, d.name);
     }
 
@@ -236,10 +260,12 @@ TEST(MultiFirmwarePlannerDeveloperFakes, FillUpToEightDevicesSkippingListedPaths
     withFake << QuorbelDiscoveredDevice{0, QString(), QString(), MultiFirmwareDeveloperFakes::devicePath(0)};
     const auto refilled = MultiFirmwareDeveloperFakes::fillDeviceList(withFake);
     ASSERT_EQ(refilled.size(), 8);
-    EXPECT_EQ(refilled.last().devicePath, MultiFirmwareDeveloperFakes::devicePath(4)) << "fake 0 was already there";
+    EXPECT_EQ(refilled.last().devicePath, MultiFirmwareDeveloperFakes::devicePath(4))
+        << "fake 0 was already there";
 
     QList<QuorbelDiscoveredDevice> eight;
-    for (int i = 0; i < 8; ++i) eight << QuorbelDiscoveredDevice::fromDiscoveryText(i, QStringLiteral("C (/dev/v%1)").arg(i));
+    for (int i = 0; i < 8; ++i)
+        eight << QuorbelDiscoveredDevice::fromDiscoveryText(i, QStringLiteral("C (/dev/v%1)").arg(i));
     EXPECT_EQ(MultiFirmwareDeveloperFakes::fillDeviceList(eight), eight);
 }
 
@@ -250,8 +276,9 @@ TEST(MultiFirmwarePlannerDeveloperFakes, FakeRowOffersBetaThenStableAndPicksStab
     EXPECT_EQ(usb.interfaceType, ZnCameraInterfaceType::usb);
     EXPECT_EQ(usb.currentUvcVersion, QStringLiteral("26.02.00.00"));
     EXPECT_EQ(usb.currentSensorVersion, QStringLiteral("25.02.00.00"));
-    EXPECT_EQ(usb.uvcVersions, (QList<FirmwareVersion>{version(QStringLiteral("26.03.00.00"), FirmwareChannel::beta),
-                                                       version(QStringLiteral("26.04.00.00"))}));
+    EXPECT_EQ(usb.uvcVersions,
+              (QList<FirmwareVersion>{version(QStringLiteral("26.03.00.00"), FirmwareChannel::beta),
+                                      version(QStringLiteral("26.04.00.00"))}));
     EXPECT_EQ(usb.selectedUvcTarget, version(QStringLiteral("26.04.00.00")));
     ASSERT_TRUE(usb.selectedUvcArtifact);
     EXPECT_EQ(usb.selectedUvcArtifact->artifactName, QStringLiteral("developer-uvc-26.04.00.00.img"));

@@ -80,16 +80,18 @@ TEST_F(MultiFirmwarePreparation, PreparingAPathAgainClosesTheOldHandleFirst) {
     const auto second = await(preparer.prepare(device(0)));
     const int a = first.session.handle.value;
     const int b = second.session.handle.value;
-    EXPECT_EQ(gateway->log, (QStringList{QStringLiteral("stop(%1)").arg(a), QStringLiteral("close(%1)").arg(a),
-                                         QStringLiteral("release(%1)").arg(a), QStringLiteral("init(0)=%1").arg(b),
-                                         QStringLiteral("open(%1)").arg(b)}));
+    EXPECT_EQ(gateway->log,
+              (QStringList{QStringLiteral("stop(%1)").arg(a), QStringLiteral("close(%1)").arg(a),
+                           QStringLiteral("release(%1)").arg(a), QStringLiteral("init(0)=%1").arg(b),
+                           QStringLiteral("open(%1)").arg(b)}));
     EXPECT_EQ(store->preparedRows().size(), 1);
 }
 
 TEST_F(MultiFirmwarePreparation, AFailedOpenLeavesNothingOpenAndNothingStored) {
     gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
     gateway->byIndex[0].openError = QStringLiteral("Failed to open camera (code: -4)");
-    EXPECT_EQ(failureOf(preparer.prepare(device(0))), QStringLiteral("Exception: Failed to open camera (code: -4)"));
+    EXPECT_EQ(failureOf(preparer.prepare(device(0))),
+              QStringLiteral("Exception: Failed to open camera (code: -4)"));
     EXPECT_EQ(gateway->log, (QStringList{"init(0)=10", "open(10)", "stop(10)", "close(10)", "release(10)"}));
     EXPECT_TRUE(store->preparedRows().isEmpty());
 }
@@ -105,8 +107,9 @@ TEST_F(MultiFirmwarePreparation, DemonstrationCamerasOpenNothingAndAreNeverClose
     EXPECT_EQ(fake.session.id, QStringLiteral("multi-fw-dev-fake-3"));
     EXPECT_EQ(fake.context.deviceName, QStringLiteral("KROA-AR0822-C"));
     EXPECT_EQ(fake.context.interfaceType, ZnCameraInterfaceType::mipiCsi2);
-    EXPECT_EQ(fake.context.formats,
-              (QList<LocalCameraFormatEntity>{LocalCameraFormatEntity{0, 0, 640, 480, 30, ZnImageFormat::mjpg}}));
+    EXPECT_EQ(
+        fake.context.formats,
+        (QList<LocalCameraFormatEntity>{LocalCameraFormatEntity{0, 0, 640, 480, 30, ZnImageFormat::mjpg}}));
     EXPECT_FALSE(fake.context.isUnknownBoot);
     EXPECT_EQ(gateway->entriesLike("init").size(), 2) << "the fake opened nothing";
 
@@ -140,7 +143,8 @@ TEST_F(MultiFirmwarePreparation, PreparingAgainFindsTheCameraByPathAndChecksItsN
     await(preparer.release(before));
 
     // Back, but last in the discovery order: index 0 now holds the other camera.
-    gateway->discovery = {QStringLiteral("HZB-AR0822-C (/dev/video6)"), QStringLiteral("HZC-AR0234-C (/dev/video0)")};
+    gateway->discovery = {QStringLiteral("HZB-AR0822-C (/dev/video6)"),
+                          QStringLiteral("HZC-AR0234-C (/dev/video0)")};
     gateway->byIndex = {{0, {QStringLiteral("HZB-AR0822-C")}}, {1, {QStringLiteral("HZC-AR0234-C")}}};
     gateway->log.clear();
     const auto again = await(preparer.prepareAgain(before));
@@ -173,9 +177,10 @@ TEST(MultiFirmwarePreparationGuard, AnswersOnlyForTheMainPreviewCameraAndBatchSe
 
     auto camera = std::make_shared<const UsbLocalCamera>(
         QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb,
-        QList<LocalCameraFormatEntity>{}, std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(), QString(), QString(),
-        QString(), QString());
-    LocalCameraDescriptor descriptor{QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), 0, QString()};
+        QList<LocalCameraFormatEntity>{}, std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(), QString(),
+        QString(), QString(), QString());
+    LocalCameraDescriptor descriptor{QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), 0,
+                                     QString()};
     mainStore->mainLocalSession.emplace(
         camera, LocalCameraSession{QStringLiteral("main-/dev/video0"), descriptor, ZnCameraInterfaceType::usb,
                                    ZnCameraHandle{7}, true});
@@ -203,13 +208,15 @@ class MultiFirmwarePreparationRow : public MultiFirmwarePreparation {
 protected:
     PrepareMultiFirmwareCameraUseCase useCase(int readTimeoutMs = 3000) {
         auto shared = std::shared_ptr<MultiFirmwareLocalCameraPreparer>(std::shared_ptr<void>(), &preparer);
-        return PrepareMultiFirmwareCameraUseCase(shared, repo, std::make_shared<const GetFirmwareVersionsUseCase>(repo),
-                                                 std::make_shared<const GetFirmwareVersionDetailUseCase>(repo),
-                                                 FirmwareCameraPolicy{}, readTimeoutMs);
+        return PrepareMultiFirmwareCameraUseCase(
+            shared, repo, std::make_shared<const GetFirmwareVersionsUseCase>(repo),
+            std::make_shared<const GetFirmwareVersionDetailUseCase>(repo), FirmwareCameraPolicy{},
+            readTimeoutMs);
     }
     static QStringList texts(const QList<FirmwareVersion>& versions) {
         QStringList out;
-        for (const auto& v : versions) out << v.version + (v.channel == FirmwareChannel::beta ? "(beta)" : "");
+        for (const auto& v : versions)
+            out << v.version + (v.channel == FirmwareChannel::beta ? "(beta)" : "");
         return out;
     }
     std::shared_ptr<MultiFwRepository> repo = std::make_shared<MultiFwRepository>();
@@ -250,7 +257,8 @@ TEST_F(MultiFirmwarePreparationRow, ReadsVersionsListsBetaFirstAndPicksTargetsWi
 
 TEST_F(MultiFirmwarePreparationRow, UnreadableThingsShowAsMissingWithoutFailingThePreparation) {
     gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
-    gateway->add(QStringLiteral("AP1302-AR0830-C"), QStringLiteral("/dev/video2"), QStringLiteral("MIPI_CSI2"));
+    gateway->add(QStringLiteral("AP1302-AR0830-C"), QStringLiteral("/dev/video2"),
+                 QStringLiteral("MIPI_CSI2"));
     gateway->add(QStringLiteral("NET-CAM"), QStringLiteral("/dev/video12"), QStringLiteral("ETHERNET"));
     repo->currentVersions = {{"/dev/video0/uvc", "hang"},
                              {"/dev/video0/sensor", "   "},
@@ -290,8 +298,9 @@ TEST_F(MultiFirmwarePreparationRow, DemonstrationCamerasGetTheirRowAndASessionOn
     EXPECT_TRUE(gateway->log.isEmpty());
     // A target picked later is looked up here too, without the catalogue.
     const auto context = store->get(fake.devicePath)->context;
-    const auto artifact = await(useCase().loadArtifact(
-        context, FirmwareKind::uvc, FirmwareVersion{"26.05.00.00", FirmwareChannel::beta, FirmwareMcuType::none}));
+    const auto artifact = await(
+        useCase().loadArtifact(context, FirmwareKind::uvc,
+                               FirmwareVersion{"26.05.00.00", FirmwareChannel::beta, FirmwareMcuType::none}));
     ASSERT_TRUE(artifact);
     EXPECT_EQ(artifact->artifactName, QStringLiteral("developer-uvc-26.05.00.00.img"));
 

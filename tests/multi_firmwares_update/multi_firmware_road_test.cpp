@@ -1,12 +1,12 @@
 // The batch end to end: the application's batch providers over the real plug-in host with the
 // simulated camera SDK (whose write log records every image that reaches a camera) and the
 // firmware catalogue peer on loopback.
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/config/maker_service_settings.h"
 #include "core/di/provider_container.h"
@@ -91,7 +91,8 @@ protected:
     QList<QuorbelDiscoveredDevice> discover() {
         const QStringList found = await(container.read(quorbelDeviceDatasourceProvider).discoverDevices());
         QList<QuorbelDiscoveredDevice> devices;
-        for (int i = 0; i < found.size(); ++i) devices << QuorbelDiscoveredDevice::fromDiscoveryText(i, found[i]);
+        for (int i = 0; i < found.size(); ++i)
+            devices << QuorbelDiscoveredDevice::fromDiscoveryText(i, found[i]);
         return devices;
     }
 

@@ -1,8 +1,8 @@
 // The batch runner over fakes: cameras in parallel under four first-come permits, UVC before sensor
 // per camera, the stop flag, and what happens to a camera after its flash.
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
@@ -79,8 +79,9 @@ protected:
         FirmwareUpdatePauses none{0, 0, 0, 1, 0};
         return std::make_shared<RunMultiFirmwareUpdateBatchUseCase>(
             store, preparer, std::make_shared<const UpdateUvcFirmwareUseCase>(repo, files),
-            std::make_shared<const UpdateSensorFirmwareUseCase>(repo, files, none), MultiFirmwareUpdateSchedulerPolicy{},
-            permits, RunMultiFirmwareUpdateBatchUseCase::kDefaultReprepareWaitMs, waits.function());
+            std::make_shared<const UpdateSensorFirmwareUseCase>(repo, files, none),
+            MultiFirmwareUpdateSchedulerPolicy{}, permits,
+            RunMultiFirmwareUpdateBatchUseCase::kDefaultReprepareWaitMs, waits.function());
     }
 
     // USB cameras known to the gateway and opened for the batch.
@@ -192,7 +193,8 @@ TEST_F(MultiFirmwareRunner, AFailureStopsFurtherTasksButFlashesUnderWayAndQueued
 
 TEST_F(MultiFirmwareRunner, ACameraWithoutSessionFailsItsTaskAndStopsTheBatch) {
     openCameras(1);
-    start({taskFor(QStringLiteral("/dev/missing"), FirmwareKind::uvc), taskFor(cameraPath(0), FirmwareKind::uvc)},
+    start({taskFor(QStringLiteral("/dev/missing"), FirmwareKind::uvc),
+           taskFor(cameraPath(0), FirmwareKind::uvc)},
           true);
     // Read only after the run has ended: its events were held until then.
     ASSERT_TRUE(waitUntil([&] { return collected.done; }));
@@ -233,7 +235,8 @@ TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrRepr
             ASSERT_TRUE(again);
             EXPECT_NE(again->session.handle.value, oldHandle);
             EXPECT_EQ(gateway->log,
-                      (QStringList{QStringLiteral("stop(%1)").arg(oldHandle), QStringLiteral("close(%1)").arg(oldHandle),
+                      (QStringList{QStringLiteral("stop(%1)").arg(oldHandle),
+                                   QStringLiteral("close(%1)").arg(oldHandle),
                                    QStringLiteral("release(%1)").arg(oldHandle), "discover",
                                    QStringLiteral("init(0)=%1").arg(again->session.handle.value),
                                    QStringLiteral("open(%1)").arg(again->session.handle.value)}));

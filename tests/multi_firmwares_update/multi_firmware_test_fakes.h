@@ -1,11 +1,12 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QFile>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,8 +26,8 @@ public:
         QString interfaceText = QStringLiteral("USB");
         std::optional<QString> openError{};
     };
-    QStringList discovery;       // discovery texts, in order
-    QMap<int, Camera> byIndex;   // by discovery index
+    QStringList discovery;      // discovery texts, in order
+    QMap<int, Camera> byIndex;  // by discovery index
     QStringList log;
     int nextHandle = 10;
     QMap<int, int> indexOfHandle;
@@ -57,8 +58,8 @@ public:
         co_return;
     }
     QCoro::Task<QList<EncodableMap>> getFormatList(ZnCameraHandle) override {
-        QList<EncodableMap> list{EncodableMap{{"mediatypeIdx", 0}, {"width", 1280}, {"height", 720},
-                                              {"framerate", 30}, {"format", 4}}};
+        QList<EncodableMap> list{EncodableMap{
+            {"mediatypeIdx", 0}, {"width", 1280}, {"height", 720}, {"framerate", 30}, {"format", 4}}};
         co_return list;
     }
     QCoro::Task<> stopStreaming(ZnCameraHandle h) override {
@@ -110,17 +111,18 @@ public:
         FirmwareProduct p{productName, false};
         co_return p;
     }
-    QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind, QString product,
-                                                    FirmwareMcuType) override {
+    QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind,
+                                                    QString product, FirmwareMcuType) override {
         const QString key = product + QLatin1Char('/') + firmwareKindWire(kind) + QLatin1Char('/') +
                             firmwareChannelWire(channel);
         if (!catalogue.contains(key)) throw PlainException(QStringLiteral("not found: ") + key);
         FirmwareVersionList list;
-        for (const QString& v : catalogue.value(key)) list.versions << FirmwareVersion{v, channel, FirmwareMcuType::none};
+        for (const QString& v : catalogue.value(key))
+            list.versions << FirmwareVersion{v, channel, FirmwareMcuType::none};
         co_return list;
     }
-    QCoro::Task<std::optional<FirmwareVersion>> getLatestVersion(FirmwareChannel, FirmwareKind, FirmwareMcuType,
-                                                                 QString) override {
+    QCoro::Task<std::optional<FirmwareVersion>> getLatestVersion(FirmwareChannel, FirmwareKind,
+                                                                 FirmwareMcuType, QString) override {
         throw StateError(QStringLiteral("not used"));
     }
     QCoro::Task<FirmwareVersionDetail> getVersionDetail(FirmwareChannel, FirmwareKind kind, FirmwareMcuType,
@@ -143,7 +145,8 @@ public:
         if (request.progress) request.progress(100, 100);
         co_return;
     }
-    QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera, FirmwareKind kind) override {
+    QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera,
+                                                    FirmwareKind kind) override {
         const QString key = camera.devicePath + QLatin1Char('/') + firmwareKindWire(kind);
         if (!currentVersions.contains(key)) throw PlainException(QStringLiteral("no reading"));
         if (currentVersions.value(key) == QLatin1String("hang")) {
@@ -169,7 +172,8 @@ public:
                                                        bool simulate) override {
         co_return startFlash(camera.devicePath, FirmwareKind::sensor, simulate);
     }
-    QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera, QString, bool simulate) override {
+    QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera, QString,
+                                                    bool simulate) override {
         co_return startFlash(camera.devicePath, FirmwareKind::uvc, simulate);
     }
     QCoro::Task<void> setOspProfileFlag(FirmwareLocalCameraContext, ZnOspProfileFlag) override { co_return; }

@@ -23,8 +23,8 @@ const Provider<MultiFirmwareSessionStore> multiFirmwareSessionStoreProvider{
 
 const Provider<MultiFirmwareLocalCameraPreparer> multiFirmwareLocalCameraPreparerProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<MultiFirmwareLocalCameraPreparer>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                                  c.readShared(multiFirmwareSessionStoreProvider));
+        return std::make_shared<MultiFirmwareLocalCameraPreparer>(
+            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(multiFirmwareSessionStoreProvider));
     },
     "multiFirmwareLocalCameraPreparerProvider"};
 
@@ -38,8 +38,10 @@ const Provider<MultiFirmwareCameraAvailabilityGuard> multiFirmwareCameraAvailabi
 const Provider<FirmwareRepository> multiFirmwareRepositoryProvider{
     [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
         QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers{
-            std::make_shared<const MultiFirmwareCameraHandleResolver>(c.readShared(multiFirmwareSessionStoreProvider)),
-            std::make_shared<const MainFirmwareCameraHandleResolver>(c.readShared(localCameraMainSessionStoreProvider))};
+            std::make_shared<const MultiFirmwareCameraHandleResolver>(
+                c.readShared(multiFirmwareSessionStoreProvider)),
+            std::make_shared<const MainFirmwareCameraHandleResolver>(
+                c.readShared(localCameraMainSessionStoreProvider))};
         return std::make_shared<FirmwareRepositoryImpl>(
             c.readShared(firmwareApiDatasourceProvider), c.readShared(quorbelDeviceDatasourceProvider),
             std::make_shared<const CompositeFirmwareCameraHandleResolver>(std::move(resolvers)),
@@ -49,22 +51,24 @@ const Provider<FirmwareRepository> multiFirmwareRepositoryProvider{
 
 const Provider<const GetFirmwareVersionsUseCase> multiFirmwareVersionsUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareVersionsUseCase>(c.readShared(multiFirmwareRepositoryProvider));
+        return std::make_shared<const GetFirmwareVersionsUseCase>(
+            c.readShared(multiFirmwareRepositoryProvider));
     },
     "multiFirmwareVersionsUseCaseProvider"};
 
 const Provider<const GetFirmwareVersionDetailUseCase> multiFirmwareVersionDetailUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareVersionDetailUseCase>(c.readShared(multiFirmwareRepositoryProvider));
+        return std::make_shared<const GetFirmwareVersionDetailUseCase>(
+            c.readShared(multiFirmwareRepositoryProvider));
     },
     "multiFirmwareVersionDetailUseCaseProvider"};
 
 const Provider<const PrepareMultiFirmwareCameraUseCase> prepareMultiFirmwareCameraUseCaseProvider{
     [](ProviderContainer& c) {
         return std::make_shared<const PrepareMultiFirmwareCameraUseCase>(
-            c.readShared(multiFirmwareLocalCameraPreparerProvider), c.readShared(multiFirmwareRepositoryProvider),
-            c.readShared(multiFirmwareVersionsUseCaseProvider), c.readShared(multiFirmwareVersionDetailUseCaseProvider),
-            c.read(firmwareCameraPolicyProvider));
+            c.readShared(multiFirmwareLocalCameraPreparerProvider),
+            c.readShared(multiFirmwareRepositoryProvider), c.readShared(multiFirmwareVersionsUseCaseProvider),
+            c.readShared(multiFirmwareVersionDetailUseCaseProvider), c.read(firmwareCameraPolicyProvider));
     },
     "prepareMultiFirmwareCameraUseCaseProvider"};
 
@@ -83,7 +87,8 @@ const Provider<const RunMultiFirmwareUpdateBatchUseCase> runMultiFirmwareUpdateB
         auto files = std::make_shared<const FirmwareUpdateFileResolver>(
             repository, [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
         return std::make_shared<const RunMultiFirmwareUpdateBatchUseCase>(
-            c.readShared(multiFirmwareSessionStoreProvider), c.readShared(multiFirmwareLocalCameraPreparerProvider),
+            c.readShared(multiFirmwareSessionStoreProvider),
+            c.readShared(multiFirmwareLocalCameraPreparerProvider),
             std::make_shared<const UpdateUvcFirmwareUseCase>(repository, files),
             std::make_shared<const UpdateSensorFirmwareUseCase>(repository, files),
             c.read(multiFirmwareUpdateSchedulerPolicyProvider));

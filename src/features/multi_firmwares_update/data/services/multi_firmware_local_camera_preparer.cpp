@@ -48,14 +48,16 @@ QCoro::Task<> safeCloseAndRelease(MultiFwGateway gateway, ZnCameraHandle handle)
     }
 }
 
-QCoro::Task<> releaseMultiFwBundle(MultiFwGateway gateway, MultiFwStore store, MultiFirmwareSessionBundle bundle) {
+QCoro::Task<> releaseMultiFwBundle(MultiFwGateway gateway, MultiFwStore store,
+                                   MultiFirmwareSessionBundle bundle) {
     store->take(bundle.devicePath());
     if (MultiFirmwareDeveloperFakes::isFakeDevicePath(bundle.devicePath())) co_return;
     auto close = safeCloseAndRelease(gateway, bundle.session.handle);
     co_await std::move(close);
 }
 
-MultiFirmwareSessionBundle prepareMultiFwFake(const MultiFwStore& store, const QuorbelDiscoveredDevice& device) {
+MultiFirmwareSessionBundle prepareMultiFwFake(const MultiFwStore& store,
+                                              const QuorbelDiscoveredDevice& device) {
     const int n = MultiFirmwareDeveloperFakes::number(device);
     const QString path = device.devicePath;
     const MultiFirmwareDeveloperFakes::Camera fake = MultiFirmwareDeveloperFakes::camera(n);
@@ -95,8 +97,8 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
     const ZnCameraHandle handle = co_await std::move(init);
     if (!handle.isValid()) {
         // The SDK answers an error code in place of a handle: nothing was opened.
-        throw Failure(QStringLiteral("Failed to initialize camera device. (code: ") + QString::number(handle.value) +
-                      QLatin1Char(')'));
+        throw Failure(QStringLiteral("Failed to initialize camera device. (code: ") +
+                      QString::number(handle.value) + QLatin1Char(')'));
     }
     std::exception_ptr failure;
     try {
@@ -105,11 +107,12 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         QString name = reported.trimmed();
         if (name.isEmpty()) name = device.fallbackDeviceName();
         if (expectedName && name != expectedName->trimmed()) {
-            devLogWarning(QStringLiteral("Another camera answers at the device path after the firmware update"),
-                          kMultiFwPreparerTag,
-                          LogData{{QStringLiteral("devicePath"), device.devicePath},
-                                  {QStringLiteral("expected"), *expectedName},
-                                  {QStringLiteral("found"), name}});
+            devLogWarning(
+                QStringLiteral("Another camera answers at the device path after the firmware update"),
+                kMultiFwPreparerTag,
+                LogData{{QStringLiteral("devicePath"), device.devicePath},
+                        {QStringLiteral("expected"), *expectedName},
+                        {QStringLiteral("found"), name}});
             throw Failure(MultiFirmwareLocalCameraPreparer::kNotBackMessage);
         }
         auto readInterface = gateway->getDeviceInterfaceType(handle);
@@ -122,8 +125,8 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         const QList<LocalCameraFormatEntity> formats = localCameraFormatsFromMaps(maps);
 
         LocalCameraDescriptor descriptor{name, device.devicePath, device.index, device.rawName};
-        LocalCameraSession session{QStringLiteral("multi-fw-") + device.devicePath, descriptor, interfaceType, handle,
-                                   true};
+        LocalCameraSession session{QStringLiteral("multi-fw-") + device.devicePath, descriptor, interfaceType,
+                                   handle, true};
         FirmwareLocalCameraContext context;
         context.devicePath = device.devicePath;
         context.deviceName = name;
@@ -138,9 +141,10 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
     } catch (...) {
         failure = std::current_exception();
     }
-    devLogError(QStringLiteral("Failed to prepare multi-firmware camera"), kMultiFwPreparerTag, errorText(failure),
-                std::nullopt,
-                LogData{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}});
+    devLogError(
+        QStringLiteral("Failed to prepare multi-firmware camera"), kMultiFwPreparerTag, errorText(failure),
+        std::nullopt,
+        LogData{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}});
     auto close = safeCloseAndRelease(gateway, handle);
     co_await std::move(close);
     std::rethrow_exception(failure);
@@ -191,11 +195,12 @@ QCoro::Task<> releaseEveryMultiFw(MultiFwGateway gateway, MultiFwStore store) {
 
 }  // namespace
 
-MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                                   std::shared_ptr<MultiFirmwareSessionStore> store)
+MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<MultiFirmwareSessionStore> store)
     : gateway_(std::move(gateway)), store_(std::move(store)) {}
 
-QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepare(QuorbelDiscoveredDevice device) {
+QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepare(
+    QuorbelDiscoveredDevice device) {
     return prepareMultiFwDevice(gateway_, store_, std::move(device), std::nullopt);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
 
@@ -17,7 +18,8 @@ class QuorbelDeviceDatasource;
 // them in the batch session store. Demonstration cameras are answered without any SDK call.
 class MultiFirmwareLocalCameraPreparer {
 public:
-    static inline const QString kNotBackMessage = QStringLiteral("Camera did not come back after the firmware update.");
+    static inline const QString kNotBackMessage =
+        QStringLiteral("Camera did not come back after the firmware update.");
 
     MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
                                      std::shared_ptr<MultiFirmwareSessionStore> store);

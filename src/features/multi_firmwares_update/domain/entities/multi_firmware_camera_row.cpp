@@ -10,7 +10,8 @@ bool differsFromTarget(const QString& current, const std::optional<FirmwareVersi
 
 }  // namespace
 
-MultiFirmwareCameraRow MultiFirmwareCameraRow::preparing(const QString& name, const QString& devicePath, int index) {
+MultiFirmwareCameraRow MultiFirmwareCameraRow::preparing(const QString& name, const QString& devicePath,
+                                                         int index) {
     MultiFirmwareCameraRow row;
     row.deviceName = name;
     row.devicePath = devicePath;
@@ -42,7 +43,8 @@ MultiFirmwareCameraRow MultiFirmwareCameraRow::copyWith(const MultiFirmwareCamer
 }
 
 bool MultiFirmwareCameraRow::hasPendingUvcTask() const {
-    return interfaceType == ZnCameraInterfaceType::usb && differsFromTarget(currentUvcVersion, selectedUvcTarget);
+    return interfaceType == ZnCameraInterfaceType::usb &&
+           differsFromTarget(currentUvcVersion, selectedUvcTarget);
 }
 
 bool MultiFirmwareCameraRow::hasPendingSensorTask() const {
@@ -52,7 +54,8 @@ bool MultiFirmwareCameraRow::hasPendingSensorTask() const {
 }
 
 bool MultiFirmwareCameraRow::isUpdatable() const {
-    return prepareStatus == MultiFirmwarePrepareStatus::ready && (hasPendingUvcTask() || hasPendingSensorTask());
+    return prepareStatus == MultiFirmwarePrepareStatus::ready &&
+           (hasPendingUvcTask() || hasPendingSensorTask());
 }
 
 bool MultiFirmwareCameraRow::isUpdateSelectable() const {
@@ -60,7 +63,8 @@ bool MultiFirmwareCameraRow::isUpdateSelectable() const {
 }
 
 bool MultiFirmwareCameraRow::canSelect() const {
-    return prepareStatus == MultiFirmwarePrepareStatus::ready || prepareStatus == MultiFirmwarePrepareStatus::deferred;
+    return prepareStatus == MultiFirmwarePrepareStatus::ready ||
+           prepareStatus == MultiFirmwarePrepareStatus::deferred;
 }
 
 }  // namespace zv

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
-#include <optional>
 
 #include "features/firmware_management/domain/entities/firmware_records.h"
 #include "zantrisdk/zn_types.h"

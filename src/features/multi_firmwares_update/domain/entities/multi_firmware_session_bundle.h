@@ -18,8 +18,8 @@ struct MultiFirmwareSessionBundle {
     const QString& devicePath() const { return descriptor.devicePath; }
 
     friend bool operator==(const MultiFirmwareSessionBundle& a, const MultiFirmwareSessionBundle& b) {
-        return a.device.devicePath == b.device.devicePath && a.descriptor == b.descriptor && a.session == b.session &&
-               a.context == b.context;
+        return a.device.devicePath == b.device.devicePath && a.descriptor == b.descriptor &&
+               a.session == b.session && a.context == b.context;
     }
 };
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <optional>
 
 #include "features/firmware_management/domain/entities/firmware_enums.h"
 #include "features/firmware_management/domain/entities/firmware_records.h"

@@ -47,11 +47,12 @@ int MultiFirmwareDeveloperFakes::number(const QuorbelDiscoveredDevice& device) {
     return ok ? n : device.index;
 }
 
-QList<QuorbelDiscoveredDevice> MultiFirmwareDeveloperFakes::fillDeviceList(QList<QuorbelDiscoveredDevice> devices) {
+QList<QuorbelDiscoveredDevice> MultiFirmwareDeveloperFakes::fillDeviceList(
+    QList<QuorbelDiscoveredDevice> devices) {
     for (int n = 0; devices.size() < kDeviceListSize; ++n) {
         const QString path = devicePath(n);
-        const bool listed =
-            std::any_of(devices.cbegin(), devices.cend(), [&](const auto& d) { return d.devicePath == path; });
+        const bool listed = std::any_of(devices.cbegin(), devices.cend(),
+                                        [&](const auto& d) { return d.devicePath == path; });
         if (listed) continue;
         const QString text = camera(n).name + QStringLiteral(" (") + path + QLatin1Char(')');
         devices << QuorbelDiscoveredDevice{n, text, text, path};
@@ -75,7 +76,8 @@ MultiFirmwareCameraRow MultiFirmwareDeveloperFakes::row(const QuorbelDiscoveredD
     row.sensorVersions = fakeVersions(25, n);
     row.selectedUvcTarget = selectInitialFirmwareVersion(row.uvcVersions);
     row.selectedSensorTarget = selectInitialFirmwareVersion(row.sensorVersions);
-    if (row.selectedUvcTarget) row.selectedUvcArtifact = artifact(FirmwareKind::uvc, row.selectedUvcTarget->version);
+    if (row.selectedUvcTarget)
+        row.selectedUvcArtifact = artifact(FirmwareKind::uvc, row.selectedUvcTarget->version);
     if (row.selectedSensorTarget) {
         row.selectedSensorArtifact = artifact(FirmwareKind::sensor, row.selectedSensorTarget->version);
     }
@@ -90,8 +92,10 @@ FirmwareArtifact MultiFirmwareDeveloperFakes::artifact(FirmwareKind kind, const 
     const QString extension = kind == FirmwareKind::uvc ? QStringLiteral("img") : QStringLiteral("bin");
     FirmwareArtifact a;
     a.version = version;
-    a.artifactName = QStringLiteral("developer-") + kindName + QLatin1Char('-') + version + QLatin1Char('.') + extension;
-    a.url = kArtifactBaseUrl + QLatin1Char('/') + kindName + QLatin1Char('/') + version + QLatin1Char('.') + extension;
+    a.artifactName =
+        QStringLiteral("developer-") + kindName + QLatin1Char('-') + version + QLatin1Char('.') + extension;
+    a.url = kArtifactBaseUrl + QLatin1Char('/') + kindName + QLatin1Char('/') + version + QLatin1Char('.') +
+            extension;
     a.releaseNotes = QStringList{QStringLiteral("Developer mode fake firmware artifact")};
     return a;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <optional>
+
+#include <QList>
 
 #include "features/firmware_management/domain/entities/firmware_records.h"
 

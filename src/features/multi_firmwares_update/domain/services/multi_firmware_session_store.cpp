@@ -34,7 +34,8 @@ std::optional<ZnCameraHandle> MultiFirmwareSessionStore::getHandle(const QString
     return bundle->session.handle;
 }
 
-std::optional<ZnCameraHandle> CompositeFirmwareCameraHandleResolver::getActiveHandle(const QString& devicePath) const {
+std::optional<ZnCameraHandle> CompositeFirmwareCameraHandleResolver::getActiveHandle(
+    const QString& devicePath) const {
     for (const auto& resolver : resolvers_) {
         if (auto handle = resolver->getActiveHandle(devicePath)) return handle;
     }
@@ -46,8 +47,8 @@ bool MainSessionMultiFirmwareCameraAvailabilityGuard::isOwnedByMainSession(const
     return main && main->session().descriptor.devicePath == devicePath;
 }
 
-std::optional<FirmwareLocalCameraContext> MainSessionMultiFirmwareCameraAvailabilityGuard::mainSessionCameraContext(
-    const QString& devicePath) const {
+std::optional<FirmwareLocalCameraContext>
+MainSessionMultiFirmwareCameraAvailabilityGuard::mainSessionCameraContext(const QString& devicePath) const {
     if (!isOwnedByMainSession(devicePath)) return std::nullopt;
     return FirmwareLocalCameraContext::fromPreparedCamera(store_->mainLocalSession->camera());
 }

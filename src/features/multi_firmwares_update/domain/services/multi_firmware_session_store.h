@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QList>
+#include <QString>
 
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
@@ -44,7 +45,8 @@ private:
 // The first of its resolvers that knows a handle for the path.
 class CompositeFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
 public:
-    explicit CompositeFirmwareCameraHandleResolver(QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers)
+    explicit CompositeFirmwareCameraHandleResolver(
+        QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers)
         : resolvers_(std::move(resolvers)) {}
     std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override;
 
@@ -58,15 +60,18 @@ public:
     virtual ~MultiFirmwareCameraAvailabilityGuard() = default;
     virtual bool isOwnedByMainSession(const QString& devicePath) const = 0;
     // The main preview camera's context when it is the camera at the path; otherwise nothing.
-    virtual std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(const QString& devicePath) const = 0;
+    virtual std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(
+        const QString& devicePath) const = 0;
 };
 
 class MainSessionMultiFirmwareCameraAvailabilityGuard final : public MultiFirmwareCameraAvailabilityGuard {
 public:
-    explicit MainSessionMultiFirmwareCameraAvailabilityGuard(std::shared_ptr<const LocalCameraMainSessionStore> store)
+    explicit MainSessionMultiFirmwareCameraAvailabilityGuard(
+        std::shared_ptr<const LocalCameraMainSessionStore> store)
         : store_(std::move(store)) {}
     bool isOwnedByMainSession(const QString& devicePath) const override;
-    std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(const QString& devicePath) const override;
+    std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(
+        const QString& devicePath) const override;
 
 private:
     std::shared_ptr<const LocalCameraMainSessionStore> store_;

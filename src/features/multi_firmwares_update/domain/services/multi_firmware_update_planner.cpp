@@ -15,8 +15,8 @@ MultiFirmwareUpdatePlan MultiFirmwareUpdatePlanner::plan(const QList<MultiFirmwa
             if (!row.selectedUvcArtifact) {
                 plan.setError(row.devicePath, kMissingUvcArtifact);
             } else {
-                plan.tasks << MultiFirmwareUpdateTask{row.devicePath,      FirmwareKind::uvc,
-                                                      row.currentUvcVersion, *row.selectedUvcTarget,
+                plan.tasks << MultiFirmwareUpdateTask{row.devicePath,           FirmwareKind::uvc,
+                                                      row.currentUvcVersion,    *row.selectedUvcTarget,
                                                       *row.selectedUvcArtifact, row.currentUvcVersion};
             }
         }
@@ -25,9 +25,12 @@ MultiFirmwareUpdatePlan MultiFirmwareUpdatePlanner::plan(const QList<MultiFirmwa
             if (!row.selectedSensorArtifact) {
                 plan.setError(row.devicePath, kMissingSensorArtifact);
             } else {
-                plan.tasks << MultiFirmwareUpdateTask{row.devicePath,         FirmwareKind::sensor,
-                                                      row.currentSensorVersion, *row.selectedSensorTarget,
-                                                      *row.selectedSensorArtifact, row.currentUvcVersion};
+                plan.tasks << MultiFirmwareUpdateTask{row.devicePath,
+                                                      FirmwareKind::sensor,
+                                                      row.currentSensorVersion,
+                                                      *row.selectedSensorTarget,
+                                                      *row.selectedSensorArtifact,
+                                                      row.currentUvcVersion};
             }
         }
     }

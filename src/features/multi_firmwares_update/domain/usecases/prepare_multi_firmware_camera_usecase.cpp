@@ -22,8 +22,9 @@ struct KindReading {
 };
 
 QCoro::Task<KindReading> readKind(std::shared_ptr<FirmwareRepository> repository,
-                                  std::shared_ptr<const GetFirmwareVersionsUseCase> versionsUseCase, int timeoutMs,
-                                  FirmwareLocalCameraContext camera, FirmwareKind kind, bool developerMode) {
+                                  std::shared_ptr<const GetFirmwareVersionsUseCase> versionsUseCase,
+                                  int timeoutMs, FirmwareLocalCameraContext camera, FirmwareKind kind,
+                                  bool developerMode) {
     KindReading reading;
     std::optional<QString> failure;
     try {
@@ -86,8 +87,8 @@ QCoro::Task<MultiFirmwareCameraRow> contextRow(std::shared_ptr<FirmwareRepositor
                                                std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
                                                std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail,
                                                FirmwareCameraPolicy policy, int timeoutMs,
-                                               FirmwareLocalCameraContext camera, QuorbelDiscoveredDevice device,
-                                               bool developerMode) {
+                                               FirmwareLocalCameraContext camera,
+                                               QuorbelDiscoveredDevice device, bool developerMode) {
     KindReading uvc;
     KindReading sensor;
     for (const FirmwareRowPolicy& kindRow : policy.rowsFor(camera.interfaceType)) {
@@ -135,7 +136,8 @@ QCoro::Task<MultiFirmwareCameraRow> prepareRow(std::shared_ptr<MultiFirmwareLoca
     }
     auto open = preparer->prepare(device);
     const MultiFirmwareSessionBundle bundle = co_await std::move(open);
-    auto read = contextRow(repository, versions, detail, policy, timeoutMs, bundle.context, device, developerMode);
+    auto read =
+        contextRow(repository, versions, detail, policy, timeoutMs, bundle.context, device, developerMode);
     MultiFirmwareCameraRow row = co_await std::move(read);
     co_return row;
 }
@@ -143,9 +145,11 @@ QCoro::Task<MultiFirmwareCameraRow> prepareRow(std::shared_ptr<MultiFirmwareLoca
 }  // namespace
 
 PrepareMultiFirmwareCameraUseCase::PrepareMultiFirmwareCameraUseCase(
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer, std::shared_ptr<FirmwareRepository> repository,
+    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
+    std::shared_ptr<FirmwareRepository> repository,
     std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
-    std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail, FirmwareCameraPolicy policy, int readTimeoutMs)
+    std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail, FirmwareCameraPolicy policy,
+    int readTimeoutMs)
     : preparer_(std::move(preparer)),
       repository_(std::move(repository)),
       versions_(std::move(versions)),
@@ -153,16 +157,16 @@ PrepareMultiFirmwareCameraUseCase::PrepareMultiFirmwareCameraUseCase(
       policy_(policy),
       readTimeoutMs_(readTimeoutMs) {}
 
-QCoro::Task<MultiFirmwareCameraRow> PrepareMultiFirmwareCameraUseCase::operator()(QuorbelDiscoveredDevice device,
-                                                                                 bool developerMode) const {
+QCoro::Task<MultiFirmwareCameraRow> PrepareMultiFirmwareCameraUseCase::operator()(
+    QuorbelDiscoveredDevice device, bool developerMode) const {
     return prepareRow(preparer_, repository_, versions_, detail_, policy_, readTimeoutMs_, std::move(device),
                       developerMode);
 }
 
 QCoro::Task<MultiFirmwareCameraRow> PrepareMultiFirmwareCameraUseCase::prepareCameraContextRow(
     FirmwareLocalCameraContext camera, QuorbelDiscoveredDevice device, bool developerMode) const {
-    return contextRow(repository_, versions_, detail_, policy_, readTimeoutMs_, std::move(camera), std::move(device),
-                      developerMode);
+    return contextRow(repository_, versions_, detail_, policy_, readTimeoutMs_, std::move(camera),
+                      std::move(device), developerMode);
 }
 
 QCoro::Task<std::optional<FirmwareArtifact>> PrepareMultiFirmwareCameraUseCase::loadArtifact(

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/firmware_management/domain/entities/firmware_information.h"
 #include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
@@ -29,7 +29,8 @@ public:
                                       std::shared_ptr<FirmwareRepository> repository,
                                       std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
                                       std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail,
-                                      FirmwareCameraPolicy policy = {}, int readTimeoutMs = kDefaultReadTimeoutMs);
+                                      FirmwareCameraPolicy policy = {},
+                                      int readTimeoutMs = kDefaultReadTimeoutMs);
 
     // A demonstration camera in developer mode gets its made-up row and session, opening nothing.
     QCoro::Task<MultiFirmwareCameraRow> operator()(QuorbelDiscoveredDevice device, bool developerMode) const;
@@ -39,7 +40,8 @@ public:
                                                                 bool developerMode) const;
     // The first artifact of the version, or nothing (also on failure). A demonstration camera's
     // artifact is made up here: the catalogue knows no such camera.
-    QCoro::Task<std::optional<FirmwareArtifact>> loadArtifact(FirmwareLocalCameraContext camera, FirmwareKind kind,
+    QCoro::Task<std::optional<FirmwareArtifact>> loadArtifact(FirmwareLocalCameraContext camera,
+                                                              FirmwareKind kind,
                                                               FirmwareVersion version) const;
 
 private:

@@ -52,7 +52,8 @@ public:
         const std::coroutine_handle<> next = waiters_.front();
         waiters_.pop_front();
         // The permit stays taken: it now belongs to the waiter, resumed on the next turn.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
     }
 
 private:
@@ -91,7 +92,8 @@ QCoro::Task<void> withPermit(std::shared_ptr<MultiFwAsyncSemaphore> semaphore,
 }
 
 QString downloadMessage(const FirmwareUpdateDownloadingEvent& d) {
-    const int percent = d.total > 0 ? static_cast<int>(std::clamp<qint64>(d.received * 100 / d.total, 0, 100)) : 0;
+    const int percent =
+        d.total > 0 ? static_cast<int>(std::clamp<qint64>(d.received * 100 / d.total, 0, 100)) : 0;
     return QStringLiteral("Downloading firmware %1%").arg(percent);
 }
 
@@ -125,7 +127,8 @@ QCoro::Task<void> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUp
     }
 }
 
-QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle, MultiFirmwareUpdateTask task) {
+QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle,
+                             MultiFirmwareUpdateTask task) {
     if (run->isTestMode) co_return;
     const QString path = task.devicePath;
     if (task.kind == FirmwareKind::sensor &&
@@ -134,7 +137,8 @@ QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundl
         run->preparer->detachAfterUvcReset(path);
         co_return;
     }
-    run->out.add(MultiFirmwareTaskMessageEvent{path, RunMultiFirmwareUpdateBatchUseCase::kRepreparingMessage});
+    run->out.add(
+        MultiFirmwareTaskMessageEvent{path, RunMultiFirmwareUpdateBatchUseCase::kRepreparingMessage});
     if (task.kind == FirmwareKind::uvc) {
         // The bridge restarts in its new firmware; the permit stays held meanwhile.
         auto pause = run->wait(run->reprepareWaitMs);
@@ -146,7 +150,8 @@ QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundl
     co_await std::move(again);
 }
 
-QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle, MultiFirmwareUpdateTask task) {
+QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle,
+                            MultiFirmwareUpdateTask task) {
     const QString path = task.devicePath;
     run->out.add(MultiFirmwareTaskStartedEvent{path, task});
     std::exception_ptr failure;
@@ -167,8 +172,10 @@ QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle
         failure = std::current_exception();
     }
     if (failure) {
-        devLogError(QStringLiteral("Multi-firmware task failed"), kRunMultiFwTag, errorText(failure), std::nullopt,
-                    LogData{{QStringLiteral("devicePath"), path}, {QStringLiteral("kind"), firmwareKindWire(task.kind)}});
+        devLogError(QStringLiteral("Multi-firmware task failed"), kRunMultiFwTag, errorText(failure),
+                    std::nullopt,
+                    LogData{{QStringLiteral("devicePath"), path},
+                            {QStringLiteral("kind"), firmwareKindWire(task.kind)}});
         run->out.add(MultiFirmwareTaskFailedEvent{path, failure});
         std::rethrow_exception(failure);
     }
@@ -183,7 +190,8 @@ QCoro::Task<void> runCamera(MultiFwRunPtr run, QList<MultiFirmwareUpdateTask> ta
             const std::optional<MultiFirmwareSessionBundle> bundle = run->store->get(task.devicePath);
             if (!bundle) {
                 // Reported, so that the camera's row does not stay queued as if it were still to run.
-                auto missing = std::make_exception_ptr(Failure(RunMultiFirmwareUpdateBatchUseCase::kSessionMissingMessage));
+                auto missing = std::make_exception_ptr(
+                    Failure(RunMultiFirmwareUpdateBatchUseCase::kSessionMissingMessage));
                 run->out.add(MultiFirmwareTaskFailedEvent{task.devicePath, missing});
                 std::rethrow_exception(missing);
             }
@@ -212,8 +220,8 @@ QCoro::Task<void> runBatch(MultiFwRunPtr run, QList<QList<MultiFirmwareUpdateTas
     run->out.close();
 }
 
-QList<QList<MultiFirmwareUpdateTask>> groupTasksByCamera(const QList<MultiFirmwareUpdateTask>& tasks,
-                                                         const MultiFirmwareUpdateSchedulerPolicy& scheduler) {
+QList<QList<MultiFirmwareUpdateTask>> groupTasksByCamera(
+    const QList<MultiFirmwareUpdateTask>& tasks, const MultiFirmwareUpdateSchedulerPolicy& scheduler) {
     QList<QString> order;
     QHash<QString, QList<MultiFirmwareUpdateTask>> byPath;
     for (const auto& task : tasks) {
@@ -228,10 +236,11 @@ QList<QList<MultiFirmwareUpdateTask>> groupTasksByCamera(const QList<MultiFirmwa
 }  // namespace
 
 RunMultiFirmwareUpdateBatchUseCase::RunMultiFirmwareUpdateBatchUseCase(
-    std::shared_ptr<MultiFirmwareSessionStore> store, std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
+    std::shared_ptr<MultiFirmwareSessionStore> store,
+    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
     std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
-    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor, MultiFirmwareUpdateSchedulerPolicy scheduler,
-    int permits, int reprepareWaitMs, Wait wait)
+    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
+    MultiFirmwareUpdateSchedulerPolicy scheduler, int permits, int reprepareWaitMs, Wait wait)
     : store_(std::move(store)),
       preparer_(std::move(preparer)),
       updateUvc_(std::move(updateUvc)),
@@ -241,8 +250,8 @@ RunMultiFirmwareUpdateBatchUseCase::RunMultiFirmwareUpdateBatchUseCase(
       reprepareWaitMs_(reprepareWaitMs),
       wait_(wait ? std::move(wait) : Wait([](int ms) { return delay(ms); })) {}
 
-EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operator()(QList<MultiFirmwareUpdateTask> tasks,
-                                                                                   bool isTestMode) const {
+EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operator()(
+    QList<MultiFirmwareUpdateTask> tasks, bool isTestMode) const {
     auto run = std::make_shared<MultiFwRun>();
     run->semaphore = std::make_shared<MultiFwAsyncSemaphore>(permits_);
     run->isTestMode = isTestMode;

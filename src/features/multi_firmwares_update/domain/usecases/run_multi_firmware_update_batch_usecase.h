@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <functional>
 #include <memory>
+
+#include <QList>
 
 #include <qcoro/qcorofwd.h>
 
@@ -39,12 +40,13 @@ public:
                                        std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
                                        std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
                                        MultiFirmwareUpdateSchedulerPolicy scheduler = {},
-                                       int permits = kDefaultPermits, int reprepareWaitMs = kDefaultReprepareWaitMs,
-                                       Wait wait = {});
+                                       int permits = kDefaultPermits,
+                                       int reprepareWaitMs = kDefaultReprepareWaitMs, Wait wait = {});
 
     // Starts the run at once. The stream holds events until it is read, never ends with an error
     // and closes after its one MultiFirmwareBatchCompletedEvent.
-    EventStream<MultiFirmwareBatchEvent> operator()(QList<MultiFirmwareUpdateTask> tasks, bool isTestMode) const;
+    EventStream<MultiFirmwareBatchEvent> operator()(QList<MultiFirmwareUpdateTask> tasks,
+                                                    bool isTestMode) const;
 
 private:
     std::shared_ptr<MultiFirmwareSessionStore> store_;
