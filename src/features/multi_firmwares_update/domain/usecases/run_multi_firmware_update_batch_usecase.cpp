@@ -251,7 +251,7 @@ RunMultiFirmwareUpdateBatchUseCase::RunMultiFirmwareUpdateBatchUseCase(
       wait_(wait ? std::move(wait) : Wait([](int ms) { return delay(ms); })) {}
 
 EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operator()(
-    QList<MultiFirmwareUpdateTask> tasks, bool isTestMode) const {
+    const QList<MultiFirmwareUpdateTask>& tasks, bool isTestMode) const {
     auto run = std::make_shared<MultiFwRun>();
     run->semaphore = std::make_shared<MultiFwAsyncSemaphore>(permits_);
     run->isTestMode = isTestMode;

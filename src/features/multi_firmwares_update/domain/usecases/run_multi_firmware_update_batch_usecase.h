@@ -45,7 +45,7 @@ public:
 
     // Starts the run at once. The stream holds events until it is read, never ends with an error
     // and closes after its one MultiFirmwareBatchCompletedEvent.
-    EventStream<MultiFirmwareBatchEvent> operator()(QList<MultiFirmwareUpdateTask> tasks,
+    EventStream<MultiFirmwareBatchEvent> operator()(const QList<MultiFirmwareUpdateTask>& tasks,
                                                     bool isTestMode) const;
 
 private:
