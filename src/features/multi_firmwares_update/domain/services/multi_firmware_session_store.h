@@ -1,0 +1,80 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QString>
+
+#include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
+#include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
+
+namespace zv {
+
+class LocalCameraMainSessionStore;
+
+// The cameras the batch holds open, by device path, in the order they were first stored. It only
+// keeps bundles; opening and closing is the preparer's.
+class MultiFirmwareSessionStore {
+public:
+    // Replaces a bundle of the same device path in its place.
+    void set(MultiFirmwareSessionBundle bundle);
+    std::optional<MultiFirmwareSessionBundle> get(const QString& devicePath) const;
+    std::optional<MultiFirmwareSessionBundle> take(const QString& devicePath);
+    void clear() { bundles_.clear(); }
+    std::optional<ZnCameraHandle> getHandle(const QString& devicePath) const;
+    QList<MultiFirmwareSessionBundle> preparedRows() const { return bundles_; }
+
+private:
+    QList<MultiFirmwareSessionBundle> bundles_;
+};
+
+// A camera's handle from the batch's own sessions.
+class MultiFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
+public:
+    explicit MultiFirmwareCameraHandleResolver(std::shared_ptr<const MultiFirmwareSessionStore> store)
+        : store_(std::move(store)) {}
+    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
+        return store_->getHandle(devicePath);
+    }
+
+private:
+    std::shared_ptr<const MultiFirmwareSessionStore> store_;
+};
+
+// The first of its resolvers that knows a handle for the path.
+class CompositeFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
+public:
+    explicit CompositeFirmwareCameraHandleResolver(
+        QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers)
+        : resolvers_(std::move(resolvers)) {}
+    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override;
+
+private:
+    QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers_;
+};
+
+// Keeps the batch away from the camera the main preview holds.
+class MultiFirmwareCameraAvailabilityGuard {
+public:
+    virtual ~MultiFirmwareCameraAvailabilityGuard() = default;
+    virtual bool isOwnedByMainSession(const QString& devicePath) const = 0;
+    // The main preview camera's context when it is the camera at the path; otherwise nothing.
+    virtual std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(
+        const QString& devicePath) const = 0;
+};
+
+class MainSessionMultiFirmwareCameraAvailabilityGuard final : public MultiFirmwareCameraAvailabilityGuard {
+public:
+    explicit MainSessionMultiFirmwareCameraAvailabilityGuard(
+        std::shared_ptr<const LocalCameraMainSessionStore> store)
+        : store_(std::move(store)) {}
+    bool isOwnedByMainSession(const QString& devicePath) const override;
+    std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(
+        const QString& devicePath) const override;
+
+private:
+    std::shared_ptr<const LocalCameraMainSessionStore> store_;
+};
+
+}  // namespace zv

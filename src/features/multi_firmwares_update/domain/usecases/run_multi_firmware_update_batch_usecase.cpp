@@ -1,0 +1,269 @@
+#include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
+
+#include <algorithm>
+#include <coroutine>
+#include <deque>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QMetaObject>
+
+#include "core/async/async.h"
+#include "core/errors/failures.h"
+#include "core/utils/app_logger.h"
+#include "features/firmware_management/domain/services/sensor_firmware_update_policy.h"
+#include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
+#include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
+#include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
+
+namespace zv {
+
+namespace {
+
+const QString kRunMultiFwTag = QStringLiteral("RunMultiFirmwareUpdateBatchUseCase");
+
+// Permits served strictly in the order they were asked for, over all cameras of a run: a freed
+// permit goes straight to the oldest waiter instead of back to the pool.
+class MultiFwAsyncSemaphore {
+public:
+    explicit MultiFwAsyncSemaphore(int limit) : limit_(limit) {}
+
+    struct Acquire {
+        MultiFwAsyncSemaphore* semaphore;
+        bool await_ready() const {
+            if (semaphore->waiters_.empty() && semaphore->inUse_ < semaphore->limit_) {
+                ++semaphore->inUse_;
+                return true;
+            }
+            return false;
+        }
+        void await_suspend(std::coroutine_handle<> waiter) { semaphore->waiters_.push_back(waiter); }
+        void await_resume() const {}
+    };
+
+    Acquire acquire() { return Acquire{this}; }
+
+    void release() {
+        if (waiters_.empty()) {
+            --inUse_;
+            return;
+        }
+        const std::coroutine_handle<> next = waiters_.front();
+        waiters_.pop_front();
+        // The permit stays taken: it now belongs to the waiter, resumed on the next turn.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    }
+
+private:
+    int limit_;
+    int inUse_ = 0;
+    std::deque<std::coroutine_handle<>> waiters_;
+};
+
+struct MultiFwRun {
+    EventStream<MultiFirmwareBatchEvent> out;
+    std::shared_ptr<MultiFwAsyncSemaphore> semaphore;
+    bool stop = false;  // set once by the first failure, read before a task asks for its permit
+    bool isTestMode = false;
+    int reprepareWaitMs = 0;
+    std::shared_ptr<MultiFirmwareSessionStore> store;
+    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer;
+    std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc;
+    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor;
+    RunMultiFirmwareUpdateBatchUseCase::Wait wait;
+};
+using MultiFwRunPtr = std::shared_ptr<MultiFwRun>;
+
+QCoro::Task<void> withPermit(std::shared_ptr<MultiFwAsyncSemaphore> semaphore,
+                             std::function<QCoro::Task<void>()> action) {
+    auto acquire = semaphore->acquire();
+    co_await acquire;
+    std::exception_ptr failure;
+    try {
+        auto running = action();
+        co_await std::move(running);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    semaphore->release();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QString downloadMessage(const FirmwareUpdateDownloadingEvent& d) {
+    const int percent =
+        d.total > 0 ? static_cast<int>(std::clamp<qint64>(d.received * 100 / d.total, 0, 100)) : 0;
+    return QStringLiteral("Downloading firmware %1%").arg(percent);
+}
+
+// Follows one single-camera update to its end, passing its news on as batch events.
+QCoro::Task<void> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUpdateStream updates) {
+    QString lastDownload;
+    std::exception_ptr failure;
+    try {
+        while (true) {
+            auto next = updates.next();
+            const std::optional<FirmwareUpdateEvent> event = co_await std::move(next);
+            if (!event) break;
+            if (const auto* p = std::get_if<FirmwareUpdatePreparingEvent>(&*event)) {
+                run->out.add(MultiFirmwareTaskMessageEvent{devicePath, p->message});
+            } else if (const auto* d = std::get_if<FirmwareUpdateDownloadingEvent>(&*event)) {
+                const QString message = downloadMessage(*d);
+                if (message != lastDownload) run->out.add(MultiFirmwareTaskMessageEvent{devicePath, message});
+                lastDownload = message;
+            } else if (const auto* u = std::get_if<FirmwareUpdatingEvent>(&*event)) {
+                run->out.add(MultiFirmwareTaskProgressEvent{devicePath, std::clamp(u->progress, 0, 100)});
+            } else {
+                run->out.add(MultiFirmwareTaskProgressEvent{devicePath, 100});
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        updates.cancel();
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle,
+                             MultiFirmwareUpdateTask task) {
+    if (run->isTestMode) co_return;
+    const QString path = task.devicePath;
+    if (task.kind == FirmwareKind::sensor &&
+        SensorFirmwareUpdatePolicy::shouldResetUvc(bundle.context, task.currentUvcVersion)) {
+        // The sensor update reset the bridge and closed the camera; its handle is stale.
+        run->preparer->detachAfterUvcReset(path);
+        co_return;
+    }
+    run->out.add(
+        MultiFirmwareTaskMessageEvent{path, RunMultiFirmwareUpdateBatchUseCase::kRepreparingMessage});
+    if (task.kind == FirmwareKind::uvc) {
+        // The bridge restarts in its new firmware; the permit stays held meanwhile.
+        auto pause = run->wait(run->reprepareWaitMs);
+        co_await std::move(pause);
+    }
+    auto release = run->preparer->release(bundle);
+    co_await std::move(release);
+    auto again = run->preparer->prepareAgain(bundle);
+    co_await std::move(again);
+}
+
+QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle,
+                            MultiFirmwareUpdateTask task) {
+    const QString path = task.devicePath;
+    run->out.add(MultiFirmwareTaskStartedEvent{path, task});
+    std::exception_ptr failure;
+    try {
+        FirmwareUpdateRequest request;
+        request.camera = bundle.context;
+        request.kind = task.kind;
+        request.artifact = task.artifact;
+        request.uvcFirmwareVersion = task.currentUvcVersion;
+        request.isTestMode = run->isTestMode;
+        FirmwareUpdateStream updates =
+            task.kind == FirmwareKind::uvc ? (*run->updateUvc)(request) : (*run->updateSensor)(request);
+        auto follow = followUpdate(run, path, std::move(updates));
+        co_await std::move(follow);
+        auto after = afterFlash(run, bundle, task);
+        co_await std::move(after);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        devLogError(QStringLiteral("Multi-firmware task failed"), kRunMultiFwTag, errorText(failure),
+                    std::nullopt,
+                    LogData{{QStringLiteral("devicePath"), path},
+                            {QStringLiteral("kind"), firmwareKindWire(task.kind)}});
+        run->out.add(MultiFirmwareTaskFailedEvent{path, failure});
+        std::rethrow_exception(failure);
+    }
+    run->out.add(MultiFirmwareTaskCompletedEvent{path, task});
+}
+
+QCoro::Task<void> runCamera(MultiFwRunPtr run, QList<MultiFirmwareUpdateTask> tasks) {
+    for (const MultiFirmwareUpdateTask& task : tasks) {
+        if (run->stop) co_return;
+        std::exception_ptr failure;
+        try {
+            const std::optional<MultiFirmwareSessionBundle> bundle = run->store->get(task.devicePath);
+            if (!bundle) {
+                // Reported, so that the camera's row does not stay queued as if it were still to run.
+                auto missing = std::make_exception_ptr(
+                    Failure(RunMultiFirmwareUpdateBatchUseCase::kSessionMissingMessage));
+                run->out.add(MultiFirmwareTaskFailedEvent{task.devicePath, missing});
+                std::rethrow_exception(missing);
+            }
+            auto flash = withPermit(run->semaphore,
+                                    [run, session = *bundle, task] { return flashTask(run, session, task); });
+            co_await std::move(flash);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            run->stop = true;
+            co_return;
+        }
+    }
+}
+
+QCoro::Task<void> runBatch(MultiFwRunPtr run, QList<QList<MultiFirmwareUpdateTask>> groups) {
+    std::vector<QCoro::Task<void>> sequences;
+    sequences.reserve(static_cast<std::size_t>(groups.size()));
+    for (const auto& group : groups) sequences.push_back(runCamera(run, group));
+    for (auto& sequence : sequences) {
+        auto done = std::move(sequence);
+        co_await std::move(done);
+    }
+    run->out.add(MultiFirmwareBatchCompletedEvent{});
+    run->out.close();
+}
+
+QList<QList<MultiFirmwareUpdateTask>> groupTasksByCamera(
+    const QList<MultiFirmwareUpdateTask>& tasks, const MultiFirmwareUpdateSchedulerPolicy& scheduler) {
+    QList<QString> order;
+    QHash<QString, QList<MultiFirmwareUpdateTask>> byPath;
+    for (const auto& task : tasks) {
+        if (!byPath.contains(task.devicePath)) order << task.devicePath;
+        byPath[task.devicePath] << task;
+    }
+    QList<QList<MultiFirmwareUpdateTask>> groups;
+    for (const QString& path : order) groups << scheduler.orderTasksForCamera(byPath.value(path));
+    return groups;
+}
+
+}  // namespace
+
+RunMultiFirmwareUpdateBatchUseCase::RunMultiFirmwareUpdateBatchUseCase(
+    std::shared_ptr<MultiFirmwareSessionStore> store,
+    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
+    std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
+    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
+    MultiFirmwareUpdateSchedulerPolicy scheduler, int permits, int reprepareWaitMs, Wait wait)
+    : store_(std::move(store)),
+      preparer_(std::move(preparer)),
+      updateUvc_(std::move(updateUvc)),
+      updateSensor_(std::move(updateSensor)),
+      scheduler_(scheduler),
+      permits_(permits),
+      reprepareWaitMs_(reprepareWaitMs),
+      wait_(wait ? std::move(wait) : Wait([](int ms) { return delay(ms); })) {}
+
+EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operator()(
+    const QList<MultiFirmwareUpdateTask>& tasks, bool isTestMode) const {
+    auto run = std::make_shared<MultiFwRun>();
+    run->semaphore = std::make_shared<MultiFwAsyncSemaphore>(permits_);
+    run->isTestMode = isTestMode;
+    run->reprepareWaitMs = reprepareWaitMs_;
+    run->store = store_;
+    run->preparer = preparer_;
+    run->updateUvc = updateUvc_;
+    run->updateSensor = updateSensor_;
+    run->wait = wait_;
+    EventStream<MultiFirmwareBatchEvent> events = run->out;
+    runBatch(run, groupTasksByCamera(tasks, scheduler_));
+    return events;
+}
+
+}  // namespace zv

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QList>
+
+#include <qcoro/qcorofwd.h>
+
+#include "core/async/event_stream.h"
+#include "features/multi_firmwares_update/domain/entities/multi_firmware_update_plan.h"
+#include "features/multi_firmwares_update/domain/events/multi_firmware_batch_events.h"
+#include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
+
+namespace zv {
+
+class MultiFirmwareLocalCameraPreparer;
+class MultiFirmwareSessionStore;
+class UpdateSensorFirmwareUseCase;
+class UpdateUvcFirmwareUseCase;
+
+// Runs a batch: every camera at once as its own sequence on the event loop, one camera's tasks one
+// after another, at most `permits` flashes over the whole batch, handed out first come first
+// served. The first failure keeps every camera from starting a further task; what is already
+// flashing or waiting for its turn still runs. Outside test mode a camera is opened again after
+// each flash (after a UVC flash only once its bridge had time to restart), unless a sensor flash
+// already reset its bridge, which leaves the camera closed.
+class RunMultiFirmwareUpdateBatchUseCase {
+public:
+    static constexpr int kDefaultPermits = 4;
+    static constexpr int kDefaultReprepareWaitMs = 3000;
+    static inline const QString kSessionMissingMessage = QStringLiteral("Camera session is not available.");
+    static inline const QString kRepreparingMessage = QStringLiteral("Re-preparing camera");
+
+    // Waits the given milliseconds; tests put their own time in.
+    using Wait = std::function<QCoro::Task<void>(int ms)>;
+
+    RunMultiFirmwareUpdateBatchUseCase(std::shared_ptr<MultiFirmwareSessionStore> store,
+                                       std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
+                                       std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
+                                       std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
+                                       MultiFirmwareUpdateSchedulerPolicy scheduler = {},
+                                       int permits = kDefaultPermits,
+                                       int reprepareWaitMs = kDefaultReprepareWaitMs, Wait wait = {});
+
+    // Starts the run at once. The stream holds events until it is read, never ends with an error
+    // and closes after its one MultiFirmwareBatchCompletedEvent.
+    EventStream<MultiFirmwareBatchEvent> operator()(const QList<MultiFirmwareUpdateTask>& tasks,
+                                                    bool isTestMode) const;
+
+private:
+    std::shared_ptr<MultiFirmwareSessionStore> store_;
+    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer_;
+    std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc_;
+    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor_;
+    MultiFirmwareUpdateSchedulerPolicy scheduler_;
+    int permits_;
+    int reprepareWaitMs_;
+    Wait wait_;
+};
+
+}  // namespace zv

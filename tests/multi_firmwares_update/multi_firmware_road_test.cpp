@@ -1,0 +1,204 @@
+// The batch end to end: the application's batch providers over the real plug-in host with the
+// simulated camera SDK (whose write log records every image that reaches a camera) and the
+// firmware catalogue peer on loopback.
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/config/maker_service_settings.h"
+#include "core/di/provider_container.h"
+#include "embedder/plugin_host.h"
+#include "embedder/plugin_host_provider.h"
+#include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/multi_firmwares_update/di/multi_firmware_providers.h"
+#include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
+#include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
+#include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
+#include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
+#include "firmware_catalogue_peer.h"
+#include "support/simulated_sdk_host.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+const QString kFirstPath = QStringLiteral("/dev/video0");
+const QString kSecondPath = QStringLiteral("/dev/video6");
+
+struct RoadWrite {
+    QString target;
+    QString devicePath;
+    QString sha256;
+};
+
+QCoro::Task<QStringList> collectRun(EventStream<MultiFirmwareBatchEvent> stream) {
+    QStringList events;
+    while (true) {
+        auto next = stream.next();
+        const auto event = co_await std::move(next);
+        if (!event) break;
+        events << describeMultiFirmwareBatchEvent(*event);
+    }
+    co_return events;
+}
+
+class MultiFirmwareRunnerRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sdkDir.isValid() && home.isValid());
+        writeLog = sdkDir.filePath(QStringLiteral("writes.jsonl"));
+        // The first camera comes back last in the discovery order after its bridge restarts.
+        const QString scenario = QStringLiteral(R"({
+          "timing": {"openMs": 1, "flashMs": 100, "reenumerateMs": %2},
+          "writeLog": "%1",
+          "cameras": [
+            {"name": "HZC-AR0234-C", "devicePath": "/dev/video0", "interface": "USB",
+             "usbFirmwareVersion": "2.1.4", "sensorFirmwareVersion": "1.0.9", "returnAtEnd": true,
+             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]},
+            {"name": "HZB-AR0822-C", "devicePath": "/dev/video6", "interface": "USB",
+             "usbFirmwareVersion": "2.3.1", "sensorFirmwareVersion": "3.0.0", "mcuType": 1,
+             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]}
+          ]})")
+                                     .arg(writeLog)
+                                     .arg(reenumerateMs());
+        const QString loadError = loadSimulatedSdk(*host, sdkDir, scenario.toUtf8());
+        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
+        QString peerError;
+        ASSERT_TRUE(peer.start(QStringLiteral("127.0.0.1"), 0, &peerError)) << peerError.toStdString();
+        container.overrideWith(pluginHostProvider, host);
+        container.overrideWith<const QString>(makerServiceBaseUrlProvider,
+                                              std::make_shared<const QString>(peer.baseUrl()));
+        const QString homePath = home.path();
+        container.overrideWith<const FirmwareDownloadPathResolver>(
+            firmwareDownloadPathResolverProvider,
+            std::make_shared<const FirmwareDownloadPathResolver>(
+                [homePath](const char*) -> std::optional<QString> { return homePath; }));
+    }
+
+    void TearDown() override {
+        container.disposeAll();
+        host->shutdown();
+    }
+
+    virtual int reenumerateMs() const { return 300; }
+
+    QList<QuorbelDiscoveredDevice> discover() {
+        const QStringList found = await(container.read(quorbelDeviceDatasourceProvider).discoverDevices());
+        QList<QuorbelDiscoveredDevice> devices;
+        for (int i = 0; i < found.size(); ++i)
+            devices << QuorbelDiscoveredDevice::fromDiscoveryText(i, found[i]);
+        return devices;
+    }
+
+    QList<MultiFirmwareCameraRow> prepareAll() {
+        QList<MultiFirmwareCameraRow> rows;
+        const auto& prepare = container.read(prepareMultiFirmwareCameraUseCaseProvider);
+        for (const auto& device : discover()) rows << await(prepare(device, false));
+        return rows;
+    }
+
+    QList<RoadWrite> writes() const {
+        QList<RoadWrite> records;
+        QFile file(writeLog);
+        if (!file.open(QIODevice::ReadOnly)) return records;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.trimmed().isEmpty()) continue;
+            const QJsonObject o = QJsonDocument::fromJson(line).object();
+            records << RoadWrite{o.value("target").toString(), o.value("devicePath").toString(),
+                                 o.value("sha256").toString()};
+        }
+        return records;
+    }
+
+    QStringList run(const QList<MultiFirmwareUpdateTask>& tasks) {
+        const auto& runner = container.read(runMultiFirmwareUpdateBatchUseCaseProvider);
+        return await(collectRun(runner(tasks, false)), 60000);
+    }
+
+    QTemporaryDir sdkDir;
+    QTemporaryDir home;
+    QString writeLog;
+    std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
+    fwpeer::FirmwareCataloguePeer peer;
+    ProviderContainer container;
+};
+
+TEST_F(MultiFirmwareRunnerRoad, CamerasArePreparedWithTheirVersionsTargetsAndArtifacts) {
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    ASSERT_EQ(rows.size(), 2);
+    const MultiFirmwareCameraRow& first = rows[0];
+    EXPECT_EQ(first.devicePath, kFirstPath);
+    EXPECT_EQ(first.deviceName, QStringLiteral("HZC-AR0234-C"));
+    EXPECT_EQ(first.interfaceType, ZnCameraInterfaceType::usb);
+    EXPECT_EQ(first.currentUvcVersion, QStringLiteral("2.1.4"));
+    EXPECT_EQ(first.currentSensorVersion, QStringLiteral("1.0.9"));
+    ASSERT_TRUE(first.selectedUvcTarget && first.selectedSensorTarget);
+    EXPECT_EQ(first.selectedUvcTarget->version, QStringLiteral("2.2.0"));
+    EXPECT_EQ(first.selectedSensorTarget->version, QStringLiteral("1.1.0"));
+    ASSERT_TRUE(first.selectedUvcArtifact && first.selectedSensorArtifact);
+    EXPECT_TRUE(first.selectedUvcArtifact->sha256.has_value());
+    EXPECT_TRUE(first.isUpdatable());
+    EXPECT_EQ(rows[1].devicePath, kSecondPath);
+    EXPECT_EQ(rows[1].currentUvcVersion, QStringLiteral("2.3.1"));
+
+    const auto& store = container.read(multiFirmwareSessionStoreProvider);
+    ASSERT_EQ(store.preparedRows().size(), 2);
+    EXPECT_EQ(store.get(kFirstPath)->session.id, QStringLiteral("multi-fw-/dev/video0"));
+    EXPECT_TRUE(store.get(kSecondPath)->session.handle.isValid());
+}
+
+TEST_F(MultiFirmwareRunnerRoad, ACameraThatComesBackLastGetsItsOwnSensorFlashAndTheOtherIsNeverWritten) {
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    ASSERT_EQ(rows.size(), 2);
+    // Only the first camera is selected; the second stays open beside it.
+    const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath});
+    ASSERT_TRUE(plan.isUsable());
+    ASSERT_EQ(plan.tasks.size(), 2);
+
+    const QStringList events = run(plan.tasks);
+    const QString all = events.join(QLatin1Char('\n'));
+    EXPECT_TRUE(events.contains("Completed(/dev/video0,uvc)")) << all.toStdString();
+    EXPECT_TRUE(events.contains("Completed(/dev/video0,sensor)")) << all.toStdString();
+    EXPECT_TRUE(events.contains("Message(/dev/video0,Re-preparing camera)"));
+    EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
+
+    const QList<RoadWrite> written = writes();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_EQ(written[0].target, QStringLiteral("usb_upgrade_with_program_mode"));
+    EXPECT_EQ(written[0].sha256, *plan.tasks[0].artifact.sha256);
+    EXPECT_EQ(written[1].sha256, *plan.tasks[1].artifact.sha256);
+    for (const RoadWrite& w : written) EXPECT_EQ(w.devicePath, kFirstPath) << w.target.toStdString();
+
+    // The first camera now answers with its new bridge, found where it came back.
+    const QList<QuorbelDiscoveredDevice> after = discover();
+    ASSERT_EQ(after.size(), 2);
+    EXPECT_EQ(after[0].devicePath, kSecondPath);
+    EXPECT_EQ(after[1].devicePath, kFirstPath);
+}
+
+class MultiFirmwareRunnerRoadWithoutReturn : public MultiFirmwareRunnerRoad {
+protected:
+    int reenumerateMs() const override { return 30000; }
+};
+
+TEST_F(MultiFirmwareRunnerRoadWithoutReturn, ACameraThatDoesNotComeBackFailsItsTask) {
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath});
+    ASSERT_EQ(plan.tasks.size(), 2);
+    const QStringList events = run(plan.tasks);
+    EXPECT_TRUE(events.contains("Failed(/dev/video0,Camera did not come back after the firmware update.)"))
+        << events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(events.contains("Started(/dev/video0,sensor)"));
+    EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
+    ASSERT_EQ(writes().size(), 1);
+    EXPECT_FALSE(container.read(multiFirmwareSessionStoreProvider).get(kFirstPath));
+}
+
+}  // namespace
+}  // namespace zv::test
