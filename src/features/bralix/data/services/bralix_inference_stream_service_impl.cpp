@@ -195,7 +195,7 @@ private:
 
     // Logs a failure (when one is given), drops the client, tells the consumer there is no inference
     // data now and connects again after the pause.
-    void endConnection(std::optional<QString> failure = std::nullopt) {
+    void endConnection(const std::optional<QString>& failure = std::nullopt) {
         if (failure) {
             failures_.report(QStringLiteral("Inference SSE connection failed"), failure,
                              LogData{{QStringLiteral("uri"), address_}});
