@@ -121,6 +121,12 @@ TEST(BralixInferenceFrameDto, EachRuleAndItsErrorText) {
              j["result"]["objects"] = 1;
          },
          R"(Field "objects" must be a list)"},
+        {"the list before schema_version", detectionFrame,
+         [](Json& j) {
+             j["schema_version"] = 1;
+             j["result"]["objects"] = "none";
+         },
+         R"(Field "objects" must be a list)"},
         {"the frame's own fields before the elements", detectionFrame,
          [](Json& j) {
              j["result"]["objects"][0]["label"] = 1;
