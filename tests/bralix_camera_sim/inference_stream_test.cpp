@@ -81,12 +81,20 @@ TEST_F(InferenceStream, ScriptsAreSentByteForByteThenClosed) {
         const RawExchange x = exchange(cam().address(), cam().httpPort(), {kStreamRequest});
         EXPECT_TRUE(x.closedByPeer);
         EXPECT_EQ(parseResponse(x.bytes).header("Content-Type"), "text/event-stream");
-        EXPECT_EQ(bodyOf(x.bytes), script->steps[0].bytes);
+        QByteArray sent;
+        for (const SseStep& step : script->steps) sent += step.bytes;
+        EXPECT_EQ(bodyOf(x.bytes), sent);
     }
     EXPECT_EQ(get("/ai/inference/stream").status, 503);  // back to the camera's own answer
 
     // What each script is for.
-    auto bytes = [](const char* name) { return sseScriptPreset(name)->steps[0].bytes; };
+    auto pieces = [](const char* name) {
+        const std::optional<SseScript> script = sseScriptPreset(name);
+        QList<QByteArray> out;
+        for (const SseStep& step : script->steps) out.append(step.bytes);
+        return out;
+    };
+    auto bytes = [&](const char* name) { return pieces(name).join(); };
     EXPECT_TRUE(bytes("comments").startsWith(": "));
     EXPECT_TRUE(bytes("id_retry").contains("\nretry: "));
     EXPECT_EQ(bytes("two_data_lines").count("data: "), 2);
@@ -96,6 +104,16 @@ TEST_F(InferenceStream, ScriptsAreSentByteForByteThenClosed) {
     EXPECT_FALSE(bytes("last_without_blank").endsWith("\n\n"));
     EXPECT_TRUE(bytes("other_event").contains("event: status\n"));
     EXPECT_FALSE(bytes("cut").endsWith("\n"));
+    EXPECT_TRUE(bytes("bad_utf8").contains("\xff"));
+    EXPECT_FALSE(bytes("cr_split").contains('\n'));
+    EXPECT_TRUE(pieces("cr_split")[0].endsWith('\r'));
+    EXPECT_TRUE(pieces("crlf_split")[0].endsWith('\r'));
+    EXPECT_TRUE(pieces("crlf_split")[1].startsWith('\n'));
+    EXPECT_GT(bytes("oversized").size(), 1536 * 1024);
+    EXPECT_TRUE(bytes("oversized").endsWith(inferenceEvent(
+        inferenceFrameJson("detection", 2, 1920, 1080, 1'033'333))));
+    EXPECT_GE(bytes("endless_line").size(), 2 * 1024 * 1024);
+    EXPECT_EQ(bytes("endless_line").count('\n'), 1);
     const QByteArray twoLines = bytes("two_data_lines");
     const QList<QByteArray> lines = twoLines.split('\n');
     EXPECT_EQ(Json::parse((lines[1].mid(6) + "\n" + lines[2].mid(6)).toStdString())["type"], "detection");

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <memory>
 
 #include <QCoreApplication>
@@ -362,7 +363,10 @@ TEST(ScenePicture, BoxesOfTheEventOfTheSameMoment) {
             return std::pair{uchar(p[at]), uchar(p[at + ((w + 1) / 2) * ((h + 1) / 2)])};
         };
         for (const Json& o : objects) {
-            const double x = o["bbox"]["x"], y = o["bbox"]["y"], bw = o["bbox"]["w"], bh = o["bbox"]["h"];
+            // Normalised in the event; the picture draws the scene's pixel positions, tenths.
+            auto pixels = [](const Json& v, int side) { return std::round(v.get<double>() * side * 10) / 10; };
+            const double x = pixels(o["bbox"]["x"], w), y = pixels(o["bbox"]["y"], h),
+                         bw = pixels(o["bbox"]["w"], w), bh = pixels(o["bbox"]["h"], h);
             const double midY = y + bh * 0.4;
             for (const double edgeX : {x + 1, x + bw - 1}) {
                 EXPECT_EQ(lumaAt(picture, edgeX, midY), box.y) << o.dump();

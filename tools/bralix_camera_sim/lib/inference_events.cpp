@@ -17,12 +17,15 @@ double swing(qint64 timeMs, double periodMs, double lo, double hi, double phase 
 
 double tenth(double v) { return std::round(v * 10) / 10; }
 
-Json detection(const SceneObject& o) {
+// Events carry coordinates normalised to the picture (0 = left or top edge, 1 = right or bottom).
+double normalised(double pixels, double side) { return pixels / side; }
+
+Json detection(const SceneObject& o, double width, double height) {
     Json box = Json::object();
-    box["x"] = o.x;
-    box["y"] = o.y;
-    box["w"] = o.w;
-    box["h"] = o.h;
+    box["x"] = normalised(o.x, width);
+    box["y"] = normalised(o.y, height);
+    box["w"] = normalised(o.w, width);
+    box["h"] = normalised(o.h, height);
     Json j = Json::object();
     j["class_id"] = o.classId;
     j["label"] = o.label.toStdString();
@@ -31,7 +34,7 @@ Json detection(const SceneObject& o) {
     return j;
 }
 
-Json result(const Scene& scene) {
+Json result(const Scene& scene, double width, double height) {
     Json r = Json::object();
     if (!scene.topK.isEmpty()) {
         Json top = Json::array();
@@ -49,8 +52,8 @@ Json result(const Scene& scene) {
         Json points = Json::array();
         for (const ScenePoint& p : scene.landmarks) {
             Json j = Json::object();
-            j["x"] = p.x;
-            j["y"] = p.y;
+            j["x"] = normalised(p.x, width);
+            j["y"] = normalised(p.y, height);
             j["z"] = p.z;
             points.push_back(j);
         }
@@ -61,7 +64,7 @@ Json result(const Scene& scene) {
         r["sets"] = Json::array({set});
     }
     Json objects = Json::array();
-    for (const SceneObject& o : scene.objects) objects.push_back(detection(o));
+    for (const SceneObject& o : scene.objects) objects.push_back(detection(o, width, height));
     r["objects"] = objects;
     return r;
 }
@@ -105,7 +108,9 @@ QByteArray inferenceFrameJson(const QString& type, qint64 frameId, int width, in
                               qint64 timestampUs) {
     Json frame = Json::object();
     frame["type"] = type.toStdString();
-    frame["result"] = result(sceneAt(type, timestampUs / 1000, width, height));
+    const double w = width > 0 ? width : 1920;
+    const double h = height > 0 ? height : 1080;
+    frame["result"] = result(sceneAt(type, timestampUs / 1000, width, height), w, h);
     Json stream = Json::object();
     stream["width"] = width;
     stream["height"] = height;
@@ -120,9 +125,49 @@ QByteArray inferenceEvent(const QByteArray& frameJson) {
     return "event: inference\ndata: " + frameJson + "\n\n";
 }
 
+namespace {
+
+// Scripts whose bytes go out in several writes, a pause apart, so that a reader gets them in pieces.
+std::optional<SseScript> splitPreset(const QString& name, const QByteArray& f1, const QByteArray& f2) {
+    constexpr int kSsePieceDelayMs = 20;
+    SseScript script;
+    auto add = [&](const QByteArray& bytes) { script.steps.append(SseStep{bytes, script.steps.isEmpty() ? 0 : kSsePieceDelayMs}); };
+    if (name == "cr_split") {
+        // A CR ends each write; the next write starts with the following line (or the blank one).
+        add("event: inference\r");
+        add("data: " + f1 + "\r");
+        add("\revent: inference\rdata: " + f2.left(f2.size() / 2));
+        add(f2.mid(f2.size() / 2) + "\r");
+        add("\r");
+    } else if (name == "crlf_split") {
+        // A CR ends each write and its LF starts the next.
+        add("event: inference\r");
+        add("\ndata: " + f1 + "\r");
+        add("\n\r");
+        add("\nevent: inference\r\ndata: " + f2 + "\r\n\r");
+        add("\n");
+    } else if (name == "oversized") {
+        // One event of 1.5 MiB of data in 64 KiB lines, then a good one.
+        const QByteArray line = "data: " + QByteArray(64 * 1024, 'x') + "\n";
+        add("event: inference\n");
+        for (int i = 0; i < 24; ++i) add(line);
+        add("\n" + inferenceEvent(f2));
+    } else if (name == "endless_line") {
+        // A data line of 2 MiB whose end never comes; the connection closes after it.
+        add("event: inference\ndata: {\"type\": \"");
+        for (int i = 0; i < 8; ++i) add(QByteArray(256 * 1024, 'y'));
+    } else {
+        return std::nullopt;
+    }
+    return script;
+}
+
+}  // namespace
+
 QStringList sseScriptPresetNames() {
-    return {"comments", "id_retry", "two_data_lines",     "no_blank",    "cr",
-            "crlf",     "bad_json", "last_without_blank", "other_event", "cut"};
+    return {"comments",    "id_retry", "two_data_lines", "no_blank",  "cr",        "crlf",
+            "cr_split",    "crlf_split", "bad_json",     "last_without_blank", "other_event", "cut",
+            "bad_utf8",    "oversized",  "endless_line"};
 }
 
 std::optional<SseScript> sseScriptPreset(const QString& name, const QString& metadataType) {
@@ -151,8 +196,11 @@ std::optional<SseScript> sseScriptPreset(const QString& name, const QString& met
         bytes = "event: status\ndata: " + f1 + "\n\ndata: " + f1 + "\n\n" + inferenceEvent(f2);
     } else if (name == "cut") {
         bytes = inferenceEvent(f1) + "event: inference\ndata: " + f2.left(f2.size() / 2);
+    } else if (name == "bad_utf8") {
+        // A good event, then a byte that is not UTF-8 inside the next one.
+        bytes = inferenceEvent(f1) + "event: inference\ndata: {\"label\": \"caf\xff\"}\n\n" + inferenceEvent(f2);
     } else {
-        return std::nullopt;
+        return splitPreset(name, f1, f2);
     }
     SseScript script;
     script.steps.append(SseStep{bytes, 0});

@@ -38,7 +38,7 @@ Scene sceneAt(const QString& type, qint64 timeMs, int width, int height);
 bool isMetadataType(const QString& type);
 
 // One inference frame of the given type ("detection", "classification", "landmarks") as compact
-// JSON: the scene at timestampUs.
+// JSON: the scene at timestampUs, its coordinates normalised to the width x height picture.
 QByteArray inferenceFrameJson(const QString& type, qint64 frameId, int width, int height, qint64 timestampUs);
 
 // "event: inference", the frame as one data line, and the blank line that ends the event.
@@ -46,7 +46,9 @@ QByteArray inferenceEvent(const QByteArray& frameJson);
 
 // Named event-stream scripts for the parser's hard cases: "comments", "id_retry",
 // "two_data_lines", "no_blank", "cr", "crlf", "last_without_blank", "bad_json", "other_event",
-// "cut". Their frames are of the given metadata type.
+// "cut", "bad_utf8"; and, written in several pieces, "cr_split", "crlf_split" (a line end split
+// across writes), "oversized" (an event of 1.5 MiB of data, then a good one) and "endless_line"
+// (2 MiB of one data line that never ends). Their frames are of the given metadata type.
 QStringList sseScriptPresetNames();
 std::optional<SseScript> sseScriptPreset(const QString& name, const QString& metadataType = "detection");
 

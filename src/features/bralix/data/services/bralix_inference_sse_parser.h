@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+#include <QStringList>
+
+#include "features/bralix/domain/entities/bralix_inference_frame.h"
+
+namespace zv {
+
+// Server-sent events of one connection to a camera's inference stream. Events named "inference"
+// carry one frame as JSON in their data; everything else is skipped.
+class BralixInferenceSseParser {
+public:
+    static constexpr qsizetype kDefaultMaxEventData = 1024 * 1024;
+
+    explicit BralixInferenceSseParser(qsizetype maxEventData = kDefaultMaxEventData)
+        : maxEventData_(maxEventData) {}
+
+    // One line without its end. An empty line completes the event; a completed inference event
+    // gives its frame. A malformed event is logged and gives nothing; the connection goes on.
+    std::optional<BralixInferenceFrame> addLine(const QString& line);
+
+    // Completes the pending event. Throws FormatException when its payload is no frame.
+    std::optional<BralixInferenceFrame> flush();
+
+    // A line too long to keep was cut out of the body: the event it belongs to is dropped.
+    void dropOverlongLine();
+
+    // Characters of data held for the pending event.
+    qsizetype pendingDataSize() const { return dataSize_; }
+
+private:
+    void dropEvent();
+
+    qsizetype maxEventData_;
+    std::optional<QString> eventName_;
+    QStringList dataLines_;
+    qsizetype dataSize_ = 0;
+    bool dropping_ = false;  // the pending event passed the limit; its data is not kept
+};
+
+}  // namespace zv

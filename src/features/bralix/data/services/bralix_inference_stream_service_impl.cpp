@@ -1,0 +1,265 @@
+#include "features/bralix/data/services/bralix_inference_stream_service_impl.h"
+
+#include <optional>
+#include <utility>
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include "core/async/clock.h"
+#include "core/errors/app_errors.h"
+#include "core/services/http_client.h"
+#include "core/utils/app_logger.h"
+#include "features/bralix/data/services/bralix_inference_sse_parser.h"
+#include "features/bralix/data/services/bralix_sse_line_splitter.h"
+
+namespace zv {
+
+namespace {
+
+const QString kInferenceStreamTag = QStringLiteral("BralixInferenceStreamService");
+
+using FrameValue = std::optional<BralixInferenceFrame>;
+
+// Keeps a failure that repeats on every reconnect from flooding the log: the first one is logged,
+// then one entry per interval with the number of repeats since the last entry.
+class RepeatedFailureLog {
+public:
+    RepeatedFailureLog(const Clock& clock, int intervalMs) : clock_(clock), intervalMs_(intervalMs) {}
+
+    void report(const QString& message, const std::optional<QString>& error, LogData data) {
+        const QString key = message + QLatin1Char('\n') + error.value_or(QString());
+        const qint64 now = clock_.elapsedMs();
+        if (key != lastKey_) {
+            lastKey_ = key;
+            repeats_ = 0;
+            loggedAtMs_ = now;
+            devLogError(message, kInferenceStreamTag, error, std::nullopt, std::move(data));
+            return;
+        }
+        ++repeats_;
+        if (now - loggedAtMs_ < intervalMs_) return;
+        data.emplace_back(QStringLiteral("repeats"), repeats_);
+        devLogError(message, kInferenceStreamTag, error, std::nullopt, std::move(data));
+        repeats_ = 0;
+        loggedAtMs_ = now;
+    }
+
+    // A connection was answered: the next failure is news again.
+    void reset() {
+        lastKey_.clear();
+        repeats_ = 0;
+    }
+
+private:
+    const Clock& clock_;
+    int intervalMs_;
+    QString lastKey_;
+    qint64 repeats_ = 0;
+    qint64 loggedAtMs_ = 0;
+};
+
+class InferenceConnectionLoop : public QObject {
+public:
+    InferenceConnectionLoop(BralixInferenceStreamServiceImpl::ClientFactory factory,
+                            const BralixInferenceStreamOptions& options, QString address,
+                            EventStream<FrameValue> stream, QObject* parent)
+        : QObject(parent),
+          factory_(std::move(factory)),
+          options_(options),
+          address_(std::move(address)),
+          stream_(std::move(stream)),
+          failures_(options.clock ? *options.clock : SystemClock::instance(), options.repeatedFailureLogIntervalMs),
+          splitter_(options.maxEventData),
+          parser_(options.maxEventData) {
+        reconnect_.setSingleShot(true);
+        reconnect_.setTimerType(Qt::PreciseTimer);
+        connect(&reconnect_, &QTimer::timeout, this, [this] { openConnection(); });
+    }
+
+    ~InferenceConnectionLoop() override {
+        dropConnection(false);
+        // Owner gone: the consumer's stream ends rather than waiting for ever.
+        if (!stream_.isCancelled() && QCoreApplication::instance()) stream_.close();
+    }
+
+    void start() {
+        QPointer<InferenceConnectionLoop> self(this);
+        stream_.setOnCancel([self] {
+            if (!self) return;
+            self->stopped_ = true;
+            self->reconnect_.stop();
+            self->dropConnection(true);
+            self->deleteLater();
+        });
+        stream_.add(std::nullopt);
+        openConnection();
+    }
+
+private:
+    void openConnection() {
+        if (stopped_) return;
+        client_ = factory_();
+        status_ = 0;
+        splitter_ = BralixSseLineSplitter(options_.maxEventData);
+        parser_ = BralixInferenceSseParser(options_.maxEventData);
+        QNetworkRequest request{QUrl(address_)};
+        request.setRawHeader("accept", "text/event-stream");
+        request.setRawHeader("cache-control", "no-cache");
+        reply_ = client_->manager().get(request);
+        connect(reply_, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
+        connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
+    }
+
+    // The status once the response head is in; a status other than 200 is logged once.
+    void readHead() {
+        if (status_ != 0 || !reply_) return;
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) return;
+        status_ = status.toInt();
+        if (status_ == 200) {
+            failures_.reset();
+        } else {
+            failures_.report(QStringLiteral("Inference SSE returned HTTP %1").arg(status_), std::nullopt,
+                             LogData{{QStringLiteral("uri"), address_}});
+        }
+    }
+
+    void onReadyRead() {
+        readHead();
+        if (status_ == 0) return;
+        const QByteArray chunk = reply_->readAll();
+        if (status_ != 200) return;  // read to its end, unused
+        try {
+            feed(chunk);
+        } catch (const std::exception& e) {
+            failConnection(e);
+        }
+    }
+
+    void onFinished() {
+        readHead();
+        const QNetworkReply::NetworkError error = reply_->error();
+        if (status_ == 0) {
+            const HttpException failure(HttpErrorKind::connection, reply_->errorString());
+            endConnection(failure.toText());
+            return;
+        }
+        if (status_ != 200) {
+            reply_->readAll();
+            endConnection();
+            return;
+        }
+        try {
+            feed(reply_->readAll());
+            if (error != QNetworkReply::NoError && error != QNetworkReply::RemoteHostClosedError) {
+                throw HttpException(HttpErrorKind::connection, reply_->errorString());
+            }
+            if (const std::optional<QByteArray> rest = splitter_.takeRest()) {
+                const QString line = decodeSseLine(*rest);
+                if (FrameValue frame = parser_.addLine(line); frame && !emitValue(std::move(frame))) return;
+            }
+        } catch (const std::exception& e) {
+            failConnection(e);
+            return;
+        }
+        FrameValue last;
+        try {
+            last = parser_.flush();
+        } catch (const std::exception& e) {
+            devLogError(QStringLiteral("Failed to parse trailing inference SSE payload"), kInferenceStreamTag,
+                        errorText(e));
+        }
+        if (last && !emitValue(std::move(last))) return;
+        endConnection();
+    }
+
+    // Throws on malformed UTF-8, which fails the connection.
+    void feed(const QByteArray& chunk) {
+        splitter_.feed(
+            chunk,
+            [this](const QByteArray& bytes) {
+                if (stopped_) return;
+                const QString line = decodeSseLine(bytes);
+                if (FrameValue frame = parser_.addLine(line)) emitValue(std::move(frame));
+            },
+            [this] { parser_.dropOverlongLine(); });
+    }
+
+    void failConnection(const std::exception& e) { endConnection(errorText(e)); }
+
+    // Logs a failure (when one is given), drops the client, tells the consumer there is no inference
+    // data now and connects again after the pause.
+    void endConnection(const std::optional<QString>& failure = std::nullopt) {
+        if (failure) {
+            failures_.report(QStringLiteral("Inference SSE connection failed"), failure,
+                             LogData{{QStringLiteral("uri"), address_}});
+        }
+        dropConnection(true);
+        if (!emitValue(std::nullopt)) return;
+        reconnect_.start(options_.reconnectDelayMs);
+    }
+
+    // false once the consumer has stopped listening.
+    bool emitValue(FrameValue value) {
+        if (stopped_ || stream_.isCancelled()) return false;
+        stream_.add(std::move(value));
+        return true;
+    }
+
+    // Closes the reply and its client's connections. Inside the reply's own signal the client (which
+    // owns the reply) is deleted from the event loop instead.
+    void dropConnection(bool deferred) {
+        if (reply_) {
+            disconnect(reply_, nullptr, this, nullptr);
+            if (reply_->isRunning()) reply_->abort();
+            reply_ = nullptr;
+        }
+        if (!client_) return;
+        if (deferred) {
+            std::shared_ptr<HttpClient> doomed(std::move(client_));
+            QTimer::singleShot(0, QCoreApplication::instance(), [doomed] {});
+        } else {
+            client_.reset();
+        }
+    }
+
+    BralixInferenceStreamServiceImpl::ClientFactory factory_;
+    BralixInferenceStreamOptions options_;
+    QString address_;
+    EventStream<FrameValue> stream_;
+    RepeatedFailureLog failures_;
+    BralixSseLineSplitter splitter_;
+    BralixInferenceSseParser parser_;
+    std::unique_ptr<HttpClient> client_;
+    QNetworkReply* reply_ = nullptr;  // owned by client_'s manager
+    int status_ = 0;
+    bool stopped_ = false;
+    QTimer reconnect_;
+};
+
+}  // namespace
+
+BralixInferenceStreamServiceImpl::BralixInferenceStreamServiceImpl(ClientFactory clientFactory,
+                                                                   BralixInferenceStreamOptions options)
+    : clientFactory_(std::move(clientFactory)), options_(options), loops_(std::make_unique<QObject>()) {}
+
+BralixInferenceStreamServiceImpl::~BralixInferenceStreamServiceImpl() = default;
+
+EventStream<std::optional<BralixInferenceFrame>> BralixInferenceStreamServiceImpl::watchFrames(QString address) {
+    EventStream<FrameValue> stream;
+    auto* loop = new InferenceConnectionLoop(clientFactory_, options_, std::move(address), stream, loops_.get());
+    loop->start();
+    return stream;
+}
+
+std::shared_ptr<BralixInferenceStreamService> createBralixInferenceStreamService() {
+    return std::make_shared<BralixInferenceStreamServiceImpl>([] { return std::make_unique<HttpClient>(); });
+}
+
+}  // namespace zv

@@ -1,0 +1,273 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+
+#include "bralix_camera_sim.h"
+#include "core/async/clock.h"
+#include "core/di/provider_container.h"
+#include "core/services/http_client.h"
+#include "features/bralix/data/services/bralix_inference_stream_service_impl.h"
+#include "features/bralix/di/bralix_inference_providers.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+using FrameValue = std::optional<BralixInferenceFrame>;
+using FrameStream = EventStream<FrameValue>;
+
+const QString kStreamTag = QStringLiteral("BralixInferenceStreamService");
+const QString kStreamRoute = QStringLiteral("GET /ai/inference/stream");
+
+// Everything a watcher received, in order.
+struct Received {
+    QList<FrameValue> values;
+    bool closed = false;
+
+    int empties() const { return int(std::count(values.begin(), values.end(), std::nullopt)); }
+    // The frame ids between the first and the second empty value: one connection's frames.
+    QList<qint64> firstConnectionIds() const {
+        QList<qint64> ids;
+        for (qsizetype i = 1; i < values.size() && values[i]; ++i) ids << values[i]->frameId;
+        return ids;
+    }
+};
+
+QCoro::Task<void> collect(std::shared_ptr<Received> out, FrameStream stream) {
+    while (true) {
+        auto next = stream.next();
+        std::optional<FrameValue> value = co_await std::move(next);
+        if (!value) break;
+        out->values.append(std::move(*value));
+    }
+    out->closed = true;
+}
+
+// A simulated camera on 127.0.0.2 and services whose HTTP clients are counted as they come and go.
+class BralixInferenceStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.setUdpEndpoint("127.0.0.1", 0);
+        bralixsim::CameraConfig config;
+        config.address = "127.0.0.2";
+        camera = sim.addCamera(config);
+        ASSERT_TRUE(camera);
+        QString error;
+        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        camera->state().sseIntervalMs = 20;
+        address = camera->baseUrl() + "/ai/inference/stream";
+        QObject::connect(camera, &bralixsim::SimCamera::requestHandled, camera,
+                         [this](const bralixsim::RequestRecord& r) {
+                             if (r.route == kStreamRoute) streamRequestTimes.append(clock.elapsed());
+                         });
+        clock.start();
+    }
+
+    void TearDown() override {
+        for (FrameStream& s : streams) {
+            s.cancel();
+            s.close();
+        }
+        services.clear();
+        settle();
+    }
+
+    BralixInferenceStreamServiceImpl& service(int pauseMs, const Clock* logClock = nullptr) {
+        BralixInferenceStreamOptions options;
+        options.reconnectDelayMs = pauseMs;
+        options.clock = logClock;
+        auto counts = clientCounts;
+        services.push_back(std::make_unique<BralixInferenceStreamServiceImpl>(
+            [counts] {
+                auto client = std::make_unique<HttpClient>();
+                ++counts->created;
+                QObject::connect(&client->manager(), &QObject::destroyed, [counts] { ++counts->destroyed; });
+                return client;
+            },
+            options));
+        return *services.back();
+    }
+
+    std::shared_ptr<Received> watch(BralixInferenceStreamServiceImpl& s, const QString& at) {
+        auto out = std::make_shared<Received>();
+        streams.push_back(s.watchFrames(at));
+        collect(out, streams.back());
+        return out;
+    }
+
+    int streamRequests() const { return int(camera->requestsFor(kStreamRoute).size()); }
+
+    void startStreaming() {
+        camera->state().running = true;
+        for (auto& m : camera->state().models) m.loaded = m.id == "demo-ssdlite-mobilenet-v2";
+    }
+
+    struct ClientCounts {
+        int created = 0;
+        int destroyed = 0;
+    };
+
+    bralixsim::BralixCameraSim sim;
+    bralixsim::SimCamera* camera = nullptr;
+    QString address;
+    QElapsedTimer clock;
+    QList<qint64> streamRequestTimes;
+    std::shared_ptr<ClientCounts> clientCounts = std::make_shared<ClientCounts>();
+    std::vector<std::unique_ptr<BralixInferenceStreamServiceImpl>> services;
+    std::vector<FrameStream> streams;
+    LogCapture log;
+};
+
+TEST_F(BralixInferenceStreamTest, ScriptedEventStreamsInAwkwardPieces) {
+    struct Case {
+        const char* preset;
+        const char* type;
+        QList<qint64> ids;
+        const char* logged = nullptr;  // one error entry with this message
+    };
+    const std::vector<Case> cases{
+        {"comments", "classification", {1}},
+        {"id_retry", "detection", {1}},
+        {"two_data_lines", "landmarks", {1}},
+        {"no_blank", "detection", {1, 2}},
+        {"cr", "detection", {1}},
+        {"crlf", "detection", {1}},
+        {"cr_split", "landmarks", {1, 2}},
+        {"crlf_split", "detection", {1, 2}},
+        {"last_without_blank", "detection", {1, 2}},
+        {"other_event", "detection", {2}},
+        {"bad_json", "detection", {2}, "Failed to parse inference SSE payload"},
+        {"cut", "detection", {1}, "Failed to parse trailing inference SSE payload"},
+        {"bad_utf8", "detection", {1}, "Inference SSE connection failed"},
+        {"oversized", "detection", {2}, "Inference SSE event larger than 1048576 characters dropped"},
+        {"endless_line", "detection", {}, "Inference SSE event larger than 1048576 characters dropped"},
+    };
+    BralixInferenceStreamServiceImpl& frames = service(300);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.preset);
+        log.clear();
+        camera->queueSseScript(*bralixsim::sseScriptPreset(c.preset, c.type));
+        auto got = watch(frames, address);
+        ASSERT_TRUE(waitUntil([&] { return got->empties() >= 2; }, 10000));
+        streams.back().cancel();
+        EXPECT_EQ(got->values.first(), std::nullopt);
+        EXPECT_EQ(got->firstConnectionIds(), c.ids);
+        for (const FrameValue& v : got->values) {
+            if (v) {
+                EXPECT_EQ(v->type, c.type);
+            }
+        }
+        const auto errors = log.withTag(kStreamTag);
+        if (c.logged) {
+            ASSERT_EQ(errors.size(), 1u) << errors.front().message.toStdString();
+            EXPECT_EQ(errors.front().message, c.logged);
+            EXPECT_EQ(errors.front().level, LogLevel::error);
+        } else {
+            EXPECT_TRUE(errors.empty()) << errors.front().message.toStdString();
+        }
+    }
+}
+
+TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheConsumerStops) {
+    auto got = watch(service(200), address);
+    ASSERT_TRUE(waitUntil([&] { return streamRequests() >= 2; }));
+
+    // 503: logged with the address, an empty value, a new connection after the pause.
+    const auto refused = log.withMessage("Inference SSE returned HTTP 503");
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused[0].tag, kStreamTag);
+    EXPECT_EQ(refused[0].level, LogLevel::error);
+    EXPECT_EQ(refused[0].value("uri"), QVariant(address));
+    EXPECT_GE(got->empties(), 2);
+    EXPECT_GE(streamRequestTimes[1] - streamRequestTimes[0], 200);
+    EXPECT_LT(streamRequestTimes[1] - streamRequestTimes[0], 900);
+    const bralixsim::RequestRecord first = camera->requestsFor(kStreamRoute).first();
+    EXPECT_EQ(first.header("accept"), "text/event-stream");
+    EXPECT_EQ(first.header("cache-control"), "no-cache");
+
+    startStreaming();
+    ASSERT_TRUE(waitUntil([&] { return std::count_if(got->values.begin(), got->values.end(),
+                                                     [](const FrameValue& v) { return v.has_value(); }) >= 3; },
+                          10000));
+    QList<qint64> ids;
+    for (const FrameValue& v : got->values) {
+        if (!v) continue;
+        EXPECT_EQ(v->type, "detection");
+        EXPECT_EQ(v->stream.width, camera->state().selectedFormat.width);
+        EXPECT_FALSE(v->detections.isEmpty());
+        ids << v->frameId;
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+    EXPECT_EQ(camera->openEventStreams(), 1);
+    // One client per connection, each dropped when its connection ended.
+    EXPECT_EQ(clientCounts->created, streamRequests());
+    EXPECT_EQ(clientCounts->destroyed, clientCounts->created - 1);
+
+    // The consumer stops listening: the camera sees the connection go, and no new one comes.
+    streams.back().cancel();
+    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
+    const int requests = streamRequests();
+    waitUntil([] { return false; }, 600);
+    EXPECT_EQ(streamRequests(), requests);
+    EXPECT_EQ(clientCounts->destroyed, clientCounts->created);
+}
+
+TEST_F(BralixInferenceStreamTest, ARepeatedFailureIsLoggedOnceThenOncePerMinuteWithItsCount) {
+    ManualClock logClock;
+    QObject::connect(camera, &bralixsim::SimCamera::requestHandled, camera,
+                     [&](const bralixsim::RequestRecord& r) {
+                         if (r.route == kStreamRoute && streamRequests() == 5) logClock.advance(60000);
+                     });
+    auto got = watch(service(5, &logClock), address);
+    ASSERT_TRUE(waitUntil([&] { return streamRequests() >= 9 && got->empties() >= 10; }));
+    const auto refused = log.withMessage("Inference SSE returned HTTP 503");
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_FALSE(refused[0].value("repeats"));
+    EXPECT_EQ(refused[1].value("repeats"), QVariant(qint64(4)));
+    EXPECT_EQ(refused[1].value("uri"), QVariant(address));
+
+    // Another failure is news at once: nothing listens on this port.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress("127.0.0.3"), 0));
+    const QString dead = QStringLiteral("http://127.0.0.3:%1/ai/inference/stream").arg(closed.serverPort());
+    closed.close();
+    auto none = watch(service(5, &logClock), dead);
+    ASSERT_TRUE(waitUntil([&] { return none->empties() >= 6; }));
+    const auto failed = log.withMessage("Inference SSE connection failed");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].value("uri"), QVariant(dead));
+    EXPECT_TRUE(failed[0].error && failed[0].error->startsWith("HttpException")) << failed[0].error->toStdString();
+}
+
+TEST_F(BralixInferenceStreamTest, TheProviderFamilyKeepsOneLoopPerAddress) {
+    ProviderContainer container;
+    container.overrideFactory(bralixInferenceStreamServiceProvider,
+                              std::function<std::shared_ptr<BralixInferenceStreamService>(ProviderContainer&)>(
+                                  [](ProviderContainer&) -> std::shared_ptr<BralixInferenceStreamService> {
+                                      BralixInferenceStreamOptions options;
+                                      options.reconnectDelayMs = 50;
+                                      return std::make_shared<BralixInferenceStreamServiceImpl>(
+                                          [] { return std::make_unique<HttpClient>(); }, options);
+                                  }));
+    startStreaming();
+    auto& notifier = container.read(bralixInferenceFrameProvider, address);
+    EXPECT_EQ(&container.read(bralixInferenceFrameProvider, address), &notifier);
+    const QString other = QStringLiteral("http://127.0.0.9:1/ai/inference/stream");
+    EXPECT_NE(&container.read(bralixInferenceFrameProvider, other), &notifier);
+
+    ASSERT_TRUE(waitUntil([&] { return notifier.state().frame.has_value(); }, 10000));
+    EXPECT_EQ(notifier.state().status, BralixInferenceFrameValue::Status::data);
+    EXPECT_EQ(camera->openEventStreams(), 1);
+
+    // The loops end with the container.
+    container.disposeAll();
+    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
+}
+
+}  // namespace
+}  // namespace zv::test
