@@ -2,12 +2,10 @@
 
 namespace zv {
 
-namespace {
 QColor withOpacity(QColor c, double opacity) {
     c.setAlphaF(static_cast<float>(opacity));
     return c;
 }
-}  // namespace
 
 QColor ThemeColors::contentSectionColor() const { return withOpacity(overlayColor, overlayOpacity); }
 

@@ -6,6 +6,9 @@
 
 namespace zv {
 
+// The colour with its opacity (0..1) replaced.
+QColor withOpacity(QColor color, double opacity);
+
 // The colour roles of one named theme. Immutable value; compare with ==.
 struct ThemeColors {
     QString name;  // display name, also the value stored under "selected_theme"

@@ -1,4 +1,5 @@
 #include "features/preview_overlay/presentation/widgets/bralix_metadata_painter.h"
+#include "presentation/theme/theme_colors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +15,6 @@
 namespace zv {
 
 namespace {
-
-QColor withAlpha(QColor c, double alpha) {
-    c.setAlphaF(float(alpha));
-    return c;
-}
 
 // One line of text no wider than maxWidth; what does not fit is cut off.
 struct LaidOutLine {
@@ -93,7 +89,7 @@ void BralixMetadataPainter::paintClassCounts(QPainter& painter, double w, double
     const double panelHeight =
         std::min(2 * padding + double(counts.size()) * rowHeight, std::max(h - 2 * margin, 0.0));
     const QRectF panel(margin, margin, panelWidth, panelHeight);
-    painter.fillRect(panel, withAlpha(Qt::black, 0.55));
+    painter.fillRect(panel, withOpacity(Qt::black, 0.55));
 
     painter.setFont(font);
     painter.setPen(Qt::white);
@@ -116,10 +112,10 @@ void BralixMetadataPainter::paintLandmarks(QPainter& painter, double w, double h
         for (const BralixLandmark& p : set.landmarks) {
             const QPointF centre(std::clamp(p.x, 0.0, 1.0) * w, std::clamp(p.y, 0.0, 1.0) * h);
             painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(withAlpha(Qt::black, 0.65), outline));
+            painter.setPen(QPen(withOpacity(Qt::black, 0.65), outline));
             painter.drawEllipse(centre, radius + outline, radius + outline);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(color, 0.85));
+            painter.setBrush(withOpacity(color, 0.85));
             painter.drawEllipse(centre, radius, radius);
         }
     }
@@ -151,7 +147,7 @@ void BralixMetadataPainter::paintDetections(QPainter& painter, double w, double 
         const double labelLeft = std::clamp(left, 0.0, std::max(w - labelWidth, 0.0));
         double labelTop = top - labelHeight >= 0 ? top - labelHeight : top;
         labelTop = std::clamp(labelTop, 0.0, std::max(h - labelHeight, 0.0));
-        painter.fillRect(QRectF(labelLeft, labelTop, labelWidth, labelHeight), withAlpha(color, 0.92));
+        painter.fillRect(QRectF(labelLeft, labelTop, labelWidth, labelHeight), withOpacity(color, 0.92));
         painter.setPen(BralixMetadataColors::textColorOn(color));
         drawLine(painter, line, QPointF(labelLeft + 5, labelTop + 3));
     }

@@ -1,4 +1,5 @@
 #include "features/preview_overlay/presentation/widgets/zoom_indicator.h"
+#include "presentation/theme/theme_colors.h"
 
 #include <QPainter>
 
@@ -14,11 +15,6 @@ namespace {
 
 const QColor kZoomLimitRed{0xE5, 0x39, 0x35};
 const QColor kNavigatorFrame{0x70, 0x7C, 0x8E};
-
-QColor withAlpha(QColor colour, double alpha) {
-    colour.setAlphaF(static_cast<float>(alpha));
-    return colour;
-}
 
 void setUpOverlayLayer(QWidget* widget) {
     widget->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -72,7 +68,7 @@ std::vector<QColor> ZoomIndicator::dotColors() const {
     std::vector<QColor> colours;
     colours.reserve(ArcGeometry::kDotCount);
     for (int i = 0; i < ArcGeometry::kDotCount; ++i) {
-        colours.push_back(ArcGeometry::dotPosition(i) <= t ? accent_ : withAlpha(accent_, 0.3));
+        colours.push_back(ArcGeometry::dotPosition(i) <= t ? accent_ : withOpacity(accent_, 0.3));
     }
     return colours;
 }
@@ -103,7 +99,7 @@ void ZoomIndicator::paintEvent(QPaintEvent*) {
     // A soft white glow under the marker, 2 px lower.
     for (int i = 4; i >= 1; --i) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(Qt::white, 0.3 / 4));
+        p.setBrush(withOpacity(Qt::white, 0.3 / 4));
         p.drawEllipse(marker.translated(0, 2).adjusted(-i, -i, i, i));
     }
     p.setBrush(markerColor());
@@ -156,7 +152,7 @@ void FocusIndicator::paintEvent(QPaintEvent*) {
     if (!isShowing()) return;
     QPainter p(this);
     const QRectF frame = frameRect();
-    p.fillRect(frame, withAlpha(kNavigatorFrame, 0.8));
+    p.fillRect(frame, withOpacity(kNavigatorFrame, 0.8));
     p.fillRect(visibleRect().translated(frame.topLeft()), accent_);
 }
 
