@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "camera_scenes.h"
+#include "streaming_format_scenes.h"
 
 namespace zv::tour {
 
@@ -183,7 +184,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
     };
-    static const QList<Scene> withCameras = all + cameraScenes();
+    static const QList<Scene> withCameras = all + cameraScenes() + streamingFormatScenes();
     return withCameras;
 }
 
