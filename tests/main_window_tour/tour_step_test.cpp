@@ -41,6 +41,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"select:/dev/video0", StepKind::select, "/dev/video0", nullptr},
         {"select: 127.0.0.2 ", StepKind::select, "127.0.0.2", nullptr},
         {"pick:firmwareVersionList=2.2.0 (latest)", StepKind::pick, "firmwareVersionList", "2.2.0 (latest)"},
+        {"scroll:streamingFormatContent", StepKind::scroll, "streamingFormatContent", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -92,6 +93,7 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"pick:list", "pick:<objectName>=<row text>"},
         {"pick:list=", "pick:<objectName>=<row text>"},
         {"pick:=2.2.0", "objectName"},
+        {"scroll:panel=below", "takes no"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -31,7 +31,8 @@ int usage(const QString& why) {
                  "       main_window_tour --list-scenes\n"
                  "steps: tab:<label>  developer:on|off  click:<objectName>  type:<objectName>=<text>\n"
                  "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n"
-                 "       select:<device path or camera address>  pick:<list objectName>=<row text>\n");
+                 "       select:<device path or camera address>  pick:<list objectName>=<row text>\n"
+                 "       scroll:<objectName>\n");
     return 2;
 }
 

@@ -10,14 +10,14 @@ QList<Scene> streamingFormatScenes() {
          QStringLiteral("tab:Settings;select:/dev/video0;"
                         "until:workspace-panel-header:cameraFormat=Streaming Format;"
                         "until:camera-preview-play-stop=Play;click:camera-preview-play-stop;"
-                        "until:camera-preview-play-stop=Stop;wait:1000;shot:streaming-format-panel;"
+                        "until:camera-preview-play-stop=Stop;scroll:workspace-panel-header:cameraFormat;wait:1000;shot:streaming-format-panel;"
                         "click:streamingFormatResolutionDropdown;wait:400;shot:streaming-format-resolutions;"
                         "click:themedDropdownItem_0;until:cameraInformationField:Resolution=1280 x 720;"
                         "until:camera-preview-play-stop=Stop;"
                         "click:streamingFormatFormatDropdown;wait:400;click:themedDropdownItem_1;"
                         "until:cameraInformationField:Format=YUY2;until:camera-preview-play-stop=Stop;wait:1000;"
                         "shot:streaming-format-yuy2;"
-                        "tab:Tools;until:activityLogEntryMessage=YUY2 1280 x 720 @ 60 fps;wait:300;"
+                        "tab:Tools;until:activityLogEntrySource=Local Camera;scroll:workspace-panel-header:logger;wait:400;"
                         "shot:streaming-format-logger")},
     };
 }

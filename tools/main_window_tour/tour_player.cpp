@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -187,6 +189,8 @@ QString Player::run(const Step& step) {
             return runSelect(step);
         case StepKind::pick:
             return runPick(step);
+        case StepKind::scroll:
+            return runScroll(step);
     }
     return QStringLiteral("unknown step");
 }
@@ -255,6 +259,24 @@ QString Player::runDeveloper(const Step& step) {
         return QStringLiteral("developer mode is still %1 after the key sequence")
             .arg(step.on ? QStringLiteral("off") : QStringLiteral("on"));
     }
+    settle();
+    return {};
+}
+
+// Scrolls the areas holding the widget until it sits at their top (or as far as they go), as the
+// user's wheel would: a list inside a scrolled column first, then the column.
+QString Player::runScroll(const Step& step) {
+    QWidget* target = nullptr;
+    waitFor([&] { return (target = findVisible(window_, step.target, false)) != nullptr; }, options_.findTimeoutMs);
+    if (!target) return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
+    bool scrolled = false;
+    for (QWidget* w = target->parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget()) continue;
+        area->verticalScrollBar()->setValue(target->mapTo(area->widget(), QPoint(0, 0)).y() - 8);
+        scrolled = true;
+    }
+    if (!scrolled) return QStringLiteral("widget \"%1\" is not inside a scrolled area").arg(step.target);
     settle();
     return {};
 }

@@ -106,6 +106,10 @@ QString parseOne(const QString& text, Step& step) {
         if (!why.isEmpty()) return why;
         return step.hasValue && !step.value.isEmpty() ? QString() : QStringLiteral("expected pick:<objectName>=<row text>");
     }
+    if (kind == QStringLiteral("scroll")) {
+        step.kind = StepKind::scroll;
+        return nameAndValue(false);
+    }
     if (kind == QStringLiteral("key")) {
         step.kind = StepKind::key;
         step.target = arg.trimmed();
