@@ -42,6 +42,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"select: 127.0.0.2 ", StepKind::select, "127.0.0.2", nullptr},
         {"pick:firmwareVersionList=2.2.0 (latest)", StepKind::pick, "firmwareVersionList", "2.2.0 (latest)"},
         {"scroll:property_controls_isp", StepKind::scroll, "property_controls_isp", nullptr},
+        {"scroll:streamingFormatContent", StepKind::scroll, "streamingFormatContent", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -94,6 +95,7 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"pick:list", "pick:<objectName>=<row text>"},
         {"pick:list=", "pick:<objectName>=<row text>"},
         {"pick:=2.2.0", "objectName"},
+        {"scroll:panel=below", "takes no"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -226,22 +226,27 @@ QString Player::runScroll(const Step& step) {
     QWidget* target = nullptr;
     waitFor([&] { return (target = findVisible(window_, step.target, false)) != nullptr; }, options_.findTimeoutMs);
     if (!target) return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
-    QScrollArea* area = nullptr;
-    for (QWidget* p = target->parentWidget(); p && !area; p = p->parentWidget()) area = qobject_cast<QScrollArea*>(p);
-    if (!area) return QStringLiteral("widget \"%1\" is not inside a scrolling area").arg(step.target);
-    // Wheel turns over the area, as a user would give them, until the widget's top is in view at the
-    // top of the area (less than a turn below it) or the area can go no further.
-    QWidget* viewport = area->viewport();
-    const QScrollBar* bar = area->verticalScrollBar();
-    const QPoint at = viewport->rect().center();
-    auto turn = [&](int delta) {
-        QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(viewport, &wheel);
-    };
-    auto top = [&] { return target->mapTo(viewport, QPoint(0, 0)).y(); };
-    for (int i = 0; i < 500 && top() > 0 && bar->value() < bar->maximum(); ++i) turn(-120);
-    for (int i = 0; i < 500 && top() < 0 && bar->value() > bar->minimum(); ++i) turn(120);
+    // Wheel turns over each area holding the widget, innermost first (a list inside a scrolled
+    // column, then the column), as a user would give them, until the widget's top is at the top
+    // of the area (less than a turn below it) or the area can go no further.
+    bool scrolled = false;
+    for (QWidget* p = target->parentWidget(); p; p = p->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(p);
+        if (!area) continue;
+        scrolled = true;
+        QWidget* viewport = area->viewport();
+        const QScrollBar* bar = area->verticalScrollBar();
+        const QPoint at = viewport->rect().center();
+        auto turn = [&](int delta) {
+            QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(viewport, &wheel);
+        };
+        auto top = [&] { return target->mapTo(viewport, QPoint(0, 0)).y(); };
+        for (int i = 0; i < 500 && top() > 0 && bar->value() < bar->maximum(); ++i) turn(-120);
+        for (int i = 0; i < 500 && top() < 0 && bar->value() > bar->minimum(); ++i) turn(120);
+    }
+    if (!scrolled) return QStringLiteral("widget \"%1\" is not inside a scrolling area").arg(step.target);
     settle();
     return {};
 }

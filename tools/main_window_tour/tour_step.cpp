@@ -6,6 +6,7 @@
 #include "camera_scenes.h"
 #include "overlay_scenes.h"
 #include "property_controls_scene.h"
+#include "streaming_format_scenes.h"
 
 namespace zv::tour {
 
@@ -190,7 +191,8 @@ const QList<Scene>& scenes() {
         cameraInfoScene(),
     };
     static const QList<Scene> withCameras =
-        all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes();
+        all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
+        streamingFormatScenes();
     return withCameras;
 }
 

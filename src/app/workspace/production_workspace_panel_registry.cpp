@@ -3,6 +3,7 @@
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
+#include "features/local_camera/presentation/widgets/streaming_format_content.h"
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
@@ -43,7 +44,7 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
     };
     format.builder = [](ProviderContainer& pc, const WorkspacePanelContext& c) -> QWidget* {
         return c.isBralixCamera ? placeholder("Encoder Config", "BralixEncoderConfigContent")(pc, c)
-                                : placeholder("Streaming Format", "StreamingFormatContent")(pc, c);
+                                : new StreamingFormatContent(pc);
     };
     format.contentVariant = [](const WorkspacePanelContext& c) { return c.isBralixCamera ? 1 : 0; };
     defs.push_back(format);

@@ -341,6 +341,7 @@ std::optional<SimStreamView> SimulatedSdk::streamView(int handle) const {
     v.blur = config.blur;
     if (it->second.formatIndex >= 0 && it->second.formatIndex < static_cast<int>(config.formats.size())) {
         v.format = config.formats[it->second.formatIndex];
+        v.formatIndex = it->second.formatIndex;
     }
     return v;
 }

@@ -60,6 +60,7 @@ struct SimStreamView {
     bool streaming = false;
     bool present = true;
     std::optional<SimFormat> format;  // the selected format, none for a camera without formats
+    int formatIndex = -1;             // its position in the camera's format list
     int blur = 0;                     // box-blur radius of the pictures
 };
 

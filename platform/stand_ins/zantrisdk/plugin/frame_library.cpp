@@ -335,6 +335,13 @@ __attribute__((visibility("default"))) void zantrisdk_sim_handle_stats(Zantrisdk
     }
 }
 
+__attribute__((visibility("default"))) int zantrisdk_sim_handle_format_index(int handle) {
+    auto sdk = zantrisim::currentSdk();
+    if (!sdk) return -1;
+    const auto view = sdk->streamView(handle);
+    return view ? view->formatIndex : -1;
+}
+
 __attribute__((visibility("default"))) void zantrisdk_sim_reset_frame_stats() {
     FrameLibrary::instance().resetStats();
 }

@@ -27,4 +27,7 @@ struct ZantrisdkSimHandleStats {
 typedef void (*ZantrisdkSimFrameStatsFn)(struct ZantrisdkSimFrameStats*);
 typedef void (*ZantrisdkSimHandleStatsFn)(struct ZantrisdkSimHandleStats*);
 typedef void (*ZantrisdkSimResetFrameStatsFn)(void);
+// The selected format index of a camera handle, -1 for an unknown handle or a camera without
+// formats (zantrisdk_sim_handle_format_index()).
+typedef int (*ZantrisdkSimHandleFormatIndexFn)(int handle);
 }
