@@ -56,6 +56,7 @@ private:
     QString runShot(const Step& step);
     QString runSelect(const Step& step);
     QString runPick(const Step& step);
+    QString runCapture(const Step& step);
     QString requestClose();
 
     QPointer<QWidget> window_;

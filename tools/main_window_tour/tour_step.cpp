@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "camera_scenes.h"
+#include "capture_scenes.h"
 
 namespace zv::tour {
 
@@ -105,6 +106,11 @@ QString parseOne(const QString& text, Step& step) {
         if (!why.isEmpty()) return why;
         return step.hasValue && !step.value.isEmpty() ? QString() : QStringLiteral("expected pick:<objectName>=<row text>");
     }
+    if (kind == QStringLiteral("capture")) {
+        step.kind = StepKind::capture;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("snapshot") ? QString() : QStringLiteral("expected capture:snapshot");
+    }
     if (kind == QStringLiteral("key")) {
         step.kind = StepKind::key;
         step.target = arg.trimmed();
@@ -183,7 +189,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
     };
-    static const QList<Scene> withCameras = all + cameraScenes();
+    static const QList<Scene> withCameras = all + cameraScenes() + captureScenes();
     return withCameras;
 }
 

@@ -5,7 +5,7 @@
 
 namespace zv::tour {
 
-enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick };
+enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, capture };
 
 // One step of a tour, as parsed from its text form.
 struct Step {

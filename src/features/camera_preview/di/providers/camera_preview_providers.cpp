@@ -26,7 +26,7 @@ QCoro::Task<> previewProvidersNothingToWait() { co_return; }
 
 std::shared_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamSinkFactory(
     ProviderContainer& c) {
-    // No snapshot, recording or focus sink exists yet: the list leaves them out.
+    // Without the capture features the list leaves those sinks out; the application puts them in.
     return std::make_shared<MainPreviewLocalStreamSinkFactory>(
         nullptr, nullptr, c.readShared(videoFrameOutputProvider), nullptr);
 }
