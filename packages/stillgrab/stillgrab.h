@@ -28,14 +28,16 @@ public:
 
     explicit Stillgrab(PluginHost* host);
     explicit Stillgrab(Invoke invoke);
+    virtual ~Stillgrab() = default;
 
     // The folder the plug-in writes into; FormatException when the answer is not a text.
-    QCoro::Task<QString> getDownloadDirectory();
+    virtual QCoro::Task<QString> getDownloadDirectory();
     // 0 BMP, 1 PNG, 2 JPG, 3 raw; answers the plug-in's code, 0 for success.
     // Both direct calls throw StateError when the library or its entry point is missing.
-    int setImageFormatPreference(int format);
+    // Virtual so that tests can stand in for the native library.
+    virtual int setImageFormatPreference(int format);
     // Borrows the frame for the call only; on 0 the plug-in has written one new file.
-    int captureImage(const std::uint8_t* frame, int size, int width, int height, int pixelFormat);
+    virtual int captureImage(const std::uint8_t* frame, int size, int width, int height, int pixelFormat);
 
 private:
     Invoke invoke_;

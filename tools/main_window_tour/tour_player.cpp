@@ -1,5 +1,6 @@
 #include "tour_player.h"
 
+#include <cstdio>
 #include <memory>
 
 #include <QAbstractButton>
@@ -23,6 +24,9 @@
 #include "app/providers/developer_mode_provider.h"
 #include "core/di/provider_container.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/capture_tools/di/capture_tools_providers.h"
+#include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
+#include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
 
 namespace zv::tour {
@@ -191,6 +195,8 @@ QString Player::run(const Step& step) {
             return runPick(step);
         case StepKind::scroll:
             return runScroll(step);
+        case StepKind::capture:
+            return runCapture(step);
     }
     return QStringLiteral("unknown step");
 }
@@ -371,6 +377,25 @@ QString Player::runPick(const Step& step) {
         return QStringLiteral("row \"%1\" of \"%2\" is covered by %3").arg(step.value, step.target, describe(hit));
     }
     QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, inTop));
+    settle();
+    return {};
+}
+
+QString Player::runCapture(const Step&) {
+    // The capture button's own call; the saved path goes to standard output.
+    auto& capture = container_.read(imageCaptureProvider);
+    auto& events = container_.read(captureToolEventProvider);
+    if (!waitFor([&] { return !capture.state().isLoading(); }, options_.untilTimeoutMs))
+        return QStringLiteral("the media folder was not known within %1 ms").arg(options_.untilTimeoutMs);
+    if (!capture.state().value) return QStringLiteral("no media folder: ") + capture.state().error.value_or(QString());
+    const auto before = events.state();
+    auto snapshot = capture.takeSnapshot();
+    if (!waitFor([&] { return events.state() != before; }, options_.untilTimeoutMs))
+        return QStringLiteral("the snapshot did not end within %1 ms").arg(options_.untilTimeoutMs);
+    const auto event = events.state();
+    if (event->kind != CaptureToolEvent::Kind::snapshotSaved) return event->text;
+    std::printf("main_window_tour: snapshot saved: %s\n", qPrintable(event->text));
+    std::fflush(stdout);
     settle();
     return {};
 }

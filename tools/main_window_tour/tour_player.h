@@ -57,6 +57,7 @@ private:
     QString runSelect(const Step& step);
     QString runPick(const Step& step);
     QString runScroll(const Step& step);
+    QString runCapture(const Step& step);
     QString requestClose();
 
     QPointer<QWidget> window_;

@@ -7,6 +7,7 @@
 #include "overlay_scenes.h"
 #include "property_controls_scene.h"
 #include "streaming_format_scenes.h"
+#include "capture_scenes.h"
 
 namespace zv::tour {
 
@@ -112,6 +113,11 @@ QString parseOne(const QString& text, Step& step) {
         if (!why.isEmpty()) return why;
         return step.hasValue && !step.value.isEmpty() ? QString() : QStringLiteral("expected pick:<objectName>=<row text>");
     }
+    if (kind == QStringLiteral("capture")) {
+        step.kind = StepKind::capture;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("snapshot") ? QString() : QStringLiteral("expected capture:snapshot");
+    }
     if (kind == QStringLiteral("key")) {
         step.kind = StepKind::key;
         step.target = arg.trimmed();
@@ -192,7 +198,8 @@ const QList<Scene>& scenes() {
     };
     static const QList<Scene> withCameras =
         all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
-        streamingFormatScenes();
+        streamingFormatScenes() +
+        captureScenes();
     return withCameras;
 }
 

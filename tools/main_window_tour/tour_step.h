@@ -5,7 +5,7 @@
 
 namespace zv::tour {
 
-enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll };
+enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture };
 
 // One step of a tour, as parsed from its text form.
 struct Step {

@@ -10,6 +10,7 @@
 #include "app/providers/feature_user_event_log_bridges.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/workspace/preview_overlay_composition.h"
+#include "app/workspace/capture_tools_composition.h"
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
@@ -78,6 +79,7 @@ PropertyPreviewStreamingStatus propertyPreviewStatusOf(const std::optional<Camer
 void composeWorkspace(ProviderContainer& container) {
     registerFeatureUserEventLogBridges(container);
     composeLocalCameraSelection(container);
+    composeCaptureTools(container);
     container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
         return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
     });

@@ -7,6 +7,7 @@
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/camera_preview/data/services/main_preview_local_stream_sink_factory.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
+#include "features/camera_preview/di/providers/main_preview_capture_sink_providers.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
 #include "features/camera_preview/domain/usecases/stop_main_local_preview_stream_usecase.h"
@@ -28,9 +29,9 @@ QCoro::Task<> previewProvidersNothingToWait() { co_return; }
 
 std::shared_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamSinkFactory(
     ProviderContainer& c) {
-    // No snapshot or recording sink exists yet: the list leaves them out.
+    // A sink that is not there (no recording sink yet) is left out of the list.
     return std::make_shared<MainPreviewLocalStreamSinkFactory>(
-        nullptr, nullptr, c.readShared(videoFrameOutputProvider),
+        c.readShared(mainPreviewSnapshotSinkSlotProvider), nullptr, c.readShared(videoFrameOutputProvider),
         c.readShared(mainPreviewFocusFrameSinkProvider));
 }
 

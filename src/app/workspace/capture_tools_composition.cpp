@@ -1,0 +1,16 @@
+#include "app/workspace/capture_tools_composition.h"
+
+#include "core/di/provider_container.h"
+#include "features/camera_preview/di/providers/main_preview_capture_sink_providers.h"
+#include "features/capture_tools/data/services/main_preview_snapshot_frame_sink.h"
+#include "features/capture_tools/di/capture_tools_providers.h"
+
+namespace zv {
+
+void composeCaptureTools(ProviderContainer& container) {
+    container.overrideFactory<LocalCameraFrameSink>(mainPreviewSnapshotSinkSlotProvider, [](ProviderContainer& c) {
+        return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewSnapshotFrameSinkProvider));
+    });
+}
+
+}  // namespace zv

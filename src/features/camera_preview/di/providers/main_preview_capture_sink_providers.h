@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "core/di/provider_container.h"
+
+namespace zv {
+
+class LocalCameraFrameSink;
+
+// The snapshot sink that every start of the main preview's local stream shares. None here: the
+// capture tools sit above this folder, so the application puts theirs in.
+inline const Provider<LocalCameraFrameSink> mainPreviewSnapshotSinkSlotProvider{
+    [](ProviderContainer&) { return std::shared_ptr<LocalCameraFrameSink>(); },
+    "mainPreviewSnapshotSinkSlotProvider"};
+
+}  // namespace zv

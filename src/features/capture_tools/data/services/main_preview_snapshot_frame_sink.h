@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "features/capture_tools/domain/services/main_preview_snapshot_service.h"
+#include "features/local_camera/domain/services/streaming/local_camera_frame_sink.h"
+
+namespace zv {
+
+class CaptureFrameEncoder;
+class LocalCameraStreamFrameAccessController;
+
+// Takes the next CPU-readable frame of a running preview stream into an image file. It only
+// borrows frames, and its failures never end the stream. One sink serves every stream it is in
+// and at most one pending snapshot per stream.
+class MainPreviewSnapshotFrameSink : public LocalCameraFrameSink, public MainPreviewSnapshotService {
+public:
+    // newFileWaitMs: how long the image plug-in gets to show its new file.
+    MainPreviewSnapshotFrameSink(std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess,
+                                 std::shared_ptr<const CaptureFrameEncoder> encoder, int newFileWaitMs = 100);
+    ~MainPreviewSnapshotFrameSink() override;
+
+    QCoro::Task<SnapshotResult> captureNextFrame(SnapshotRequest request, LocalCameraStreamKey key) override;
+
+    QCoro::Task<> onStart(const LocalCameraStreamSession& session) override;
+    QCoro::Task<> onFrame(const LocalCameraFramePacket& packet) override;
+    QCoro::Task<> onStop(const LocalCameraStreamSession& session) override;
+    QCoro::Task<> onError(const LocalCameraStreamErrorEvent& event) override;
+    LocalCameraFrameSinkFailurePolicy failurePolicy() const override {
+        return LocalCameraFrameSinkFailurePolicy::nonFatal;
+    }
+
+private:
+    struct PendingSnapshot;
+
+    static QCoro::Task<> completeFromFrame(std::shared_ptr<PendingSnapshot> pending,
+                                           std::shared_ptr<const CaptureFrameEncoder> encoder, QByteArray bytes,
+                                           int width, int height, int pixelFormat, int newFileWaitMs);
+    std::shared_ptr<PendingSnapshot> takePending(const LocalCameraStreamKey& key);
+
+    std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess_;
+    std::shared_ptr<const CaptureFrameEncoder> encoder_;
+    int newFileWaitMs_;
+    std::unordered_set<LocalCameraStreamKey> running_;
+    std::unordered_map<LocalCameraStreamKey, std::shared_ptr<PendingSnapshot>> pending_;
+};
+
+}  // namespace zv

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "features/capture_tools/domain/entities/capture_media_formats.h"
+
+namespace zv {
+
+struct SnapshotRequest {
+    // Where the image is to end up; nothing may exist there yet.
+    QString outputPath;
+    SavedImageFormat imageFormat = SavedImageFormat::jpg;
+};
+
+struct SnapshotResult {
+    QString path;
+    SavedImageFormat imageFormat = SavedImageFormat::jpg;
+    int width = 0;
+    int height = 0;
+    int pixelFormat = 0;
+
+    friend bool operator==(const SnapshotResult&, const SnapshotResult&) = default;
+};
+
+}  // namespace zv

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace zv {
+
+// Lets the user choose a folder, started in the given one; nothing when cancelled.
+class MediaDirectoryPicker {
+public:
+    virtual ~MediaDirectoryPicker() = default;
+    virtual QCoro::Task<std::optional<QString>> pickDirectory(QWidget* context, QString startFolder) = 0;
+};
+
+// Shows a folder in the desktop's file manager.
+class MediaDirectoryLauncher {
+public:
+    virtual ~MediaDirectoryLauncher() = default;
+    // True when the folder was opened.
+    virtual bool open(const QString& path) = 0;
+};
+
+}  // namespace zv

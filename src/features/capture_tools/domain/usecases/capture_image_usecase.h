@@ -1,0 +1,29 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/capture_tools/domain/entities/capture_media_formats.h"
+#include "features/capture_tools/domain/entities/capture_target.h"
+
+namespace zv {
+
+class MainPreviewSnapshotService;
+
+// Saves the next frame of the target's stream at the output path; gives the saved path.
+// Throws ImageCaptureValidationException for a target without a size and ImageCaptureException
+// for the rest.
+class CaptureImageUseCase {
+public:
+    explicit CaptureImageUseCase(std::shared_ptr<MainPreviewSnapshotService> service) : service_(std::move(service)) {}
+
+    QCoro::Task<QString> operator()(QString outputPath, SavedImageFormat imageFormat, CaptureTarget target) const;
+
+private:
+    std::shared_ptr<MainPreviewSnapshotService> service_;
+};
+
+}  // namespace zv

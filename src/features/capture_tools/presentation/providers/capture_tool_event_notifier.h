@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+#include "core/state/state_notifier.h"
+#include "features/capture_tools/domain/entities/capture_tool_event.h"
+
+namespace zv {
+
+// The latest capture-tool event, absent at first; each operation replaces it with a new one.
+class CaptureToolEventNotifier : public ReplacingStateNotifier<std::shared_ptr<const CaptureToolEvent>> {
+public:
+    CaptureToolEventNotifier() : ReplacingStateNotifier(nullptr) {}
+
+    void snapshotSaved(const QString& path) { report(CaptureToolEvent::Kind::snapshotSaved, path); }
+    void snapshotFailed(const QString& message) { report(CaptureToolEvent::Kind::snapshotFailed, message); }
+    void recordingSaved(const QString& path) { report(CaptureToolEvent::Kind::recordingSaved, path); }
+    void recordingFailed(const QString& message) { report(CaptureToolEvent::Kind::recordingFailed, message); }
+
+private:
+    void report(CaptureToolEvent::Kind kind, const QString& text) {
+        setState(std::make_shared<const CaptureToolEvent>(CaptureToolEvent{kind, text}));
+    }
+};
+
+}  // namespace zv

@@ -1,0 +1,101 @@
+#include "features/capture_tools/presentation/providers/image_capture_notifier.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/capture_tools/domain/usecases/capture_image_usecase.h"
+#include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
+#include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
+#include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
+
+namespace zv {
+
+namespace {
+
+const QString kImageCaptureTag = QStringLiteral("ImageCaptureProvider");
+
+struct SnapshotOperation {
+    QPointer<ImageCaptureNotifier> self;
+    int number;
+    CaptureTarget target;
+};
+
+}  // namespace
+
+ImageCaptureNotifier::ImageCaptureNotifier(Dependencies use) : StateNotifier({}), use_(std::move(use)) {
+    use_.currentTarget->listen(this, [this](const std::optional<CaptureTarget>& previous,
+                                            const std::optional<CaptureTarget>& next) { targetChanged(previous, next); });
+    QTimer::singleShot(0, this, [this] { initialise(); });
+}
+
+void ImageCaptureNotifier::initialise() {
+    try {
+        const QString folder = use_.mediaDirectory->getCurrentDirectory();
+        setState({ImageCaptureState{folder, false}, std::nullopt});
+    } catch (...) {
+        setState({std::nullopt, errorText(std::current_exception())});
+    }
+}
+
+void ImageCaptureNotifier::targetChanged(const std::optional<CaptureTarget>& previous,
+                                         const std::optional<CaptureTarget>& next) {
+    if (isSameCaptureTarget(previous, next)) return;
+    ++operation_;
+    if (!state().value) return;
+    if (state().value->isCapturing) {
+        devLogInfo(QStringLiteral("Capture target changed, resetting snapshot state"), kImageCaptureTag);
+    }
+    setState({ImageCaptureState{state().value->currentDirectory, false}, std::nullopt});
+}
+
+QCoro::Task<> ImageCaptureNotifier::takeSnapshot() {
+    if (!state().value || state().value->isCapturing) co_return;
+    const ImageCaptureState before = *state().value;
+    const std::optional<CaptureTarget> target = use_.currentTarget->state();
+    const Dependencies use = use_;
+    if (!target) {
+        use.events->snapshotFailed(QStringLiteral("No local preview stream is active"));
+        co_return;
+    }
+    const SnapshotOperation operation{this, ++operation_, *target};
+    setState({ImageCaptureState{before.currentDirectory, true}, std::nullopt});
+
+    auto isCurrent = [&operation] {
+        ImageCaptureNotifier* self = operation.self.data();
+        return self && self->operation_ == operation.number &&
+               isSameCaptureTarget(self->use_.currentTarget->state(), operation.target);
+    };
+
+    std::exception_ptr failure;
+    try {
+        auto reading = use.preferences->future();
+        const CapturePreferences preferences = co_await std::move(reading);
+        if (!isCurrent()) co_return;
+        const QString path = use.mediaDirectory->generateMediaFilePath(before.currentDirectory, MediaType::image,
+                                                                       extension(preferences.imageFormat));
+        if (!isCurrent()) co_return;
+        auto capturing = (*use.captureImage)(path, preferences.imageFormat, operation.target);
+        const QString saved = co_await std::move(capturing);
+        if (!isCurrent()) co_return;
+        operation.self->setState({before, std::nullopt});
+        use.events->snapshotSaved(saved);
+        devLogInfo(QStringLiteral("Snapshot captured successfully: ") + saved, kImageCaptureTag);
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isCurrent()) co_return;
+    operation.self->setState({before, std::nullopt});
+    use.events->snapshotFailed(QStringLiteral("Failed to capture snapshot: ") + errorText(failure));
+}
+
+void ImageCaptureNotifier::setDirectory(const QString& path) {
+    use_.mediaDirectory->setDirectory(path);
+    const bool capturing = state().value && state().value->isCapturing;
+    setState({ImageCaptureState{path, capturing}, std::nullopt});
+    devLogInfo(QStringLiteral("Media directory updated to: ") + path, kImageCaptureTag);
+}
+
+}  // namespace zv

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+namespace zv {
+
+// What the folder buttons need, so that they depend on no notifier directly.
+struct MediaDirectoryActions {
+    // The snapshot state's folder; none while it has no value.
+    std::function<std::optional<QString>()> currentDirectory;
+    std::function<QString()> resolveDirectory;
+    std::function<bool(const QString&)> openDirectory;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QString startFolder)> pickDirectory;
+    std::function<void(const QString&)> applyDirectory;
+    std::function<void()> syncRecordingDirectory;
+
+    // Nothing on success or when cancelled, else the error text.
+    QCoro::Task<std::optional<QString>> choose(QWidget* context) const;
+    std::optional<QString> open() const;
+};
+
+}  // namespace zv

@@ -1,0 +1,406 @@
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "capture_tools_fakes.h"
+#include "clipwright/clipwright.h"
+#include "core/preferences/preference_store.h"
+#include "features/capture_tools/data/repositories/preference_store_capture_preferences_repository.h"
+#include "features/capture_tools/data/services/capture_frame_encoder.h"
+#include "features/capture_tools/data/services/main_preview_snapshot_frame_sink.h"
+#include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
+#include "features/capture_tools/domain/usecases/capture_image_usecase.h"
+#include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
+#include "features/capture_tools/domain/usecases/set_capture_preference_usecases.h"
+#include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
+#include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
+#include "features/capture_tools/presentation/providers/image_capture_notifier.h"
+#include "features/local_camera/domain/services/streaming/local_camera_stream_frame_access_controller.h"
+#include "support/test_support.h"
+
+namespace zv::test {
+namespace {
+
+const QString kSinkCamera = QStringLiteral("/dev/video0");
+
+class FakeFrameAccess final : public LocalCameraStreamFrameAccessController {
+public:
+    int requests = 0;
+    bool fail = false;
+    QCoro::Task<bool> setPreferDmaBuffer(LocalCameraStreamKey, bool) override { co_return false; }
+    void requestRegularFrame(const LocalCameraStreamKey& key) override {
+        ++requests;
+        if (fail) throw StateError("Local camera stream is not active: " + key.id());
+    }
+};
+
+// Frames over memory the test owns; counts how often a lease went back.
+struct FrameSource {
+    QByteArray pixels = QByteArray("0123456789abcdef", 16);
+    int released = 0;
+
+    std::shared_ptr<LocalCameraNativeBufferLease> lease() {
+        return std::make_shared<LocalCameraNativeBufferLease>(
+            static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(pixels.constData())), pixels.size(),
+            [this](std::int64_t, std::int64_t) { ++released; });
+    }
+    LocalCameraRegularFramePacket regular() {
+        return {LocalCameraStreamKey::main(kSinkCamera), 4, 2, 1, 30.0, lease()};
+    }
+};
+
+// Holds the outcome of one captureNextFrame.
+struct Outcome {
+    std::optional<SnapshotResult> result;
+    QString error;
+    bool done = false;
+};
+
+QCoro::Task<> captureInto(MainPreviewSnapshotFrameSink* sink, SnapshotRequest request, Outcome* out) {
+    try {
+        auto capturing = sink->captureNextFrame(std::move(request), LocalCameraStreamKey::main(kSinkCamera));
+        out->result = co_await std::move(capturing);
+    } catch (const std::exception& e) {
+        out->error = errorText(e);
+    }
+    out->done = true;
+}
+
+class SnapshotSinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pluginFolder.isValid() && mediaFolder.isValid());
+        sink = std::make_shared<MainPreviewSnapshotFrameSink>(
+            access, std::make_shared<const CaptureFrameEncoder>(stillgrab), 20);
+        await(sink->onStart(session()));
+    }
+    LocalCameraStreamSession session() const {
+        return {LocalCameraStreamKey::main(kSinkCamera), LocalCameraStreamRequest{LocalCameraStreamKey::main(kSinkCamera)}, QDateTime()};
+    }
+    SnapshotRequest request(const QString& name = "image.raw") const {
+        return {mediaFolder.filePath(name), SavedImageFormat::raw};
+    }
+    QStringList pluginFiles() const { return QDir(pluginFolder.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir pluginFolder;
+    QTemporaryDir mediaFolder;
+    std::shared_ptr<FakeStillgrab> stillgrab = std::make_shared<FakeStillgrab>(pluginFolder.path());
+    std::shared_ptr<FakeFrameAccess> access = std::make_shared<FakeFrameAccess>();
+    std::shared_ptr<MainPreviewSnapshotFrameSink> sink;
+    FrameSource frames;
+};
+
+TEST_F(SnapshotSinkTest, TheNextRegularFrameIsEncodedAndItsFileMovedToTheOutputPath) {
+    {
+        QFile old(pluginFolder.filePath("older.jpg"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    }
+    Outcome out;
+    auto capture = captureInto(sink.get(), request("sub/folder/image.raw"), &out);
+    EXPECT_EQ(access->requests, 1);
+
+    const LocalCameraRegularFramePacket frame = frames.regular();
+    await(sink->onFrame(frame));
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    ASSERT_TRUE(out.result) << out.error.toStdString();
+    EXPECT_EQ(*out.result, (SnapshotResult{mediaFolder.filePath("sub/folder/image.raw"), SavedImageFormat::raw, 4, 2, 1}));
+    QFile saved(out.result->path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), frames.pixels);
+    EXPECT_EQ(stillgrab->formats, std::vector<int>{3});
+    EXPECT_EQ(pluginFiles(), QStringList{"older.jpg"}) << "only the new file is taken";
+    EXPECT_FALSE(frame.bufferLease().consumed()) << "the sink only borrows";
+    EXPECT_EQ(frames.released, 0);
+}
+
+TEST_F(SnapshotSinkTest, DmaFramesAndRateReportsLeaveTheSnapshotPending) {
+    Outcome out;
+    auto capture = captureInto(sink.get(), request(), &out);
+    auto dmaLease = std::make_shared<LocalCameraDmaFdLease>(-1, [](std::int64_t) {});
+    await(sink->onFrame(LocalCameraDmaFramePacket(LocalCameraStreamKey::main(kSinkCamera), 4, 2, 1, 30.0, dmaLease)));
+    await(sink->onFrame(LocalCameraFrameStatsPacket(LocalCameraStreamKey::main(kSinkCamera), 30.0)));
+    settle();
+    EXPECT_FALSE(out.done);
+    EXPECT_TRUE(stillgrab->captured.empty());
+    await(sink->onFrame(frames.regular()));
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    EXPECT_TRUE(out.result) << out.error.toStdString();
+}
+
+TEST_F(SnapshotSinkTest, APendingSnapshotEndsWithTheStreamsStopOrError) {
+    struct Case {
+        const char* what;
+        std::function<void()> end;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"stop", [&] { await(sink->onStop(session())); }, "Snapshot failed because the preview stream stopped."},
+        {"error", [&] { await(sink->onError(LocalCameraStreamErrorEvent(LocalCameraStreamKey::main(kSinkCamera), -3))); },
+         "Snapshot failed because the preview stream reported an error."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        await(sink->onStart(session()));
+        Outcome out;
+        auto capture = captureInto(sink.get(), request(), &out);
+        c.end();
+        ASSERT_TRUE(waitUntil([&] { return out.done; }));
+        EXPECT_EQ(out.error, c.error);
+        // The pending entry is gone: a later frame finds nothing to do.
+        await(sink->onStart(session()));
+        await(sink->onFrame(frames.regular()));
+        EXPECT_TRUE(stillgrab->captured.empty());
+    }
+}
+
+TEST_F(SnapshotSinkTest, ASecondRequestIsBusyAndAStoppedStreamIsInactive) {
+    Outcome first;
+    Outcome second;
+    auto one = captureInto(sink.get(), request(), &first);
+    auto two = captureInto(sink.get(), request("other.raw"), &second);
+    ASSERT_TRUE(waitUntil([&] { return second.done; }));
+    EXPECT_EQ(second.error, "A snapshot is already pending for this preview stream.");
+    EXPECT_FALSE(first.done);
+    await(sink->onStop(session()));
+    ASSERT_TRUE(waitUntil([&] { return first.done; }));
+
+    Outcome late;
+    auto three = captureInto(sink.get(), request(), &late);
+    ASSERT_TRUE(waitUntil([&] { return late.done; }));
+    EXPECT_EQ(late.error, "No local preview stream is active.");
+    EXPECT_EQ(access->requests, 1);
+
+    // A refused frame request ends the pending snapshot with the refusal.
+    await(sink->onStart(session()));
+    access->fail = true;
+    Outcome refused;
+    auto four = captureInto(sink.get(), request(), &refused);
+    ASSERT_TRUE(waitUntil([&] { return refused.done; }));
+    EXPECT_EQ(refused.error, "Bad state: Local camera stream is not active: " + kSinkCamera);
+}
+
+TEST_F(SnapshotSinkTest, EncoderAndFileFailuresEndTheSnapshotWithoutFailingTheStream) {
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"no file written", [&] { stillgrab->writes = false; }, "Snapshot failed because no image file was created."},
+        {"format refused", [&] { stillgrab->formatAnswer = -1; }, "Failed to set image format preference."},
+        {"encoding refused", [&] { stillgrab->captureAnswer = -2; }, "Failed to encode snapshot frame."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stillgrab->writes = true;
+        stillgrab->formatAnswer = stillgrab->captureAnswer = 0;
+        c.prepare();
+        Outcome out;
+        auto capture = captureInto(sink.get(), request(), &out);
+        EXPECT_NO_THROW(await(sink->onFrame(frames.regular())));
+        ASSERT_TRUE(waitUntil([&] { return out.done; }));
+        EXPECT_EQ(out.error, c.error);
+        EXPECT_FALSE(QFileInfo::exists(request().outputPath));
+    }
+}
+
+TEST_F(SnapshotSinkTest, OfTwoNewFilesTheNewerIsMoved) {
+    class TwoFileStillgrab final : public FakeStillgrab {
+    public:
+        using FakeStillgrab::FakeStillgrab;
+        QString folder;
+        int captureImage(const std::uint8_t*, int, int, int, int) override {
+            for (const char* name : {"b-newer.raw", "a-older.raw"}) {
+                QFile f(folder + "/" + name);
+                if (!f.open(QIODevice::WriteOnly)) return -3;
+                f.write(name);
+            }
+            // The older one by its time stamp, although written last.
+            const QByteArray older = QFile::encodeName(folder + "/a-older.raw");
+            struct utimbuf times{1000000, 1000000};
+            return ::utime(older.constData(), &times) == 0 ? 0 : -3;
+        }
+    };
+    auto two = std::make_shared<TwoFileStillgrab>(pluginFolder.path());
+    two->folder = pluginFolder.path();
+    sink = std::make_shared<MainPreviewSnapshotFrameSink>(access, std::make_shared<const CaptureFrameEncoder>(two), 20);
+    await(sink->onStart(session()));
+    Outcome out;
+    auto capture = captureInto(sink.get(), request(), &out);
+    await(sink->onFrame(frames.regular()));
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    QFile saved(request().outputPath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << out.error.toStdString();
+    EXPECT_EQ(saved.readAll(), "b-newer.raw");
+    EXPECT_EQ(pluginFiles(), QStringList{"a-older.raw"});
+}
+
+TEST_F(SnapshotSinkTest, AnEntryThatAppearedAtTheOutputPathIsNeitherReplacedNorWrittenThrough) {
+    const QString victim = mediaFolder.filePath("victim");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    struct Case {
+        const char* what;
+        std::function<void(const QString&)> plant;
+    };
+    const std::vector<Case> cases{
+        {"file", [](const QString& p) { QFile f(p); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("theirs"); }},
+        {"link to a file", [&](const QString& p) { ASSERT_TRUE(QFile::link(victim, p)); }},
+        {"dangling link", [&](const QString& p) { ASSERT_TRUE(QFile::link(mediaFolder.filePath("nowhere"), p)); }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString target = mediaFolder.filePath(QStringLiteral("planted_%1.raw").arg(++n));
+        Outcome out;
+        auto capture = captureInto(sink.get(), {target, SavedImageFormat::raw}, &out);
+        c.plant(target);
+        await(sink->onFrame(frames.regular()));
+        ASSERT_TRUE(waitUntil([&] { return out.done; }));
+        EXPECT_EQ(out.error, "Snapshot failed because something already exists at " + target + ".");
+    }
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "keep");
+    EXPECT_FALSE(QFileInfo::exists(mediaFolder.filePath("nowhere")));
+    QFile theirs(mediaFolder.filePath("planted_1.raw"));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
+}
+
+// ---- The notifier behind the capture button ----
+
+class TestTargetNotifier final : public StateNotifier<std::optional<CaptureTarget>> {
+public:
+    TestTargetNotifier() : StateNotifier(std::nullopt) {}
+    void set(std::optional<CaptureTarget> target) { setState(std::move(target)); }
+};
+
+// A snapshot service that holds each capture until told how it ends.
+class HeldSnapshotService final : public MainPreviewSnapshotService {
+public:
+    std::vector<SnapshotRequest> requests;
+    std::shared_ptr<LocalCameraOneShot> gate = std::make_shared<LocalCameraOneShot>();
+    std::exception_ptr failure;
+
+    QCoro::Task<SnapshotResult> captureNextFrame(SnapshotRequest request, LocalCameraStreamKey) override {
+        requests.push_back(request);
+        auto gateCopy = gate;
+        auto waiting = gateCopy->wait();
+        co_await std::move(waiting);
+        if (failure) std::rethrow_exception(failure);
+        co_return SnapshotResult{request.outputPath, request.imageFormat, 4, 2, 1};
+    }
+};
+
+CaptureTarget usbTarget(int width = 160) {
+    return {LocalCameraStreamKey::main(kSinkCamera), kSinkCamera, "HZC-AR0234-C", width, 120, 1, 30};
+}
+
+class ImageCaptureNotifierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        store->setString("media_directory", folder.path());
+        store->setString("saved_image_format", "PNG");
+        ImageCaptureNotifier::Dependencies use;
+        use.captureImage = std::make_shared<const CaptureImageUseCase>(service);
+        use.mediaDirectory = std::make_shared<const ManageMediaDirectoryUseCase>(
+            [this] { return store; }, [] { return QStringLiteral("/nonexistent"); });
+        use.currentTarget = target;
+        use.preferences = std::make_shared<CapturePreferencesNotifier>(
+            std::make_shared<PreferenceStoreCapturePreferencesRepository>([this] { return store; }),
+            std::make_shared<const SetImageFormatPreferenceUseCase>(std::make_shared<FakeStillgrab>()),
+            std::make_shared<const SetVideoEncodingPreferenceUseCase>(
+                std::make_shared<Clipwright>(std::make_shared<FakeClipwrightPlatform>())));
+        use.events = events;
+        notifier = std::make_shared<ImageCaptureNotifier>(use);
+        QObject::connect(events.get(), &NotifierBase::changed, [this] { heard.push_back(events->state()); });
+        ASSERT_TRUE(waitUntil([&] { return !notifier->state().isLoading(); }));
+        ASSERT_EQ(notifier->state().value, (ImageCaptureState{folder.path(), false}));
+    }
+    bool capturing() const { return notifier->state().value && notifier->state().value->isCapturing; }
+
+    QTemporaryDir folder;
+    std::shared_ptr<InMemoryPreferenceStore> store = std::make_shared<InMemoryPreferenceStore>();
+    std::shared_ptr<HeldSnapshotService> service = std::make_shared<HeldSnapshotService>();
+    std::shared_ptr<TestTargetNotifier> target = std::make_shared<TestTargetNotifier>();
+    std::shared_ptr<CaptureToolEventNotifier> events = std::make_shared<CaptureToolEventNotifier>();
+    std::shared_ptr<ImageCaptureNotifier> notifier;
+    std::vector<std::shared_ptr<const CaptureToolEvent>> heard;
+};
+
+TEST_F(ImageCaptureNotifierTest, TwoQuickPressesTakeOneSnapshotNamedInTheMediaFolder) {
+    target->set(usbTarget());
+    auto first = notifier->takeSnapshot();
+    ASSERT_TRUE(waitUntil([&] { return service->requests.size() == 1; }));
+    EXPECT_TRUE(capturing());
+    await(notifier->takeSnapshot());
+    service->gate->fire();
+    ASSERT_TRUE(waitUntil([&] { return !capturing(); }));
+    EXPECT_EQ(service->requests.size(), 1u);
+    const SnapshotRequest& request = service->requests.front();
+    EXPECT_EQ(request.imageFormat, SavedImageFormat::png);
+    EXPECT_EQ(QFileInfo(request.outputPath).absolutePath(), folder.path());
+    EXPECT_TRUE(QFileInfo(request.outputPath).fileName().startsWith("image_"));
+    EXPECT_TRUE(request.outputPath.endsWith(".png"));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::snapshotSaved);
+    EXPECT_EQ(heard[0]->text, request.outputPath);
+}
+
+TEST_F(ImageCaptureNotifierTest, FailuresAreReportedWithTheirTextsAndRepeatedOnesHeardTwice) {
+    await(notifier->takeSnapshot());
+    target->set(usbTarget(0));
+    await(notifier->takeSnapshot());
+    EXPECT_TRUE(service->requests.empty()) << "a target without a size never reaches the stream";
+    target->set(usbTarget());
+    service->failure = std::make_exception_ptr(
+        CaptureToolStreamInactiveException("Snapshot failed because the preview stream stopped."));
+    service->gate->fire();
+    await(notifier->takeSnapshot());
+    await(notifier->takeSnapshot());
+
+    std::vector<QString> texts;
+    for (const auto& e : heard) {
+        EXPECT_EQ(e->kind, CaptureToolEvent::Kind::snapshotFailed);
+        texts.push_back(e->text);
+    }
+    const QString stopped =
+        "Failed to capture snapshot: Failed to capture image: Snapshot failed because the preview stream stopped.";
+    EXPECT_EQ(texts, (std::vector<QString>{"No local preview stream is active",
+                                           "Failed to capture snapshot: Invalid snapshot dimensions.", stopped,
+                                           stopped}));
+    EXPECT_FALSE(capturing());
+}
+
+TEST_F(ImageCaptureNotifierTest, ASnapshotOvertakenByAnotherTargetEndsSilently) {
+    target->set(usbTarget());
+    auto running = notifier->takeSnapshot();
+    ASSERT_TRUE(waitUntil([&] { return service->requests.size() == 1; }));
+    // Only the rate changed: still the same target, the snapshot goes on.
+    CaptureTarget slower = usbTarget();
+    slower.fps = 15;
+    target->set(slower);
+    EXPECT_TRUE(capturing());
+
+    target->set(std::nullopt);
+    EXPECT_FALSE(capturing());
+    service->failure = std::make_exception_ptr(
+        CaptureToolStreamInactiveException("Snapshot failed because the preview stream stopped."));
+    service->gate->fire();
+    settle();
+    EXPECT_TRUE(heard.empty());
+    EXPECT_FALSE(capturing());
+}
+
+}  // namespace
+}  // namespace zv::test
