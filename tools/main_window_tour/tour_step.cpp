@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QRegularExpression>
 
+#include "bralix_scenes.h"
 #include "camera_scenes.h"
 
 namespace zv::tour {
@@ -183,7 +184,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
     };
-    static const QList<Scene> withCameras = all + cameraScenes();
+    static const QList<Scene> withCameras = all + cameraScenes() + bralixScenes();
     return withCameras;
 }
 
