@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QRegularExpression>
 
+#include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "overlay_scenes.h"
 #include "property_controls_scene.h"
@@ -199,7 +200,7 @@ const QList<Scene>& scenes() {
     static const QList<Scene> withCameras =
         all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
         streamingFormatScenes() +
-        captureScenes();
+        captureScenes() + bralixScenes();
     return withCameras;
 }
 

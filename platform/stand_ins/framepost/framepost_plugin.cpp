@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "embedder/plugin_registrar.h"
 #include "embedder/texture_registrar.h"
 #include "rgba_frame_converter.h"
+#include "rtsp_stream.h"
 
 namespace {
 
@@ -99,6 +102,12 @@ public:
         return view && showLocked(view.data, view.size, width, height, format);
     }
 
+    // A picture written straight into the next frame buffer (decoded video).
+    bool showWith(int width, int height, const std::function<bool(std::uint8_t*)>& fill) {
+        std::lock_guard uploadLock(uploadMutex_);
+        return publish(width, height, fill);
+    }
+
     // A texture made again at a new size shows nothing of the old size until a frame comes.
     void clearIfSizeDiffers(int width, int height) {
         {
@@ -116,6 +125,13 @@ public:
 
 private:
     bool showLocked(const std::uint8_t* data, std::size_t size, int width, int height, int format) {
+        return publish(width, height, [&](std::uint8_t* rgba) {
+            return zv::rgba::convertToRgba(data, size, width, height, format, rgba,
+                                           static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+        });
+    }
+
+    bool publish(int width, int height, const std::function<bool(std::uint8_t*)>& fill) {
         std::shared_ptr<Frame> target;
         {
             std::lock_guard lock(frameMutex_);
@@ -124,10 +140,7 @@ private:
         }
         if (!target) target = std::make_shared<Frame>();
         target->pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        if (!zv::rgba::convertToRgba(data, size, width, height, format, target->pixels.data(),
-                                     target->pixels.size())) {
-            return false;
-        }
+        if (!fill(target->pixels.data())) return false;
         target->width = static_cast<std::size_t>(width);
         target->height = static_cast<std::size_t>(height);
         std::lock_guard lock(frameMutex_);
@@ -161,16 +174,35 @@ private:
     std::shared_ptr<Frame> spare_;
 };
 
+// A limit from the environment (tests shorten them); the default when unset or not a positive number.
+int limitFromEnvironment(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    if (!text) return fallback;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value > 0 && value <= 600000 ? static_cast<int>(value) : fallback;
+}
+
+zv::framepost::RtspLimits rtspLimits() {
+    zv::framepost::RtspLimits limits;
+    limits.openTimeoutMs = limitFromEnvironment("FRAMEPOST_RTSP_OPEN_TIMEOUT_MS", limits.openTimeoutMs);
+    limits.readTimeoutMs = limitFromEnvironment("FRAMEPOST_RTSP_READ_TIMEOUT_MS", limits.readTimeoutMs);
+    return limits;
+}
+
 class FramepostPlugin : public zv::embedder::Plugin {
 public:
     FramepostPlugin(TextureRegistrar* textures, std::unique_ptr<MethodChannel> channel)
-        : textures_(textures), channel_(std::move(channel)) {
+        : textures_(textures), channel_(std::move(channel)), rtspLimits_(rtspLimits()) {
         channel_->SetMethodCallHandler(
             [this](const MethodCall& call, std::unique_ptr<MethodResult> result) { handle(call, std::move(result)); });
     }
 
     ~FramepostPlugin() override {
         channel_->SetMethodCallHandler(nullptr);
+        // Every decoding worker ends before the textures it feeds go.
+        for (auto& [cameraId, stream] : rtspStreams_) stream->stop();
+        rtspStreams_.clear();
         std::lock_guard lock(mutex_);
         for (auto& [cameraId, texture] : textures_by_camera_) {
             // The host may still be copying: the texture object lives until it says it is done.
@@ -208,6 +240,20 @@ public:
         std::shared_ptr<CameraTexture> texture = textureFor(cameraId);
         if (texture && texture->showDma(fd, width, height, format))
             textures_->MarkTextureFrameAvailable(texture->id);
+    }
+
+    // The running or last stopped RTSP stream's figures of a camera id.
+    bool rtspStats(int cameraId, zv::framepost::RtspStreamStats& out) {
+        std::lock_guard lock(mutex_);
+        if (auto it = rtspStreams_.find(cameraId); it != rtspStreams_.end()) {
+            out = it->second->stats();
+            return true;
+        }
+        if (auto it = lastRtspStats_.find(cameraId); it != lastRtspStats_.end()) {
+            out = it->second;
+            return true;
+        }
+        return false;
     }
 
 private:
@@ -258,17 +304,93 @@ private:
             result->Success(EncodableValue(id));
             return;
         }
-        if (method == "startRtspStreamForCamera" || method == "stopRtspStreamForCamera") {
-            result->Error("RTSP_UNAVAILABLE", "RTSP playback is not available in this build of framepost");
+        if (method == "startRtspStreamForCamera") {
+            startRtsp(call, std::move(result));
+            return;
+        }
+        if (method == "stopRtspStreamForCamera") {
+            const EncodableMap* args = call.argumentsMap();
+            std::int64_t cameraId = 0;
+            if (!args || !intField(*args, "cameraId", cameraId)) {
+                result->Error("INVALID_ARGUMENT", "cameraId must be an integer");
+                return;
+            }
+            stopRtsp(static_cast<int>(cameraId));
+            result->Success();
             return;
         }
         result->NotImplemented();
+    }
+
+    // Answers once the stream plays or failed to open; a busy camera id's stream is replaced.
+    void startRtsp(const MethodCall& call, std::unique_ptr<MethodResult> result) {
+        const EncodableMap* args = call.argumentsMap();
+        std::int64_t cameraId = 0;
+        std::int64_t width = 0;
+        std::int64_t height = 0;
+        const EncodableValue* uriValue = args ? field(*args, "uri") : nullptr;
+        const std::string* uri = uriValue ? uriValue->getIf<std::string>() : nullptr;
+        if (!args || !uri || !intField(*args, "cameraId", cameraId) || !intField(*args, "width", width) ||
+            !intField(*args, "height", height)) {
+            result->Error("INVALID_ARGUMENT", "cameraId, width and height must be integers and uri a string");
+            return;
+        }
+        if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+            result->Error("INVALID_ARGUMENT", "width and height must be between 1 and 16384");
+            return;
+        }
+        if (const auto refusal = zv::framepost::RtspStream::refusal(*uri)) {
+            result->Error("RTSP_INVALID_URI", *refusal);
+            return;
+        }
+        const int id = static_cast<int>(cameraId);
+        std::shared_ptr<CameraTexture> texture = textureFor(id);
+        if (!texture) {
+            result->Error("NO_TEXTURE", "No texture was created for camera id " + std::to_string(id));
+            return;
+        }
+        stopRtsp(id);
+        std::shared_ptr<MethodResult> answer(std::move(result));
+        TextureRegistrar* textures = textures_;
+        auto sink = [texture, textures](int w, int h, const zv::framepost::RtspStream::Fill& fill) {
+            if (texture->showWith(w, h, fill)) textures->MarkTextureFrameAvailable(texture->id);
+        };
+        auto opened = [answer](std::optional<std::string> code, const std::string& message) {
+            if (code) {
+                answer->Error(*code, message);
+            } else {
+                answer->Success();
+            }
+        };
+        auto stream = std::make_unique<zv::framepost::RtspStream>(*uri, static_cast<int>(width),
+                                                                  static_cast<int>(height), rtspLimits_,
+                                                                  std::move(sink), std::move(opened));
+        std::lock_guard lock(mutex_);
+        rtspStreams_[id] = std::move(stream);
+    }
+
+    void stopRtsp(int cameraId) {
+        std::unique_ptr<zv::framepost::RtspStream> stream;
+        {
+            std::lock_guard lock(mutex_);
+            auto it = rtspStreams_.find(cameraId);
+            if (it == rtspStreams_.end()) return;
+            stream = std::move(it->second);
+            rtspStreams_.erase(it);
+        }
+        stream->stop();
+        std::lock_guard lock(mutex_);
+        lastRtspStats_[cameraId] = stream->stats();
     }
 
     TextureRegistrar* textures_;
     std::unique_ptr<MethodChannel> channel_;
     std::mutex mutex_;
     std::map<int, std::shared_ptr<CameraTexture>> textures_by_camera_;
+    const zv::framepost::RtspLimits rtspLimits_;
+    // UI thread; the map itself under mutex_ for the figures' readers.
+    std::map<int, std::unique_ptr<zv::framepost::RtspStream>> rtspStreams_;
+    std::map<int, zv::framepost::RtspStreamStats> lastRtspStats_;
 };
 
 // The direct entry points reach the registered plug-in through this; shared ownership keeps an
@@ -332,6 +454,21 @@ __attribute__((visibility("default"))) void uploadFrameDMABufferForCamera(std::i
     if (fd < 0) return;
     if (auto plugin = instance()) plugin->uploadDma(cameraId, fd, width, height, format);
     giveBackDescriptor(fd);
+}
+
+// Figures of the camera id's running or last stopped RTSP stream: frames decoded and shown, the
+// worker's CPU seconds and the seconds between its first and last picture. 0 when it had none.
+__attribute__((visibility("default"))) int framepost_rtsp_stream_stats(std::int32_t cameraId, std::int64_t* framesDecoded,
+                                                                       std::int64_t* framesShown, double* cpuSeconds,
+                                                                       double* playSeconds) {
+    auto plugin = instance();
+    zv::framepost::RtspStreamStats stats;
+    if (!plugin || !plugin->rtspStats(cameraId, stats)) return 0;
+    if (framesDecoded) *framesDecoded = stats.framesDecoded;
+    if (framesShown) *framesShown = stats.framesShown;
+    if (cpuSeconds) *cpuSeconds = stats.cpuSeconds;
+    if (playSeconds) *playSeconds = stats.playSeconds;
+    return 1;
 }
 
 }  // extern "C"

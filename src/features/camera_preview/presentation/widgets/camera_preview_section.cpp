@@ -16,6 +16,7 @@
 #include "features/camera_preview/presentation/providers/camera_preview_command_controller.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
+#include "features/camera_preview/presentation/widgets/bralix_player.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_feedback_listener.h"
 #include "features/camera_preview/presentation/widgets/fps_display.h"
 #include "features/camera_preview/presentation/widgets/preview_picture_overlays.h"
@@ -60,6 +61,8 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     texture_ = new TextureView(container.read(pluginHostProvider).textures());
     texture_->setObjectName(QStringLiteral("camera-preview-texture"));
     picture_->addWidget(texture_);
+    bralix_ = new BralixPreviewSurface(container);
+    picture_->addWidget(bralix_);
     new PreviewPictureOverlays(container, pictureArea);
     column->addWidget(pictureArea, 1);
 
@@ -107,6 +110,7 @@ void CameraPreviewSection::apply(const CameraPreviewState& state) {
     playStop_->setIcon(style()->standardIcon(state.isStreaming ? QStyle::SP_MediaStop : QStyle::SP_MediaPlay));
     spinner_->setVisible(hasTarget && state.isLoading);
     error_->setText(state.errorMessage.value_or(QString()));
+    bralix_->showPreview(state);
 
     if (!hasTarget) {
         message_->setText(QStringLiteral("No camera selected"));
@@ -114,9 +118,7 @@ void CameraPreviewSection::apply(const CameraPreviewState& state) {
         return;
     }
     if (std::holds_alternative<BralixPreviewTarget>(*state.target)) {
-        // Until the RTSP player exists the stream's address stands for the picture.
-        message_->setText(state.isStreaming && state.bralixRtspUrl ? *state.bralixRtspUrl : QString());
-        picture_->setCurrentWidget(message_);
+        picture_->setCurrentWidget(bralix_);
         return;
     }
     if (!state.isStreaming || !state.localTextureDevicePath) {

@@ -1,0 +1,117 @@
+#include "features/camera_preview/presentation/widgets/bralix_player.h"
+
+#include <algorithm>
+
+#include <QGridLayout>
+#include <QResizeEvent>
+
+#include "features/camera_preview/presentation/state/camera_preview_state.h"
+#include "features/camera_preview/presentation/widgets/bralix_rtsp_texture.h"
+
+namespace zv {
+
+BralixPlayer::BralixPlayer(ProviderContainer& container, Inputs inputs, OverlayFactory overlayFactory,
+                           PreviewTimerFactory timerFactory, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      inputs_(std::move(inputs)),
+      overlayFactory_(std::move(overlayFactory)),
+      timerFactory_(std::move(timerFactory)) {
+    setObjectName(QStringLiteral("BralixPlayer"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+BralixRtspTexture* BralixPlayer::rtspTexture() const { return texture_; }
+
+std::optional<QString> BralixPlayer::rtspUrlOf(const Inputs& inputs) {
+    if (inputs.bralixRtspUrl) return inputs.bralixRtspUrl;
+    return inputs.target.rtspUrl;
+}
+
+QString BralixPlayer::inferenceStreamUri(const BralixPreviewTarget& target) {
+    return QStringLiteral("http://%1:%2/ai/inference/stream").arg(target.ip).arg(target.port);
+}
+
+QString BralixPlayer::textureKeyFor(const QString& ip) { return QStringLiteral("bralix-rtsp-") + ip; }
+
+QString BralixPlayer::identityKeyFor(const QString& ip, int generation) {
+    return textureKeyFor(ip) + QLatin1Char('-') + QString::number(generation);
+}
+
+void BralixPlayer::setInputs(Inputs inputs) {
+    if (inputs == inputs_) return;
+    inputs_ = std::move(inputs);
+    rebuild();
+}
+
+void BralixPlayer::rebuild() {
+    const std::optional<QString> url = rtspUrlOf(inputs_);
+    if (!inputs_.isStreaming || !url) {
+        delete texture_;
+        return;
+    }
+    BralixRtspTextureConfig config{*url, textureKeyFor(inputs_.target.ip), inputs_.previewBox,
+                                   identityKeyFor(inputs_.target.ip, inputs_.bralixPlayerGeneration)};
+    if (texture_) {
+        texture_->setConfig(std::move(config));
+        return;
+    }
+    QWidget* overlay = overlayFactory_ ? overlayFactory_(inferenceStreamUri(inputs_.target)) : nullptr;
+    texture_ = new BralixRtspTexture(container_, config.url, config.textureKey, config.size, overlay,
+                                     config.identityKey, timerFactory_);
+    static_cast<QGridLayout*>(layout())->addWidget(texture_, 0, 0, Qt::AlignCenter);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BralixPreviewSurface::BralixPreviewSurface(ProviderContainer& container, BralixPlayer::OverlayFactory overlayFactory,
+                                           PreviewTimerFactory timerFactory, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      overlayFactory_(std::move(overlayFactory)),
+      timerFactory_(std::move(timerFactory)) {
+    setObjectName(QStringLiteral("BralixPreviewSurface"));
+    auto* layout = new QGridLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+QSizeF BralixPreviewSurface::previewBoxFor(const QSizeF& area) {
+    constexpr double kRatio = 16.0 / 9.0;
+    const double w = std::min(area.width(), area.height() * kRatio);
+    return {std::max(w, 100.0), std::max(w / kRatio, 56.0)};
+}
+
+void BralixPreviewSurface::showPreview(const CameraPreviewState& state) {
+    const auto* target = state.target ? std::get_if<BralixPreviewTarget>(&*state.target) : nullptr;
+    if (!target) {
+        inputs_.reset();
+    } else {
+        inputs_ = BralixPlayer::Inputs{*target, previewBoxFor(QSizeF(size())), state.isStreaming,
+                                       state.bralixRtspUrl, state.bralixPlayerGeneration};
+    }
+    apply();
+}
+
+void BralixPreviewSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!inputs_) return;
+    inputs_->previewBox = previewBoxFor(QSizeF(event->size()));
+    apply();
+}
+
+void BralixPreviewSurface::apply() {
+    if (!inputs_) {
+        delete player_;
+        return;
+    }
+    if (player_) {
+        player_->setInputs(*inputs_);
+        return;
+    }
+    player_ = new BralixPlayer(container_, *inputs_, overlayFactory_, timerFactory_);
+    static_cast<QGridLayout*>(layout())->addWidget(player_, 0, 0);
+}
+
+}  // namespace zv

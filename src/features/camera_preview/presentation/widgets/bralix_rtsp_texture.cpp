@@ -1,0 +1,333 @@
+#include "features/camera_preview/presentation/widgets/bralix_rtsp_texture.h"
+
+#include <cmath>
+#include <coroutine>
+#include <vector>
+
+#include <QLabel>
+#include <QPainter>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "core/di/provider_container.h"
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "embedder/plugin_host.h"
+#include "embedder/plugin_host_provider.h"
+#include "embedder/texture_view.h"
+#include "features/camera_preview/di/providers/bralix_rtsp_texture_controller_provider.h"
+#include "features/file_picker/presentation/widgets/busy_spinner.h"
+
+namespace zv {
+
+namespace {
+
+const QString kBralixRtspTextureTag = QStringLiteral("BralixRtspTexture");
+
+// The red round error sign of the failed state.
+class RtspErrorIcon : public QWidget {
+public:
+    explicit RtspErrorIcon(int size) { setFixedSize(size, size); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const qreal s = width();
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF4, 0x43, 0x36));
+        p.drawEllipse(QRectF(s * 0.085, s * 0.085, s * 0.83, s * 0.83));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(s * 0.455, s * 0.27, s * 0.09, s * 0.29));
+        p.drawRect(QRectF(s * 0.455, s * 0.64, s * 0.09, s * 0.09));
+    }
+};
+
+}  // namespace
+
+// A start's end, awaited by a restart that comes after it.
+class BralixRtspTextureState::Completion {
+public:
+    void complete() {
+        done_ = true;
+        for (std::coroutine_handle<> waiter : std::exchange(waiters_, {})) waiter.resume();
+    }
+
+    struct Awaiter {
+        Completion* completion;
+        bool await_ready() const noexcept { return completion->done_; }
+        void await_suspend(std::coroutine_handle<> h) { completion->waiters_.push_back(h); }
+        void await_resume() const noexcept {}
+    };
+
+private:
+    bool done_ = false;
+    std::vector<std::coroutine_handle<>> waiters_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+BralixRtspTexture::BralixRtspTexture(ProviderContainer& container, QString url, QString textureKey, QSizeF size,
+                                     QWidget* overlay, std::optional<QString> identityKey,
+                                     PreviewTimerFactory timerFactory, QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      config_{std::move(url), std::move(textureKey), size, std::move(identityKey)},
+      overlay_(overlay),
+      timerFactory_(std::move(timerFactory)) {
+    setObjectName(QStringLiteral("BralixRtspTexture"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (overlay_) {
+        overlay_->setParent(this);
+        overlay_->hide();
+    }
+    setFixedSize(BralixRtspTextureState::nativeDimensions(config_.size));
+    makeRunning();
+}
+
+BralixRtspTexture::~BralixRtspTexture() {
+    // The overlay is ours; it must not go down with the running view before it.
+    if (running_) running_->detachOverlay(this);
+}
+
+void BralixRtspTexture::setConfig(BralixRtspTextureConfig config) {
+    if (config == config_) return;
+    const bool replace = config.identityKey != config_.identityKey;
+    config_ = std::move(config);
+    setFixedSize(BralixRtspTextureState::nativeDimensions(config_.size));
+    if (replace) {
+        makeRunning();
+    } else if (running_) {
+        running_->didUpdate(config_);
+    }
+}
+
+void BralixRtspTexture::makeRunning() {
+    if (running_) {
+        running_->detachOverlay(this);
+        delete running_;
+        running_ = nullptr;
+    }
+    running_ = new BralixRtspTextureState(container_.readShared(bralixRtspTextureControllerProvider),
+                                          container_.read(pluginHostProvider).textures(), config_, overlay_,
+                                          timerFactory_, this);
+    layout()->addWidget(running_);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BralixRtspTextureState::BralixRtspTextureState(std::shared_ptr<BralixRtspTextureController> controller,
+                                               TextureRegistry& textures, BralixRtspTextureConfig config,
+                                               QWidget* overlay, const PreviewTimerFactory& timerFactory,
+                                               QWidget* parent)
+    : QWidget(parent),
+      controller_(std::move(controller)),
+      config_(std::move(config)),
+      resizeTimer_(timerFactory()),
+      overlay_(overlay) {
+    setObjectName(QStringLiteral("BralixRtspTextureState"));
+    pages_ = new QStackedLayout(this);
+
+    errorPage_ = new QWidget;
+    errorPage_->setObjectName(QStringLiteral("bralix-rtsp-error"));
+    auto* errorColumn = new QVBoxLayout(errorPage_);
+    errorColumn->setSpacing(0);
+    errorColumn->addStretch(1);
+    auto* icon = new RtspErrorIcon(48);
+    errorColumn->addWidget(icon, 0, Qt::AlignHCenter);
+    errorColumn->addSpacing(16);
+    auto* title = new QLabel(QStringLiteral("Failed to load RTSP stream"));
+    title->setObjectName(QStringLiteral("bralix-rtsp-error-title"));
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setAlignment(Qt::AlignCenter);
+    errorColumn->addWidget(title);
+    errorColumn->addSpacing(8);
+    errorText_ = new QLabel;
+    errorText_->setObjectName(QStringLiteral("bralix-rtsp-error-text"));
+    errorText_->setTextFormat(Qt::PlainText);
+    errorText_->setWordWrap(true);
+    errorText_->setAlignment(Qt::AlignCenter);
+    errorText_->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179); font-size: 12px;"));
+    errorColumn->addWidget(errorText_);
+    errorColumn->addStretch(1);
+    pages_->addWidget(errorPage_);
+
+    spinnerPage_ = new QWidget;
+    spinnerPage_->setObjectName(QStringLiteral("bralix-rtsp-starting"));
+    auto* spinnerColumn = new QVBoxLayout(spinnerPage_);
+    spinnerColumn->addWidget(new BusySpinner(36), 0, Qt::AlignCenter);
+    pages_->addWidget(spinnerPage_);
+
+    playingPage_ = new QWidget;
+    playingPage_->setObjectName(QStringLiteral("bralix-rtsp-playing"));
+    auto* layers = new QStackedLayout(playingPage_);
+    layers->setStackingMode(QStackedLayout::StackAll);
+    texture_ = new TextureView(textures);
+    texture_->setObjectName(QStringLiteral("bralix-rtsp-texture"));
+    layers->addWidget(texture_);
+    if (overlay_) {
+        layers->addWidget(overlay_);
+        // Above the picture, and pointer events go through to what lies under the player.
+        overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        overlay_->raise();
+        overlay_->show();
+    }
+    pages_->addWidget(playingPage_);
+
+    startFuture_ = start();
+    refresh();
+}
+
+BralixRtspTextureState::~BralixRtspTextureState() {
+    resizeTimer_->stop();
+    resizePending_ = false;
+    ++startGeneration_;
+    auto releasing = stopAndRelease(controller_, reservation_, textureKey_);
+    (void)releasing;  // not awaited: it ends by itself and holds what it needs
+}
+
+QSize BralixRtspTextureState::nativeDimensions(const QSizeF& size) {
+    // std::lround rounds halves away from zero.
+    return {static_cast<int>(std::lround(size.width())), static_cast<int>(std::lround(size.height()))};
+}
+
+void BralixRtspTextureState::detachOverlay(QWidget* newParent) {
+    if (!overlay_) return;
+    overlay_->hide();
+    overlay_->setParent(newParent);
+    overlay_ = nullptr;
+}
+
+std::shared_ptr<BralixRtspTextureState::Completion> BralixRtspTextureState::start() {
+    const int generation = ++startGeneration_;
+    auto done = std::make_shared<Completion>();
+    auto running = runStart(QPointer<BralixRtspTextureState>(this), controller_, generation, config_.url,
+                            config_.textureKey, nativeDimensions(config_.size), done);
+    (void)running;  // its end is signalled through done
+    return done;
+}
+
+QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> view,
+                                               std::shared_ptr<BralixRtspTextureController> controller,
+                                               int generation, QString url, QString key, QSize native,
+                                               std::shared_ptr<Completion> done) {
+    std::optional<BralixRtspTextureReservation> reservation;
+    std::exception_ptr failure;
+    try {
+        auto reserving = controller->reserveTexture(key, native.width(), native.height());
+        reservation = co_await std::move(reserving);
+        auto starting = controller->startStream(reservation->cameraId, url, native.width(), native.height());
+        co_await std::move(starting);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure) {
+        if (view && view->startGeneration_ == generation && view->config_.url == url &&
+            view->config_.textureKey == key) {
+            view->reservation_ = reservation;
+            view->textureKey_ = key;
+            view->starting_ = false;
+            view->errorMessage_.reset();
+            view->refresh();
+        } else {
+            auto releasing = stopAndRelease(controller, reservation, key);
+            co_await std::move(releasing);
+        }
+        done->complete();
+        co_return;
+    }
+    if (reservation) {
+        auto releasing = stopAndRelease(controller, reservation, key);
+        co_await std::move(releasing);
+    }
+    const QString text = errorText(failure);
+    devLogError(QStringLiteral("Failed to start Bralix RTSP texture"), kBralixRtspTextureTag, text,
+                QStringLiteral("BralixRtspTextureState::runStart"));
+    if (view && view->startGeneration_ == generation) {
+        view->reservation_.reset();
+        view->textureKey_.reset();
+        view->starting_ = false;
+        view->errorMessage_ = text;
+        view->refresh();
+    }
+    done->complete();
+}
+
+QCoro::Task<> BralixRtspTextureState::stopAndRelease(std::shared_ptr<BralixRtspTextureController> controller,
+                                                     std::optional<BralixRtspTextureReservation> reservation,
+                                                     std::optional<QString> key) {
+    if (reservation) {
+        try {
+            auto stopping = controller->stopStream(reservation->cameraId);
+            co_await std::move(stopping);
+        } catch (...) {
+            devLogInfo(QStringLiteral("Error stopping Bralix RTSP stream: ") + errorText(std::current_exception()),
+                       kBralixRtspTextureTag);
+        }
+    }
+    if (key) controller->releaseTexture(*key);
+}
+
+void BralixRtspTextureState::restart() {
+    auto restarting = runRestart(QPointer<BralixRtspTextureState>(this), controller_);
+    (void)restarting;  // not awaited by anyone: a later restart waits for its start instead
+}
+
+QCoro::Task<> BralixRtspTextureState::runRestart(QPointer<BralixRtspTextureState> view,
+                                                 std::shared_ptr<BralixRtspTextureController> controller) {
+    const std::optional<BralixRtspTextureReservation> reservation = std::exchange(view->reservation_, std::nullopt);
+    const std::optional<QString> key = std::exchange(view->textureKey_, std::nullopt);
+    const std::shared_ptr<Completion> previous = view->startFuture_;
+    ++view->startGeneration_;
+    view->starting_ = true;
+    view->errorMessage_.reset();
+    view->refresh();
+
+    if (previous) {
+        Completion::Awaiter waiting{previous.get()};
+        co_await waiting;
+    }
+    auto releasing = stopAndRelease(controller, reservation, key);
+    co_await std::move(releasing);
+    if (!view) co_return;
+    const std::shared_ptr<Completion> next = view->start();
+    view->startFuture_ = next;
+    Completion::Awaiter waiting{next.get()};
+    co_await waiting;
+}
+
+void BralixRtspTextureState::didUpdate(BralixRtspTextureConfig next) {
+    const BralixRtspTextureConfig old = std::exchange(config_, std::move(next));
+    if (old.url == config_.url && old.textureKey == config_.textureKey) {
+        if (nativeDimensions(old.size) == nativeDimensions(config_.size)) return;
+        resizeTimer_->stop();
+        resizePending_ = true;
+        QPointer<BralixRtspTextureState> self(this);
+        resizeTimer_->start(BralixRtspTexture::kResizeDebounceMs, [self] {
+            if (!self || !self->resizePending_) return;
+            self->resizePending_ = false;
+            self->restart();
+        });
+        return;
+    }
+    resizeTimer_->stop();
+    resizePending_ = false;
+    restart();
+}
+
+void BralixRtspTextureState::refresh() {
+    if (errorMessage_) {
+        errorText_->setText(*errorMessage_);
+        pages_->setCurrentWidget(errorPage_);
+        return;
+    }
+    if (starting_ || !reservation_) {
+        pages_->setCurrentWidget(spinnerPage_);
+        return;
+    }
+    texture_->setTextureId(reservation_->textureId);
+    pages_->setCurrentWidget(playingPage_);
+}
+
+}  // namespace zv

@@ -1,0 +1,251 @@
+// RTSP playback of the video output stand-in against the simulated Bralix camera's RTSP server on
+// loopback, through the real plug-in host and Framepost's channel.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "bralix_camera_sim.h"
+#include "core/errors/app_errors.h"
+#include "embedder/plugin_host.h"
+#include "embedder/texture_registry.h"
+#include "framepost/framepost.h"
+#include "sim_camera.h"
+#include "support/test_support.h"
+
+using namespace zv;
+using zv::test::waitUntil;
+
+namespace {
+
+constexpr int kRtspCamera = 1000;
+// The stop limit of the stand-in's workers.
+constexpr int kStopBoundMs = 3000;
+
+// Threads of this process whose name says they decode RTSP for framepost.
+int rtspWorkers() {
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "framepost-rtsp") ++count;
+    }
+    return count;
+}
+
+struct Figures {
+    std::int64_t decoded = 0;
+    std::int64_t shown = 0;
+};
+
+class FramepostRtspTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A peer that never answers gives up within a second, not ten.
+        ::setenv("FRAMEPOST_RTSP_OPEN_TIMEOUT_MS", "1500", 1);
+        QString error;
+        ASSERT_TRUE(host_.loadPlugin(QStringLiteral("framepost"), &error)) << error.toStdString();
+        ::unsetenv("FRAMEPOST_RTSP_OPEN_TIMEOUT_MS");
+        Framepost::useHost(&host_);
+        stats_ = reinterpret_cast<StatsFn>(host_.resolveSymbol(QStringLiteral("framepost"),
+                                                               "framepost_rtsp_stream_stats"));
+        ASSERT_NE(stats_, nullptr);
+
+        sim_.setUdpEndpoint(QStringLiteral("127.0.0.1"), 0);
+        camera_ = sim_.addCamera();
+        ASSERT_NE(camera_, nullptr);
+        ASSERT_TRUE(sim_.start(&error)) << error.toStdString();
+    }
+    void TearDown() override {
+        host_.shutdown();
+        Framepost::useHost(nullptr);
+    }
+
+    // The camera streams in this codec and format; answers its RTSP address once it is served.
+    QString stream(const char* codec, int width = 320, int height = 180, int fps = 25) {
+        bralixsim::CameraState& state = camera_->state();
+        const bralixsim::StreamFormat format{QStringLiteral("NV12"), width, height, fps};
+        state.formats.append(format);
+        state.selectedFormat = format;
+        state.selectedCodec = QString::fromLatin1(codec);
+        state.running = true;
+        camera_->syncVideo();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                camera_->syncVideo();
+                return camera_->video() != nullptr;
+            },
+            30000))
+            << camera_->videoError().toStdString();
+        return camera_->rtspUrl();
+    }
+
+    std::int64_t textureFor(int cameraId, int width, int height) {
+        EncodableMap args;
+        args.insert_or_assign(EncodableValue(std::string("cameraId")), EncodableValue(std::int32_t(cameraId)));
+        args.insert_or_assign(EncodableValue(std::string("width")), EncodableValue(std::int32_t(width)));
+        args.insert_or_assign(EncodableValue(std::string("height")), EncodableValue(std::int32_t(height)));
+        const EncodableValue id =
+            zv::test::await(host_.invokeMethod(QStringLiteral("framepost"), QStringLiteral("createTextureForCamera"),
+                                               EncodableValue(std::move(args))));
+        return id.getIf<std::int64_t>() ? *id.getIf<std::int64_t>() : -1;
+    }
+
+    // The error text of a start, or empty when it played.
+    QString start(int cameraId, const QString& uri, int width, int height) {
+        try {
+            zv::test::await(Framepost::startRtspStreamForCamera(cameraId, uri, width, height));
+            return {};
+        } catch (const AppError& e) {
+            return e.toText();
+        }
+    }
+
+    qint64 timedStop(int cameraId) {
+        QElapsedTimer clock;
+        clock.start();
+        zv::test::await(Framepost::stopRtspStreamForCamera(cameraId));
+        return clock.elapsed();
+    }
+
+    Figures figures(int cameraId) const {
+        Figures f;
+        stats_(cameraId, &f.decoded, &f.shown, nullptr, nullptr);
+        return f;
+    }
+
+    QImage shown(std::int64_t textureId) { return host_.textures().copyFrame(textureId); }
+
+    using StatsFn = int (*)(std::int32_t, std::int64_t*, std::int64_t*, double*, double*);
+    PluginHost host_;
+    StatsFn stats_ = nullptr;
+    bralixsim::BralixCameraSim sim_;
+    bralixsim::SimCamera* camera_ = nullptr;
+};
+
+TEST_F(FramepostRtspTest, FramesOfTheAskedSizeReachTheCameraIdsTextureUntilTheStop) {
+    const QString url = stream("h264");
+    const std::int64_t texture = textureFor(kRtspCamera, 256, 144);
+    ASSERT_GT(texture, 0);
+    ASSERT_EQ(start(kRtspCamera, url, 256, 144), QString());
+    EXPECT_EQ(rtspWorkers(), 1);
+
+    ASSERT_TRUE(waitUntil([&] { return figures(kRtspCamera).shown >= 3; }, 10000));
+    const QImage first = shown(texture);
+    EXPECT_EQ(first.size(), QSize(256, 144));
+    ASSERT_TRUE(waitUntil([&] { return figures(kRtspCamera).shown >= 30; }, 10000));
+    const QImage later = shown(texture);
+    EXPECT_EQ(later.size(), QSize(256, 144));
+    EXPECT_NE(first, later) << "the camera's picture moves";
+
+    EXPECT_LT(timedStop(kRtspCamera), kStopBoundMs);
+    EXPECT_EQ(rtspWorkers(), 0);
+    const Figures atStop = figures(kRtspCamera);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(figures(kRtspCamera).shown, atStop.shown) << "no frame after the stop";
+}
+
+TEST_F(FramepostRtspTest, ANewStartOnABusyCameraIdReplacesItsStream) {
+    const QString url = stream("mjpeg");
+    const std::int64_t texture = textureFor(kRtspCamera, 160, 90);
+    ASSERT_EQ(start(kRtspCamera, url, 160, 90), QString());
+    ASSERT_TRUE(waitUntil([&] { return shown(texture).size() == QSize(160, 90); }, 10000));
+
+    ASSERT_EQ(textureFor(kRtspCamera, 320, 180), texture) << "one texture per camera id";
+    ASSERT_EQ(start(kRtspCamera, url, 320, 180), QString());
+    EXPECT_EQ(rtspWorkers(), 1);
+    EXPECT_TRUE(waitUntil([&] { return shown(texture).size() == QSize(320, 180); }, 10000));
+    EXPECT_LT(timedStop(kRtspCamera), kStopBoundMs);
+}
+
+TEST_F(FramepostRtspTest, AStopEndsTheWorkerWithinItsBoundWhileTheCameraStalls) {
+    // Stalled while playing: the session stays open, no more pictures come.
+    camera_->state().rtspStallAfterFrames = 40;
+    const QString url = stream("mjpeg");
+    textureFor(kRtspCamera, 160, 90);
+    ASSERT_EQ(start(kRtspCamera, url, 160, 90), QString());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto before = figures(kRtspCamera).decoded;
+            waitUntil([] { return false; }, 300);
+            return before > 0 && figures(kRtspCamera).decoded == before;
+        },
+        10000));
+    EXPECT_EQ(rtspWorkers(), 1);
+    EXPECT_LT(timedStop(kRtspCamera), kStopBoundMs);
+    EXPECT_EQ(rtspWorkers(), 0);
+
+    // Stalled while opening: a peer that accepts and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    const QString silentUrl = QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(silent.serverPort());
+    auto starting = Framepost::startRtspStreamForCamera(kRtspCamera, silentUrl, 160, 90);
+    ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }, 5000));
+    EXPECT_EQ(rtspWorkers(), 1);
+    EXPECT_LT(timedStop(kRtspCamera), kStopBoundMs);
+    EXPECT_EQ(rtspWorkers(), 0);
+    try {
+        zv::test::await(std::move(starting));
+        ADD_FAILURE() << "a stream stopped while opening must not answer as playing";
+    } catch (const PlatformException& e) {
+        EXPECT_EQ(e.code(), "RTSP_STOPPED");
+    }
+}
+
+TEST_F(FramepostRtspTest, RefusedUnreachableAndNonRtspAddressesAnswerAnError) {
+    const QString refusedUrl = stream("h264");
+    camera_->state().rtspRefused = true;
+    camera_->syncVideo();
+    ASSERT_EQ(camera_->video(), nullptr);
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    textureFor(kRtspCamera, 160, 90);
+
+    struct Case {
+        const char* name;
+        QString uri;
+        int cameraId;
+        QString errorStart;
+    };
+    const Case cases[] = {
+        {"refused", refusedUrl, kRtspCamera, "PlatformException(RTSP_OPEN_FAILED, Cannot open " + refusedUrl},
+        {"never answers", QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(silent.serverPort()), kRtspCamera,
+         "PlatformException(RTSP_OPEN_FAILED, Cannot open"},
+        {"a file", QStringLiteral("file:///etc/passwd"), kRtspCamera, "PlatformException(RTSP_INVALID_URI, "},
+        {"http", QStringLiteral("http://127.0.0.1:1/stream"), kRtspCamera, "PlatformException(RTSP_INVALID_URI, "},
+        {"concat", QStringLiteral("concat:rtsp://127.0.0.1:1/a|file:///etc/passwd"), kRtspCamera,
+         "PlatformException(RTSP_INVALID_URI, "},
+        {"a line break", QStringLiteral("rtsp://127.0.0.1:1/a\r\nX-Header: 1"), kRtspCamera,
+         "PlatformException(RTSP_INVALID_URI, "},
+        {"no texture for the camera id", refusedUrl, 4242, "PlatformException(NO_TEXTURE, "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer clock;
+        clock.start();
+        const QString error = start(c.cameraId, c.uri, 160, 90);
+        EXPECT_TRUE(error.startsWith(c.errorStart)) << error.toStdString();
+        EXPECT_LT(clock.elapsed(), 5000) << "the open limit ends a silent peer";
+        waitUntil([] { return rtspWorkers() == 0; }, 1000);
+        EXPECT_EQ(rtspWorkers(), 0);
+    }
+    EXPECT_EQ(figures(kRtspCamera).shown, 0);
+}
+
+TEST_F(FramepostRtspTest, UnloadingStopsEveryWorker) {
+    const QString url = stream("mjpeg");
+    for (int id : {kRtspCamera, kRtspCamera + 1}) {
+        textureFor(id, 160, 90);
+        ASSERT_EQ(start(id, url, 160, 90), QString());
+    }
+    EXPECT_EQ(rtspWorkers(), 2);
+    host_.shutdown();
+    EXPECT_EQ(rtspWorkers(), 0);
+}
+
+}  // namespace
