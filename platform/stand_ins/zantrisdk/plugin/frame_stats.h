@@ -27,4 +27,8 @@ struct ZantrisdkSimHandleStats {
 typedef void (*ZantrisdkSimFrameStatsFn)(struct ZantrisdkSimFrameStats*);
 typedef void (*ZantrisdkSimHandleStatsFn)(struct ZantrisdkSimHandleStats*);
 typedef void (*ZantrisdkSimResetFrameStatsFn)(void);
+// The write log of the current simulation as a JSON list (zantrisdk_sim_write_log(); the text stays
+// valid until the calling thread asks again) and its reset (zantrisdk_sim_clear_write_log()).
+typedef const char* (*ZantrisdkSimWriteLogFn)(void);
+typedef void (*ZantrisdkSimClearWriteLogFn)(void);
 }
