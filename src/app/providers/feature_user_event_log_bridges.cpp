@@ -5,6 +5,7 @@
 #include "features/camera_preview/presentation/providers/cross_feature_camera_user_event_log_bridge.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
+#include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
 #include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
 
 namespace zv {
@@ -15,6 +16,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(firmwareManagementUserEventLogBridgeProvider);
     registry.add(gmslMarginUserEventLogBridgeProvider);
     registry.add(crossFeatureCameraUserEventLogBridgeProvider);
+    registry.add(osProfileUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

@@ -137,6 +137,16 @@ void composeWorkspace(ProviderContainer& container) {
             });
             return access;
         });
+    // The property controls (and through them the profiles) follow the selected main camera.
+    container.overrideFactory<PropertyControlMainCameraNotifier>(
+        propertyControlMainCameraProvider, [](ProviderContainer& c) {
+            auto camera = c.readShared(cameraInformationNotifierProvider);
+            auto followed = std::make_shared<PropertyControlMainCameraNotifier>(camera->state());
+            QObject::connect(camera.get(), &NotifierBase::changed, followed.get(), [f = followed.get(), cam = camera.get()] {
+                f->setMainCameraState(cam->state());
+            });
+            return followed;
+        });
     // The property controls and the profiles learn from the main preview which camera streams.
     container.overrideFactory<PropertyPreviewStreamingStatusNotifier>(
         propertyPreviewStreamingStatusProvider, [](ProviderContainer& c) {
