@@ -56,6 +56,8 @@ private:
     QString runShot(const Step& step);
     QString runSelect(const Step& step);
     QString runPick(const Step& step);
+    // Applies a stream format to the main local camera as the format panel does (tour_format_step.cpp).
+    QString runFormat(const Step& step);
     QString requestClose();
 
     QPointer<QWidget> window_;

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "camera_scenes.h"
+#include "profile_scenes.h"
 
 namespace zv::tour {
 
@@ -110,6 +111,13 @@ QString parseOne(const QString& text, Step& step) {
         step.target = arg.trimmed();
         return isValidKeySequence(step.target) ? QString() : QStringLiteral("not a key sequence");
     }
+    if (kind == QStringLiteral("format")) {
+        step.kind = StepKind::format;
+        static const QRegularExpression index(QStringLiteral("^[0-9]{1,3}$"));
+        if (!index.match(arg.trimmed()).hasMatch()) return QStringLiteral("expected a format index");
+        step.index = arg.trimmed().toInt();
+        return {};
+    }
     if (kind == QStringLiteral("wait")) {
         step.kind = StepKind::wait;
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
@@ -183,7 +191,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
     };
-    static const QList<Scene> withCameras = all + cameraScenes();
+    static const QList<Scene> withCameras = all + cameraScenes() + profileScenes();
     return withCameras;
 }
 
