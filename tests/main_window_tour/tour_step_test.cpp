@@ -14,6 +14,7 @@ struct GoodCase {
     const char* value;  // null: no '=<text>'
     bool on = false;
     int ms = 0;
+    int index = 0;
 };
 
 TEST(TourStepParse, ReadsEveryKindOfStep) {
@@ -41,6 +42,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"select:/dev/video0", StepKind::select, "/dev/video0", nullptr},
         {"select: 127.0.0.2 ", StepKind::select, "127.0.0.2", nullptr},
         {"pick:firmwareVersionList=2.2.0 (latest)", StepKind::pick, "firmwareVersionList", "2.2.0 (latest)"},
+        {"format: 4", StepKind::format, "", nullptr, false, 0, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -56,6 +58,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         }
         EXPECT_EQ(step.on, c.on);
         EXPECT_EQ(step.ms, c.ms);
+        EXPECT_EQ(step.index, c.index);
     }
 }
 
@@ -92,6 +95,9 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"pick:list", "pick:<objectName>=<row text>"},
         {"pick:list=", "pick:<objectName>=<row text>"},
         {"pick:=2.2.0", "objectName"},
+        {"format:", "format index"},
+        {"format:-1", "format index"},
+        {"format:1080p", "format index"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

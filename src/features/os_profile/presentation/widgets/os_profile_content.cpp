@@ -7,6 +7,7 @@
 
 #include "core/utils/app_logger.h"
 #include "features/os_profile/presentation/providers/profile_notifier.h"
+#include "features/os_profile/presentation/view_models/profile_view_model.h"
 #include "features/os_profile/presentation/widgets/dropdown_with_edit_button.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
@@ -81,9 +82,7 @@ void OSProfileContent::rebuild() {
     DropdownWithEditButton::Params p;
     switch (state.kind) {
         case ProfileState::Kind::loaded: {
-            p.config.items = state.collection.profileNames();
-            p.config.selectedIndex = static_cast<int>(state.collection.defaultProfileIndex);
-            p.config.isDisabled = state.isSaving;
+            p.config = ProfileViewModel(state.collection).toDropdownConfig(state.isSaving);
             p.value = state.collection.defaultProfileName();
             p.enabled = true;
             break;
