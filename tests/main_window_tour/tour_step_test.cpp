@@ -14,6 +14,7 @@ struct GoodCase {
     const char* value;  // null: no '=<text>'
     bool on = false;
     int ms = 0;
+    int index = 0;
 };
 
 TEST(TourStepParse, ReadsEveryKindOfStep) {
@@ -43,6 +44,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"pick:firmwareVersionList=2.2.0 (latest)", StepKind::pick, "firmwareVersionList", "2.2.0 (latest)"},
         {"scroll:property_controls_isp", StepKind::scroll, "property_controls_isp", nullptr},
         {"scroll:streamingFormatContent", StepKind::scroll, "streamingFormatContent", nullptr},
+        {"format: 4", StepKind::format, "", nullptr, false, 0, 4},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -58,6 +60,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         }
         EXPECT_EQ(step.on, c.on);
         EXPECT_EQ(step.ms, c.ms);
+        EXPECT_EQ(step.index, c.index);
     }
 }
 
@@ -96,6 +99,9 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"pick:list=", "pick:<objectName>=<row text>"},
         {"pick:=2.2.0", "objectName"},
         {"scroll:panel=below", "takes no"},
+        {"format:", "format index"},
+        {"format:-1", "format index"},
+        {"format:1080p", "format index"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

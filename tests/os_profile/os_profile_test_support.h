@@ -23,7 +23,9 @@
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/repositories/bralix_repository.h"
 #include "features/os_profile/domain/events/profile_events.h"
+#include "features/os_profile/domain/repositories/profile_activation_repository.h"
 #include "features/property_controls/domain/repositories/property_repository.h"
+#include "support/test_support.h"
 
 namespace zv::test {
 
@@ -171,6 +173,47 @@ public:
     QCoro::Task<BralixModelRecord> uploadAiModelPackage(QString, int, QString) override {
         throw StateError(QStringLiteral("unused"));
         co_return BralixModelRecord{};
+    }
+};
+
+// The failure of a task, or nullptr when it completes.
+template <class T>
+std::exception_ptr failureOf(QCoro::Task<T>&& task) {
+    try {
+        await(std::move(task));
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+// Records what it is asked to do; each step fails with its error when one is set, and runs its hook
+// (in the middle of the call) when one is given.
+class FakeProfileActivationRepository final : public ProfileActivationRepository {
+public:
+    QStringList calls;
+    std::optional<QString> activateError;
+    std::optional<QString> saveOspError;
+    std::function<void()> duringSaveOsp;
+
+    QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+                                      std::optional<ProfileLocalSessionContext>) override {
+        calls.append(QStringLiteral("activate ") + profile.profileName + QStringLiteral(" on ") + camera->displayName());
+        auto pause = delay(1);
+        co_await std::move(pause);
+        if (activateError) throw PlainException(*activateError);
+    }
+    QCoro::Task<CompleteProfile> loadOspProfile(std::shared_ptr<const CameraIdentity>,
+                                                std::optional<ProfileLocalSessionContext>) override {
+        throw StateError(QStringLiteral("unused"));
+        co_return CompleteProfile{};
+    }
+    QCoro::Task<void> saveOspProfile(ProfileCameraContext context) override {
+        calls.append(QStringLiteral("save osp on ") + context.displayName());
+        auto pause = delay(1);
+        co_await std::move(pause);
+        if (duringSaveOsp) duringSaveOsp();
+        if (saveOspError) throw PlainException(*saveOspError);
     }
 };
 

@@ -343,7 +343,11 @@ TEST_F(Sdk, ProfilesLoadActivateAndSaveOnSensor) {
 
     EXPECT_EQ(value("setOSPProfileFlag", Json::array({h, 2})), 0);
     EXPECT_EQ(value("getOSPProfileFlag", h), 2);
-    EXPECT_EQ(Json::parse(value("getOSPProfileConfig", h).get<std::string>()).at("ProfileName"), "Bright");
+    // Saved: what the camera runs now, kept when its values change afterwards.
+    ASSERT_EQ(value("setISPImageProcessing", Json::array({h, 0, 3})), 0);
+    const Json saved = Json::parse(value("getOSPProfileConfig", h).get<std::string>());
+    EXPECT_EQ(saved.at("ISPProfiles").at("Brightness"), 7);
+    EXPECT_EQ(saved.at("ProductName"), "HZC-AR0234-C");
     EXPECT_EQ(value("setOSPProfileFlag", Json::array({h, 3})), code::invalidArgument);
 }
 

@@ -108,6 +108,9 @@ bool isInside(QWidget* w, QWidget* ancestor) {
 
 QWidget* keyTarget(QWidget* window) {
     if (QWidget* focus = QApplication::focusWidget()) return focus;
+    // Without a window manager the window may never become active; the widget that holds its
+    // focus (a field just clicked) still takes the keys.
+    if (window && window->focusWidget() && window->focusWidget()->isVisible()) return window->focusWidget();
     if (QWidget* active = QApplication::activeWindow()) return active;
     return window;
 }
@@ -197,6 +200,8 @@ QString Player::run(const Step& step) {
             return runScroll(step);
         case StepKind::capture:
             return runCapture(step);
+        case StepKind::format:
+            return runFormat(step);
     }
     return QStringLiteral("unknown step");
 }

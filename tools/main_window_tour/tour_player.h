@@ -58,6 +58,8 @@ private:
     QString runPick(const Step& step);
     QString runScroll(const Step& step);
     QString runCapture(const Step& step);
+    // Applies a stream format to the main local camera as the format panel does (tour_format_step.cpp).
+    QString runFormat(const Step& step);
     QString requestClose();
 
     QPointer<QWidget> window_;

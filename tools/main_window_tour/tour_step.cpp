@@ -9,6 +9,7 @@
 #include "property_controls_scene.h"
 #include "streaming_format_scenes.h"
 #include "capture_scenes.h"
+#include "profile_scenes.h"
 
 namespace zv::tour {
 
@@ -124,6 +125,13 @@ QString parseOne(const QString& text, Step& step) {
         step.target = arg.trimmed();
         return isValidKeySequence(step.target) ? QString() : QStringLiteral("not a key sequence");
     }
+    if (kind == QStringLiteral("format")) {
+        step.kind = StepKind::format;
+        static const QRegularExpression index(QStringLiteral("^[0-9]{1,3}$"));
+        if (!index.match(arg.trimmed()).hasMatch()) return QStringLiteral("expected a format index");
+        step.index = arg.trimmed().toInt();
+        return {};
+    }
     if (kind == QStringLiteral("wait")) {
         step.kind = StepKind::wait;
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
@@ -200,7 +208,7 @@ const QList<Scene>& scenes() {
     static const QList<Scene> withCameras =
         all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
         streamingFormatScenes() +
-        captureScenes() + bralixScenes();
+        captureScenes() + bralixScenes() + profileScenes();
     return withCameras;
 }
 

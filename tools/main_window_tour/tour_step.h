@@ -5,7 +5,7 @@
 
 namespace zv::tour {
 
-enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture };
+enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture, format };
 
 // One step of a tour, as parsed from its text form.
 struct Step {
@@ -16,6 +16,7 @@ struct Step {
     bool hasValue = false;
     bool on = false;  // developer mode
     int ms = 0;       // wait
+    int index = 0;    // format: the position in the main camera's format list
 
     bool operator==(const Step&) const = default;
 };

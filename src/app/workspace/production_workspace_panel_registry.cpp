@@ -5,6 +5,7 @@
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "features/local_camera/presentation/widgets/streaming_format_content.h"
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"
+#include "features/os_profile/presentation/widgets/os_profile_content.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
 namespace zv {
@@ -35,7 +36,9 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
     defs.push_back(always(P::ospProfile, "OSP Profile Settings",
                           placeholder("OSP Profile Settings", "OSPProfileContent")));
     defs.push_back(always(P::localProfile, "Local Profile Settings",
-                          placeholder("Local Profile Settings", "OSProfileContent")));
+                          [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+                              return new OSProfileContent(pc);
+                          }));
 
     WorkspacePanelDefinition format;
     format.id = P::cameraFormat;

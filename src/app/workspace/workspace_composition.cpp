@@ -119,7 +119,7 @@ void composeWorkspace(ProviderContainer& container) {
         });
         return context;
     });
-    // The camera controls follow the selected main camera.
+    // The camera controls (and through them the profiles) follow the selected main camera.
     container.overrideFactory<PropertyControlMainCameraNotifier>(
         propertyControlMainCameraProvider, [](ProviderContainer& c) {
             auto camera = c.readShared(cameraInformationNotifierProvider);

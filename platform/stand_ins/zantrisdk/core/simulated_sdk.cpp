@@ -473,6 +473,16 @@ void SimulatedSdk::handle(const std::string& method, const Json& args, ReplyFn r
     int delayMs = 0;
     {
         std::lock_guard lock(mutex_);
+        // Found before the call: a release forgets the handle.
+        const std::optional<int> camera = cameraOfCall(method, args);
+        struct WriteRecorder {
+            SimulatedSdk* sdk;
+            const std::string& method;
+            const Json& args;
+            std::optional<int> camera;
+            const SimReply& answer;
+            ~WriteRecorder() { sdk->recordWrite(method, args, camera, answer); }
+        } recorder{this, method, args, camera, answer};
         const std::optional<SimFault> fault = takeFault(method, args);
         if (fault && fault->hang) {
             hung_.push_back(std::move(reply));
@@ -666,7 +676,8 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
         if (flag < 0 || flag > 2) return ok(code::invalidArgument);
         if (cs.isp.empty()) return ok(code::unsupported);
         cs.ospFlag = flag;
-        if (flag == 2 && cs.loadedProfile) cs.ospConfig = cs.loadedProfile;
+        // Saving keeps what the camera runs now: its property values and the handle's format.
+        if (flag == 2) cs.ospConfig = currentProfile(cam, hs.formatIndex).dump();
         return ok(code::ok);
     }
     if (method == "getOSPProfileConfig") {
@@ -1103,12 +1114,47 @@ Json SimulatedSdk::imuSample(CameraState& c) {
                 {"roll", roll}};
 }
 
-Json SimulatedSdk::currentProfile(int camera) const {
+Json SimulatedSdk::writeLog() const {
+    std::lock_guard lock(mutex_);
+    return writes_;
+}
+
+void SimulatedSdk::clearWriteLog() {
+    std::lock_guard lock(mutex_);
+    writes_ = Json::array();
+}
+
+void SimulatedSdk::recordWrite(const std::string& method, const Json& args, std::optional<int> camera,
+                               const SimReply& answer) {
+    static const std::set<std::string> logged{"initializeCameraDevice", "openCamera", "closeCamera",
+                                              "releaseCameraHandle", "setFormat", "startStreaming",
+                                              "stopStreaming", "resetUVC", "loadProfileConfig",
+                                              "activateProfileImageProcessing", "setOSPProfileFlag"};
+    if (logged.count(method) == 0) return;
+    Json entry{{"method", method}};
+    if (method == "initializeCameraDevice") {
+        entry["handle"] = answer.kind == SimReply::Kind::success ? answer.value : Json(nullptr);
+    } else {
+        const auto h = handleIn(args);
+        entry["handle"] = h ? Json(*h) : Json(nullptr);
+    }
+    entry["camera"] = camera ? Json(scenario_.cameras[*camera].name) : Json(nullptr);
+    entry["devicePath"] = camera ? Json(scenario_.cameras[*camera].devicePath) : Json(nullptr);
+    entry["result"] = answer.kind == SimReply::Kind::success ? answer.value : Json(answer.errorCode);
+    if (method == "setFormat" && args.is_array() && args.size() > 1) entry["formatIndex"] = args[1];
+    if (method == "setOSPProfileFlag" && args.is_array() && args.size() > 1) entry["flag"] = args[1];
+    writes_.push_back(std::move(entry));
+}
+
+Json SimulatedSdk::currentProfile(int camera, std::optional<int> formatIndex) const {
     const SimCameraConfig& config = scenario_.cameras[camera];
     const CameraState& cs = cameras_[camera];
     Json cameraProfile = Json::object();
     if (!config.formats.empty()) {
-        const SimFormat& f = config.formats.front();
+        const int index = formatIndex && *formatIndex >= 0 && *formatIndex < static_cast<int>(config.formats.size())
+                              ? *formatIndex
+                              : 0;
+        const SimFormat& f = config.formats[static_cast<size_t>(index)];
         cameraProfile = Json{{"Framerate", f.framerate},
                              {"Height", f.height},
                              {"PixelFormat", pixelFormatName(f.format)},

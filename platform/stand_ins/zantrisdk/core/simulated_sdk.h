@@ -97,6 +97,11 @@ public:
     };
     HandleCounts handleCounts() const;
 
+    // The calls that change a camera or its handles, oldest first: each {"method", "handle",
+    // "camera", "devicePath", "result"} plus "formatIndex" (setFormat) or "flag" (setOSPProfileFlag).
+    Json writeLog() const;
+    void clearWriteLog();
+
     // The channel methods this SDK answers, in one list.
     static const std::vector<std::string>& methodNames();
 
@@ -157,7 +162,9 @@ private:
     Outcome startMargin(int handle, int runs, const SimFault* fault);
     void scheduleCallback(int delayMs, const std::string& method, Json args);
     void log(int level, const std::string& message);
-    Json currentProfile(int camera) const;
+    // The camera's profile from its current property values and the given format (none: the first).
+    Json currentProfile(int camera, std::optional<int> formatIndex = std::nullopt) const;
+    void recordWrite(const std::string& method, const Json& args, std::optional<int> camera, const SimReply& answer);
     int applyProfile(int camera, const std::string& text);
     int liveValue(PropertyState& p, std::uint64_t& tick, bool moving) const;
     Json imuSample(CameraState& c);
@@ -176,6 +183,7 @@ private:
     int activeRoutes_ = 0;
     std::map<std::string, int> faultUses_;  // "<camera>/<method>" -> calls so far
     std::vector<ReplyFn> hung_;
+    Json writes_ = Json::array();
     CallbackFn sink_;
     std::mutex sinkMutex_;
     SimScheduler scheduler_;  // last: stops before the state it touches goes away

@@ -342,6 +342,17 @@ __attribute__((visibility("default"))) int zantrisdk_sim_handle_format_index(int
     return view ? view->formatIndex : -1;
 }
 
+__attribute__((visibility("default"))) const char* zantrisdk_sim_write_log() {
+    thread_local std::string text;
+    const auto sdk = zantrisim::currentSdk();
+    text = sdk ? sdk->writeLog().dump() : std::string("[]");
+    return text.c_str();
+}
+
+__attribute__((visibility("default"))) void zantrisdk_sim_clear_write_log() {
+    if (auto sdk = zantrisim::currentSdk()) sdk->clearWriteLog();
+}
+
 __attribute__((visibility("default"))) void zantrisdk_sim_reset_frame_stats() {
     FrameLibrary::instance().resetStats();
 }

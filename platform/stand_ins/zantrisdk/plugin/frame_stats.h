@@ -30,4 +30,8 @@ typedef void (*ZantrisdkSimResetFrameStatsFn)(void);
 // The selected format index of a camera handle, -1 for an unknown handle or a camera without
 // formats (zantrisdk_sim_handle_format_index()).
 typedef int (*ZantrisdkSimHandleFormatIndexFn)(int handle);
+// The write log of the current simulation as a JSON list (zantrisdk_sim_write_log(); the text stays
+// valid until the calling thread asks again) and its reset (zantrisdk_sim_clear_write_log()).
+typedef const char* (*ZantrisdkSimWriteLogFn)(void);
+typedef void (*ZantrisdkSimClearWriteLogFn)(void);
 }

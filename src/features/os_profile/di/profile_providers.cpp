@@ -6,13 +6,17 @@
 
 #include "core/di/core_providers.h"
 #include "core/errors/app_errors.h"
+#include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/bralix/di/bralix_repository_providers.h"
 #include "features/local_camera/di/providers/local_camera_main_session_providers.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/os_profile/data/datasources/profile_local_data_source_impl.h"
+#include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
 #include "features/os_profile/data/repositories/profile_repository_impl.h"
+#include "features/os_profile/domain/services/profile_activation_effects.h"
+#include "features/os_profile/domain/usecases/activate_profile_usecase.h"
 #include "features/os_profile/domain/usecases/add_profile_usecase.h"
 #include "features/os_profile/domain/usecases/apply_profile_format_usecase.h"
 #include "features/os_profile/domain/usecases/delete_profile_usecase.h"
@@ -108,5 +112,23 @@ const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvider{
                                                            c.readShared(bralixRepositoryProvider));
     },
     "applyProfileFormatUseCaseProvider"};
+
+const Provider<ProfileActivationRepository> profileActivationRepositoryProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<ProfileActivationRepository> {
+        return std::make_shared<ProfileActivationRepositoryImpl>(c.readShared(quorbelDeviceDatasourceProvider),
+                                                                 c.readShared(bralixDataSourceProvider),
+                                                                 c.readShared(localCameraMainSessionStoreProvider));
+    },
+    "profileActivationRepositoryProvider"};
+
+const Provider<ActivateProfileUseCase> activateProfileUseCaseProvider{
+    [](ProviderContainer& c) {
+        auto effects = std::make_shared<ProfileActivationEffects>(c.readShared(propertyRepositoryProvider),
+                                                                  c.readShared(eventBusProvider));
+        return std::make_shared<ActivateProfileUseCase>(
+            c.readShared(profileRepositoryProvider), c.readShared(profileActivationRepositoryProvider),
+            std::move(effects), c.readShared(applyProfileFormatUseCaseProvider), c.readShared(eventBusProvider));
+    },
+    "activateProfileUseCaseProvider"};
 
 }  // namespace zv

@@ -4,10 +4,12 @@
 
 namespace zv {
 
+class ActivateProfileUseCase;
 class AddProfileUseCase;
 class ApplyProfileFormatUseCase;
 class DeleteProfileUseCase;
 class LoadProfileCollectionUseCase;
+class ProfileActivationRepository;
 class ProfileLocalDataSource;
 class ProfileRepository;
 class RenameDefaultProfileUseCase;
@@ -30,5 +32,11 @@ extern const Provider<SaveCurrentSettingsAsProfileUseCase> saveCurrentSettingsAs
 // Over the main session store, a local format use case of its own (3 s health check) and the
 // Bralix repository.
 extern const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvider;
+
+// Over the camera SDK gateway, the Bralix data source and the main session store.
+extern const Provider<ProfileActivationRepository> profileActivationRepositoryProvider;
+// Over the profile store, the activation repository, the property repository (for the re-read)
+// and the format use case.
+extern const Provider<ActivateProfileUseCase> activateProfileUseCaseProvider;
 
 }  // namespace zv

@@ -161,6 +161,20 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         path.lineTo(c.x() - s * 0.1, inner.bottom() - s * 0.15);
         path.lineTo(inner.right(), inner.top() + s * 0.15);
         p.drawPath(path);
+    } else if (glyph == QLatin1String("edit")) {
+        // A pen lying from bottom left to top right, its nib at the bottom.
+        const QPointF nib(inner.left() + s * 0.04, inner.bottom() - s * 0.04);
+        const QPointF top(inner.right() - s * 0.08, inner.top() + s * 0.08);
+        const QPointF across(s * 0.09, s * 0.09);
+        QPainterPath pen;
+        pen.moveTo(nib);
+        pen.lineTo(nib + QPointF(s * 0.02, -s * 0.2));
+        pen.lineTo(top - QPointF(across.x(), -across.y()) + QPointF(0, 0));
+        pen.lineTo(top);
+        pen.lineTo(top + QPointF(across.x(), across.y()) - QPointF(0, 0));
+        pen.lineTo(nib + QPointF(s * 0.2, -s * 0.02));
+        pen.closeSubpath();
+        p.drawPath(pen);
     } else if (glyph == QLatin1String("refresh")) {
         p.drawArc(inner, 60 * 16, 300 * 16);
         const QPointF tip(c.x() + inner.width() / 2 * std::cos(M_PI / 3), c.y() - inner.height() / 2 * std::sin(M_PI / 3));

@@ -23,4 +23,9 @@ QString ProfileOperationFailedEvent::toString() const {
     return describe(QStringLiteral("operation: ") + operation_ + QStringLiteral(", error: ") + error_);
 }
 
+QString ProfileActivatedEvent::toString() const {
+    return describe(QStringLiteral("activatedIndex: ") + QString::number(activatedIndex_) +
+                    QStringLiteral(", camera: ") + result_.context.id);
+}
+
 }  // namespace zv

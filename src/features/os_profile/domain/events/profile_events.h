@@ -4,6 +4,7 @@
 
 #include "core/events/base_event.h"
 #include "features/os_profile/domain/entities/profile.h"
+#include "features/os_profile/domain/entities/profile_activation_result.h"
 
 namespace zv {
 
@@ -73,6 +74,27 @@ public:
 private:
     QString operation_;
     QString error_;
+};
+
+// A stored profile now runs on the camera.
+class ProfileActivatedEvent : public ProfileEvent {
+public:
+    ProfileActivatedEvent(QString device, qint64 activatedIndex, ProfileCollection collection,
+                          ProfileActivationResult result)
+        : ProfileEvent(std::move(device)),
+          activatedIndex_(activatedIndex),
+          collection_(std::move(collection)),
+          result_(std::move(result)) {}
+    qint64 activatedIndex() const { return activatedIndex_; }
+    const ProfileCollection& collection() const { return collection_; }
+    const ProfileActivationResult& result() const { return result_; }
+    QString typeName() const override { return QStringLiteral("ProfileActivatedEvent"); }
+    QString toString() const override;
+
+private:
+    qint64 activatedIndex_;
+    ProfileCollection collection_;
+    ProfileActivationResult result_;
 };
 
 }  // namespace zv

@@ -1,0 +1,391 @@
+#include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <typeinfo>
+
+#include <qcoro/qcorotask.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+#include "features/bralix/data/datasources/bralix_remote_data_source.h"
+#include "features/bralix/domain/entities/bralix_entity.h"
+#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/domain/entities/local_camera.h"
+#include "features/local_camera/domain/services/camera_utils.h"
+#include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/os_profile/data/dto/profile_dto.h"
+
+namespace zv {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+// Every handle action gives a text; actions without a result give an empty one.
+using HandleAction = std::function<QCoro::Task<QString>(ZnCameraHandle)>;
+
+const QString& activationTag() { return ProfileActivationRepositoryImpl::kLogTag; }
+
+QString quotedProfileName(const QString& name) { return QLatin1Char('"') + name + QLatin1Char('"'); }
+
+// The class name of a camera record, without its namespace.
+QString cameraKindName(const CameraIdentity& camera) {
+    const char* mangled = typeid(camera).name();
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    QString name = QString::fromLatin1(status == 0 && demangled ? demangled : mangled);
+    std::free(demangled);
+    const qsizetype colon = name.lastIndexOf(QLatin1String("::"));
+    return colon < 0 ? name : name.mid(colon + 2);
+}
+
+[[noreturn]] void throwProfileOperationException(const std::exception_ptr& error, const QString& operation,
+                                                 const QString& profileName) {
+    const QString text = errorText(error);
+    devLogError(operation + QStringLiteral(" failed for ") + quotedProfileName(profileName), activationTag(), text);
+    throw PlainException(QStringLiteral("Failed to ") + operation + QStringLiteral(" for ") + quotedProfileName(profileName) +
+                         QStringLiteral(": ") + text);
+}
+
+void logProfileActivated(const QString& profileName, const QString& cameraName, const char* source) {
+    devLogInfo(QStringLiteral("Activated profile ") + quotedProfileName(profileName) + QStringLiteral(" on ") + cameraName,
+               activationTag(), LogData{{QStringLiteral("source"), QString::fromLatin1(source)}});
+}
+
+QString compactProfileJson(const CompleteProfile& profile) {
+    return QString::fromStdString(ProfileDto::fromEntity(Profile(profile)).toJson().dump());
+}
+
+// Refuses a text too large or too deeply nested to decode safely; strings are skipped so that
+// brackets inside them do not count.
+void checkOspProfileTextBounds(const QByteArray& bytes) {
+    if (bytes.size() > ProfileActivationRepositoryImpl::kMaxOspProfileBytes) {
+        throw FormatException(QStringLiteral("OSP profile config is larger than %1 bytes")
+                                  .arg(ProfileActivationRepositoryImpl::kMaxOspProfileBytes));
+    }
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char ch : bytes) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (ch == '\\') {
+                escaped = true;
+            } else if (ch == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (ch == '"') {
+            inString = true;
+        } else if (ch == '{' || ch == '[') {
+            if (++depth > ProfileActivationRepositoryImpl::kMaxOspProfileDepth) {
+                throw FormatException(QStringLiteral("OSP profile config is nested deeper than %1 levels")
+                                          .arg(ProfileActivationRepositoryImpl::kMaxOspProfileDepth));
+            }
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        }
+    }
+}
+
+CompleteProfile parseCompleteProfile(const Json& value, const QString& cameraName, const QString& source) {
+    if (!value.is_object()) {
+        throw PlainException(QStringLiteral("Invalid OSP profile config returned from ") + source +
+                             QStringLiteral(" device"));
+    }
+    devLogInfo(QStringLiteral("Loaded OSP profile json"), activationTag(),
+               LogData{{QStringLiteral("camera"), cameraName},
+                       {QStringLiteral("source"), source},
+                       {QStringLiteral("jsonString"), QLatin1Char('\n') + QString::fromStdString(value.dump(2))}});
+    const QStringList missing = ProfileRequiredFieldsValidator::findMissingRequiredFields(value);
+    if (!missing.isEmpty()) {
+        throw PlainException(QStringLiteral("OSP profile config missing required fields: ") +
+                             missing.join(QStringLiteral(", ")));
+    }
+    const Profile profile = ProfileDto::fromJson(value).toEntity();
+    if (const CompleteProfile* complete = profile.complete()) return *complete;
+    throw PlainException(QStringLiteral("OSP profile config is incomplete and cannot be activated"));
+}
+
+// Close, then release whatever the close did; failures are warnings only.
+QCoro::Task<void> safeCloseAndReleaseHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                            ZnCameraHandle handle) {
+    try {
+        auto close = gateway->closeCamera(handle);
+        co_await std::move(close);
+    } catch (...) {
+        devLogWarning(QStringLiteral("Failed to close temporary camera handle"), activationTag(),
+                      LogData{{QStringLiteral("error"), errorText(std::current_exception())},
+                              {QStringLiteral("stackTrace"), QString()}});
+    }
+    try {
+        auto release = gateway->releaseHandle(handle);
+        co_await std::move(release);
+    } catch (...) {
+        devLogWarning(QStringLiteral("Failed to release temporary camera handle"), activationTag(),
+                      LogData{{QStringLiteral("error"), errorText(std::current_exception())},
+                              {QStringLiteral("stackTrace"), QString()}});
+    }
+}
+
+QCoro::Task<QString> withTemporaryLocalCameraHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                                    QString devicePath, HandleAction action) {
+    auto discover = gateway->discoverDevices();
+    const QStringList texts = co_await std::move(discover);
+    const std::optional<int> index = CameraUtils::findCameraIndexByDevicePath(devicePath, texts);
+    if (!index) {
+        throw PlainException(QStringLiteral("Failed to resolve camera index for device path: ") + devicePath);
+    }
+    auto init = gateway->initDevice(*index);
+    const ZnCameraHandle handle = co_await std::move(init);
+    // A negative answer is the SDK's error code, not a handle: there is nothing to close.
+    if (!handle.isValid()) {
+        throw PlainException(
+            QStringLiteral("Failed to initialize camera device (code: %1)").arg(handle.value));
+    }
+    std::exception_ptr failure;
+    QString result;
+    try {
+        auto open = gateway->openCamera(handle);
+        co_await std::move(open);
+        auto run = action(handle);
+        result = co_await std::move(run);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    auto cleanup = safeCloseAndReleaseHandle(gateway, handle);
+    co_await std::move(cleanup);
+    if (failure) std::rethrow_exception(failure);
+    co_return result;
+}
+
+QCoro::Task<QString> runActionOnHandle(HandleAction action, ZnCameraHandle handle) {
+    auto run = action(handle);
+    QString result = co_await std::move(run);
+    co_return result;
+}
+
+QCoro::Task<QString> withLocalCameraHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                           std::shared_ptr<LocalCameraMainSessionStore> mainSessions,
+                                           std::shared_ptr<const CameraIdentity> camera, HandleAction action,
+                                           std::optional<ProfileLocalSessionContext> localSession) {
+    if (localSession) return runActionOnHandle(std::move(action), localSession->handle);
+    if (const auto* local = dynamic_cast<const LocalCamera*>(camera.get())) {
+        return withTemporaryLocalCameraHandle(std::move(gateway), local->devicePath(), std::move(action));
+    }
+    const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get());
+    const LocalProfileCameraContext& local = *context->local();
+    const std::optional<MainLocalCameraSession>& main = mainSessions->mainLocalSession;
+    if (main && main->camera().devicePath() == local.devicePath) {
+        // The live main session's handle stays open: it is only borrowed.
+        return runActionOnHandle(std::move(action), main->session().handle);
+    }
+    return withTemporaryLocalCameraHandle(std::move(gateway), local.devicePath, std::move(action));
+}
+
+// The local format check runs before any handle is opened.
+void validateLocalProfileCompatibility(const ProfileCameraContext& context, const CompleteProfile& profile) {
+    if (context.supportedFormats.isEmpty()) return;
+    const CameraProfile& wanted = profile.cameraProfile;
+    for (const ProfileFormatContext& f : context.supportedFormats) {
+        if (f.pixelFormat.toUpper() == wanted.pixelFormat.toUpper() && f.width == wanted.width &&
+            f.height == wanted.height && f.framerate == wanted.framerate) {
+            return;
+        }
+    }
+    throw PlainException(QStringLiteral("Profile format is not supported by %1: %2x%3 @ %4fps (%5)")
+                             .arg(context.deviceKey, QString::number(wanted.width), QString::number(wanted.height),
+                                  QString::number(wanted.framerate), wanted.pixelFormat));
+}
+
+QCoro::Task<QString> loadAndActivateOnHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                             ZnCameraHandle handle, QString profileJson, QString profileName) {
+    std::exception_ptr loadFailure;
+    try {
+        auto load = gateway->loadProfileConfig(handle, profileJson);
+        co_await std::move(load);
+    } catch (...) {
+        loadFailure = std::current_exception();
+    }
+    if (loadFailure) throwProfileOperationException(loadFailure, QStringLiteral("load profile config"), profileName);
+    std::exception_ptr activateFailure;
+    try {
+        auto activate = gateway->activateProfileImageProcessing(handle);
+        co_await std::move(activate);
+    } catch (...) {
+        activateFailure = std::current_exception();
+    }
+    if (activateFailure) {
+        throwProfileOperationException(activateFailure, QStringLiteral("activate image processing"), profileName);
+    }
+    co_return QString();
+}
+
+QCoro::Task<void> activateLocalProfile(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                       std::shared_ptr<LocalCameraMainSessionStore> mainSessions,
+                                       std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+                                       std::optional<ProfileLocalSessionContext> localSession) {
+    if (const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get())) {
+        validateLocalProfileCompatibility(*context, profile);
+    }
+    const QString json = compactProfileJson(profile);
+    const QString name = profile.profileName;
+    HandleAction action = [gateway, json, name](ZnCameraHandle handle) {
+        return loadAndActivateOnHandle(gateway, handle, json, name);
+    };
+    auto run = withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
+    co_await std::move(run);
+    logProfileActivated(profile.profileName, camera->displayName(), "local");
+}
+
+QCoro::Task<void> activateBralixProfile(std::shared_ptr<BralixRemoteDataSource> bralix, QString ipAddress,
+                                        int port, CompleteProfile profile, QString cameraName) {
+    const Json body = ProfileDto::fromEntity(Profile(profile)).toJson();
+    std::exception_ptr loadFailure;
+    try {
+        auto load = bralix->loadProfileConfig(ipAddress, port, body);
+        co_await std::move(load);
+    } catch (...) {
+        loadFailure = std::current_exception();
+    }
+    if (loadFailure) {
+        throwProfileOperationException(loadFailure, QStringLiteral("load profile config"), profile.profileName);
+    }
+    std::exception_ptr activateFailure;
+    try {
+        auto activate = bralix->activateImageProcessing(ipAddress, port);
+        co_await std::move(activate);
+    } catch (...) {
+        activateFailure = std::current_exception();
+    }
+    if (activateFailure) {
+        throwProfileOperationException(activateFailure, QStringLiteral("activate image processing"),
+                                       profile.profileName);
+    }
+    logProfileActivated(profile.profileName, cameraName, "bralix");
+}
+
+QCoro::Task<QString> readOspProfileText(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCameraHandle handle) {
+    auto read = gateway->getOSPProfileConfig(handle);
+    QString text = co_await std::move(read);
+    co_return text;
+}
+
+QCoro::Task<CompleteProfile> loadLocalOspProfile(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                                 std::shared_ptr<LocalCameraMainSessionStore> mainSessions,
+                                                 std::shared_ptr<const CameraIdentity> camera,
+                                                 std::optional<ProfileLocalSessionContext> localSession) {
+    const QString cameraName = camera->displayName();
+    devLogInfo(QStringLiteral("Loading OSP profile config"), activationTag(),
+               LogData{{QStringLiteral("camera"), cameraName}, {QStringLiteral("source"), QStringLiteral("local")}});
+    HandleAction action = [gateway](ZnCameraHandle handle) { return readOspProfileText(gateway, handle); };
+    auto run = withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
+    const QString text = co_await std::move(run);
+    const QByteArray bytes = text.toUtf8();
+    checkOspProfileTextBounds(bytes);
+    Json value;
+    try {
+        value = Json::parse(bytes.toStdString());
+    } catch (const Json::exception& e) {
+        throw FormatException(QString::fromUtf8(e.what()));
+    }
+    co_return parseCompleteProfile(value, cameraName, QStringLiteral("local"));
+}
+
+QCoro::Task<CompleteProfile> loadBralixOspProfile(std::shared_ptr<BralixRemoteDataSource> bralix, QString ipAddress,
+                                                  int port, QString cameraName, QString displayName) {
+    devLogInfo(QStringLiteral("Loading OSP profile config"), activationTag(),
+               LogData{{QStringLiteral("camera"), cameraName}, {QStringLiteral("source"), QStringLiteral("bralix")}});
+    auto read = bralix->getOspProfileConfig(ipAddress, port);
+    const Json value = co_await std::move(read);
+    co_return parseCompleteProfile(value, displayName, QStringLiteral("bralix"));
+}
+
+QCoro::Task<QString> saveOspOnHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCameraHandle handle) {
+    auto write = gateway->setOSPProfileFlag(handle, znValue(ZnOspProfileFlag::enabledAndSave));
+    const int code = co_await std::move(write);
+    // Only a write the camera accepted may be reported as saved.
+    if (code != 0) throw PlainException(QStringLiteral("Failed to set OSP profile flag (code: %1)").arg(code));
+    co_return QString();
+}
+
+}  // namespace
+
+ProfileActivationRepositoryImpl::ProfileActivationRepositoryImpl(
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<BralixRemoteDataSource> bralix,
+    std::shared_ptr<LocalCameraMainSessionStore> mainSessions)
+    : gateway_(std::move(gateway)), bralix_(std::move(bralix)), mainSessions_(std::move(mainSessions)) {}
+
+QCoro::Task<void> ProfileActivationRepositoryImpl::activateProfile(
+    std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+    std::optional<ProfileLocalSessionContext> localSession) {
+    const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get());
+    const auto* entity = dynamic_cast<const BralixEntity*>(camera.get());
+    if (context && context->bralix()) {
+        auto run = activateBralixProfile(bralix_, context->bralix()->ipAddress, context->bralix()->port,
+                                         std::move(profile), context->displayName());
+        co_await std::move(run);
+    } else if (context || dynamic_cast<const LocalCamera*>(camera.get())) {
+        auto run = activateLocalProfile(gateway_, mainSessions_, std::move(camera), std::move(profile),
+                                        std::move(localSession));
+        co_await std::move(run);
+    } else if (entity) {
+        auto run = activateBralixProfile(bralix_, entity->ip(), entity->port(), std::move(profile),
+                                         entity->displayName());
+        co_await std::move(run);
+    } else {
+        throw UnsupportedError(QStringLiteral("Unsupported camera type for profile activation: ") +
+                               cameraKindName(*camera));
+    }
+}
+
+QCoro::Task<CompleteProfile> ProfileActivationRepositoryImpl::loadOspProfile(
+    std::shared_ptr<const CameraIdentity> camera, std::optional<ProfileLocalSessionContext> localSession) {
+    const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get());
+    const auto* entity = dynamic_cast<const BralixEntity*>(camera.get());
+    if (context && context->bralix()) {
+        auto run = loadBralixOspProfile(bralix_, context->bralix()->ipAddress, context->bralix()->port,
+                                        context->deviceKey, context->displayName());
+        CompleteProfile profile = co_await std::move(run);
+        co_return profile;
+    }
+    if (context || dynamic_cast<const LocalCamera*>(camera.get())) {
+        auto run = loadLocalOspProfile(gateway_, mainSessions_, std::move(camera), std::move(localSession));
+        CompleteProfile profile = co_await std::move(run);
+        co_return profile;
+    }
+    if (entity) {
+        auto run = loadBralixOspProfile(bralix_, entity->ip(), entity->port(), entity->deviceName(),
+                                        entity->displayName());
+        CompleteProfile profile = co_await std::move(run);
+        co_return profile;
+    }
+    if (camera->cameraType() == CameraType::bralix) {
+        throw UnsupportedError(QStringLiteral("Bralix profile loading requires endpoint context."));
+    }
+    throw UnsupportedError(QStringLiteral("Unsupported camera type for OSP profile loading: ") +
+                           cameraKindName(*camera));
+}
+
+QCoro::Task<void> ProfileActivationRepositoryImpl::saveOspProfile(ProfileCameraContext context) {
+    if (const BralixProfileCameraContext* net = context.bralix()) {
+        const OspProfileFlagDto flag(QString::fromLatin1(OspProfileFlagDto::kEnabledAndSave));
+        auto write = bralix_->setOSPProfileFlag(net->ipAddress, net->port, flag);
+        co_await std::move(write);
+        co_return;
+    }
+    if (!context.local()) co_return;
+    auto camera = std::make_shared<const ProfileCameraContext>(context);
+    HandleAction action = [gateway = gateway_](ZnCameraHandle handle) { return saveOspOnHandle(gateway, handle); };
+    auto run = withLocalCameraHandle(gateway_, mainSessions_, camera, std::move(action), std::nullopt);
+    co_await std::move(run);
+}
+
+}  // namespace zv

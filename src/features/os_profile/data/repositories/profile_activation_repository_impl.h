@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "features/os_profile/domain/repositories/profile_activation_repository.h"
+
+namespace zv {
+
+class BralixRemoteDataSource;
+class LocalCameraMainSessionStore;
+class QuorbelDeviceDatasource;
+
+// Local cameras through the camera SDK gateway, network cameras through their profile endpoints.
+// A local camera's handle is the lent one, else the main session's when the device path matches,
+// else a temporary one that is always closed and released before the call ends.
+class ProfileActivationRepositoryImpl final : public ProfileActivationRepository {
+public:
+    static inline const QString kLogTag = QStringLiteral("ProfileActivationRepository");
+    // An on-sensor profile text is refused before decoding beyond these.
+    static constexpr qsizetype kMaxOspProfileBytes = 1024 * 1024;
+    static constexpr int kMaxOspProfileDepth = 32;
+
+    ProfileActivationRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                    std::shared_ptr<BralixRemoteDataSource> bralix,
+                                    std::shared_ptr<LocalCameraMainSessionStore> mainSessions);
+
+    QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
+                                      std::optional<ProfileLocalSessionContext> localSession) override;
+    QCoro::Task<CompleteProfile> loadOspProfile(std::shared_ptr<const CameraIdentity> camera,
+                                                std::optional<ProfileLocalSessionContext> localSession) override;
+    QCoro::Task<void> saveOspProfile(ProfileCameraContext context) override;
+
+private:
+    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    std::shared_ptr<BralixRemoteDataSource> bralix_;
+    std::shared_ptr<LocalCameraMainSessionStore> mainSessions_;
+};
+
+}  // namespace zv

@@ -1,0 +1,99 @@
+#include "features/os_profile/domain/services/profile_activation_effects.h"
+
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/errors/app_errors.h"
+#include "core/events/event_bus.h"
+#include "core/utils/app_logger.h"
+#include "features/property_controls/domain/events/property_events.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
+#include "features/property_controls/domain/repositories/property_repository.h"
+
+namespace zv {
+
+namespace {
+
+const std::vector<PropertyIdentifier>& refreshedIspIds() {
+    static const std::vector<PropertyIdentifier> ids{
+        IspPropertyId::brightness,       IspPropertyId::contrast,
+        IspPropertyId::saturation,       IspPropertyId::sharpness,
+        IspPropertyId::whiteBalanceMode, IspPropertyId::whiteBalanceTemperature,
+        IspPropertyId::exposureMode,     IspPropertyId::exposureTime,
+        IspPropertyId::exposureMinTime,  IspPropertyId::exposureMaxTime,
+        IspPropertyId::exposureGain,     IspPropertyId::gamma,
+        IspPropertyId::backlightCompensation, IspPropertyId::specialEffectMode,
+        IspPropertyId::denoise,          IspPropertyId::flipMode,
+        IspPropertyId::pan,              IspPropertyId::tilt,
+        IspPropertyId::zoom,             IspPropertyId::flickMode,
+        IspPropertyId::jpegQuality,      IspPropertyId::ehdrMode,
+        IspPropertyId::ehdrExposureMinNumber, IspPropertyId::ehdrExposureMaxNumber,
+        IspPropertyId::ehdrRatioMin,     IspPropertyId::ehdrRatioMax};
+    return ids;
+}
+
+const std::vector<PropertyIdentifier>& refreshedUvcIds() {
+    static const std::vector<PropertyIdentifier> ids{
+        UvcPropertyId::brightness,   UvcPropertyId::contrast, UvcPropertyId::saturation,
+        UvcPropertyId::sharpness,    UvcPropertyId::whiteBalanceMode, UvcPropertyId::whiteBalance,
+        UvcPropertyId::exposureMode, UvcPropertyId::exposure, UvcPropertyId::gain,
+        UvcPropertyId::gamma,        UvcPropertyId::backlightCompensation, UvcPropertyId::pan,
+        UvcPropertyId::tilt,         UvcPropertyId::zoom};
+    return ids;
+}
+
+QCoro::Task<void> refreshOne(std::shared_ptr<PropertyRepository> properties, std::shared_ptr<EventBus> bus,
+                             PropertyOperationTarget target, PropertyIdentifier id) {
+    std::optional<PropertyValue> value;
+    QString reason;
+    try {
+        auto read = properties->getPropertyValue(target, id);
+        value = co_await std::move(read);
+    } catch (const PropertyControlException& e) {
+        reason = e.reason();
+    } catch (...) {
+        reason = errorText(std::current_exception());
+    }
+    if (value) {
+        bus->publish(std::make_shared<PropertyValueChangedEvent>(value->value, id, PropertyChangeSource::cameraUpdate,
+                                                                 target, value->mode));
+    } else {
+        bus->publish(std::make_shared<PropertyOperationFailedEvent>(
+            reason, ProfileActivationEffects::kRefreshOperation, id, target));
+    }
+}
+
+}  // namespace
+
+ProfileCameraContext ProfileActivationEffects::buildUpdatedContext(const ProfileCameraContext& context,
+                                                                   const CompleteProfile& profile) {
+    ProfileCameraContext updated = context;
+    updated.currentFormat = profile.cameraProfile;
+    if (updated.bralix()) updated.controlMode = ControlMode::isp;
+    return updated;
+}
+
+QCoro::Task<void> ProfileActivationEffects::refreshProfileProperties(ProfileCameraContext context) {
+    devLogInfo(QStringLiteral("refresh profile Proproperties"));
+    if (!context.propertyTarget) co_return;
+    PropertyOperationTarget target = *context.propertyTarget;
+    const bool local = context.local() != nullptr;
+    if (local) {
+        if (!target.devicePath || !target.sessionId) {
+            throw StateError(QStringLiteral(
+                "Cannot refresh profile properties because the camera's device path or session is unknown"));
+        }
+        target.controlMode = context.controlMode;
+    }
+    const bool isp = context.controlMode == ControlMode::isp;
+    const bool withEhdr = local && context.local()->supportsEhdr;
+    std::vector<QCoro::Task<void>> reads;
+    for (const PropertyIdentifier& id : isp ? refreshedIspIds() : refreshedUvcIds()) {
+        if (id.isIsp() && isEHDRRelated(id.isp()) && !withEhdr) continue;
+        reads.push_back(refreshOne(properties_, bus_, target, id));
+    }
+    for (auto& read : reads) co_await std::move(read);
+}
+
+}  // namespace zv

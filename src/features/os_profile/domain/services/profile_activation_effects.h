@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/os_profile/domain/entities/profile_camera_context.h"
+
+namespace zv {
+
+class EventBus;
+class PropertyRepository;
+
+// What an activation changes beside the camera: the context's current format and the property
+// values the panel shows.
+class ProfileActivationEffects {
+public:
+    static inline const QString kRefreshOperation = QStringLiteral("refresh profile properties");
+
+    ProfileActivationEffects(std::shared_ptr<PropertyRepository> properties, std::shared_ptr<EventBus> bus)
+        : properties_(std::move(properties)), bus_(std::move(bus)) {}
+
+    // The same context with the profile's format as the current one.
+    static ProfileCameraContext buildUpdatedContext(const ProfileCameraContext& context,
+                                                    const CompleteProfile& profile);
+
+    // Reads every profile property of the context's control mode at once and announces each value
+    // (or its failure); a failed read never fails the refresh. Fails only for a local target
+    // without device path or session.
+    QCoro::Task<void> refreshProfileProperties(ProfileCameraContext context);
+
+private:
+    std::shared_ptr<PropertyRepository> properties_;
+    std::shared_ptr<EventBus> bus_;
+};
+
+}  // namespace zv

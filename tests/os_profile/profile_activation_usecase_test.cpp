@@ -1,0 +1,339 @@
+// Activation as a sequence: the profile chosen from the store, the format step, the camera step,
+// the property re-read and the events, with faked camera roads; then the network road against the
+// simulated Bralix camera.
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bralix_camera_sim.h"
+#include "core/di/core_providers.h"
+#include "features/bralix/data/datasources/bralix_remote_data_source.h"
+#include "features/bralix/di/bralix_data_source_provider.h"
+#include "features/bralix/di/bralix_repository_providers.h"
+#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/domain/entities/local_camera.h"
+#include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
+#include "features/os_profile/di/profile_providers.h"
+#include "features/os_profile/domain/repositories/profile_repository.h"
+#include "features/os_profile/domain/services/profile_activation_effects.h"
+#include "features/os_profile/domain/usecases/activate_profile_usecase.h"
+#include "features/property_controls/di/property_data_providers.h"
+#include "features/property_controls/domain/events/property_events.h"
+#include "os_profile_test_support.h"
+#include "support/local_camera_gateway_stub.h"
+
+namespace zv {
+namespace {
+
+CompleteProfile networkProfile(const QString& name, CameraProfile format) {
+    CompleteProfile p;
+    p.profileName = name;
+    p.productName = QStringLiteral("bralix-01");
+    p.profileVersion = QStringLiteral("2");
+    p.generateDate = QStringLiteral("2026-01-01T00:00:00.000");
+    p.controlMode = ControlMode::isp;
+    p.cameraProfile = format;
+    p.ispSettings.brightness = 7;
+    p.ispSettings.contrast = 40;
+    return p;
+}
+
+ProfileCameraContext networkContext(const QString& ip, int port, bool streaming) {
+    ProfileCameraContext c;
+    c.id = ip;
+    c.cameraDisplayName = QStringLiteral("bralix-01 (%1)").arg(ip);
+    c.deviceKey = QStringLiteral("bralix-01");
+    c.currentFormat = CameraProfile{1920, 1080, 30, QStringLiteral("NV12")};
+    c.controlMode = ControlMode::isp;
+    PropertyOperationTarget target;
+    target.cameraId = ip;
+    target.displayName = c.cameraDisplayName;
+    target.cameraType = CameraType::bralix;
+    target.bralixTarget = BralixPropertyTarget{ip, port};
+    c.propertyTarget = target;
+    c.kind = BralixProfileCameraContext{ip, port, streaming};
+    return c;
+}
+
+// Every property event the bus delivers while it lives.
+class PropertyEventLog {
+public:
+    explicit PropertyEventLog(EventBus& bus) {
+        bus.on<PropertyEvent>(&context_, [this](std::shared_ptr<const PropertyEvent> e) { events.push_back(e); });
+    }
+    template <class T>
+    std::vector<std::shared_ptr<const T>> of() const {
+        std::vector<std::shared_ptr<const T>> out;
+        for (const auto& e : events) {
+            if (auto t = std::dynamic_pointer_cast<const T>(e)) out.push_back(t);
+        }
+        return out;
+    }
+    std::vector<std::shared_ptr<const PropertyEvent>> events;
+
+private:
+    QObject context_;
+};
+
+class ProfileActivationUseCaseTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bus = container.readShared(eventBusProvider);
+        bralix->steps = &steps;
+        apply = std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(), nullptr,
+                                                            bralix);
+        effects = std::make_shared<ProfileActivationEffects>(properties, bus);
+        useCase = std::make_shared<ActivateProfileUseCase>(container.readShared(profileRepositoryProvider), activation,
+                                                           effects, apply, bus);
+        ProfileCollection stored{QStringLiteral("bralix-01"),
+                                 {networkProfile("Day", {1280, 720, 30, "NV12"}),
+                                  MinimalProfile{"Bare", {"CameraProfile.Width"}}},
+                                 0};
+        test::await(container.read(profileRepositoryProvider).saveProfileCollection(stored));
+    }
+
+    test::PrivateHome home;
+    ProviderContainer container;
+    std::shared_ptr<EventBus> bus;
+    QStringList steps;
+    std::shared_ptr<test::FakeBralixRepository> bralix = std::make_shared<test::FakeBralixRepository>();
+    std::shared_ptr<test::FakePropertyRepository> properties = std::make_shared<test::FakePropertyRepository>();
+    std::shared_ptr<test::FakeProfileActivationRepository> activation =
+        std::make_shared<test::FakeProfileActivationRepository>();
+    std::shared_ptr<ApplyProfileFormatUseCase> apply;
+    std::shared_ptr<ProfileActivationEffects> effects;
+    std::shared_ptr<ActivateProfileUseCase> useCase;
+    // The camera is not streaming: the preview steps must not run.
+    ActivateProfileUseCase::PreviewStep noPreview = []() -> QCoro::Task<void> {
+        ADD_FAILURE() << "no preview step expected";
+        co_return;
+    };
+};
+
+TEST_F(ProfileActivationUseCaseTest, AppliesFormatThenProfileThenRereadsAndAnnounces) {
+    test::ProfileEventLog profileEvents(*bus);
+    PropertyEventLog propertyEvents(*bus);
+    properties->failing = {IspPropertyId::gamma};
+    properties->values[IspPropertyId::brightness] = PropertyValue{7, std::nullopt};
+    const ProfileCameraContext context = networkContext("127.0.0.2", 8080, false);
+
+    const std::optional<ProfileActivationResult> result = test::await(useCase->call(context, 0, noPreview, noPreview));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(steps, QStringList{"put 127.0.0.2:8080 NV12 1280x720@30"});
+    EXPECT_EQ(activation->calls, QStringList{"activate Day on bralix-01 (127.0.0.2)"});
+    EXPECT_EQ(result->updatedContext.currentFormat, (CameraProfile{1280, 720, 30, "NV12"}));
+    EXPECT_EQ(result->context, context);
+    EXPECT_FALSE(result->previewRestarted);
+
+    // A network camera never gets the eHDR properties; all reads are in flight together.
+    EXPECT_EQ(properties->reads.size(), 21);
+    EXPECT_FALSE(properties->reads.contains("IspPropertyId.ehdrMode@isp"));
+    EXPECT_TRUE(properties->reads.contains("IspPropertyId.jpegQuality@isp"));
+    EXPECT_EQ(properties->maxInFlight, 21);
+    test::settle();
+    const auto changed = propertyEvents.of<PropertyValueChangedEvent>();
+    ASSERT_EQ(changed.size(), 20u);
+    EXPECT_EQ(changed[0]->source(), PropertyChangeSource::cameraUpdate);
+    const auto failed = propertyEvents.of<PropertyOperationFailedEvent>();
+    ASSERT_EQ(failed.size(), 1u) << "a failed read does not fail the activation";
+    EXPECT_EQ(failed[0]->operation(), "refresh profile properties");
+    EXPECT_EQ(failed[0]->reason(), "Bad state: no answer");
+
+    const auto activated = profileEvents.of<ProfileActivatedEvent>();
+    ASSERT_EQ(activated.size(), 1u);
+    EXPECT_EQ(activated[0]->activatedIndex(), 0);
+    EXPECT_EQ(activated[0]->collection().profiles.size(), 2);
+    EXPECT_TRUE(activated[0]->toString().startsWith(
+        "ProfileActivatedEvent(device: bralix-01, activatedIndex: 0, camera: 127.0.0.2, timestamp: "));
+    EXPECT_TRUE(profileEvents.of<ProfileOperationFailedEvent>().empty());
+}
+
+TEST_F(ProfileActivationUseCaseTest, EveryFailureIsAnnouncedOnceUnderItsOperation) {
+    struct Case {
+        const char* what;
+        qint64 index;
+        std::optional<QString> activateError;
+        QString error;
+        QStringList formatWrites;
+    };
+    const std::vector<Case> cases{
+        {"no profile there", 5, std::nullopt, "Invalid profile index: 5 (valid range: 0-1)", {}},
+        {"name-only profile", 1, std::nullopt, "Profile at index 1 is missing required fields: ", {}},
+        // The changed format stays changed.
+        {"camera refuses", 0, QStringLiteral("refused"), "Exception: refused", {"put 127.0.0.2:8080 NV12 1280x720@30"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        steps.clear();
+        activation->activateError = c.activateError;
+        test::ProfileEventLog events(*bus);
+        const auto context = networkContext("127.0.0.2", 8080, false);
+        EXPECT_FALSE(test::await(useCase->call(context, c.index, noPreview, noPreview)));
+        test::settle();
+        const auto failed = events.of<ProfileOperationFailedEvent>();
+        ASSERT_EQ(failed.size(), 1u);
+        EXPECT_EQ(failed[0]->operation(), "activate profile");
+        EXPECT_TRUE(failed[0]->error().startsWith(c.error)) << failed[0]->error().toStdString();
+        EXPECT_TRUE(events.of<ProfileActivatedEvent>().empty());
+        EXPECT_EQ(steps, c.formatWrites);
+    }
+}
+
+TEST_F(ProfileActivationUseCaseTest, OnSensorStepsAnnounceUnderTheirOwnOperations) {
+    test::ProfileEventLog events(*bus);
+    const auto context = networkContext("127.0.0.2", 8080, false);
+    activation->activateError = QStringLiteral("refused");
+    EXPECT_FALSE(test::await(useCase->activateForOspSave(context, 0, noPreview, noPreview)));
+    activation->saveOspError = QStringLiteral("flag refused");
+    const std::exception_ptr failure = test::failureOf(useCase->saveAsOsp(context));
+    ASSERT_TRUE(failure) << "the save failure is raised again";
+    EXPECT_EQ(errorText(failure), "Exception: flag refused");
+    test::settle();
+    const auto failed = events.of<ProfileOperationFailedEvent>();
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_EQ(failed[0]->operation(), "activate profile for OSP save");
+    EXPECT_EQ(failed[0]->error(), "Exception: refused");
+    EXPECT_EQ(failed[1]->operation(), "save osp profile");
+}
+
+TEST_F(ProfileActivationUseCaseTest, RefreshReadsTheFamilyOfTheControlModeAndEhdrOnlyWhereSupported) {
+    struct Case {
+        const char* what;
+        ControlMode mode;
+        bool ehdr;
+        int reads;
+        const char* sample;
+    };
+    for (const Case& c : {Case{"isp with eHDR", ControlMode::isp, true, 26, "IspPropertyId.ehdrRatioMax@isp"},
+                          Case{"isp without eHDR", ControlMode::isp, false, 21, "IspPropertyId.jpegQuality@isp"},
+                          Case{"uvc", ControlMode::uvc, true, 14, "UvcPropertyId.whiteBalance@uvc"}}) {
+        SCOPED_TRACE(c.what);
+        properties->reads.clear();
+        ProfileCameraContext local;
+        local.id = local.deviceKey = QStringLiteral("/dev/video6");
+        local.controlMode = c.mode;
+        local.kind = LocalProfileCameraContext{"/dev/video6", "HZB-AR0822-C", std::nullopt, c.ehdr};
+        PropertyOperationTarget target;
+        target.cameraId = "/dev/video6";
+        target.devicePath = "/dev/video6";
+        target.sessionId = "main-/dev/video6";
+        target.controlMode = ControlMode::isp;
+        local.propertyTarget = target;
+        test::await(effects->refreshProfileProperties(local));
+        EXPECT_EQ(properties->reads.size(), c.reads);
+        EXPECT_TRUE(properties->reads.contains(c.sample)) << properties->reads.join(' ').toStdString();
+
+        local.propertyTarget->sessionId.reset();
+        EXPECT_TRUE(test::failureOf(effects->refreshProfileProperties(local))) << "a local target needs its session";
+    }
+}
+
+// Close fails on a temporary handle: release still goes out and the activation stands.
+class CloseFailsGateway final : public test::GatewayStub {
+public:
+    QStringList calls;
+    QCoro::Task<QStringList> discoverDevices() override { co_return QStringList{"CAM (/dev/video3)"}; }
+    QCoro::Task<ZnCameraHandle> initDevice(int) override { co_return ZnCameraHandle{9}; }
+    QCoro::Task<> openCamera(ZnCameraHandle) override { co_return; }
+    QCoro::Task<> loadProfileConfig(ZnCameraHandle, QString json) override {
+        calls << (json.contains('\n') ? "load (not compact)" : "load");
+        co_return;
+    }
+    QCoro::Task<> activateProfileImageProcessing(ZnCameraHandle) override {
+        calls << "activate";
+        co_return;
+    }
+    QCoro::Task<> closeCamera(ZnCameraHandle) override {
+        calls << "close";
+        throw PlainException("Failed to close camera (code: -4)");
+        co_return;
+    }
+    QCoro::Task<> releaseHandle(ZnCameraHandle h) override {
+        calls << QStringLiteral("release %1").arg(h.value);
+        co_return;
+    }
+};
+
+TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
+    auto gateway = std::make_shared<CloseFailsGateway>();
+    ProfileActivationRepositoryImpl repository(gateway, nullptr, std::make_shared<LocalCameraMainSessionStore>());
+    auto camera = std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
+    EXPECT_FALSE(test::failureOf(repository.activateProfile(camera, networkProfile("Day", {}), std::nullopt)));
+    EXPECT_EQ(gateway->calls, (QStringList{"load", "activate", "close", "release 9"}));
+}
+
+// The network road end to end: a streaming camera is stopped, given the format, restarted, sent
+// the profile and told to apply it; the re-read shows the values the camera took.
+TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
+    test::PrivateHome home;
+    bralixsim::BralixCameraSim sim;
+    sim.setUdpEndpoint("127.0.0.1", 0);
+    bralixsim::SimCamera* camera = sim.addCamera({});
+    ASSERT_NE(camera, nullptr);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+
+    ProviderContainer container;
+    container.overrideWith(quorbelDeviceDatasourceProvider,
+                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+    auto bus = container.readShared(eventBusProvider);
+    auto source = container.readShared(bralixDataSourceProvider);
+    const QString ip = camera->address();
+    const int port = camera->httpPort();
+    test::await(source->startStream(ip, port, "h264", "NV12", 30, 1080, 1920));
+    camera->clearRequests();
+
+    auto apply = std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(), nullptr,
+                                                             container.readShared(bralixRepositoryProvider));
+    auto effects = std::make_shared<ProfileActivationEffects>(container.readShared(propertyRepositoryProvider), bus);
+    ActivateProfileUseCase useCase(container.readShared(profileRepositoryProvider),
+                                   container.readShared(profileActivationRepositoryProvider), effects, apply, bus);
+    const ProfileCollection stored{"bralix-01", {networkProfile("Night", {1280, 720, 30, "NV12"})}, 0};
+    test::await(container.read(profileRepositoryProvider).saveProfileCollection(stored));
+
+    ActivateProfileUseCase::PreviewStep stop = [source, ip, port]() { return source->stopStream(ip, port); };
+    ActivateProfileUseCase::PreviewStep start = [source, ip, port]() -> QCoro::Task<void> {
+        auto started = source->startStream(ip, port, "h264", "NV12", 30, 720, 1280);
+        co_await std::move(started);
+    };
+    test::ProfileEventLog profileEvents(*bus);
+    PropertyEventLog propertyEvents(*bus);
+    const auto result = test::await(useCase.call(networkContext(ip, port, true), 0, start, stop));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->previewRestarted);
+
+    QStringList routes;
+    for (const auto& r : camera->requests()) {
+        if (!r.route.startsWith("GET /image/settings")) routes << r.route;
+    }
+    EXPECT_EQ(routes, (QStringList{"POST /stream/stop", "PUT /stream/format", "POST /stream/start",
+                                   "PUT /profile/config", "POST /profile/activate/image-processing"}));
+    EXPECT_TRUE(camera->requests().at(3).body.contains("\"ProfileName\":\"Night\""));
+    EXPECT_EQ(camera->state().setting("brightness")->value, 7);
+    test::settle();
+    bool sawBrightness = false;
+    for (const auto& e : propertyEvents.of<PropertyValueChangedEvent>()) {
+        if (e->propertyId() == PropertyIdentifier(IspPropertyId::brightness)) {
+            sawBrightness = true;
+            EXPECT_EQ(e->value(), 7) << "the re-read shows what the camera now holds";
+        }
+    }
+    EXPECT_TRUE(sawBrightness);
+    EXPECT_EQ(profileEvents.of<ProfileActivatedEvent>().size(), 1u);
+
+    // A refused step reaches the panel with the wrapped text.
+    bralixsim::HttpFault refused;
+    refused.status = 500;
+    camera->setFault("POST /profile/activate/image-processing", refused);
+    EXPECT_FALSE(test::await(useCase.call(networkContext(ip, port, false), 0, start, stop)));
+    test::settle();
+    const auto failed = profileEvents.of<ProfileOperationFailedEvent>();
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_TRUE(failed[0]->error().startsWith("Exception: Failed to activate image processing for \"Night\": "))
+        << failed[0]->error().toStdString();
+}
+
+}  // namespace
+}  // namespace zv

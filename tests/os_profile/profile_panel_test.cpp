@@ -1,0 +1,204 @@
+// The "Local Profile Settings" panel offscreen: what the drop-down and the buttons offer per
+// state, the name field's editing rules, the snack bars, and the activity-log entries.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "features/activity_log/presentation/providers/user_event_log_notifier.h"
+#include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
+#include "features/os_profile/presentation/widgets/dropdown_with_edit_button.h"
+#include "features/os_profile/presentation/widgets/editable_text_field_with_button.h"
+#include "features/os_profile/presentation/widgets/os_profile_content.h"
+#include "presentation/feedback/snackbar_service.h"
+#include "presentation/widgets/buttons/action_button.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
+#include "presentation/widgets/dropdowns/themed_dropdown.h"
+#include "profile_notifier_fixture.h"
+
+namespace zv {
+namespace {
+
+class ProfilePanelTest : public test::ProfileNotifierFixture {
+protected:
+    void open() {
+        window = std::make_unique<QWidget>();
+        window->resize(600, 300);
+        content = new OSProfileContent(container, window.get());
+        content->setGeometry(0, 0, 600, 300);
+        window->show();
+        test::settle();
+    }
+    template <class W = QWidget>
+    W* child(const char* name) {
+        return content->findChild<W*>(QString::fromLatin1(name));
+    }
+    bool acts(const char* button) { return child<ThemedTextButton>(button)->isEnabled(); }
+    ThemedDropdown* dropdown() { return child<ThemedDropdown>("osProfileDropdown"); }
+
+    std::unique_ptr<QWidget> window;
+    OSProfileContent* content = nullptr;
+};
+
+TEST_F(ProfilePanelTest, WithoutCameraOrProfilesOnlyWhatMakesSenseActs) {
+    open();
+    EXPECT_EQ(dropdown()->displayText(), "Select Profile");
+    for (const char* b : {"osProfileAddButton", "osProfileDeleteButton", "osProfileActivateButton",
+                          "osProfileSaveButton", "osProfileCopyToOspButton"}) {
+        EXPECT_FALSE(acts(b)) << b;
+    }
+
+    select("127.0.0.2", "lobby");
+    ASSERT_TRUE(test::waitUntil([&] { return state().isLoaded(); }));
+    test::settle();
+    EXPECT_TRUE(dropdown()->config().items.isEmpty());
+    EXPECT_TRUE(acts("osProfileAddButton"));
+    EXPECT_FALSE(acts("osProfileDeleteButton") || acts("osProfileActivateButton") || acts("osProfileSaveButton"));
+
+    child<ThemedTextButton>("osProfileAddButton")->click();
+    EXPECT_FALSE(acts("osProfileAddButton")) << "nothing acts while the operation runs";
+    EXPECT_TRUE(dropdown()->config().isDisabled);
+    EXPECT_TRUE(child<ActionButton>("osProfileEditButton")->isEffectivelyDisabled());
+    ASSERT_TRUE(test::waitUntil([&] { return dropdown()->config().items == QStringList{"Profile_1"}; }));
+    EXPECT_TRUE(acts("osProfileDeleteButton") && acts("osProfileSaveButton"));
+    EXPECT_FALSE(acts("osProfileActivateButton")) << "a name-only profile cannot be activated";
+}
+
+TEST_F(ProfilePanelTest, CompleteProfileCanBeActivatedAndCopiedOnlyWhileStreaming) {
+    store("lobby", {profile("Day"), profile("Night")}, 1);
+    select("127.0.0.2", "lobby");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return dropdown()->config().items.size() == 2; }));
+    EXPECT_EQ(dropdown()->displayText(), "Night");
+    EXPECT_TRUE(acts("osProfileActivateButton"));
+    EXPECT_FALSE(acts("osProfileCopyToOspButton"));
+    auto* tip = child<CustomHoverTooltip>("osProfileCopyToOspTooltip");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_EQ(tip->params().message, "Please start streaming to set OSP profile");
+
+    select("127.0.0.2", "lobby", true);
+    ASSERT_TRUE(test::waitUntil([&] { return acts("osProfileCopyToOspButton"); }));
+    EXPECT_EQ(child<CustomHoverTooltip>("osProfileCopyToOspTooltip"), nullptr);
+}
+
+TEST_F(ProfilePanelTest, SuccessMessageShowsOncePerAppearance) {
+    store("lobby", {profile("Day")});
+    select("127.0.0.2", "lobby");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return acts("osProfileActivateButton"); }));
+    auto* messenger = SnackbarMessenger::of(content);
+    child<ThemedTextButton>("osProfileActivateButton")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == "Profile activated successfully"; }));
+
+    // A streaming change keeps the message: no second snack bar.
+    select("127.0.0.2", "lobby", true);
+    ASSERT_TRUE(test::waitUntil([&] { return state().isStreaming; }));
+    EXPECT_EQ(*state().successMessage, "Profile activated successfully");
+    EXPECT_EQ(messenger->queuedCount(), 0);
+
+    child<ThemedTextButton>("osProfileActivateButton")->click();
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->queuedCount() == 1; }));
+}
+
+TEST_F(ProfilePanelTest, RenameInPlaceKeepsTwentyCharactersAndIgnoresEmptyOrUnchangedNames) {
+    store("lobby", {profile("Day")});
+    select("127.0.0.2", "lobby");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return acts("osProfileDeleteButton"); }));
+    child<ActionButton>("osProfileEditButton")->click();
+    test::settle();
+    auto* field = child<QLineEdit>("osProfileNameField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), "Day");
+    EXPECT_FALSE(field->isReadOnly());
+    field->selectAll();
+    field->insert(QStringLiteral("  Sunny afternoon light!"));
+    EXPECT_EQ(field->text(), "  Sunny afternoon li");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    ASSERT_TRUE(test::waitUntil([&] { return dropdown()->config().items == QStringList{"Sunny afternoon li"}; }));
+    EXPECT_TRUE(dropdown()->isVisible());
+}
+
+TEST(ProfilePanelFieldTest, SubmitsOnlyChangedTrimmedNamesAndCancelsOnEscapeOrLeaving) {
+    struct Case {
+        const char* what;
+        QString typed;
+        std::function<void(EditableTextFieldWithButton&)> finish;
+        QStringList submitted;
+    };
+    auto press = [](Qt::Key key) {
+        return [key](EditableTextFieldWithButton& f) {
+            QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(f.field(), &e);
+        };
+    };
+    auto clickButton = [](EditableTextFieldWithButton& f) { f.button()->click(); };
+    const std::vector<Case> cases{
+        {"enter submits trimmed", " Noon ", press(Qt::Key_Enter), {"Noon"}},
+        {"check mark submits", "Noon", clickButton, {"Noon"}},
+        {"unchanged", "Day", press(Qt::Key_Return), {}},
+        {"only spaces", "   ", press(Qt::Key_Return), {}},
+        {"escape cancels", "Noon", press(Qt::Key_Escape), {}},
+        {"leaving the field cancels", "Noon",
+         [](EditableTextFieldWithButton& f) {
+             QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+             QApplication::sendEvent(f.field(), &out);
+         },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QStringList submitted;
+        int finished = 0;
+        EditableTextFieldWithButton field({QStringLiteral("Day"), [&](const QString& t) { submitted << t; }, true,
+                                           std::nullopt, true, [&] { ++finished; }});
+        field.show();
+        test::settle();
+        ASSERT_TRUE(field.isEditing());
+        field.field()->setText(c.typed);
+        c.finish(field);
+        EXPECT_EQ(submitted, c.submitted);
+        EXPECT_FALSE(field.isEditing());
+        EXPECT_EQ(finished, 1);
+        EXPECT_EQ(field.field()->text(), c.submitted.isEmpty() ? QStringLiteral("Day") : c.typed);
+        EXPECT_TRUE(field.field()->isReadOnly());
+    }
+}
+
+TEST(ProfilePanelFieldTest, DisabledFieldNeitherEditsNorSubmits) {
+    int submitted = 0;
+    EditableTextFieldWithButton field(
+        {QStringLiteral("Day"), [&](const QString&) { ++submitted; }, false, std::nullopt, false, {}});
+    field.button()->click();
+    EXPECT_FALSE(field.isEditing());
+    EXPECT_TRUE(field.field()->isReadOnly());
+    field.setParams({QStringLiteral("Dusk"), {}, true, std::nullopt, false, {}});
+    EXPECT_EQ(field.field()->text(), "Dusk") << "a new value reaches the field while not editing";
+}
+
+TEST_F(ProfilePanelTest, ActivityLogRecordsProfileEventsOfEveryCamera) {
+    container.read(osProfileUserEventLogBridgeProvider);
+    auto& bus = container.read(eventBusProvider);
+    const ProfileCollection two{"lobby", {profile("Day"), profile("Night")}, 1};
+    bus.publish(std::make_shared<DefaultProfileChangedEvent>("porch", 0, ProfileCollection{"porch", {}, 0}));
+    bus.publish(std::make_shared<CurrentSettingsSavedAsProfileEvent>("lobby", 1, two));
+    bus.publish(std::make_shared<ProfileOperationFailedEvent>(
+        "lobby", "activate profile", "Exception: Failed to activate image processing for \"Day\": boom\nmore"));
+    bus.publish(std::make_shared<ProfileOperationFailedEvent>("lobby", "load profile collection", "x"));
+    bus.publish(std::make_shared<ProfileCollectionLoadedEvent>("lobby", two));
+    test::settle();
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_EQ(entries.size(), 3);  // newest first
+    EXPECT_EQ(entries[2].message, "profile 1 is now the default profile.");
+    EXPECT_EQ(entries[2].title, "Default profile changed");
+    EXPECT_EQ(entries[2].details, "porch");
+    EXPECT_EQ(entries[2].source, "OS Profile");
+    EXPECT_EQ(entries[1].message, "Current settings were saved to Night.");
+    EXPECT_EQ(entries[0].message, "Activate profile failed.");
+    EXPECT_EQ(entries[0].severity, UserEventLogSeverity::warning);
+    EXPECT_EQ(entries[0].details, "Failed to activate image processing for \"Day\": boom");
+}
+
+}  // namespace
+}  // namespace zv
