@@ -16,16 +16,36 @@
 #include "features/camera_preview/presentation/providers/camera_preview_command_controller.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
+#include "features/bralix/di/bralix_inference_providers.h"
+#include "features/bralix/presentation/providers/bralix_inference_frame_notifier.h"
 #include "features/camera_preview/presentation/widgets/bralix_player.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_feedback_listener.h"
 #include "features/camera_preview/presentation/widgets/fps_display.h"
 #include "features/camera_preview/presentation/widgets/preview_picture_overlays.h"
+#include "features/preview_overlay/presentation/widgets/bralix_metadata_overlay.h"
 #include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/video_texture/di/video_texture_providers.h"
 
 namespace zv {
+
+namespace {
+
+// The camera's inference results over its picture; the stream's loop lives on for the run, the
+// overlay follows it while it shows.
+QWidget* bralixInferenceOverlay(ProviderContainer& container, const QString& inferenceStreamUri) {
+    auto* overlay = new BralixMetadataOverlay;
+    overlay->setObjectName(QStringLiteral("camera-preview-inference-overlay"));
+    auto& frames = container.read(bralixInferenceFrameProvider, inferenceStreamUri);
+    overlay->setFrame(frames.state().frame);
+    frames.listen(overlay, [overlay](const BralixInferenceFrameValue&, const BralixInferenceFrameValue& next) {
+        overlay->setFrame(next.frame);
+    });
+    return overlay;
+}
+
+}  // namespace
 
 CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
@@ -61,7 +81,9 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     texture_ = new TextureView(container.read(pluginHostProvider).textures());
     texture_->setObjectName(QStringLiteral("camera-preview-texture"));
     picture_->addWidget(texture_);
-    bralix_ = new BralixPreviewSurface(container);
+    bralix_ = new BralixPreviewSurface(container, [&container](const QString& inferenceStreamUri) {
+        return bralixInferenceOverlay(container, inferenceStreamUri);
+    });
     picture_->addWidget(bralix_);
     new PreviewPictureOverlays(container, pictureArea);
     column->addWidget(pictureArea, 1);
