@@ -80,7 +80,9 @@ protected:
         await(sink->onStart(session()));
     }
     LocalCameraStreamSession session() const {
-        return {LocalCameraStreamKey::main(kSinkCamera), LocalCameraStreamRequest{LocalCameraStreamKey::main(kSinkCamera)}, QDateTime()};
+        LocalCameraStreamRequest request;
+        request.key = LocalCameraStreamKey::main(kSinkCamera);
+        return {LocalCameraStreamKey::main(kSinkCamera), request, QDateTime()};
     }
     SnapshotRequest request(const QString& name = "image.raw") const {
         return {mediaFolder.filePath(name), SavedImageFormat::raw};

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "support/test_support.h"
 
 namespace zv {
@@ -114,14 +116,15 @@ TEST_F(RootNavigatorTest, PressOutsideClosesOnlyADismissibleRouteAndNeverReaches
         Outcome out;
         RouteOptions options;
         options.dismissOnPressOutside = dismissible;
-        auto* route = open("p", out, options);
+        QPointer<NavigatorRoute> route = open("p", out, options);
         press(route->panel(), QPoint(10, 10));  // inside the panel
         test::settle();
-        EXPECT_TRUE(route->isOpen());
+        ASSERT_TRUE(route && route->isOpen());
         press(route, QPoint(5, 5));  // on the scrim
         test::settle();
-        EXPECT_EQ(route->isOpen(), !dismissible);
-        if (route->isOpen()) navigator->pop(route);
+        // A closed route may already be deleted.
+        EXPECT_EQ(route && route->isOpen(), !dismissible);
+        if (route && route->isOpen()) navigator->pop(route);
         ASSERT_TRUE(test::waitUntil([&] { return out.completions == 1; }));
         EXPECT_FALSE(out.result.isValid());
     }

@@ -112,12 +112,20 @@ TEST_F(FramepostPluginTest, OneTexturePerCameraIdAndANewSizeDropsTheOldPicture) 
     delete owned;  // the simulated SDK never frees what it did not hand out
 }
 
-TEST_F(FramepostPluginTest, RtspIsAnsweredWithAClearError) {
-    try {
-        await(Framepost::startRtspStreamForCamera(1000, "rtsp://127.0.0.1/stream", 640, 480));
-        FAIL() << "no error";
-    } catch (const PlatformException& e) {
-        EXPECT_EQ(e.code(), QStringLiteral("RTSP_UNAVAILABLE"));
+// Playing itself is tested against the simulated Bralix camera with the media plug-ins.
+TEST_F(FramepostPluginTest, RtspWithoutATextureOrWithAnotherSchemeIsAnsweredWithAClearError) {
+    const struct {
+        const char* uri;
+        const char* code;
+    } cases[] = {{"rtsp://127.0.0.1/stream", "NO_TEXTURE"}, {"file:///etc/passwd", "RTSP_INVALID_URI"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        try {
+            await(Framepost::startRtspStreamForCamera(1000, c.uri, 640, 480));
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformException& e) {
+            EXPECT_EQ(e.code(), QString::fromLatin1(c.code));
+        }
     }
 }
 

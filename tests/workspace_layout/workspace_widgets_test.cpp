@@ -368,13 +368,13 @@ TEST_F(WorkspaceWidgetTest, CameraFormatFollowsTheCameraKindInPlace) {
     open(S::settings, wide);
     auto* panel = find<WorkspacePanel>(WorkspaceLayoutKeys::panel(P::cameraFormat));
     EXPECT_EQ(panel->title(), "Streaming Format");
-    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("workspace-placeholder:StreamingFormatContent")), nullptr);
+    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("streamingFormatContent")), nullptr);
     t.setBralix(true);
     settle();
     EXPECT_EQ(panel->title(), "Encoder Config");
     EXPECT_EQ(panel->accessibleName(), "Encoder Config");
     EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("workspace-placeholder:BralixEncoderConfigContent")), nullptr);
-    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("workspace-placeholder:StreamingFormatContent")), nullptr);
+    EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("streamingFormatContent")), nullptr);
     EXPECT_TRUE(inColumn(P::cameraFormat, C::primary));
 }
 
@@ -397,7 +397,7 @@ TEST_F(WorkspaceWidgetTest, ContextChangesKeepBodiesThatDoNotDependOnThem) {
 
     // The camera format body depends on the camera kind only: developer mode leaves it alone.
     open(S::settings, wide);
-    QPointer<QWidget> format = find(QStringLiteral("workspace-placeholder:StreamingFormatContent"));
+    QPointer<QWidget> format = find(QStringLiteral("streamingFormatContent"));
     t.developerMode->setEnabled(false);
     settle();
     EXPECT_FALSE(format.isNull());

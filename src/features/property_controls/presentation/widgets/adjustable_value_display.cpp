@@ -164,7 +164,11 @@ AdjustableValueDisplay::AdjustableValueDisplay(AdjustableValueDisplayConfig conf
     applyLook();
 }
 
-AdjustableValueDisplay::~AdjustableValueDisplay() { stopHold(); }
+AdjustableValueDisplay::~AdjustableValueDisplay() {
+    stopHold();
+    // The field loses focus while the window goes away and would commit into a half-destroyed box.
+    disconnect(field_, nullptr, this, nullptr);
+}
 
 QString AdjustableValueDisplay::text() const { return field_->text(); }
 
