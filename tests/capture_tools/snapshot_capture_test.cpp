@@ -80,8 +80,7 @@ protected:
         await(sink->onStart(session()));
     }
     LocalCameraStreamSession session() const {
-        LocalCameraStreamRequest request;
-        request.key = LocalCameraStreamKey::main(kSinkCamera);
+        LocalCameraStreamRequest request{LocalCameraStreamKey::main(kSinkCamera), -1, kSinkCamera};
         return {LocalCameraStreamKey::main(kSinkCamera), request, QDateTime()};
     }
     SnapshotRequest request(const QString& name = "image.raw") const {
