@@ -368,7 +368,9 @@ TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
     for (std::size_t i = 0; i < announced.size(); ++i) {
         logger->flushNow();
         ASSERT_EQ(printed.size(), i + 2);
-        if (i == 0) EXPECT_EQ(printed[0], "AppLogger: Cannot write " + logFile() + ": No space left on device");
+        if (i == 0) {
+            EXPECT_EQ(printed[0], "AppLogger: Cannot write " + logFile() + ": No space left on device");
+        }
         EXPECT_EQ(printed.back(), announced[i]);
         EXPECT_EQ(logger->queueLength(), 2) << "nothing lost while retrying";
         EXPECT_TRUE(logger->isRetryPending());
