@@ -65,10 +65,8 @@ void FocusMonitorNotifier::recordError(const QString& message) {
     const FocusMonitorState& current = state();
     if (!current.enabled) return;
     if (current.errorMessage == message && !current.latestResult) return;
-    FocusMonitorState next = current;
-    next.errorMessage = message;
-    next.latestResult.reset();
-    setState(std::move(next));
+    // Built without copying the result that is dropped anyway (GCC 12 warns on that copy).
+    setState(FocusMonitorState{current.enabled, current.algorithm, current.roiMode, std::nullopt, message});
 }
 
 }  // namespace zv
