@@ -6,12 +6,8 @@
 #include <set>
 #include <vector>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QObject>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -29,28 +25,6 @@
 #include "support/test_support.h"
 
 namespace zv::test {
-
-// Points HOME at a private folder for the life of a test, so the host profile store is private.
-class OspPrivateHome {
-public:
-    OspPrivateHome() : hadHome_(qEnvironmentVariableIsSet("HOME")), oldHome_(qgetenv("HOME")) {
-        qputenv("HOME", dir_.path().toLocal8Bit());
-    }
-    ~OspPrivateHome() {
-        if (hadHome_) {
-            qputenv("HOME", oldHome_);
-        } else {
-            qunsetenv("HOME");
-        }
-    }
-    OspPrivateHome(const OspPrivateHome&) = delete;
-    OspPrivateHome& operator=(const OspPrivateHome&) = delete;
-
-private:
-    QTemporaryDir dir_;
-    bool hadHome_;
-    QByteArray oldHome_;
-};
 
 // Every OspProfileEvent the bus delivers while it lives, as "<Type> <key>[ <operation>: <message>]".
 class OspEventLog {

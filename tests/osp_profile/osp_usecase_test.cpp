@@ -150,7 +150,7 @@ protected:
     ProfileCollection stored(const QString& key) { return await(profiles().loadProfileCollection(key)); }
     ProfileRepository& profiles() { return container.read(profileRepositoryProvider); }
 
-    OspPrivateHome home;
+    PrivateHome home;
     ProviderContainer container;
     std::shared_ptr<FakeOspActivationRepository> activation = std::make_shared<FakeOspActivationRepository>();
 };
