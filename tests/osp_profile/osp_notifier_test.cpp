@@ -52,7 +52,8 @@ TEST_F(OspNotifierTest, LateFlagAnswerForThePreviousCameraIsIgnored) {
     ASSERT_TRUE(waitUntil([&] { return flags->reads == 2; }));
     settle(10);
     flags->release(kCam0);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return flags->answered == 2; }));
+    settle(10);
     EXPECT_TRUE(state().hasSelectedCamera);
     EXPECT_FALSE(state().hasSavedProfile) << "camera B's flag reads disabled; A's late answer changes nothing";
 }

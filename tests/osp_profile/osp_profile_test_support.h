@@ -93,6 +93,7 @@ public:
     std::function<void()> duringWrite;
     QStringList writes;
     int reads = 0;
+    int answered = 0;
 
     void release(const QString& id) { pending.erase(id); }
 
@@ -102,6 +103,7 @@ public:
             auto pause = delay(1);
             co_await std::move(pause);
         }
+        ++answered;
         if (failingReads.count(context.id)) throw PlainException(QStringLiteral("no flag"));
         const auto it = flags.find(context.id);
         co_return it == flags.end() ? ZnOspProfileFlag::disabled : it->second;
