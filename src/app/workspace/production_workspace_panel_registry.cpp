@@ -6,6 +6,7 @@
 #include "features/local_camera/presentation/widgets/streaming_format_content.h"
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"
 #include "features/os_profile/presentation/widgets/os_profile_content.h"
+#include "features/osp_profile/presentation/widgets/osp_profile_content.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
 namespace zv {
@@ -33,8 +34,11 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
     using P = WorkspacePanelId;
     std::vector<WorkspacePanelDefinition> defs;
 
-    defs.push_back(always(P::ospProfile, "OSP Profile Settings",
-                          placeholder("OSP Profile Settings", "OSPProfileContent")));
+    auto osp = always(P::ospProfile, "OSP Profile Settings", [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+        return new OSPProfileContent(pc);
+    });
+    osp.headerInfoBuilder = [](ProviderContainer&, const WorkspacePanelContext&) -> QWidget* { return new OspProfileHeaderInfo(); };
+    defs.push_back(osp);
     defs.push_back(always(P::localProfile, "Local Profile Settings",
                           [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
                               return new OSProfileContent(pc);

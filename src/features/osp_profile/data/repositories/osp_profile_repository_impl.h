@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "features/osp_profile/domain/repositories/osp_profile_repository.h"
+
+namespace zv {
+
+class BralixRemoteDataSource;
+class LocalCameraMainSessionStore;
+class QuorbelDeviceDatasource;
+
+// A local camera through the camera SDK gateway, always on the main session's handle; a network
+// camera through its HTTP flag endpoint. Failures are logged and raised wrapped with the camera's key.
+class OspProfileRepositoryImpl final : public OspProfileRepository {
+public:
+    static inline const QString kLogTag = QStringLiteral("OspProfileRepository");
+    static inline const QString kNoSessionMessage =
+        QStringLiteral("Active local camera session not found. Please reselect the camera.");
+
+    OspProfileRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                             std::shared_ptr<BralixRemoteDataSource> bralix,
+                             std::shared_ptr<LocalCameraMainSessionStore> mainSessions);
+
+    QCoro::Task<ZnOspProfileFlag> getOspProfileFlag(OspProfileCameraContext context) override;
+    QCoro::Task<void> setOspProfileFlag(OspProfileCameraContext context, ZnOspProfileFlag flag) override;
+
+private:
+    ZnCameraHandle resolveActiveLocalHandle(const OspProfileCameraContext& context) const;
+
+    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    std::shared_ptr<BralixRemoteDataSource> bralix_;
+    std::shared_ptr<LocalCameraMainSessionStore> mainSessions_;
+};
+
+}  // namespace zv

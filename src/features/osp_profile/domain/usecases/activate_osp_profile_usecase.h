@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/os_profile/domain/entities/profile.h"
+#include "features/os_profile/domain/usecases/apply_profile_format_usecase.h"
+#include "features/osp_profile/domain/entities/osp_profile_camera_context.h"
+
+namespace zv {
+
+class EventBus;
+class ProfileActivationEffects;
+class ProfileActivationRepository;
+
+// What one on-sensor profile activation did.
+struct OspProfileActivationResult {
+    OspProfileCameraContext context{};
+    CompleteProfile profile{};
+    // The context with the profile's format as current.
+    OspProfileCameraContext updatedContext{};
+    bool previewRestarted = false;
+
+    friend bool operator==(const OspProfileActivationResult&, const OspProfileActivationResult&) = default;
+};
+
+// Reads the on-sensor profile from the camera and runs it: format first (stopping and restarting the
+// preview through the given steps), then the settings, then a re-read of the properties.
+class ActivateOspProfileUseCase {
+public:
+    using PreviewStep = ApplyProfileFormatUseCase::PreviewStep;
+
+    ActivateOspProfileUseCase(std::shared_ptr<ProfileActivationRepository> activation,
+                              std::shared_ptr<ApplyProfileFormatUseCase> applyFormat,
+                              std::shared_ptr<ProfileActivationEffects> effects, std::shared_ptr<EventBus> bus);
+
+    // Announces the outcome; a failure is announced as "activate osp profile", then raised.
+    QCoro::Task<OspProfileActivationResult> activate(OspProfileCameraContext context, PreviewStep startPreview,
+                                                     PreviewStep stopPreview);
+    // activate, with the failure dropped after its announcement.
+    QCoro::Task<void> call(OspProfileCameraContext context, PreviewStep startPreview, PreviewStep stopPreview);
+
+private:
+    std::shared_ptr<ProfileActivationRepository> activation_;
+    std::shared_ptr<ApplyProfileFormatUseCase> applyFormat_;
+    std::shared_ptr<ProfileActivationEffects> effects_;
+    std::shared_ptr<EventBus> bus_;
+};
+
+}  // namespace zv

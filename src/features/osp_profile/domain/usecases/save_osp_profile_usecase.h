@@ -1,0 +1,28 @@
+#pragma once
+
+#include <memory>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/osp_profile/domain/entities/osp_profile_camera_context.h"
+
+namespace zv {
+
+class EventBus;
+class OspProfileRepository;
+
+// Tells the camera to store its current settings as its on-sensor profile. Never throws: a failure
+// is announced as "save osp profile" and answered false. The saved event is the caller's, once it
+// has checked the stream is still the one it wrote to.
+class SaveOspProfileUseCase {
+public:
+    SaveOspProfileUseCase(std::shared_ptr<OspProfileRepository> repository, std::shared_ptr<EventBus> bus);
+
+    QCoro::Task<bool> call(OspProfileCameraContext context);
+
+private:
+    std::shared_ptr<OspProfileRepository> repository_;
+    std::shared_ptr<EventBus> bus_;
+};
+
+}  // namespace zv

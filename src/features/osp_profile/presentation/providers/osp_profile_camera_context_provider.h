@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "core/di/provider_container.h"
+#include "core/state/state_notifier.h"
+#include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
+#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
+#include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
+#include "features/osp_profile/domain/entities/osp_profile_camera_context.h"
+
+namespace zv {
+
+// The on-sensor profile camera of the main camera: none unless a camera is selected and, for a
+// local camera, opened in the main session.
+std::optional<OspProfileCameraContext> ospProfileCameraContextOf(
+    const MainCameraState& state, const std::optional<CameraPropertyControlTarget>& target, bool previewStreaming,
+    const MainCameraStreamLiveness& liveness);
+
+class CurrentOspProfileCameraContextNotifier : public StateNotifier<std::optional<OspProfileCameraContext>> {
+public:
+    CurrentOspProfileCameraContextNotifier(
+        std::shared_ptr<StateNotifier<MainCameraState>> mainCamera,
+        std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target,
+        std::shared_ptr<StateNotifier<bool>> previewStreaming,
+        std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness);
+
+private:
+    void recompute();
+
+    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera_;
+    std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target_;
+    std::shared_ptr<StateNotifier<bool>> previewStreaming_;
+    std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness_;
+};
+
+// Kept for the life of the application. Watches cameraInformationNotifierProvider,
+// currentPropertyControlTargetProvider, the preview's streaming status and
+// mainCameraStreamLivenessProvider.
+extern const Provider<CurrentOspProfileCameraContextNotifier> currentOspProfileCameraContextProvider;
+
+}  // namespace zv
