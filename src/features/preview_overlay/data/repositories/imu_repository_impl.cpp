@@ -22,9 +22,13 @@ LogData imuModeData(const QString& devicePath) {
 
 }  // namespace
 
-ImuRepositoryImpl::ImuRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                     std::shared_ptr<const LocalCameraMainSessionStore> sessions)
-    : gateway_(std::move(gateway)), sessions_(std::move(sessions)) {}
+ImuRepositoryImpl::ImuRepositoryImpl(GatewaySource gateway, std::shared_ptr<const LocalCameraMainSessionStore> sessions)
+    : gatewaySource_(std::move(gateway)), sessions_(std::move(sessions)) {}
+
+std::shared_ptr<QuorbelDeviceDatasource> ImuRepositoryImpl::gateway() {
+    if (!gateway_) gateway_ = gatewaySource_();
+    return gateway_;
+}
 
 std::optional<ZnCameraHandle> ImuRepositoryImpl::handleFor(const QString& devicePath) const {
     const auto& main = sessions_->mainLocalSession;
@@ -60,8 +64,8 @@ QCoro::Task<bool> ImuRepositoryImpl::checkImuSupport(QString devicePath) {
 
 QCoro::Task<bool> ImuRepositoryImpl::enableImuMode(QString devicePath, ZnCameraHandle handle) {
     devLogInfo(QStringLiteral("Enabling IMU mode"), kImuRepositoryTag, imuModeData(devicePath));
-    auto gateway = gateway_;
     try {
+        auto gateway = this->gateway();
         auto enable = gateway->sdk().enableIMUMode(handle);
         co_await std::move(enable);
     } catch (const std::exception& e) {
@@ -76,8 +80,8 @@ QCoro::Task<bool> ImuRepositoryImpl::enableImuMode(QString devicePath, ZnCameraH
 QCoro::Task<ImuData> ImuRepositoryImpl::getImuData(QString devicePath) {
     const std::optional<ZnCameraHandle> handle = handleFor(devicePath);
     if (!handle) co_return ImuData::allZero();
-    auto gateway = gateway_;
     try {
+        auto gateway = this->gateway();
         auto read = gateway->getISPUData(*handle);
         const ZnImuIspu s = co_await std::move(read);
         co_return ImuData{s.x, s.y, s.z, s.w, s.yaw, s.pitch, s.roll, QDateTime::currentDateTime()};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -17,8 +18,11 @@ class QuorbelDeviceDatasource;
 // is asked again.
 class ImuRepositoryImpl final : public ImuRepository {
 public:
-    ImuRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                      std::shared_ptr<const LocalCameraMainSessionStore> sessions);
+    // The gateway is taken at the first call that needs it, so a view that only shows the toggle
+    // does not bring the camera SDK up.
+    using GatewaySource = std::function<std::shared_ptr<QuorbelDeviceDatasource>()>;
+
+    ImuRepositoryImpl(GatewaySource gateway, std::shared_ptr<const LocalCameraMainSessionStore> sessions);
 
     QCoro::Task<bool> checkImuSupport(QString devicePath) override;
     QCoro::Task<ImuData> getImuData(QString devicePath) override;
@@ -27,6 +31,9 @@ private:
     std::optional<ZnCameraHandle> handleFor(const QString& devicePath) const;
     QCoro::Task<bool> enableImuMode(QString devicePath, ZnCameraHandle handle);
 
+    std::shared_ptr<QuorbelDeviceDatasource> gateway();
+
+    GatewaySource gatewaySource_;
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<const LocalCameraMainSessionStore> sessions_;
     // The answers live as long as the repository, which lives as long as the application.

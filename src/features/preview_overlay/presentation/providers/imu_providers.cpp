@@ -14,8 +14,10 @@
 namespace zv {
 
 std::shared_ptr<ImuRepository> createImuRepository(ProviderContainer& c) {
-    return std::make_shared<ImuRepositoryImpl>(c.readShared(quorbelDeviceDatasourceProvider),
-                                               c.readShared(localCameraMainSessionStoreProvider));
+    ProviderContainer* container = &c;
+    return std::make_shared<ImuRepositoryImpl>(
+        [container] { return container->readShared(quorbelDeviceDatasourceProvider); },
+        c.readShared(localCameraMainSessionStoreProvider));
 }
 
 std::shared_ptr<GetImuDataUseCase> createGetImuDataUseCase(ProviderContainer& c) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,7 +124,7 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     error_->setObjectName(QStringLiteral("imu-error"));
     error_->setTextFormat(Qt::PlainText);
     error_->setWordWrap(true);
-    error_->setStyleSheet(QStringLiteral("color: #F56323; font-size: 12px;"));
+    error_->setStyleSheet(QStringLiteral("color: #FF5252; font-size: 12px;"));  // red accent
     column->addWidget(error_);
 
     viewer_->listen(this, [this](const auto&, const auto&) { refresh(); });
@@ -225,8 +226,10 @@ Imu3dPreviewWidget::Imu3dPreviewWidget(ProviderContainer& container, QWidget* pa
                                      gyrosceneParams(state, 0, 0, 0));
     gyroscene_->setObjectName(QStringLiteral("imu-gyroscene"));
     stack->addWidget(gyroscene_, 0, 0);
-    auto* legend = new ImuAxisIndicator;
-    stack->addWidget(legend, 0, 0, Qt::AlignCenter);
+    // Centred over the model by hand: its labels may stand beyond the area, as a painting would.
+    area_ = area;
+    legend_ = new ImuAxisIndicator(area);
+    area->installEventFilter(this);
     column->addWidget(area, 1);
 
     controls_ = new ImuControlPanel(container);
@@ -286,6 +289,14 @@ void Imu3dPreviewWidget::refresh() {
     }
     gyroscene_->setParams(
         gyrosceneParams(state, controls_->manualRoll(), controls_->manualPitch(), controls_->manualYaw()));
+}
+
+bool Imu3dPreviewWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_ && event->type() == QEvent::Resize) {
+        legend_->move(area_->width() / 2 - legend_->width() / 2, area_->height() / 2 - legend_->height() / 2);
+        legend_->raise();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Imu3dPreviewWidget::paintEvent(QPaintEvent*) {

@@ -82,12 +82,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
 
     std::shared_ptr<ImuViewerStateNotifier> viewer_;
     bool anglesTakenFromOrigin_ = false;
+    QWidget* area_ = nullptr;
+    QWidget* legend_ = nullptr;
     QColor panelColor_;
     GyrosceneWidget* gyroscene_ = nullptr;
     ImuControlPanel* controls_ = nullptr;

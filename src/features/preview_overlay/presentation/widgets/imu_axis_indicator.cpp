@@ -61,7 +61,7 @@ void imuRotationMark(QPainter& p, QPointF centre, double start, const QColor& co
 
 ImuAxisIndicator::ImuAxisIndicator(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ImuAxisIndicator"));
-    setFixedSize(kSize, kSize);
+    setFixedSize(kSize + 2 * kLabelRoom, kSize + 2 * kLabelRoom);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
 }
@@ -84,6 +84,7 @@ void ImuAxisIndicator::paintLegend(QPainter& p) {
 
 void ImuAxisIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    p.translate(kLabelRoom, kLabelRoom);
     paintLegend(p);
 }
 

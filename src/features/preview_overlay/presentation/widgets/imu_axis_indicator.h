@@ -19,6 +19,8 @@ class ImuAxisIndicator : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kSize = 200;
+    // Room around the 200 x 200 drawing for the labels that stand beyond it.
+    static constexpr int kLabelRoom = 40;
 
     explicit ImuAxisIndicator(QWidget* parent = nullptr);
 

@@ -23,6 +23,8 @@ ImuPreviewOverlay::ImuPreviewOverlay(ProviderContainer& container, QWidget* pict
     refresh();
 }
 
+Imu3dPreviewWidget* ImuPreviewOverlay::panel() const { return panel_.data(); }
+
 bool ImuPreviewOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) place();
     return QObject::eventFilter(watched, event);

@@ -23,7 +23,7 @@ public:
     // The panel floats in the picture area's parent, above the picture and its drawn layers.
     ImuPreviewOverlay(ProviderContainer& container, QWidget* pictureArea);
 
-    Imu3dPreviewWidget* panel() const { return panel_; }
+    Imu3dPreviewWidget* panel() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
