@@ -6,6 +6,7 @@
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "overlay_scenes.h"
+#include "imu_scenes.h"
 #include "property_controls_scene.h"
 #include "streaming_format_scenes.h"
 #include "capture_scenes.h"
@@ -206,11 +207,20 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
     };
-    static const QList<Scene> withCameras =
-        all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
-        streamingFormatScenes() +
-        captureScenes() + bralixScenes() + profileScenes() +
-        ospProfileScenes();
+    static const QList<Scene> withCameras = [] {
+        // One area per line.
+        QList<Scene> list = all;
+        list += cameraScenes();
+        list += propertyControlsScene();
+        list += overlayScenes();
+        list += streamingFormatScenes();
+        list += captureScenes();
+        list += bralixScenes();
+        list += profileScenes();
+        list += ospProfileScenes();
+        list += imuScenes();
+        return list;
+    }();
     return withCameras;
 }
 

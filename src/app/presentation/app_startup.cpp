@@ -7,6 +7,8 @@
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "core/utils/platform_utils.h"
 #include "embedder/plugin_host_provider.h"
+#include "features/preview_overlay/data/services/imu_preferences_service.h"
+#include "features/preview_overlay/presentation/providers/imu_providers.h"
 #include "paneward/paneward_method_channel.h"
 
 namespace zv {
@@ -29,7 +31,8 @@ QCoro::Task<> startApplication(ProviderContainer& container, AppMainWindow& wind
     auto& theme = container.read(themeNotifierProvider);
     co_await theme.initialize();
 
-    // The IMU preferences service opens the preference store here once it exists.
+    auto imuPreferences = container.read(imuPreferencesServiceProvider).initialize();
+    co_await std::move(imuPreferences);
 
     window.setContent(new MyApp(container, theme, embedded, startupWarmUps()));
     if (embedded) window.show();

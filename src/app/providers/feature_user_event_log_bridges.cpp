@@ -8,6 +8,7 @@
 #include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
 #include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
 #include "features/osp_profile/presentation/providers/osp_profile_user_event_log_bridge.h"
+#include "features/preview_overlay/presentation/providers/preview_overlay_user_event_log_bridge.h"
 #include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
 
 namespace zv {
@@ -21,6 +22,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(localCameraUserEventLogBridgeProvider);
     registry.add(osProfileUserEventLogBridgeProvider);
     registry.add(ospProfileUserEventLogBridgeProvider);
+    registry.add(previewOverlayUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

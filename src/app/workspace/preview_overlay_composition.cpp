@@ -4,7 +4,9 @@
 #include <variant>
 
 #include "core/di/provider_container.h"
+#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
+#include "features/preview_overlay/presentation/providers/imu_providers.h"
 #include "features/preview_overlay/presentation/providers/preview_overlay_stream_status.h"
 
 namespace zv {
@@ -12,8 +14,14 @@ namespace zv {
 namespace {
 
 PreviewOverlayStreamStatus previewOverlayStatusOf(const MainPreviewLifecycleState& state) {
-    const bool local = state.target && std::holds_alternative<LocalCameraPreviewTarget>(*state.target);
-    return {state.isStreaming, local};
+    const auto* local = state.target ? std::get_if<LocalCameraPreviewTarget>(&*state.target) : nullptr;
+    if (!local) return {state.isStreaming, false};
+    return {state.isStreaming, true, local->devicePath, local->displayName};
+}
+
+// A failed or running selection counts as no camera, whatever the fields still hold.
+std::shared_ptr<const PreparedLocalCamera> imuMainLocalCameraOf(const MainCameraState& state) {
+    return state.status == MainCameraSelectionStatus::selected ? state.localCamera : nullptr;
 }
 
 }  // namespace
@@ -30,6 +38,15 @@ void composePreviewOverlays(ProviderContainer& container) {
                              });
             return status;
         });
+    // The IMU toggle reads the main camera when it is an opened local one.
+    container.overrideFactory<ImuMainLocalCameraNotifier>(imuMainLocalCameraProvider, [](ProviderContainer& c) {
+        auto information = c.readShared(cameraInformationNotifierProvider);
+        auto camera = std::make_shared<ImuMainLocalCameraNotifier>();
+        camera->setCamera(imuMainLocalCameraOf(information->state()));
+        QObject::connect(information.get(), &NotifierBase::changed, camera.get(),
+                         [m = camera.get(), i = information.get()] { m->setCamera(imuMainLocalCameraOf(i->state())); });
+        return camera;
+    });
 }
 
 }  // namespace zv

@@ -25,6 +25,7 @@
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
+#include "features/preview_overlay/presentation/providers/imu_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -99,6 +100,7 @@ void composeWorkspace(ProviderContainer& container) {
     followDeveloperMode(container, gmslMarginDeveloperModeProvider);        // demonstration cameras, simulated runs
     followDeveloperMode(container, cameraInformationDeveloperModeProvider);  // the bootdata dialog offered
     followDeveloperMode(container, cameraPreviewControlsDeveloperModeProvider);  // focus assist and zoom offered
+    followDeveloperMode(container, previewOverlayDeveloperModeProvider);  // IMU mode switch and sliders offered
     composePreviewOverlays(container);
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {

@@ -1129,7 +1129,8 @@ void SimulatedSdk::recordWrite(const std::string& method, const Json& args, std:
     static const std::set<std::string> logged{"initializeCameraDevice", "openCamera", "closeCamera",
                                               "releaseCameraHandle", "setFormat", "startStreaming",
                                               "stopStreaming", "resetUVC", "loadProfileConfig",
-                                              "activateProfileImageProcessing", "setOSPProfileFlag"};
+                                              "activateProfileImageProcessing", "setOSPProfileFlag",
+                                              "enableIMUMode"};
     if (logged.count(method) == 0) return;
     Json entry{{"method", method}};
     if (method == "initializeCameraDevice") {
@@ -1143,6 +1144,7 @@ void SimulatedSdk::recordWrite(const std::string& method, const Json& args, std:
     entry["result"] = answer.kind == SimReply::Kind::success ? answer.value : Json(answer.errorCode);
     if (method == "setFormat" && args.is_array() && args.size() > 1) entry["formatIndex"] = args[1];
     if (method == "setOSPProfileFlag" && args.is_array() && args.size() > 1) entry["flag"] = args[1];
+    if (method == "enableIMUMode" && args.is_object() && args.contains("mode")) entry["mode"] = args["mode"];
     writes_.push_back(std::move(entry));
 }
 

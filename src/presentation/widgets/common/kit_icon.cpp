@@ -152,6 +152,13 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
     } else if (glyph == QLatin1String("close")) {
         p.drawLine(inner.topLeft(), inner.bottomRight());
         p.drawLine(inner.topRight(), inner.bottomLeft());
+    } else if (glyph == QLatin1String("picture_in_picture_alt")) {
+        // A screen with a small filled window in its lower right corner.
+        const QRectF screen = inner.adjusted(0, s * 0.08, 0, -s * 0.08);
+        p.drawRoundedRect(screen, s * 0.06, s * 0.06);
+        const QRectF small(screen.center().x() + s * 0.02, screen.center().y() + s * 0.02, screen.width() * 0.36,
+                           screen.height() * 0.32);
+        p.fillRect(small, color);
     } else if (glyph == QLatin1String("add")) {
         p.drawLine(QPointF(c.x(), inner.top()), QPointF(c.x(), inner.bottom()));
         p.drawLine(QPointF(inner.left(), c.y()), QPointF(inner.right(), c.y()));

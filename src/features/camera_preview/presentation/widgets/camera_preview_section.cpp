@@ -23,6 +23,7 @@
 #include "features/camera_preview/presentation/widgets/fps_display.h"
 #include "features/camera_preview/presentation/widgets/preview_picture_overlays.h"
 #include "features/preview_overlay/presentation/widgets/bralix_metadata_overlay.h"
+#include "features/preview_overlay/presentation/widgets/imu_preview_overlay.h"
 #include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
@@ -86,6 +87,7 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     });
     picture_->addWidget(bralix_);
     new PreviewPictureOverlays(container, pictureArea);
+    new ImuPreviewOverlay(container, pictureArea);
     column->addWidget(pictureArea, 1);
 
     auto* row = new QHBoxLayout;

@@ -8,6 +8,8 @@
 #include "features/focus_assist/presentation/widgets/focus_assist_control_button.h"
 #include "features/preview_overlay/presentation/widgets/grid_toggle_button.h"
 #include "features/preview_overlay/presentation/widgets/grid_type_selector.h"
+#include "features/preview_overlay/presentation/widgets/imu_data_stream_panel.h"
+#include "features/preview_overlay/presentation/widgets/imu_toggle_button.h"
 #include "features/preview_overlay/presentation/widgets/zoom_toggle_button.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 
@@ -48,6 +50,7 @@ SettingsPreviewControls::SettingsPreviewControls(ProviderContainer& container, Q
     row->addWidget(grid_);
     row->addWidget(focus_);
     row->addWidget(zoom_);
+    row->addWidget(new ImuToggleButton(container));  // last in the row
     container.read(cameraPreviewControlsDeveloperModeProvider).listen(this, [this](bool, bool) {
         refresh();
     });
@@ -74,6 +77,7 @@ SettingsPreviewFooter::SettingsPreviewFooter(ProviderContainer& container, QWidg
     setObjectName(QStringLiteral("SettingsPreviewFooter"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new ImuDataStreamPanel(container), 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(new GridTypeSelector(container), 0, Qt::AlignCenter);
     ProviderContainer* c = &container;
     const auto refresh = [this, c] { showWhen(this, onSettingsSurface(*c)); };

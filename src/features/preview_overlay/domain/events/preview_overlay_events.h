@@ -1,5 +1,10 @@
 #pragma once
 
+#include <optional>
+#include <utility>
+
+#include <QString>
+
 #include "core/events/base_event.h"
 #include "features/preview_overlay/domain/entities/grid_type.h"
 
@@ -39,6 +44,47 @@ public:
 
 private:
     bool enabled_;
+};
+
+// The IMU viewer came on for a camera (its model text, when known).
+class ImuViewerActivatedEvent : public PreviewOverlayEvent {
+public:
+    explicit ImuViewerActivatedEvent(std::optional<QString> cameraModel) : cameraModel_(std::move(cameraModel)) {}
+    const std::optional<QString>& cameraModel() const { return cameraModel_; }
+    QString typeName() const override { return QStringLiteral("ImuViewerActivatedEvent"); }
+
+private:
+    std::optional<QString> cameraModel_;
+};
+
+class ImuViewerActivationFailedEvent : public PreviewOverlayEvent {
+public:
+    explicit ImuViewerActivationFailedEvent(QString reason) : reason_(std::move(reason)) {}
+    const QString& reason() const { return reason_; }
+    QString typeName() const override { return QStringLiteral("ImuViewerActivationFailedEvent"); }
+
+private:
+    QString reason_;
+};
+
+class ImuViewerDeactivatedEvent : public PreviewOverlayEvent {
+public:
+    QString typeName() const override { return QStringLiteral("ImuViewerDeactivatedEvent"); }
+};
+
+class ImuOriginResetEvent : public PreviewOverlayEvent {
+public:
+    QString typeName() const override { return QStringLiteral("ImuOriginResetEvent"); }
+};
+
+class ImuOriginResetFailedEvent : public PreviewOverlayEvent {
+public:
+    explicit ImuOriginResetFailedEvent(QString message) : message_(std::move(message)) {}
+    const QString& message() const { return message_; }
+    QString typeName() const override { return QStringLiteral("ImuOriginResetFailedEvent"); }
+
+private:
+    QString message_;
 };
 
 }  // namespace zv

@@ -2,16 +2,20 @@
 
 #include <memory>
 
+#include <QString>
+
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
 
 namespace zv {
 
 // What the overlays need to know of the main preview: whether it streams live, and whether its
-// target is a local camera.
+// target is a local camera, with that camera's device path and display name (empty otherwise).
 struct PreviewOverlayStreamStatus {
     bool isStreaming = false;
     bool isLocalTarget = false;
+    QString devicePath{};
+    QString displayName{};
     friend bool operator==(const PreviewOverlayStreamStatus&, const PreviewOverlayStreamStatus&) = default;
 };
 

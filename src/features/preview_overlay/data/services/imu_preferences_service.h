@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <qcoro/qcorotask.h>
+
+namespace zv {
+
+class PreferenceStore;
+
+// Opens the preference store for the IMU viewer at start-up (it keeps no keys of its own yet). A
+// store that cannot be opened is logged and start-up goes on.
+class ImuPreferencesService {
+public:
+    // Throws when the store cannot be had.
+    using StoreSource = std::function<std::shared_ptr<PreferenceStore>()>;
+
+    explicit ImuPreferencesService(StoreSource store) : storeSource_(std::move(store)) {}
+
+    QCoro::Task<> initialize();
+    bool isInitialized() const { return store_ != nullptr; }
+
+private:
+    StoreSource storeSource_;
+    std::shared_ptr<PreferenceStore> store_;
+};
+
+}  // namespace zv

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <qcoro/qcorotask.h>
+
+#include <QString>
+
+#include "features/preview_overlay/domain/entities/imu_data.h"
+
+namespace zv {
+
+class ImuRepository;
+
+class GetImuDataUseCase {
+public:
+    explicit GetImuDataUseCase(std::shared_ptr<ImuRepository> repository) : repository_(std::move(repository)) {}
+    QCoro::Task<ImuData> operator()(QString devicePath) const;
+
+private:
+    std::shared_ptr<ImuRepository> repository_;
+};
+
+// The origin the model returns to and the raw sample taken now.
+class ResetImuUseCase {
+public:
+    explicit ResetImuUseCase(std::shared_ptr<ImuRepository> repository) : repository_(std::move(repository)) {}
+    QCoro::Task<std::optional<ImuResetResult>> operator()(QString devicePath, std::optional<QString> cameraModel) const;
+
+private:
+    std::shared_ptr<ImuRepository> repository_;
+};
+
+}  // namespace zv
