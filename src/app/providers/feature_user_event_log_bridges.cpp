@@ -8,6 +8,7 @@
 #include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
 #include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
 #include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
+#include "features/recondition_tool/presentation/providers/recondition_user_event_log_bridge.h"
 
 namespace zv {
 
@@ -19,6 +20,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(crossFeatureCameraUserEventLogBridgeProvider);
     registry.add(localCameraUserEventLogBridgeProvider);
     registry.add(osProfileUserEventLogBridgeProvider);
+    registry.add(reconditionUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

@@ -40,10 +40,11 @@ CircularButton::DiscColors hex(const char* a, const char* b, const char* c, cons
 }  // namespace
 
 CircularButton::CircularButton(CircularButtonConfig config, std::function<void()> onPressed, QWidget* parent)
-    : QWidget(parent), config_(std::move(config)), onPressed_(std::move(onPressed)) {
+    : QAbstractButton(parent), config_(std::move(config)), onPressed_(std::move(onPressed)) {
     setObjectName(QStringLiteral("reconditionCircularButton"));
     setFixedSize(kDiameter + 2 * kCircularButtonMargin, kDiameter + 2 * kCircularButtonMargin);
     setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
     heartbeat_.setStartValue(0.0);
     heartbeat_.setEndValue(1.0);
     heartbeat_.setDuration(kHeartbeatMs);
@@ -90,6 +91,8 @@ void CircularButton::fadeRetryOverlay() {
 
 void CircularButton::refreshCursorAndName() {
     setCursor(config_.isActive() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    // The text is the state's label; what the pointer's hover shows is the accessible name.
+    setText(config_.label);
     setAccessibleName(shownLabel());
 }
 
@@ -191,6 +194,12 @@ void CircularButton::paintEvent(QPaintEvent*) {
     labelFont.setPixelSize(labelPixelSize());
     labelFont.setWeight(QFont::DemiBold);
     const QString label = shownLabel();
+    // A single long word ("Reconnecting...") cannot wrap: it is drawn smaller rather than cut off.
+    for (const QString& word : label.split(QLatin1Char(' '))) {
+        while (labelFont.pixelSize() > 12 && QFontMetricsF(labelFont).horizontalAdvance(word) > 260) {
+            labelFont.setPixelSize(labelFont.pixelSize() - 1);
+        }
+    }
     const QFontMetricsF labelMetrics(labelFont);
     const QRectF labelBox =
         labelMetrics.boundingRect(QRectF(0, 0, 260, 1000), Qt::AlignHCenter | Qt::TextWordWrap, label);
@@ -217,7 +226,7 @@ void CircularButton::paintEvent(QPaintEvent*) {
 }
 
 void CircularButton::enterEvent(QEnterEvent* event) {
-    QWidget::enterEvent(event);
+    QAbstractButton::enterEvent(event);
     if (!config_.isActive()) return;
     hovering_ = true;
     fadeRetryOverlay();
@@ -226,7 +235,7 @@ void CircularButton::enterEvent(QEnterEvent* event) {
 }
 
 void CircularButton::leaveEvent(QEvent* event) {
-    QWidget::leaveEvent(event);
+    QAbstractButton::leaveEvent(event);
     hovering_ = false;
     fadeRetryOverlay();
     refreshCursorAndName();

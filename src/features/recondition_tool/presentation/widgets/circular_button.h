@@ -2,7 +2,7 @@
 
 #include <QColor>
 #include <QVariantAnimation>
-#include <QWidget>
+#include <QAbstractButton>
 #include <functional>
 
 #include "features/recondition_tool/presentation/view_models/recondition_view_model.h"
@@ -10,8 +10,8 @@
 namespace zv {
 
 // The recondition screen's one large round button; its look, label and animation follow the
-// configuration. Only the ready and waiting states take presses.
-class CircularButton : public QWidget {
+// configuration. Only the ready and waiting states take presses. Its text is the state's label.
+class CircularButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kDiameter = 320;

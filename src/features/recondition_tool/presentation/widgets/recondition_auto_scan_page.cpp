@@ -96,7 +96,8 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     status_ = new DeviceStatusDisplay(DeviceStatusConfig{}, content);
-    column->addWidget(status_, 0, Qt::AlignHCenter);
+    status_->setContentsMargins(40, 0, 40, 0);
+    column->addWidget(status_);  // full width: a long failure text wraps instead of being cut
     column->addSpacing(12);
     column->addWidget(createSingleCameraNotice(content), 0, Qt::AlignHCenter);
     selectorGap_ = new QWidget(content);
