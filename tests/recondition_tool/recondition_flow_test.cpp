@@ -344,3 +344,36 @@ TEST(ReconditionFlowRepository, McuFromThePreFlashPathAndTheFilter) {
     EXPECT_EQ(R::filterByDetectedMcu({QStringLiteral("/a/x.bin")}, QStringLiteral("TI")), QStringList{QStringLiteral("/a/x.bin")});
     EXPECT_EQ(R::filterByDetectedMcu(all, std::nullopt), all);
 }
+
+TEST(ReconditionFlowRepository, TestModeSimulatesTheCameraFlashesButNotTheBootLoaders) {
+    FlowRig rig;
+    rig.camera();
+    bool testMode = true;
+    recondition::FirmwareRepositoryImpl::Pauses pauses;
+    pauses.fx3Stages = 1;
+    pauses.simulatedUsbStep = 0;
+    pauses.simulatedPreFlashStep = 0;
+    pauses.simulatedSensorWait = 1;
+    pauses.simulatedSensorStep = 0;
+    auto repository = std::make_shared<recondition::FirmwareRepositoryImpl>(
+        rig.gateway, rig.resolver, rig.sessions, [&testMode] { return testMode; }, pauses, QStringLiteral("/p.img"));
+    StartUsbFirmwareUpdateUseCase usb(repository, rig.bus);
+    StartSensorFirmwareUpdateUseCase sensor(repository, rig.bus, 1);
+    await(usb(DeviceType::quorbelHZA, CameraSeries::hza));
+    await(sensor(DeviceType::quorbelHZA, CameraSeries::hza));
+    settle();
+    QStringList ramp;
+    for (int i = 0; i <= 100; ++i) ramp << QString::number(i);
+    EXPECT_EQ(rig.events.valuesOf(QStringLiteral("UsbPhaseProgressEvent")), ramp);
+    EXPECT_EQ(rig.events.valuesOf(QStringLiteral("SensorPhaseProgressEvent")), ramp + ramp);  // pre-flash, final
+    EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("programMode(")).isEmpty());
+    EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("sensor(")).isEmpty());
+    EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("open(")).size() >= 2) << "sessions still open the camera";
+    EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("osp(")).size(), 2) << "the flags are still written";
+
+    // A boot loader is flashed for real even in test mode.
+    rig.gateway->names.clear();
+    rig.bootDevices = 1;
+    await(usb(DeviceType::sd3, CameraSeries::hzc));
+    EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("fx3(")).size(), 1);
+}
