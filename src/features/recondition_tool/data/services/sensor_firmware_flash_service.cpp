@@ -18,7 +18,7 @@ QCoro::Task<> flashCandidates(std::shared_ptr<QuorbelDeviceDatasource> gateway, 
                               EventStream<int> out) {
     std::exception_ptr lastError;
     for (int i = 0; i < paths.size(); ++i) {
-        const QString path = paths.at(i);
+        const QString& path = paths.at(i);  // paths lives in this frame, unchanged
         devLogInfo(QStringLiteral("Flashing sensor firmware attempt ") + QString::number(i + 1) + QLatin1Char('/') +
                        QString::number(paths.size()) + QStringLiteral(": ") + path,
                    kFlashServiceTag);
