@@ -398,7 +398,9 @@ void MethodChannelZantriSDK::State::onProgressUpdate(const CallArgs& args) {
     const int progress = args.strictIntOr("progress", 0);
     const QString type = args.textOr("type", QString());
     const int handle = args.numberOr("handleId", -1);
-    if (handle >= 0) {
+    // Link-margin progress always carries -1 and goes by its type. Firmware progress goes by its
+    // handle whatever the sign: a boot loader is flashed with a made-up negative handle.
+    if (type != QLatin1String("gmsl_margin_progress")) {
         auto it = progressByHandle.find(handle);
         if (it != progressByHandle.end() && !it->second->closed) {
             it->second->add(progress);

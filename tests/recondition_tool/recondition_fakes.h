@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/async/async.h"
+#include "core/async/event_stream.h"
 #include "core/errors/app_errors.h"
 #include "plugwatch/plugwatch.h"
 #include "support/local_camera_gateway_stub.h"
@@ -77,7 +78,45 @@ public:
         co_return code;
     }
 
+    // Flashing: each writes 0, 50, 100 and ends, or fails with the text scripted for its path.
+    QMap<QString, QString> failingPaths;
+    EventStream<int> flashSensorFirmware(ZnCameraHandle h, QString path) override {
+        calls << QStringLiteral("sensor(%1,%2)").arg(h.value).arg(path);
+        return flashStream(path);
+    }
+    EventStream<int> flashFX3Firmware(ZnCameraHandle h, int target, QString path) override {
+        calls << QStringLiteral("fx3(%1,%2,%3)").arg(h.value).arg(target).arg(path);
+        return flashStream(path);
+    }
+    EventStream<int> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle h, int target, QString path) override {
+        calls << QStringLiteral("programMode(%1,%2,%3)").arg(h.value).arg(target).arg(path);
+        return flashStream(path);
+    }
+    QCoro::Task<int> setOSPProfileFlag(ZnCameraHandle h, int flag) override {
+        calls << QStringLiteral("osp(%1,%2)").arg(h.value).arg(flag);
+        if (failing.contains(QStringLiteral("osp"))) throw PlainException(QStringLiteral("Failed to set OSP flag"));
+        co_return 0;
+    }
+    // The calls of one kind ("sensor(", "fx3(", ...) in order.
+    QStringList callsStartingWith(const QString& prefix) const {
+        QStringList out;
+        for (const QString& c : calls) {
+            if (c.startsWith(prefix)) out << c;
+        }
+        return out;
+    }
+
 private:
+    EventStream<int> flashStream(const QString& path) {
+        EventStream<int> s;
+        for (int p : {0, 50, 100}) s.add(p);
+        if (failingPaths.contains(path)) {
+            s.addError(PlainException(failingPaths.value(path)));
+        } else {
+            s.close();
+        }
+        return s;
+    }
     QCoro::Task<> step(QString name, ZnCameraHandle h) {
         calls << name + QStringLiteral("(%1)").arg(h.value);
         if (failing.contains(name)) throw PlainException(QStringLiteral("Failed to ") + name);

@@ -221,8 +221,8 @@ TEST_F(Firmware, LinkMarginRunGetsTypeRoutedProgressAndTheWholeCompletion) {
     auto fw = startSensorFlash(ZnCameraHandle{9}, &flash);
     ASSERT_TRUE(waitUntil([&] { return channel->answered == 2; }));
     progress("gmsl_margin_progress", -1, 20);
-    progress("gmsl_margin_progress", 9, 21);  // a handle with a firmware route takes precedence
-    progress("gmsl_margin_progress", 5, 60);  // no route for handle 5: falls back to the type
+    progress("gmsl_margin_progress", 9, 21);  // link-margin progress goes by type, even naming a flashed handle
+    progress("gmsl_margin_progress", 5, 60);
     progress("other_progress", -1, 70);
     const EncodableMap completion{{"type", "gmsl_margin_complete"}, {"handleId", 7}, {"result", 0},
                                   {"forward", EncodableList{1, 2}}, {"reverse", EncodableList{3}}};
@@ -230,8 +230,8 @@ TEST_F(Firmware, LinkMarginRunGetsTypeRoutedProgressAndTheWholeCompletion) {
     ASSERT_TRUE(waitUntil([&] { return run->done; }));
     ASSERT_FALSE(run->error) << run->errorText().toStdString();
     EXPECT_EQ(result, completion);
-    EXPECT_EQ(gmsl, (std::vector<int>{20, 60}));
-    EXPECT_EQ(flash, (std::vector<int>{21}));
+    EXPECT_EQ(gmsl, (std::vector<int>{20, 21, 60}));
+    EXPECT_TRUE(flash.empty());
     EXPECT_FALSE(platform->hasProgressRoute(QStringLiteral("gmsl_margin_progress")));
     EXPECT_FALSE(platform->hasPendingGmslRun(7));
     complete("sensor_upgrade_complete", 9, 0);
@@ -258,6 +258,40 @@ TEST_F(Firmware, LinkMarginFailures) {
     ASSERT_TRUE(waitUntil([&] { return run->done; }));
     EXPECT_EQ(run->errorText(), "PlatformException(GMSL_MARGIN_ERROR, Link lost, 7, null)");
     EXPECT_FALSE(platform->hasProgressRoute(QStringLiteral("gmsl_margin_progress")));
+}
+
+// Where one progress call lands while a flash runs on handle 7, another on the synthetic handle -2
+// and a link-margin run is in progress.
+TEST_F(Firmware, ProgressRoutingByHandleSignAndType) {
+    std::vector<int> real, synthetic, gmsl;
+    auto onReal = startSensorFlash(h7, &real);
+    auto onSynthetic = observe(sdk.upgradeFX3FW(ZnCameraHandle{-2}, 1, "/fw/boot.img",
+                                                [&](int p) { synthetic.push_back(p); }));
+    EncodableMap marginResult;
+    auto margin = observe(storeInto(sdk.runGmslMarginAlgo(ZnCameraHandle{4}, 1, [&](int p) { gmsl.push_back(p); }), &marginResult));
+    ASSERT_TRUE(waitUntil([&] { return channel->answered == 3; }));
+    const struct {
+        const char* type;
+        int handle;
+        int value;
+    } calls[] = {
+        {"sensor_upgrade_progress", 7, 10},   // positive handle: its flash
+        {"fx3_upgrade_progress", -2, 20},     // negative handle: its flash too
+        {"gmsl_margin_progress", -1, 30},     // link margin by type
+        {"gmsl_margin_progress", -2, 31},     // by type even when the handle has a flash
+        {"fx3_upgrade_progress", -1, 40},     // no flash on -1 and no such type: dropped
+        {"", 7, 50},                          // the type does not matter to a flash
+    };
+    for (const auto& c : calls) progress(c.type, c.handle, c.value);
+    complete("sensor_upgrade_complete", 7, 0);
+    complete("fx3_upgrade_complete", -2, 0);
+    channel->deliver("onOperationComplete", EncodableMap{{"type", "gmsl_margin_complete"}, {"handleId", 4}, {"result", 0}});
+    ASSERT_TRUE(waitUntil([&] { return onReal->done && onSynthetic->done && margin->done; }));
+    EXPECT_FALSE(onSynthetic->error) << onSynthetic->errorText().toStdString();
+    EXPECT_EQ(real, (std::vector<int>{10, 50}));
+    EXPECT_EQ(synthetic, (std::vector<int>{20}));
+    EXPECT_EQ(gmsl, (std::vector<int>{30, 31}));
+    EXPECT_FALSE(platform->hasProgressRoute(-2));
 }
 
 }  // namespace

@@ -126,6 +126,21 @@ TEST_F(Sdk, PropertiesKeepValuesWithinTheirRanges) {
         << "eHDR properties belong to the eHDR camera only";
 }
 
+TEST_F(Sdk, SensorImageForAnotherMcuAndSyntheticHandleWithoutBootLoader) {
+    start();
+    QTemporaryDir dir;
+    const std::string nxp = writeFile(dir, "nxp.bin", "ZVFW1 kind=sensor version=2.0.0 mcu=NXP product=HZC\nfw");
+    const int h = openedHandle("HZC");  // a TI board
+    EXPECT_EQ(value("upgradeSensorFW", Json::array({h, nxp})), 1);
+    auto refused = recorder_.waitForCompletion("sensor_upgrade_error", h);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->args.at("error"), "MCU mismatch");
+    EXPECT_EQ(value("getSensorFirmwareVersion", Json::array({h})), "1.0.9") << "nothing was written";
+    // No boot loader on the bus: a made-up handle reaches no device.
+    const std::string uvc = writeFile(dir, "uvc.img", "ZVFW1 kind=uvc version=3.0.0 mcu=none product=HZC\nfw");
+    EXPECT_EQ(value("upgradeFX3FW", Json::array({-1, 3, uvc})), code::deviceGone);
+}
+
 TEST_F(Sdk, LiveExposureAndGainMoveOnlyWhileAutomatic) {
     start();
     const int h = openedHandle("AR0830");

@@ -12,6 +12,7 @@
 #include "capture_scenes.h"
 #include "profile_scenes.h"
 #include "osp_profile_scenes.h"
+#include "recondition_scenes.h"
 
 namespace zv::tour {
 
@@ -219,6 +220,7 @@ const QList<Scene>& scenes() {
         list += profileScenes();
         list += ospProfileScenes();
         list += imuScenes();
+        list += reconditionScenes();
         return list;
     }();
     return withCameras;

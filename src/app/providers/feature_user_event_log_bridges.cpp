@@ -10,6 +10,7 @@
 #include "features/osp_profile/presentation/providers/osp_profile_user_event_log_bridge.h"
 #include "features/preview_overlay/presentation/providers/preview_overlay_user_event_log_bridge.h"
 #include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
+#include "features/recondition_tool/presentation/providers/recondition_user_event_log_bridge.h"
 
 namespace zv {
 
@@ -23,6 +24,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(osProfileUserEventLogBridgeProvider);
     registry.add(ospProfileUserEventLogBridgeProvider);
     registry.add(previewOverlayUserEventLogBridgeProvider);
+    registry.add(reconditionUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

@@ -596,8 +596,9 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
     auto hit = handles_.find(h);
     if (hit == handles_.end()) {
         // A boot loader has no SDK handle: the application flashes it with a made-up negative one.
-        const auto boot = h < 0 && method == "upgradeFX3FW" ? soleBootDevice() : std::nullopt;
-        if (boot) {
+        if (h < 0 && method == "upgradeFX3FW") {
+            const auto boot = soleBootDevice();
+            if (!boot) return ok(code::deviceGone);  // no boot loader attached, or not exactly one
             const int target = listInt(args, 1, "target");
             const std::string path = resolveFirmwarePath(listText(args, 2, "firmware path"));
             if (target < 0) return ok(code::invalidArgument);
@@ -914,6 +915,7 @@ struct FirmwareImageHeader {
     bool valid = false;
     std::string kind;
     std::string version;
+    std::string mcu;
 };
 
 // First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...".
@@ -931,6 +933,7 @@ FirmwareImageHeader readImageHeader(const std::string& path) {
         const std::string key = word.substr(0, eq);
         if (key == "kind") h.kind = word.substr(eq + 1);
         if (key == "version") h.version = word.substr(eq + 1);
+        if (key == "mcu") h.mcu = word.substr(eq + 1);
     }
     h.valid = !h.kind.empty() && !h.version.empty();
     return h;
@@ -942,6 +945,14 @@ bool bootImageFits(const std::string& stage, const std::string& imageKind, int t
     if (stage == "fx3") return imageKind == "fx3boot" && target == 1;
     if (stage == "fx3Programmer") return imageKind == "uvc" && target == 3;
     return imageKind == "uvc" && target == 1;
+}
+
+// A sensor image built for one MCU family (mcu=TI or mcu=NXP) does not run on a board with
+// another; checkMcuType codes: 0 TI, 1 NXP.
+bool sensorImageFitsMcu(const std::string& imageMcu, int boardMcu) {
+    if (imageMcu != "TI" && imageMcu != "NXP") return true;
+    const std::string board = boardMcu == 0 ? "TI" : boardMcu == 1 ? "NXP" : "";
+    return imageMcu == board;
 }
 
 bool imageFits(const std::string& flash, const std::string& imageKind) {
@@ -965,6 +976,8 @@ SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int cam,
         imageError = "Firmware image has no ZVFW1 header";
     } else if (!imageFits(kind, header.kind)) {
         imageError = "Firmware image of kind " + header.kind + " does not fit " + kind;
+    } else if (kind == "sensor_upgrade" && !sensorImageFitsMcu(header.mcu, scenario_.cameras[cam].mcuType)) {
+        imageError = "MCU mismatch";
     } else if (!bootStage.empty() && !bootImageFits(bootStage, header.kind, target)) {
         imageError = "Boot loader " + bootStage + " cannot take a " + header.kind + " image at target " +
                      std::to_string(target);

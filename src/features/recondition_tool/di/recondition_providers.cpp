@@ -6,6 +6,9 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/recondition_tool/data/datasources/native_usb_device_datasource.h"
+#include "features/recondition_tool/data/repositories/firmware_repository_impl.h"
+#include "features/recondition_tool/domain/usecases/recondition_phase_usecases.h"
+#include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 #include "features/recondition_tool/data/repositories/device_repository_impl.h"
 #include "features/recondition_tool/data/services/bundled_recondition_firmware_source.h"
 #include "features/recondition_tool/data/services/online_recondition_firmware_source.h"
@@ -110,5 +113,75 @@ const Provider<ReconditionDeviceSessionService> reconditionDeviceSessionServiceP
                                                                  [plugwatch] { return countBootDevices(plugwatch); });
     },
     "reconditionDeviceSessionServiceProvider"};
+
+const Provider<ReconditionFirmwareTestModeNotifier> reconditionFirmwareTestModeProvider{
+    [](ProviderContainer&) { return std::make_shared<ReconditionFirmwareTestModeNotifier>(); },
+    "reconditionFirmwareTestModeProvider"};
+
+const Provider<ReconditionMainCameraRelease> reconditionMainCameraReleaseProvider{
+    [](ProviderContainer&) { return std::make_shared<ReconditionMainCameraRelease>(); },
+    "reconditionMainCameraReleaseProvider"};
+
+namespace recondition {
+const Provider<FirmwareRepository> firmwareRepositoryProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
+        std::weak_ptr<ReconditionFirmwareTestModeNotifier> testMode = c.readShared(reconditionFirmwareTestModeProvider);
+        return std::make_shared<FirmwareRepositoryImpl>(
+            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(reconditionFirmwareResolverProvider),
+            c.readShared(reconditionDeviceSessionServiceProvider), [testMode] {
+                const auto flag = testMode.lock();
+                return flag && flag->state();
+            });
+    },
+    "firmwareRepositoryProvider"};
+}  // namespace recondition
+
+const Provider<StartUsbFirmwareUpdateUseCase> startFirmwareUpdateUseCaseProvider{
+    [](ProviderContainer& c) {
+        std::weak_ptr<ReconditionMainCameraRelease> slot = c.readShared(reconditionMainCameraReleaseProvider);
+        return std::make_shared<StartUsbFirmwareUpdateUseCase>(
+            c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
+            [slot]() -> QCoro::Task<> {
+                const auto s = slot.lock();
+                if (s && s->release) return s->release();
+                return []() -> QCoro::Task<> { co_return; }();
+            });
+    },
+    "startFirmwareUpdateUseCaseProvider"};
+
+const Provider<StartSensorFirmwareUpdateUseCase> startSensorFirmwareUpdateUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<StartSensorFirmwareUpdateUseCase>(c.readShared(recondition::firmwareRepositoryProvider),
+                                                                  c.read(eventBusProvider));
+    },
+    "startSensorFirmwareUpdateUseCaseProvider"};
+
+const Provider<ReconnectDeviceUseCase> reconnectDeviceUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<ReconnectDeviceUseCase>(c.readShared(deviceRepositoryProvider),
+                                                        c.readShared(recondition::firmwareRepositoryProvider),
+                                                        c.read(eventBusProvider));
+    },
+    "reconnectDeviceUseCaseProvider"};
+
+std::shared_ptr<ReconditionNotifier> ReconditionNotifierHost::acquire() {
+    if (auto alive = current_.lock()) return alive;
+    ProviderContainer* c = &container_;
+    ReconditionNotifierDependencies deps;
+    deps.bus = &container_.read(eventBusProvider);
+    // The use cases are read at the moment of use.
+    deps.scan = [c] { return c->read(scanForDeviceUseCaseProvider)(); };
+    deps.startUsbUpdate = [c](DeviceType t, CameraSeries s) { return c->read(startFirmwareUpdateUseCaseProvider)(t, s); };
+    deps.reconnect = [c] { return c->read(reconnectDeviceUseCaseProvider)(); };
+    deps.startSensorUpdate = [c](DeviceType t, CameraSeries s) {
+        return c->read(startSensorFirmwareUpdateUseCaseProvider)(t, s);
+    };
+    auto notifier = std::make_shared<ReconditionNotifier>(std::move(deps));
+    current_ = notifier;
+    return notifier;
+}
+
+const Provider<ReconditionNotifierHost> reconditionNotifierProvider{
+    [](ProviderContainer& c) { return std::make_shared<ReconditionNotifierHost>(c); }, "reconditionNotifierProvider"};
 
 }  // namespace zv

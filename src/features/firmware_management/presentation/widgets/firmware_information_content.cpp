@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,6 +12,7 @@
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "presentation/navigation/root_navigator.h"
 #include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/presentation/providers/recondition_tool_page_slot.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/labeled_tool_button.h"
@@ -170,6 +172,19 @@ void FirmwareInformationContent::openReconditionTool() {
     page->setObjectName(QStringLiteral("reconditionToolPage"));
     page->setFixedSize(900, 700);
     auto* pageLayout = new QVBoxLayout(page);
+    RouteOptions options;
+    const auto& factory = container_.read(reconditionToolPageFactoryProvider);
+    if (factory.create) {
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        QPointer<QWidget> screen = factory.create(page);
+        pageLayout->addWidget(screen);
+        // Escape closes it like its close button, but never while a recondition runs.
+        options.dismissOnEscape = true;
+        options.mayClose = [screen] { return !screen || !screen->property("reconditionBusy").toBool(); };
+        outer->addWidget(page);
+        (void)navigator->push(frame, options);
+        return;
+    }
     auto* title = new QLabel(QStringLiteral("Recondition Tool"), page);
     title->setStyleSheet(QStringLiteral("color: #222; font-size: 20px; font-weight: 600;"));
     auto* note = new QLabel(QStringLiteral("The recondition tool is not part of this build yet."), page);
@@ -183,7 +198,7 @@ void FirmwareInformationContent::openReconditionTool() {
     pageLayout->addWidget(close, 0, Qt::AlignRight);
     outer->addWidget(page);
     // A press outside does not close it; nobody waits for its result.
-    (void)navigator->push(frame, RouteOptions{});
+    (void)navigator->push(frame, options);
     connect(close, &QPushButton::clicked, frame, [frame] {
         if (auto* route = NavigatorRoute::of(frame); route && route->isOpen()) route->navigator()->pop(route);
     });

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+#include "features/recondition_tool/domain/entities/device_type.h"
+
+namespace zv {
+
+class DeviceRepository;
+class EventBus;
+namespace recondition {
+class FirmwareRepository;
+}
+using ReconditionFirmwareRepository = recondition::FirmwareRepository;
+
+// Shown when a phase would otherwise have to guess which camera to write.
+extern const char* const kReconditionOneDeviceAtATime;
+
+// Writes the bridge firmware of the chosen series. Reports only through events; never throws.
+class StartUsbFirmwareUpdateUseCase {
+public:
+    // Releases the camera the main preview holds, so it is never flashed under the preview.
+    using ReleaseMainCamera = std::function<QCoro::Task<>()>;
+    StartUsbFirmwareUpdateUseCase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus,
+                                  ReleaseMainCamera releaseMainCamera = {});
+    QCoro::Task<> operator()(DeviceType type, CameraSeries series) const;
+
+private:
+    std::shared_ptr<ReconditionFirmwareRepository> repository_;
+    EventBus* bus_;
+    ReleaseMainCamera releaseMainCamera_;
+};
+
+// Optionally pre-flashes the sensor board, then writes the final sensor image.
+class StartSensorFirmwareUpdateUseCase {
+public:
+    static constexpr int kAfterPreFlashMs = 2000;
+    StartSensorFirmwareUpdateUseCase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus,
+                                     int afterPreFlashMs = kAfterPreFlashMs);
+    QCoro::Task<> operator()(DeviceType type, CameraSeries series) const;
+
+private:
+    std::shared_ptr<ReconditionFirmwareRepository> repository_;
+    EventBus* bus_;
+    int afterPreFlashMs_;
+};
+
+struct ReconnectTiming {
+    int firstWaitMs = 2000;
+    int betweenAttemptsMs = 1000;
+    int attempts = 30;
+};
+
+// Scans until one of the maker's cameras is back after its bridge was rewritten.
+class ReconnectDeviceUseCase {
+public:
+    using Timing = ReconnectTiming;
+    ReconnectDeviceUseCase(std::shared_ptr<DeviceRepository> devices, std::shared_ptr<ReconditionFirmwareRepository> firmware,
+                           EventBus& bus, Timing timing = Timing());
+    QCoro::Task<> operator()() const;
+
+private:
+    std::shared_ptr<DeviceRepository> devices_;
+    std::shared_ptr<ReconditionFirmwareRepository> firmware_;
+    EventBus* bus_;
+    Timing timing_;
+};
+
+}  // namespace zv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QWidget>
+#include <memory>
+
+namespace zv {
+
+class CameraSeriesSelector;
+class CircularButton;
+class DeviceStatusDisplay;
+class ProviderContainer;
+class ReconditionNotifier;
+
+// The factory recondition screen: status line, series choice and one round button that drives
+// the whole recondition. It holds no logic of its own; it follows the recondition state.
+class ReconditionAutoScanPage : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kVersionText = QStringLiteral("v 26.08.1");
+    static inline const QString kBusyTooltip = QStringLiteral("Recondition is in progress and cannot be closed");
+
+    explicit ReconditionAutoScanPage(ProviderContainer& container, QWidget* parent = nullptr);
+    ~ReconditionAutoScanPage() override;
+
+    // While busy the page cannot be closed, by its button or by Escape.
+    bool isBusy() const;
+    ReconditionNotifier& notifier() const { return *notifier_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void closeRoute();
+    void placeCorners();
+
+    std::shared_ptr<ReconditionNotifier> notifier_;
+    QWidget* logo_;
+    QWidget* closeButton_;
+    QWidget* version_;
+    QWidget* scroll_;
+    DeviceStatusDisplay* status_;
+    CameraSeriesSelector* selector_;
+    QWidget* selectorGap_;
+    CircularButton* button_;
+};
+
+}  // namespace zv
