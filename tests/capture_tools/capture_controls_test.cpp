@@ -98,8 +98,11 @@ TEST_F(CaptureControlsTest, TheCaptureButtonFollowsTheTargetAndTheSnapshotState)
 }
 
 TEST_F(CaptureControlsTest, TheRecordButtonFollowsTheRecordingStateAndTheTarget) {
+    // A lost target stops the recording through the real use cases; the sink records nothing.
     auto scripted = std::make_shared<ScriptedVideoRecording>(VideoRecordingNotifier::Dependencies{
-        nullptr, nullptr, rig.media, rig.target, nullptr, rig.events, nullptr});
+        std::make_shared<const StartVideoRecordingUseCase>(rig.sink),
+        std::make_shared<const StopVideoRecordingUseCase>(rig.sink), rig.media, rig.target, nullptr, rig.events,
+        nullptr});
     container.overrideWith<VideoRecordingNotifier>(videoRecordingProvider, scripted);
     auto* record = place(new RecordingButton(container));
     VideoRecordingState idle{VideoRecordingEntity::idle(), rig.folder.path(), std::nullopt};

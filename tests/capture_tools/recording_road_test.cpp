@@ -121,7 +121,7 @@ protected:
 };
 
 TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder) {
-    start("dma");
+    start("regular");
     stream();
     const int fps = container.read(currentCaptureTargetProvider).state()->fps;
     ASSERT_GT(fps, 0);
@@ -151,6 +151,7 @@ TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder
     }
     EXPECT_FALSE(container.read(mainPreviewRecordingFrameSinkProvider)
                      .isRecording(container.read(currentCaptureTargetProvider).state()->streamKey));
+    ASSERT_TRUE(isSucceeded(await(preview().stopStreaming())));
 }
 
 TEST_F(RecordingRoadTest, StoppingThePreviewMidRecordingLeavesAFinishedFileAndNoReport) {

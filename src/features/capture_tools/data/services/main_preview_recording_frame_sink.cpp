@@ -31,6 +31,12 @@ MainPreviewRecordingFrameSink::MainPreviewRecordingFrameSink(std::shared_ptr<Loc
 
 MainPreviewRecordingFrameSink::~MainPreviewRecordingFrameSink() = default;
 
+std::shared_ptr<LocalCameraStreamOrchestrator> MainPreviewRecordingFrameSink::orchestrator() const {
+    auto orchestrator = orchestrator_.lock();
+    if (!orchestrator) throw StateError(QStringLiteral("The local camera stream engine is gone"));
+    return orchestrator;
+}
+
 std::chrono::microseconds MainPreviewRecordingFrameSink::elapsedSince(qint64 startedMs) const {
     return std::chrono::milliseconds(clock_.elapsedMs() - startedMs);
 }
@@ -45,7 +51,8 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
     }
     const std::weak_ptr<bool> alive = alive_;
     // The plug-in takes CPU-readable frames only; the stream restarts in that mode if it must.
-    auto switching = orchestrator_->setPreferDmaBuffer(key, false);
+    auto engine = orchestrator();
+    auto switching = engine->setPreferDmaBuffer(key, false);
     const bool previousPreferDma = co_await std::move(switching);
     if (alive.expired()) throw StateError(QStringLiteral("The recording sink is gone"));
     const qint64 startedMs = clock_.elapsedMs();
@@ -89,9 +96,10 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
 
 QCoro::Task<> MainPreviewRecordingFrameSink::restoreAfterFailedStart(LocalCameraStreamKey key,
                                                                       bool previousPreferDma) {
-    if (!orchestrator_->isStreaming(key)) co_return;
+    auto engine = orchestrator_.lock();
+    if (!engine || !engine->isStreaming(key)) co_return;
     try {
-        auto restoring = orchestrator_->setPreferDmaBuffer(key, previousPreferDma);
+        auto restoring = engine->setPreferDmaBuffer(key, previousPreferDma);
         co_await std::move(restoring);
     } catch (...) {
         devLogError(QStringLiteral("Failed to restore preview frame mode after recording start failure"),
@@ -136,9 +144,10 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
         throw StateError(QStringLiteral("The recording sink is gone"));
     }
 
-    if (restoreFrameMode && orchestrator_->isStreaming(key)) {
+    auto engine = orchestrator_.lock();
+    if (restoreFrameMode && engine && engine->isStreaming(key)) {
         try {
-            auto restoring = orchestrator_->setPreferDmaBuffer(key, recording.previousPreferDma);
+            auto restoring = engine->setPreferDmaBuffer(key, recording.previousPreferDma);
             co_await std::move(restoring);
         } catch (...) {
             const QString error = errorText(std::current_exception());

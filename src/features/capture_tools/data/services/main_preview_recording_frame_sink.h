@@ -58,8 +58,11 @@ private:
     QCoro::Task<> finishAfterStreamEnded(LocalCameraStreamKey key);
     QCoro::Task<> restoreAfterFailedStart(LocalCameraStreamKey key, bool previousPreferDma);
     std::chrono::microseconds elapsedSince(qint64 startedMs) const;
+    // The orchestrator; StateError once it is gone.
+    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator() const;
 
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
+    // Not owned: the orchestrator holds this sink in its streams' sink lists.
+    std::weak_ptr<LocalCameraStreamOrchestrator> orchestrator_;
     std::shared_ptr<Clipwright> clipwright_;
     std::shared_ptr<const CaptureFrameEncoder> encoder_;
     const Clock& clock_;
