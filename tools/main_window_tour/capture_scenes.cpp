@@ -15,9 +15,9 @@ QList<Scene> captureScenes() {
                         "with its snack bar, a recording with its clock, then the saved recording's snack bar"),
          QStringLiteral("tab:Tools;select:/dev/video0;until:camera-preview-play-stop=Play;"
                         "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;"
-                        "until:fpsDisplayText=FPS: ;click:capture-button;"
+                        "until:fpsDisplayText=FPS: ;wait:2500;click:capture-button;"
                         "until:snackbar-text=Snapshot saved successfully!;shot:capture-snapshot-saved;"
-                        "wait:2500;click:recording-button;until:recording-timer=REC 00:00:02;shot:capture-recording;"
+                        "wait:2500;click:recording-button;until:recording-timer=REC 00:00:0;wait:2000;shot:capture-recording;"
                         "click:recording-button;until:snackbar-text=Video recording saved successfully!;"
                         "shot:capture-recording-saved")},
     };
