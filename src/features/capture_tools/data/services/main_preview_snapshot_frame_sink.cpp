@@ -172,7 +172,9 @@ QCoro::Task<SnapshotResult> MainPreviewSnapshotFrameSink::captureNextFrame(Snaps
     auto pending = std::make_shared<PendingSnapshot>(std::move(request));
     pending_[key] = pending;
     try {
-        frameAccess_->requestRegularFrame(key);
+        const auto frameAccess = frameAccess_.lock();
+        if (!frameAccess) throw StateError(QStringLiteral("The local camera stream engine is gone"));
+        frameAccess->requestRegularFrame(key);
     } catch (...) {
         const auto it = pending_.find(key);
         if (it != pending_.end() && it->second == pending) {

@@ -40,7 +40,8 @@ private:
                                            int width, int height, int pixelFormat, int newFileWaitMs);
     std::shared_ptr<PendingSnapshot> takePending(const LocalCameraStreamKey& key);
 
-    std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess_;
+    // Not owned: the stream engine holds this sink in its streams' sink lists.
+    std::weak_ptr<LocalCameraStreamFrameAccessController> frameAccess_;
     std::shared_ptr<const CaptureFrameEncoder> encoder_;
     int newFileWaitMs_;
     std::unordered_set<LocalCameraStreamKey> running_;
