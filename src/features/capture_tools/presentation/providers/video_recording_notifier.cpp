@@ -81,7 +81,7 @@ QCoro::Task<> VideoRecordingNotifier::startRecording() {
         }
         const QString path = use.mediaDirectory->generateMediaFilePath(before.currentDirectory, MediaType::video);
         if (!stillSameTarget()) {
-            starting_ = false;
+            if (self) self->starting_ = false;
             co_return;
         }
         stopwatch_ = clock_.elapsedMs();
