@@ -20,11 +20,11 @@ CaptureToolException clipwrightFailure(const QString& prefix, ClipwrightError er
 
 }  // namespace
 
-MainPreviewRecordingFrameSink::MainPreviewRecordingFrameSink(std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
+MainPreviewRecordingFrameSink::MainPreviewRecordingFrameSink(const std::shared_ptr<LocalCameraStreamOrchestrator>& orchestrator,
                                                              std::shared_ptr<Clipwright> clipwright,
                                                              std::shared_ptr<const CaptureFrameEncoder> encoder,
                                                              const Clock& clock)
-    : orchestrator_(std::move(orchestrator)),
+    : orchestrator_(orchestrator),
       clipwright_(clipwright ? std::move(clipwright) : std::make_shared<Clipwright>()),
       encoder_(std::move(encoder)),
       clock_(clock) {}

@@ -23,7 +23,7 @@ public:
     // Hears the failure text when a recording that its stream's end finished could not be completed.
     using FinishFailureReporter = std::function<void(const QString& message)>;
 
-    MainPreviewRecordingFrameSink(std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
+    MainPreviewRecordingFrameSink(const std::shared_ptr<LocalCameraStreamOrchestrator>& orchestrator,
                                   std::shared_ptr<Clipwright> clipwright,
                                   std::shared_ptr<const CaptureFrameEncoder> encoder,
                                   const Clock& clock = SystemClock::instance());

@@ -145,9 +145,9 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
 }  // namespace
 
 MainPreviewSnapshotFrameSink::MainPreviewSnapshotFrameSink(
-    std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess,
+    const std::shared_ptr<LocalCameraStreamFrameAccessController>& frameAccess,
     std::shared_ptr<const CaptureFrameEncoder> encoder, int newFileWaitMs)
-    : frameAccess_(std::move(frameAccess)), encoder_(std::move(encoder)), newFileWaitMs_(newFileWaitMs) {}
+    : frameAccess_(frameAccess), encoder_(std::move(encoder)), newFileWaitMs_(newFileWaitMs) {}
 
 MainPreviewSnapshotFrameSink::~MainPreviewSnapshotFrameSink() = default;
 

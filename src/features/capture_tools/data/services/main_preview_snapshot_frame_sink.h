@@ -18,7 +18,7 @@ class LocalCameraStreamFrameAccessController;
 class MainPreviewSnapshotFrameSink : public LocalCameraFrameSink, public MainPreviewSnapshotService {
 public:
     // newFileWaitMs: how long the image plug-in gets to show its new file.
-    MainPreviewSnapshotFrameSink(std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess,
+    MainPreviewSnapshotFrameSink(const std::shared_ptr<LocalCameraStreamFrameAccessController>& frameAccess,
                                  std::shared_ptr<const CaptureFrameEncoder> encoder, int newFileWaitMs = 100);
     ~MainPreviewSnapshotFrameSink() override;
 
