@@ -50,20 +50,36 @@ private:
     QString folder_;
 };
 
+// The recording plug-in without its library: answers what it is told and notes every call.
 class FakeClipwrightPlatform : public ClipwrightPlatform {
 public:
     int codecAnswer = 0;
     std::vector<int> codecs;
+    ClipwrightError startAnswer = ClipwrightError::success;
+    ClipwrightStopResult stopAnswer{ClipwrightError::success, std::nullopt};
+    // Answers to the frames in turn; 0 once they run out.
+    std::vector<int> frameAnswers;
+    int starts = 0;
+    std::vector<std::optional<std::chrono::microseconds>> stops;
+    std::vector<QByteArray> frames;
 
-    QCoro::Task<ClipwrightError> startRecording(QString, int, int, int) override { co_return ClipwrightError::success; }
-    QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(std::optional<std::chrono::microseconds>) override {
-        co_return ClipwrightStopResult{ClipwrightError::success, std::nullopt};
+    QCoro::Task<ClipwrightError> startRecording(QString, int, int, int) override {
+        ++starts;
+        co_return startAnswer;
+    }
+    QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(std::optional<std::chrono::microseconds> expected) override {
+        stops.push_back(expected);
+        co_return stopAnswer;
     }
     int setVideoEncodingPreference(int codec) override {
         codecs.push_back(codec);
         return codecAnswer;
     }
-    int addFrameToRecording(const std::uint8_t*, int, int, int, int) override { return 0; }
+    int addFrameToRecording(const std::uint8_t* frame, int size, int, int, int) override {
+        frames.emplace_back(reinterpret_cast<const char*>(frame), size);
+        const std::size_t i = frames.size() - 1;
+        return i < frameAnswers.size() ? frameAnswers[i] : 0;
+    }
 };
 
 }  // namespace zv::test

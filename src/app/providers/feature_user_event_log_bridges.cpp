@@ -3,6 +3,7 @@
 #include "core/di/provider_container.h"
 #include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
 #include "features/camera_preview/presentation/providers/cross_feature_camera_user_event_log_bridge.h"
+#include "features/capture_tools/presentation/providers/capture_tools_user_event_log_bridge.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
@@ -25,6 +26,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(ospProfileUserEventLogBridgeProvider);
     registry.add(previewOverlayUserEventLogBridgeProvider);
     registry.add(reconditionUserEventLogBridgeProvider);
+    registry.add(captureToolsUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

@@ -1,19 +1,23 @@
 #include "features/capture_tools/di/capture_tools_providers.h"
 
 #include "clipwright/clipwright.h"
+#include "core/di/core_providers.h"
 #include "core/preferences/preference_providers.h"
 #include "features/capture_tools/data/repositories/preference_store_capture_preferences_repository.h"
 #include "features/capture_tools/data/services/capture_frame_encoder.h"
 #include "features/capture_tools/data/services/default_media_directory_resolver.h"
+#include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 #include "features/capture_tools/data/services/main_preview_snapshot_frame_sink.h"
 #include "features/capture_tools/data/services/media_directory_port_impls.h"
 #include "features/capture_tools/domain/usecases/capture_image_usecase.h"
 #include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
 #include "features/capture_tools/domain/usecases/set_capture_preference_usecases.h"
+#include "features/capture_tools/domain/usecases/video_recording_usecases.h"
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/capture_tools/presentation/providers/media_directory_actions.h"
+#include "features/capture_tools/presentation/providers/video_recording_notifier.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "stillgrab/stillgrab.h"
 
@@ -99,8 +103,7 @@ std::shared_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c)
     actions->applyDirectory = [container](const QString& path) {
         container->read(imageCaptureProvider).setDirectory(path);
     };
-    // Recordings have no notifier of their own yet; their folder follows the snapshots' then.
-    actions->syncRecordingDirectory = [] {};
+    actions->syncRecordingDirectory = [container] { container->read(videoRecordingProvider).syncDirectoryWithCapture(); };
     return actions;
 }
 
@@ -109,7 +112,8 @@ std::shared_ptr<CaptureToolEventNotifier> createEvents(ProviderContainer&) {
 }
 
 std::shared_ptr<const CaptureFrameEncoder> createEncoder(ProviderContainer& c) {
-    return std::make_shared<const CaptureFrameEncoder>(c.readShared(stillgrabProvider));
+    return std::make_shared<const CaptureFrameEncoder>(c.readShared(stillgrabProvider),
+                                                       c.readShared(clipwrightPluginProvider));
 }
 
 std::shared_ptr<MainPreviewSnapshotFrameSink> createSnapshotSink(ProviderContainer& c) {
@@ -133,6 +137,46 @@ std::shared_ptr<ImageCaptureNotifier> createImageCapture(ProviderContainer& c) {
     use.preferences = c.readShared(capturePreferencesProvider);
     use.events = c.readShared(captureToolEventProvider);
     return std::make_shared<ImageCaptureNotifier>(std::move(use));
+}
+
+std::shared_ptr<Clipwright> createClipwright(ProviderContainer& c) {
+    return std::make_shared<Clipwright>(c.readShared(clipwrightPlatformProvider));
+}
+
+std::shared_ptr<MainPreviewRecordingFrameSink> createRecordingSink(ProviderContainer& c) {
+    auto sink = std::make_shared<MainPreviewRecordingFrameSink>(c.readShared(localCameraStreamOrchestratorProvider),
+                                                                c.readShared(clipwrightPluginProvider),
+                                                                c.readShared(captureFrameEncoderProvider));
+    // A recording the stream's end could not finish still reaches the user.
+    std::weak_ptr<CaptureToolEventNotifier> events = c.readShared(captureToolEventProvider);
+    sink->setFinishFailureReporter([events](const QString& message) {
+        if (auto notifier = events.lock()) notifier->recordingFailed(message);
+    });
+    return sink;
+}
+
+std::shared_ptr<MainPreviewRecordingService> createRecordingService(ProviderContainer& c) {
+    return c.readShared(mainPreviewRecordingFrameSinkProvider);
+}
+
+std::shared_ptr<const StartVideoRecordingUseCase> createStartRecording(ProviderContainer& c) {
+    return std::make_shared<const StartVideoRecordingUseCase>(c.readShared(mainPreviewRecordingServiceProvider));
+}
+
+std::shared_ptr<const StopVideoRecordingUseCase> createStopRecording(ProviderContainer& c) {
+    return std::make_shared<const StopVideoRecordingUseCase>(c.readShared(mainPreviewRecordingServiceProvider));
+}
+
+std::shared_ptr<VideoRecordingNotifier> createVideoRecording(ProviderContainer& c) {
+    VideoRecordingNotifier::Dependencies use;
+    use.startRecording = c.readShared(startVideoRecordingUseCaseProvider);
+    use.stopRecording = c.readShared(stopVideoRecordingUseCaseProvider);
+    use.mediaDirectory = c.readShared(manageMediaDirectoryUseCaseProvider);
+    use.currentTarget = c.readShared(currentCaptureTargetProvider);
+    use.preferences = c.readShared(capturePreferencesProvider);
+    use.events = c.readShared(captureToolEventProvider);
+    use.eventBus = c.readShared(eventBusProvider);
+    return std::make_shared<VideoRecordingNotifier>(std::move(use));
 }
 
 }  // namespace zv::capture_tools_di

@@ -10,12 +10,15 @@
 namespace zv {
 
 class CaptureFrameEncoder;
+class Clipwright;
 class CaptureImageUseCase;
 class CapturePreferencesBootstrap;
 class CapturePreferencesNotifier;
 class CapturePreferencesRepository;
 class CaptureToolEventNotifier;
 class ImageCaptureNotifier;
+class MainPreviewRecordingFrameSink;
+class MainPreviewRecordingService;
 class MainPreviewSnapshotFrameSink;
 class MainPreviewSnapshotService;
 class ManageMediaDirectoryUseCase;
@@ -23,6 +26,9 @@ class MediaDirectoryLauncher;
 class MediaDirectoryPicker;
 class SetImageFormatPreferenceUseCase;
 class SetVideoEncodingPreferenceUseCase;
+class StartVideoRecordingUseCase;
+class StopVideoRecordingUseCase;
+class VideoRecordingNotifier;
 struct MediaDirectoryActions;
 
 using CurrentCaptureTargetNotifier = PreviewAdapterNotifier<std::optional<CaptureTarget>>;
@@ -46,6 +52,12 @@ std::shared_ptr<MainPreviewSnapshotFrameSink> createSnapshotSink(ProviderContain
 std::shared_ptr<MainPreviewSnapshotService> createSnapshotService(ProviderContainer& c);
 std::shared_ptr<const CaptureImageUseCase> createCaptureImage(ProviderContainer& c);
 std::shared_ptr<ImageCaptureNotifier> createImageCapture(ProviderContainer& c);
+std::shared_ptr<Clipwright> createClipwright(ProviderContainer& c);
+std::shared_ptr<MainPreviewRecordingFrameSink> createRecordingSink(ProviderContainer& c);
+std::shared_ptr<MainPreviewRecordingService> createRecordingService(ProviderContainer& c);
+std::shared_ptr<const StartVideoRecordingUseCase> createStartRecording(ProviderContainer& c);
+std::shared_ptr<const StopVideoRecordingUseCase> createStopRecording(ProviderContainer& c);
+std::shared_ptr<VideoRecordingNotifier> createVideoRecording(ProviderContainer& c);
 }  // namespace capture_tools_di
 
 // Capture preferences: stored choices, their native application and the start-up bootstrap.
@@ -87,5 +99,19 @@ inline const Provider<const CaptureImageUseCase> captureImageUseCaseProvider{cap
                                                                              "captureImageUseCaseProvider"};
 inline const Provider<ImageCaptureNotifier> imageCaptureProvider{capture_tools_di::createImageCapture,
                                                                  "imageCaptureProvider"};
+
+// Recordings. The preview's sink list and the use cases share one sink.
+inline const Provider<Clipwright> clipwrightPluginProvider{capture_tools_di::createClipwright,
+                                                           "clipwrightPluginProvider"};
+inline const Provider<MainPreviewRecordingFrameSink> mainPreviewRecordingFrameSinkProvider{
+    capture_tools_di::createRecordingSink, "mainPreviewRecordingFrameSinkProvider"};
+inline const Provider<MainPreviewRecordingService> mainPreviewRecordingServiceProvider{
+    capture_tools_di::createRecordingService, "mainPreviewRecordingServiceProvider"};
+inline const Provider<const StartVideoRecordingUseCase> startVideoRecordingUseCaseProvider{
+    capture_tools_di::createStartRecording, "startVideoRecordingUseCaseProvider"};
+inline const Provider<const StopVideoRecordingUseCase> stopVideoRecordingUseCaseProvider{
+    capture_tools_di::createStopRecording, "stopVideoRecordingUseCaseProvider"};
+inline const Provider<VideoRecordingNotifier> videoRecordingProvider{capture_tools_di::createVideoRecording,
+                                                                     "videoRecordingProvider"};
 
 }  // namespace zv

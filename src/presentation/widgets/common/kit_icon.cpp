@@ -195,7 +195,57 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
                        QPointF(c.x() + std::cos(a) * s * 0.38, c.y() + std::sin(a) * s * 0.38));
         }
         p.drawEllipse(c, s * 0.26, s * 0.26);
-    } else if (glyph == QLatin1String("camera_alt") || glyph == QLatin1String("camera")) {
+    } else if (glyph == QLatin1String("hourglass_empty")) {
+        const qreal w = s * 0.26;
+        const QRectF glass(c.x() - w, inner.top() + s * 0.04, 2 * w, inner.height() - s * 0.08);
+        p.drawLine(QPointF(glass.left() - s * 0.04, glass.top()), QPointF(glass.right() + s * 0.04, glass.top()));
+        p.drawLine(QPointF(glass.left() - s * 0.04, glass.bottom()),
+                   QPointF(glass.right() + s * 0.04, glass.bottom()));
+        QPainterPath sand;
+        sand.moveTo(glass.topLeft());
+        sand.lineTo(c.x() - s * 0.04, c.y());
+        sand.lineTo(glass.bottomLeft());
+        sand.moveTo(glass.topRight());
+        sand.lineTo(c.x() + s * 0.04, c.y());
+        sand.lineTo(glass.bottomRight());
+        p.drawPath(sand);
+    } else if (glyph == QLatin1String("folder_open")) {
+        QPainterPath folder;
+        folder.moveTo(inner.left(), inner.bottom() - s * 0.1);
+        folder.lineTo(inner.left(), inner.top() + s * 0.12);
+        folder.lineTo(inner.left() + s * 0.28, inner.top() + s * 0.12);
+        folder.lineTo(inner.left() + s * 0.36, inner.top() + s * 0.22);
+        folder.lineTo(inner.right() - s * 0.08, inner.top() + s * 0.22);
+        folder.lineTo(inner.right() - s * 0.08, inner.top() + s * 0.34);
+        p.drawPath(folder);
+        QPainterPath flap;
+        flap.moveTo(inner.left(), inner.bottom() - s * 0.1);
+        flap.lineTo(inner.left() + s * 0.14, inner.top() + s * 0.34);
+        flap.lineTo(inner.right(), inner.top() + s * 0.34);
+        flap.lineTo(inner.right() - s * 0.14, inner.bottom() - s * 0.1);
+        flap.closeSubpath();
+        p.drawPath(flap);
+    } else if (glyph == QLatin1String("image")) {
+        p.drawRoundedRect(inner, s * 0.06, s * 0.06);
+        QPainterPath hills;
+        hills.moveTo(inner.left() + s * 0.08, inner.bottom() - s * 0.1);
+        hills.lineTo(inner.left() + s * 0.3, c.y());
+        hills.lineTo(inner.left() + s * 0.44, c.y() + s * 0.12);
+        hills.lineTo(inner.left() + s * 0.56, c.y() - s * 0.04);
+        hills.lineTo(inner.right() - s * 0.08, inner.bottom() - s * 0.1);
+        hills.closeSubpath();
+        p.drawPath(hills);
+        p.drawEllipse(QPointF(inner.right() - s * 0.2, inner.top() + s * 0.2), s * 0.06, s * 0.06);
+    } else if (glyph == QLatin1String("camera")) {
+        // A lens in a ring.
+        p.drawEllipse(c, s * 0.4, s * 0.4);
+        p.drawEllipse(c, s * 0.18, s * 0.18);
+        for (int i = 0; i < 6; ++i) {
+            const qreal a = i * M_PI / 3;
+            p.drawLine(QPointF(c.x() + std::cos(a) * s * 0.18, c.y() + std::sin(a) * s * 0.18),
+                       QPointF(c.x() + std::cos(a + 0.9) * s * 0.4, c.y() + std::sin(a + 0.9) * s * 0.4));
+        }
+    } else if (glyph == QLatin1String("camera_alt")) {
         const QRectF body = inner.adjusted(0, s * 0.15, 0, -s * 0.05);
         p.drawRoundedRect(body, s * 0.06, s * 0.06);
         p.drawEllipse(body.center(), s * 0.16, s * 0.16);

@@ -29,9 +29,10 @@ QCoro::Task<> previewProvidersNothingToWait() { co_return; }
 
 std::shared_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamSinkFactory(
     ProviderContainer& c) {
-    // A sink that is not there (no recording sink yet) is left out of the list.
+    // A sink that is not there (a slot the application left empty) is left out of the list.
     return std::make_shared<MainPreviewLocalStreamSinkFactory>(
-        c.readShared(mainPreviewSnapshotSinkSlotProvider), nullptr, c.readShared(videoFrameOutputProvider),
+        c.readShared(mainPreviewSnapshotSinkSlotProvider), c.readShared(mainPreviewRecordingSinkSlotProvider),
+        c.readShared(videoFrameOutputProvider),
         c.readShared(mainPreviewFocusFrameSinkProvider));
 }
 

@@ -14,4 +14,9 @@ inline const Provider<LocalCameraFrameSink> mainPreviewSnapshotSinkSlotProvider{
     [](ProviderContainer&) { return std::shared_ptr<LocalCameraFrameSink>(); },
     "mainPreviewSnapshotSinkSlotProvider"};
 
+// The recording sink, likewise filled by the application.
+inline const Provider<LocalCameraFrameSink> mainPreviewRecordingSinkSlotProvider{
+    [](ProviderContainer&) { return std::shared_ptr<LocalCameraFrameSink>(); },
+    "mainPreviewRecordingSinkSlotProvider"};
+
 }  // namespace zv

@@ -13,6 +13,7 @@
 #include "embedder/plugin_host_provider.h"
 #include "embedder/texture_view.h"
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/providers/main_preview_tools_controls_slot_provider.h"
 #include "features/camera_preview/presentation/providers/camera_preview_command_controller.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
@@ -104,6 +105,9 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     fps_ = new FpsDisplay(container);
     row->addWidget(fps_);
     row->addWidget(new SettingsPreviewControls(container));
+    if (const auto& toolsControls = container.read(mainPreviewToolsControlsSlotProvider).create) {
+        row->addWidget(toolsControls(container));
+    }
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("camera-preview-error"));
     error_->setTextFormat(Qt::PlainText);

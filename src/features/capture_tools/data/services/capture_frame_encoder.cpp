@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "clipwright/clipwright.h"
+#include "core/errors/app_errors.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
 #include "stillgrab/stillgrab.h"
 
@@ -27,6 +29,27 @@ void CaptureFrameEncoder::encodeSnapshot(const QByteArray& bytes, int width, int
     if (length > 0) std::memcpy(native.get(), bytes.constData(), length);
     const int answer = stillgrab_->captureImage(native.get(), static_cast<int>(length), width, height, pixelFormat);
     if (answer != 0) throw CaptureToolException(QStringLiteral("Failed to encode snapshot frame."), answer);
+}
+
+namespace {
+
+Clipwright& recordingPlugin(const std::shared_ptr<Clipwright>& clipwright) {
+    if (!clipwright) throw StateError(QStringLiteral("No video recording plug-in is available"));
+    return *clipwright;
+}
+
+}  // namespace
+
+int CaptureFrameEncoder::setVideoEncodingPreference(VideoEncodeType type) const {
+    return recordingPlugin(clipwright_).setVideoEncodingPreference(nativeCode(type));
+}
+
+void CaptureFrameEncoder::addRecordingFrameFromPointer(std::int64_t address, std::int64_t size, int width, int height,
+                                                       int pixelFormat) const {
+    const auto* frame = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
+    const int answer =
+        recordingPlugin(clipwright_).addFrameToRecording(frame, static_cast<int>(size), width, height, pixelFormat);
+    if (answer != 0) throw CaptureToolException(QStringLiteral("Failed to add frame to recording."), answer);
 }
 
 }  // namespace zv

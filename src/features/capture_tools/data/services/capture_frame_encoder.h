@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include <QByteArray>
@@ -11,13 +12,16 @@
 
 namespace zv {
 
+class Clipwright;
 class Stillgrab;
 
-// The bridge to the image plug-in: it encodes a frame into a new file in the plug-in's own
-// download folder. Holds no state of its own.
+// The bridge to the media plug-ins: the image plug-in encodes a frame into a new file in its own
+// download folder; the recording plug-in takes frames of the running recording. Holds no state
+// of its own.
 class CaptureFrameEncoder {
 public:
-    explicit CaptureFrameEncoder(std::shared_ptr<Stillgrab> stillgrab) : stillgrab_(std::move(stillgrab)) {}
+    explicit CaptureFrameEncoder(std::shared_ptr<Stillgrab> stillgrab, std::shared_ptr<Clipwright> clipwright = nullptr)
+        : stillgrab_(std::move(stillgrab)), clipwright_(std::move(clipwright)) {}
 
     QCoro::Task<QString> downloadDirectory() const;
     // Sets the format, then encodes a private copy of the bytes. Throws CaptureToolException with
@@ -25,8 +29,16 @@ public:
     void encodeSnapshot(const QByteArray& bytes, int width, int height, int pixelFormat,
                         SavedImageFormat imageFormat) const;
 
+    // The recording plug-in's answer, 0 for success (0 FFV1, 1 H.264).
+    int setVideoEncodingPreference(VideoEncodeType type) const;
+    // Hands one frame, borrowed for the call, to the running recording. Throws
+    // CaptureToolException "Failed to add frame to recording." with the plug-in's answer as code.
+    void addRecordingFrameFromPointer(std::int64_t address, std::int64_t size, int width, int height,
+                                      int pixelFormat) const;
+
 private:
     std::shared_ptr<Stillgrab> stillgrab_;
+    std::shared_ptr<Clipwright> clipwright_;
 };
 
 }  // namespace zv

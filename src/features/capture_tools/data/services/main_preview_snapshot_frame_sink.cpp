@@ -145,9 +145,9 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
 }  // namespace
 
 MainPreviewSnapshotFrameSink::MainPreviewSnapshotFrameSink(
-    std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess,
+    const std::shared_ptr<LocalCameraStreamFrameAccessController>& frameAccess,
     std::shared_ptr<const CaptureFrameEncoder> encoder, int newFileWaitMs)
-    : frameAccess_(std::move(frameAccess)), encoder_(std::move(encoder)), newFileWaitMs_(newFileWaitMs) {}
+    : frameAccess_(frameAccess), encoder_(std::move(encoder)), newFileWaitMs_(newFileWaitMs) {}
 
 MainPreviewSnapshotFrameSink::~MainPreviewSnapshotFrameSink() = default;
 
@@ -172,7 +172,9 @@ QCoro::Task<SnapshotResult> MainPreviewSnapshotFrameSink::captureNextFrame(Snaps
     auto pending = std::make_shared<PendingSnapshot>(std::move(request));
     pending_[key] = pending;
     try {
-        frameAccess_->requestRegularFrame(key);
+        const auto frameAccess = frameAccess_.lock();
+        if (!frameAccess) throw StateError(QStringLiteral("The local camera stream engine is gone"));
+        frameAccess->requestRegularFrame(key);
     } catch (...) {
         const auto it = pending_.find(key);
         if (it != pending_.end() && it->second == pending) {

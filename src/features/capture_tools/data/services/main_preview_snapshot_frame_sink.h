@@ -18,7 +18,7 @@ class LocalCameraStreamFrameAccessController;
 class MainPreviewSnapshotFrameSink : public LocalCameraFrameSink, public MainPreviewSnapshotService {
 public:
     // newFileWaitMs: how long the image plug-in gets to show its new file.
-    MainPreviewSnapshotFrameSink(std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess,
+    MainPreviewSnapshotFrameSink(const std::shared_ptr<LocalCameraStreamFrameAccessController>& frameAccess,
                                  std::shared_ptr<const CaptureFrameEncoder> encoder, int newFileWaitMs = 100);
     ~MainPreviewSnapshotFrameSink() override;
 
@@ -40,7 +40,8 @@ private:
                                            int width, int height, int pixelFormat, int newFileWaitMs);
     std::shared_ptr<PendingSnapshot> takePending(const LocalCameraStreamKey& key);
 
-    std::shared_ptr<LocalCameraStreamFrameAccessController> frameAccess_;
+    // Not owned: the stream engine holds this sink in its streams' sink lists.
+    std::weak_ptr<LocalCameraStreamFrameAccessController> frameAccess_;
     std::shared_ptr<const CaptureFrameEncoder> encoder_;
     int newFileWaitMs_;
     std::unordered_set<LocalCameraStreamKey> running_;

@@ -43,6 +43,18 @@ ZV_CAPTURE_TOOLS_EXCEPTION(RecordingStateException)
 
 #undef ZV_CAPTURE_TOOLS_EXCEPTION
 
+// A recording that was finished and kept, but is not complete (frames were refused on the way).
+class RecordingIncompleteException : public RecordingException {
+public:
+    using RecordingException::RecordingException;
+};
+
+// The prefix and the text, unless the text already begins with the prefix: a failure passing
+// through several layers that each name the operation reads it once.
+inline QString withFailurePrefix(const QString& prefix, const QString& text) {
+    return text.startsWith(prefix) ? text : prefix + text;
+}
+
 // The failures of the frame sinks and the encoder bridge, with the native result or stream error
 // code where there is one. Not part of the family above: the use cases wrap it.
 class CaptureToolException : public AppError {

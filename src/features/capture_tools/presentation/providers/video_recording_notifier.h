@@ -1,0 +1,95 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/clock.h"
+#include "core/state/state_notifier.h"
+#include "features/capture_tools/domain/entities/capture_target.h"
+#include "features/capture_tools/domain/entities/video_recording.h"
+
+class QTimer;
+
+namespace zv {
+
+class CapturePreferencesNotifier;
+class CaptureToolEventNotifier;
+class EventBus;
+class ManageMediaDirectoryUseCase;
+class StartVideoRecordingUseCase;
+class StopVideoRecordingUseCase;
+
+struct VideoRecordingState {
+    VideoRecordingEntity recording;
+    // The media folder recordings go to.
+    QString currentDirectory;
+    // The stream being recorded.
+    std::optional<LocalCameraStreamKey> recordingStreamKey;
+
+    // The idle entity, the same folder and no stream.
+    VideoRecordingState resetForInactiveStream() const { return {VideoRecordingEntity::idle(), currentDirectory, {}}; }
+    QString formattedDuration() const { return recording.formattedDuration(); }
+
+    friend bool operator==(const VideoRecordingState&, const VideoRecordingState&) = default;
+};
+
+// Loading until the media folder is known and during every stop; then a value, or the folder's error.
+struct VideoRecordingAsyncState {
+    std::optional<VideoRecordingState> value;
+    std::optional<QString> error;
+
+    bool isLoading() const { return !value && !error; }
+    friend bool operator==(const VideoRecordingAsyncState&, const VideoRecordingAsyncState&) = default;
+};
+
+// Behind the record button: one recording at a time of the current capture target, with a clock
+// that ticks every second. Reports through the capture-tool events and the event bus, never by
+// failing. A change of target stops the recording quietly.
+class VideoRecordingNotifier : public StateNotifier<VideoRecordingAsyncState> {
+public:
+    using CurrentTarget = StateNotifier<std::optional<CaptureTarget>>;
+
+    struct Dependencies {
+        std::shared_ptr<const StartVideoRecordingUseCase> startRecording;
+        std::shared_ptr<const StopVideoRecordingUseCase> stopRecording;
+        std::shared_ptr<const ManageMediaDirectoryUseCase> mediaDirectory;
+        std::shared_ptr<CurrentTarget> currentTarget;
+        std::shared_ptr<CapturePreferencesNotifier> preferences;
+        std::shared_ptr<CaptureToolEventNotifier> events;
+        std::shared_ptr<EventBus> eventBus;
+    };
+
+    static constexpr int kDurationTickMs = 1000;
+
+    // Reads the media folder on the next turn of the event loop.
+    explicit VideoRecordingNotifier(Dependencies use, const Clock& clock = SystemClock::instance(),
+                                    int durationTickMs = kDurationTickMs);
+    ~VideoRecordingNotifier() override;
+
+    QCoro::Task<> startRecording();
+    QCoro::Task<> stopRecording(bool clearStateAfterStop = false, bool tolerateAlreadyStopped = false);
+    void syncDirectoryWithCapture();
+
+private:
+    void initialise();
+    void targetChanged(const std::optional<CaptureTarget>& previous, const std::optional<CaptureTarget>& next);
+    void startDurationTimer();
+    void tick();
+    std::chrono::microseconds stopwatchElapsed() const;
+    void reportFailure(const QString& prefix, const QString& text);
+
+    Dependencies use_;
+    const Clock& clock_;
+    QTimer* durationTimer_;
+    // The running recording's start on the clock, while one is measured.
+    std::optional<qint64> stopwatch_;
+    // A start is under way: a second press must not replace its stopwatch.
+    bool starting_ = false;
+};
+
+}  // namespace zv

@@ -1,0 +1,261 @@
+// The recording notifier, its use cases and the recording sink over fakes of the recording
+// plug-in and the stream engine.
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
+#include "recording_rig.h"
+
+namespace zv::test {
+namespace {
+
+using std::chrono::microseconds;
+using std::chrono::seconds;
+
+const LocalCameraStreamKey kRecordedKey = LocalCameraStreamKey::main(kRigCamera);
+
+class VideoRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.folder.isValid()); }
+
+    void startRecording() {
+        await(rig.notifier->startRecording());
+        ASSERT_TRUE(rig.recording()) << (rig.heard.empty() ? "" : rig.heard.back()->text.toStdString());
+    }
+    void frame() { await(rig.sink->onFrame(rig.frames.regular(kRecordedKey))); }
+
+    RecordingRig rig;
+};
+
+TEST_F(VideoRecordingTest, TheClockShowsTheRecordingsLengthAndTheStopHandsItOn) {
+    rig.stream(false);
+    startRecording();
+    const VideoRecordingState& started = *rig.notifier->state().value;
+    EXPECT_EQ(started.formattedDuration(), "00:00:00");
+    EXPECT_EQ(started.recordingStreamKey, kRecordedKey);
+    EXPECT_EQ(started.recording.fps, 30);
+    const QFileInfo path(*started.recording.outputPath);
+    EXPECT_EQ(path.absolutePath(), rig.folder.path());
+    EXPECT_TRUE(path.fileName().startsWith("video_") && path.fileName().endsWith(".avi")) << path.fileName().toStdString();
+    EXPECT_EQ(rig.platform->codecs, (std::vector<int>{0, 0})) << "the stored FFV1 at load, then again at the start";
+
+    struct Step {
+        qint64 totalSeconds;
+        const char* shown;
+    };
+    for (const Step& step : {Step{1, "00:00:01"}, Step{3725, "01:02:05"}, Step{90000, "25:00:00"}}) {
+        rig.clock.advance(step.totalSeconds * 1000 - rig.clock.elapsedMs());
+        EXPECT_TRUE(waitUntil([&] { return rig.notifier->state().value->formattedDuration() == step.shown; }))
+            << step.shown << " but " << rig.notifier->state().value->formattedDuration().toStdString();
+    }
+
+    await(rig.notifier->stopRecording());
+    ASSERT_EQ(rig.platform->stops.size(), 1u);
+    EXPECT_EQ(rig.platform->stops[0], microseconds(seconds(90000))) << "the stopwatch's length goes to the plug-in";
+    ASSERT_EQ(rig.heard.size(), 1u);
+    EXPECT_EQ(rig.heard[0]->kind, CaptureToolEvent::Kind::recordingSaved);
+    EXPECT_EQ(rig.heard[0]->text, path.filePath());
+    const VideoRecordingState& stopped = *rig.notifier->state().value;
+    EXPECT_FALSE(stopped.recording.isRecording);
+    EXPECT_EQ(stopped.formattedDuration(), "25:00:00");
+    EXPECT_EQ(stopped.recording.outputPath, path.filePath()) << "the last file stays named";
+    EXPECT_FALSE(stopped.recordingStreamKey);
+    rig.clock.advance(5000);
+    settle(30);
+    EXPECT_EQ(rig.notifier->state().value->formattedDuration(), "25:00:00") << "the clock stopped";
+}
+
+TEST_F(VideoRecordingTest, ATargetTheRecordingCannotUseFailsBeforeThePluginIsAsked) {
+    struct Case {
+        std::optional<CaptureTarget> target;
+        QString heard;
+    };
+    const std::vector<Case> cases{
+        {rigTarget(kRigCamera, 160, 120, 0), "Failed to start video recording: Invalid video framerate: 0"},
+        {rigTarget(kRigCamera, 0, 720, 30), "Failed to start video recording: Invalid video dimensions: 0x720"},
+        {std::nullopt, "No local preview stream is active"},
+    };
+    rig.stream(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.heard.toStdString());
+        rig.target->set(c.target);
+        rig.heard.clear();
+        await(rig.notifier->startRecording());
+        EXPECT_EQ(rig.heardTexts(), std::vector<QString>{c.heard});
+        EXPECT_FALSE(rig.recording());
+    }
+    EXPECT_EQ(rig.platform->starts, 0);
+    EXPECT_TRUE(rig.orchestrator->asked.empty()) << "the frame mode was not touched";
+}
+
+TEST_F(VideoRecordingTest, APluginThatRefusesTheStartIsReportedOnceAndTheFrameModeComesBackAtOnce) {
+    rig.platform->startAnswer = ClipwrightError::generalError;
+    rig.stream(true);
+    await(rig.notifier->startRecording());
+    EXPECT_EQ(rig.heardTexts(), std::vector<QString>{"Failed to start video recording: General error"});
+    EXPECT_EQ(rig.orchestrator->asked, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(rig.orchestrator->preferDma.at(kRecordedKey));
+    EXPECT_FALSE(rig.recording());
+    EXPECT_FALSE(rig.sink->isRecording(kRecordedKey));
+
+    // The stream is still there and a second try can record.
+    rig.platform->startAnswer = ClipwrightError::success;
+    startRecording();
+}
+
+TEST_F(VideoRecordingTest, ADmaStreamRunsOnRegularFramesWhileRecordingAndOnDmaAgainAfterTheUserStops) {
+    rig.stream(true);
+    startRecording();
+    EXPECT_FALSE(rig.orchestrator->preferDma.at(kRecordedKey));
+    EXPECT_TRUE(rig.sink->isRecording(kRecordedKey)) << "the restart for the frame mode keeps the recording";
+
+    frame();
+    await(rig.sink->onFrame(rig.frames.dma(kRecordedKey)));
+    await(rig.sink->onFrame(LocalCameraFrameStatsPacket(kRecordedKey, 30.0)));
+    frame();
+    ASSERT_EQ(rig.platform->frames.size(), 2u) << "only regular frames reach the plug-in";
+    EXPECT_EQ(rig.platform->frames[0], rig.frames.pixels);
+
+    await(rig.notifier->stopRecording());
+    EXPECT_TRUE(rig.orchestrator->preferDma.at(kRecordedKey));
+    ASSERT_EQ(rig.heard.size(), 1u);
+    EXPECT_EQ(rig.heard[0]->kind, CaptureToolEvent::Kind::recordingSaved);
+    frame();
+    EXPECT_EQ(rig.platform->frames.size(), 2u) << "nothing records any more";
+}
+
+TEST_F(VideoRecordingTest, TheEndOfTheStreamFinishesTheFileWithoutAnyReport) {
+    struct Case {
+        const char* what;
+        bool streamStops;  // else only the capture target moves to another camera
+    };
+    for (const Case& c : {Case{"preview stopped", true}, Case{"target changed", false}}) {
+        SCOPED_TRACE(c.what);
+        RecordingRig r;
+        r.stream(true);
+        await(r.notifier->startRecording());
+        ASSERT_TRUE(r.recording());
+        const std::size_t askedBefore = r.orchestrator->asked.size();
+        if (c.streamStops) {
+            await(r.orchestrator->stop(kRecordedKey));
+            r.target->set(std::nullopt);
+        } else {
+            r.target->set(rigTarget(QStringLiteral("/dev/video2")));
+        }
+        ASSERT_TRUE(waitUntil([&] { return r.notifier->state().value && !r.recording(); }));
+        settle(20);
+        EXPECT_EQ(r.platform->stops.size(), 1u) << "the file was finished once";
+        EXPECT_FALSE(r.sink->isRecording(kRecordedKey));
+        EXPECT_EQ(r.notifier->state().value->recording, VideoRecordingEntity::idle());
+        EXPECT_FALSE(r.notifier->state().value->recordingStreamKey);
+        EXPECT_TRUE(r.heard.empty()) << r.heard.front()->text.toStdString();
+        // The frame mode goes back for a stream that still runs, not for one that ended.
+        EXPECT_EQ(r.orchestrator->asked.size(), askedBefore + (c.streamStops ? 0 : 1));
+    }
+}
+
+TEST_F(VideoRecordingTest, FramesThePluginRefusedTurnTheStopIntoAFailureThatKeepsTheFile) {
+    rig.platform->frameAnswers = {0, -3, -3, 0};
+    rig.stream(false);
+    startRecording();
+    int refused = 0;
+    for (int i = 0; i < 4; ++i) {
+        try {
+            frame();
+        } catch (const CaptureToolException& e) {
+            ++refused;
+            EXPECT_EQ(e.message(), "Failed to add frame to recording.");
+            EXPECT_EQ(e.code(), -3);
+        }
+    }
+    EXPECT_EQ(refused, 2) << "each refusal is still raised to the stream engine";
+
+    await(rig.notifier->stopRecording());
+    EXPECT_EQ(rig.platform->stops.size(), 1u);
+    EXPECT_EQ(rig.heardTexts(),
+              std::vector<QString>{"Failed to stop video recording: 2 frames could not be added to the recording."});
+    ASSERT_TRUE(rig.notifier->state().value);
+    EXPECT_FALSE(rig.recording());
+    EXPECT_TRUE(rig.notifier->state().value->recording.outputPath) << "the file is kept";
+}
+
+TEST_F(VideoRecordingTest, AFinishThatFailsReachesTheUser) {
+    struct Case {
+        const char* what;
+        std::function<void(RecordingRig&)> end;
+    };
+    const std::vector<Case> cases{
+        {"target changed", [](RecordingRig& r) { r.target->set(rigTarget(QStringLiteral("/dev/video2"))); }},
+        {"stream ended",
+         [](RecordingRig& r) {
+             await(r.orchestrator->stop(kRecordedKey));
+             r.target->set(std::nullopt);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingRig r;
+        r.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt};
+        r.stream(false);
+        await(r.notifier->startRecording());
+        ASSERT_TRUE(r.recording());
+        c.end(r);
+        ASSERT_TRUE(waitUntil([&] { return !r.heard.empty(); }));
+        settle(20);
+        EXPECT_EQ(r.heardTexts(), std::vector<QString>{"Failed to stop video recording: General error"});
+        EXPECT_EQ(r.heard[0]->kind, CaptureToolEvent::Kind::recordingFailed);
+        ASSERT_TRUE(r.notifier->state().value);
+        EXPECT_FALSE(r.recording());
+    }
+}
+
+TEST_F(VideoRecordingTest, AUserStopThatFailsCanBeEndedByStoppingAgain) {
+    rig.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt};
+    rig.stream(false);
+    startRecording();
+    await(rig.notifier->stopRecording());
+    EXPECT_EQ(rig.heardTexts(), std::vector<QString>{"Failed to stop video recording: General error"});
+    EXPECT_TRUE(rig.recording()) << "the recording is shown again, its clock stopped";
+
+    await(rig.notifier->stopRecording());
+    EXPECT_EQ(rig.heard.size(), 2u);
+    EXPECT_EQ(rig.heard.back()->text, "Failed to stop video recording: No video recording is currently in progress");
+    EXPECT_FALSE(rig.recording()) << "nothing records, so the button must not stay stuck";
+}
+
+TEST_F(VideoRecordingTest, TheSinkRefusesWhatItCannotRecord) {
+    RecordingStartRequest request{rig.folder.filePath("a.avi"), 160, 120, 1, 30, VideoEncodeType::h264};
+    EXPECT_THROW(
+        {
+            try {
+                await(rig.sink->startRecording(request, kRecordedKey));
+            } catch (const CaptureToolStreamInactiveException& e) {
+                EXPECT_EQ(e.message(), "No local preview stream is active.");
+                throw;
+            }
+        },
+        CaptureToolStreamInactiveException);
+    rig.orchestrator->run(kRecordedKey, false);
+    const RecordingSession session = await(rig.sink->startRecording(request, kRecordedKey));
+    EXPECT_EQ(session.videoEncodeType, VideoEncodeType::h264);
+    EXPECT_EQ(rig.platform->codecs.back(), 1);
+    EXPECT_THROW(await(rig.sink->startRecording(request, kRecordedKey)), CaptureToolBusyException);
+
+    // A codec the plug-in refuses fails the start before the plug-in records.
+    const LocalCameraStreamKey other = LocalCameraStreamKey::main(QStringLiteral("/dev/video2"));
+    rig.orchestrator->run(other, false);
+    rig.platform->codecAnswer = -4;
+    const int startsBefore = rig.platform->starts;
+    try {
+        await(rig.sink->startRecording(request, other));
+        ADD_FAILURE() << "started";
+    } catch (const CaptureToolException& e) {
+        EXPECT_EQ(e.message(), "Failed to set video encoding preference.");
+        EXPECT_EQ(e.code(), -4);
+    }
+    EXPECT_EQ(rig.platform->starts, startsBefore);
+}
+
+}  // namespace
+}  // namespace zv::test
