@@ -19,6 +19,7 @@
 #include "features/bralix/di/bralix_ai_model_providers.h"
 #include "features/bralix/di/bralix_model_upload_providers.h"
 #include "features/bralix/di/bralix_state_providers.h"
+#include "features/bralix/domain/usecases/upload_bralix_model_bundle_usecase.h"
 #include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
 #include "features/bralix/presentation/providers/bralix_model_upload_notifier.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
@@ -131,6 +132,28 @@ TEST(BralixModelUploadStateTest, FileNamesTemplatesAndMissingFiles) {
     upload.selectTemplate(T::mediapipeFaceMeshLandmarks);
     EXPECT_EQ(bralixMissingFilesText(upload.state().missingRequiredFiles()),
               "Missing Face detect .tflite, Face mesh .tflite, Anchors .txt");
+}
+
+// Every template's package, built from files named anything on disk, is one the camera takes, and
+// the stored model's inference results follow the template's task.
+TEST_F(BralixModelUploadRoad, EveryTemplateBuildsAPackageTheCameraAccepts) {
+    auto& upload = container.read(uploadBralixModelBundleUseCaseProvider);
+    for (const BralixModelUploadTemplateInfo& info : bralixModelUploadTemplates()) {
+        SCOPED_TRACE(info.id.toStdString());
+        QMap<QString, QString> files;
+        for (const auto& file : info.requiredFiles) {
+            files.insert(file.key, temp.writeFile("chosen-" + file.key + "." + file.extension, file.key.toUtf8()));
+        }
+        const BralixModelRecord stored = await(upload(ip, camera->httpPort(), files, info.value));
+        EXPECT_EQ(stored.name, info.title);
+        EXPECT_EQ(stored.type, info.task);
+        EXPECT_EQ(stored.adapter, info.adapter);
+        EXPECT_EQ(stored.metadataType, info.task);
+        EXPECT_TRUE(stored.canLoad);
+        EXPECT_TRUE(stored.validationErrors.isEmpty());
+        EXPECT_TRUE(temp.packageFolders().isEmpty());
+    }
+    EXPECT_EQ(camera->requestsFor(QStringLiteral("POST /ai/models/upload")).size(), bralixModelUploadTemplates().size());
 }
 
 // Through the panel in developer mode: files through the picker, Upload, the new model chosen.

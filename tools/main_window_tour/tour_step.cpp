@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QRegularExpression>
 
+#include "ai_model_scenes.h"
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "overlay_scenes.h"
@@ -208,7 +209,7 @@ const QList<Scene>& scenes() {
     static const QList<Scene> withCameras =
         all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
         streamingFormatScenes() +
-        captureScenes() + bralixScenes() + profileScenes();
+        captureScenes() + bralixScenes() + profileScenes() + aiModelScenes();
     return withCameras;
 }
 
