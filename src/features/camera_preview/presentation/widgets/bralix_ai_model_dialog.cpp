@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -42,6 +43,13 @@ public:
         return {BralixAiModelDialog::kContentWidth, std::min(content, BralixAiModelDialog::kContentMaxHeight)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    // The content grows and shrinks with the message lines and the upload rows; the dialog follows.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 QCoro::Task<void> aiModelDialogClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
