@@ -18,6 +18,7 @@
 #include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
 #include "features/bralix/presentation/widgets/bralix_model_controls.h"
 #include "features/camera_preview/di/providers/bralix_ai_model_application_provider.h"
+#include "features/camera_preview/presentation/widgets/preview_dialog_route.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
@@ -51,22 +52,6 @@ protected:
         return QScrollArea::eventFilter(watched, event);
     }
 };
-
-QCoro::Task<void> aiModelDialogClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
-
-QCoro::Task<void> aiModelDialogNotShown() { co_return; }
-
-std::optional<QCoro::Task<QVariant>> pushAiModelDialog(BralixAiModelDialog* dialog, QWidget* context) {
-    RootNavigator* navigator = RootNavigator::of(context);
-    if (!navigator) {
-        delete dialog;
-        return std::nullopt;
-    }
-    RouteOptions options;
-    options.dismissOnPressOutside = false;
-    options.dismissOnEscape = true;
-    return navigator->push(dialog, options);
-}
 
 }  // namespace
 
@@ -190,17 +175,13 @@ void BralixAiModelDialog::showDeviceState(const BralixDeviceStates::Entry& entry
 }
 
 QCoro::Task<void> BralixAiModelDialog::show(ProviderContainer& container, QWidget* context, BralixPreviewTarget target) {
-    auto pushed = pushAiModelDialog(new BralixAiModelDialog(container, std::move(target)), context);
-    if (!pushed) return aiModelDialogNotShown();
-    return aiModelDialogClosed(std::move(*pushed));
+    return showPreviewDialogRoute(new BralixAiModelDialog(container, std::move(target)), context);
 }
 
 BralixAiModelDialog* BralixAiModelDialog::open(ProviderContainer& container, QWidget* context,
                                                BralixPreviewTarget target) {
     auto* dialog = new BralixAiModelDialog(container, std::move(target));
-    QPointer<BralixAiModelDialog> guard(dialog);
-    auto pushed = pushAiModelDialog(dialog, context);
-    return pushed ? guard.data() : nullptr;
+    return openPreviewDialogRoute(dialog, context) ? dialog : nullptr;
 }
 
 void BralixAiModelDialog::closeDialog() {
