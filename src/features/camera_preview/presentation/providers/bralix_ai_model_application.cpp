@@ -52,7 +52,7 @@ bool BralixAiModelApplication::isStreamingCurrentBralix(const QString& ip) const
     return bralix && bralix->ip == ip;
 }
 
-QCoro::Task<void> BralixAiModelApplication::applySelectedModel(QString ip) {
+QCoro::Task<void> BralixAiModelApplication::applySelectedModel(const QString& ip) {
     if (isStreamingCurrentBralix(ip)) {
         return restartBralixPreview(container_.readShared(cameraPreviewNotifierProvider),
                                     container_.readShared(bralixProvider), ip);
@@ -60,7 +60,7 @@ QCoro::Task<void> BralixAiModelApplication::applySelectedModel(QString ip) {
     return loadBralixModelDirectly(container_.readShared(bralixProvider), ip);
 }
 
-QCoro::Task<void> BralixAiModelApplication::restartCurrentPreviewIfStreaming(QString ip) {
+QCoro::Task<void> BralixAiModelApplication::restartCurrentPreviewIfStreaming(const QString& ip) {
     if (!isStreamingCurrentBralix(ip)) return nothingToApply();
     return restartBralixPreview(container_.readShared(cameraPreviewNotifierProvider),
                                 container_.readShared(bralixProvider), ip);

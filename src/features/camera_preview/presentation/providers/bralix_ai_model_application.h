@@ -18,11 +18,11 @@ class BralixAiModelApplication {
 public:
     explicit BralixAiModelApplication(ProviderContainer& container) : container_(container) {}
 
-    QCoro::Task<void> applySelectedModel(QString ip);
+    QCoro::Task<void> applySelectedModel(const QString& ip);
     // Stores the flag; with an address, switching on applies the model, switching off restarts a
     // stream of that camera without a model load.
     QCoro::Task<void> setLoadOnStreaming(bool enabled, std::optional<QString> ip);
-    QCoro::Task<void> restartCurrentPreviewIfStreaming(QString ip);
+    QCoro::Task<void> restartCurrentPreviewIfStreaming(const QString& ip);
 
     // The preview streams (and is not busy with) the Bralix camera at the address.
     bool isStreamingCurrentBralix(const QString& ip) const;

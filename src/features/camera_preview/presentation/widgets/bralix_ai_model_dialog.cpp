@@ -169,7 +169,7 @@ void BralixAiModelDialog::showDeviceState(const BralixDeviceStates::Entry& entry
     if (controls_) controls_->deleteLater();
     ProviderContainer* c = &container_;
     controls_ = new BralixModelControls(container_, entry, [c](QString ip) {
-        return c->read(bralixAiModelApplicationProvider).applySelectedModel(std::move(ip));
+        return c->read(bralixAiModelApplicationProvider).applySelectedModel(ip);
     });
     content_->addWidget(controls_);
 }
