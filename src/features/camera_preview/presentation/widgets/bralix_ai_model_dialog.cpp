@@ -168,7 +168,7 @@ void BralixAiModelDialog::showDeviceState(const BralixDeviceStates::Entry& entry
     // Another camera gets controls of its own.
     if (controls_) controls_->deleteLater();
     ProviderContainer* c = &container_;
-    controls_ = new BralixModelControls(container_, entry, [c](QString ip) {
+    controls_ = new BralixModelControls(container_, entry, [c](const QString& ip) {
         return c->read(bralixAiModelApplicationProvider).applySelectedModel(ip);
     });
     content_->addWidget(controls_);
