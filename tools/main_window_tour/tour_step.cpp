@@ -3,6 +3,7 @@
 #include <QKeySequence>
 #include <QRegularExpression>
 
+#include "ai_model_scenes.h"
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "overlay_scenes.h"
@@ -221,6 +222,7 @@ const QList<Scene>& scenes() {
         list += ospProfileScenes();
         list += imuScenes();
         list += reconditionScenes();
+        list += aiModelScenes();
         return list;
     }();
     return withCameras;

@@ -15,6 +15,7 @@
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
+#include "features/bralix/di/bralix_model_upload_providers.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/di/providers/camera_preview_controls_developer_mode_provider.h"
@@ -103,6 +104,7 @@ void composeWorkspace(ProviderContainer& container) {
     followDeveloperMode(container, cameraInformationDeveloperModeProvider);  // the bootdata dialog offered
     followDeveloperMode(container, cameraPreviewControlsDeveloperModeProvider);  // focus assist and zoom offered
     followDeveloperMode(container, previewOverlayDeveloperModeProvider);  // IMU mode switch and sliders offered
+    followDeveloperMode(container, bralixModelControlsDeveloperModeProvider);  // the guided AI model upload offered
     composePreviewOverlays(container);
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {

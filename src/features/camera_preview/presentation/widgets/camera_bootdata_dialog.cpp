@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
+#include "features/camera_preview/presentation/widgets/preview_dialog_route.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
@@ -34,22 +35,6 @@ QFont bootdataFont() {
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(15);
     return font;
-}
-
-QCoro::Task<void> bootdataDialogClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
-
-QCoro::Task<void> bootdataDialogNotShown() { co_return; }
-
-std::optional<QCoro::Task<QVariant>> pushBootdataDialog(CameraBootdataDialog* dialog, QWidget* context) {
-    RootNavigator* navigator = RootNavigator::of(context);
-    if (!navigator) {
-        delete dialog;
-        return std::nullopt;
-    }
-    RouteOptions options;
-    options.dismissOnPressOutside = false;
-    options.dismissOnEscape = true;
-    return navigator->push(dialog, options);
 }
 
 }  // namespace
@@ -130,16 +115,12 @@ CameraBootdataDialog::CameraBootdataDialog(ProviderContainer& container, QWidget
 CameraBootdataDialog::~CameraBootdataDialog() = default;
 
 QCoro::Task<void> CameraBootdataDialog::show(ProviderContainer& container, QWidget* context) {
-    auto pushed = pushBootdataDialog(new CameraBootdataDialog(container), context);
-    if (!pushed) return bootdataDialogNotShown();
-    return bootdataDialogClosed(std::move(*pushed));
+    return showPreviewDialogRoute(new CameraBootdataDialog(container), context);
 }
 
 CameraBootdataDialog* CameraBootdataDialog::open(ProviderContainer& container, QWidget* context) {
     auto* dialog = new CameraBootdataDialog(container);
-    QPointer<CameraBootdataDialog> guard(dialog);
-    auto pushed = pushBootdataDialog(dialog, context);
-    return pushed ? guard.data() : nullptr;
+    return openPreviewDialogRoute(dialog, context) ? dialog : nullptr;
 }
 
 QColor CameraBootdataDialog::textBorderColor() const {

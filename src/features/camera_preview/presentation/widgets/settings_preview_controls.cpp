@@ -4,6 +4,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/camera_preview/di/providers/camera_preview_controls_developer_mode_provider.h"
+#include "features/camera_preview/presentation/widgets/bralix_ai_model_button.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
 #include "features/focus_assist/presentation/widgets/focus_assist_control_button.h"
 #include "features/preview_overlay/presentation/widgets/grid_toggle_button.h"
@@ -50,6 +51,7 @@ SettingsPreviewControls::SettingsPreviewControls(ProviderContainer& container, Q
     row->addWidget(grid_);
     row->addWidget(focus_);
     row->addWidget(zoom_);
+    row->addWidget(new BralixAiModelButton(container, this));
     row->addWidget(new ImuToggleButton(container));  // last in the row
     container.read(cameraPreviewControlsDeveloperModeProvider).listen(this, [this](bool, bool) {
         refresh();

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include <QMap>
+#include <QString>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/bralix/domain/entities/bralix_model_record.h"
+#include "features/bralix/domain/entities/bralix_model_upload_template.h"
+
+namespace zv {
+
+class BralixModelPackageService;
+class BralixRepository;
+
+// Builds a model package from the chosen files, posts it to the camera and removes the package's
+// temporary folder whatever the upload's outcome. Failures pass through unchanged.
+class UploadBralixModelBundleUseCase {
+public:
+    UploadBralixModelBundleUseCase(std::shared_ptr<BralixRepository> repository,
+                                   std::shared_ptr<BralixModelPackageService> packages);
+
+    // The camera's record of the stored model.
+    QCoro::Task<BralixModelRecord> operator()(QString ip, int port, QMap<QString, QString> selectedFilePaths,
+                                              BralixModelUploadTemplate modelTemplate) const;
+
+private:
+    std::shared_ptr<BralixRepository> repository_;
+    std::shared_ptr<BralixModelPackageService> packages_;
+};
+
+}  // namespace zv
