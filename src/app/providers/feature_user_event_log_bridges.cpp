@@ -6,6 +6,7 @@
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_user_event_log_bridge.h"
 #include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
 #include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
 
@@ -19,6 +20,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(crossFeatureCameraUserEventLogBridgeProvider);
     registry.add(localCameraUserEventLogBridgeProvider);
     registry.add(osProfileUserEventLogBridgeProvider);
+    registry.add(multiFirmwaresUpdateUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

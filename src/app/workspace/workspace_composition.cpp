@@ -11,6 +11,7 @@
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/workspace/preview_overlay_composition.h"
 #include "app/workspace/capture_tools_composition.h"
+#include "app/workspace/multi_firmware_composition.h"
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
@@ -80,6 +81,7 @@ void composeWorkspace(ProviderContainer& container) {
     registerFeatureUserEventLogBridges(container);
     composeLocalCameraSelection(container);
     composeCaptureTools(container);
+    composeMultiFirmware(container);
     container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
         return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
     });
