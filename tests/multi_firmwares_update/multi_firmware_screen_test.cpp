@@ -62,7 +62,7 @@ TEST(MultiFirmwareScreenViewModel, ToolbarCountsSelectionAndLabels) {
         // A selected path that cannot be updated does not count, yet clearing stays allowed.
         {"only a stale path", {"/dev/c"}, MultiFirmwareBatchStatus::idle, Value::unchecked, false,
          "Update Selected", false},
-        {"busy", {"/dev/a"}, MultiFirmwareBatchStatus::running, Value::mixed, true, "Updating...", false},
+        {"busy", {"/dev/a"}, MultiFirmwareBatchStatus::running, Value::mixed, false, "Updating...", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

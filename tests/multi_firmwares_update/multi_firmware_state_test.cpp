@@ -403,7 +403,8 @@ TEST(MultiFirmwareStateBridge, RecordsEachActivityEventInTheActivityLog) {
     const UserEventLogState& entries = container.read(userEventLogProvider).entries();
     ASSERT_EQ(entries.size(), cases.size());
     for (int i = 0; i < cases.size(); ++i) {
-        const UserEventLogEntry& e = entries[i];
+        // Newest first.
+        const UserEventLogEntry& e = entries[static_cast<int>(cases.size()) - 1 - i];
         SCOPED_TRACE(cases[i].title.toStdString());
         EXPECT_EQ(e.source, QStringLiteral("Firmware Batch"));
         EXPECT_EQ(e.severity, cases[i].severity);

@@ -57,11 +57,7 @@ struct MultiFirmwaresUpdateNotifierHost::Instance {
 MultiFirmwaresUpdateNotifierHost::~MultiFirmwaresUpdateNotifierHost() = default;
 
 std::shared_ptr<MultiFirmwaresUpdateNotifier> MultiFirmwaresUpdateNotifierHost::watch() {
-    std::shared_ptr<Instance> instance = live_.lock();
-    if (!instance) {
-        instance = create();
-        live_ = instance;
-    }
+    std::shared_ptr<Instance> instance = live_.watch([this] { return create(); });
     return std::shared_ptr<MultiFirmwaresUpdateNotifier>(instance, instance->notifier.get());
 }
 
@@ -83,15 +79,8 @@ std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdate
     deps.preparer = container_.readShared(multiFirmwareLocalCameraPreparerProvider);
     deps.availabilityGuard = container_.readShared(multiFirmwareCameraAvailabilityGuardProvider);
     deps.clearMainCameraSelection = [camera]() { return camera->clearSelection(); };
-    deps.onBatchStarted = [weak] {
-        if (auto i = weak.lock(); i && !i->keepAlive) i->keepAlive = i;
-    };
-    deps.onBatchFinished = [weak] {
-        auto i = weak.lock();
-        if (!i) return;
-        // Let go after the batch's own step has finished, not inside it.
-        QTimer::singleShot(0, [hold = std::move(i->keepAlive)] {});
-    };
+    deps.onBatchStarted = keepAliveWhileBusy(weak);
+    deps.onBatchFinished = releaseKeepAlive(weak);
     deps.eventBus = &container_.read(eventBusProvider);
     notifier->configure(std::move(deps));
     notifier->build();

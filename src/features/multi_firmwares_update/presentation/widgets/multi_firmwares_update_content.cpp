@@ -240,6 +240,8 @@ MultiFirmwareToolbar::MultiFirmwareToolbar(std::function<void()> onStart, QWidge
     setObjectName(QStringLiteral("multiFirmwareToolbar"));
     row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
     row_->setContentsMargins(16, 14, 16, 14);
+    // The arrangement follows the width given, so the width asked for must not follow the arrangement.
+    row_->setSizeConstraint(QLayout::SetNoConstraint);
 
     auto* actions = new QWidget(this);
     auto* actionRow = new QBoxLayout(QBoxLayout::LeftToRight, actions);
@@ -330,21 +332,36 @@ void MultiFirmwareToolbar::setViewModel(const MultiFirmwareToolbarViewModel& too
     bar_->setValue(progress.fraction, theme.buttonColor, withOpacity(Qt::white, 0.15));
 }
 
+QSize MultiFirmwareToolbar::minimumSizeHint() const {
+    // Narrow enough for the stacked, wrapped arrangement; its height is that of the current one.
+    const QMargins margins = row_->contentsMargins();
+    return {button_->sizeHint().width() + margins.left() + margins.right(), row_->minimumSize().height()};
+}
+
+QSize MultiFirmwareToolbar::sizeHint() const {
+    return {std::max(minimumSizeHint().width(), row_->sizeHint().width()), row_->sizeHint().height()};
+}
+
 void MultiFirmwareToolbar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyWidth(event->size().width());
 }
 
 void MultiFirmwareToolbar::applyWidth(int width) {
+    const bool stacked = width < kSideBySideWidth;
     // The button and the summary wrap onto two lines when they do not fit side by side.
     const QMargins margins = row_->contentsMargins();
-    const int room = width - margins.left() - margins.right();
+    const int room = width - margins.left() - margins.right() - (stacked ? 0 : 24 + kProgressWidth);
     const bool wrap = room < button_->sizeHint().width() + 16 + summary_->sizeHint().width();
-    actionRow_->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    actionRow_->setSpacing(wrap ? 12 : 16);
-    const bool stacked = width < kSideBySideWidth;
+    if (wrap != wrapped_) {
+        wrapped_ = wrap;
+        actionRow_->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        actionRow_->setSpacing(wrap ? 12 : 16);
+        updateGeometry();
+    }
     if (stacked == stacked_ && progressPane_->property("laidOut").toBool()) return;
     stacked_ = stacked;
+    updateGeometry();
     progressPane_->setProperty("laidOut", true);
     row_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     row_->setSpacing(stacked ? 16 : 24);

@@ -48,6 +48,8 @@ public:
     explicit MultiFirmwareToolbar(std::function<void()> onStart, QWidget* parent = nullptr);
     void setViewModel(const MultiFirmwareToolbarViewModel& toolbar, const MultiFirmwareProgressViewModel& progress);
     bool isStacked() const { return stacked_; }
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
     ThemedTextButton* primaryButton() const { return button_; }
     QLabel* progressLabel() const { return progressLabel_; }
@@ -74,6 +76,7 @@ private:
     MultiFirmwareProgressBar* bar_ = nullptr;
     MultiFirmwareProgressTone tone_ = MultiFirmwareProgressTone::idle;
     bool stacked_ = false;
+    bool wrapped_ = false;
 };
 
 // Scrolls the device table sideways when it is wider than the room; as tall as the table (and its
