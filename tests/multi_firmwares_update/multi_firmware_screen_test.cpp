@@ -400,7 +400,9 @@ TEST_F(MultiFirmwareScreenTest, NarrowRoomScrollsTheTableAndStacksTheToolbar) {
         EXPECT_EQ(content->toolbar()->isStacked(), c.stacked);
         EXPECT_GE(content->table()->width(), 560);
         EXPECT_EQ(content->tableViewport()->horizontalScrollBar()->isVisible(), c.scrolls);
-        if (!c.stacked) EXPECT_EQ(content->toolbar()->progressPane()->width(), 380);
+        if (!c.stacked) {
+            EXPECT_EQ(content->toolbar()->progressPane()->width(), 380);
+        }
     }
 }
 

@@ -49,8 +49,7 @@ public:
         : QLabel(text, parent), color_(std::move(color)) {
         setTextFormat(Qt::PlainText);
         setFont(mfFont(pixelSize, bold));
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setMinimumWidth(0);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 
@@ -95,7 +94,7 @@ class MfCurrentVersionCard : public QWidget {
 public:
     MfCurrentVersionCard(const QString& version, QWidget* parent = nullptr) : QWidget(parent) {
         setFixedHeight(39);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumWidth(56);
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 3, 6, 3);
         column->setSpacing(0);
@@ -160,10 +159,14 @@ private:
     bool ruled_;
 };
 
-// The table's square frame, drawn over the rows' edges.
+// The table's square frame, drawn over the rows' edges. Never narrower than 560, nor than its cells need.
 class MfTableFrame : public QWidget {
 public:
     explicit MfTableFrame(QWidget* parent = nullptr) : QWidget(parent) {}
+    QSize minimumSizeHint() const override {
+        const QSize m = QWidget::minimumSizeHint();
+        return {std::max(MultiFirmwareTableViewport::kMinimumTableWidth, m.width()), m.height()};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -180,10 +183,17 @@ QHBoxLayout* mfRowLayout(QWidget* row) {
     return layout;
 }
 
+// A cell that asks for no width of its own, so the columns share the row by their flex, yet never
+// shrinks below what its content needs.
+class MfFlexCell : public QWidget {
+public:
+    explicit MfFlexCell(QWidget* parent) : QWidget(parent) {}
+    QSize sizeHint() const override { return {0, QWidget::sizeHint().height()}; }
+};
+
 // A flexible cell keeping 20 pixels free on its right.
 QWidget* mfFlexCell(QHBoxLayout* row, QWidget* content, int flex) {
-    auto* cell = new QWidget(row->parentWidget());
-    cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* cell = new MfFlexCell(row->parentWidget());
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, kMfCellRightRoom, 0);
     layout->setSpacing(0);
@@ -399,12 +409,12 @@ MultiFirmwareTableViewport::MultiFirmwareTableViewport(QWidget* parent) : QScrol
 }
 
 bool MultiFirmwareTableViewport::isScrollBarNeeded() const {
-    return widget() && viewport()->width() < widget()->minimumWidth() && width() < widget()->minimumWidth();
+    return widget() && width() < widget()->minimumSizeHint().width();
 }
 
 QSize MultiFirmwareTableViewport::sizeHint() const {
     const int table = widget() ? widget()->sizeHint().height() : 0;
-    const int bar = width() < kMinimumTableWidth ? horizontalScrollBar()->sizeHint().height() : 0;
+    const int bar = isScrollBarNeeded() ? horizontalScrollBar()->sizeHint().height() : 0;
     return {kMinimumTableWidth, table + bar};
 }
 
@@ -467,7 +477,6 @@ MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(std::shared_ptr<MultiFi
     viewport_ = new MultiFirmwareTableViewport(this);
     table_ = new MfTableFrame();
     table_->setObjectName(QStringLiteral("multiFirmwareDeviceTable"));
-    table_->setMinimumWidth(MultiFirmwareTableViewport::kMinimumTableWidth);
     auto* tableColumn = new QVBoxLayout(table_);
     tableColumn->setContentsMargins(1, 1, 1, 1);
     tableColumn->setSpacing(0);
@@ -550,6 +559,7 @@ void MultiFirmwaresUpdateContent::applyViewModel(const MultiFirmwaresUpdateViewM
         QWidget* old = rowWidgets_.at(i);
         QWidget* fresh = buildRow(next.rows.at(i));
         tableRows_->insertWidget(i, fresh);
+        fresh->show();
         rowWidgets_[i] = fresh;
         if (old) {
             // Its own controls may be the caller: let them finish first.
@@ -573,6 +583,7 @@ void MultiFirmwaresUpdateContent::rebuildRows() {
     for (const auto& row : viewModel_.rows) {
         QWidget* widget = buildRow(row);
         tableRows_->addWidget(widget);
+        widget->show();
         rowWidgets_ << widget;
     }
 }
@@ -619,7 +630,7 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
         deviceRow->addWidget(tooltip, 0, Qt::AlignVCenter);
     }
     auto* names = new QWidget(device);
-    names->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    names->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* nameColumn = new QVBoxLayout(names);
     nameColumn->setContentsMargins(0, 0, 0, 0);
     nameColumn->setSpacing(2);
@@ -687,7 +698,8 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
             dropdown->setAccessibleName(target.semanticLabel);
             cell = dropdown;
         }
-        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        cell->setMinimumWidth(72);
+        cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         lineRow->addWidget(cell, 3);
         targetColumn->addWidget(line);
     }
