@@ -30,7 +30,7 @@ private:
 // An instance that keeps itself alive through its own `keepAlive` member while a long operation runs,
 // so that the operation survives the last watcher.
 template <class Instance>
-std::function<void()> keepAliveWhileBusy(std::weak_ptr<Instance> weak) {
+std::function<void()> keepAliveWhileBusy(const std::weak_ptr<Instance>& weak) {
     return [weak] {
         if (auto i = weak.lock(); i && !i->keepAlive) i->keepAlive = i;
     };
@@ -38,7 +38,7 @@ std::function<void()> keepAliveWhileBusy(std::weak_ptr<Instance> weak) {
 
 // Lets go of that link after the operation's own step has finished, not inside it.
 template <class Instance>
-std::function<void()> releaseKeepAlive(std::weak_ptr<Instance> weak) {
+std::function<void()> releaseKeepAlive(const std::weak_ptr<Instance>& weak) {
     return [weak] {
         auto i = weak.lock();
         if (!i) return;

@@ -45,8 +45,8 @@ QFont mfFont(int pixelSize, bool bold) {
 // One line of text cut with an ellipsis when it does not fit.
 class MfElidedLabel : public QLabel {
 public:
-    MfElidedLabel(const QString& text, int pixelSize, bool bold, QColor color, QWidget* parent = nullptr)
-        : QLabel(text, parent), color_(std::move(color)) {
+    MfElidedLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr)
+        : QLabel(text, parent), color_(color) {
         setTextFormat(Qt::PlainText);
         setFont(mfFont(pixelSize, bold));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -13,7 +13,7 @@
 
 namespace zv {
 
-WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, BodyBuilder body,
+WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, const BodyBuilder& body,
                                                                      QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("workspace-labs-multi-firmware-section"));

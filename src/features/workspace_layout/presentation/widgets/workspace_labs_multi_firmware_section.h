@@ -19,7 +19,7 @@ class WorkspaceLabsMultiFirmwareSection : public QWidget {
 public:
     using BodyBuilder = std::function<QWidget*(ProviderContainer&)>;
 
-    explicit WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, BodyBuilder body = {},
+    explicit WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, const BodyBuilder& body = {},
                                                QWidget* parent = nullptr);
 
     // How tall the scrolling body may be when the section is offered this height; never negative.
