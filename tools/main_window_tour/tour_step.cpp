@@ -14,6 +14,7 @@
 #include "profile_scenes.h"
 #include "osp_profile_scenes.h"
 #include "recondition_scenes.h"
+#include "multi_firmware_scenes.h"
 
 namespace zv::tour {
 
@@ -223,6 +224,7 @@ const QList<Scene>& scenes() {
         list += imuScenes();
         list += reconditionScenes();
         list += aiModelScenes();
+        list += multiFirmwareScenes();
         return list;
     }();
     return withCameras;

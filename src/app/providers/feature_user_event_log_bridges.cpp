@@ -7,6 +7,7 @@
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_user_event_log_bridge.h"
 #include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
 #include "features/osp_profile/presentation/providers/osp_profile_user_event_log_bridge.h"
 #include "features/preview_overlay/presentation/providers/preview_overlay_user_event_log_bridge.h"
@@ -27,6 +28,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(previewOverlayUserEventLogBridgeProvider);
     registry.add(reconditionUserEventLogBridgeProvider);
     registry.add(captureToolsUserEventLogBridgeProvider);
+    registry.add(multiFirmwaresUpdateUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

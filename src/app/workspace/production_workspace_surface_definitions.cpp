@@ -2,6 +2,7 @@
 
 #include "features/camera_preview/presentation/widgets/camera_information.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_section.h"
+#include "features/multi_firmwares_update/presentation/widgets/multi_firmwares_update_content.h"
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
@@ -23,7 +24,10 @@ WorkspaceSurfaceDefinition createProductionWorkspaceSurfaceDefinition(WorkspaceS
             return WorkspaceSurfaceDefinition{cameraInformation, cameraPreview};
         case WorkspaceSurfaceId::labs:
             return WorkspaceSurfaceDefinition{{}, [](ProviderContainer& c) -> QWidget* {
-                                                  return new WorkspaceLabsMultiFirmwareSection(c);
+                                                  return new WorkspaceLabsMultiFirmwareSection(
+                                                      c, [](ProviderContainer& body) -> QWidget* {
+                                                          return new MultiFirmwaresUpdateContent(body);
+                                                      });
                                               }};
     }
     return {};

@@ -12,6 +12,7 @@
 #include "app/workspace/preview_overlay_composition.h"
 #include "app/workspace/capture_tools_composition.h"
 #include "app/workspace/recondition_composition.h"
+#include "app/workspace/multi_firmware_composition.h"
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "core/di/provider_container.h"
@@ -84,6 +85,7 @@ void composeWorkspace(ProviderContainer& container) {
     composeLocalCameraSelection(container);
     composeCaptureTools(container);
     composeRecondition(container);
+    composeMultiFirmware(container);
     container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
         return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
     });

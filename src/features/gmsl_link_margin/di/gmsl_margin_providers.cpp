@@ -84,11 +84,7 @@ struct GmslMarginBatchNotifierHost::Instance {
 GmslMarginBatchNotifierHost::~GmslMarginBatchNotifierHost() = default;
 
 std::shared_ptr<GmslMarginBatchNotifier> GmslMarginBatchNotifierHost::watch() {
-    std::shared_ptr<Instance> instance = live_.lock();
-    if (!instance) {
-        instance = create();
-        live_ = instance;
-    }
+    std::shared_ptr<Instance> instance = live_.watch([this] { return create(); });
     return std::shared_ptr<GmslMarginBatchNotifier>(instance, instance->notifier.get());
 }
 
@@ -104,15 +100,8 @@ std::shared_ptr<GmslMarginBatchNotifierHost::Instance> GmslMarginBatchNotifierHo
     GmslMarginBatchDependencies deps;
     deps.clearMainCameraSelection = [camera]() { return camera->clearSelection(); };
     deps.eventBus = &container_.read(eventBusProvider);
-    deps.onBatchStarted = [weak] {
-        if (auto i = weak.lock(); i && !i->keepAlive) i->keepAlive = i;
-    };
-    deps.onBatchFinished = [weak] {
-        auto i = weak.lock();
-        if (!i) return;
-        // Let go after the batch's own step has finished, not inside it.
-        QTimer::singleShot(0, [hold = std::move(i->keepAlive)] {});
-    };
+    deps.onBatchStarted = keepAliveWhileBusy(weak);
+    deps.onBatchFinished = releaseKeepAlive(weak);
     deps.preparer = container_.readShared(gmslMarginLocalCameraPreparerProvider);
     deps.readDeveloperMode = [developer] { return developer->state(); };
     deps.readMainCameraState = [camera] { return camera->state(); };

@@ -6,6 +6,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
+#include "core/state/watched_instance.h"
 
 namespace zv {
 
@@ -52,14 +53,14 @@ public:
 
     // The live notifier, made when none lives; it lives while a returned handle does.
     std::shared_ptr<GmslMarginBatchNotifier> watch();
-    bool isAlive() const { return !live_.expired(); }
+    bool isAlive() const { return live_.isAlive(); }
 
 private:
     struct Instance;
     std::shared_ptr<Instance> create();
 
     ProviderContainer& container_;
-    std::weak_ptr<Instance> live_;
+    WatchedInstance<Instance> live_;
 };
 
 extern const Provider<GmslMarginBatchNotifierHost> gmslMarginBatchNotifierProvider;

@@ -295,6 +295,16 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         chevron.lineTo(c.x() + dx, c.y());
         chevron.lineTo(c.x() - dx, inner.bottom() - s * 0.06);
         p.drawPath(chevron);
+    } else if (glyph == QLatin1String("system_update")) {
+        // A phone outline with a downward arrow inside.
+        const QRectF phone(c.x() - s * 0.24, inner.top(), s * 0.48, inner.height());
+        p.drawRoundedRect(phone, s * 0.06, s * 0.06);
+        p.drawLine(QPointF(c.x(), c.y() - s * 0.2), QPointF(c.x(), c.y() + s * 0.14));
+        QPainterPath head;
+        head.moveTo(c.x() - s * 0.1, c.y() + s * 0.04);
+        head.lineTo(c.x(), c.y() + s * 0.14);
+        head.lineTo(c.x() + s * 0.1, c.y() + s * 0.04);
+        p.drawPath(head);
     } else {
         // Unknown glyph: its initial in a rounded frame, so a missing drawing is visible.
         p.drawRoundedRect(inner, s * 0.15, s * 0.15);

@@ -1,5 +1,6 @@
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
@@ -12,7 +13,8 @@
 
 namespace zv {
 
-WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderContainer&, QWidget* parent)
+WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, const BodyBuilder& body,
+                                                                     QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("workspace-labs-multi-firmware-section"));
     auto* layout = new QVBoxLayout(this);
@@ -40,10 +42,15 @@ WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderCon
     scroll_->viewport()->setAutoFillBackground(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Not in this build yet: the multi-firmware update view of the batch tools.
-    scroll_->setWidget(new WorkspacePlaceholderContent(QStringLiteral("Multi-Firmware Update (beta)"),
-                                                       QStringLiteral("MultiFirmwaresUpdateContent")));
-    scroll_->widget()->setAutoFillBackground(false);
+    QWidget* content = body ? body(container) : nullptr;
+    if (!content) {
+        content = new WorkspacePlaceholderContent(QStringLiteral("Multi-Firmware Update (beta)"),
+                                                  QStringLiteral("MultiFirmwaresUpdateContent"));
+    }
+    scroll_->setWidget(content);
+    content->setAutoFillBackground(false);
+    // The body grows and shrinks with its rows; the room it takes follows.
+    content->installEventFilter(this);
     // Sized in resizeEvent from the room offered; until then it claims none.
     scroll_->setFixedHeight(0);
     layout->addWidget(scroll_);
@@ -62,9 +69,20 @@ WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderCon
 
 void WorkspaceLabsMultiFirmwareSection::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitBody(event->size().height());
+}
+
+bool WorkspaceLabsMultiFirmwareSection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest) {
+        QMetaObject::invokeMethod(this, [this] { fitBody(height()); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WorkspaceLabsMultiFirmwareSection::fitBody(int offeredHeight) {
     // As tall as its content, but never more than the room left beside the bar and the spacing.
     const int natural = scroll_->widget() ? scroll_->widget()->sizeHint().height() : 0;
-    scroll_->setFixedHeight(std::min(natural, scrollableBodyMaxHeight(event->size().height())));
+    scroll_->setFixedHeight(std::min(natural, scrollableBodyMaxHeight(offeredHeight)));
 }
 
 }  // namespace zv

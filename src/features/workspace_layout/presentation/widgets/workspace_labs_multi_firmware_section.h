@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 
 #include <QWidget>
 
@@ -12,10 +13,14 @@ class QScrollArea;
 namespace zv {
 
 // The labs surface's main area: a title bar over the multi-firmware update body, then 100 px of room.
+// The application gives the body; without one the section shows a placeholder.
 class WorkspaceLabsMultiFirmwareSection : public QWidget {
     Q_OBJECT
 public:
-    explicit WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, QWidget* parent = nullptr);
+    using BodyBuilder = std::function<QWidget*(ProviderContainer&)>;
+
+    explicit WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, const BodyBuilder& body = {},
+                                               QWidget* parent = nullptr);
 
     // How tall the scrolling body may be when the section is offered this height; never negative.
     static int scrollableBodyMaxHeight(int offeredHeight) { return std::max(0, offeredHeight - 55 - 100); }
@@ -23,8 +28,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void fitBody(int offeredHeight);
+
     QWidget* titleBar_;
     QLabel* title_;
     QScrollArea* scroll_;

@@ -1,0 +1,109 @@
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
+
+#include <QTimer>
+
+#include "core/di/core_providers.h"
+#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
+#include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
+#include "features/local_camera/presentation/providers/watch_token.h"
+#include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
+#include "features/multi_firmwares_update/di/multi_firmware_providers.h"
+#include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
+#include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
+#include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
+#include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
+#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_notifier.h"
+
+namespace zv {
+
+const Provider<MultiFirmwaresUpdateNotifierHost> multiFirmwaresUpdateNotifierProvider{
+    [](ProviderContainer& c) { return std::make_shared<MultiFirmwaresUpdateNotifierHost>(c); },
+    "multiFirmwaresUpdateNotifierProvider"};
+
+const Provider<MultiFirmwareFlashingCamerasNotifier> multiFirmwareFlashingCamerasProvider{
+    [](ProviderContainer&) { return std::make_shared<MultiFirmwareFlashingCamerasNotifier>(); },
+    "multiFirmwareFlashingCamerasProvider"};
+
+namespace {
+QSet<QString> flashingCamerasOf(const MultiFirmwaresUpdateState& state) {
+    QSet<QString> paths;
+    if (!state.isBatchActive()) return paths;
+    for (const auto& row : state.rows) {
+        if (row.taskStatus == MultiFirmwareTaskStatus::queued || row.taskStatus == MultiFirmwareTaskStatus::running) {
+            paths.insert(row.devicePath);
+        }
+    }
+    return paths;
+}
+}  // namespace
+
+struct MultiFirmwaresUpdateNotifierHost::Instance {
+    std::shared_ptr<MultiFirmwaresUpdateNotifier> notifier = std::make_shared<MultiFirmwaresUpdateNotifier>();
+    // Keeps the discovery polling running while the screen's state lives.
+    WatchToken discoveryWatch;
+    // Set while a batch runs, so that the batch survives its last screen.
+    std::shared_ptr<Instance> keepAlive;
+    std::weak_ptr<MultiFirmwareFlashingCamerasNotifier> flashing;
+
+    ~Instance() {
+        discoveryWatch.reset();
+        notifier->dispose();
+        if (auto f = flashing.lock()) f->setDevicePaths({});
+    }
+};
+
+MultiFirmwaresUpdateNotifierHost::~MultiFirmwaresUpdateNotifierHost() = default;
+
+std::shared_ptr<MultiFirmwaresUpdateNotifier> MultiFirmwaresUpdateNotifierHost::watch() {
+    std::shared_ptr<Instance> instance = live_.watch([this] { return create(); });
+    return std::shared_ptr<MultiFirmwaresUpdateNotifier>(instance, instance->notifier.get());
+}
+
+std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdateNotifierHost::create() {
+    auto instance = std::make_shared<Instance>();
+    std::weak_ptr<Instance> weak = instance;
+    MultiFirmwaresUpdateNotifier* notifier = instance->notifier.get();
+    auto devices = container_.readShared(quorbelDiscoveredDeviceListProvider);
+    auto developer = container_.readShared(firmwareDeveloperModeProvider);
+    auto camera = container_.readShared(cameraInformationNotifierProvider);
+    auto flashing = container_.readShared(multiFirmwareFlashingCamerasProvider);
+    instance->flashing = flashing;
+
+    MultiFirmwaresUpdateDependencies deps;
+    deps.readDeveloperMode = [developer] { return developer->state(); };
+    deps.prepareCameraUseCase = container_.readShared(prepareMultiFirmwareCameraUseCaseProvider);
+    deps.runBatchUseCase = container_.readShared(runMultiFirmwareUpdateBatchUseCaseProvider);
+    deps.planner = container_.readShared(multiFirmwareUpdatePlannerProvider);
+    deps.preparer = container_.readShared(multiFirmwareLocalCameraPreparerProvider);
+    deps.availabilityGuard = container_.readShared(multiFirmwareCameraAvailabilityGuardProvider);
+    deps.clearMainCameraSelection = [camera]() { return camera->clearSelection(); };
+    deps.onBatchStarted = keepAliveWhileBusy(weak);
+    deps.onBatchFinished = releaseKeepAlive(weak);
+    deps.eventBus = &container_.read(eventBusProvider);
+    notifier->configure(std::move(deps));
+    notifier->build();
+
+    // Listeners only schedule: the work runs on a later turn of the event loop, and never for a
+    // notifier that is gone.
+    const auto scheduleSync = [notifier, devices](bool refresh) {
+        QTimer::singleShot(0, notifier, [notifier, devices, refresh] {
+            if (refresh) {
+                notifier->handleDeveloperModeChanged(devices->state());
+            } else {
+                notifier->handleDiscoveredDevicesChanged(devices->state());
+            }
+        });
+    };
+    instance->discoveryWatch = devices->watch();
+    QObject::connect(devices.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
+    QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
+    QObject::connect(developer.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(true); });
+    QObject::connect(notifier, &NotifierBase::changed, flashing.get(),
+                     [notifier, f = flashing.get()] { f->setDevicePaths(flashingCamerasOf(notifier->state())); });
+    scheduleSync(false);
+    return instance;
+}
+
+}  // namespace zv

@@ -1,0 +1,727 @@
+#include "features/multi_firmwares_update/presentation/widgets/multi_firmwares_update_content.h"
+
+#include <algorithm>
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QMetaObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QResizeEvent>
+#include <QScrollBar>
+
+#include "core/utils/svg_helper.h"
+#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_notifier.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
+#include "features/multi_firmwares_update/presentation/widgets/multi_firmware_themed_checkbox.h"
+#include "presentation/theme/theme_colors.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
+#include "presentation/widgets/common/kit_icon.h"
+#include "presentation/widgets/dropdowns/themed_dropdown.h"
+
+namespace zv {
+
+namespace {
+
+const QColor kMfRuleColor(0x70, 0x7C, 0x8E);
+const QColor kMfErrorRed(0xB3, 0x29, 0x22);
+const QColor kMfCurrentOrange(0xFF, 0x76, 0x3A);
+const QColor kMfArrowGrey(0x55, 0x60, 0x69);
+constexpr int kMfCellRightRoom = 20;
+constexpr int kMfSelectionColumn = 44;
+
+const ThemeColors& mfTheme(const QWidget* widget) { return ThemeProvider::of(widget)->currentTheme(); }
+
+QFont mfFont(int pixelSize, bool bold) {
+    QFont font;
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+// One line of text cut with an ellipsis when it does not fit.
+class MfElidedLabel : public QLabel {
+public:
+    MfElidedLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr)
+        : QLabel(text, parent), color_(color) {
+        setTextFormat(Qt::PlainText);
+        setFont(mfFont(pixelSize, bold));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(color_);
+        p.setFont(font());
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    }
+
+private:
+    QColor color_;
+};
+
+// A round dot in one colour.
+class MfDot : public QWidget {
+public:
+    explicit MfDot(QWidget* parent = nullptr) : QWidget(parent) { setFixedSize(12, 12); }
+    void setColor(const QColor& color) {
+        color_ = color;
+        update();
+    }
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color_);
+        p.drawEllipse(rect());
+    }
+
+private:
+    QColor color_;
+};
+
+// The camera's current version: "Current" over the version, an orange strip at the left edge.
+class MfCurrentVersionCard : public QWidget {
+public:
+    MfCurrentVersionCard(const QString& version, QWidget* parent = nullptr) : QWidget(parent) {
+        setFixedHeight(39);
+        setMinimumWidth(56);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(10, 3, 6, 3);
+        column->setSpacing(0);
+        auto* word = new MfElidedLabel(QStringLiteral("Current"), 10, true, kMfCurrentOrange, this);
+        auto* text = new MfElidedLabel(version, 13, false, Qt::white, this);
+        text->setObjectName(QStringLiteral("multiFirmwareCurrentVersion"));
+        column->addWidget(word);
+        column->addWidget(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath card;
+        card.addRoundedRect(r, 8, 8);
+        p.setPen(QPen(withOpacity(Qt::white, 0.18), 1));
+        p.setBrush(withOpacity(mfTheme(this).secondaryColor, 0.72));
+        p.drawPath(card);
+        p.setClipPath(card);
+        p.fillRect(QRectF(0, 0, 3, 39), kMfCurrentOrange);
+    }
+};
+
+// The right arrow between the current version and the target.
+class MfArrow : public QWidget {
+public:
+    MfArrow(bool pending, QWidget* parent = nullptr) : QWidget(parent), pending_(pending) { setFixedWidth(28); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor color = pending_ ? kMfCurrentOrange : kMfArrowGrey;
+        p.setPen(QPen(color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = QRectF(rect()).center();
+        const qreal half = 9;
+        p.drawLine(QPointF(c.x() - half * 0.7, c.y()), QPointF(c.x() + half * 0.7, c.y()));
+        p.drawLine(QPointF(c.x() + half * 0.7, c.y()), QPointF(c.x() + half * 0.15, c.y() - half * 0.55));
+        p.drawLine(QPointF(c.x() + half * 0.7, c.y()), QPointF(c.x() + half * 0.15, c.y() + half * 0.55));
+    }
+
+private:
+    bool pending_;
+};
+
+// A table row: a rule on top (not for the header).
+class MfTableRow : public QWidget {
+public:
+    MfTableRow(bool ruled, QWidget* parent = nullptr) : QWidget(parent), ruled_(ruled) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!ruled_) return;
+        QPainter p(this);
+        p.setPen(withOpacity(kMfRuleColor, 0.55));
+        p.drawLine(0, 0, width(), 0);
+    }
+
+private:
+    bool ruled_;
+};
+
+// The table's square frame, drawn over the rows' edges. Never narrower than 560, nor than its cells need.
+class MfTableFrame : public QWidget {
+public:
+    explicit MfTableFrame(QWidget* parent = nullptr) : QWidget(parent) {}
+    QSize minimumSizeHint() const override {
+        const QSize m = QWidget::minimumSizeHint();
+        return {std::max(MultiFirmwareTableViewport::kMinimumTableWidth, m.width()), m.height()};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(kMfRuleColor);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+};
+
+QHBoxLayout* mfRowLayout(QWidget* row) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(0);
+    return layout;
+}
+
+// A cell that asks for no width of its own, so the columns share the row by their flex, yet never
+// shrinks below what its content needs.
+class MfFlexCell : public QWidget {
+public:
+    explicit MfFlexCell(QWidget* parent) : QWidget(parent) {}
+    QSize sizeHint() const override { return {0, QWidget::sizeHint().height()}; }
+};
+
+// A flexible cell keeping 20 pixels free on its right.
+QWidget* mfFlexCell(QHBoxLayout* row, QWidget* content, int flex) {
+    auto* cell = new MfFlexCell(row->parentWidget());
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, kMfCellRightRoom, 0);
+    layout->setSpacing(0);
+    content->setParent(cell);
+    layout->addWidget(content);
+    row->addWidget(cell, flex);
+    return cell;
+}
+
+QWidget* mfSelectionCell(QHBoxLayout* row, QWidget* box) {
+    auto* cell = new QWidget(row->parentWidget());
+    cell->setFixedWidth(kMfSelectionColumn);
+    auto* layout = new QHBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    box->setParent(cell);
+    layout->addWidget(box, 0, Qt::AlignCenter);
+    row->addWidget(cell);
+    return cell;
+}
+
+}  // namespace
+
+// ---- progress bar ----
+
+MultiFirmwareProgressBar::MultiFirmwareProgressBar(int thickness, QWidget* parent) : QWidget(parent) {
+    setFixedHeight(thickness);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMinimumWidth(0);
+}
+
+void MultiFirmwareProgressBar::setValue(double fraction, const QColor& value, const QColor& track) {
+    fraction_ = std::clamp(fraction, 0.0, 1.0);
+    value_ = value;
+    track_ = track;
+    update();
+}
+
+void MultiFirmwareProgressBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const qreal radius = height() / 2.0;
+    p.setBrush(track_);
+    p.drawRoundedRect(QRectF(rect()), radius, radius);
+    if (fraction_ <= 0) return;
+    p.setBrush(value_);
+    p.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), radius, radius);
+}
+
+// ---- toolbar ----
+
+MultiFirmwareToolbar::MultiFirmwareToolbar(std::function<void()> onStart, QWidget* parent)
+    : QWidget(parent), onStart_(std::move(onStart)) {
+    setObjectName(QStringLiteral("multiFirmwareToolbar"));
+    row_ = new QBoxLayout(QBoxLayout::LeftToRight, this);
+    row_->setContentsMargins(16, 14, 16, 14);
+    // The arrangement follows the width given, so the width asked for must not follow the arrangement.
+    row_->setSizeConstraint(QLayout::SetNoConstraint);
+
+    auto* actions = new QWidget(this);
+    auto* actionRow = new QBoxLayout(QBoxLayout::LeftToRight, actions);
+    actionRow_ = actionRow;
+    actionRow->setContentsMargins(0, 0, 0, 0);
+    actionRow->setSpacing(16);
+    ThemedTextButtonParams params;
+    params.text = QStringLiteral("Update Selected");
+    params.leadingIcon = QStringLiteral("system_update");
+    params.width = 210;
+    params.height = 44;
+    params.fontSize = 14;
+    params.fontWeight = 600;
+    button_ = new ThemedTextButton(params, actions);
+    button_->setObjectName(QStringLiteral("multiFirmwareUpdateButton"));
+    actionRow->addWidget(button_);
+
+    summary_ = new QWidget(actions);
+    summary_->setObjectName(QStringLiteral("multiFirmwareSelectionSummary"));
+    auto* summaryRow = new QHBoxLayout(summary_);
+    summaryRow->setContentsMargins(0, 0, 0, 0);
+    summaryRow->setSpacing(10);
+    selectedLabel_ = new QLabel(summary_);
+    updatableLabel_ = new QLabel(summary_);
+    auto* divider = new QWidget(summary_);
+    divider->setFixedSize(1, 18);
+    divider->setAutoFillBackground(true);
+    QPalette dividerPalette = divider->palette();
+    dividerPalette.setColor(QPalette::Window, withOpacity(Qt::white, 0.4));
+    divider->setPalette(dividerPalette);
+    for (QLabel* label : {selectedLabel_, updatableLabel_}) {
+        label->setFont(mfFont(14, true));
+        label->setStyleSheet(QStringLiteral("color: white;"));
+    }
+    summaryRow->addWidget(selectedLabel_);
+    summaryRow->addWidget(divider);
+    summaryRow->addWidget(updatableLabel_);
+    actionRow->addWidget(summary_, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    actionRow->addStretch(1);
+    row_->addWidget(actions, 1);
+
+    progressPane_ = new QWidget(this);
+    progressPane_->setObjectName(QStringLiteral("multiFirmwareOverallProgress"));
+    auto* progressColumn = new QVBoxLayout(progressPane_);
+    progressColumn->setContentsMargins(0, 0, 0, 0);
+    progressColumn->setSpacing(6);
+    auto* heading = new QLabel(QStringLiteral("Status"), progressPane_);
+    heading->setFont(mfFont(13, true));
+    heading->setStyleSheet(QStringLiteral("color: rgba(255,255,255,184);"));
+    progressColumn->addWidget(heading);
+    auto* statusRow = new QHBoxLayout();
+    statusRow->setSpacing(0);
+    auto* dot = new MfDot(progressPane_);
+    dot_ = dot;
+    statusRow->addWidget(dot);
+    statusRow->addSpacing(8);
+    progressLabel_ = new QLabel(progressPane_);
+    progressLabel_->setObjectName(QStringLiteral("multiFirmwareProgressLabel"));
+    progressLabel_->setFont(mfFont(14, true));
+    progressLabel_->setStyleSheet(QStringLiteral("color: white;"));
+    statusRow->addWidget(progressLabel_);
+    statusRow->addSpacing(12);
+    bar_ = new MultiFirmwareProgressBar(6, progressPane_);
+    bar_->setObjectName(QStringLiteral("multiFirmwareOverallBar"));
+    statusRow->addWidget(bar_, 1, Qt::AlignVCenter);
+    progressColumn->addLayout(statusRow);
+    row_->addWidget(progressPane_);
+    applyWidth(width());
+    bindTheme(this, [this](const ThemeColors&) { update(); });
+}
+
+void MultiFirmwareToolbar::setViewModel(const MultiFirmwareToolbarViewModel& toolbar,
+                                        const MultiFirmwareProgressViewModel& progress) {
+    ThemedTextButtonParams params = button_->params();
+    params.text = toolbar.primaryActionLabel();
+    params.onPressed = toolbar.startAllowed ? onStart_ : std::function<void()>{};
+    button_->setParams(params);
+    button_->setAccessibleName(toolbar.primaryActionSemanticLabel());
+    selectedLabel_->setText(QString::number(toolbar.selectedCount) + QStringLiteral(" selected"));
+    updatableLabel_->setText(QString::number(toolbar.updatableCount) + QStringLiteral(" updatable"));
+    summary_->setAccessibleName(QString::number(toolbar.selectedCount) + QStringLiteral(" selected, ") +
+                                QString::number(toolbar.updatableCount) + QStringLiteral(" updatable"));
+    progressLabel_->setText(progress.label);
+    progressLabel_->setAccessibleName(QStringLiteral("Firmware update status: ") + progress.label);
+    tone_ = progress.tone;
+    const ThemeColors& theme = mfTheme(this);
+    static_cast<MfDot*>(dot_)->setColor(multiFirmwareProgressToneColor(progress.tone, theme.buttonColor));
+    bar_->setValue(progress.fraction, theme.buttonColor, withOpacity(Qt::white, 0.15));
+}
+
+QSize MultiFirmwareToolbar::minimumSizeHint() const {
+    // Narrow enough for the stacked, wrapped arrangement; its height is that of the current one.
+    const QMargins margins = row_->contentsMargins();
+    return {button_->sizeHint().width() + margins.left() + margins.right(), row_->minimumSize().height()};
+}
+
+QSize MultiFirmwareToolbar::sizeHint() const {
+    return {std::max(minimumSizeHint().width(), row_->sizeHint().width()), row_->sizeHint().height()};
+}
+
+void MultiFirmwareToolbar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyWidth(event->size().width());
+}
+
+void MultiFirmwareToolbar::applyWidth(int width) {
+    const bool stacked = width < kSideBySideWidth;
+    // The button and the summary wrap onto two lines when they do not fit side by side.
+    const QMargins margins = row_->contentsMargins();
+    const int room = width - margins.left() - margins.right() - (stacked ? 0 : 24 + kProgressWidth);
+    const bool wrap = room < button_->sizeHint().width() + 16 + summary_->sizeHint().width();
+    if (wrap != wrapped_) {
+        wrapped_ = wrap;
+        actionRow_->setDirection(wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+        actionRow_->setSpacing(wrap ? 12 : 16);
+        updateGeometry();
+    }
+    if (stacked == stacked_ && progressPane_->property("laidOut").toBool()) return;
+    stacked_ = stacked;
+    updateGeometry();
+    progressPane_->setProperty("laidOut", true);
+    row_->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    row_->setSpacing(stacked ? 16 : 24);
+    if (stacked) {
+        progressPane_->setMinimumWidth(0);
+        progressPane_->setMaximumWidth(QWIDGETSIZE_MAX);
+    } else {
+        progressPane_->setFixedWidth(kProgressWidth);
+    }
+}
+
+void MultiFirmwareToolbar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(withOpacity(kMfRuleColor, 0.8), 1));
+    p.setBrush(withOpacity(mfTheme(this).secondaryColor, 0.55));
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+// ---- table viewport ----
+
+MultiFirmwareTableViewport::MultiFirmwareTableViewport(QWidget* parent) : QScrollArea(parent) {
+    setObjectName(QStringLiteral("multiFirmwareTableScroll"));
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    horizontalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px 0 0 0; }"
+        "QScrollBar::handle:horizontal { background: #707C8E; border-radius: 4px; min-width: 40px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
+}
+
+bool MultiFirmwareTableViewport::isScrollBarNeeded() const {
+    return widget() && width() < widget()->minimumSizeHint().width();
+}
+
+QSize MultiFirmwareTableViewport::sizeHint() const {
+    const int table = widget() ? widget()->sizeHint().height() : 0;
+    const int bar = isScrollBarNeeded() ? horizontalScrollBar()->sizeHint().height() : 0;
+    return {kMinimumTableWidth, table + bar};
+}
+
+QSize MultiFirmwareTableViewport::minimumSizeHint() const { return {0, sizeHint().height()}; }
+
+void MultiFirmwareTableViewport::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitHeight();
+}
+
+bool MultiFirmwareTableViewport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+        QMetaObject::invokeMethod(this, [this] { fitHeight(); }, Qt::QueuedConnection);
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
+
+void MultiFirmwareTableViewport::fitHeight() {
+    const int wanted = sizeHint().height();
+    if (height() != wanted) setFixedHeight(wanted);
+}
+
+// ---- content ----
+
+MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(ProviderContainer& container, QWidget* parent)
+    : MultiFirmwaresUpdateContent(container.read(multiFirmwaresUpdateNotifierProvider).watch(), parent) {}
+
+MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(std::shared_ptr<MultiFirmwaresUpdateNotifier> notifier,
+                                                         QWidget* parent)
+    : QWidget(parent), notifier_(std::move(notifier)) {
+    setObjectName(QStringLiteral("multiFirmwaresUpdateContent"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    QPointer<MultiFirmwaresUpdateContent> self(this);
+    toolbar_ = new MultiFirmwareToolbar(
+        [self] {
+            // Not awaited: the batch reports itself through the state.
+            if (self) self->notifier_->startUpdate();
+        },
+        this);
+    column->addWidget(toolbar_);
+
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("multiFirmwareErrorMessage"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setStyleSheet(QStringLiteral("color: #B32922;"));
+    error_->setFont(mfFont(14, false));
+    error_->hide();
+    column->addWidget(error_);
+
+    empty_ = new QLabel(this);
+    empty_->setObjectName(QStringLiteral("multiFirmwareEmptyMessage"));
+    empty_->setStyleSheet(QStringLiteral("color: white;"));
+    empty_->setFont(mfFont(14, false));
+    column->addWidget(empty_);
+
+    viewport_ = new MultiFirmwareTableViewport(this);
+    table_ = new MfTableFrame();
+    table_->setObjectName(QStringLiteral("multiFirmwareDeviceTable"));
+    auto* tableColumn = new QVBoxLayout(table_);
+    tableColumn->setContentsMargins(1, 1, 1, 1);
+    tableColumn->setSpacing(0);
+
+    header_ = new MfTableRow(false, table_);
+    header_->setObjectName(QStringLiteral("multiFirmwareTableHeader"));
+    header_->setAutoFillBackground(true);
+    auto* headerRow = mfRowLayout(header_);
+    headerCheckbox_ = new MultiFirmwareThemedCheckbox([self] {
+        if (!self) return;
+        const bool clear = self->viewModel_.toolbar.shouldClearSelection();
+        QMetaObject::invokeMethod(
+            self, [self, clear] {
+                if (!self) return;
+                if (clear) {
+                    self->notifier_->clearSelection();
+                } else {
+                    self->notifier_->selectAllUpdatable();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    headerCheckbox_->setObjectName(QStringLiteral("multiFirmwareSelectAllCheckbox"));
+    mfSelectionCell(headerRow, headerCheckbox_);
+    const QList<QPair<QString, int>> columns{
+        {QStringLiteral("Device"), 34}, {QStringLiteral("Firmware"), 34}, {QStringLiteral("Status"), 26}};
+    for (const auto& [title, flex] : columns) {
+        mfFlexCell(headerRow, new MfElidedLabel(title, 14, true, Qt::white), flex);
+    }
+    tableColumn->addWidget(header_);
+    tableRows_ = new QVBoxLayout();
+    tableRows_->setSpacing(0);
+    tableColumn->addLayout(tableRows_);
+    viewport_->setWidget(table_);
+    column->addWidget(viewport_);
+    column->addStretch(1);
+
+    bindTheme(this, [this](const ThemeColors& theme) {
+        QPalette palette = header_->palette();
+        palette.setColor(QPalette::Window, theme.secondaryColor);
+        header_->setPalette(palette);
+        toolbar_->setViewModel(viewModel_.toolbar, viewModel_.progress);
+    });
+
+    connect(notifier_.get(), &NotifierBase::changed, this,
+            [this] { applyViewModel(MultiFirmwaresUpdateViewModel::fromState(notifier_->state())); });
+    applyViewModel(MultiFirmwaresUpdateViewModel::fromState(notifier_->state()));
+}
+
+MultiFirmwaresUpdateContent::~MultiFirmwaresUpdateContent() = default;
+
+void MultiFirmwaresUpdateContent::applyViewModel(const MultiFirmwaresUpdateViewModel& next) {
+    if (built_ && next == viewModel_) return;
+    const MultiFirmwaresUpdateViewModel previous = std::exchange(viewModel_, next);
+    const bool first = !std::exchange(built_, true);
+
+    if (first || previous.toolbar != next.toolbar || previous.progress != next.progress) {
+        toolbar_->setViewModel(next.toolbar, next.progress);
+        headerCheckbox_->setValue(next.toolbar.selectionValue());
+        headerCheckbox_->setEnabled(next.toolbar.selectAllAllowed || next.toolbar.clearAllowed);
+        headerCheckbox_->setSemantics(next.toolbar.shouldClearSelection() ? QStringLiteral("Clear selected cameras")
+                                                                          : QStringLiteral("Select all updatable cameras"));
+    }
+    error_->setVisible(next.errorMessage.has_value());
+    error_->setText(next.errorMessage.value_or(QString()));
+    empty_->setVisible(next.emptyMessage.has_value());
+    empty_->setText(next.emptyMessage.value_or(QString()));
+    viewport_->setVisible(next.hasRows());
+
+    QList<QString> before;
+    QList<QString> after;
+    for (const auto& r : previous.rows) before << r.devicePath;
+    for (const auto& r : next.rows) after << r.devicePath;
+    if (first || before != after || rowWidgets_.size() != next.rows.size()) {
+        rebuildRows();
+        return;
+    }
+    for (int i = 0; i < next.rows.size(); ++i) {
+        if (previous.rows.at(i) == next.rows.at(i)) continue;
+        QWidget* old = rowWidgets_.at(i);
+        QWidget* fresh = buildRow(next.rows.at(i));
+        tableRows_->insertWidget(i, fresh);
+        fresh->show();
+        rowWidgets_[i] = fresh;
+        if (old) {
+            // Its own controls may be the caller: let them finish first.
+            tableRows_->removeWidget(old);
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+    }
+}
+
+void MultiFirmwaresUpdateContent::rebuildRows() {
+    for (const QPointer<QWidget>& row : rowWidgets_) {
+        if (!row) continue;
+        tableRows_->removeWidget(row);
+        row->hide();
+        row->setParent(nullptr);
+        row->deleteLater();
+    }
+    rowWidgets_.clear();
+    for (const auto& row : viewModel_.rows) {
+        QWidget* widget = buildRow(row);
+        tableRows_->addWidget(widget);
+        widget->show();
+        rowWidgets_ << widget;
+    }
+}
+
+QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewModel& vm) {
+    QPointer<MultiFirmwaresUpdateContent> self(this);
+    auto* row = new MfTableRow(true, table_);
+    row->setObjectName(QStringLiteral("multiFirmwareRow:") + vm.devicePath);
+    auto* layout = mfRowLayout(row);
+
+    // Selection.
+    const QString path = vm.devicePath;
+    const bool selected = vm.selected;
+    auto* box = new MultiFirmwareThemedCheckbox([self, path, selected] {
+        if (!self) return;
+        QMetaObject::invokeMethod(
+            self, [self, path, selected] {
+                if (self) self->notifier_->setRowSelected(path, !selected);
+            },
+            Qt::QueuedConnection);
+    });
+    box->setObjectName(QStringLiteral("multiFirmwareRowCheckbox:") + vm.devicePath);
+    box->setValue(vm.selected ? MultiFirmwareSelectionValue::checked : MultiFirmwareSelectionValue::unchecked);
+    box->setEnabled(vm.checkboxEnabled);
+    box->setSemantics(QStringLiteral("Select camera ") + vm.deviceName);
+    mfSelectionCell(layout, box);
+
+    // Device.
+    auto* device = new QWidget();
+    auto* deviceRow = new QHBoxLayout(device);
+    deviceRow->setContentsMargins(0, 0, 0, 0);
+    deviceRow->setSpacing(8);
+    if (vm.interfaceIconName) {
+        QWidget* icon = SvgHelper::loadSvg(*vm.interfaceIconName, QColor(Qt::white), 66, 66);
+        icon->setFixedSize(66, 66);
+        CustomHoverTooltipParams tip;
+        tip.message = vm.interfaceLabel + QStringLiteral(" interface");
+        tip.child = icon;
+        tip.placement = CustomHoverTooltipPlacement::belowStart;
+        tip.waitDurationMs = 0;
+        auto* tooltip = new CustomHoverTooltip(tip, device);
+        tooltip->setObjectName(QStringLiteral("multiFirmwareInterfaceIcon"));
+        tooltip->setAccessibleName(tip.message);
+        deviceRow->addWidget(tooltip, 0, Qt::AlignVCenter);
+    }
+    auto* names = new QWidget(device);
+    names->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* nameColumn = new QVBoxLayout(names);
+    nameColumn->setContentsMargins(0, 0, 0, 0);
+    nameColumn->setSpacing(2);
+    nameColumn->addStretch(1);
+    nameColumn->addWidget(new MfElidedLabel(vm.deviceName, 14, true, Qt::white, names));
+    nameColumn->addWidget(new MfElidedLabel(vm.devicePath, 12, false, withOpacity(Qt::white, 0.72), names));
+    nameColumn->addStretch(1);
+    deviceRow->addWidget(names, 1);
+    mfFlexCell(layout, device, 34);
+
+    // Firmware targets.
+    auto* firmware = new QWidget();
+    auto* targetColumn = new QVBoxLayout(firmware);
+    targetColumn->setContentsMargins(0, 0, 0, 0);
+    targetColumn->setSpacing(4);
+    for (const MultiFirmwareTargetViewModel& target : vm.targets) {
+        auto* line = new QWidget(firmware);
+        const QString slotName = target.slot == MultiFirmwareTargetSlot::uvc ? QStringLiteral("uvc") : QStringLiteral("sensor");
+        line->setObjectName(QStringLiteral("multiFirmwareTarget:") + vm.devicePath + QLatin1Char(':') + slotName);
+        auto* lineRow = new QHBoxLayout(line);
+        lineRow->setContentsMargins(0, 0, 0, 0);
+        lineRow->setSpacing(0);
+        auto* slot = new MfElidedLabel(target.slotLabel, 12, true, withOpacity(Qt::white, 0.72), line);
+        slot->setFixedWidth(48);
+        lineRow->addWidget(slot);
+        if (!target.supported) {
+            auto* na = new MfElidedLabel(QStringLiteral("N/A"), 13, false, Qt::white, line);
+            na->setObjectName(QStringLiteral("multiFirmwareTargetUnsupported"));
+            lineRow->addWidget(na, 1);
+            targetColumn->addWidget(line);
+            continue;
+        }
+        lineRow->addWidget(new MfCurrentVersionCard(target.currentVersion, line), 2);
+        lineRow->addWidget(new MfArrow(target.pendingTask, line));
+        QWidget* cell = nullptr;
+        if (target.busy) {
+            cell = new QWidget(line);
+            auto* busyColumn = new QVBoxLayout(cell);
+            busyColumn->setContentsMargins(0, 0, 0, 0);
+            busyColumn->setSpacing(0);
+            auto* chosen = new MfElidedLabel(target.selectedLabel, 13, true, Qt::white, cell);
+            chosen->setObjectName(QStringLiteral("multiFirmwareTargetBusyLabel"));
+            busyColumn->addWidget(chosen);
+            busyColumn->addWidget(new MfElidedLabel(target.taskStatusLabel, 12, false, withOpacity(Qt::white, 0.72), cell));
+        } else {
+            DropdownConfig config;
+            config.items = target.optionLabels;
+            config.selectedIndex = target.selectedIndex;
+            config.hintText = target.hintText;
+            config.isDisabled = target.locked;
+            const MultiFirmwareTargetSlot slotId = target.slot;
+            auto* dropdown = new ThemedDropdown(
+                config,
+                [self, path, slotId](int index) {
+                    if (!self) return;
+                    QMetaObject::invokeMethod(
+                        self, [self, path, slotId, index] {
+                            if (self) self->notifier_->selectTargetSlot(path, index, slotId);
+                        },
+                        Qt::QueuedConnection);
+                },
+                line);
+            dropdown->setObjectName(QStringLiteral("multiFirmwareTargetDropdown"));
+            dropdown->setFixedHeight(39);
+            dropdown->setAccessibleName(target.semanticLabel);
+            cell = dropdown;
+        }
+        cell->setMinimumWidth(72);
+        cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        lineRow->addWidget(cell, 3);
+        targetColumn->addWidget(line);
+    }
+    mfFlexCell(layout, firmware, 34);
+
+    // Status.
+    auto* status = new QWidget();
+    auto* statusColumn = new QVBoxLayout(status);
+    statusColumn->setContentsMargins(0, 0, 0, 0);
+    statusColumn->setSpacing(4);
+    statusColumn->addStretch(1);
+    const QColor tone = multiFirmwareStatusToneColor(vm.statusTone);
+    auto* statusLabel = new MfElidedLabel(vm.statusLabel, 13, true, tone, status);
+    statusLabel->setObjectName(QStringLiteral("multiFirmwareRowStatus"));
+    statusColumn->addWidget(statusLabel);
+    auto* bar = new MultiFirmwareProgressBar(5, status);
+    bar->setObjectName(QStringLiteral("multiFirmwareRowBar"));
+    bar->setValue(vm.progressFraction, tone, mfTheme(this).secondaryColor);
+    statusColumn->addWidget(bar);
+    statusColumn->addStretch(1);
+    mfFlexCell(layout, status, 26);
+    return row;
+}
+
+}  // namespace zv
