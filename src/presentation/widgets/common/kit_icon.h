@@ -12,7 +12,7 @@ namespace zv {
 // The icons of the shared controls: either a named glyph drawn in code (Material icon names such
 // as "info_outline", "view_in_ar", "receipt_long", "warning_rounded", "error_outline", "close",
 // "settings", "camera_alt", "check", "add", "refresh", "play_arrow", "clear", "content_copy", "code",
-// "check_circle") or an SVG asset under assets/svg, both
+// "check_circle", "download", "upload", "folder_open") or an SVG asset under assets/svg, both
 // tinted in one colour.
 class KitIcon {
 public:
