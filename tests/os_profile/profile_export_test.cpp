@@ -84,13 +84,14 @@ protected:
         test::settle();
         const auto items = d->dropdown()->menuItems();
         ASSERT_GT(items.size(), index);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(items[index], &release);
         test::settle();
     }
     void readyWithProfiles() {
-        store("HZB-AR0822-C", {profile("Day"), MinimalProfile{QStringLiteral("Draft"), {"UID"}, {}}, profile("Night")});
+        store("HZB-AR0822-C",
+              {profile("Day"), MinimalProfile{QStringLiteral("Draft"), {"UID"}, {}}, profile("Night")});
         selectLocal("HZB-AR0822-C");
         ASSERT_TRUE(test::waitUntil([&] { return state().isLoaded(); }));
     }
@@ -162,7 +163,8 @@ TEST_F(ProfileExportDialogTest, TheWrittenFileIsTheStoresRecordAndReplacesAnOldF
     selectLocal("HZB-AR0822-C");
     const QString imported = writeFile("in.json", dump(record));
     test::await(container.read(importProfileUseCaseProvider).call("HZB-AR0822-C", imported));
-    ASSERT_TRUE(test::waitUntil([&] { return state().isLoaded() && state().collection.profiles.size() == 2; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return state().isLoaded() && state().collection.profiles.size() == 2; }));
 
     const QString out = files.path() + "/Dusk.txt.json";
     writeFile("Dusk.txt.json", QByteArray(20000, 'x'));
@@ -176,7 +178,8 @@ TEST_F(ProfileExportDialogTest, TheWrittenFileIsTheStoresRecordAndReplacesAnOldF
     EXPECT_EQ(messenger()->currentMessage(), "Profile exported successfully to: " + out);
     EXPECT_EQ(messenger()->currentBackground(), SnackbarService::successColor);
     const QByteArray written = readFile(out);
-    EXPECT_EQ(written, dump(storedEntry("HZB-AR0822-C")["profiles"][1])) << "byte for byte the store's record";
+    EXPECT_EQ(written, dump(storedEntry("HZB-AR0822-C")["profiles"][1]))
+        << "byte for byte the store's record";
     EXPECT_EQ(written, dump(record)) << "and the file it came from";
     test::settle();
     EXPECT_FALSE(isOpen(dialog));
@@ -206,8 +209,8 @@ TEST_F(ProfileExportDialogTest, AFailedWriteOrACancelledSaveKeepsTheDialogOpen) 
     target = SaveProfileResult{files.path() + "/plain", "Day.json"};
     dialog->exportButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return !messenger()->currentMessage().isEmpty(); }));
-    EXPECT_TRUE(messenger()->currentMessage().startsWith("Failed to export profile: Exception: Cannot write " +
-                                                         files.path() + "/plain/Day.json: "))
+    EXPECT_TRUE(messenger()->currentMessage().startsWith(
+        "Failed to export profile: Exception: Cannot write " + files.path() + "/plain/Day.json: "))
         << messenger()->currentMessage().toStdString();
     EXPECT_EQ(messenger()->currentBackground(), SnackbarService::errorColor);
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->isExporting(); }));

@@ -21,7 +21,8 @@ protected:
         ProfileNotifierFixture::SetUp();
         container.overrideWith(profileFileActionAvailabilityProvider,
                                std::make_shared<ProfileFileActionAvailabilityNotifier>(camera));
-        container.overrideWith(profileExportCameraProvider, std::make_shared<ProfileExportCameraNotifier>(camera));
+        container.overrideWith(profileExportCameraProvider,
+                               std::make_shared<ProfileExportCameraNotifier>(camera));
     }
 
     // The complete profile "Daylight" of a store in normal form, as a profile file holds it.
@@ -33,7 +34,8 @@ protected:
     QString writeFile(const QString& name, const QByteArray& bytes) {
         const QString path = files.path() + QLatin1Char('/') + name;
         QFile f(path);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) ADD_FAILURE() << "cannot write " << path.toStdString();
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            ADD_FAILURE() << "cannot write " << path.toStdString();
         f.write(bytes);
         return path;
     }
@@ -55,9 +57,10 @@ protected:
         s.cameraType = CameraType::local;
         s.id = path;
         s.localCamera = std::make_shared<UsbLocalCamera>(
-            name, path, ZnCameraInterfaceType::usb, QList<LocalCameraFormatEntity>{{0, 0, 1280, 720, 30, ZnImageFormat::nv12}},
-            0, ZnUsbDeviceSpeed::superSpeed, QStringLiteral("C0FFEE"), QStringLiteral("2560"), QStringLiteral("C1D4"),
-            QStringLiteral("1"), QStringLiteral("2"));
+            name, path, ZnCameraInterfaceType::usb,
+            QList<LocalCameraFormatEntity>{{0, 0, 1280, 720, 30, ZnImageFormat::nv12}}, 0,
+            ZnUsbDeviceSpeed::superSpeed, QStringLiteral("C0FFEE"), QStringLiteral("2560"),
+            QStringLiteral("C1D4"), QStringLiteral("1"), QStringLiteral("2"));
         LocalCameraSession session;
         session.id = QStringLiteral("main-") + path;
         session.isOpen = sessionOpen;

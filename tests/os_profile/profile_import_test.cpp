@@ -70,13 +70,14 @@ TEST_F(ProfileImportUseCaseTest, EveryRefusalNamesItsCauseAndLeavesTheStoreAsItW
         {"no name", dump(noName), "Imported profile is incomplete: ProfileName"},
         {"name of another type", dump(numberName), "Imported profile is incomplete: ProfileName"},
         {"name only", "{\"ProfileName\": \"solo\"}",
-         "Imported profile is incomplete: ProductName, ProfileVersion, GenerateDate, ControlMode, CameraProfile, "
+         "Imported profile is incomplete: ProductName, ProfileVersion, GenerateDate, ControlMode, "
+         "CameraProfile, "
          "ISPProfiles, UVCProfiles"},
         {"ISP value missing", dump(noGamma), "Imported profile is incomplete: ISPProfiles.Gamma"},
         {"unknown control mode", dump(unknownMode), "Imported profile is incomplete"},
         {"not JSON", "ProfileName = Day", "Profile file contains invalid JSON: FormatException: ", true},
-        {"value of the wrong type", dump(wrongType), "Profile file has invalid data: FormatException: ProductName",
-         true},
+        {"value of the wrong type", dump(wrongType),
+         "Profile file has invalid data: FormatException: ProductName", true},
         {"too large", huge, "Profile file is too large"},
         {"too deep", dump(deep), "Profile file is nested too deeply"},
     };
@@ -108,7 +109,8 @@ TEST_F(ProfileImportUseCaseTest, ACompleteFileBecomesTheLastProfileAndTheDefault
 
     const ProfileImportResult result = importFile(writeFile("daylight.json", dump(record)));
     EXPECT_EQ(result, (ProfileImportResult{QStringLiteral("Daylight"), true}));
-    EXPECT_EQ(importFile(writeFile("brackets.json", dump(nested))).profileName, QString(std::string(40, '[').c_str()) + "x");
+    EXPECT_EQ(importFile(writeFile("brackets.json", dump(nested))).profileName,
+              QString(std::string(40, '[').c_str()) + "x");
 
     const Json stored = storedEntry("cam");
     ASSERT_EQ(stored["profiles"].size(), 4u);
@@ -147,7 +149,8 @@ protected:
         };
         runner = std::make_unique<ProfileImportNotifier>(ProfileImportNotifier::Dependencies{
             container.readShared(importProfileUseCaseProvider), deviceName, folder, picker, refresh});
-        runner->listen(&listener, [this](const auto&, const ProfileImportViewModel& next) { seen.push_back(next); });
+        runner->listen(&listener,
+                       [this](const auto&, const ProfileImportViewModel& next) { seen.push_back(next); });
     }
 
     static QCoro::Task<QString> startFolder(ProfileImportRunTest* self) {
@@ -209,13 +212,15 @@ TEST_F(ProfileImportRunTest, FailuresEndInOneMessageAndNoCameraNeedsNoFileChoice
     chosen = writeFile("list.json", "[]");
     run();
     EXPECT_EQ(runner->state(),
-              (ProfileImportViewModel{S::error, "Failed to import profile: Profile file must contain a JSON object"}));
+              (ProfileImportViewModel{S::error,
+                                      "Failed to import profile: Profile file must contain a JSON object"}));
     EXPECT_TRUE(reloadsSawProfiles.isEmpty());
 
     chosen = writeFile("good.json", dump(recordFixture()));
     failReload = true;
     run();
-    EXPECT_EQ(runner->state(), (ProfileImportViewModel{S::error, "Failed to import profile: Exception: panel gone"}));
+    EXPECT_EQ(runner->state(),
+              (ProfileImportViewModel{S::error, "Failed to import profile: Exception: panel gone"}));
 }
 
 TEST_F(ProfileImportRunTest, CancelOrAViewGoneBeforeTheChoiceEndsIdleWithoutMessage) {
@@ -320,7 +325,8 @@ TEST_F(ProfileImportActionTest, AFailureShowsRedACancelShowsNothingAndANewButton
     chosen = writeFile("broken.json", "{");
     button()->click();
     ASSERT_TRUE(test::waitUntil([&] { return !messenger()->currentMessage().isEmpty(); }));
-    EXPECT_TRUE(messenger()->currentMessage().startsWith("Failed to import profile: Profile file contains invalid JSON"));
+    EXPECT_TRUE(messenger()->currentMessage().startsWith(
+        "Failed to import profile: Profile file contains invalid JSON"));
     EXPECT_EQ(messenger()->currentBackground(), SnackbarService::errorColor);
 
     window.reset();

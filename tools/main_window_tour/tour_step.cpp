@@ -10,6 +10,7 @@
 #include "streaming_format_scenes.h"
 #include "capture_scenes.h"
 #include "profile_scenes.h"
+#include "profile_file_scenes.h"
 
 namespace zv::tour {
 
@@ -208,7 +209,8 @@ const QList<Scene>& scenes() {
     static const QList<Scene> withCameras =
         all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
         streamingFormatScenes() +
-        captureScenes() + bralixScenes() + profileScenes();
+        captureScenes() + bralixScenes() + profileScenes() +
+        profileFileScenes();
     return withCameras;
 }
 

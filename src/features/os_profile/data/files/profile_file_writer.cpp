@@ -17,7 +17,8 @@ void ProfileFileWriter::write(const QString& path, const Profile& profile) {
     const QByteArray bytes = encode(profile);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw PlainException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+        throw PlainException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
+                             file.errorString());
     }
 }
 

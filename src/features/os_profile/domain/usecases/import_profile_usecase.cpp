@@ -1,7 +1,5 @@
 #include "features/os_profile/domain/usecases/import_profile_usecase.h"
 
-#include <algorithm>
-
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,41 +16,12 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The deepest nesting of arrays and objects in a JSON text, counted without parsing it; brackets
-// inside strings do not count. Stops counting once limit is passed.
-int importNestingDepth(const QByteArray& text, int limit) {
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char ch : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (ch == '"') {
-            inString = true;
-        } else if (ch == '{' || ch == '[') {
-            deepest = std::max(deepest, ++depth);
-            if (deepest > limit) return deepest;
-        } else if (ch == '}' || ch == ']') {
-            --depth;
-        }
-    }
-    return deepest;
-}
-
 QByteArray readImportFile(const QString& path) {
     if (!QFileInfo(path).isFile()) throw ProfileFailure(QStringLiteral("File does not exist: ") + path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw PlainException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") + file.errorString());
+        throw PlainException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
+                             file.errorString());
     }
     // One byte more than allowed tells a file that grew past the limit after it was checked.
     if (file.size() > ImportProfileUseCase::kMaxFileBytes) {
@@ -63,14 +32,15 @@ QByteArray readImportFile(const QString& path) {
         throw ProfileFailure(QStringLiteral("Profile file is too large"));
     }
     if (file.error() != QFileDevice::NoError) {
-        throw PlainException(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
+        throw PlainException(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") +
+                             file.errorString());
     }
     return bytes;
 }
 
 CompleteProfile readImportedProfile(const QString& path) {
     const QByteArray bytes = readImportFile(path);
-    if (importNestingDepth(bytes, ImportProfileUseCase::kMaxNesting) > ImportProfileUseCase::kMaxNesting) {
+    if (jsonNestingExceeds(bytes, ImportProfileUseCase::kMaxNesting)) {
         throw ProfileFailure(QStringLiteral("Profile file is nested too deeply"));
     }
     Json json;

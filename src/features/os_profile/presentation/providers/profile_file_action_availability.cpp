@@ -7,7 +7,8 @@ namespace zv {
 namespace {
 
 bool holdsOpenLocalSession(const MainCameraState& state) {
-    return state.cameraType == CameraType::local && state.localCamera && state.session && state.session->isOpen;
+    return state.cameraType == CameraType::local && state.localCamera && state.session &&
+           state.session->isOpen;
 }
 
 }  // namespace
@@ -31,13 +32,15 @@ std::optional<ProfileExportCamera> ProfileExportCamera::of(const MainCameraState
 
 ProfileFileActionAvailabilityNotifier::ProfileFileActionAvailabilityNotifier(
     std::shared_ptr<StateNotifier<MainCameraState>> mainCamera)
-    : StateNotifier(ProfileFileActionAvailability::of(mainCamera->state())), mainCamera_(std::move(mainCamera)) {
+    : StateNotifier(ProfileFileActionAvailability::of(mainCamera->state())),
+      mainCamera_(std::move(mainCamera)) {
     mainCamera_->listen(this, [this](const MainCameraState&, const MainCameraState& next) {
         setState(ProfileFileActionAvailability::of(next));
     });
 }
 
-ProfileExportCameraNotifier::ProfileExportCameraNotifier(std::shared_ptr<StateNotifier<MainCameraState>> mainCamera)
+ProfileExportCameraNotifier::ProfileExportCameraNotifier(
+    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera)
     : StateNotifier(ProfileExportCamera::of(mainCamera->state())), mainCamera_(std::move(mainCamera)) {
     mainCamera_->listen(this, [this](const MainCameraState&, const MainCameraState& next) {
         setState(ProfileExportCamera::of(next));
@@ -46,7 +49,8 @@ ProfileExportCameraNotifier::ProfileExportCameraNotifier(std::shared_ptr<StateNo
 
 const Provider<ProfileFileActionAvailabilityNotifier> profileFileActionAvailabilityProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ProfileFileActionAvailabilityNotifier>(c.readShared(cameraInformationNotifierProvider));
+        return std::make_shared<ProfileFileActionAvailabilityNotifier>(
+            c.readShared(cameraInformationNotifierProvider));
     },
     "profileFileActionAvailabilityProvider"};
 

@@ -16,7 +16,8 @@ struct ProfileFileActionAvailability {
     bool canExport = false;
 
     static ProfileFileActionAvailability of(const MainCameraState& state);
-    friend bool operator==(const ProfileFileActionAvailability&, const ProfileFileActionAvailability&) = default;
+    friend bool operator==(const ProfileFileActionAvailability&,
+                           const ProfileFileActionAvailability&) = default;
 };
 
 // The camera the export dialog offers profiles of; none without a usable main camera. A local
@@ -32,7 +33,8 @@ struct ProfileExportCamera {
 
 class ProfileFileActionAvailabilityNotifier : public StateNotifier<ProfileFileActionAvailability> {
 public:
-    explicit ProfileFileActionAvailabilityNotifier(std::shared_ptr<StateNotifier<MainCameraState>> mainCamera);
+    explicit ProfileFileActionAvailabilityNotifier(
+        std::shared_ptr<StateNotifier<MainCameraState>> mainCamera);
 
 private:
     std::shared_ptr<StateNotifier<MainCameraState>> mainCamera_;

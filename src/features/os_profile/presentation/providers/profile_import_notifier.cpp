@@ -53,9 +53,11 @@ QCoro::Task<void> ProfileImportNotifier::run(QPointer<ProfileImportNotifier> sel
         auto reloadTask = deps.refresh->reload();
         co_await std::move(reloadTask);
         if (!self) co_return;
-        devLogInfo(QStringLiteral("Imported profile ") + result.profileName + QStringLiteral(" from ") + *path, kLogTag);
-        self->set(ProfileImportStatus::success,
-                  QStringLiteral("Profile \"") + result.profileName + QStringLiteral("\" imported successfully"));
+        devLogInfo(
+            QStringLiteral("Imported profile ") + result.profileName + QStringLiteral(" from ") + *path,
+            kLogTag);
+        self->set(ProfileImportStatus::success, QStringLiteral("Profile \"") + result.profileName +
+                                                    QStringLiteral("\" imported successfully"));
         co_return;
     } catch (const Failure& f) {
         failure = f.message();
@@ -76,16 +78,18 @@ const Provider<ProfileImporter> importProfileUseCaseProvider{
 const Provider<ProfileImportDeviceName> profileImportDeviceNameProvider{
     [](ProviderContainer& c) {
         auto context = c.readShared(currentProfileCameraContextProvider);
-        return std::make_shared<ProfileImportDeviceName>(ProfileImportDeviceName{[context]() -> std::optional<QString> {
-            if (!context->state()) return std::nullopt;
-            return context->state()->deviceKey;
-        }});
+        return std::make_shared<ProfileImportDeviceName>(
+            ProfileImportDeviceName{[context]() -> std::optional<QString> {
+                if (!context->state()) return std::nullopt;
+                return context->state()->deviceKey;
+            }});
     },
     "profileImportDeviceNameProvider"};
 
 const Provider<ProfileImportInitialDirectory> profileImportInitialDirectoryProvider{
     [](ProviderContainer&) {
-        return std::make_shared<ProfileImportInitialDirectory>(ProfileImportInitialDirectory{&importStartFolder});
+        return std::make_shared<ProfileImportInitialDirectory>(
+            ProfileImportInitialDirectory{&importStartFolder});
     },
     "profileImportInitialDirectoryProvider"};
 
@@ -94,7 +98,8 @@ const Provider<ProfileImportFilePicker> profileImportFilePickerProvider{
         ProviderContainer* container = &c;
         return std::make_shared<ProfileImportFilePicker>(
             ProfileImportFilePicker{[container](QWidget* context, QString startFolder) {
-                return FilePickerDialogFactory::showJsonFilePicker(*container, context, std::move(startFolder));
+                return FilePickerDialogFactory::showJsonFilePicker(*container, context,
+                                                                   std::move(startFolder));
             }});
     },
     "profileImportFilePickerProvider"};
@@ -113,8 +118,8 @@ const AutoDisposeFamily<ProfileImportNotifier, std::monostate> profileImportNoti
     [](ProviderContainer& c, const std::monostate&) {
         return std::make_unique<ProfileImportNotifier>(ProfileImportNotifier::Dependencies{
             c.readShared(importProfileUseCaseProvider), c.readShared(profileImportDeviceNameProvider),
-            c.readShared(profileImportInitialDirectoryProvider), c.readShared(profileImportFilePickerProvider),
-            c.readShared(profileImportRefreshProvider)});
+            c.readShared(profileImportInitialDirectoryProvider),
+            c.readShared(profileImportFilePickerProvider), c.readShared(profileImportRefreshProvider)});
     },
     "profileImportNotifierProvider"};
 

@@ -66,7 +66,8 @@ public:
     QCoro::Task<void> importProfile(QWidget* context);
 
 private:
-    static QCoro::Task<void> run(QPointer<ProfileImportNotifier> self, QPointer<QWidget> context, Dependencies deps);
+    static QCoro::Task<void> run(QPointer<ProfileImportNotifier> self, QPointer<QWidget> context,
+                                 Dependencies deps);
     void set(ProfileImportStatus status, std::optional<QString> message = std::nullopt) {
         setState(ProfileImportViewModel{status, std::move(message)});
     }

@@ -4,23 +4,20 @@
 
 #include "features/os_profile/presentation/providers/profile_file_action_availability.h"
 #include "features/os_profile/presentation/widgets/export_profile_dialog.h"
-#include "presentation/widgets/buttons/shared/button_factory.h"
+#include "features/os_profile/presentation/widgets/profile_file_widgets.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
 
 namespace zv {
 
 ExportProfileAction::ExportProfileAction(ProviderContainer& container, int width, int height, QWidget* parent)
-    : QWidget(parent), container_(container), availability_(container.readShared(profileFileActionAvailabilityProvider)) {
+    : QWidget(parent),
+      container_(container),
+      availability_(container.readShared(profileFileActionAvailabilityProvider)) {
     setObjectName(QStringLiteral("exportProfileAction"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    ButtonThemedTextOptions options;
-    options.width = width;
-    options.height = height;
-    options.fontSize = 15;
-    options.leadingIcon = QStringLiteral("upload");
-    options.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    options.isBackgroundTransparent = true;
-    button_ = ButtonFactory::createThemedTextButton({}, QStringLiteral("Export Profile"), options, this);
+    button_ = profileFileActionButton(QStringLiteral("Export Profile"), QStringLiteral("upload"), width,
+                                      height, this);
     button_->setObjectName(QStringLiteral("exportProfileButton"));
     row->addWidget(button_);
     availability_->listen(this, [this](const auto&, const auto&) { rebuild(); });

@@ -9,7 +9,7 @@
 #include "features/os_profile/data/files/profile_file_writer.h"
 #include "features/os_profile/presentation/providers/profile_file_action_availability.h"
 #include "features/os_profile/presentation/providers/profile_notifier.h"
-#include "features/os_profile/presentation/widgets/profile_dialog_frame.h"
+#include "features/os_profile/presentation/widgets/profile_file_widgets.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
@@ -54,8 +54,9 @@ ExportProfileDialog::ExportProfileDialog(ProviderContainer& container, QWidget* 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 16, 16, 24);
     column->setSpacing(16);
-    column->addLayout(profileDialogTitleRow(QStringLiteral("Export Profile"), QStringLiteral("exportProfile"),
-                                            [this] { closeDialog(); }, this, &close_));
+    column->addLayout(profileDialogTitleRow(
+        QStringLiteral("Export Profile"), QStringLiteral("exportProfile"), [this] { closeDialog(); }, this,
+        &close_));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -68,7 +69,8 @@ ExportProfileDialog::ExportProfileDialog(ProviderContainer& container, QWidget* 
     row->addWidget(status_);
     DropdownConfig config;
     config.width = 240;
-    dropdown_ = new ThemedDropdown(config, [this](int index) { select(index); }, this);
+    dropdown_ = new ThemedDropdown(
+        config, [this](int index) { select(index); }, this);
     dropdown_->setObjectName(QStringLiteral("exportProfileDropdown"));
     row->addWidget(dropdown_);
     row->addStretch(1);
@@ -191,7 +193,8 @@ QCoro::Task<void> ExportProfileDialog::performExport(QPointer<ExportProfileDialo
         failure = errorText(e);
     }
     if (!self || !self->isShown()) co_return;
-    if (!failure.isEmpty()) SnackbarService::showError(self, QStringLiteral("Error during export: ") + failure);
+    if (!failure.isEmpty())
+        SnackbarService::showError(self, QStringLiteral("Error during export: ") + failure);
     self->exporting_ = false;
     self->rebuild();
 }
@@ -201,7 +204,8 @@ void ExportProfileDialog::executeExport(const CompleteProfile& profile, const QS
         ProfileFileWriter::write(path, Profile(profile));
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Failed to export profile"), kLogTag, errorText(e));
-        if (isShown()) SnackbarService::showError(this, QStringLiteral("Failed to export profile: ") + errorText(e));
+        if (isShown())
+            SnackbarService::showError(this, QStringLiteral("Failed to export profile: ") + errorText(e));
         return;
     }
     if (!isShown()) return;

@@ -4,8 +4,9 @@
 
 #include "features/os_profile/presentation/providers/profile_file_action_availability.h"
 #include "features/os_profile/presentation/providers/profile_import_notifier.h"
+#include "features/os_profile/presentation/widgets/profile_file_widgets.h"
 #include "presentation/feedback/snackbar_service.h"
-#include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
 
 namespace zv {
 
@@ -16,21 +17,16 @@ ImportProfileAction::ImportProfileAction(ProviderContainer& container, int width
     setObjectName(QStringLiteral("importProfileAction"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    ButtonThemedTextOptions options;
-    options.width = width;
-    options.height = height;
-    options.fontSize = 15;
-    options.leadingIcon = QStringLiteral("download");
-    options.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    options.isBackgroundTransparent = true;
-    button_ = ButtonFactory::createThemedTextButton({}, QStringLiteral("Import Profile"), options, this);
+    button_ = profileFileActionButton(QStringLiteral("Import Profile"), QStringLiteral("download"), width,
+                                      height, this);
     button_->setObjectName(QStringLiteral("importProfileButton"));
     row->addWidget(button_);
 
-    notifier_->listen(this, [this](const ProfileImportViewModel& previous, const ProfileImportViewModel& next) {
-        showResult(previous, next);
-        rebuild();
-    });
+    notifier_->listen(this,
+                      [this](const ProfileImportViewModel& previous, const ProfileImportViewModel& next) {
+                          showResult(previous, next);
+                          rebuild();
+                      });
     availability_->listen(this, [this](const auto&, const auto&) { rebuild(); });
     rebuild();
 }
@@ -47,7 +43,8 @@ void ImportProfileAction::rebuild() {
     button_->setParams(std::move(params));
 }
 
-void ImportProfileAction::showResult(const ProfileImportViewModel& previous, const ProfileImportViewModel& next) {
+void ImportProfileAction::showResult(const ProfileImportViewModel& previous,
+                                     const ProfileImportViewModel& next) {
     if (next == previous || !next.message) return;
     if (next.status == ProfileImportStatus::success) SnackbarService::showSuccess(this, *next.message);
     if (next.status == ProfileImportStatus::error) SnackbarService::showError(this, *next.message);

@@ -10,7 +10,7 @@
 #include "core/platform/app_directories.h"
 #include "core/utils/app_logger.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
-#include "features/os_profile/presentation/widgets/profile_dialog_frame.h"
+#include "features/os_profile/presentation/widgets/profile_file_widgets.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 
@@ -26,9 +26,10 @@ QLineEdit* saveProfileField(const QString& objectName, QWidget* parent) {
     auto* field = new QLineEdit(parent);
     field->setObjectName(objectName);
     field->setFixedHeight(36);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; color: %1; border: 1px solid #B0B0B0; "
-                                        "border-radius: 6px; padding: 0 8px; font-size: 14px; }")
-                             .arg(kProfileDialogInk.name()));
+    field->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; color: %1; border: 1px solid #B0B0B0; "
+                       "border-radius: 6px; padding: 0 8px; font-size: 14px; }")
+            .arg(kProfileDialogInk.name()));
     return field;
 }
 
@@ -44,7 +45,8 @@ bool isFileNameSpace(QChar c) { return c.isSpace() || c == QChar(0xFEFF); }
 
 const Provider<SaveProfileDocumentsDirectory> saveProfileDocumentsDirectoryProvider{
     [](ProviderContainer&) {
-        return std::make_shared<SaveProfileDocumentsDirectory>(SaveProfileDocumentsDirectory{&saveProfileDocumentsFolder});
+        return std::make_shared<SaveProfileDocumentsDirectory>(
+            SaveProfileDocumentsDirectory{&saveProfileDocumentsFolder});
     },
     "saveProfileDocumentsDirectoryProvider"};
 
@@ -129,8 +131,9 @@ SaveProfileDialog::SaveProfileDialog(ProviderContainer& container, QString profi
                                   container.readShared(saveProfileDocumentsDirectoryProvider));
 }
 
-QCoro::Task<void> SaveProfileDialog::initializeDefaultValues(QPointer<SaveProfileDialog> self, QString profileName,
-                                                             std::shared_ptr<SaveProfileDocumentsDirectory> documents) {
+QCoro::Task<void> SaveProfileDialog::initializeDefaultValues(
+    QPointer<SaveProfileDialog> self, QString profileName,
+    std::shared_ptr<SaveProfileDocumentsDirectory> documents) {
     QString location;
     QString fileName;
     try {
@@ -138,7 +141,8 @@ QCoro::Task<void> SaveProfileDialog::initializeDefaultValues(QPointer<SaveProfil
         location = co_await std::move(resolving);
         fileName = sanitizeFileName(profileName) + QStringLiteral(".json");
     } catch (const std::exception& e) {
-        devLogWarning(QStringLiteral("Could not propose a save location: ") + errorText(e), kSaveProfileLogTag);
+        devLogWarning(QStringLiteral("Could not propose a save location: ") + errorText(e),
+                      kSaveProfileLogTag);
         location.clear();
         fileName = QStringLiteral("profile.json");
     }
@@ -182,8 +186,8 @@ void SaveProfileDialog::closeWithoutResult() {
 
 void SaveProfileDialog::paintEvent(QPaintEvent*) { paintProfileDialogFrame(this); }
 
-QCoro::Task<std::optional<SaveProfileResult>> SaveProfileDialog::show(ProviderContainer& container, QWidget* context,
-                                                                      QString profileName) {
+QCoro::Task<std::optional<SaveProfileResult>> SaveProfileDialog::show(ProviderContainer& container,
+                                                                      QWidget* context, QString profileName) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) co_return std::nullopt;
     auto* dialog = new SaveProfileDialog(container, std::move(profileName));

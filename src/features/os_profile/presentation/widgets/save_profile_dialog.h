@@ -69,8 +69,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QCoro::Task<void> initializeDefaultValues(QPointer<SaveProfileDialog> self, QString profileName,
-                                                     std::shared_ptr<SaveProfileDocumentsDirectory> documents);
+    static QCoro::Task<void> initializeDefaultValues(
+        QPointer<SaveProfileDialog> self, QString profileName,
+        std::shared_ptr<SaveProfileDocumentsDirectory> documents);
     static QCoro::Task<void> chooseFolder(QPointer<SaveProfileDialog> self,
                                           std::shared_ptr<SaveProfileDirectoryPicker> picker);
     void updateSaveButton();
