@@ -2,6 +2,7 @@
 // sections and its Export button, the written file against the store's own record, write failures,
 // and the save dialog's fields and folder choice.
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 
