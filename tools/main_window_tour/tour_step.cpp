@@ -15,6 +15,7 @@
 #include "osp_profile_scenes.h"
 #include "recondition_scenes.h"
 #include "multi_firmware_scenes.h"
+#include "profile_file_scenes.h"
 
 namespace zv::tour {
 
@@ -225,6 +226,7 @@ const QList<Scene>& scenes() {
         list += reconditionScenes();
         list += aiModelScenes();
         list += multiFirmwareScenes();
+        list += profileFileScenes();
         return list;
     }();
     return withCameras;

@@ -1,6 +1,7 @@
 #include "app/workspace/production_workspace_panel_registry.h"
 
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
+#include "features/file_tools/presentation/widgets/file_tools_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "features/local_camera/presentation/widgets/streaming_format_content.h"
@@ -71,7 +72,9 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
     firmware.availability = [](const WorkspacePanelContext& c) { return !c.isBralixCamera; };
     defs.push_back(firmware);
 
-    defs.push_back(always(P::file, "File", placeholder("File", "FileToolsContent")));
+    defs.push_back(always(P::file, "File", [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+                              return new FileToolsContent(pc);
+                          }));
     defs.push_back(always(P::logger, "Logger", [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
                               return new ActivityLogContent(pc);
                           }));

@@ -53,6 +53,8 @@ void SnackbarMessenger::show(const QString& message, const QColor& background, S
 
 QString SnackbarMessenger::currentMessage() const { return current_ ? current_->message : QString(); }
 
+QColor SnackbarMessenger::currentBackground() const { return current_ ? current_->background : QColor(); }
+
 void SnackbarMessenger::showNext() {
     if (queue_.isEmpty()) return;
     current_ = queue_.dequeue();

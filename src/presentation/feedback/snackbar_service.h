@@ -35,6 +35,8 @@ public:
 
     // Text of the snack bar on screen, empty when none is shown.
     QString currentMessage() const;
+    // Its colour; invalid when none is shown.
+    QColor currentBackground() const;
     int queuedCount() const { return static_cast<int>(queue_.size()); }
 
 protected:

@@ -305,6 +305,35 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         head.lineTo(c.x(), c.y() + s * 0.14);
         head.lineTo(c.x() + s * 0.1, c.y() + s * 0.04);
         p.drawPath(head);
+    } else if (glyph == QLatin1String("download") || glyph == QLatin1String("upload")) {
+        // An arrow into (or out of) a tray.
+        const bool down = glyph == QLatin1String("download");
+        const qreal trayTop = inner.bottom() - s * 0.22;
+        QPainterPath tray;
+        tray.moveTo(inner.left(), trayTop);
+        tray.lineTo(inner.left(), inner.bottom());
+        tray.lineTo(inner.right(), inner.bottom());
+        tray.lineTo(inner.right(), trayTop);
+        p.drawPath(tray);
+        const qreal top = inner.top();
+        const qreal bottom = inner.bottom() - s * 0.14;
+        p.drawLine(QPointF(c.x(), top), QPointF(c.x(), bottom));
+        const qreal tip = down ? bottom : top;
+        const qreal back = down ? -s * 0.2 : s * 0.2;
+        p.drawLine(QPointF(c.x(), tip), QPointF(c.x() - s * 0.2, tip + back));
+        p.drawLine(QPointF(c.x(), tip), QPointF(c.x() + s * 0.2, tip + back));
+    } else if (glyph == QLatin1String("folder")) {
+        const QRectF body = inner.adjusted(0, s * 0.12, 0, -s * 0.06);
+        QPainterPath folder;
+        folder.moveTo(body.left(), body.bottom());
+        folder.lineTo(body.left(), body.top());
+        folder.lineTo(body.left() + body.width() * 0.38, body.top());
+        folder.lineTo(body.left() + body.width() * 0.48, body.top() + s * 0.1);
+        folder.lineTo(body.right(), body.top() + s * 0.1);
+        folder.lineTo(body.right(), body.bottom());
+        folder.closeSubpath();
+        p.drawPath(folder);
+        p.drawLine(QPointF(body.left(), body.top() + s * 0.24), QPointF(body.right(), body.top() + s * 0.24));
     } else {
         // Unknown glyph: its initial in a rounded frame, so a missing drawing is visible.
         p.drawRoundedRect(inner, s * 0.15, s * 0.15);

@@ -99,4 +99,8 @@ public:
 // truncated toward zero, texts parsed (sign, "0x" hexadecimal), anything else 0.
 qint64 readTolerantInteger(const nlohmann::ordered_json& value);
 
+// Whether a JSON text nests arrays and objects deeper than limit, told without parsing it, so that
+// a text too deep to decode safely is refused first. Brackets inside strings do not count.
+bool jsonNestingExceeds(const QByteArray& text, int limit);
+
 }  // namespace zv

@@ -61,37 +61,15 @@ QString compactProfileJson(const CompleteProfile& profile) {
     return QString::fromStdString(ProfileDto::fromEntity(Profile(profile)).toJson().dump());
 }
 
-// Refuses a text too large or too deeply nested to decode safely; strings are skipped so that
-// brackets inside them do not count.
+// Refuses a text too large or too deeply nested to decode safely.
 void checkOspProfileTextBounds(const QByteArray& bytes) {
     if (bytes.size() > ProfileActivationRepositoryImpl::kMaxOspProfileBytes) {
         throw FormatException(QStringLiteral("OSP profile config is larger than %1 bytes")
                                   .arg(ProfileActivationRepositoryImpl::kMaxOspProfileBytes));
     }
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char ch : bytes) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (ch == '"') {
-            inString = true;
-        } else if (ch == '{' || ch == '[') {
-            if (++depth > ProfileActivationRepositoryImpl::kMaxOspProfileDepth) {
-                throw FormatException(QStringLiteral("OSP profile config is nested deeper than %1 levels")
-                                          .arg(ProfileActivationRepositoryImpl::kMaxOspProfileDepth));
-            }
-        } else if (ch == '}' || ch == ']') {
-            --depth;
-        }
+    if (jsonNestingExceeds(bytes, ProfileActivationRepositoryImpl::kMaxOspProfileDepth)) {
+        throw FormatException(QStringLiteral("OSP profile config is nested deeper than %1 levels")
+                                  .arg(ProfileActivationRepositoryImpl::kMaxOspProfileDepth));
     }
 }
 

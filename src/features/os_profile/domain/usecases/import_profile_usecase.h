@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/os_profile/domain/entities/profile_import_result.h"
+
+namespace zv {
+
+class ProfileRepository;
+
+// Adds one exported profile file to a camera's collection as its new default. Every failure is a
+// ProfileFailure.
+class ProfileImporter {
+public:
+    virtual ~ProfileImporter() = default;
+    virtual QCoro::Task<ProfileImportResult> call(QString deviceKey, QString filePath) = 0;
+};
+
+// Nothing of the file is compared with the camera: compatibility is checked on activation. Files
+// larger than kMaxFileBytes or nested deeper than kMaxNesting are refused before they are parsed.
+class ImportProfileUseCase : public ProfileImporter {
+public:
+    static constexpr qint64 kMaxFileBytes = 1024 * 1024;
+    static constexpr int kMaxNesting = 32;
+
+    explicit ImportProfileUseCase(std::shared_ptr<ProfileRepository> repository)
+        : repository_(std::move(repository)) {}
+
+    QCoro::Task<ProfileImportResult> call(QString deviceKey, QString filePath) override;
+
+private:
+    std::shared_ptr<ProfileRepository> repository_;
+};
+
+}  // namespace zv

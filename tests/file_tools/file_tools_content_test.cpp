@@ -1,0 +1,114 @@
+// The "File" panel of the production registry: its actions in their order and size, each deciding
+// for itself whether it acts.
+#include "features/file_tools/presentation/widgets/file_tools_content.h"
+
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/workspace/production_workspace_panel_registry.h"
+#include "core/di/provider_container.h"
+#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
+#include "features/local_camera/domain/entities/local_camera.h"
+#include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
+#include "features/os_profile/presentation/providers/profile_file_action_availability.h"
+#include "features/property_controls/presentation/providers/property_control_target_providers.h"
+#include "features/workspace_layout/presentation/registry/workspace_panel_registry.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+struct FileToolsMainCamera : StateNotifier<MainCameraState> {
+    using StateNotifier::setState;
+    using StateNotifier::StateNotifier;
+};
+struct FileToolsTarget : StateNotifier<std::optional<CameraPropertyControlTarget>> {
+    using StateNotifier::StateNotifier;
+};
+
+class FileToolsContentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("HOME", home.path().toLocal8Bit());
+        auto liveness = std::make_shared<MainCameraStreamLivenessNotifier>();
+        container.overrideWith(currentProfileCameraContextProvider,
+                               std::make_shared<CurrentProfileCameraContextNotifier>(camera, target));
+        container.overrideWith(mainCameraStreamLivenessProvider, liveness);
+        container.overrideWith(currentProfileStreamingStatusProvider,
+                               std::make_shared<CurrentProfileStreamingStatusNotifier>(
+                                   container.readShared(currentProfileCameraContextProvider),
+                                   std::make_shared<ProfilePreviewStreamingStatusNotifier>(), liveness));
+        container.overrideWith(profileFileActionAvailabilityProvider,
+                               std::make_shared<ProfileFileActionAvailabilityNotifier>(camera));
+        container.overrideWith(profileExportCameraProvider,
+                               std::make_shared<ProfileExportCameraNotifier>(camera));
+    }
+    void TearDown() override {
+        container.disposeAll();
+        if (oldHome.isEmpty()) {
+            qunsetenv("HOME");
+        } else {
+            qputenv("HOME", oldHome);
+        }
+    }
+
+    void selectLocal() {
+        MainCameraState s;
+        s.status = MainCameraSelectionStatus::selected;
+        s.cameraType = CameraType::local;
+        s.id = QStringLiteral("/dev/video0");
+        s.localCamera = std::make_shared<UsbLocalCamera>(
+            QStringLiteral("HZB-AR0822-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb,
+            QList<LocalCameraFormatEntity>{{0, 0, 1280, 720, 30, ZnImageFormat::nv12}}, 0,
+            ZnUsbDeviceSpeed::superSpeed, QStringLiteral("C0FFEE"), QStringLiteral("2560"),
+            QStringLiteral("C1D4"), QStringLiteral("1"), QStringLiteral("2"));
+        LocalCameraSession session;
+        session.id = QStringLiteral("main-/dev/video0");
+        session.isOpen = true;
+        s.session = session;
+        camera->setState(s);
+    }
+
+    QByteArray oldHome = qgetenv("HOME");
+    QTemporaryDir home;
+    ProviderContainer container;
+    std::shared_ptr<FileToolsMainCamera> camera = std::make_shared<FileToolsMainCamera>(MainCameraState{});
+    std::shared_ptr<FileToolsTarget> target = std::make_shared<FileToolsTarget>(std::nullopt);
+};
+
+TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesTheProfileActionsInOrder) {
+    const WorkspacePanelRegistry registry = createProductionWorkspacePanelRegistry();
+    const WorkspacePanelDefinition& file = registry.definitionFor(WorkspacePanelId::file);
+    EXPECT_EQ(file.title(WorkspacePanelContext{}), "File");
+    std::unique_ptr<QWidget> panel(file.builder(container, WorkspacePanelContext{}));
+    ASSERT_NE(qobject_cast<FileToolsContent*>(panel.get()), nullptr);
+    panel->resize(620, 400);
+    panel->show();
+    test::settle();
+
+    auto* import = panel->findChild<ThemedTextButton*>("importProfileButton");
+    auto* exportButton = panel->findChild<ThemedTextButton*>("exportProfileButton");
+    auto* pending = panel->findChild<QLabel*>("fileToolsPendingActions");
+    ASSERT_TRUE(import && exportButton && pending);
+    EXPECT_EQ(import->text(), "Import Profile");
+    EXPECT_EQ(exportButton->text(), "Export Profile");
+    for (QWidget* action : {static_cast<QWidget*>(import), static_cast<QWidget*>(exportButton)}) {
+        EXPECT_EQ(action->size(), QSize(FileToolsContent::kActionWidth, FileToolsContent::kActionHeight));
+    }
+    const auto top = [&](QWidget* w) { return w->mapTo(panel.get(), QPoint(0, 0)); };
+    EXPECT_EQ(top(import).x(), top(exportButton).x()) << "one left-aligned column";
+    EXPECT_LT(top(import).y(), top(exportButton).y());
+    EXPECT_LT(top(exportButton).y(), top(pending).y()) << "the actions still to come follow the profile ones";
+
+    EXPECT_FALSE(import->isEnabled());
+    EXPECT_FALSE(exportButton->isEnabled());
+    selectLocal();
+    EXPECT_TRUE(import->isEnabled());
+    EXPECT_TRUE(exportButton->isEnabled());
+}
+
+}  // namespace
+}  // namespace zv

@@ -1,0 +1,345 @@
+// Importing one profile file: the use case's checks and texts with the store left alone on every
+// failure, the import run behind the button, and the "Import Profile" button in a window.
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include "core/errors/failures.h"
+#include "features/os_profile/domain/usecases/import_profile_usecase.h"
+#include "features/os_profile/presentation/providers/profile_file_action_availability.h"
+#include "features/os_profile/presentation/providers/profile_import_notifier.h"
+#include "features/os_profile/presentation/widgets/import_profile_action.h"
+#include "presentation/feedback/snackbar_service.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
+#include "profile_file_test_support.h"
+
+namespace zv {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class ProfileImportUseCaseTest : public test::ProfileFileFixture {
+protected:
+    ProfileImportResult importFile(const QString& path) {
+        return test::await(container.read(importProfileUseCaseProvider).call(QStringLiteral("cam"), path));
+    }
+    QString failureOf(const QString& path) {
+        try {
+            importFile(path);
+        } catch (const ProfileFailure& f) {
+            return f.message();
+        }
+        ADD_FAILURE() << "imported " << path.toStdString();
+        return {};
+    }
+};
+
+TEST_F(ProfileImportUseCaseTest, EveryRefusalNamesItsCauseAndLeavesTheStoreAsItWas) {
+    store("cam", {profile("Day")});
+    const QByteArray before = home.readStore();
+
+    Json noGamma = recordFixture();
+    noGamma["ISPProfiles"].erase("Gamma");
+    Json unknownMode = recordFixture();
+    unknownMode["ControlMode"] = "XYZ";
+    Json wrongType = recordFixture();
+    wrongType["ProductName"] = 5;
+    Json numberName = recordFixture();
+    numberName["ProfileName"] = 7;
+    Json noName = recordFixture();
+    noName.erase("ProfileName");
+    // Too deep by one: the record, an extra list and 31 lists in it make 33 levels.
+    Json deep = recordFixture();
+    deep["Extra"] = Json::array();
+    Json* inner = &deep["Extra"];
+    for (int i = 0; i < 31; ++i) {
+        inner->push_back(Json::array());
+        inner = &inner->back();
+    }
+    QByteArray huge = QByteArray::fromStdString(recordFixture().dump(2));
+    huge.append(QByteArray(ImportProfileUseCase::kMaxFileBytes, ' '));
+
+    struct Case {
+        const char* what;
+        QByteArray content;
+        QString expected;
+        bool prefixOnly = false;
+    };
+    const std::vector<Case> cases{
+        {"list", "[{\"ProfileName\": \"x\"}]", "Profile file must contain a JSON object"},
+        {"no name", dump(noName), "Imported profile is incomplete: ProfileName"},
+        {"name of another type", dump(numberName), "Imported profile is incomplete: ProfileName"},
+        {"name only", "{\"ProfileName\": \"solo\"}",
+         "Imported profile is incomplete: ProductName, ProfileVersion, GenerateDate, ControlMode, "
+         "CameraProfile, "
+         "ISPProfiles, UVCProfiles"},
+        {"ISP value missing", dump(noGamma), "Imported profile is incomplete: ISPProfiles.Gamma"},
+        {"unknown control mode", dump(unknownMode), "Imported profile is incomplete"},
+        {"not JSON", "ProfileName = Day", "Profile file contains invalid JSON: FormatException: ", true},
+        {"value of the wrong type", dump(wrongType),
+         "Profile file has invalid data: FormatException: ProductName", true},
+        {"too large", huge, "Profile file is too large"},
+        {"too deep", dump(deep), "Profile file is nested too deeply"},
+    };
+    for (const Case& c : cases) {
+        const QString message = failureOf(writeFile("import.json", c.content));
+        if (c.prefixOnly) {
+            EXPECT_TRUE(message.startsWith(c.expected)) << c.what << ": " << message.toStdString();
+            EXPECT_GT(message.size(), c.expected.size()) << c.what << ": the cause follows";
+        } else {
+            EXPECT_EQ(message, c.expected) << c.what;
+        }
+        EXPECT_EQ(home.readStore(), before) << c.what;
+    }
+
+    const QString missing = files.path() + QStringLiteral("/gone.json");
+    EXPECT_EQ(failureOf(missing), QStringLiteral("File does not exist: ") + missing);
+    EXPECT_EQ(failureOf(files.path()), QStringLiteral("File does not exist: ") + files.path()) << "a folder";
+    EXPECT_EQ(home.readStore(), before);
+}
+
+TEST_F(ProfileImportUseCaseTest, ACompleteFileBecomesTheLastProfileAndTheDefaultWhateverItsName) {
+    store("cam", {profile("Daylight"), MinimalProfile{QStringLiteral("Draft"), {}, {}}}, 0);
+    // Its name repeats one of the store's and holds brackets that are not nesting; its
+    // product and format are not this camera's.
+    Json record = recordFixture();
+    record["ProfileName"] = "Daylight";
+    Json nested = recordFixture();
+    nested["ProfileName"] = std::string(40, '[') + "x";
+
+    const ProfileImportResult result = importFile(writeFile("daylight.json", dump(record)));
+    EXPECT_EQ(result, (ProfileImportResult{QStringLiteral("Daylight"), true}));
+    EXPECT_EQ(importFile(writeFile("brackets.json", dump(nested))).profileName,
+              QString(std::string(40, '[').c_str()) + "x");
+
+    const Json stored = storedEntry("cam");
+    ASSERT_EQ(stored["profiles"].size(), 4u);
+    EXPECT_EQ(stored["DefaultProfile"], 3);
+    EXPECT_EQ(stored["profiles"][2].dump(), record.dump()) << "the record is kept as the file held it";
+}
+
+TEST_F(ProfileImportUseCaseTest, NestingUpToTheLimitIsAccepted) {
+    // The record is level 1 and "Extra" opens level 2: 31 more lists reach exactly 32.
+    Json record = recordFixture();
+    record["Extra"] = Json::array();
+    Json* inner = &record["Extra"];
+    for (int i = 0; i < ImportProfileUseCase::kMaxNesting - 2; ++i) {
+        inner->push_back(Json::array());
+        inner = &inner->back();
+    }
+    EXPECT_EQ(importFile(writeFile("deep.json", dump(record))).profileName, QStringLiteral("Daylight"));
+}
+
+// The run behind the button with its choice, folder and reload scripted.
+class ProfileImportRunTest : public test::ProfileFileFixture {
+protected:
+    void SetUp() override {
+        test::ProfileFileFixture::SetUp();
+        deviceName->current = [this]() { return key; };
+        folder->resolve = [this]() { return startFolder(this); };
+        picker->pick = [this](QWidget* context, QString start) {
+            picks.append(start);
+            pickedFrom = context;
+            return pickAnswer(this);
+        };
+        refresh->reload = [this]() {
+            reloadsSawProfiles.append(storedEntry("cam")["profiles"].size());
+            if (failReload) throw PlainException(QStringLiteral("panel gone"));
+            return []() -> QCoro::Task<void> { co_return; }();
+        };
+        runner = std::make_unique<ProfileImportNotifier>(ProfileImportNotifier::Dependencies{
+            container.readShared(importProfileUseCaseProvider), deviceName, folder, picker, refresh});
+        runner->listen(&listener,
+                       [this](const auto&, const ProfileImportViewModel& next) { seen.push_back(next); });
+    }
+
+    static QCoro::Task<QString> startFolder(ProfileImportRunTest* self) {
+        while (self->holdFolder) {
+            auto pause = delay(1);
+            co_await std::move(pause);
+        }
+        co_return QStringLiteral("/start");
+    }
+    static QCoro::Task<std::optional<QString>> pickAnswer(ProfileImportRunTest* self) {
+        while (self->holdPick) {
+            auto pause = delay(1);
+            co_await std::move(pause);
+        }
+        co_return self->chosen;
+    }
+    void run() { test::await(runner->importProfile(&view)); }
+
+    std::optional<QString> key = QStringLiteral("cam");
+    std::optional<QString> chosen;
+    bool holdFolder = false;
+    bool holdPick = false;
+    bool failReload = false;
+    QStringList picks;
+    QWidget* pickedFrom = nullptr;
+    QList<qsizetype> reloadsSawProfiles;
+    QWidget view;
+    QObject listener;
+    std::vector<ProfileImportViewModel> seen;
+    std::shared_ptr<ProfileImportDeviceName> deviceName = std::make_shared<ProfileImportDeviceName>();
+    std::shared_ptr<ProfileImportInitialDirectory> folder = std::make_shared<ProfileImportInitialDirectory>();
+    std::shared_ptr<ProfileImportFilePicker> picker = std::make_shared<ProfileImportFilePicker>();
+    std::shared_ptr<ProfileImportRefresh> refresh = std::make_shared<ProfileImportRefresh>();
+    std::unique_ptr<ProfileImportNotifier> runner;
+};
+
+using S = ProfileImportStatus;
+
+TEST_F(ProfileImportRunTest, AChosenFileIsImportedThenThePanelReloadsThenSuccessIsReported) {
+    store("cam", {profile("Day")});
+    chosen = writeFile("night.json", dump(recordFixture()));
+    run();
+    EXPECT_EQ(picks, QStringList{"/start"});
+    EXPECT_EQ(pickedFrom, &view);
+    EXPECT_EQ(reloadsSawProfiles, QList<qsizetype>{2}) << "one reload, after the store changed";
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], (ProfileImportViewModel{S::loading, std::nullopt}));
+    EXPECT_EQ(seen[1], (ProfileImportViewModel{S::success, "Profile \"Daylight\" imported successfully"}));
+}
+
+TEST_F(ProfileImportRunTest, FailuresEndInOneMessageAndNoCameraNeedsNoFileChoice) {
+    key.reset();
+    run();
+    EXPECT_TRUE(picks.isEmpty());
+    ASSERT_EQ(seen.size(), 1u) << "straight from idle to error";
+    EXPECT_EQ(seen[0], (ProfileImportViewModel{S::error, "No initialized local camera is available"}));
+
+    key = QStringLiteral("cam");
+    chosen = writeFile("list.json", "[]");
+    run();
+    EXPECT_EQ(runner->state(),
+              (ProfileImportViewModel{S::error,
+                                      "Failed to import profile: Profile file must contain a JSON object"}));
+    EXPECT_TRUE(reloadsSawProfiles.isEmpty());
+
+    chosen = writeFile("good.json", dump(recordFixture()));
+    failReload = true;
+    run();
+    EXPECT_EQ(runner->state(),
+              (ProfileImportViewModel{S::error, "Failed to import profile: Exception: panel gone"}));
+}
+
+TEST_F(ProfileImportRunTest, CancelOrAViewGoneBeforeTheChoiceEndsIdleWithoutMessage) {
+    run();
+    EXPECT_EQ(runner->state(), (ProfileImportViewModel{S::idle, std::nullopt}));
+    EXPECT_EQ(picks.size(), 1);
+
+    auto view2 = std::make_unique<QWidget>();
+    holdFolder = true;
+    auto pending = runner->importProfile(view2.get());
+    EXPECT_EQ(runner->state().status, S::loading);
+    view2.reset();
+    holdFolder = false;
+    test::await(std::move(pending));
+    EXPECT_EQ(runner->state(), (ProfileImportViewModel{S::idle, std::nullopt}));
+    EXPECT_EQ(picks.size(), 1) << "no file choice without a view";
+}
+
+TEST_F(ProfileImportRunTest, ASecondRunWhileOneIsLoadingIsIgnored) {
+    holdPick = true;
+    auto first = runner->importProfile(&view);
+    ASSERT_TRUE(test::waitUntil([&] { return picks.size() == 1; }));
+    test::await(runner->importProfile(&view));
+    holdPick = false;
+    test::await(std::move(first));
+    EXPECT_EQ(picks.size(), 1);
+}
+
+// The button in a window, over the real store, panel state and camera context.
+class ProfileImportActionTest : public test::ProfileFileFixture {
+protected:
+    void SetUp() override {
+        test::ProfileFileFixture::SetUp();
+        auto pick = std::make_shared<ProfileImportFilePicker>();
+        pick->pick = [this](QWidget*, QString) { return scriptedPick(this); };
+        container.overrideWith(profileImportFilePickerProvider, pick);
+        container.overrideWith(profileImportInitialDirectoryProvider,
+                               std::make_shared<ProfileImportInitialDirectory>(ProfileImportInitialDirectory{
+                                   []() -> QCoro::Task<QString> { co_return QStringLiteral("/"); }}));
+    }
+    static QCoro::Task<std::optional<QString>> scriptedPick(ProfileImportActionTest* self) {
+        self->picking = true;
+        while (self->holdPick) {
+            auto pause = delay(1);
+            co_await std::move(pause);
+        }
+        self->picking = false;
+        co_return self->chosen;
+    }
+    void open() {
+        window = std::make_unique<QWidget>();
+        window->resize(640, 200);
+        action = new ImportProfileAction(container, 580, 60, window.get());
+        window->show();
+        test::settle();
+    }
+    ThemedTextButton* button() { return window->findChild<ThemedTextButton*>("importProfileButton"); }
+    SnackbarMessenger* messenger() { return SnackbarMessenger::of(window.get()); }
+
+    std::optional<QString> chosen;
+    bool holdPick = false;
+    bool picking = false;
+    std::unique_ptr<QWidget> window;
+    ImportProfileAction* action = nullptr;
+};
+
+TEST_F(ProfileImportActionTest, OnlyALocalCameraWithAnOpenSessionCanImport) {
+    open();
+    EXPECT_FALSE(button()->isEnabled()) << "no camera";
+    EXPECT_EQ(button()->width(), 580);
+    EXPECT_EQ(button()->height(), 60);
+    selectLocal("HZB-AR0822-C");
+    EXPECT_TRUE(button()->isEnabled());
+    selectLocal("HZB-AR0822-C", false);
+    EXPECT_FALSE(button()->isEnabled()) << "session not open";
+    select("127.0.0.2", "lobby");
+    EXPECT_FALSE(button()->isEnabled()) << "network camera";
+}
+
+TEST_F(ProfileImportActionTest, AnImportedProfileBecomesThePanelsDefaultWithAGreenMessage) {
+    store("HZB-AR0822-C", {profile("Day")});
+    selectLocal("HZB-AR0822-C");
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return state().isLoaded(); }));
+    chosen = writeFile("daylight.json", dump(recordFixture()));
+    holdPick = true;
+    button()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return picking; }));
+    EXPECT_FALSE(button()->isEnabled()) << "disabled while the import runs";
+    holdPick = false;
+    ASSERT_TRUE(test::waitUntil([&] { return !messenger()->currentMessage().isEmpty(); }));
+    EXPECT_EQ(messenger()->currentMessage(), "Profile \"Daylight\" imported successfully");
+    EXPECT_EQ(messenger()->currentBackground(), SnackbarService::successColor);
+    EXPECT_EQ(state().collection.profileNames(), (QStringList{"Day", "Daylight"}));
+    EXPECT_EQ(state().collection.defaultProfileIndex, 1);
+    EXPECT_TRUE(button()->isEnabled());
+}
+
+TEST_F(ProfileImportActionTest, AFailureShowsRedACancelShowsNothingAndANewButtonStartsIdle) {
+    selectLocal("HZB-AR0822-C");
+    open();
+    chosen = writeFile("broken.json", "{");
+    button()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !messenger()->currentMessage().isEmpty(); }));
+    EXPECT_TRUE(messenger()->currentMessage().startsWith(
+        "Failed to import profile: Profile file contains invalid JSON"));
+    EXPECT_EQ(messenger()->currentBackground(), SnackbarService::errorColor);
+
+    window.reset();
+    open();
+    EXPECT_EQ(action->notifier().state(), (ProfileImportViewModel{}));
+    chosen.reset();
+    button()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return button()->isEnabled(); }));
+    test::settle();
+    EXPECT_TRUE(messenger()->currentMessage().isEmpty());
+    EXPECT_EQ(messenger()->queuedCount(), 0);
+    EXPECT_EQ(action->notifier().state(), (ProfileImportViewModel{}));
+}
+
+}  // namespace
+}  // namespace zv
