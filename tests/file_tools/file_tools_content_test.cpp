@@ -79,7 +79,7 @@ protected:
     std::shared_ptr<FileToolsTarget> target = std::make_shared<FileToolsTarget>(std::nullopt);
 };
 
-TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesTheProfileActionsInOrder) {
+TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesItsActionsInOrder) {
     const WorkspacePanelRegistry registry = createProductionWorkspacePanelRegistry();
     const WorkspacePanelDefinition& file = registry.definitionFor(WorkspacePanelId::file);
     EXPECT_EQ(file.title(WorkspacePanelContext{}), "File");
@@ -92,7 +92,11 @@ TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesTheProfileActionsInOrde
     auto* import = panel->findChild<ThemedTextButton*>("importProfileButton");
     auto* exportButton = panel->findChild<ThemedTextButton*>("exportProfileButton");
     auto* pending = panel->findChild<QLabel*>("fileToolsPendingActions");
-    ASSERT_TRUE(import && exportButton && pending);
+    auto* openFolder = panel->findChild<ThemedTextButton*>("open-media-directory");
+    auto* chooseFolder = panel->findChild<ThemedTextButton*>("choose-media-directory");
+    ASSERT_TRUE(import && exportButton && pending && openFolder && chooseFolder);
+    EXPECT_EQ(openFolder->text(), "Open Image/Video Folder");
+    EXPECT_EQ(chooseFolder->text(), "Choose Image/Video save location");
     EXPECT_EQ(import->text(), "Import Profile");
     EXPECT_EQ(exportButton->text(), "Export Profile");
     for (QWidget* action : {static_cast<QWidget*>(import), static_cast<QWidget*>(exportButton)}) {
@@ -100,6 +104,8 @@ TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesTheProfileActionsInOrde
     }
     const auto top = [&](QWidget* w) { return w->mapTo(panel.get(), QPoint(0, 0)); };
     EXPECT_EQ(top(import).x(), top(exportButton).x()) << "one left-aligned column";
+    EXPECT_LT(top(openFolder).y(), top(chooseFolder).y()) << "the media folder actions come first";
+    EXPECT_LT(top(chooseFolder).y(), top(import).y());
     EXPECT_LT(top(import).y(), top(exportButton).y());
     EXPECT_LT(top(exportButton).y(), top(pending).y()) << "the actions still to come follow the profile ones";
 

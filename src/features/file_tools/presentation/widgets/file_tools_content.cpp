@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "features/capture_tools/presentation/widgets/media_directory_action_buttons.h"
 #include "features/file_tools/presentation/view_models/file_tools_view_model.h"
 #include "features/os_profile/presentation/widgets/export_profile_action.h"
 #include "features/os_profile/presentation/widgets/import_profile_action.h"
@@ -11,14 +12,14 @@ namespace zv {
 
 FileToolsContent::FileToolsContent(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("fileToolsContent"));
-    [[maybe_unused]] const FileToolsViewModel viewModel = container.read(fileToolsViewModelProvider);
+    const FileToolsViewModel viewModel = container.read(fileToolsViewModelProvider);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(0);
     column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    // Media folder actions go first: "Open Image/Video Folder" (only when
-    // viewModel.showOpenMediaDirectory), then "Choose Image/Video save location".
+    if (viewModel.showOpenMediaDirectory) column->addWidget(new OpenMediaDirectoryAction(container, this));
+    column->addWidget(new ChooseMediaDirectoryAction(container, this));
 
     column->addWidget(new ImportProfileAction(container, kActionWidth, kActionHeight, this));
     column->addWidget(new ExportProfileAction(container, kActionWidth, kActionHeight, this));
