@@ -5,6 +5,7 @@
 
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
+#include "encoder_scenes.h"
 #include "overlay_scenes.h"
 #include "property_controls_scene.h"
 #include "streaming_format_scenes.h"
@@ -208,7 +209,8 @@ const QList<Scene>& scenes() {
     static const QList<Scene> withCameras =
         all + cameraScenes() + QList<Scene>{propertyControlsScene()} + overlayScenes() +
         streamingFormatScenes() +
-        captureScenes() + bralixScenes() + profileScenes();
+        captureScenes() + bralixScenes() + profileScenes() +
+        encoderScenes();
     return withCameras;
 }
 
