@@ -373,7 +373,7 @@ TEST_F(WorkspaceWidgetTest, CameraFormatFollowsTheCameraKindInPlace) {
     settle();
     EXPECT_EQ(panel->title(), "Encoder Config");
     EXPECT_EQ(panel->accessibleName(), "Encoder Config");
-    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("workspace-placeholder:BralixEncoderConfigContent")), nullptr);
+    EXPECT_NE(panel->findChild<QWidget*>(QStringLiteral("bralixEncoderConfigContent")), nullptr);
     EXPECT_EQ(panel->findChild<QWidget*>(QStringLiteral("streamingFormatContent")), nullptr);
     EXPECT_TRUE(inColumn(P::cameraFormat, C::primary));
 }

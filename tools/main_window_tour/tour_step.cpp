@@ -6,6 +6,7 @@
 #include "ai_model_scenes.h"
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
+#include "encoder_scenes.h"
 #include "overlay_scenes.h"
 #include "imu_scenes.h"
 #include "property_controls_scene.h"
@@ -227,6 +228,7 @@ const QList<Scene>& scenes() {
         list += aiModelScenes();
         list += multiFirmwareScenes();
         list += profileFileScenes();
+        list += encoderScenes();
         return list;
     }();
     return withCameras;

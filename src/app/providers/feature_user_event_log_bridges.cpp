@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
+#include "features/bralix/presentation/providers/bralix_user_event_log_bridge.h"
 #include "features/camera_preview/presentation/providers/cross_feature_camera_user_event_log_bridge.h"
 #include "features/capture_tools/presentation/providers/capture_tools_user_event_log_bridge.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
@@ -29,6 +30,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(reconditionUserEventLogBridgeProvider);
     registry.add(captureToolsUserEventLogBridgeProvider);
     registry.add(multiFirmwaresUpdateUserEventLogBridgeProvider);
+    registry.add(bralixUserEventLogBridgeProvider);
 }
 
 }  // namespace zv

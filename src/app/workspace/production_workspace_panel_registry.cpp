@@ -2,6 +2,7 @@
 
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/file_tools/presentation/widgets/file_tools_content.h"
+#include "features/bralix/presentation/widgets/bralix_encoder_config_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "features/local_camera/presentation/widgets/streaming_format_content.h"
@@ -51,7 +52,7 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
         return c.isBralixCamera ? QStringLiteral("Encoder Config") : QStringLiteral("Streaming Format");
     };
     format.builder = [](ProviderContainer& pc, const WorkspacePanelContext& c) -> QWidget* {
-        return c.isBralixCamera ? placeholder("Encoder Config", "BralixEncoderConfigContent")(pc, c)
+        return c.isBralixCamera ? static_cast<QWidget*>(new BralixEncoderConfigContent(pc))
                                 : new StreamingFormatContent(pc);
     };
     format.contentVariant = [](const WorkspacePanelContext& c) { return c.isBralixCamera ? 1 : 0; };

@@ -1,23 +1,4 @@
 #pragma once
 
-#include <memory>
-
-#include "app/navigation/models/tab_type.h"
-#include "core/di/provider_container.h"
-#include "core/state/state_notifier.h"
-
-namespace zv {
-
-// The selected tab; every run starts on Settings.
-class CurrentTabNotifier : public StateNotifier<TabType> {
-public:
-    explicit CurrentTabNotifier(QObject* parent = nullptr)
-        : StateNotifier<TabType>(TabType::settings, parent) {}
-
-    void selectTab(TabType tab) { setState(tab); }
-};
-
-inline const Provider<CurrentTabNotifier> currentTabProvider{
-    [](ProviderContainer&) { return std::make_shared<CurrentTabNotifier>(); }, "currentTabProvider"};
-
-}  // namespace zv
+// The tab model sits with the navigation, below the features that change tabs.
+#include "presentation/navigation/current_tab_provider.h"

@@ -45,8 +45,4 @@ PassThroughListenerPlaceholder::PassThroughListenerPlaceholder(const QString& na
     if (child) layout->addWidget(child);
 }
 
-void switchTabPlaceholder(ProviderContainer& container, TabType tab) {
-    container.read(currentTabProvider).selectTab(tab);
-}
-
 }  // namespace zv

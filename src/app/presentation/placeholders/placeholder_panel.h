@@ -24,8 +24,4 @@ public:
     PassThroughListenerPlaceholder(const QString& name, QWidget* child, QWidget* parent = nullptr);
 };
 
-// Stand-in for the main preview tab transition coordinator: selects the tab directly, without
-// handing the camera stream between the preview and the simulation grid.
-void switchTabPlaceholder(ProviderContainer& container, TabType tab);
-
 }  // namespace zv

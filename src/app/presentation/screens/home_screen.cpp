@@ -10,16 +10,27 @@
 #include "app/presentation/widgets/tab_buttons.h"
 #include "app/providers/user_event_log_bridge_provider.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
+#include "features/camera_preview/presentation/providers/main_preview_tab_transition_coordinator.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
 #include "features/local_camera/presentation/widgets/local_camera_app_listener.h"
 
 namespace zv {
 
+namespace {
+
+// The coordinator selects the tab and hands the main preview's stream to and from the simulation
+// grid; the click does not wait for the hand-off.
+void switchTabWithHandoff(ProviderContainer& container, TabType tab) {
+    auto switching = container.read(mainPreviewTabTransitionCoordinatorProvider).switchTab(tab);
+}
+
+}  // namespace
+
 HomeScreen::HomeScreen(ProviderContainer& container, TabSwitch tabSwitch, ContentArea::ContentFactory content,
                        QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("home-screen"));
-    if (!tabSwitch) tabSwitch = switchTabPlaceholder;
+    if (!tabSwitch) tabSwitch = switchTabWithHandoff;
     // Held for the screen's life: keeps every feature's activity-log bridge listening.
     activityLogBridge_ = container_.readShared(appUserEventLogBridgeProvider);
 

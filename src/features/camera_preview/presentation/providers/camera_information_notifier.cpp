@@ -126,6 +126,7 @@ CameraInformationNotifier::CameraInformationNotifier(ProviderContainer& containe
       events_(container.readShared(eventBusProvider)) {
     options_->listen(this,
                      [this](const auto&, const QList<CrossFeatureCameraOption>& next) { onOptions(next); });
+    optionsWatch_ = options_->watch();
     bralix_->listen(this, [this](const auto&, const auto&) { onBralixState(); });
     if (!formatSubscription_) {
         formatSubscription_ = events_->on<LocalCameraFormatEvent>(

@@ -13,6 +13,7 @@
 #include "features/cross_feature_camera/domain/entities/main_camera_state.h"
 #include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
+#include "features/local_camera/presentation/providers/watch_token.h"
 
 namespace zv {
 
@@ -73,6 +74,9 @@ private:
     bool isReportedSession(const LocalCameraUnhealthyDetectedEvent& event) const;
 
     std::shared_ptr<CrossFeatureCameraOptionsNotifier> options_;
+    // Following the options keeps them current (and the scan running) while no panel shows them, so
+    // a camera is not taken for vanished when its list merely went unwatched (another tab).
+    WatchToken optionsWatch_;
     std::shared_ptr<BralixNotifier> bralix_;
     std::shared_ptr<QuorbelDeviceScanNotifier> scan_;
     std::shared_ptr<LocalCameraMainSessionStore> store_;

@@ -1,4 +1,4 @@
-#include "app/navigation/models/tab_type.h"
+#include "presentation/navigation/tab_type.h"
 
 namespace zv {
 
