@@ -205,7 +205,12 @@ TEST_F(BralixModelUploadRoad, AnAcceptedUploadIsRegisteredSelectedAndRemembered)
 
 TEST_F(BralixModelUploadRoad, ARefusedUploadKeepsTheFilesAndARetrySucceeds) {
     selectCamera();
-    camera->setFault(QStringLiteral("POST /ai/models/upload"), bralixsim::HttpFault{.status = 500, .times = 1});
+    camera->setFault(QStringLiteral("POST /ai/models/upload"), [] {
+        bralixsim::HttpFault fault;
+        fault.status = 500;
+        fault.times = 1;
+        return fault;
+    }());
     auto upload = bralixModelUploadProvider.watch(container, ip);
     chooseMobileNetFiles(*upload);
     const auto chosen = upload->state().selectedFilePaths;
@@ -260,7 +265,11 @@ TEST_F(BralixModelUploadRoad, NothingIsSentWithoutACameraOrWithMissingFiles) {
 // The model is on the camera even when the panel that asked for it has closed.
 TEST_F(BralixModelUploadRoad, AnUploadFinishingAfterThePanelClosedIsStillListed) {
     selectCamera();
-    camera->setFault(QStringLiteral("POST /ai/models/upload"), bralixsim::HttpFault{.delayMs = 300});
+    camera->setFault(QStringLiteral("POST /ai/models/upload"), [] {
+        bralixsim::HttpFault fault;
+        fault.delayMs = 300;
+        return fault;
+    }());
     auto upload = bralixModelUploadProvider.watch(container, ip);
     chooseMobileNetFiles(*upload);
     QCoro::Task<std::optional<BralixModelRecord>> running = upload->upload();

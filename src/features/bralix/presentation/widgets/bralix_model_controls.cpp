@@ -81,7 +81,9 @@ BralixModelControls::BralixModelControls(ProviderContainer& container, BralixDev
     auto* modelRow = new QHBoxLayout;
     modelRow->setSpacing(8);
     modelRow->addWidget(modelControlsLabel(QStringLiteral("AI Model:"), this));
-    models_ = new ThemedDropdown(DropdownConfig{.width = 385}, [this](int index) { onModelChosen(index); }, this);
+    DropdownConfig modelConfig;
+    modelConfig.width = 385;
+    models_ = new ThemedDropdown(modelConfig, [this](int index) { onModelChosen(index); }, this);
     models_->setObjectName(QStringLiteral("bralixModelDropdown"));
     modelRow->addWidget(models_);
     modelRow->addStretch(1);
@@ -97,7 +99,10 @@ BralixModelControls::BralixModelControls(ProviderContainer& container, BralixDev
     uploadRow->addWidget(modelControlsLabel(QStringLiteral("Upload:"), uploadSection_));
     QStringList titles;
     for (const BralixModelUploadTemplateInfo& info : bralixModelUploadTemplates()) titles << info.title;
-    templates_ = new ThemedDropdown(DropdownConfig{.items = titles, .width = 280},
+    DropdownConfig templateConfig;
+    templateConfig.items = titles;
+    templateConfig.width = 280;
+    templates_ = new ThemedDropdown(templateConfig,
                                     [this](int index) {
                                         const auto& all = bralixModelUploadTemplates();
                                         if (index >= 0 && index < all.size()) upload_->selectTemplate(all[index].value);
@@ -164,7 +169,8 @@ void BralixModelControls::render() {
     std::stable_sort(listed_.begin(), listed_.end(), [](const BralixModelRecord& a, const BralixModelRecord& b) {
         return BralixModelRecordOrdering::compareForUi(a, b) < 0;
     });
-    DropdownConfig models{.width = 385};
+    DropdownConfig models;
+    models.width = 385;
     for (int i = 0; i < listed_.size(); ++i) {
         models.items << bralixModelEntryText(listed_[i]);
         if (!listed_[i].canLoad) models.disabledIndices.insert(i);
