@@ -7,6 +7,7 @@
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "core/utils/app_logger.h"
+#include "features/os_profile/domain/entities/profile_property_ids.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 #include "features/property_controls/domain/repositories/property_repository.h"
@@ -16,20 +17,7 @@ namespace zv {
 namespace {
 
 const std::vector<PropertyIdentifier>& refreshedIspIds() {
-    static const std::vector<PropertyIdentifier> ids{
-        IspPropertyId::brightness,       IspPropertyId::contrast,
-        IspPropertyId::saturation,       IspPropertyId::sharpness,
-        IspPropertyId::whiteBalanceMode, IspPropertyId::whiteBalanceTemperature,
-        IspPropertyId::exposureMode,     IspPropertyId::exposureTime,
-        IspPropertyId::exposureMinTime,  IspPropertyId::exposureMaxTime,
-        IspPropertyId::exposureGain,     IspPropertyId::gamma,
-        IspPropertyId::backlightCompensation, IspPropertyId::specialEffectMode,
-        IspPropertyId::denoise,          IspPropertyId::flipMode,
-        IspPropertyId::pan,              IspPropertyId::tilt,
-        IspPropertyId::zoom,             IspPropertyId::flickMode,
-        IspPropertyId::jpegQuality,      IspPropertyId::ehdrMode,
-        IspPropertyId::ehdrExposureMinNumber, IspPropertyId::ehdrExposureMaxNumber,
-        IspPropertyId::ehdrRatioMin,     IspPropertyId::ehdrRatioMax};
+    static const std::vector<PropertyIdentifier> ids(profileIspPropertyIds().begin(), profileIspPropertyIds().end());
     return ids;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "features/os_profile/domain/entities/profile_property_ids.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"
 #include "features/os_profile/domain/services/profile_camera_naming_mapper.h"
 #include "features/os_profile/domain/usecases/profile_usecase_events.h"
@@ -18,36 +19,6 @@
 namespace zv {
 
 namespace {
-
-const std::vector<IspPropertyId>& capturedIspIds() {
-    static const std::vector<IspPropertyId> ids{IspPropertyId::brightness,
-                                                IspPropertyId::contrast,
-                                                IspPropertyId::saturation,
-                                                IspPropertyId::sharpness,
-                                                IspPropertyId::whiteBalanceMode,
-                                                IspPropertyId::whiteBalanceTemperature,
-                                                IspPropertyId::exposureMode,
-                                                IspPropertyId::exposureTime,
-                                                IspPropertyId::exposureMinTime,
-                                                IspPropertyId::exposureMaxTime,
-                                                IspPropertyId::exposureGain,
-                                                IspPropertyId::gamma,
-                                                IspPropertyId::backlightCompensation,
-                                                IspPropertyId::specialEffectMode,
-                                                IspPropertyId::denoise,
-                                                IspPropertyId::flipMode,
-                                                IspPropertyId::pan,
-                                                IspPropertyId::tilt,
-                                                IspPropertyId::zoom,
-                                                IspPropertyId::flickMode,
-                                                IspPropertyId::jpegQuality,
-                                                IspPropertyId::ehdrMode,
-                                                IspPropertyId::ehdrExposureMinNumber,
-                                                IspPropertyId::ehdrExposureMaxNumber,
-                                                IspPropertyId::ehdrRatioMin,
-                                                IspPropertyId::ehdrRatioMax};
-    return ids;
-}
 
 const std::vector<UvcPropertyId>& capturedUvcIds() {
     static const std::vector<UvcPropertyId> ids{UvcPropertyId::brightness,
@@ -136,14 +107,14 @@ QCoro::Task<void> runSave(std::shared_ptr<ProfileRepository> repository, std::sh
 
         const PropertyOperationTarget ispTarget = targetForMode(context, ControlMode::isp);
         std::vector<PropertyIdentifier> ispReads;
-        for (IspPropertyId id : capturedIspIds()) {
+        for (IspPropertyId id : profileIspPropertyIds()) {
             if (withEhdr || !isEHDRRelated(id)) ispReads.emplace_back(id);
         }
         auto readIsp = readAll(properties, ispTarget, ispReads);
         const std::vector<std::optional<PropertyValue>> ispAnswers = co_await std::move(readIsp);
         std::vector<qint64> ispValues;
         std::size_t answer = 0;
-        for (IspPropertyId id : capturedIspIds()) {
+        for (IspPropertyId id : profileIspPropertyIds()) {
             if (!(withEhdr || !isEHDRRelated(id))) {
                 ispValues.push_back(0);
                 continue;

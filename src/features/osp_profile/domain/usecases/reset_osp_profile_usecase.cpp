@@ -7,6 +7,7 @@
 #include "core/errors/failures.h"
 #include "core/events/event_bus.h"
 #include "core/utils/app_logger.h"
+#include "features/os_profile/domain/entities/profile_property_ids.h"
 #include "features/osp_profile/domain/events/osp_profile_events.h"
 #include "features/osp_profile/domain/repositories/osp_profile_repository.h"
 #include "features/property_controls/domain/usecases/reset_property_usecase.h"
@@ -76,22 +77,8 @@ ResetOspProfileUseCase::ResetOspProfileUseCase(std::shared_ptr<OspProfileReposit
     : repository_(std::move(repository)), resetProperty_(std::move(resetProperty)), bus_(std::move(bus)) {}
 
 std::vector<IspPropertyId> ResetOspProfileUseCase::profileIspPropertyIds(bool withEhdr) {
-    static const std::vector<IspPropertyId> all{
-        IspPropertyId::brightness,       IspPropertyId::contrast,
-        IspPropertyId::saturation,       IspPropertyId::sharpness,
-        IspPropertyId::whiteBalanceMode, IspPropertyId::whiteBalanceTemperature,
-        IspPropertyId::exposureMode,     IspPropertyId::exposureTime,
-        IspPropertyId::exposureMinTime,  IspPropertyId::exposureMaxTime,
-        IspPropertyId::exposureGain,     IspPropertyId::gamma,
-        IspPropertyId::backlightCompensation, IspPropertyId::specialEffectMode,
-        IspPropertyId::denoise,          IspPropertyId::flipMode,
-        IspPropertyId::pan,              IspPropertyId::tilt,
-        IspPropertyId::zoom,             IspPropertyId::flickMode,
-        IspPropertyId::jpegQuality,      IspPropertyId::ehdrMode,
-        IspPropertyId::ehdrExposureMinNumber, IspPropertyId::ehdrExposureMaxNumber,
-        IspPropertyId::ehdrRatioMin,     IspPropertyId::ehdrRatioMax};
     std::vector<IspPropertyId> ids;
-    for (const IspPropertyId id : all) {
+    for (const IspPropertyId id : zv::profileIspPropertyIds()) {
         if (withEhdr || !isEHDRRelated(id)) ids.push_back(id);
     }
     return ids;
