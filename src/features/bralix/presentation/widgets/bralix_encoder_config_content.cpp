@@ -14,6 +14,7 @@
 #include "features/bralix/presentation/providers/bralix_encoder_config_applier.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "presentation/theme/theme.h"
+#include "presentation/widgets/common/content_label.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 
 namespace zv {
@@ -21,16 +22,6 @@ namespace zv {
 namespace {
 
 const QColor kEncoderFailureRed(0xF4, 0x43, 0x36);
-
-QLabel* encoderLabel(const QString& text, QWidget* parent, const char* name) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTheme::contentStyle.font());
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(AppTheme::contentStyle.color.name(QColor::HexArgb)));
-    return label;
-}
 
 ThemedDropdown* encoderDropdown(int width, const QString& hint, QWidget* parent, const char* name,
                                 ThemedDropdown::OnChanged onChanged) {
@@ -72,7 +63,7 @@ BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& contai
     setObjectName(QStringLiteral("bralixEncoderConfigContent"));
     pages_ = new QStackedLayout(this);
 
-    auto* noDevice = encoderLabel(QStringLiteral("No Bralix device selected"), this, "bralixEncoderNoDeviceText");
+    auto* noDevice = createContentLabel(QStringLiteral("No Bralix device selected"), this, "bralixEncoderNoDeviceText");
     noDevicePage_ = centredPage(noDevice, this, "bralixEncoderNoDevice");
     pages_->addWidget(noDevicePage_);
 
@@ -81,7 +72,7 @@ BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& contai
     loadingPage_ = centredPage(spinner_, this, "bralixEncoderLoading");
     pages_->addWidget(loadingPage_);
 
-    auto* failed = encoderLabel(QStringLiteral("Failed to load encoder configuration"), this, "bralixEncoderFailedText");
+    auto* failed = createContentLabel(QStringLiteral("Failed to load encoder configuration"), this, "bralixEncoderFailedText");
     failed->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kEncoderFailureRed.name()));
     failedPage_ = centredPage(failed, this, "bralixEncoderFailed");
     pages_->addWidget(failedPage_);
@@ -93,7 +84,7 @@ BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& contai
     column->setSpacing(20);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->setSpacing(10);
-    resolutionRow->addWidget(encoderLabel(QStringLiteral("Resolution:"), formPage_, "bralixEncoderResolutionLabel"));
+    resolutionRow->addWidget(createContentLabel(QStringLiteral("Resolution:"), formPage_, "bralixEncoderResolutionLabel"));
     resolution_ = encoderDropdown(kResolutionWidth, QStringLiteral("Select Resolution"), formPage_,
                                   "bralixEncoderResolutionDropdown", [this](int index) { chooseResolution(index); });
     resolutionRow->addWidget(resolution_);
@@ -101,13 +92,13 @@ BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& contai
     column->addLayout(resolutionRow);
     auto* streamRow = new QHBoxLayout;
     streamRow->setSpacing(10);
-    framerateLabel_ = encoderLabel(QStringLiteral("Frame Rate:"), formPage_, "bralixEncoderFramerateLabel");
+    framerateLabel_ = createContentLabel(QStringLiteral("Frame Rate:"), formPage_, "bralixEncoderFramerateLabel");
     streamRow->addWidget(framerateLabel_);
     framerate_ = encoderDropdown(kFramerateWidth, QStringLiteral("Select Frame Rate"), formPage_,
                                  "bralixEncoderFramerateDropdown", [this](int index) { chooseFramerate(index); });
     streamRow->addWidget(framerate_);
     streamRow->addSpacing(14);
-    streamRow->addWidget(encoderLabel(QStringLiteral("Codec:"), formPage_, "bralixEncoderCodecLabel"));
+    streamRow->addWidget(createContentLabel(QStringLiteral("Codec:"), formPage_, "bralixEncoderCodecLabel"));
     codec_ = encoderDropdown(kCodecWidth, QStringLiteral("Select Encoding"), formPage_, "bralixEncoderCodecDropdown",
                              [this](int index) { chooseCodec(index); });
     streamRow->addWidget(codec_);

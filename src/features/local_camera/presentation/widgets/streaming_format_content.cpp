@@ -9,6 +9,7 @@
 #include "features/local_camera/presentation/providers/local_camera_streaming_format_notifier.h"
 #include "features/local_camera/presentation/providers/local_camera_streaming_format_view_model.h"
 #include "presentation/theme/theme.h"
+#include "presentation/widgets/common/content_label.h"
 #include "presentation/widgets/common/kit_icon.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 
@@ -17,16 +18,6 @@ namespace zv {
 namespace {
 
 const QColor kStreamingFormatErrorRed(0xF4, 0x43, 0x36);
-
-QLabel* streamingFormatLabel(const QString& text, QWidget* parent, const char* name) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTheme::contentStyle.font());
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                             .arg(AppTheme::contentStyle.color.name(QColor::HexArgb)));
-    return label;
-}
 
 ThemedDropdown* streamingFormatDropdown(int width, QWidget* parent, const char* name,
                                         ThemedDropdown::OnChanged onChanged) {
@@ -55,7 +46,7 @@ StreamingFormatContent::StreamingFormatContent(ProviderContainer& container, QWi
 
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->setSpacing(10);
-    resolutionRow->addWidget(streamingFormatLabel(QStringLiteral("Resolution:"), this, "streamingFormatResolutionLabel"));
+    resolutionRow->addWidget(createContentLabel(QStringLiteral("Resolution:"), this, "streamingFormatResolutionLabel"));
     resolution_ = streamingFormatDropdown(kResolutionWidth, this, "streamingFormatResolutionDropdown",
                                           [this](int index) { chooseResolution(index); });
     resolutionRow->addWidget(resolution_);
@@ -64,12 +55,12 @@ StreamingFormatContent::StreamingFormatContent(ProviderContainer& container, QWi
 
     auto* formatRow = new QHBoxLayout;
     formatRow->setSpacing(10);
-    formatRow->addWidget(streamingFormatLabel(QStringLiteral("Format:"), this, "streamingFormatFormatLabel"));
+    formatRow->addWidget(createContentLabel(QStringLiteral("Format:"), this, "streamingFormatFormatLabel"));
     format_ = streamingFormatDropdown(kFormatWidth, this, "streamingFormatFormatDropdown",
                                       [this](int index) { chooseFormat(index); });
     formatRow->addWidget(format_);
     formatRow->addSpacing(14);
-    formatRow->addWidget(streamingFormatLabel(QStringLiteral("Frame Rate:"), this, "streamingFormatFramerateLabel"));
+    formatRow->addWidget(createContentLabel(QStringLiteral("Frame Rate:"), this, "streamingFormatFramerateLabel"));
     framerate_ = streamingFormatDropdown(kFramerateWidth, this, "streamingFormatFramerateDropdown",
                                          [this](int index) { chooseFramerate(index); });
     formatRow->addWidget(framerate_);
