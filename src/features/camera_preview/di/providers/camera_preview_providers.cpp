@@ -43,8 +43,10 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
     const auto bralix = c.readShared(bralixProvider);
     const auto loadAiModel = c.readShared(bralixLoadAiModelOnStreamingProvider);
     // The preview notifier is built over this coordinator, so the stream's reports find it
-    // through the container; a report after it is gone is dropped.
+    // through the container; a report after it is gone is dropped. A frame still in flight can
+    // outlive the container itself, so the reports first ask whether this coordinator still lives.
     ProviderContainer* container = &c;
+    auto alive = std::make_shared<bool>(true);
 
     auto startLocal = std::make_shared<StartMainLocalPreviewStreamUseCase>(
         service,
@@ -54,12 +56,12 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
             return sinks->build(softwareRendering, std::move(onError), std::move(onFrameStats),
                                 std::move(onSoftwareFrame));
         },
-        [container](const QString& devicePath, double fps) {
-            if (!container->exists(cameraPreviewNotifierProvider)) return;
+        [container, alive](const QString& devicePath, double fps) {
+            if (!*alive || !container->exists(cameraPreviewNotifierProvider)) return;
             container->read(cameraPreviewNotifierProvider).setLocalPreviewFps(devicePath, fps);
         },
-        [container](QString devicePath, int errorCode) -> QCoro::Task<> {
-            if (!container->exists(cameraPreviewNotifierProvider)) return previewProvidersNothingToWait();
+        [container, alive](QString devicePath, int errorCode) -> QCoro::Task<> {
+            if (!*alive || !container->exists(cameraPreviewNotifierProvider)) return previewProvidersNothingToWait();
             return container->read(cameraPreviewNotifierProvider)
                 .handleLocalPreviewStreamError(std::move(devicePath), errorCode);
         },
@@ -87,7 +89,11 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
     };
     use.syncBralixDevice = [bralix](const BralixEntity& device) { bralix->syncSelectedDevice(device); };
     use.loadAiModelOnStreaming = [loadAiModel] { return loadAiModel->state(); };
-    return std::make_shared<CameraPreviewStreamCoordinator>(std::move(use));
+    return std::shared_ptr<CameraPreviewStreamCoordinator>(new CameraPreviewStreamCoordinator(std::move(use)),
+                                                           [alive](CameraPreviewStreamCoordinator* coordinator) {
+                                                               *alive = false;
+                                                               delete coordinator;
+                                                           });
 }
 
 std::shared_ptr<CameraPreviewNotifier> createCameraPreviewNotifier(ProviderContainer& c) {
