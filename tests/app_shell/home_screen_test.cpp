@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/screens/simulation_provider_initializer.h"
 #include "app/presentation/widgets/single_tab_button.h"

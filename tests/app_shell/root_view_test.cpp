@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/presentation/screens/startup_warm_ups.h"

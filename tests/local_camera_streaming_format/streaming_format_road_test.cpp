@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/screens/home_screen.h"
 #include "app/workspace/workspace_composition.h"

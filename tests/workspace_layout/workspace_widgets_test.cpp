@@ -8,7 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/workspace/workspace_composition.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"

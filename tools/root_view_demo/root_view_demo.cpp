@@ -29,7 +29,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/presentation/app_startup.h"
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/services/unhandled_failure_reporter.h"

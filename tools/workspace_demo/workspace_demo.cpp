@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/providers/developer_mode_provider.h"
 #include "app/workspace/workspace_composition.h"
 #include "features/local_camera/presentation/widgets/route_config_dialog.h"

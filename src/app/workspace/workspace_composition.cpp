@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/local_camera_selection_composition.h"
 #include "app/providers/developer_mode_provider.h"
 #include "app/providers/feature_user_event_log_bridges.h"

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/navigation/models/tab_type.h"
+#include "presentation/navigation/tab_type.h"
 #include "features/workspace_layout/domain/entities/workspace_surface_id.h"
 
 namespace zv {

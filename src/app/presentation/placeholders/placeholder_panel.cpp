@@ -4,8 +4,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "app/navigation/providers/app_tab_provider.h"
-
 namespace zv {
 
 PlaceholderPanel::PlaceholderPanel(const QString& what, const QString& note, QWidget* parent)

@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
-
-#include "app/navigation/models/tab_type.h"
 
 namespace zv {
 

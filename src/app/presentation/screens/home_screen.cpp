@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/placeholders/placeholder_panel.h"
 #include "app/presentation/widgets/developer_mode_shortcut_listener.h"
 #include "app/presentation/widgets/tab_buttons.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/navigation/models/tab_type.h"
+#include "presentation/navigation/tab_type.h"
 #include "app/presentation/widgets/content_area.h"
 
 namespace zv {

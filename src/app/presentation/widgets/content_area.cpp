@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/navigation/providers/app_tab_provider.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/placeholders/placeholder_panel.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "presentation/widgets/common/placeholder_logo.h"

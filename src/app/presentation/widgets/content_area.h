@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/navigation/models/tab_type.h"
+#include "presentation/navigation/tab_type.h"
 
 namespace zv {
 

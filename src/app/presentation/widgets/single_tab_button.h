@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <functional>
 
-#include "app/navigation/models/tab_type.h"
+#include "presentation/navigation/tab_type.h"
 #include "presentation/theme/theme.h"
 
 namespace zv {

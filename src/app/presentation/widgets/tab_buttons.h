@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/navigation/models/tab_type.h"
+#include "presentation/navigation/tab_type.h"
 
 namespace zv {
 

@@ -1,4 +1,0 @@
-#pragma once
-
-// The tab model sits with the navigation, below the features that change tabs.
-#include "presentation/navigation/current_tab_provider.h"
