@@ -134,7 +134,11 @@ TEST(AppDirectories, FallsBackToHomeAndLogsOnlyResolverFailures) {
     test::LogCapture log;
     auto failing = []() -> std::optional<QString> { throw StateError("no xdg"); };
 
-    EXPECT_EQ(AppDirectories::documentsWithFallback([] { return std::optional<QString>("/docs"); }), "/docs");
+    QDir().mkpath(tmp.path() + "/Documents");
+    EXPECT_EQ(AppDirectories::documentsWithFallback([&] { return std::optional<QString>(tmp.path() + "/Documents"); }),
+              tmp.path() + "/Documents");
+    EXPECT_EQ(AppDirectories::documentsWithFallback([&] { return std::optional<QString>(tmp.path() + "/none"); }),
+              tmp.path());
     EXPECT_EQ(AppDirectories::documentsWithFallback(failing), tmp.path());
     EXPECT_EQ(lines(log), QStringList{"2|AppDirectories|Documents directory unavailable, falling back to home directory"});
 

@@ -7,8 +7,8 @@ QList<Scene> profileFileScenes() {
         {QStringLiteral("profile-files"),
          QStringLiteral(
              "A profile of the USB camera saved in Local Profile Settings, exported from the File panel "
-             "into the documents folder, deleted, then imported again: it comes back as the default "
-             "(the HOME needs a Documents folder)"),
+             "into the documents folder (the home folder when there is none), deleted, then imported again: "
+             "it comes back as the default"),
          QStringLiteral(
              "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
              "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;"
