@@ -11,13 +11,16 @@ namespace zv {
 struct GmslMarginBatchState;
 struct GmslMarginCameraRow;
 
-// One page of the results dialog: the camera it belongs to and its result. A simulated result
-// carries " (simulated)" in its label so a demonstration is never read as a measurement.
+// One page of the results dialog: the camera it belongs to and its result. A simulated result is
+// marked wherever the page is shown, so a demonstration is never read as a measurement.
 struct GmslMarginResultPageViewModel {
     QString devicePath;
     QString label;
     GmslMarginResult result;
     bool isSimulated = false;
+
+    // The tab's text: the label, with " (simulated)" for a simulated result.
+    QString tabLabel() const;
 
     // A row without a result gives an empty result; callers pick rows that have one.
     static GmslMarginResultPageViewModel fromRow(const GmslMarginCameraRow& row);
