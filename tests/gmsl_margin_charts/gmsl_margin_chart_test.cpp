@@ -456,7 +456,9 @@ TEST_F(GmslMarginChartDialog, ClosesByOkOrTheCloseButtonNeverByAPressOutside) {
 }
 
 TEST_F(GmslMarginChartDialog, FitsTheWindowAndShowsOnlyTitleAndOkWithoutPages) {
-    auto* dialog = GmslMarginResultsDialog::open(&window, pages, 0);
+    std::vector<GmslMarginResultPageViewModel> many = pages;
+    many.push_back(page(QStringLiteral("GMSL2 camera on the far left of the front bumper rig"), 500, 0, true));
+    auto* dialog = GmslMarginResultsDialog::open(&window, many, 1);
     ASSERT_NE(dialog, nullptr);
     test::settle();
     EXPECT_EQ(dialog->width(), GmslMarginResultsDialog::kContentWidth + 48);

@@ -121,7 +121,12 @@ GmslMarginResultChart::GmslMarginResultChart(std::vector<GmslMarginResultPageVie
     tabScroll_->setWidgetResizable(true);
     tabScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tabScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    tabScroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    // A thin bar, so a long row of tabs costs the cards little height.
+    tabScroll_->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: transparent; }"
+        "QScrollBar:horizontal { height: 6px; background: transparent; }"
+        "QScrollBar::handle:horizontal { background: #707C8E; border-radius: 3px; min-width: 24px; }"
+        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"));
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("gmslResultTabStrip"));
     strip->setStyleSheet(QStringLiteral("#gmslResultTabStrip { background: white; }"));
@@ -139,7 +144,7 @@ GmslMarginResultChart::GmslMarginResultChart(std::vector<GmslMarginResultPageVie
     }
     row->addStretch(1);
     tabScroll_->setWidget(strip);
-    tabScroll_->setFixedHeight(kGmslTabHeight + tabScroll_->horizontalScrollBar()->sizeHint().height());
+    tabScroll_->setFixedHeight(kGmslTabHeight + 6);
     column_->addWidget(tabScroll_);
 }
 

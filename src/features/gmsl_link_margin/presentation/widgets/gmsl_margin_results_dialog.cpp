@@ -74,7 +74,7 @@ GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPag
     selectedIndex_ = GmslMarginResultChart::clampedIndex(initialIndex, static_cast<int>(pages_.size()));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kGmslResultsMargin, 16, kGmslResultsMargin, kGmslResultsMargin);
+    column->setContentsMargins(kGmslResultsMargin, 16, kGmslResultsMargin, 20);
     column->setSpacing(16);
 
     // The title is centred on the whole row: the close button is balanced by a gap as wide.
