@@ -431,8 +431,10 @@ TEST_F(GmslMarginChartDialog, OpensOnTheClampedPageAndSwitchesByTab) {
     EXPECT_EQ(cards[1]->details()->marginRow()->label()->text(), QStringLiteral("Margin: 350 mV"));
 }
 
-TEST_F(GmslMarginChartDialog, ClosesByOkOrTheCloseButtonNeverByAPressOutside) {
-    for (const QString& button : {QStringLiteral("gmslResultsOkButton"), QStringLiteral("gmslResultsCloseButton")}) {
+TEST_F(GmslMarginChartDialog, ClosesByOkTheCloseButtonOrEscapeNeverByAPressOutside) {
+    // An empty name stands for Escape.
+    for (const QString& button :
+         {QStringLiteral("gmslResultsOkButton"), QStringLiteral("gmslResultsCloseButton"), QString()}) {
         bool done = false;
         auto runner = [](QCoro::Task<void> t, bool* flag) -> QCoro::Task<void> {
             co_await std::move(t);
@@ -447,9 +449,13 @@ TEST_F(GmslMarginChartDialog, ClosesByOkOrTheCloseButtonNeverByAPressOutside) {
         EXPECT_FALSE(done);
         ASSERT_NE(navigator->topRoute(), nullptr);
 
-        auto* press = find<QWidget>(button);
-        ASSERT_NE(press, nullptr);
-        QTest::mouseClick(press, Qt::LeftButton);
+        if (button.isEmpty()) {
+            QTest::keyClick(navigator->topRoute(), Qt::Key_Escape);
+        } else {
+            auto* press = find<QWidget>(button);
+            ASSERT_NE(press, nullptr);
+            QTest::mouseClick(press, Qt::LeftButton);
+        }
         EXPECT_TRUE(test::waitUntil([&] { return done; }, 2000)) << button.toStdString();
         EXPECT_EQ(navigator->topRoute(), nullptr);
     }

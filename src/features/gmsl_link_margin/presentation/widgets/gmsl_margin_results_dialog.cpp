@@ -1,19 +1,18 @@
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_results_dialog.h"
 
 #include <algorithm>
-#include <optional>
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
+#include "features/camera_preview/presentation/widgets/preview_dialog_route.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_chart_colors.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_result_chart.h"
 #include "presentation/navigation/root_navigator.h"
@@ -46,22 +45,6 @@ protected:
 QColor gmslResultsOutline(const QWidget* widget) {
     const ThemeProvider* theme = ThemeProvider::of(widget);
     return theme ? theme->currentTheme().accentColor : KitColors::accentOrange;
-}
-
-QCoro::Task<void> gmslResultsRouteClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
-
-QCoro::Task<void> gmslResultsNotShown() { co_return; }
-
-std::optional<QCoro::Task<QVariant>> pushGmslResults(GmslMarginResultsDialog* dialog, QWidget* context) {
-    RootNavigator* navigator = RootNavigator::of(context);
-    if (!navigator) {
-        delete dialog;
-        return std::nullopt;
-    }
-    RouteOptions options;
-    options.dismissOnPressOutside = false;
-    options.dismissOnEscape = true;
-    return navigator->push(dialog, options);
 }
 
 }  // namespace
@@ -129,9 +112,7 @@ GmslMarginResultsDialog* GmslMarginResultsDialog::open(QWidget* context,
                                                        std::vector<GmslMarginResultPageViewModel> pages,
                                                        int initialIndex) {
     auto* dialog = new GmslMarginResultsDialog(std::move(pages), initialIndex);
-    QPointer<GmslMarginResultsDialog> guard(dialog);
-    const bool pushed = pushGmslResults(dialog, context).has_value();
-    return pushed && guard ? dialog : nullptr;
+    return openPreviewDialogRoute(dialog, context) ? dialog : nullptr;
 }
 
 void GmslMarginResultsDialog::selectPage(int index) {
@@ -168,10 +149,8 @@ QCoro::Task<void> showGmslMarginResultsDialog(ProviderContainer& container, QWid
     // The results need nothing from the providers; the container keeps the entry point in the shape
     // of the other dialogs.
     (void)container;
-    auto* dialog = new GmslMarginResultsDialog(std::move(pages), initialIndex);
-    auto pushed = pushGmslResults(dialog, context);
-    if (!pushed) return gmslResultsNotShown();
-    return gmslResultsRouteClosed(std::move(*pushed));
+    // Like the preview's dialogs: a press outside never closes it, Escape does.
+    return showPreviewDialogRoute(new GmslMarginResultsDialog(std::move(pages), initialIndex), context);
 }
 
 }  // namespace zv
