@@ -234,6 +234,9 @@ TEST(GmslMarginChartCard, CompactBelow240AndDetailsBesideTheScaleFrom560) {
         host.show();
         card->setGeometry(0, 0, c.width, 400);
         test::settle();
+        // As tall as it asks to be at that width, as a layout would make it.
+        card->resize(c.width, card->sizeHint().height());
+        test::settle();
         SCOPED_TRACE(c.width);
         ASSERT_EQ(card->width(), c.width);
         EXPECT_EQ(card->isCompact(), c.compact);
@@ -252,6 +255,9 @@ TEST(GmslMarginChartCard, CompactBelow240AndDetailsBesideTheScaleFrom560) {
             EXPECT_EQ(scale.width(), details.width());
         }
         EXPECT_LE(card->badge()->geometry().right(), c.width - (c.compact ? 8 : 12));
+        if (const QByteArray folder = qgetenv("ZV_GMSL_CHART_SHOTS"); !folder.isEmpty()) {
+            card->grab().save(QString::fromUtf8(folder) + QStringLiteral("/card-%1.png").arg(c.width));
+        }
     }
 }
 
