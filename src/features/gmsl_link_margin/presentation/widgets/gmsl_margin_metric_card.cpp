@@ -180,7 +180,7 @@ void GmslMarginMetricCard::followWidth(int width) {
     const int margin = compact_ ? 8 : 12;
     beside_ = width - 2 * margin >= kDetailsBesideFrom;
     column_->setContentsMargins(margin, margin, margin, margin);
-    column_->setSpacing(compact_ ? 8 : 12);
+    column_->setSpacing(compact_ ? 6 : 8);
     title_->setPixelSize(compact_ ? 18 : 22);
     scale_->setCompact(compact_);
     if (beside_) {

@@ -17,7 +17,7 @@ namespace zv {
 namespace {
 
 constexpr int kGmslTabPaddingX = 16;
-constexpr int kGmslTabHeight = 40;
+constexpr int kGmslTabHeight = 36;
 constexpr int kGmslTabIndicator = 3;
 
 QFont gmslTabFont() {

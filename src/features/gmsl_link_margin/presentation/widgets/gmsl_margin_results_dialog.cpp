@@ -57,7 +57,7 @@ GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPag
     selectedIndex_ = GmslMarginResultChart::clampedIndex(initialIndex, static_cast<int>(pages_.size()));
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kGmslResultsMargin, 16, kGmslResultsMargin, 20);
+    column->setContentsMargins(kGmslResultsMargin, 12, kGmslResultsMargin, 16);
     column->setSpacing(16);
 
     // The title is centred on the whole row: the close button is balanced by a gap as wide.
@@ -99,6 +99,7 @@ GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPag
     innerColumn->addStretch(1);
     scroll_->setWidget(inner);
     column->addWidget(scroll_, 1);
+    column->addSpacing(-4);
 
     auto* ok = ButtonFactory::createThemedTextButton([this] { closeDialog(); }, QStringLiteral("OK"),
                                                      {.fontSize = 15, .height = 45, .width = 200}, this);
