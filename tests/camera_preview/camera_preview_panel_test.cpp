@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_viewport.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_section.h"
+#include "features/camera_preview/presentation/widgets/camera_preview_control_row.h"
 #include "features/camera_preview/presentation/widgets/camera_texture_widget.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
@@ -215,10 +217,13 @@ protected:
         QEnterEvent enter(at, viewport->mapTo(&window, at), viewport->mapToGlobal(at));
         QCoreApplication::sendEvent(viewport, &enter);
     }
-    void pointerMoves(QPointF at) {
-        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+    // Sent to the widget under the pointer, which need not pass it on.
+    void pointerMoves(QPointF at, QWidget* over = nullptr) {
+        QWidget* receiver = over ? over : viewport;
+        const QPointF global = viewport->mapToGlobal(at);
+        QMouseEvent move(QEvent::MouseMove, receiver->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
-        QCoreApplication::sendEvent(viewport, &move);
+        QApplication::sendEvent(receiver, &move);
     }
     void pointerLeaves() {
         QEvent leave(QEvent::Leave);
@@ -257,8 +262,10 @@ TEST_F(CameraPreviewViewportTest, PointerEventsShowTheStopButtonOnlyWhileThePrev
     EXPECT_EQ(overlay->state().lastMousePosition, QPointF(70, 50));
     timers.last->fire();
     EXPECT_FALSE(stopShows()) << "hidden 3 s after the last move";
-    pointerMoves({71, 50});
-    EXPECT_TRUE(stopShows());
+    ASSERT_TRUE(viewport->surface()->localPicture()->picture());
+    pointerMoves({71, 50}, viewport->surface()->localPicture()->picture());
+    EXPECT_TRUE(stopShows()) << "a move over the picture inside the viewport counts too";
+    EXPECT_EQ(overlay->state().lastMousePosition, QPointF(71, 50)) << "in the viewport's coordinates";
     pointerLeaves();
     EXPECT_FALSE(stopShows()) << "hidden at once when the pointer leaves";
 
@@ -357,6 +364,37 @@ TEST_F(CameraPreviewViewportTest, ATargetWithAZeroSideShowsAnEmptyPictureInTheBl
     EXPECT_TRUE(picture->pictureSize().isEmpty());
     EXPECT_EQ(picture->size(), QSize(0, 0));
     EXPECT_EQ(viewport->surface()->size(), QSize(496, 279));
+}
+
+
+TEST_F(CameraPreviewViewportTest, TheSectionPutsTheBoxAtTheTopCentreAndTheRowsRightUnderIt) {
+    QWidget host;
+    auto* section = new CameraPreviewSection(container, &host);
+    host.show();
+    targets->push(localPreviewTarget(QStringLiteral("/dev/video0")));
+    struct Row {
+        const char* name;
+        QSize panel;
+        bool heightDecides;
+    };
+    for (const Row& row : {Row{"tall panel", {640, 900}, false}, Row{"wide panel", {1400, 420}, true}}) {
+        SCOPED_TRACE(row.name);
+        section->resize(row.panel);
+        settle();
+        const QRect picture(section->viewport()->mapTo(section, QPoint(0, 0)), section->viewport()->size());
+        const QRect controls(section->controlRow()->mapTo(section, QPoint(0, 0)), section->controlRow()->size());
+        EXPECT_NEAR(picture.width() / double(picture.height()), 16.0 / 9.0, 0.02);
+        EXPECT_LE(std::abs(picture.center().x() - section->width() / 2), 2) << "centred";
+        EXPECT_LE(picture.top(), 3) << "at the top";
+        EXPECT_EQ(controls.top(), picture.bottom() + 1 + 12) << "the row 12 px under the picture";
+        EXPECT_LE(section->footer()->mapTo(section, QPoint(0, section->footer()->height())).y(), section->height())
+            << "nothing hangs below the panel";
+        if (row.heightDecides) {
+            EXPECT_LT(picture.width(), section->width() - 100);
+        } else {
+            EXPECT_GE(picture.width(), section->width() - 8);
+        }
+    }
 }
 
 }  // namespace

@@ -37,21 +37,6 @@ QWidget* sectionInferenceOverlay(ProviderContainer& container, const QString& in
     return overlay;
 }
 
-// The space the picture may take; it tells the section when it changes size.
-class PreviewBoxArea : public QWidget {
-public:
-    explicit PreviewBoxArea(std::function<void()> resized) : resized_(std::move(resized)) {}
-
-protected:
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        resized_();
-    }
-
-private:
-    std::function<void()> resized_;
-};
-
 }  // namespace
 
 QSizeF CameraPreviewSection::calculateCameraDimensions(double maxWidth, double maxHeight) {
@@ -76,22 +61,26 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     column->setContentsMargins(2, 2, 2, 2);
     column->setSpacing(0);
 
-    boxArea_ = new PreviewBoxArea([this] { relayout(); });
+    content_ = content;
+    boxArea_ = new QWidget;
     boxArea_->setObjectName(QStringLiteral("camera-preview-box-area"));
-    // Takes the room the workspace gives; the picture never pushes the panels below away.
-    boxArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    boxArea_->setMinimumSize(static_cast<int>(kMinBoxWidth), static_cast<int>(kMinBoxHeight));
+    // As high as the picture; its width is the room the workspace gives, so a frame's own size
+    // never pushes the panels beside it away.
+    boxArea_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    boxArea_->setMinimumWidth(static_cast<int>(kMinBoxWidth));
     ProviderContainer* c = &container;
     viewport_ = new CameraPreviewViewport(
         container, calculateCameraDimensions(0, 0), viewModel_->state(), zoomHover_->state(),
         [c](const QString& uri) { return sectionInferenceOverlay(*c, uri); }, boxArea_);
-    column->addWidget(boxArea_, 1);
+    column->addWidget(boxArea_);
     column->addSpacing(12);
     row_ = new CameraPreviewControlRow(container);
     column->addWidget(row_);
     column->addSpacing(8);
     footer_ = new SettingsPreviewFooter(container);
     column->addWidget(footer_);
+    column->addStretch(1);
+    content->installEventFilter(this);
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -109,12 +98,23 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
 
 CameraPreviewSection::~CameraPreviewSection() = default;
 
+bool CameraPreviewSection::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) {
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CameraPreviewSection::relayout() {
-    // The rows under the picture keep their own height, so the space above them is what the
-    // picture may fill: the reserve for the rows is added back before the box is computed.
-    previewBox_ = calculateCameraDimensions(boxArea_->width(), boxArea_->height() + kRowsReserve + kEdgeReserve);
+    // The rows keep the height they need (the footer grows with the IMU data panel), so the box is
+    // computed with their real height in place of the fixed reserve: the picture never covers them.
+    const QRect inside = content_->contentsRect();
+    int rows = 12 + row_->sizeHint().height() + 8;
+    if (!footer_->isHidden()) rows += footer_->sizeHint().height();
+    previewBox_ = calculateCameraDimensions(inside.width(), inside.height() - rows + kRowsReserve);
     viewport_->setInputs(previewBox_, viewModel_->state(), zoomHover_->state());
-    viewport_->move(std::max(0, (boxArea_->width() - viewport_->width()) / 2), 0);
+    if (boxArea_->height() != viewport_->height()) boxArea_->setFixedHeight(viewport_->height());
+    viewport_->move(std::max(0, (inside.width() - viewport_->width()) / 2), 0);
 }
 
 TextureView* CameraPreviewSection::textureView() const {

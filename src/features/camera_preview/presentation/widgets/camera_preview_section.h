@@ -45,12 +45,16 @@ public:
     // The Bralix camera's player while a Bralix camera is the target.
     BralixPlayer* bralixPlayer() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void relayout();
 
     ProviderContainer& container_;
     std::shared_ptr<CameraPreviewViewModelNotifier> viewModel_;
     std::shared_ptr<ZoomIndicatorHoverNotifier> zoomHover_;
+    QWidget* content_ = nullptr;
     QWidget* boxArea_ = nullptr;
     CameraPreviewViewport* viewport_ = nullptr;
     CameraPreviewControlRow* row_ = nullptr;

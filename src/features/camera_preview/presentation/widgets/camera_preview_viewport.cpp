@@ -1,5 +1,6 @@
 #include "features/camera_preview/presentation/widgets/camera_preview_viewport.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -248,6 +249,7 @@ CameraPreviewViewport::CameraPreviewViewport(ProviderContainer& container, QSize
       zoom_(container.readShared(zoomProvider)) {
     setObjectName(QStringLiteral("camera-preview-viewport"));
     setMouseTracking(true);
+    qApp->installEventFilter(this);
     surface_ = new CameraPreviewSurface(container, previewBox_, viewModel_, std::move(bralixOverlay), this);
     controls_ = new CameraPreviewOverlayControls(container, viewModel_, overlayKeyOf(viewModel_), this);
     zoomIndicator_ = new ZoomIndicator(container, this);
@@ -304,10 +306,17 @@ void CameraPreviewViewport::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
 }
 
-void CameraPreviewViewport::mouseMoveEvent(QMouseEvent* event) {
-    // Positions in this viewport's coordinates, whichever layer the pointer is over.
-    if (auto* overlay = liveOverlay()) overlay->onMouseMove(mapFromGlobal(event->globalPosition()));
-    QWidget::mouseMoveEvent(event);
+bool CameraPreviewViewport::eventFilter(QObject* watched, QEvent* event) {
+    // A pointer move reaches only the widget under it (the picture, the button, the IMU view) and
+    // stops there, so the viewport looks at every move inside it on the way.
+    if (event->type() == QEvent::MouseMove && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const auto* move = static_cast<QMouseEvent*>(event);
+        if (move->buttons() == Qt::NoButton && (widget == this || isAncestorOf(widget))) {
+            if (auto* overlay = liveOverlay()) overlay->onMouseMove(mapFromGlobal(move->globalPosition()));
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CameraPreviewViewport::leaveEvent(QEvent* event) {
