@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -395,6 +396,20 @@ TEST_F(CameraPreviewViewportTest, TheSectionPutsTheBoxAtTheTopCentreAndTheRowsRi
             EXPECT_GE(picture.width(), section->width() - 8);
         }
     }
+
+    // A stream that dies on a camera error says why under the picture, until the next start.
+    auto* error = section->findChild<QLabel*>(QStringLiteral("camera-preview-error"));
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isVisible());
+    ASSERT_TRUE(isSucceeded(start()));
+    await(preview->handleLocalPreviewStreamError(QStringLiteral("/dev/video0"), -5));
+    settle();
+    ASSERT_FALSE(preview->state().isStreaming);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().contains(QStringLiteral("-5"))) << error->text().toStdString();
+    const QRect controls(section->controlRow()->mapTo(section, QPoint(0, 0)), section->controlRow()->size());
+    EXPECT_GE(error->mapTo(section, QPoint(0, 0)).y(), controls.bottom()) << "under the row";
+    EXPECT_LE(section->footer()->mapTo(section, QPoint(0, section->footer()->height())).y(), section->height());
 }
 
 }  // namespace

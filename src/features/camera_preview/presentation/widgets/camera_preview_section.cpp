@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include <QLabel>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "core/di/provider_container.h"
 #include "features/bralix/di/bralix_inference_providers.h"
 #include "features/bralix/presentation/providers/bralix_inference_frame_notifier.h"
+#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
 #include "features/camera_preview/presentation/widgets/bralix_player.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_control_row.h"
@@ -76,6 +79,15 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     column->addSpacing(12);
     row_ = new CameraPreviewControlRow(container);
     column->addWidget(row_);
+    // The reason a stream ended on its own (a camera error); commands report through snack bars.
+    error_ = new QLabel;
+    error_->setObjectName(QStringLiteral("camera-preview-error"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setAlignment(Qt::AlignCenter);
+    error_->setStyleSheet(QStringLiteral("color: #ff6e62;"));
+    error_->hide();
+    column->addWidget(error_);
     column->addSpacing(8);
     footer_ = new SettingsPreviewFooter(container);
     column->addWidget(footer_);
@@ -87,6 +99,13 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     outer->addWidget(new CameraPreviewFeedbackListener(container, content));
 
     viewModel_->listen(this, [this](const auto&, const auto&) { relayout(); });
+    auto& preview = container.read(cameraPreviewNotifierProvider);
+    const auto showError = [this](const CameraPreviewState& state) {
+        error_->setText(state.errorMessage.value_or(QString()));
+        error_->setVisible(state.errorMessage.has_value() && !state.isStreaming);
+    };
+    preview.listen(this, [showError](const CameraPreviewState&, const CameraPreviewState& next) { showError(next); });
+    showError(preview.state());
     zoomHover_->listen(this, [this](bool, bool) { relayout(); });
     bindTheme(content, [content](const ThemeColors& colors) {
         // Dark like the picture, so the white frame-rate text reads under it.
@@ -110,6 +129,7 @@ void CameraPreviewSection::relayout() {
     // computed with their real height in place of the fixed reserve: the picture never covers them.
     const QRect inside = content_->contentsRect();
     int rows = 12 + row_->sizeHint().height() + 8;
+    if (!error_->isHidden()) rows += error_->heightForWidth(inside.width());
     if (!footer_->isHidden()) rows += footer_->sizeHint().height();
     previewBox_ = calculateCameraDimensions(inside.width(), inside.height() - rows + kRowsReserve);
     viewport_->setInputs(previewBox_, viewModel_->state(), zoomHover_->state());

@@ -5,6 +5,8 @@
 #include <QSizeF>
 #include <QWidget>
 
+class QLabel;
+
 namespace zv {
 
 class BralixPlayer;
@@ -59,6 +61,7 @@ private:
     CameraPreviewViewport* viewport_ = nullptr;
     CameraPreviewControlRow* row_ = nullptr;
     SettingsPreviewFooter* footer_ = nullptr;
+    QLabel* error_ = nullptr;
     QSizeF previewBox_;
 };
 
