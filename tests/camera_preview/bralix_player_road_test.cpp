@@ -101,7 +101,7 @@ TEST(BralixPlayerRoadTest, PlayShowsTheCamerasMovingPictureAndStopReleasesItsTex
 
         button->click();
         ASSERT_TRUE(waitUntil([&] { return button->text() == "Stop"; }, 30000));
-        BralixPlayer* player = section->bralixSurface()->player();
+        BralixPlayer* player = section->bralixPlayer();
         ASSERT_TRUE(player);
         ASSERT_TRUE(waitUntil(
             [&] {

@@ -231,8 +231,7 @@ TEST_F(PreviewStreamRoadTest, ThePreviewSectionsButtonPlaysAndStopsTheChosenCame
     EXPECT_EQ(button->text(), "Play");
     button->click();
     ASSERT_TRUE(waitUntil([&] { return button->text() == "Stop"; }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return section->textureView()->framesDrawn() >= 5; }, 10000))
-        << section->textureView()->framesDrawn();
+    ASSERT_TRUE(waitUntil([&] { return section->textureView() && section->textureView()->framesDrawn() >= 5; }, 10000));
     ASSERT_TRUE(waitUntil(
         [&] {
             const QString text = rate->text();

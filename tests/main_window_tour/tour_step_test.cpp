@@ -45,6 +45,11 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"scroll:property_controls_isp", StepKind::scroll, "property_controls_isp", nullptr},
         {"scroll:streamingFormatContent", StepKind::scroll, "streamingFormatContent", nullptr},
         {"format: 4", StepKind::format, "", nullptr, false, 0, 4},
+        {"hover:camera-preview-viewport", StepKind::hover, "camera-preview-viewport", nullptr},
+        {"hover:camera-preview-viewport=Stop", StepKind::hover, "camera-preview-viewport", "Stop"},
+        {"wheel:CameraTextureWidget=3", StepKind::wheel, "CameraTextureWidget", "3", false, 0, 3},
+        {"wheel:CameraTextureWidget=-2", StepKind::wheel, "CameraTextureWidget", "-2", false, 0, -2},
+        {"drag:CameraTextureWidget=-80,40", StepKind::drag, "CameraTextureWidget", "-80,40"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,6 +87,11 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"type:field", "type:<objectName>=<text>"},
         {"type:=text", "objectName"},
         {"until:=Ready", "objectName"},
+        {"wheel:picture", "wheel:<objectName>=<notches>"},
+        {"wheel:picture=0", "wheel:<objectName>=<notches>"},
+        {"wheel:picture=up", "wheel:<objectName>=<notches>"},
+        {"drag:picture=10", "drag:<objectName>=<dx>,<dy>"},
+        {"hover:=Stop", "objectName"},
         {"key:", "not a key sequence"},
         {"key:Ctrl+Foo", "not a key sequence"},
         {"wait:", "milliseconds"},

@@ -47,9 +47,9 @@ QList<Scene> cameraScenes() {
          QStringLiteral("the live preview of the simulated USB camera: play, the moving picture and its frame rate, "
                         "then stop"),
          QStringLiteral("tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
-                        "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;"
+                        "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
                         "until:fpsDisplayText=FPS: ;wait:2500;shot:preview-streaming;"
-                        "click:camera-preview-play-stop;until:camera-preview-play-stop=Play;wait:500;"
+                        "hover:camera-preview-viewport=Stop;click:camera-preview-play-stop;until:camera-preview-play-stop=Play;wait:500;"
                         "shot:preview-stopped")},
     };
 }

@@ -12,16 +12,16 @@ QList<Scene> encoderScenes() {
                         "until:bralixEncoderCodecDropdown;scroll:workspace-panel-header:cameraFormat;wait:500;"
                         "shot:encoder-panel;"
                         "until:camera-preview-play-stop=Play;click:camera-preview-play-stop;"
-                        "until:camera-preview-play-stop=Stop;"
+                        "hover:camera-preview-viewport=Stop;"
                         "click:bralixEncoderCodecDropdown;wait:400;shot:encoder-codecs;click:themedDropdownItem_1;"
-                        "wait:3000;until:camera-preview-play-stop=Stop;wait:1500;"
+                        "wait:3000;hover:camera-preview-viewport=Stop;wait:1500;"
                         "shot:encoder-codec-changed;"
                         "tab:Tools;until:activityLogEntrySource=Bralix;scroll:workspace-panel-header:logger;wait:400;"
                         "shot:encoder-logger;"
                         "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
-                        "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;wait:1000;"
+                        "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;wait:1000;"
                         "tab:Simulation;wait:1000;shot:handoff-simulation;"
-                        "tab:Settings;until:camera-preview-play-stop=Stop;until:fpsDisplayText=FPS: ;wait:1500;"
+                        "tab:Settings;hover:camera-preview-viewport=Stop;until:fpsDisplayText=FPS: ;wait:1500;"
                         "shot:handoff-restored")},
     };
 }

@@ -11,7 +11,7 @@ QString ospProfileRound(const QString& prefix) {
                           "click:ospProfileResetButton;until:snackbar-text=OSP profile reset to defaults successfully;"
                           "shot:%1-reset;"
                           "click:ospProfileActivateButton;until:snackbar-text=OSP profile activated successfully;"
-                          "until:camera-preview-play-stop=Stop;shot:%1-activated;"
+                          "hover:camera-preview-viewport=Stop;shot:%1-activated;"
                           "click:ospProfileCopyToLocalButton;until:snackbar-text=Profile added successfully;"
                           "wait:800;shot:%1-copied;")
         .arg(prefix);
@@ -27,11 +27,11 @@ QList<Scene> ospProfileScenes() {
                         "Local Profile Settings drop-down shows the copy as the default profile"),
          QStringLiteral("tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;wait:800;"
                         "shot:osp-usb-stopped;"
-                        "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;"
+                        "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
                         "until:fpsDisplayText=FPS: ;wait:500;") +
              ospProfileRound(QStringLiteral("osp-usb")) +
              QStringLiteral("select:127.0.0.2;until:camera-preview-play-stop=Play;"
-                            "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;"
+                            "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
                             "until:bralix-rtsp-playing;wait:1000;") +
              ospProfileRound(QStringLiteral("osp-bralix"))},
     };

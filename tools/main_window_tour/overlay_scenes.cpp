@@ -10,7 +10,7 @@ QList<Scene> overlayScenes() {
              "buttons under the picture, rule-of-thirds lines and the focus score over it, the grid "
              "type selector; the focus assist popover open; then zoom on with its bar and navigator"),
          QStringLiteral("tab:Settings;developer:on;select:/dev/video0;until:camera-preview-play-stop=Play;"
-                        "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;wait:5000;"
+                        "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;wait:5000;"
                         "click:grid-toggle;click:grid-type-ruleOfThirds;"
                         "click:focus-assist-button;until:FocusAssistPopover;click:focus-assist-switch-track;"
                         "wait:1200;shot:overlays-popover;"

@@ -11,7 +11,7 @@ QList<Scene> profileFileScenes() {
              "it comes back as the default"),
          QStringLiteral(
              "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
-             "click:camera-preview-play-stop;until:camera-preview-play-stop=Stop;"
+             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
              "click:osProfileAddButton;wait:500;"
              "click:osProfileSaveButton;until:snackbar-text=Profile saved successfully;"
              "click:osProfileEditButton;type:osProfileNameField=Daylight;key:Return;wait:800;"

@@ -202,6 +202,10 @@ QString Player::run(const Step& step) {
             return runCapture(step);
         case StepKind::format:
             return runFormat(step);
+        case StepKind::hover:
+        case StepKind::wheel:
+        case StepKind::drag:
+            return runPointer(step);
     }
     return QStringLiteral("unknown step");
 }

@@ -60,6 +60,8 @@ private:
     QString runCapture(const Step& step);
     // Applies a stream format to the main local camera as the format panel does (tour_format_step.cpp).
     QString runFormat(const Step& step);
+    // hover, wheel and drag (tour_pointer_steps.cpp).
+    QString runPointer(const Step& step);
     QString requestClose();
 
     QPointer<QWidget> window_;

@@ -17,6 +17,7 @@
 #include "recondition_scenes.h"
 #include "multi_firmware_scenes.h"
 #include "profile_file_scenes.h"
+#include "preview_panel_scenes.h"
 
 namespace zv::tour {
 
@@ -56,6 +57,26 @@ bool isValidKeySequence(const QString& text) {
 }
 
 // Returns an empty string when the step is well formed, else why not.
+// hover:<objectName>[=<text>], wheel:<objectName>=<notches>, drag:<objectName>=<dx>,<dy>.
+QString parsePointerStep(const QString& kind, Step& step, const QString& nameError) {
+    if (!nameError.isEmpty()) return nameError;
+    if (kind == QStringLiteral("hover")) {
+        step.kind = StepKind::hover;
+        return {};
+    }
+    if (kind == QStringLiteral("wheel")) {
+        step.kind = StepKind::wheel;
+        static const QRegularExpression notches(QStringLiteral("^-?[1-9][0-9]?$"));
+        if (!step.hasValue || !notches.match(step.value).hasMatch()) return QStringLiteral("expected wheel:<objectName>=<notches>");
+        step.index = step.value.toInt();
+        return {};
+    }
+    step.kind = StepKind::drag;
+    static const QRegularExpression delta(QStringLiteral("^-?[0-9]{1,4},-?[0-9]{1,4}$"));
+    return step.hasValue && delta.match(step.value).hasMatch() ? QString()
+                                                               : QStringLiteral("expected drag:<objectName>=<dx>,<dy>");
+}
+
 QString parseOne(const QString& text, Step& step) {
     step.text = text;
     if (text == QStringLiteral("quit")) {
@@ -110,6 +131,9 @@ QString parseOne(const QString& text, Step& step) {
     if (kind == QStringLiteral("until")) {
         step.kind = StepKind::until;
         return nameAndValue(true);
+    }
+    if (kind == QStringLiteral("hover") || kind == QStringLiteral("wheel") || kind == QStringLiteral("drag")) {
+        return parsePointerStep(kind, step, nameAndValue(true));
     }
     if (kind == QStringLiteral("select")) {
         step.kind = StepKind::select;
@@ -229,6 +253,7 @@ const QList<Scene>& scenes() {
         list += multiFirmwareScenes();
         list += profileFileScenes();
         list += encoderScenes();
+        list += previewPanelScenes();
         return list;
     }();
     return withCameras;

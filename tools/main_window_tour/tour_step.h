@@ -5,7 +5,7 @@
 
 namespace zv::tour {
 
-enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture, format };
+enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture, format, hover, wheel, drag };
 
 // One step of a tour, as parsed from its text form.
 struct Step {
@@ -16,7 +16,7 @@ struct Step {
     bool hasValue = false;
     bool on = false;  // developer mode
     int ms = 0;       // wait
-    int index = 0;    // format: the position in the main camera's format list
+    int index = 0;    // format: the position in the main camera's format list; wheel: notches (+ away from the user)
 
     bool operator==(const Step&) const = default;
 };

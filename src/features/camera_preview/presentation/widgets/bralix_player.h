@@ -61,31 +61,4 @@ private:
     QPointer<BralixRtspTexture> texture_;
 };
 
-// Lays a Bralix player into the area it is given: the largest 16:9 box inside it (at least 100 x
-// 56), centred, fed from the preview's state.
-class BralixPreviewSurface : public QWidget {
-    Q_OBJECT
-public:
-    explicit BralixPreviewSurface(ProviderContainer& container, BralixPlayer::OverlayFactory overlayFactory = {},
-                                  PreviewTimerFactory timerFactory = makeQtPreviewTimer, QWidget* parent = nullptr);
-
-    // A Bralix target shows its player; anything else removes it.
-    void showPreview(const CameraPreviewState& state);
-    BralixPlayer* player() const { return player_; }
-
-    static QSizeF previewBoxFor(const QSizeF& area);
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void apply();
-
-    ProviderContainer& container_;
-    BralixPlayer::OverlayFactory overlayFactory_;
-    PreviewTimerFactory timerFactory_;
-    std::optional<BralixPlayer::Inputs> inputs_;
-    QPointer<BralixPlayer> player_;
-};
-
 }  // namespace zv

@@ -2,56 +2,67 @@
 
 #include <memory>
 
+#include <QSizeF>
 #include <QWidget>
 
 class QLabel;
-class QStackedLayout;
-class QToolButton;
 
 namespace zv {
 
-class BralixPreviewSurface;
-class BusySpinner;
-class CameraPreviewNotifier;
-class FpsDisplay;
+class BralixPlayer;
+class CameraPreviewControlRow;
+class CameraPreviewViewModelNotifier;
+class CameraPreviewViewport;
 class ProviderContainer;
+class SettingsPreviewFooter;
 class SoftwareRenderedCamera;
 class TextureView;
-struct CameraPreviewState;
+class ZoomIndicatorHoverNotifier;
 
-// Interim preview section of the Settings and Tools surfaces, until the full preview panel (16:9
-// box, overlay timer, zoom and pan, control rows) exists: a black picture area with the running
-// local stream (its texture, or the frame store's frame with software rendering) or a Bralix
-// camera's RTSP player, a play/stop button, the preview's error and the frame rate underneath. The whole section sits inside the preview's feedback listener.
+// The preview panel of the Settings and Tools surfaces: inside the preview's feedback listener, a
+// bordered column of the 16:9 picture with its overlays, the control row and the footer.
 class CameraPreviewSection : public QWidget {
     Q_OBJECT
 public:
+    static constexpr double kAspectRatio = 16.0 / 9.0;
+    static constexpr double kMinBoxWidth = 100;
+    static constexpr double kMinBoxHeight = 56;
+    // Kept free under the picture for the rows, and around it.
+    static constexpr double kRowsReserve = 56;
+    static constexpr double kEdgeReserve = 4;
+
     explicit CameraPreviewSection(ProviderContainer& container, QWidget* parent = nullptr);
     ~CameraPreviewSection() override;
 
-    TextureView* textureView() const { return texture_; }
-    // Made on the first software-rendered frame.
-    SoftwareRenderedCamera* softwareView() const { return software_; }
-    BralixPreviewSurface* bralixSurface() const { return bralix_; }
+    // The picture's box for the space available: the largest 16:9 box, at least 100 x 56.
+    static QSizeF calculateCameraDimensions(double maxWidth, double maxHeight);
+
+    QSizeF previewBox() const { return previewBox_; }
+    CameraPreviewViewport* viewport() const { return viewport_; }
+    CameraPreviewControlRow* controlRow() const { return row_; }
+    SettingsPreviewFooter* footer() const { return footer_; }
+    // The local picture now shown, if any.
+    TextureView* textureView() const;
+    SoftwareRenderedCamera* softwareView() const;
+    // The Bralix camera's player while a Bralix camera is the target.
+    BralixPlayer* bralixPlayer() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void apply(const CameraPreviewState& state);
-    void showSoftwareFrame();
-    void onPlayStopClicked();
+    void relayout();
 
     ProviderContainer& container_;
-    std::shared_ptr<CameraPreviewNotifier> preview_;
-    bool softwareRendering_ = false;
-    QStackedLayout* picture_ = nullptr;
-    QLabel* message_ = nullptr;
-    TextureView* texture_ = nullptr;
-    SoftwareRenderedCamera* software_ = nullptr;
-    BralixPreviewSurface* bralix_ = nullptr;
-    QToolButton* playStop_ = nullptr;
-    BusySpinner* spinner_ = nullptr;
+    std::shared_ptr<CameraPreviewViewModelNotifier> viewModel_;
+    std::shared_ptr<ZoomIndicatorHoverNotifier> zoomHover_;
+    QWidget* content_ = nullptr;
+    QWidget* boxArea_ = nullptr;
+    CameraPreviewViewport* viewport_ = nullptr;
+    CameraPreviewControlRow* row_ = nullptr;
+    SettingsPreviewFooter* footer_ = nullptr;
     QLabel* error_ = nullptr;
-    FpsDisplay* fps_ = nullptr;
-    QMetaObject::Connection frameConnection_;
+    QSizeF previewBox_;
 };
 
 }  // namespace zv

@@ -1,5 +1,6 @@
 #include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 
 #include "core/di/provider_container.h"
@@ -51,8 +52,10 @@ SettingsPreviewControls::SettingsPreviewControls(ProviderContainer& container, Q
     row->addWidget(grid_);
     row->addWidget(focus_);
     row->addWidget(zoom_);
-    row->addWidget(new BralixAiModelButton(container, this));
-    row->addWidget(new ImuToggleButton(container));  // last in the row
+    aiModel_ = new BralixAiModelButton(container, this);
+    row->addWidget(aiModel_);
+    imu_ = new ImuToggleButton(container);
+    row->addWidget(imu_);  // last in the row
     container.read(cameraPreviewControlsDeveloperModeProvider).listen(this, [this](bool, bool) {
         refresh();
     });
@@ -77,10 +80,10 @@ void SettingsPreviewControls::refresh() {
 SettingsPreviewFooter::SettingsPreviewFooter(ProviderContainer& container, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("SettingsPreviewFooter"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new ImuDataStreamPanel(container), 0, Qt::AlignLeft | Qt::AlignVCenter);
-    row->addWidget(new GridTypeSelector(container), 0, Qt::AlignCenter);
+    auto* stack = new QGridLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(new ImuDataStreamPanel(container), 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    stack->addWidget(new GridTypeSelector(container), 0, 0, Qt::AlignCenter);
     ProviderContainer* c = &container;
     const auto refresh = [this, c] { showWhen(this, onSettingsSurface(*c)); };
     followSettingsSurface(container, this, refresh);

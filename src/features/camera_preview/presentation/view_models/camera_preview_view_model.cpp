@@ -1,0 +1,26 @@
+#include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
+
+#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
+
+namespace zv {
+
+CameraPreviewViewModel CameraPreviewViewModel::from(const CameraPreviewState& state) {
+    return {state.target, state.isStreaming, state.isLoading, state.bralixRtspUrl, state.bralixPlayerGeneration};
+}
+
+CameraPreviewViewModelNotifier::CameraPreviewViewModelNotifier(std::shared_ptr<CameraPreviewNotifier> preview)
+    : StateNotifier<CameraPreviewViewModel>(CameraPreviewViewModel::from(preview->state())),
+      preview_(std::move(preview)) {
+    preview_->listen(this, [this](const CameraPreviewState&, const CameraPreviewState& next) {
+        setState(CameraPreviewViewModel::from(next));
+    });
+}
+
+std::shared_ptr<CameraPreviewViewModelNotifier> CameraPreviewViewModelHost::watch() {
+    return live_.watch([this] {
+        return std::make_shared<CameraPreviewViewModelNotifier>(container_.readShared(cameraPreviewNotifierProvider));
+    });
+}
+
+}  // namespace zv
