@@ -7,6 +7,7 @@
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "encoder_scenes.h"
+#include "gmsl_scenes.h"
 #include "overlay_scenes.h"
 #include "imu_scenes.h"
 #include "property_controls_scene.h"
@@ -229,6 +230,7 @@ const QList<Scene>& scenes() {
         list += multiFirmwareScenes();
         list += profileFileScenes();
         list += encoderScenes();
+        list += gmslScenes();
         return list;
     }();
     return withCameras;
