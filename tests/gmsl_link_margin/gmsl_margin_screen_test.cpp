@@ -19,6 +19,7 @@
 #include "features/bralix/di/bralix_discovery_providers.h"
 #include "features/bralix/domain/services/background_bralix_discovery_service.h"
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
+#include "features/gmsl_link_margin/domain/services/gmsl_margin_session_store.h"
 #include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_view_model_provider.h"
 #include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_batch_view_model.h"
@@ -586,6 +587,7 @@ TEST(GmslMarginScreenPanel, PanelRunsTheRigAndHandsOverToTheResults) {
         // The tool lets its cameras go once nothing holds it, before the SDK goes away.
         viewModel.reset();
         EXPECT_TRUE(test::waitUntil([&] { return !container.read(gmslMarginBatchNotifierProvider).isAlive(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return container.read(gmslMarginSessionStoreProvider).preparedRows().isEmpty(); }));
         test::settle(20);
         container.disposeAll();
     }

@@ -114,6 +114,8 @@ GmslMarginDeviceTable::GmslMarginDeviceTable(GmslMarginDeviceTableActions action
     rowsLayout_->setSpacing(0);
     column->addLayout(rowsLayout_);
     setWidget(table_);
+    // The scroll area paints its widget in the window colour; the table sits on the dialog's white.
+    table_->setAutoFillBackground(false);
 }
 
 void GmslMarginDeviceTable::setViewModel(const GmslMarginToolbarViewModel& toolbar,
