@@ -46,7 +46,8 @@ namespace {
 
 class GmslInterimResultsPanel : public QWidget {
 public:
-    GmslInterimResultsPanel(const std::vector<GmslMarginResultPageViewModel>& pages, int initialIndex) {
+    GmslInterimResultsPanel(std::vector<GmslMarginResultPageViewModel> pages, int initialIndex)
+        : pages_(std::move(pages)) {
         setObjectName(QStringLiteral("gmslMarginResultsDialog"));
         setAttribute(Qt::WA_TranslucentBackground);
         auto* column = new QVBoxLayout(this);
@@ -55,8 +56,8 @@ public:
         auto* title = new QLabel(QStringLiteral("GMSL Link Margin Results"), this);
         title->setStyleSheet(QStringLiteral("color: #224E73; font-size: 24px; font-weight: bold;"));
         column->addWidget(title, 0, Qt::AlignHCenter);
-        for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
-            const auto& page = pages[static_cast<size_t>(i)];
+        for (int i = 0; i < static_cast<int>(pages_.size()); ++i) {
+            const auto& page = pages_[static_cast<size_t>(i)];
             const auto mark = [](bool passes) { return passes ? QStringLiteral("PASS") : QStringLiteral("FAIL"); };
             auto* line = new QLabel(
                 page.label + QStringLiteral(": SER ") + QString::number(page.result.reversePassMargin()) +
@@ -94,6 +95,9 @@ protected:
         p.setPen(QPen(QColor(0xF5, 0x63, 0x23), 3.5));
         p.drawRoundedRect(QRectF(rect()).adjusted(1.75, 1.75, -1.75, -1.75), 12, 12);
     }
+
+private:
+    std::vector<GmslMarginResultPageViewModel> pages_;
 };
 
 QCoro::Task<void> gmslInterimResultsClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
@@ -109,7 +113,8 @@ QCoro::Task<void> showGmslMarginResultsDialog(ProviderContainer&, QWidget* conte
     RouteOptions options;
     options.dismissOnPressOutside = false;
     options.dismissOnEscape = true;
-    return gmslInterimResultsClosed(navigator->push(new GmslInterimResultsPanel(pages, initialIndex), options));
+    auto* panel = new GmslInterimResultsPanel(std::move(pages), initialIndex);
+    return gmslInterimResultsClosed(navigator->push(panel, options));
 }
 
 }  // namespace zv
