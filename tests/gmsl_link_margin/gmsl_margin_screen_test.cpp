@@ -412,25 +412,22 @@ TEST_F(GmslMarginScreenDialogTest, CompletedWithoutResultsStaysOpen) {
 }
 
 TEST_F(GmslMarginScreenDialogTest, AFailedBatchWithResultsHandsOverOnceOnTheActivePage) {
-    update([](GmslMarginBatchState& s) {
-        s.batchStatus = GmslMarginBatchStatus::failed;
-        s.rows[0] = measuredRow("/dev/video0", 310, 150);
-        s.rows[1] = measuredRow("/dev/video2", 240, 62);
-        s.activeResultDevicePath = QStringLiteral("/dev/video2");
-    });
+    GmslMarginBatchState failed = batch->state();
+    failed.batchStatus = GmslMarginBatchStatus::failed;
+    failed.rows[0] = measuredRow("/dev/video0", 310, 150);
+    failed.rows[1] = measuredRow("/dev/video2", 240, 62);
+    failed.activeResultDevicePath = QStringLiteral("/dev/video2");
+    batch->set(failed);
+    // A second end of a batch before the hand-off has run does not hand over again.
+    failed.batchStatus = GmslMarginBatchStatus::completed;
+    batch->set(failed);
+    test::settle();
     EXPECT_FALSE(dialogOpen());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].context, navigator);
     ASSERT_EQ(opened[0].pages.size(), 2u);
     EXPECT_EQ(opened[0].pages[1].devicePath, "/dev/video2");
     EXPECT_EQ(opened[0].initialIndex, 1);
-
-    // A later end of a batch never hands over a second time.
-    if (dialog) {
-        update([](GmslMarginBatchState& s) { s.batchStatus = GmslMarginBatchStatus::running; });
-        update([](GmslMarginBatchState& s) { s.batchStatus = GmslMarginBatchStatus::completed; });
-    }
-    EXPECT_EQ(opened.size(), 1u);
 }
 
 TEST_F(GmslMarginScreenDialogTest, HandOffOnTheFirstPageWhenTheActiveCameraHasNone) {

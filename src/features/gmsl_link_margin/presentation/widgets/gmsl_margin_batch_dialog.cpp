@@ -92,6 +92,16 @@ GmslMarginResultsOpener gmslDefaultResultsOpener(ProviderContainer& container) {
     };
 }
 
+// Neither a press outside nor, while busy, Escape closes the dialog.
+RouteOptions gmslBatchDialogRouteOptions(GmslMarginBatchDialog* dialog) {
+    QPointer<GmslMarginBatchDialog> guard(dialog);
+    RouteOptions options;
+    options.dismissOnPressOutside = false;
+    options.dismissOnEscape = true;
+    options.mayClose = [guard] { return !guard || guard->mayClose(); };
+    return options;
+}
+
 QCoro::Task<void> gmslBatchDialogClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
 
 QCoro::Task<void> gmslBatchDialogNotShown() { co_return; }
@@ -226,12 +236,7 @@ QCoro::Task<void> GmslMarginBatchDialog::show(ProviderContainer& container, QWid
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) return gmslBatchDialogNotShown();
     auto* dialog = new GmslMarginBatchDialog(container);
-    QPointer<GmslMarginBatchDialog> guard(dialog);
-    RouteOptions options;
-    options.dismissOnPressOutside = false;
-    options.dismissOnEscape = true;
-    options.mayClose = [guard] { return !guard || guard->mayClose(); };
-    return gmslBatchDialogClosed(navigator->push(dialog, options));
+    return gmslBatchDialogClosed(navigator->push(dialog, gmslBatchDialogRouteOptions(dialog)));
 }
 
 GmslMarginBatchDialog* GmslMarginBatchDialog::open(std::shared_ptr<GmslMarginBatchViewModelNotifier> viewModel,
@@ -240,11 +245,7 @@ GmslMarginBatchDialog* GmslMarginBatchDialog::open(std::shared_ptr<GmslMarginBat
     if (!navigator) return nullptr;
     auto* dialog = new GmslMarginBatchDialog(std::move(viewModel), std::move(opener));
     QPointer<GmslMarginBatchDialog> guard(dialog);
-    RouteOptions options;
-    options.dismissOnPressOutside = false;
-    options.dismissOnEscape = true;
-    options.mayClose = [guard] { return !guard || guard->mayClose(); };
-    (void)navigator->push(dialog, options);
+    (void)navigator->push(dialog, gmslBatchDialogRouteOptions(dialog));
     return guard;
 }
 
