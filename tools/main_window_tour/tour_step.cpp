@@ -7,6 +7,7 @@
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "encoder_scenes.h"
+#include "gmsl_scenes.h"
 #include "overlay_scenes.h"
 #include "imu_scenes.h"
 #include "property_controls_scene.h"
@@ -254,6 +255,7 @@ const QList<Scene>& scenes() {
         list += profileFileScenes();
         list += encoderScenes();
         list += previewPanelScenes();
+        list += gmslScenes();
         return list;
     }();
     return withCameras;

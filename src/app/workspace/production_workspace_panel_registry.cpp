@@ -4,6 +4,7 @@
 #include "features/file_tools/presentation/widgets/file_tools_content.h"
 #include "features/bralix/presentation/widgets/bralix_encoder_config_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
+#include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "features/local_camera/presentation/widgets/streaming_format_content.h"
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"
@@ -88,7 +89,9 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
     defs.push_back(developer);
 
     defs.push_back(always(P::gmslLinkMargin, "GMSL Link Margin (beta)",
-                          placeholder("GMSL Link Margin (beta)", "GmslMarginContent")));
+                          [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+                              return new GmslMarginContent(pc);
+                          }));
     defs.push_back(always(P::cameraDriver, "Camera Driver (beta)",
                           placeholder("Camera Driver (beta)", "CameraDriverContent")));
     return WorkspacePanelRegistry(defs);

@@ -305,6 +305,16 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         head.lineTo(c.x(), c.y() + s * 0.14);
         head.lineTo(c.x() + s * 0.1, c.y() + s * 0.04);
         p.drawPath(head);
+    } else if (glyph == QLatin1String("analytics")) {
+        // A rounded frame holding three rising bars.
+        p.drawRoundedRect(inner, s * 0.08, s * 0.08);
+        const qreal base = inner.bottom() - s * 0.16;
+        const qreal step = inner.width() / 4;
+        const qreal heights[] = {0.18, 0.38, 0.28};
+        for (int i = 0; i < 3; ++i) {
+            const qreal x = inner.left() + step * (i + 1);
+            p.drawLine(QPointF(x, base), QPointF(x, base - s * heights[i]));
+        }
     } else if (glyph == QLatin1String("download") || glyph == QLatin1String("upload")) {
         // An arrow into (or out of) a tray.
         const bool down = glyph == QLatin1String("download");

@@ -9,6 +9,7 @@
 
 #include "features/firmware_management/domain/entities/firmware_records.h"
 #include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_state.h"
+#include "presentation/widgets/common/kit_tristate_checkbox.h"
 
 namespace zv {
 
@@ -17,7 +18,7 @@ enum class MultiFirmwareStatusTone { success, warning, failure, disabled, noUpda
 // Colour of the overall status dot.
 enum class MultiFirmwareProgressTone { idle, running, completed, failed };
 // The header check box: unchecked, mixed or checked.
-enum class MultiFirmwareSelectionValue { unchecked, mixed, checked };
+using MultiFirmwareSelectionValue = KitCheckValue;
 
 QColor multiFirmwareStatusToneColor(MultiFirmwareStatusTone tone);
 // The running tone takes the theme's button colour.

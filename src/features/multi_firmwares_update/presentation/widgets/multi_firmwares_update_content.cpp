@@ -42,29 +42,7 @@ QFont mfFont(int pixelSize, bool bold) {
     return font;
 }
 
-// One line of text cut with an ellipsis when it does not fit.
-class MfElidedLabel : public QLabel {
-public:
-    MfElidedLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr)
-        : QLabel(text, parent), color_(color) {
-        setTextFormat(Qt::PlainText);
-        setFont(mfFont(pixelSize, bold));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(color_);
-        p.setFont(font());
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
-    }
-
-private:
-    QColor color_;
-};
+using MfElidedLabel = KitElidedLabel;
 
 // A round dot in one colour.
 class MfDot : public QWidget {
@@ -183,65 +161,16 @@ QHBoxLayout* mfRowLayout(QWidget* row) {
     return layout;
 }
 
-// A cell that asks for no width of its own, so the columns share the row by their flex, yet never
-// shrinks below what its content needs.
-class MfFlexCell : public QWidget {
-public:
-    explicit MfFlexCell(QWidget* parent) : QWidget(parent) {}
-    QSize sizeHint() const override { return {0, QWidget::sizeHint().height()}; }
-};
-
 // A flexible cell keeping 20 pixels free on its right.
 QWidget* mfFlexCell(QHBoxLayout* row, QWidget* content, int flex) {
-    auto* cell = new MfFlexCell(row->parentWidget());
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(0, 0, kMfCellRightRoom, 0);
-    layout->setSpacing(0);
-    content->setParent(cell);
-    layout->addWidget(content);
+    auto* cell = new KitTableFlexCell(content, kMfCellRightRoom, row->parentWidget());
     row->addWidget(cell, flex);
     return cell;
 }
 
-QWidget* mfSelectionCell(QHBoxLayout* row, QWidget* box) {
-    auto* cell = new QWidget(row->parentWidget());
-    cell->setFixedWidth(kMfSelectionColumn);
-    auto* layout = new QHBoxLayout(cell);
-    layout->setContentsMargins(0, 0, 0, 0);
-    box->setParent(cell);
-    layout->addWidget(box, 0, Qt::AlignCenter);
-    row->addWidget(cell);
-    return cell;
-}
+QWidget* mfSelectionCell(QHBoxLayout* row, QWidget* box) { return addKitTableFixedCell(row, box, kMfSelectionColumn); }
 
 }  // namespace
-
-// ---- progress bar ----
-
-MultiFirmwareProgressBar::MultiFirmwareProgressBar(int thickness, QWidget* parent) : QWidget(parent) {
-    setFixedHeight(thickness);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setMinimumWidth(0);
-}
-
-void MultiFirmwareProgressBar::setValue(double fraction, const QColor& value, const QColor& track) {
-    fraction_ = std::clamp(fraction, 0.0, 1.0);
-    value_ = value;
-    track_ = track;
-    update();
-}
-
-void MultiFirmwareProgressBar::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const qreal radius = height() / 2.0;
-    p.setBrush(track_);
-    p.drawRoundedRect(QRectF(rect()), radius, radius);
-    if (fraction_ <= 0) return;
-    p.setBrush(value_);
-    p.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), radius, radius);
-}
 
 // ---- toolbar ----
 
@@ -393,48 +322,8 @@ void MultiFirmwareToolbar::paintEvent(QPaintEvent*) {
 
 // ---- table viewport ----
 
-MultiFirmwareTableViewport::MultiFirmwareTableViewport(QWidget* parent) : QScrollArea(parent) {
+MultiFirmwareTableViewport::MultiFirmwareTableViewport(QWidget* parent) : KitTableViewport(kMinimumTableWidth, parent) {
     setObjectName(QStringLiteral("multiFirmwareTableScroll"));
-    setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    viewport()->setAutoFillBackground(false);
-    horizontalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px 0 0 0; }"
-        "QScrollBar::handle:horizontal { background: #707C8E; border-radius: 4px; min-width: 40px; }"
-        "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
-        "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }"));
-}
-
-bool MultiFirmwareTableViewport::isScrollBarNeeded() const {
-    return widget() && width() < widget()->minimumSizeHint().width();
-}
-
-QSize MultiFirmwareTableViewport::sizeHint() const {
-    const int table = widget() ? widget()->sizeHint().height() : 0;
-    const int bar = isScrollBarNeeded() ? horizontalScrollBar()->sizeHint().height() : 0;
-    return {kMinimumTableWidth, table + bar};
-}
-
-QSize MultiFirmwareTableViewport::minimumSizeHint() const { return {0, sizeHint().height()}; }
-
-void MultiFirmwareTableViewport::resizeEvent(QResizeEvent* event) {
-    QScrollArea::resizeEvent(event);
-    fitHeight();
-}
-
-bool MultiFirmwareTableViewport::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-        QMetaObject::invokeMethod(this, [this] { fitHeight(); }, Qt::QueuedConnection);
-    }
-    return QScrollArea::eventFilter(watched, event);
-}
-
-void MultiFirmwareTableViewport::fitHeight() {
-    const int wanted = sizeHint().height();
-    if (height() != wanted) setFixedHeight(wanted);
 }
 
 // ---- content ----

@@ -8,6 +8,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/multi_firmwares_update/presentation/models/multi_firmwares_update_view_model.h"
+#include "presentation/widgets/common/kit_table_parts.h"
 
 class QBoxLayout;
 class QLabel;
@@ -19,23 +20,7 @@ class MultiFirmwaresUpdateNotifier;
 class MultiFirmwareThemedCheckbox;
 class ThemedTextButton;
 
-// A thin bar filled to a fraction, in a value colour over a track colour.
-class MultiFirmwareProgressBar : public QWidget {
-    Q_OBJECT
-public:
-    MultiFirmwareProgressBar(int thickness, QWidget* parent = nullptr);
-    void setValue(double fraction, const QColor& value, const QColor& track);
-    double fraction() const { return fraction_; }
-    QColor valueColor() const { return value_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double fraction_ = 0;
-    QColor value_;
-    QColor track_;
-};
+using MultiFirmwareProgressBar = KitLinearProgressBar;
 
 // The primary button with the selection summary beside it, and the overall status: side by side
 // from 760 pixels on, stacked below.
@@ -79,24 +64,13 @@ private:
     bool wrapped_ = false;
 };
 
-// Scrolls the device table sideways when it is wider than the room; as tall as the table (and its
-// scroll bar while one is needed).
-class MultiFirmwareTableViewport : public QScrollArea {
+// Scrolls the device table sideways when it is wider than the room.
+class MultiFirmwareTableViewport : public KitTableViewport {
     Q_OBJECT
 public:
     static constexpr int kMinimumTableWidth = 560;
 
     explicit MultiFirmwareTableViewport(QWidget* parent = nullptr);
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-    bool isScrollBarNeeded() const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void fitHeight();
 };
 
 // The batch firmware update screen of the Labs tab: toolbar, error, and one table row per local
