@@ -27,12 +27,15 @@ public:
     std::exception_ptr failure;
     bool done = false;
 
+    // A scan answers once; later answers are ignored.
     void finish(QList<BralixEntity> found) {
+        if (done) return;
         devices = std::move(found);
         done = true;
         emit finished();
     }
     void fail(std::exception_ptr e) {
+        if (done) return;
         failure = std::move(e);
         done = true;
         emit finished();
@@ -41,6 +44,8 @@ public:
 signals:
     void finished();
 };
+
+BralixEntity cameraAt(const QString& ip) { return BralixEntity(BralixEntityFields{.ip = ip, .port = 8080}); }
 
 // A repository whose scans end when the test says so; nothing else is used.
 class ScanOnlyRepository final : public BralixRepository {
@@ -55,6 +60,13 @@ public:
         QList<BralixEntity> found = *gate->devices;
         co_return found;
     }
+    void endDiscoveries() override {
+        ++ends;
+        for (const auto& gate : scans) {
+            if (!gate->done) gate->finish({cameraAt("127.0.0.9")});
+        }
+    }
+    int ends = 0;
     // clang-format off
     QCoro::Task<BralixSystemStatus> getSystemStatus(QString, int) override { throw std::logic_error("unused"); }
     QCoro::Task<QList<BralixCodec>> getCodecs(QString, int) override { throw std::logic_error("unused"); }
@@ -70,7 +82,6 @@ public:
     // clang-format on
 };
 
-BralixEntity cameraAt(const QString& ip) { return BralixEntity(BralixEntityFields{.ip = ip, .port = 8080}); }
 
 std::exception_ptr discoveryFailure() {
     return std::make_exception_ptr(BralixDiscoveryException("Failed to discover Bralix devices"));
@@ -170,7 +181,9 @@ TEST_F(BackgroundBralixDiscoveryTest, AfterStopNothingRunsAndARunInFlightDeliver
     EXPECT_TRUE(log.find("Stopping background Bralix discovery service"));
     EXPECT_TRUE(log.find("Service stopped successfully"));
 
-    repository->scans[0]->finish({cameraAt("127.0.0.2")});
+    // The run's scan is answered at once instead of waiting out its window; what it heard goes nowhere.
+    EXPECT_EQ(repository->ends, 1);
+    EXPECT_TRUE(repository->scans[0]->done);
     test::waitUntil([] { return false; }, 60);
     EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(scans(), 1);
@@ -186,7 +199,8 @@ TEST_F(BackgroundBralixDiscoveryTest, ARunFromBeforeARestartDoesNotReachTheNewCa
     await(service.stop());
     await(startService(service));
     ASSERT_EQ(scans(), 2);
-    repository->scans[0]->finish({cameraAt("127.0.0.9")});
+    // The stop answered the first run's scan; that run resumes only now, after the restart.
+    EXPECT_TRUE(repository->scans[0]->done);
     settle();
     EXPECT_TRUE(delivered.empty());
     EXPECT_TRUE(service.isRunInProgress());  // the new run still owns the mark
@@ -196,7 +210,7 @@ TEST_F(BackgroundBralixDiscoveryTest, ARunFromBeforeARestartDoesNotReachTheNewCa
     EXPECT_EQ(delivered[0][0].ip(), "127.0.0.2");
 }
 
-TEST_F(BackgroundBralixDiscoveryTest, DisposingTheProviderStopsTheService) {
+TEST_F(BackgroundBralixDiscoveryTest, DisposingTheProviderOrTheServiceEndsTheScanStillListening) {
     auto container = std::make_unique<ProviderContainer>();
     container->overrideWith<BralixRepository>(bralixRepositoryProvider, repository);
     BackgroundBralixDiscoveryService& fromProvider =
@@ -205,7 +219,17 @@ TEST_F(BackgroundBralixDiscoveryTest, DisposingTheProviderStopsTheService) {
     ASSERT_EQ(scans(), 1);
     container.reset();
     EXPECT_TRUE(log.find("Service stopped successfully"));
-    repository->scans[0]->finish({cameraAt("127.0.0.2")});
+    EXPECT_TRUE(repository->scans[0]->done) << "left pending, its wait outlives everything";
+    settle();
+    EXPECT_TRUE(delivered.empty());
+
+    // The service deleted without a stop does the same.
+    auto own = std::make_unique<BackgroundBralixDiscoveryServiceImpl>(
+        std::make_shared<DiscoverBralixDevicesUseCase>(repository));
+    await(startService(*own));
+    ASSERT_EQ(scans(), 2);
+    own.reset();
+    EXPECT_TRUE(repository->scans[1]->done);
     settle();
     EXPECT_TRUE(delivered.empty());
 }

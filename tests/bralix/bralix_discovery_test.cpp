@@ -255,6 +255,21 @@ TEST_F(BralixDiscoveryTest, TwoScansAtOnceCollectApart) {
     EXPECT_NE(sim.udpProbes()[0].senderPort, sim.udpProbes()[1].senderPort);
 }
 
+TEST_F(BralixDiscoveryTest, EndingTheDiscoveriesAnswersAListeningScanAtOnceWithWhatItHeard) {
+    auto source = std::make_shared<BralixRemoteDataSourceImpl>(client, BralixRequestLimits{}, settings);
+    BralixRepositoryImpl repository(source, 600000);
+    repository.endDiscoveries();  // nothing listening: nothing happens
+    QElapsedTimer clock;
+    clock.start();
+    auto scanning = repository.discoverDevices();
+    ASSERT_TRUE(waitUntil([&] { return sim.udpProbes().size() == 1; }));
+    test::waitUntil([] { return false; }, 200);  // the replies arrive
+    repository.endDiscoveries();
+    const QList<BralixEntity> cameras = await(std::move(scanning), 5000);
+    EXPECT_EQ(cameras.size(), 3);
+    EXPECT_LT(clock.elapsed(), 10000);
+}
+
 TEST_F(BralixDiscoveryTest, AFailedSendIsLoggedAndTheNextTargetStillGetsTheProbe) {
     settings.targets = QStringList{"not-an-address", "127.0.0.1"};
     EXPECT_EQ(scan().size(), 3u);

@@ -3,6 +3,7 @@
 // composition, the orchestrator and its sink list. The files are read back with ffprobe.
 #include <QDir>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +21,7 @@
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
+#include "frame_stats.h"
 #include "framepost/framepost.h"
 #include "support/simulated_sdk_host.h"
 
@@ -62,6 +64,9 @@ protected:
             ASSERT_TRUE(host->loadPlugin(QString::fromLatin1(plugin), &error)) << error.toStdString();
         }
         Framepost::useHost(host.get());
+        frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
+        ASSERT_NE(frameStats, nullptr);
 
         composeWorkspace(container);
         container.overrideWith(pluginHostProvider, host);
@@ -111,12 +116,18 @@ protected:
         }
         return heard[0]->text;
     }
+    ZantrisdkSimFrameStats stats() const {
+        ZantrisdkSimFrameStats s{};
+        frameStats(&s);
+        return s;
+    }
 
     QTemporaryDir media;
     QTemporaryDir sdkDir;
     std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
     ProviderContainer container;
     WatchToken optionsWatch;
+    ZantrisdkSimFrameStatsFn frameStats = nullptr;
     std::vector<std::shared_ptr<const CaptureToolEvent>> heard;
 };
 
@@ -170,6 +181,47 @@ TEST_F(RecordingRoadTest, StoppingThePreviewMidRecordingLeavesAFinishedFileAndNo
     const auto info = probeRecording(path);
     EXPECT_EQ(info.value("codec_name"), "h264") << "the default codec";
     EXPECT_GT(info.value("nb_read_frames").toInt(), 0);
+}
+
+TEST_F(RecordingRoadTest, ADmaStreamRecordsRegularFramesAndKeepsStreamingInDmaModeAfterEachRecording) {
+    start("dma");
+    stream();
+    ASSERT_TRUE(waitUntil([&] { return stats().fdsHandedOut >= 3; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state()->fps > 0; }))
+        << "a recording needs the stream's rate";
+    // Each recording restarts the stream twice (regular frames, then DMA again).
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        heard.clear();
+        await(recording().startRecording());
+        ASSERT_TRUE(isRecording()) << (heard.empty() ? "" : heard.back()->text.toStdString());
+        const std::int64_t buffersAtStart = stats().buffersHandedOut;
+        ASSERT_TRUE(waitUntil([&] { return stats().buffersHandedOut >= buffersAtStart + 5; }, 10000))
+            << "regular frames while recording";
+        await(recording().stopRecording());
+        ASSERT_EQ(heard.size(), 1u);
+        ASSERT_EQ(heard[0]->kind, CaptureToolEvent::Kind::recordingSaved) << heard[0]->text.toStdString();
+        EXPECT_GT(probeRecording(heard[0]->text).value("nb_read_frames").toInt(), 0);
+
+        const std::int64_t fdsAfterStop = stats().fdsHandedOut;
+        ASSERT_TRUE(waitUntil([&] { return stats().fdsHandedOut >= fdsAfterStop + 3; }, 10000))
+            << "the stream went back to DMA frames";
+        // The UI thread busy for a while (the file finished, read back, a loaded machine): the
+        // frames it has not taken yet must not keep every SDK buffer, or the next grab fails and
+        // ends the stream.
+        QThread::msleep(1500);
+        const std::int64_t fdsAfterStall = stats().fdsHandedOut;
+        ASSERT_TRUE(waitUntil([&] { return stats().fdsHandedOut >= fdsAfterStall + 10; }, 10000))
+            << "the DMA stream goes on after the stall";
+        EXPECT_TRUE(heard.size() == 1u) << heard.back()->text.toStdString();
+        EXPECT_TRUE(preview().state().isStreaming);
+        EXPECT_TRUE(container.read(currentCaptureTargetProvider).state().has_value());
+    }
+    ASSERT_TRUE(isSucceeded(await(preview().stopStreaming())));
+    settle(50);
+    const ZantrisdkSimFrameStats end = stats();
+    EXPECT_EQ(end.liveFds, 0);
+    EXPECT_EQ(end.liveBuffers, 0);
 }
 
 }  // namespace

@@ -73,6 +73,27 @@ TEST(SerialTaskQueueTest, StepsRunOneAfterAnotherAndAFailureStaysWithItsOwnStep)
     EXPECT_FALSE(queue.isBusy());
 }
 
+TEST(SerialTaskQueueTest, AQueueGoneBeforeItsWaitingStepsFailsThemAndTheRunningStepGoesOn) {
+    auto queue = std::make_unique<SerialTaskQueue>();
+    QStringList log;
+    QueueGate gate;
+    auto first = outcomeOf(queue->run([&] { return queuedStep(&log, "first", &gate, false); }));
+    auto second = outcomeOf(queue->run([&] { return queuedStep(&log, "second", nullptr, false); }));
+    // Dropped as a fire-and-forget caller does; the share it holds shows whether its frame ended.
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> droppedFrame = held;
+    (void)queue->run([&log, held = std::move(held)] { return queuedStep(&log, "third", nullptr, false); });
+    settle();
+
+    queue.reset();
+    EXPECT_EQ(await(std::move(second), 2000), "The step queue was disposed before the step ran.");
+    settle();
+    EXPECT_TRUE(droppedFrame.expired()) << "a waiting step left suspended for ever";
+    gate.release();
+    EXPECT_EQ(await(std::move(first), 2000), "done");
+    EXPECT_EQ(log, QStringList({"first begins", "first ends"}));
+}
+
 }  // namespace
 }  // namespace zv::test
 

@@ -132,6 +132,55 @@ TEST(MainCameraLifecycleGuardTest, ActionsRunWhetherOrNotTheCallerAwaits) {
     EXPECT_EQ(trace, (QStringList{"0", "1", "2"}));
 }
 
+TEST(MainCameraLifecycleGuardTest, AGuardGoneBeforeItsQueuedActionsEndsThemWithAnErrorAndLeavesNoneWaiting) {
+    auto guard = std::make_unique<MainCameraLifecycleGuard>();
+    Gate gate;
+    bool runningEnded = false;
+    auto running = guard->runExclusive([&](const MainCameraLifecycleOwnership&) -> QCoro::Task<int> {
+        co_await gate.wait();
+        runningEnded = true;
+        co_return 7;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return guard->isBusy(); }));
+    test::settle();
+
+    // One queued action is awaited, one dropped as a fire-and-forget caller does (as the camera
+    // selection's release at disposal); each holds a share the test watches.
+    bool ran = false;
+    auto heldByAwaited = std::make_shared<int>(0);
+    auto heldByDropped = std::make_shared<int>(0);
+    const std::weak_ptr<int> awaitedFrame = heldByAwaited;
+    const std::weak_ptr<int> droppedFrame = heldByDropped;
+    auto awaited = guard->runExclusive(
+        [&ran, held = std::move(heldByAwaited)](const MainCameraLifecycleOwnership&) -> QCoro::Task<> {
+            ran = true;
+            co_return;
+        });
+    (void)guard->runExclusive(
+        [&ran, held = std::move(heldByDropped)](const MainCameraLifecycleOwnership&) -> QCoro::Task<> {
+            ran = true;
+            co_return;
+        });
+
+    guard.reset();
+    QString failure;
+    try {
+        test::await(std::move(awaited), 2000);
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    EXPECT_EQ(failure, "Bad state: The main camera lifecycle guard was disposed before the action ran.");
+    test::settle();
+    EXPECT_FALSE(ran);
+    EXPECT_TRUE(awaitedFrame.expired());
+    EXPECT_TRUE(droppedFrame.expired()) << "a queued action left waiting for ever";
+
+    // The run in progress ends normally, without its guard.
+    gate.release();
+    EXPECT_EQ(test::await(std::move(running), 2000), 7);
+    EXPECT_TRUE(runningEnded);
+}
+
 }  // namespace
 }  // namespace zv
 

@@ -163,6 +163,29 @@ TEST_F(StreamWorker, DmaStreamServesRequestedRegularFramesThenGoesBackToDma) {
     EXPECT_EQ(s.unknownFdReleases + s.unknownFrees, 0);
 }
 
+TEST_F(StreamWorker, ADmaStreamHoldsTwoFramesAtMostAndWaitsForOneToComeBack) {
+    load(R"([{"width": 32, "height": 24, "framerate": 200, "format": "NV12"}])");
+    auto& worker = makeWorker(openStreaming(), 3, 32, 24, true);
+    EventLog log(worker, false);
+    await(worker.start());
+    ASSERT_TRUE(waitUntil([&] { return log.count("dma") >= 2; }));
+    // Longer than the SDK waits for a free buffer (1 s): had the worker taken every buffer while
+    // the frames are held, its next grab would fail and end the stream.
+    test::waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(log.count("dma"), 2);
+    EXPECT_EQ(stats().liveFds, 2);
+    log.frames.clear();  // given back
+    ASSERT_TRUE(waitUntil([&] { return log.count("dma") >= 4; }));
+    await(worker.stop());
+    EXPECT_EQ(std::count_if(log.words.begin(), log.words.end(),
+                            [](const std::string& w) { return w.rfind("error", 0) == 0; }),
+              0);
+    log.frames.clear();
+    settle();
+    EXPECT_EQ(stats().liveFds, 0);
+    EXPECT_EQ(stats().unknownFdReleases, 0);
+}
+
 struct CodeRow {
     const char* script;
     bool dma;

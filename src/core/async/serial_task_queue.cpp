@@ -1,11 +1,31 @@
 #include "core/async/serial_task_queue.h"
 
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QTimer>
 
 namespace zv {
+
+SerialTaskQueue::~SerialTaskQueue() {
+    *alive_ = false;
+    for (const Waiting& waiting : waiting_) {
+        *waiting.refused = true;
+        const std::coroutine_handle<> step = waiting.step;
+        if (QCoreApplication::instance() == nullptr ||
+            !QMetaObject::invokeMethod(QCoreApplication::instance(), [step] { step.resume(); },
+                                       Qt::QueuedConnection)) {
+            step.resume();
+        }
+    }
+}
+
+void SerialTaskQueue::throwGone() {
+    throw std::runtime_error("The step queue was disposed before the step ran.");
+}
 
 QCoro::Task<void> SerialTaskQueue::run(Step step) {
     const std::shared_ptr<bool> alive = alive_;
@@ -32,11 +52,13 @@ void SerialTaskQueue::finishStep() {
         busy_ = false;
         return;
     }
-    const std::coroutine_handle<> next = waiting_.front();
-    waiting_.pop_front();
-    // Resumed from the event loop, not from inside the finishing step's frame.
-    QTimer::singleShot(0, [next, alive = alive_] {
-        if (*alive) next.resume();
+    // Resumed from the event loop, not from inside the finishing step's frame; the queue stays busy
+    // meanwhile, so no later caller overtakes it.
+    QTimer::singleShot(0, [this, alive = alive_] {
+        if (!*alive || waiting_.empty()) return;
+        const std::coroutine_handle<> next = waiting_.front().step;
+        waiting_.pop_front();
+        next.resume();
     });
 }
 

@@ -32,6 +32,8 @@ public:
     void listen();
     bool isCompleted() const { return completed_; }
     std::vector<BralixModel> takeFound() { return std::move(found_); }
+    // Ends the window now; completed() follows as when it elapses.
+    void endWindow() { complete(); }
     // Stops everything at once; nothing is emitted afterwards.
     void abandon();
 

@@ -32,6 +32,9 @@ public:
     // order they arrived. Unreadable replies and failed sends are logged and skipped; only a
     // failure before listening (socket, broadcast, interface list) fails the scan.
     virtual QCoro::Task<std::vector<BralixModel>> discoverDevices(int windowMs) = 0;
+    // Ends the window of every scan still listening: each answers now with what it heard so far,
+    // so no scan stays pending on a window nobody waits for (at disposal).
+    virtual void endDiscoveries() {}
 
     // GET /system/status: the answer object ({"initialized", "device_name"}).
     virtual QCoro::Task<Json> getSystemStatus(QString ipAddress, int port) = 0;

@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <utility>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -38,11 +39,21 @@ QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSourceImpl::discoverDevice
     scan->send(targets);
     scan->listen();
     if (!scan->isCompleted()) {
+        // This object is not touched after the wait: the entry clears itself with the scan.
+        scans_.removeAll(nullptr);
+        scans_.append(scan.get());
         auto done = qCoro(scan.get(), &BralixDiscoveryScan::completed);
         co_await std::move(done);
     }
     std::vector<BralixModel> found = scan->takeFound();
     co_return found;
+}
+
+void BralixRemoteDataSourceImpl::endDiscoveries() {
+    const QList<QPointer<BralixDiscoveryScan>> scans = std::exchange(scans_, {});
+    for (const QPointer<BralixDiscoveryScan>& scan : scans) {
+        if (scan) scan->endWindow();
+    }
 }
 
 }  // namespace zv

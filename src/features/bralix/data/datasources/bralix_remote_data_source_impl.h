@@ -3,11 +3,15 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
+#include <QPointer>
+
 #include "features/bralix/data/datasources/bralix_discovery_settings.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
 
 namespace zv {
 
+class BralixDiscoveryScan;
 class HttpClient;
 
 // How long one exchange with a camera may take. Absent values keep the shared client's: 3 s to
@@ -28,6 +32,7 @@ public:
         BralixDiscoverySettings discovery = BralixDiscoverySettings::fromEnvironment());
 
     QCoro::Task<std::vector<BralixModel>> discoverDevices(int windowMs) override;
+    void endDiscoveries() override;
 
     QCoro::Task<Json> getSystemStatus(QString ipAddress, int port) override;
     QCoro::Task<Json> getCodecs(QString ipAddress, int port) override;
@@ -63,6 +68,8 @@ private:
     std::shared_ptr<HttpClient> client_;
     BralixRequestLimits limits_;
     BralixDiscoverySettings discovery_;
+    // Scans still listening; each is deleted with its own call, which clears its entry.
+    QList<QPointer<BralixDiscoveryScan>> scans_;
 };
 
 }  // namespace zv

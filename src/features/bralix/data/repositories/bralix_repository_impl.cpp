@@ -150,6 +150,8 @@ QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices() {
     }
 }
 
+void BralixRepositoryImpl::endDiscoveries() { source_->endDiscoveries(); }
+
 QCoro::Task<BralixSystemStatus> BralixRepositoryImpl::getSystemStatus(QString ip, int port) {
     const std::shared_ptr<BralixRemoteDataSource> source = source_;
     try {

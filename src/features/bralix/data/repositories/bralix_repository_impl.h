@@ -19,6 +19,7 @@ public:
                                   int discoveryWindowMs = kDiscoveryWindowMs);
 
     QCoro::Task<QList<BralixEntity>> discoverDevices() override;
+    void endDiscoveries() override;
     QCoro::Task<BralixSystemStatus> getSystemStatus(QString ip, int port) override;
     QCoro::Task<QList<BralixCodec>> getCodecs(QString ip, int port) override;
     QCoro::Task<QList<BralixStreamFormat>> getStreamFormats(QString ip, int port) override;

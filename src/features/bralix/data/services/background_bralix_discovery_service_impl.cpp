@@ -20,7 +20,10 @@ BackgroundBralixDiscoveryServiceImpl::BackgroundBralixDiscoveryServiceImpl(
     std::shared_ptr<DiscoverBralixDevicesUseCase> discover)
     : discover_(std::move(discover)) {}
 
-BackgroundBralixDiscoveryServiceImpl::~BackgroundBralixDiscoveryServiceImpl() { *alive_ = false; }
+BackgroundBralixDiscoveryServiceImpl::~BackgroundBralixDiscoveryServiceImpl() {
+    *alive_ = false;
+    if (runInProgress_) discover_->endScans();
+}
 
 QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::start(BackgroundBralixDiscoveryConfig config,
                                                               DevicesCallback onDevices,
@@ -64,6 +67,7 @@ void BackgroundBralixDiscoveryServiceImpl::stopNow() {
 }
 
 void BackgroundBralixDiscoveryServiceImpl::cleanUp() {
+    const bool wasListening = runInProgress_;
     running_ = false;
     runInProgress_ = false;
     timer_.reset();
@@ -71,6 +75,9 @@ void BackgroundBralixDiscoveryServiceImpl::cleanUp() {
     onDevices_ = nullptr;
     onError_ = nullptr;
     ++session_;
+    // The run's scan would otherwise wait out its window after everything else has gone (at
+    // disposal nothing runs the event loop that long); it answers now and the run delivers nothing.
+    if (wasListening) discover_->endScans();
 }
 
 void BackgroundBralixDiscoveryServiceImpl::launchRun() {

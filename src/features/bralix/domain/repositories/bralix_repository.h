@@ -22,6 +22,8 @@ public:
 
     // One UDP scan: the cameras that answered, in the order they answered.
     virtual QCoro::Task<QList<BralixEntity>> discoverDevices() = 0;
+    // Every scan still listening answers now with the cameras heard so far.
+    virtual void endDiscoveries() {}
     virtual QCoro::Task<BralixSystemStatus> getSystemStatus(QString ip, int port) = 0;
     virtual QCoro::Task<QList<BralixCodec>> getCodecs(QString ip, int port) = 0;
     virtual QCoro::Task<QList<BralixStreamFormat>> getStreamFormats(QString ip, int port) = 0;

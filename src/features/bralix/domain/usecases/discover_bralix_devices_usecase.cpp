@@ -17,4 +17,6 @@ QCoro::Task<QList<BralixEntity>> DiscoverBralixDevicesUseCase::operator()() cons
     co_return found;
 }
 
+void DiscoverBralixDevicesUseCase::endScans() const { repository_->endDiscoveries(); }
+
 }  // namespace zv

@@ -16,6 +16,8 @@ public:
     explicit DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository);
 
     QCoro::Task<QList<BralixEntity>> operator()() const;
+    // Every scan still listening answers now with what it heard so far.
+    void endScans() const;
 
 private:
     std::shared_ptr<BralixRepository> repository_;

@@ -1,13 +1,35 @@
 #include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QTimer>
 
 #include "core/errors/app_errors.h"
 
 namespace zv {
 
-void MainCameraLifecycleGuard::enqueue(std::coroutine_handle<> waiter) {
-    waiting_.push_back(Turn{waiter});
+MainCameraLifecycleGuard::~MainCameraLifecycleGuard() {
+    *alive_ = false;
+    // Resumed from the event loop, not inside this destructor: each fails at once and its caller
+    // sees the failure; nothing stays suspended on a guard that is gone.
+    for (Turn& turn : waiting_) {
+        *turn.refused = true;
+        const std::coroutine_handle<> waiter = turn.waiter;
+        if (QCoreApplication::instance() == nullptr ||
+            !QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
+                                       Qt::QueuedConnection)) {
+            waiter.resume();
+        }
+    }
+    waiting_.clear();
+}
+
+void MainCameraLifecycleGuard::throwDisposed() {
+    throw StateError(QStringLiteral("The main camera lifecycle guard was disposed before the action ran."));
+}
+
+void MainCameraLifecycleGuard::enqueue(std::coroutine_handle<> waiter, std::shared_ptr<bool> refused) {
+    waiting_.push_back(Turn{waiter, std::move(refused)});
     if (!busy_ && waiting_.size() == 1) resumeNextLater();
 }
 

@@ -57,15 +57,21 @@ public:
 private:
     struct Turn {
         std::coroutine_handle<> waiter;
+        std::shared_ptr<bool> refused;
     };
     struct TurnAwaiter {
         MainCameraLifecycleGuard* guard;
+        // Set when the guard went away before this turn came: the action never runs.
+        std::shared_ptr<bool> refused = std::make_shared<bool>(false);
         bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { guard->enqueue(h); }
-        void await_resume() const noexcept {}
+        void await_suspend(std::coroutine_handle<> h) { guard->enqueue(h, refused); }
+        void await_resume() const {
+            if (*refused) throwDisposed();
+        }
     };
 
-    void enqueue(std::coroutine_handle<> waiter);
+    [[noreturn]] static void throwDisposed();
+    void enqueue(std::coroutine_handle<> waiter, std::shared_ptr<bool> refused);
     MainCameraLifecycleOwnership beginRun();
     void endRun(const MainCameraLifecycleOwnership& token);
     void resumeNextLater();
@@ -79,13 +85,16 @@ private:
     friend struct TurnAwaiter;
 
 public:
-    ~MainCameraLifecycleGuard() { *alive_ = false; }
+    // Actions still queued end with a StateError instead of waiting for ever; a run in progress
+    // finishes without touching the guard.
+    ~MainCameraLifecycleGuard();
 };
 
 template <class F>
 auto MainCameraLifecycleGuard::runExclusive(F action) -> QCoro::Task<
     typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type> {
     using T = typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type;
+    const std::shared_ptr<bool> alive = alive_;
     TurnAwaiter turn{this};
     co_await turn;
     const MainCameraLifecycleOwnership token = beginRun();
@@ -96,7 +105,7 @@ auto MainCameraLifecycleGuard::runExclusive(F action) -> QCoro::Task<
         } catch (...) {
             failure = std::current_exception();
         }
-        endRun(token);
+        if (*alive) endRun(token);
         if (failure) std::rethrow_exception(failure);
     } else {
         std::optional<T> result;
@@ -105,7 +114,7 @@ auto MainCameraLifecycleGuard::runExclusive(F action) -> QCoro::Task<
         } catch (...) {
             failure = std::current_exception();
         }
-        endRun(token);
+        if (*alive) endRun(token);
         if (failure) std::rethrow_exception(failure);
         co_return std::move(*result);
     }

@@ -31,7 +31,10 @@ QCoro::Task<> LocalCameraBaseStreamWorker::start() {
     // runs on any thread, so it captures copies only.
     const LocalCameraBaseStreamWorkerOptions options = options_;
     const auto handle = static_cast<std::int32_t>(request_.handleId);
-    receivePort_ = std::make_shared<LocalCameraUiReceivePort>([options, handle](const LocalCameraStreamPortItem& item) {
+    auto dmaFramesOut = std::make_shared<std::atomic<int>>(0);
+    dmaFramesOut_ = dmaFramesOut;
+    receivePort_ = std::make_shared<LocalCameraUiReceivePort>([options, handle, dmaFramesOut](
+                                                                  const LocalCameraStreamPortItem& item) {
         const auto* message = std::get_if<LocalCameraStreamIsolateMessage>(&item);
         if (message == nullptr) return;
         if (const auto* frame = message->payloadAs<LocalCameraRegularFrameIsolatePayload>();
@@ -46,13 +49,14 @@ QCoro::Task<> LocalCameraBaseStreamWorker::start() {
             } else {
                 releaseDMABuffer(handle, static_cast<std::int32_t>(dma->dmaFd));
             }
+            dmaFramesOut->fetch_sub(1);
         }
     });
     receivePort_->listen([this](const LocalCameraStreamPortItem& item) { onPortItem(item); });
 
     try {
-        worker_ = LocalCameraStreamWorkerThread::spawn(receivePort_->sendPort(),
-                                                       LocalCameraStreamIsolateOptions{options_.library, options_.now});
+        worker_ = LocalCameraStreamWorkerThread::spawn(
+            receivePort_->sendPort(), LocalCameraStreamIsolateOptions{options_.library, options_.now, dmaFramesOut});
     } catch (const std::exception& e) {
         cleanup();
         throw StateError(QStringLiteral("Failed to start local camera stream isolate: ") + errorText(e));
@@ -113,12 +117,15 @@ void LocalCameraBaseStreamWorker::handleMessage(const LocalCameraStreamIsolateMe
             // The release must work after this object is gone: a sink may keep the packet.
             const LocalCameraBaseStreamWorkerOptions options = options_;
             const auto handle = static_cast<std::int32_t>(request_.handleId);
-            auto lease = std::make_shared<LocalCameraDmaFdLease>(p->dmaFd, [options, handle](std::int64_t fd) {
+            const std::shared_ptr<std::atomic<int>> out = dmaFramesOut_;
+            auto lease = std::make_shared<LocalCameraDmaFdLease>(p->dmaFd, [options, handle, out](std::int64_t fd) {
                 if (options.library != nullptr) {
                     options.library->releaseDMABuffer(handle, static_cast<std::int32_t>(fd));
                 } else {
                     releaseDMABuffer(handle, static_cast<std::int32_t>(fd));
                 }
+                // Counted back once the SDK has it again: the worker thread may grab the next one.
+                if (out) out->fetch_sub(1);
             });
             publish(std::make_shared<LocalCameraStreamFrameEvent>(
                 key, std::make_shared<LocalCameraDmaFramePacket>(key, p->width, p->height, p->format, p->fps,

@@ -51,6 +51,8 @@ private:
     bool stopping_ = false;
     bool cleanedUp_ = false;
     bool disposed_ = false;
+    // This start's DMA frames not yet given back (shared with its worker thread and the leases).
+    std::shared_ptr<std::atomic<int>> dmaFramesOut_;
 };
 
 }  // namespace zv

@@ -161,7 +161,15 @@ bool LocalCameraStreamIsolateHandler::processOneFrame() {
         if (pendingRegularFrames_ > 0) return grabRegularFrame(true);
         if (request_->preferDmaBuffer) {
             if (dmaPolicy_.shouldProbe(true, dmaProbed_)) probeDma();
-            if (dmaPolicy_.shouldTakeDmaFrames(true, dmaSupported_)) return grabDmaFrame();
+            if (dmaPolicy_.shouldTakeDmaFrames(true, dmaSupported_)) {
+                // The SDK's buffers stay in its queue while the UI side holds its share; the
+                // loop waits for one to come back instead of draining the queue.
+                if (options_.dmaFramesOut && options_.dmaFramesOut->load() >= loopPolicy_.maxDmaFramesOut()) {
+                    lastTurnHadNoFrame_ = true;
+                    return true;
+                }
+                return grabDmaFrame();
+            }
         }
         return grabRegularFrame(false);
     } catch (const Terminated&) {
@@ -205,6 +213,8 @@ bool LocalCameraStreamIsolateHandler::grabDmaFrame() {
         trace_.log(fd, QStringLiteral("acquired"), r, 0, sequence);
         const double fps = fps_.calculate();
         trace_.log(fd, QStringLiteral("handoff-to-main-isolate"), r, 0, sequence);
+        // Counted before it can come back: a closed port gives it back inside the send.
+        if (options_.dmaFramesOut) options_.dmaFramesOut->fetch_add(1);
         send(LocalCameraStreamIsolateMessage::dmaFrame({fd, r.width, r.height, r.format, fps}));
         send(LocalCameraStreamIsolateMessage::frameStats(fps));
         return true;

@@ -63,6 +63,9 @@ struct LocalCameraStreamWorkerLifeline {
 struct LocalCameraStreamIsolateOptions {
     const ZantriCameraFrameLibrary* library = nullptr;  // none: the SDK's library, loaded on first use
     LocalCameraStreamFpsCalculator::Now now;             // none: the system clock
+    // DMA frames sent to the UI side and not yet given back to the SDK: this side adds, the UI
+    // side's releases take away. None: not counted, no limit.
+    std::shared_ptr<std::atomic<int>> dmaFramesOut;
 };
 
 // The worker side of one stream: its state, message handling and capture loop.

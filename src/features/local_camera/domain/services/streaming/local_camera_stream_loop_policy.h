@@ -11,6 +11,10 @@ public:
     int frameWaitMs() const { return 1; }
     // After a grab that answered "no frame" at once, so such a library cannot make the loop spin.
     int noFrameWaitMs() const { return 5; }
+    // DMA frames the UI side may hold at once before the next grab waits for one to come back. The
+    // SDK lends each stream a few buffers only: holding them all while the UI thread is busy makes
+    // its next grab fail as an internal error, which ends the stream.
+    int maxDmaFramesOut() const { return 2; }
 };
 
 }  // namespace zv
