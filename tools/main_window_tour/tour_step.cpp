@@ -17,6 +17,7 @@
 #include "recondition_scenes.h"
 #include "multi_firmware_scenes.h"
 #include "profile_file_scenes.h"
+#include "e2e_scenes.h"
 
 namespace zv::tour {
 
@@ -139,6 +140,37 @@ QString parseOne(const QString& text, Step& step) {
         step.index = arg.trimmed().toInt();
         return {};
     }
+    if (kind == QStringLiteral("hover")) {
+        step.kind = StepKind::hover;
+        return nameAndValue(false);
+    }
+    if (kind == QStringLiteral("wheel") || kind == QStringLiteral("drag")) {
+        const bool wheel = kind == QStringLiteral("wheel");
+        step.kind = wheel ? StepKind::wheel : StepKind::drag;
+        const QString why = nameAndValue(true);
+        if (!why.isEmpty()) return why;
+        static const QRegularExpression notches(QStringLiteral("^-?[0-9]{1,2}$"));
+        static const QRegularExpression offset(QStringLiteral("^(-?[0-9]{1,4}),(-?[0-9]{1,4})$"));
+        const QString value = step.value.trimmed();
+        if (wheel) {
+            if (!step.hasValue || !notches.match(value).hasMatch() || value.toInt() == 0)
+                return QStringLiteral("expected wheel:<objectName>=<notches, not 0>");
+            step.dy = value.toInt();
+            return {};
+        }
+        const auto match = offset.match(value);
+        if (!step.hasValue || !match.hasMatch()) return QStringLiteral("expected drag:<objectName>=<dx>,<dy>");
+        step.dx = match.captured(1).toInt();
+        step.dy = match.captured(2).toInt();
+        return {};
+    }
+    if (kind == QStringLiteral("saved")) {
+        step.kind = StepKind::saved;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("snapshot") || step.target == QStringLiteral("recording")
+                   ? QString()
+                   : QStringLiteral("expected saved:snapshot or saved:recording");
+    }
     if (kind == QStringLiteral("wait")) {
         step.kind = StepKind::wait;
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
@@ -229,6 +261,7 @@ const QList<Scene>& scenes() {
         list += multiFirmwareScenes();
         list += profileFileScenes();
         list += encoderScenes();
+        list += endToEndScenes();
         return list;
     }();
     return withCameras;
