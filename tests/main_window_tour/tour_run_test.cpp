@@ -98,6 +98,21 @@ TEST_F(TourRunTest, ClosingWhileACameraStreamsLeavesNoCameraHandleOrRtspWorker) 
     }
 }
 
+// Wheel notches over a panel's header reach the column that scrolls it, as a mouse's do: the "Default"
+// button below the fold can be clicked only after them.
+TEST_F(TourRunTest, WheelNotchesOverAWidgetScrollTheAreaThatHoldsIt) {
+    const QString before = QStringLiteral("tab:Settings;select:/dev/video0;until:enabled_property_section;wait:500;");
+    const auto unscrolled = run({QStringLiteral("--steps"), before + QStringLiteral("click:property_controls_default")});
+    EXPECT_EQ(unscrolled.exitCode, 1);
+    EXPECT_TRUE(unscrolled.errors.contains(QStringLiteral("\"property_controls_default\" is out of view")))
+        << unscrolled.errors.toStdString();
+
+    const auto scrolled = run({QStringLiteral("--steps"),
+                               before + QStringLiteral("wheel:workspace-panel-header:ospProfile=-8;wait:500;"
+                                                       "click:property_controls_default")});
+    EXPECT_EQ(scrolled.exitCode, 0) << scrolled.errors.toStdString();
+}
+
 TEST_F(TourRunTest, WrongArgumentsStopBeforeTheWindowOpens) {
     struct Case {
         QStringList args;

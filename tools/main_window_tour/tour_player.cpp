@@ -325,14 +325,17 @@ QString Player::runWheel(const Step& step) {
     Aim aim;
     const QString why = aimAt(step.target, aim);
     if (!why.isEmpty()) return why;
-    // One event per notch; an ignored wheel event goes on to the parents, as from a mouse.
-    const QPointF local = aim.hit->mapFrom(aim.top, aim.inTop);
+    // One event per notch. Qt hands an ignored wheel event on to the parents only when it came from
+    // the window system, so the step does that itself, as a mouse's would go.
     const QPointF global = aim.top->mapToGlobal(aim.inTop);
     const int notch = step.dy > 0 ? 120 : -120;
     for (int i = 0; i < std::abs(step.dy); ++i) {
-        QWheelEvent wheel(local, global, QPoint(), QPoint(0, notch), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QApplication::sendEvent(aim.hit, &wheel);
+        for (QWidget* w = aim.hit; w; w = w->parentWidget()) {
+            QWheelEvent wheel(QPointF(w->mapFrom(aim.top, aim.inTop)), global, QPoint(), QPoint(0, notch),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted() || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)) break;
+        }
         QTest::qWait(30);
     }
     settle();
