@@ -13,6 +13,7 @@ namespace {
 struct TourRun {
     int exitCode = -1;
     QString errors;
+    QString output;
 };
 
 class TourRunTest : public ::testing::Test {
@@ -29,7 +30,8 @@ protected:
         process.start(QStringLiteral(ZV_TOUR_PROGRAM), args);
         EXPECT_TRUE(process.waitForFinished(60000)) << "the tour did not end";
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromLocal8Bit(process.readAllStandardError())};
+                QString::fromLocal8Bit(process.readAllStandardError()),
+                QString::fromLocal8Bit(process.readAllStandardOutput())};
     }
 
     QTemporaryDir home_;
@@ -75,6 +77,40 @@ TEST_F(TourRunTest, AMissingWidgetFailsNamingTheStepAndTheWidget) {
     EXPECT_TRUE(result.errors.contains(
         QStringLiteral("step 2 \"click:no-such-widget\": no widget named \"no-such-widget\"")))
         << result.errors.toStdString();
+}
+
+// Closing the window while a local camera, or a Bralix camera, streams leaves nothing behind: the tour
+// reads the simulated SDK and the RTSP workers after the close and would end with 1 otherwise.
+TEST_F(TourRunTest, ClosingWhileACameraStreamsLeavesNoCameraHandleOrRtspWorker) {
+    const char* streaming[] = {
+        "select:/dev/video0;until:camera-preview-play-stop=Play;click:camera-preview-play-stop;"
+        "until:fpsDisplayText=FPS: ",
+        "select:127.0.0.2;until:camera-preview-play-stop=Play;click:camera-preview-play-stop;"
+        "until:bralix-rtsp-playing",
+    };
+    for (const char* steps : streaming) {
+        SCOPED_TRACE(steps);
+        const auto result = run({QStringLiteral("--steps"), QStringLiteral("tab:Settings;") + QString::fromUtf8(steps)});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(
+            QStringLiteral("after the close: 0 open and 0 streaming camera handle(s), 0 RTSP worker(s)")))
+            << result.output.toStdString();
+    }
+}
+
+// Wheel notches over a panel's header reach the column that scrolls it, as a mouse's do: the "Default"
+// button below the fold can be clicked only after them.
+TEST_F(TourRunTest, WheelNotchesOverAWidgetScrollTheAreaThatHoldsIt) {
+    const QString before = QStringLiteral("tab:Settings;select:/dev/video0;until:enabled_property_section;wait:500;");
+    const auto unscrolled = run({QStringLiteral("--steps"), before + QStringLiteral("click:property_controls_default")});
+    EXPECT_EQ(unscrolled.exitCode, 1);
+    EXPECT_TRUE(unscrolled.errors.contains(QStringLiteral("\"property_controls_default\" is out of view")))
+        << unscrolled.errors.toStdString();
+
+    const auto scrolled = run({QStringLiteral("--steps"),
+                               before + QStringLiteral("wheel:workspace-panel-header:ospProfile=-8;wait:500;"
+                                                       "click:property_controls_default")});
+    EXPECT_EQ(scrolled.exitCode, 0) << scrolled.errors.toStdString();
 }
 
 TEST_F(TourRunTest, WrongArgumentsStopBeforeTheWindowOpens) {

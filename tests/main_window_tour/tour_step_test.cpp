@@ -15,6 +15,8 @@ struct GoodCase {
     bool on = false;
     int ms = 0;
     int index = 0;
+    int dx = 0;
+    int dy = 0;
 };
 
 TEST(TourStepParse, ReadsEveryKindOfStep) {
@@ -46,10 +48,13 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"scroll:streamingFormatContent", StepKind::scroll, "streamingFormatContent", nullptr},
         {"format: 4", StepKind::format, "", nullptr, false, 0, 4},
         {"hover:camera-preview-viewport", StepKind::hover, "camera-preview-viewport", nullptr},
-        {"hover:camera-preview-viewport=Stop", StepKind::hover, "camera-preview-viewport", "Stop"},
-        {"wheel:CameraTextureWidget=3", StepKind::wheel, "CameraTextureWidget", "3", false, 0, 3},
-        {"wheel:CameraTextureWidget=-2", StepKind::wheel, "CameraTextureWidget", "-2", false, 0, -2},
-        {"drag:CameraTextureWidget=-80,40", StepKind::drag, "CameraTextureWidget", "-80,40"},
+        {"wheel:camera-preview-viewport=3", StepKind::wheel, "camera-preview-viewport", "3", false, 0, 0, 0, 3},
+        {"wheel:picture=-2", StepKind::wheel, "picture", "-2", false, 0, 0, 0, -2},
+        {"drag:picture=-160,90", StepKind::drag, "picture", "-160,90", false, 0, 0, -160, 90},
+        {"click:propertyControl[Brightness]>plusButton", StepKind::click, "propertyControl[Brightness]>plusButton",
+         nullptr},
+        {"saved:snapshot", StepKind::saved, "snapshot", nullptr},
+        {"saved: recording", StepKind::saved, "recording", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -66,6 +71,8 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         EXPECT_EQ(step.on, c.on);
         EXPECT_EQ(step.ms, c.ms);
         EXPECT_EQ(step.index, c.index);
+        EXPECT_EQ(step.dx, c.dx);
+        EXPECT_EQ(step.dy, c.dy);
     }
 }
 
@@ -87,11 +94,6 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"type:field", "type:<objectName>=<text>"},
         {"type:=text", "objectName"},
         {"until:=Ready", "objectName"},
-        {"wheel:picture", "wheel:<objectName>=<notches>"},
-        {"wheel:picture=0", "wheel:<objectName>=<notches>"},
-        {"wheel:picture=up", "wheel:<objectName>=<notches>"},
-        {"drag:picture=10", "drag:<objectName>=<dx>,<dy>"},
-        {"hover:=Stop", "objectName"},
         {"key:", "not a key sequence"},
         {"key:Ctrl+Foo", "not a key sequence"},
         {"wait:", "milliseconds"},
@@ -112,6 +114,17 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"format:", "format index"},
         {"format:-1", "format index"},
         {"format:1080p", "format index"},
+        {"hover:", "objectName"},
+        {"hover:picture=here", "takes no"},
+        {"wheel:picture", "wheel:<objectName>=<notches"},
+        {"wheel:picture=0", "not 0"},
+        {"wheel:picture=up", "wheel:<objectName>=<notches"},
+        {"wheel:picture=120", "wheel:<objectName>=<notches"},
+        {"drag:picture", "drag:<objectName>=<dx>,<dy>"},
+        {"drag:picture=10", "drag:<objectName>=<dx>,<dy>"},
+        {"drag:picture=10,x", "drag:<objectName>=<dx>,<dy>"},
+        {"saved:", "saved:snapshot or saved:recording"},
+        {"saved:picture", "saved:snapshot or saved:recording"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

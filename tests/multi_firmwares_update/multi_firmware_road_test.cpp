@@ -21,7 +21,10 @@
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
 #include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
 #include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
 #include "firmware_catalogue_peer.h"
+#include "frame_stats.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -151,6 +154,33 @@ TEST_F(MultiFirmwareRunnerRoad, CamerasArePreparedWithTheirVersionsTargetsAndArt
     ASSERT_EQ(store.preparedRows().size(), 2);
     EXPECT_EQ(store.get(kFirstPath)->session.id, QStringLiteral("multi-fw-/dev/video0"));
     EXPECT_TRUE(store.get(kSecondPath)->session.handle.isValid());
+}
+
+// The screen's own release runs only when its widgets go, after the event loop ended; the window's
+// close path closes and releases the prepared cameras itself, except one its batch is flashing.
+TEST_F(MultiFirmwareRunnerRoad, TheWindowsCloseReleasesThePreparedCamerasThatAreNotFlashing) {
+    auto handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+        host->resolveSymbol(QStringLiteral("zantrisdk"), "zantrisdk_sim_handle_stats"));
+    ASSERT_NE(handleStats, nullptr);
+    auto openCameras = [&] {
+        ZantrisdkSimHandleStats stats{};
+        handleStats(&stats);
+        return stats.openCameras;
+    };
+    ASSERT_EQ(prepareAll().size(), 2);
+    ASSERT_EQ(openCameras(), 2);
+    container.read(multiFirmwareFlashingCamerasProvider).setDevicePaths({kSecondPath});
+
+    await(container.read(appCleanupRegistryProvider).cleanup());
+    const auto& store = container.read(multiFirmwareSessionStoreProvider);
+    ASSERT_EQ(store.preparedRows().size(), 1);
+    EXPECT_EQ(store.preparedRows().front().devicePath(), kSecondPath);
+    EXPECT_EQ(openCameras(), 1);
+
+    container.read(multiFirmwareFlashingCamerasProvider).setDevicePaths({});
+    await(container.read(appCleanupRegistryProvider).cleanup());
+    EXPECT_TRUE(store.preparedRows().isEmpty());
+    EXPECT_EQ(openCameras(), 0);
 }
 
 TEST_F(MultiFirmwareRunnerRoad, ACameraThatComesBackLastGetsItsOwnSensorFlashAndTheOtherIsNeverWritten) {

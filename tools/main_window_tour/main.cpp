@@ -1,5 +1,6 @@
 // Plays steps through the real main window, started by the program's own start-up code, and saves
-// pictures of it. Exit status: 0 every step ran, 1 a step failed, 2 wrong arguments.
+// pictures of it. Exit status: 0 every step ran and the closed window left no camera open or
+// streaming and no RTSP worker behind, 1 a step failed or something was left, 2 wrong arguments.
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -7,10 +8,12 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include "app/run_application.h"
 #include "app/windowing/data/services/app_main_window.h"
+#include "tour_exit_checks.h"
 #include "tour_peers.h"
 #include "core/di/provider_container.h"
 #include "features/local_camera/presentation/providers/local_camera_startup_providers.h"
@@ -32,7 +35,10 @@ int usage(const QString& why) {
                  "steps: tab:<label>  developer:on|off  click:<objectName>  type:<objectName>=<text>\n"
                  "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n"
                  "       select:<device path or camera address>  pick:<list objectName>=<row text>\n"
-                 "       scroll:<objectName>\n");
+                 "       scroll:<objectName>  hover:<objectName>  wheel:<objectName>=<notches>\n"
+                 "       drag:<objectName>=<dx>,<dy>  saved:snapshot|recording\n"
+                 "       an objectName may be written scope[text]>name: the widget named name inside the\n"
+                 "       first visible widget named scope that shows text\n");
     return 2;
 }
 
@@ -131,6 +137,12 @@ int main(int argc, char** argv) {
     int appArgc = static_cast<int>(appArgs.size());
     appArgs.push_back(nullptr);
     const int status = zv::runApplication(appArgc, appArgs.data(), hooks);
+    // Read after the window's close path ran: whatever is still open now was left behind.
+    const zv::tour::ExitCounts atExit = zv::tour::readExitCounts();
+    std::printf("main_window_tour: %s\n", qPrintable(zv::tour::describeExitCounts(atExit)));
+    std::fflush(stdout);
+    const QStringList leftovers = zv::tour::exitLeftovers(atExit);
+    for (const QString& left : leftovers) printErr(QStringLiteral("left after the close: ") + left);
 
     if (neverShown) {
         printErr(QStringLiteral("the main window was not shown within %1 ms").arg(kShowLimitMs));
@@ -152,6 +164,7 @@ int main(int argc, char** argv) {
                               .arg(player->steps()[at].text));
         return 1;
     }
+    if (!leftovers.isEmpty()) return 1;
     std::printf("main_window_tour: %lld steps ran\n", static_cast<long long>(parsed.steps.size()));
     return 0;
 }

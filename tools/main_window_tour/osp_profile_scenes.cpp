@@ -30,7 +30,8 @@ QList<Scene> ospProfileScenes() {
                         "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
                         "until:fpsDisplayText=FPS: ;wait:500;") +
              ospProfileRound(QStringLiteral("osp-usb")) +
-             QStringLiteral("select:127.0.0.2;until:camera-preview-play-stop=Play;"
+             // The copy's snack bar still covers the row under the picture for a while.
+             QStringLiteral("select:127.0.0.2;until:camera-preview-play-stop=Play;wait:2500;"
                             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
                             "until:bralix-rtsp-playing;wait:1000;") +
              ospProfileRound(QStringLiteral("osp-bralix"))},

@@ -1,7 +1,9 @@
 #include "tour_player.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -13,11 +15,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <qcoro/qcorotask.h>
 
@@ -28,6 +33,7 @@
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "presentation/widgets/dropdowns/themed_dropdown.h"
 
 namespace zv::tour {
 
@@ -50,8 +56,42 @@ QList<QWidget*> roots(QWidget* window) {
     return list;
 }
 
-QWidget* findVisible(QWidget* window, const QString& name, bool needEnabled) {
+bool showsText(QWidget* w, const QString& text);
+
+// A target written "scope[text]>name" is the widget named `name` inside the first visible widget
+// named `scope` that shows `text` (one row of many alike, such as one property's plus button);
+// "scope[text]" is that scope widget itself.
+struct ScopedName {
+    QString scope;
+    QString text;
+    QString name;
+};
+
+std::optional<ScopedName> scopedName(const QString& target) {
+    static const QRegularExpression pattern(QStringLiteral("^([^\\[>]+)\\[([^\\]]+)\\](?:>(.+))?$"));
+    const auto match = pattern.match(target);
+    if (!match.hasMatch()) return std::nullopt;
+    // Without ">name" the target is the scope widget itself.
+    const QString name = match.captured(3).isEmpty() ? match.captured(1) : match.captured(3);
+    return ScopedName{match.captured(1), match.captured(2), name};
+}
+
+QList<QWidget*> searchRoots(QWidget* window, const QString& target, QString* name) {
+    const auto scoped = scopedName(target);
+    *name = scoped ? scoped->name : target;
+    if (!scoped) return roots(window);
+    QList<QWidget*> scopes;
     for (QWidget* root : roots(window)) {
+        for (QWidget* w : root->findChildren<QWidget*>(scoped->scope)) {
+            if (w->isVisible() && showsText(w, scoped->text)) scopes << w;
+        }
+    }
+    return scopes;
+}
+
+QWidget* findVisible(QWidget* window, const QString& target, bool needEnabled) {
+    QString name;
+    for (QWidget* root : searchRoots(window, target, &name)) {
         QList<QWidget*> candidates = root->findChildren<QWidget*>(name);
         if (root->objectName() == name) candidates.prepend(root);
         for (QWidget* w : candidates) {
@@ -62,8 +102,12 @@ QWidget* findVisible(QWidget* window, const QString& name, bool needEnabled) {
 }
 
 // Why a named widget cannot be used right now, for the failure message.
-QString whyNotUsable(QWidget* window, const QString& name) {
-    for (QWidget* root : roots(window)) {
+QString whyNotUsable(QWidget* window, const QString& target) {
+    QString name;
+    const QList<QWidget*> searched = searchRoots(window, target, &name);
+    if (const auto scoped = scopedName(target); scoped && searched.isEmpty())
+        return QStringLiteral("no visible \"%1\" shows \"%2\"").arg(scoped->scope, scoped->text);
+    for (QWidget* root : searched) {
         const QList<QWidget*> found = root->findChildren<QWidget*>(name);
         for (QWidget* w : found) {
             if (w->isVisible()) return QStringLiteral("widget \"%1\" is disabled").arg(name);
@@ -80,6 +124,8 @@ QString shownText(QWidget* w) {
     if (auto* edit = qobject_cast<QTextEdit*>(w)) return edit->toPlainText();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) return plain->toPlainText();
     if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
+    // The rows of an open themed drop-down paint their text themselves.
+    if (auto* row = qobject_cast<DropdownMenuItem*>(w)) return row->text();
     return {};
 }
 
@@ -90,6 +136,16 @@ bool showsText(QWidget* w, const QString& text) {
         if (child->isVisible() && shownText(child).contains(text)) return true;
     }
     return false;
+}
+
+// The part of the widget (in its own coordinates) that no ancestor clips away.
+QRect unclippedPart(QWidget* w, QWidget* top) {
+    const QPoint origin = w->mapTo(top, QPoint(0, 0));
+    QRect part(origin, w->size());
+    for (QWidget* a = w->parentWidget(); a && a != top; a = a->parentWidget())
+        part &= QRect(a->mapTo(top, QPoint(0, 0)), a->size());
+    part &= top->rect();
+    return part.translated(-origin);
 }
 
 QString describe(QWidget* w) {
@@ -203,36 +259,120 @@ QString Player::run(const Step& step) {
         case StepKind::format:
             return runFormat(step);
         case StepKind::hover:
+            return runHover(step);
         case StepKind::wheel:
+            return runWheel(step);
         case StepKind::drag:
-            return runPointer(step);
+            return runDrag(step);
+        case StepKind::saved:
+            return runSaved(step);
     }
     return QStringLiteral("unknown step");
 }
 
 QString Player::runTab(const Step& step) { return runClick(QStringLiteral("tab-button-") + step.target); }
 
-QString Player::runClick(const QString& name) {
+QString Player::aimAt(const QString& name, Aim& aim) {
     QWidget* target = nullptr;
     waitFor([&] { return (target = findVisible(window_, name, true)) != nullptr; }, options_.findTimeoutMs);
     if (!target) {
         return whyNotUsable(window_, name) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
     }
     // Aimed at the middle of the part in view; it lands on whatever is on top there, as a real
-    // click would.
-    const QRegion inView = target->visibleRegion();
+    // pointer would.
+    aim.top = target->window();
+    QRegion inView = target->visibleRegion();
+    // A widget its own children cover whole (a picture under its layers) is still in view where
+    // no ancestor clips it; the pointer then lands on the child on top, inside it.
+    if (inView.isEmpty()) inView = unclippedPart(target, aim.top);
     if (inView.isEmpty())
         return QStringLiteral("widget \"%1\" is out of view (scrolled away or clipped)").arg(name);
-    QPoint aim = target->rect().center();
-    if (!inView.contains(aim)) aim = inView.boundingRect().center();
-    QWidget* top = target->window();
-    const QPoint inTop = target->mapTo(top, aim);
-    QWidget* hit = top->childAt(inTop);
-    if (!hit) hit = top;
-    if (!isInside(hit, target)) {
-        return QStringLiteral("widget \"%1\" is covered by %2").arg(name, describe(hit));
+    QPoint point = target->rect().center();
+    if (!inView.contains(point)) point = inView.boundingRect().center();
+    aim.inTop = target->mapTo(aim.top, point);
+    aim.hit = aim.top->childAt(aim.inTop);
+    if (!aim.hit) aim.hit = aim.top;
+    if (!isInside(aim.hit, target)) {
+        return QStringLiteral("widget \"%1\" is covered by %2").arg(name, describe(aim.hit));
     }
-    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, inTop));
+    return {};
+}
+
+QString Player::runClick(const QString& name) {
+    Aim aim;
+    const QString why = aimAt(name, aim);
+    if (!why.isEmpty()) return why;
+    QTest::mouseClick(aim.hit, Qt::LeftButton, Qt::NoModifier, aim.hit->mapFrom(aim.top, aim.inTop));
+    settle();
+    return {};
+}
+
+QString Player::runHover(const Step& step) {
+    Aim aim;
+    const QString why = aimAt(step.target, aim);
+    if (!why.isEmpty()) return why;
+    QWindow* handle = aim.top->windowHandle();
+    if (!handle) return QStringLiteral("the window of \"%1\" is not shown").arg(step.target);
+    // Through the window system's input path, so enter and move events reach the widget under the
+    // pointer as they would from a mouse; moved in from a few pixels away so it is a real move.
+    QTest::mouseMove(handle, aim.inTop - QPoint(4, 4));
+    QTest::mouseMove(handle, aim.inTop);
+    settle();
+    if (!step.hasValue) return {};
+    // With a text the pointer keeps moving until the widget shows it, as a user would wiggle the
+    // mouse to bring back controls that hide after a while.
+    int nudge = 0;
+    const bool shown = waitFor(
+        [&] {
+            QWidget* found = findVisible(window_, step.target, false);
+            if (found && showsText(found, step.value)) return true;
+            nudge = 4 - nudge;
+            QTest::mouseMove(handle, aim.inTop - QPoint(nudge, 0));
+            return false;
+        },
+        options_.untilTimeoutMs);
+    return shown ? QString()
+                 : QStringLiteral("widget \"%1\" does not show \"%2\" under the pointer within %3 ms")
+                       .arg(step.target, step.value)
+                       .arg(options_.untilTimeoutMs);
+}
+
+QString Player::runWheel(const Step& step) {
+    Aim aim;
+    const QString why = aimAt(step.target, aim);
+    if (!why.isEmpty()) return why;
+    // One event per notch. Qt hands an ignored wheel event on to the parents only when it came from
+    // the window system, so the step does that itself, as a mouse's would go.
+    const QPointF global = aim.top->mapToGlobal(aim.inTop);
+    const int notch = step.dy > 0 ? 120 : -120;
+    for (int i = 0; i < std::abs(step.dy); ++i) {
+        for (QWidget* w = aim.hit; w; w = w->parentWidget()) {
+            QWheelEvent wheel(QPointF(w->mapFrom(aim.top, aim.inTop)), global, QPoint(), QPoint(0, notch),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(w, &wheel);
+            if (wheel.isAccepted() || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation)) break;
+        }
+        QTest::qWait(30);
+    }
+    settle();
+    return {};
+}
+
+QString Player::runDrag(const Step& step) {
+    Aim aim;
+    const QString why = aimAt(step.target, aim);
+    if (!why.isEmpty()) return why;
+    QWindow* handle = aim.top->windowHandle();
+    if (!handle) return QStringLiteral("the window of \"%1\" is not shown").arg(step.target);
+    // Pressed, moved in small steps and released through the window system's input path, so the
+    // pressed widget keeps the pointer for the whole drag.
+    constexpr int kMoves = 10;
+    QTest::mouseMove(handle, aim.inTop);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, aim.inTop);
+    for (int i = 1; i <= kMoves; ++i) {
+        QTest::mouseMove(handle, aim.inTop + QPoint(step.dx * i / kMoves, step.dy * i / kMoves), 15);
+    }
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, aim.inTop + QPoint(step.dx, step.dy));
     settle();
     return {};
 }

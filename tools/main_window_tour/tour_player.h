@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
@@ -60,9 +61,21 @@ private:
     QString runCapture(const Step& step);
     // Applies a stream format to the main local camera as the format panel does (tour_format_step.cpp).
     QString runFormat(const Step& step);
-    // hover, wheel and drag (tour_pointer_steps.cpp).
-    QString runPointer(const Step& step);
     QString requestClose();
+
+    // Where a pointer aimed at the middle of a named widget's part in view lands.
+    struct Aim {
+        QWidget* top = nullptr;  // the widget's window
+        QPoint inTop;            // the point, in the window
+        QWidget* hit = nullptr;  // what is on top there, inside the named widget
+    };
+    // Empty when the widget can be aimed at; else why not.
+    QString aimAt(const QString& name, Aim& aim);
+    QString runHover(const Step& step);
+    QString runWheel(const Step& step);
+    QString runDrag(const Step& step);
+    // Checks the file of the last saved snapshot or recording (tour_saved_step.cpp).
+    QString runSaved(const Step& step);
 
     QPointer<QWidget> window_;
     ProviderContainer& container_;

@@ -19,6 +19,7 @@
 #include "multi_firmware_scenes.h"
 #include "profile_file_scenes.h"
 #include "preview_panel_scenes.h"
+#include "e2e_scenes.h"
 
 namespace zv::tour {
 
@@ -58,26 +59,6 @@ bool isValidKeySequence(const QString& text) {
 }
 
 // Returns an empty string when the step is well formed, else why not.
-// hover:<objectName>[=<text>], wheel:<objectName>=<notches>, drag:<objectName>=<dx>,<dy>.
-QString parsePointerStep(const QString& kind, Step& step, const QString& nameError) {
-    if (!nameError.isEmpty()) return nameError;
-    if (kind == QStringLiteral("hover")) {
-        step.kind = StepKind::hover;
-        return {};
-    }
-    if (kind == QStringLiteral("wheel")) {
-        step.kind = StepKind::wheel;
-        static const QRegularExpression notches(QStringLiteral("^-?[1-9][0-9]?$"));
-        if (!step.hasValue || !notches.match(step.value).hasMatch()) return QStringLiteral("expected wheel:<objectName>=<notches>");
-        step.index = step.value.toInt();
-        return {};
-    }
-    step.kind = StepKind::drag;
-    static const QRegularExpression delta(QStringLiteral("^-?[0-9]{1,4},-?[0-9]{1,4}$"));
-    return step.hasValue && delta.match(step.value).hasMatch() ? QString()
-                                                               : QStringLiteral("expected drag:<objectName>=<dx>,<dy>");
-}
-
 QString parseOne(const QString& text, Step& step) {
     step.text = text;
     if (text == QStringLiteral("quit")) {
@@ -133,9 +114,6 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::until;
         return nameAndValue(true);
     }
-    if (kind == QStringLiteral("hover") || kind == QStringLiteral("wheel") || kind == QStringLiteral("drag")) {
-        return parsePointerStep(kind, step, nameAndValue(true));
-    }
     if (kind == QStringLiteral("select")) {
         step.kind = StepKind::select;
         step.target = arg.trimmed();
@@ -163,6 +141,37 @@ QString parseOne(const QString& text, Step& step) {
         if (!index.match(arg.trimmed()).hasMatch()) return QStringLiteral("expected a format index");
         step.index = arg.trimmed().toInt();
         return {};
+    }
+    if (kind == QStringLiteral("hover")) {
+        step.kind = StepKind::hover;
+        return nameAndValue(false);
+    }
+    if (kind == QStringLiteral("wheel") || kind == QStringLiteral("drag")) {
+        const bool wheel = kind == QStringLiteral("wheel");
+        step.kind = wheel ? StepKind::wheel : StepKind::drag;
+        const QString why = nameAndValue(true);
+        if (!why.isEmpty()) return why;
+        static const QRegularExpression notches(QStringLiteral("^-?[0-9]{1,2}$"));
+        static const QRegularExpression offset(QStringLiteral("^(-?[0-9]{1,4}),(-?[0-9]{1,4})$"));
+        const QString value = step.value.trimmed();
+        if (wheel) {
+            if (!step.hasValue || !notches.match(value).hasMatch() || value.toInt() == 0)
+                return QStringLiteral("expected wheel:<objectName>=<notches, not 0>");
+            step.dy = value.toInt();
+            return {};
+        }
+        const auto match = offset.match(value);
+        if (!step.hasValue || !match.hasMatch()) return QStringLiteral("expected drag:<objectName>=<dx>,<dy>");
+        step.dx = match.captured(1).toInt();
+        step.dy = match.captured(2).toInt();
+        return {};
+    }
+    if (kind == QStringLiteral("saved")) {
+        step.kind = StepKind::saved;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("snapshot") || step.target == QStringLiteral("recording")
+                   ? QString()
+                   : QStringLiteral("expected saved:snapshot or saved:recording");
     }
     if (kind == QStringLiteral("wait")) {
         step.kind = StepKind::wait;
@@ -256,6 +265,7 @@ const QList<Scene>& scenes() {
         list += encoderScenes();
         list += previewPanelScenes();
         list += gmslScenes();
+        list += endToEndScenes();
         return list;
     }();
     return withCameras;

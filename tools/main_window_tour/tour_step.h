@@ -5,7 +5,10 @@
 
 namespace zv::tour {
 
-enum class StepKind { tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture, format, hover, wheel, drag };
+enum class StepKind {
+    tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture, format,
+    hover, wheel, drag, saved
+};
 
 // One step of a tour, as parsed from its text form.
 struct Step {
@@ -16,7 +19,9 @@ struct Step {
     bool hasValue = false;
     bool on = false;  // developer mode
     int ms = 0;       // wait
-    int index = 0;    // format: the position in the main camera's format list; wheel: notches (+ away from the user)
+    int index = 0;    // format: the position in the main camera's format list
+    int dx = 0;       // drag: pixels to the right
+    int dy = 0;       // drag: pixels down; wheel: notches away from the user
 
     bool operator==(const Step&) const = default;
 };

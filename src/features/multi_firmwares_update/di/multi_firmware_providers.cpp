@@ -11,6 +11,8 @@
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
 #include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
 #include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
@@ -21,10 +23,56 @@ const Provider<MultiFirmwareSessionStore> multiFirmwareSessionStoreProvider{
     [](ProviderContainer&) { return std::make_shared<MultiFirmwareSessionStore>(); },
     "multiFirmwareSessionStoreProvider"};
 
+namespace {
+
+// How long the window's close waits for the batch's cameras to be closed and released.
+constexpr int kMultiFwCloseLimitMs = 3000;
+
+// The screen lets its cameras go when its widgets go, which at the window's close is after the
+// event loop ended: the close path releases them itself. A camera that is flashing is left to its
+// batch.
+QCoro::Task<> releaseIdleMultiFwCameras(std::weak_ptr<MultiFirmwareLocalCameraPreparer> weakPreparer,
+                                        std::weak_ptr<const MultiFirmwareSessionStore> weakStore,
+                                        std::weak_ptr<const MultiFirmwareFlashingCamerasNotifier> weakFlashing) {
+    const auto store = weakStore.lock();
+    if (!store) co_return;
+    const auto flashing = weakFlashing.lock();
+    const QSet<QString> busy = flashing ? flashing->state() : QSet<QString>{};
+    for (const MultiFirmwareSessionBundle& bundle : store->preparedRows()) {
+        if (busy.contains(bundle.devicePath())) continue;
+        const auto preparer = weakPreparer.lock();
+        if (!preparer) co_return;
+        auto releasing = preparer->releaseDevicePath(bundle.devicePath());
+        co_await std::move(releasing);
+    }
+}
+
+// Keeps the preparer and its exit clean-up together; the registration ends with it.
+struct MultiFwPreparerRegistration {
+    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer;
+    std::shared_ptr<AppCleanupRegistry> registry;
+    const int ownerToken = 0;
+
+    ~MultiFwPreparerRegistration() { registry->unregister(&ownerToken); }
+};
+
+}  // namespace
+
 const Provider<MultiFirmwareLocalCameraPreparer> multiFirmwareLocalCameraPreparerProvider{
-    [](ProviderContainer& c) {
-        return std::make_shared<MultiFirmwareLocalCameraPreparer>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(multiFirmwareSessionStoreProvider));
+    [](ProviderContainer& c) -> std::shared_ptr<MultiFirmwareLocalCameraPreparer> {
+        auto store = c.readShared(multiFirmwareSessionStoreProvider);
+        auto registration = std::make_shared<MultiFwPreparerRegistration>();
+        registration->preparer =
+            std::make_shared<MultiFirmwareLocalCameraPreparer>(c.readShared(quorbelDeviceDatasourceProvider), store);
+        registration->registry = c.readShared(appCleanupRegistryProvider);
+        std::weak_ptr<MultiFirmwareLocalCameraPreparer> preparer = registration->preparer;
+        std::weak_ptr<const MultiFirmwareSessionStore> weakStore = store;
+        std::weak_ptr<const MultiFirmwareFlashingCamerasNotifier> flashing =
+            c.readShared(multiFirmwareFlashingCamerasProvider);
+        registration->registry->registerCallback(
+            [preparer, weakStore, flashing] { return releaseIdleMultiFwCameras(preparer, weakStore, flashing); },
+            &registration->ownerToken, QStringLiteral("MultiFirmwareLocalCameraPreparer"), kMultiFwCloseLimitMs);
+        return std::shared_ptr<MultiFirmwareLocalCameraPreparer>(registration, registration->preparer.get());
     },
     "multiFirmwareLocalCameraPreparerProvider"};
 

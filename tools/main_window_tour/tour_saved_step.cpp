@@ -1,0 +1,43 @@
+// The saved step: the file of the last snapshot or recording the capture tools reported is there and
+// opens (a picture that reads, a video that plays through).
+#include <cstdio>
+
+#include "core/di/provider_container.h"
+#include "features/capture_tools/di/capture_tools_providers.h"
+#include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
+#include "tour_file_checks.h"
+#include "tour_player.h"
+
+namespace zv::tour {
+
+namespace {
+
+// A recording of about two seconds at the simulated camera's rate holds many more.
+constexpr int kMinRecordedFrames = 10;
+
+}  // namespace
+
+QString Player::runSaved(const Step& step) {
+    const bool recording = step.target == QStringLiteral("recording");
+    const auto event = container_.read(captureToolEventProvider).state();
+    const auto wanted = recording ? CaptureToolEvent::Kind::recordingSaved : CaptureToolEvent::Kind::snapshotSaved;
+    if (!event) return QStringLiteral("nothing was saved yet");
+    if (event->kind != wanted)
+        return QStringLiteral("the last capture event is not a saved %1: %2").arg(step.target, event->text);
+    const QString& path = event->text;
+    if (!recording) {
+        const QString why = checkPictureOpens(path);
+        if (!why.isEmpty()) return why;
+        std::printf("main_window_tour: snapshot opens: %s\n", qPrintable(path));
+    } else {
+        VideoFacts facts;
+        const QString why = checkVideoPlays(path, kMinRecordedFrames, &facts);
+        if (!why.isEmpty()) return why;
+        std::printf("main_window_tour: recording plays: %s (%d pictures, %d x %d, %s)\n", qPrintable(path),
+                    facts.frames, facts.width, facts.height, qPrintable(facts.codec));
+    }
+    std::fflush(stdout);
+    return {};
+}
+
+}  // namespace zv::tour
