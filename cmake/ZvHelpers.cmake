@@ -108,9 +108,14 @@ endfunction()
 # every target once the whole tree is read; a target opts out with the property ZV_NO_PCH or
 # ZV_NO_UNITY, a source with SKIP_UNITY_BUILD_INCLUSION.
 set(ZV_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
-option(ZV_PCH "Reuse precompiled headers across targets" ON)
+# Off by default: with GCC 12 a unit that loads the 70-200 MB headers spends more time instantiating
+# templates at its end (and more system time mapping them) than it saves in parsing; measured per
+# unit, the same unity unit costs 20-40 % more CPU with them than without.
+option(ZV_PCH "Reuse precompiled headers across targets" OFF)
 option(ZV_UNITY "Compile targets as unity builds" ON)
-set(ZV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
+# Without precompiled headers about half of a unit is parsing the same headers again; 16 sources per
+# unit share that parse and the template instantiations between twice as many files.
+set(ZV_UNITY_BATCH 16 CACHE STRING "Sources per unity unit")
 
 set(ZV_PCH_STD
   <algorithm> <any> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
