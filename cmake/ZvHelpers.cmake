@@ -99,18 +99,23 @@ endfunction()
 
 # ---- Build cost --------------------------------------------------------------------------------
 # A unit spent its time parsing the same standard, Qt, QCoro and GoogleTest headers and then
-# instantiating and generating the same inline code from them. The headers are precompiled once per
+# instantiating and generating the same inline code from them. Sources are compiled ZV_UNITY_BATCH
+# at a time, so file-local names must be unique within a target (kTag -> kFrameDumpTag), and test
+# executables are compiled at -Og. With ZV_PCH=ON the headers are also precompiled once per
 # flavour of compile flags and reused by every target of that flavour (GCC takes a precompiled
 # header only when the unit has the same code-generation flags and defines at least the macros it
-# was built with, so each donor below defines the few macros all its users share), and sources are
-# compiled ZV_UNITY_BATCH at a time, so file-local names must be unique within a target (kTag ->
-# kFrameDumpTag). Test executables are compiled at -Og. zv_finish_targets() applies all of it to
-# every target once the whole tree is read; a target opts out with the property ZV_NO_PCH or
-# ZV_NO_UNITY, a source with SKIP_UNITY_BUILD_INCLUSION.
+# was built with, so each donor below defines the few macros all its users share).
+# zv_finish_targets() applies all of it to every target once the whole tree is read; a target opts
+# out with the property ZV_NO_PCH or ZV_NO_UNITY, a source with SKIP_UNITY_BUILD_INCLUSION.
 set(ZV_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-Og>)
-option(ZV_PCH "Reuse precompiled headers across targets" ON)
+# Off by default: with GCC 12 a unit that loads the 70-200 MB headers spends more time instantiating
+# templates at its end (and more system time mapping them) than it saves in parsing; measured per
+# unit, the same unity unit costs 20-40 % more CPU with them than without.
+option(ZV_PCH "Reuse precompiled headers across targets" OFF)
 option(ZV_UNITY "Compile targets as unity builds" ON)
-set(ZV_UNITY_BATCH 8 CACHE STRING "Sources per unity unit")
+# Without precompiled headers about half of a unit is parsing the same headers again; 16 sources per
+# unit share that parse and the template instantiations between twice as many files.
+set(ZV_UNITY_BATCH 16 CACHE STRING "Sources per unity unit")
 
 set(ZV_PCH_STD
   <algorithm> <any> <array> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque>
