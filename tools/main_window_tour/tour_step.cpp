@@ -144,7 +144,7 @@ QString parseOne(const QString& text, Step& step) {
     }
     if (kind == QStringLiteral("hover")) {
         step.kind = StepKind::hover;
-        return nameAndValue(false);
+        return nameAndValue(true);
     }
     if (kind == QStringLiteral("wheel") || kind == QStringLiteral("drag")) {
         const bool wheel = kind == QStringLiteral("wheel");
