@@ -23,7 +23,7 @@ namespace {
 
 const QString kLoadKey = "bralix_load_ai_model_on_streaming";
 
-class Gate : public QObject {
+class PreferenceGate : public QObject {
     Q_OBJECT
 public:
     bool open = false;
@@ -40,7 +40,7 @@ class HeldPreferences final : public BralixAiModelPreferences {
 public:
     explicit HeldPreferences(std::shared_ptr<BralixAiModelPreferences> inner) : inner_(std::move(inner)) {}
 
-    Gate gate;
+    PreferenceGate gate;
     bool failRead = false;
 
     QCoro::Task<std::optional<QString>> preferredModelId(QString ip) override {
@@ -50,7 +50,7 @@ public:
         return inner_->setPreferredModelId(ip, id);
     }
     QCoro::Task<bool> loadOnStreaming() override {
-        if (!gate.open) co_await qCoro(&gate, &Gate::opened);
+        if (!gate.open) co_await qCoro(&gate, &PreferenceGate::opened);
         if (failRead) throw StateError("store unreadable");
         auto read = inner_->loadOnStreaming();
         const bool value = co_await std::move(read);

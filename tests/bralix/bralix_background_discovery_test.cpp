@@ -18,7 +18,7 @@
 namespace zv::test {
 namespace {
 
-const QString kTag = "BackgroundBralixDiscovery";
+const QString kBackgroundTag = "BackgroundBralixDiscovery";
 
 class ScanGate : public QObject {
     Q_OBJECT
@@ -110,7 +110,7 @@ TEST_F(BackgroundBralixDiscoveryTest, StartRunsAtOnceAndASecondStartIsIgnored) {
     EXPECT_EQ(scans(), 1);
     const auto started = log.find("Service started successfully");
     ASSERT_TRUE(started);
-    EXPECT_EQ(started->tag, kTag);
+    EXPECT_EQ(started->tag, kBackgroundTag);
     EXPECT_EQ(started->value("intervalMs"), QVariant(3600000));
 
     QStringList secondErrors;

@@ -17,7 +17,7 @@
 namespace zv::test {
 namespace {
 
-const QString kTag = QStringLiteral("BralixDataSource");
+const QString kDiscoveryTag = QStringLiteral("BralixDataSource");
 
 TEST(BralixBroadcastTargetsTest, OneTargetPerIpv4AddressByTheNetworkRule) {
     struct Case {
@@ -120,7 +120,7 @@ protected:
 
     std::vector<LogCapture::Entry> errors() const {
         std::vector<LogCapture::Entry> out;
-        for (const auto& e : log.withTag(kTag)) {
+        for (const auto& e : log.withTag(kDiscoveryTag)) {
             if (e.level == LogLevel::error) out.push_back(e);
         }
         return out;

@@ -19,7 +19,7 @@
 namespace zv::test {
 namespace {
 
-using T = BralixModelUploadTemplate;
+using PackageTemplate = BralixModelUploadTemplate;
 
 std::vector<std::string> keysOf(const Json& object) {
     std::vector<std::string> keys;
@@ -35,17 +35,17 @@ TEST(BralixModelManifestTest, KeysFollowTheRolesOfEachTemplateInOrder) {
         return all;
     };
     struct Case {
-        T value;
+        PackageTemplate value;
         std::vector<std::string> keys;
     };
     const std::vector<Case> cases{
-        {T::mobilenetV1Classification, with({"labels"})},
-        {T::ssdliteMobilenetV2Detection, with({"labels", "box_priors", "postprocess"})},
-        {T::yoloDetection, with({"labels"})},
-        {T::ultrafaceDetection, with({})},
-        {T::mediapipeBlazefaceDetection, with({"anchors", "postprocess"})},
-        {T::mediapipeFaceMeshLandmarks, with({"detector", "anchors", "postprocess"})},
-        {T::mediapipeIrisLandmarks, with({"detector"})},
+        {PackageTemplate::mobilenetV1Classification, with({"labels"})},
+        {PackageTemplate::ssdliteMobilenetV2Detection, with({"labels", "box_priors", "postprocess"})},
+        {PackageTemplate::yoloDetection, with({"labels"})},
+        {PackageTemplate::ultrafaceDetection, with({})},
+        {PackageTemplate::mediapipeBlazefaceDetection, with({"anchors", "postprocess"})},
+        {PackageTemplate::mediapipeFaceMeshLandmarks, with({"detector", "anchors", "postprocess"})},
+        {PackageTemplate::mediapipeIrisLandmarks, with({"detector"})},
     };
     for (const Case& c : cases) {
         const auto& info = bralixModelUploadTemplateInfo(c.value);
@@ -57,12 +57,12 @@ TEST(BralixModelManifestTest, KeysFollowTheRolesOfEachTemplateInOrder) {
     }
 
     // Compact, with the post-processing objects naming their files.
-    EXPECT_EQ(buildManifest(T::ssdliteMobilenetV2Detection).dump(),
+    EXPECT_EQ(buildManifest(PackageTemplate::ssdliteMobilenetV2Detection).dump(),
               R"({"schema_version":"1.0","name":"SSDLite MobileNet v2 detection","target":"imx95",)"
               R"("task":"detection","format":"tflite","adapter":"ssdlite_mobilenet_v2_detection",)"
               R"("model":"model.tflite","labels":"labels.txt","box_priors":"box_priors.txt",)"
               R"("postprocess":{"type":"ssd_mobilenet_v2_coco_no_postprocess","box_priors":"box_priors.txt"}})");
-    EXPECT_EQ(buildManifest(T::mediapipeFaceMeshLandmarks).dump(),
+    EXPECT_EQ(buildManifest(PackageTemplate::mediapipeFaceMeshLandmarks).dump(),
               R"({"schema_version":"1.0","name":"MediaPipe Face Mesh","target":"imx95","task":"landmarks",)"
               R"("format":"tflite","adapter":"mediapipe_face_mesh_cascade","model":"model.tflite",)"
               R"("detector":"face_detection.tflite","anchors":"anchors.txt",)"
@@ -79,7 +79,7 @@ TEST(BralixModelPackageBuilderTest, TheArchiveHoldsTheManifestThenTheChosenFiles
     };
     BralixModelPackageBuilder builder;
     const std::time_t before = std::time(nullptr);
-    const BralixBuiltModelPackage package = await(builder.build(paths, T::ssdliteMobilenetV2Detection));
+    const BralixBuiltModelPackage package = await(builder.build(paths, PackageTemplate::ssdliteMobilenetV2Detection));
 
     const QFileInfo archive(package.path);
     EXPECT_EQ(archive.fileName(), "ssdlite-mobilenet-v2-detection.zip");
@@ -94,7 +94,7 @@ TEST(BralixModelPackageBuilderTest, TheArchiveHoldsTheManifestThenTheChosenFiles
     ASSERT_EQ(entries.size(), 4);
     const QStringList names{entries[0].name, entries[1].name, entries[2].name, entries[3].name};
     EXPECT_EQ(names, QStringList({"manifest.json", "model.tflite", "labels.txt", "box_priors.txt"}));
-    EXPECT_EQ(entries[0].data, QByteArray::fromStdString(buildManifest(T::ssdliteMobilenetV2Detection).dump()));
+    EXPECT_EQ(entries[0].data, QByteArray::fromStdString(buildManifest(PackageTemplate::ssdliteMobilenetV2Detection).dump()));
     EXPECT_EQ(entries[1].data, model);
     EXPECT_EQ(entries[2].data, "person\ncar\n");
     EXPECT_EQ(entries[3].data, "0.1 0.2\n");
@@ -136,7 +136,7 @@ TEST(BralixModelPackageBuilderTest, AFailedBuildLeavesNoFolderBehind) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::exception_ptr failure =
-            failureOf([&] { (void)await(builder.build(c.paths, T::mobilenetV1Classification)); });
+            failureOf([&] { (void)await(builder.build(c.paths, PackageTemplate::mobilenetV1Classification)); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(errorText(failure), c.text);
         EXPECT_TRUE(temp.packageFolders().isEmpty());
@@ -147,8 +147,8 @@ TEST(BralixModelPackageBuilderTest, EachBuildHasAFolderOfItsOwn) {
     PrivateTempRoot temp;
     const QMap<QString, QString> paths{{"model", temp.writeFile("net.tflite", "tflite")}};
     BralixModelPackageBuilder builder;
-    const BralixBuiltModelPackage first = await(builder.build(paths, T::ultrafaceDetection));
-    const BralixBuiltModelPackage second = await(builder.build(paths, T::ultrafaceDetection));
+    const BralixBuiltModelPackage first = await(builder.build(paths, PackageTemplate::ultrafaceDetection));
+    const BralixBuiltModelPackage second = await(builder.build(paths, PackageTemplate::ultrafaceDetection));
     EXPECT_NE(QFileInfo(first.path).path(), QFileInfo(second.path).path());
     EXPECT_EQ(temp.packageFolders().size(), 2);
     first.cleanup();

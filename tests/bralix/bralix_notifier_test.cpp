@@ -31,14 +31,14 @@ namespace zv::test {
 namespace {
 
 const QString kIp = "127.0.0.2";
-const QString kTag = "BralixProvider";
+const QString kProviderTag = "BralixProvider";
 const BralixStreamFormat k1080p30{"NV12", 1920, 1080, 30};
 const BralixStreamFormat k720p30{"NV12", 1280, 720, 30};
 const BralixCodec kH264{"h264", "H.264 / AVC", true};
 const BralixCodec kH265{"h265", "H.265 / HEVC", true};
 
 // Holds an operation until the test lets it go.
-class Gate : public QObject {
+class StepGate : public QObject {
     Q_OBJECT
 public:
     bool isOpen = false;
@@ -50,8 +50,8 @@ signals:
     void opened();
 };
 
-QCoro::Task<> pass(Gate* gate) {
-    if (gate && !gate->isOpen) co_await qCoro(gate, &Gate::opened);
+QCoro::Task<> pass(StepGate* gate) {
+    if (gate && !gate->isOpen) co_await qCoro(gate, &StepGate::opened);
 }
 
 BralixModelRecord model(const QString& id, bool loaded, bool canLoad) {
@@ -96,17 +96,17 @@ struct Script {
     QStringList calls;
     QList<BralixEntity> discovered;
     std::exception_ptr discoverFailure;
-    Gate* discoverGate = nullptr;
+    StepGate* discoverGate = nullptr;
     BralixDeviceConfig config{{true, "Cam A"}, {k1080p30, k720p30}, {kH264, kH265}, {}};
     std::exception_ptr selectFailure;
-    Gate* selectGate = nullptr;
+    StepGate* selectGate = nullptr;
     QList<BralixModelRecord> models = modelsAbc();
     std::exception_ptr modelsFailure;
     std::exception_ptr codecFailure;
     BralixStreamFormat framerateAnswer = k1080p30;
     BralixStreamFormat resolutionAnswer = k720p30;
     std::exception_ptr startFailure;
-    Gate* startGate = nullptr;
+    StepGate* startGate = nullptr;
     std::exception_ptr stopFailure;
     std::optional<BralixModelRecord> loadAnswer;
     std::exception_ptr loadFailure;
@@ -214,7 +214,7 @@ public:
     std::vector<LogCapture::Entry> logged(const QString& message) const {
         std::vector<LogCapture::Entry> out;
         for (const auto& e : log.withMessage(message)) {
-            if (e.tag == kTag) out.push_back(e);
+            if (e.tag == kProviderTag) out.push_back(e);
         }
         return out;
     }
@@ -244,7 +244,7 @@ TEST(BralixNotifierTest, EdgeCases) {
     const std::vector<Case> cases{
         {"an undiscovered address uses port 8080 and shows a loading entry without a MAC",
          [](Harness& h) {
-             Gate gate;
+             StepGate gate;
              h.script.selectGate = &gate;
              auto selection = h.notifier->selectDeviceByIp(kIp);
              settle();
@@ -266,7 +266,7 @@ TEST(BralixNotifierTest, EdgeCases) {
          }},
         {"a discovered address uses its port, name and MAC",
          [](Harness& h) {
-             Gate gate;
+             StepGate gate;
              h.script.selectGate = &gate;
              auto selection = h.notifier->selectDeviceByIp(kIp);
              settle();
@@ -597,7 +597,7 @@ TEST(BralixNotifierTest, ManualDiscoveryReportsItsResultOrKeepsTheOldList) {
     Harness h;
     const QList<BralixEntity> two{discoveredCamera("127.0.0.2", 80), discoveredCamera("127.0.0.3", 80)};
     h.script.discovered = two;
-    Gate gate;
+    StepGate gate;
     h.script.discoverGate = &gate;
     auto scan = h.notifier->discoverDevices();
     settle();
@@ -657,7 +657,7 @@ TEST(BralixNotifierTest, DerivedEntriesChangeOnlyWithTheirEntry) {
 TEST(BralixNotifierTest, AStartQueuedBehindAnotherGuardedActionRunsAfterIt) {
     Harness h;
     h.select();
-    Gate first;
+    StepGate first;
     QStringList order;
     auto earlier = h.guard->runExclusive([&](const MainCameraLifecycleOwnership&) -> QCoro::Task<void> {
         order << "earlier begins";

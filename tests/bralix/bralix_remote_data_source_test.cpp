@@ -21,7 +21,7 @@ namespace {
 using DataSource = BralixRemoteDataSource;
 using Call = std::function<QCoro::Task<QString>(DataSource&, QString ip, int port)>;
 
-const QString kTag = QStringLiteral("BralixDataSource");
+const QString kDataSourceTag = QStringLiteral("BralixDataSource");
 
 // A simulated camera on 127.0.0.2 (a free port) and a data source over a fresh client.
 class BralixDataSourceTest : public ::testing::Test {
@@ -53,7 +53,7 @@ protected:
 
     std::vector<LogCapture::Entry> errorsLogged() const {
         std::vector<LogCapture::Entry> out;
-        for (const auto& e : log.withTag(kTag)) {
+        for (const auto& e : log.withTag(kDataSourceTag)) {
             if (e.level == LogLevel::error) out.push_back(e);
         }
         return out;
@@ -409,7 +409,7 @@ TEST_F(BralixDataSourceTest, PathParametersStayOneSegment) {
 TEST_F(BralixDataSourceTest, UpdateIspSettingWritesItsTwoInformationLines) {
     await(source.updateIspSetting(ip, port, "zoom", 200));
     QStringList lines;
-    for (const auto& e : log.withTag(kTag)) {
+    for (const auto& e : log.withTag(kDataSourceTag)) {
         if (e.level == LogLevel::info) lines << e.message;
     }
     ASSERT_EQ(lines.size(), 2);

@@ -19,9 +19,9 @@ namespace zv::test {
 namespace {
 
 using Repo = BralixRepository;
-using Call = std::function<QCoro::Task<QString>(Repo&, QString ip, int port)>;
+using RepoCall = std::function<QCoro::Task<QString>(Repo&, QString ip, int port)>;
 
-const QString kTag = QStringLiteral("BralixRepository");
+const QString kRepositoryTag = QStringLiteral("BralixRepository");
 
 QString describe(const BralixSystemStatus& s) { return textForm(s.initialized) + " " + s.deviceName; }
 QString describe(const QList<BralixCodec>& list) {
@@ -73,19 +73,19 @@ std::optional<std::type_index> bralixClass(const std::exception_ptr& p) {
     return std::nullopt;
 }
 
-bralixsim::HttpFault refusedWith(int status) {
+bralixsim::HttpFault repoRefusedWith(int status) {
     bralixsim::HttpFault f;
     f.status = status;
     return f;
 }
 
-bralixsim::HttpFault answerWith(const QByteArray& body) {
+bralixsim::HttpFault repoAnswerWith(const QByteArray& body) {
     bralixsim::HttpFault f;
     f.body = body;
     return f;
 }
 
-void oneModel(bralixsim::CameraState& s) {
+void oneRepoModel(bralixsim::CameraState& s) {
     bralixsim::ModelRecord m;
     m.id = "m1";
     m.name = "Detector";
@@ -119,7 +119,7 @@ protected:
     }
 
     std::optional<LogCapture::Entry> repositoryError() const {
-        for (const auto& e : log.withTag(kTag)) {
+        for (const auto& e : log.withTag(kRepositoryTag)) {
             if (e.level == LogLevel::error) return e;
         }
         return std::nullopt;
@@ -137,10 +137,10 @@ protected:
     LogCapture log;
 };
 
-struct OperationCase {
+struct RepoOperationCase {
     const char* name = "";
     QString route{};
-    Call call{};
+    RepoCall call{};
     std::function<void(bralixsim::CameraState&)> prepare = [](bralixsim::CameraState&) {};
     std::function<QString()> result{};  // of the camera's regular answer
     QString logText{};
@@ -150,7 +150,7 @@ struct OperationCase {
 };
 
 // clang-format off
-std::vector<OperationCase> operationTable(bralixsim::SimCamera* camera, const QString& packagePath) {
+std::vector<RepoOperationCase> repoOperationTable(bralixsim::SimCamera* camera, const QString& packagePath) {
     return {
         {.name = "getSystemStatus", .route = "GET /system/status",
          .call = [](Repo& r, QString i, int p) { return described(r.getSystemStatus(i, p)); },
@@ -199,13 +199,13 @@ std::vector<OperationCase> operationTable(bralixsim::SimCamera* camera, const QS
          .message = "Failed to update Bralix codec"},
         {.name = "getAiModels", .route = "GET /ai/models",
          .call = [](Repo& r, QString i, int p) { return described(r.getAiModels(i, p)); },
-         .prepare = oneModel,
+         .prepare = oneRepoModel,
          .result = [] { return QString("m1 Detector demo loaded=false"); },
          .logText = "Failed to get AI models", .raised = typeid(BralixAiModelException),
          .message = "Failed to get Bralix AI models", .badAnswer = R"({"models":[{"id":"m1"}]})"},
         {.name = "loadAiModelById", .route = "POST /ai/models/{id}/load",
          .call = [](Repo& r, QString i, int p) { return described(r.loadAiModelById(i, p, "m1")); },
-         .prepare = oneModel,
+         .prepare = oneRepoModel,
          .result = [] { return QString("m1 Detector demo loaded=true"); },
          .logText = "Failed to load AI model by id", .raised = typeid(BralixAiModelException),
          .message = "Failed to load Bralix AI model", .badAnswer = R"({"model":{"id":"m1"}})"},
@@ -219,7 +219,7 @@ std::vector<OperationCase> operationTable(bralixsim::SimCamera* camera, const QS
 // clang-format on
 
 TEST_F(BralixRepositoryTest, EachOperationAnswersOrRaisesItsOwnException) {
-    for (const OperationCase& c : operationTable(camera, packagePath)) {
+    for (const RepoOperationCase& c : repoOperationTable(camera, packagePath)) {
         SCOPED_TRACE(c.name);
         resetCamera();
         c.prepare(camera->state());
@@ -230,8 +230,8 @@ TEST_F(BralixRepositoryTest, EachOperationAnswersOrRaisesItsOwnException) {
             const char* what;
             bralixsim::HttpFault fault;
         };
-        std::vector<Fault> faults{{"status 500", refusedWith(500)}};
-        if (!c.badAnswer.isEmpty()) faults.push_back({"unreadable answer", answerWith(c.badAnswer)});
+        std::vector<Fault> faults{{"status 500", repoRefusedWith(500)}};
+        if (!c.badAnswer.isEmpty()) faults.push_back({"unreadable answer", repoAnswerWith(c.badAnswer)});
         for (const Fault& f : faults) {
             SCOPED_TRACE(f.what);
             resetCamera();
@@ -279,11 +279,11 @@ TEST_F(BralixRepositoryTest, StreamStatusPointsTheUrlAtTheCamera) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         resetCamera();
-        camera->setFault("GET /stream/status", answerWith(c.body));
+        camera->setFault("GET /stream/status", repoAnswerWith(c.body));
         const BralixStreamStatus status = await(repository.getStreamStatus(ip, port));
         EXPECT_EQ(status.rtspUrl, c.url);
         EXPECT_FALSE(status.width);
-        const auto entries = log.withTag(kTag);
+        const auto entries = log.withTag(kRepositoryTag);
         ASSERT_EQ(entries.size(), c.logged ? 1u : 0u);
         if (c.logged) {
             EXPECT_EQ(entries[0].level, LogLevel::info);
@@ -309,7 +309,7 @@ TEST_F(BralixRepositoryTest, OneUnreadableModelFailsTheWholeList) {
 
     camera->setFault(
         "GET /ai/models",
-        answerWith(R"({"models":[{"id":"m1","name":"A","type":"t","source":"demo","status":"ready",)"
+        repoAnswerWith(R"({"models":[{"id":"m1","name":"A","type":"t","source":"demo","status":"ready",)"
                    R"("support_level":"full","can_load":"true","loaded":false,"pipeline_supported":true,)"
                    R"("metadata_supported":true}]})"));
     const auto failure = failureOf([&] { await(repository.getAiModels(ip, port)); });

@@ -27,9 +27,9 @@ const QString kLoadSsd = "POST /ai/models/demo-ssdlite-mobilenet-v2/load";
 const QString kStartBody =
     R"(POST /stream/start {"width":1920,"height":1080,"framerate":30,"format":"NV12","codec":"h264"})";
 
-const BralixStreamFormat k1080p30{"NV12", 1920, 1080, 30};
-const BralixCodec kH264{"h264", "H.264 / AVC", true};
-const BralixCodec kH265{"h265", "H.265 / HEVC", false};
+const BralixStreamFormat kSession1080p30{"NV12", 1920, 1080, 30};
+const BralixCodec kSessionH264{"h264", "H.264 / AVC", true};
+const BralixCodec kSessionH265{"h265", "H.265 / HEVC", false};
 
 bralixsim::HttpFault failing(int times = -1) {
     bralixsim::HttpFault f;
@@ -107,8 +107,8 @@ TEST_F(BralixSessionTest, SelectionReadsTheFourAnswersInOrder) {
               QStringList({"GET /system/status", "GET /stream/formats", "GET /stream/codecs", kStatus}));
     EXPECT_EQ(config.systemStatus, (BralixSystemStatus{true, "Bralix Sim 1"}));
     EXPECT_EQ(config.streamFormats,
-              (QList<BralixStreamFormat>{k1080p30, {"NV12", 1920, 1080, 60}, {"NV12", 1280, 720, 30}}));
-    EXPECT_EQ(config.codecs, (QList<BralixCodec>{kH264, {"mjpeg", "Motion JPEG", true}, kH265}));
+              (QList<BralixStreamFormat>{kSession1080p30, {"NV12", 1920, 1080, 60}, {"NV12", 1280, 720, 30}}));
+    EXPECT_EQ(config.codecs, (QList<BralixCodec>{kSessionH264, {"mjpeg", "Motion JPEG", true}, kSessionH265}));
     EXPECT_TRUE(config.streamStatus.running);
     EXPECT_EQ(config.streamStatus.rtspUrl, rtspUrl());
     EXPECT_TRUE(log.withTag("SelectBralixDeviceUseCase").empty());
@@ -182,27 +182,27 @@ TEST(BralixDeviceConfig, InitialFormatAndCodecFollowTheRunningStream) {
         std::optional<BralixCodec> codec;
     };
     const std::vector<Case> cases{
-        {"running stream listed", running(1280, 720, 30, "h265"), f720, kH265},  // "available" ignored
-        {"running stream not listed", running(640, 480, 30, "vp9"), k1080p30, mjpeg},
-        {"running without a frame rate", running(1280, 720, std::nullopt, std::nullopt), k1080p30, mjpeg},
+        {"running stream listed", running(1280, 720, 30, "h265"), f720, kSessionH265},  // "available" ignored
+        {"running stream not listed", running(640, 480, 30, "vp9"), kSession1080p30, mjpeg},
+        {"running without a frame rate", running(1280, 720, std::nullopt, std::nullopt), kSession1080p30, mjpeg},
         {"stopped stream naming a format",
          [&] {
              auto s = running(1280, 720, 30, "h265");
              s.running = false;
              return s;
          }(),
-         k1080p30, mjpeg},
+         kSession1080p30, mjpeg},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const BralixDeviceConfig config{
-            {true, "cam"}, {k1080p30, f60, f720}, {mjpeg, kH264, kH265}, c.status};
+            {true, "cam"}, {kSession1080p30, f60, f720}, {mjpeg, kSessionH264, kSessionH265}, c.status};
         EXPECT_EQ(config.getInitialStreamFormat(), c.format);
         EXPECT_EQ(config.getInitialCodec(), c.codec);
     }
     // The first codec even when it cannot be started.
-    const BralixDeviceConfig unavailableFirst{{}, {}, {kH265, kH264}, {}};
-    EXPECT_EQ(unavailableFirst.getInitialCodec(), kH265);
+    const BralixDeviceConfig unavailableFirst{{}, {}, {kSessionH265, kSessionH264}, {}};
+    EXPECT_EQ(unavailableFirst.getInitialCodec(), kSessionH265);
     EXPECT_EQ(unavailableFirst.getInitialStreamFormat(), std::nullopt);
 }
 
@@ -210,7 +210,7 @@ TEST(BralixDeviceConfig, InitialFormatAndCodecFollowTheRunningStream) {
 
 TEST_F(BralixSessionTest, StartSendsTheRequestThenWaitsReadsWaitsAndLoadsTheModel) {
     const BralixStreamStatus status =
-        await(starter()(kH264, false, ip, port, k1080p30, true, QString("demo-ssdlite-mobilenet-v2")));
+        await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, QString("demo-ssdlite-mobilenet-v2")));
     EXPECT_EQ(timeline,
               QStringList({kStatus, kStartBody, "wait 500", kStatus, "wait 1000", kLoadSsd, "wait 5000"}));
     EXPECT_EQ(clock.elapsedMs(), 6500);
@@ -233,7 +233,7 @@ TEST_F(BralixSessionTest, StartSendsTheRequestThenWaitsReadsWaitsAndLoadsTheMode
 
 TEST_F(BralixSessionTest, StartReusesARunningStreamWithOneRead) {
     camera->state().running = true;
-    const BralixStreamStatus status = await(starter()(kH264, true, ip, port, k1080p30, true, QString("m")));
+    const BralixStreamStatus status = await(starter()(kSessionH264, true, ip, port, kSession1080p30, true, QString("m")));
     EXPECT_EQ(timeline, QStringList({kStatus}));
     EXPECT_EQ(clock.elapsedMs(), 0);
     EXPECT_EQ(status.rtspUrl, rtspUrl());
@@ -251,10 +251,10 @@ TEST_F(BralixSessionTest, ValidationFailsBeforeAnyRequestBeyondTheReuseCheck) {
         QString message;
     };
     const std::vector<Case> cases{
-        {"no format", kH264, std::nullopt, "Stream format required"},
+        {"no format", kSessionH264, std::nullopt, "Stream format required"},
         {"neither", std::nullopt, std::nullopt, "Stream format required"},
-        {"no codec", std::nullopt, k1080p30, "Codec required"},
-        {"codec not available", kH265, k1080p30, "Codec not available"},
+        {"no codec", std::nullopt, kSession1080p30, "Codec required"},
+        {"codec not available", kSessionH265, kSession1080p30, "Codec not available"},
     };
     for (const Case& c : cases) {
         for (const bool callerSaysStreaming : {false, true}) {
@@ -272,7 +272,7 @@ TEST_F(BralixSessionTest, ValidationFailsBeforeAnyRequestBeyondTheReuseCheck) {
 TEST_F(BralixSessionTest, AnUnreadableStatusCountsAsNotRunning) {
     // The reuse read fails: the start goes on as for a stopped camera.
     camera->setFault(kStatus, failing(1));
-    BralixStreamStatus status = await(starter()(kH264, true, ip, port, k1080p30));
+    BralixStreamStatus status = await(starter()(kSessionH264, true, ip, port, kSession1080p30));
     EXPECT_EQ(timeline,
               QStringList({kStatus + " -> 500", kStatus, kStartBody, "wait 500", kStatus, "wait 1000"}));
     EXPECT_EQ(status.rtspUrl, rtspUrl());
@@ -280,14 +280,14 @@ TEST_F(BralixSessionTest, AnUnreadableStatusCountsAsNotRunning) {
     // The read before the start fails while the camera streams: it is started all the same.
     clear();
     camera->setFault(kStatus, failing(1));
-    status = await(starter()(kH264, false, ip, port, k1080p30));
+    status = await(starter()(kSessionH264, false, ip, port, kSession1080p30));
     EXPECT_EQ(timeline, QStringList({kStatus + " -> 500", kStartBody, "wait 500", kStatus, "wait 1000"}));
     EXPECT_TRUE(status.running);
 }
 
 TEST_F(BralixSessionTest, AStreamAlreadyRunningIsNotStartedAgain) {
     camera->state().running = true;
-    const BralixStreamStatus status = await(starter()(kH264, false, ip, port, k1080p30));
+    const BralixStreamStatus status = await(starter()(kSessionH264, false, ip, port, kSession1080p30));
     EXPECT_EQ(timeline, QStringList({kStatus, kStatus, "wait 1000"}));
     EXPECT_EQ(status.rtspUrl, rtspUrl());
 }
@@ -298,7 +298,7 @@ TEST_F(BralixSessionTest, ABlankModelIdSkipsTheLoadAndItsWait) {
         camera->state().running = false;
         clear();
         const ManualClock before = clock;
-        const BralixStreamStatus status = await(starter()(kH264, false, ip, port, k1080p30, true, id));
+        const BralixStreamStatus status = await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, id));
         EXPECT_EQ(timeline, QStringList({kStatus, kStartBody, "wait 500", kStatus, "wait 1000"}));
         EXPECT_EQ(clock.elapsedMs() - before.elapsedMs(), 1500);
         EXPECT_TRUE(status.running);
@@ -314,14 +314,14 @@ TEST_F(BralixSessionTest, ABlankModelIdSkipsTheLoadAndItsWait) {
     // Without loadAiModel the id is never looked at.
     clear();
     camera->state().running = false;
-    await(starter()(kH264, false, ip, port, k1080p30, false, QString("demo-face-mesh")));
+    await(starter()(kSessionH264, false, ip, port, kSession1080p30, false, QString("demo-face-mesh")));
     EXPECT_EQ(timeline.last(), "wait 1000");
     EXPECT_FALSE(log.find("AI model load skipped: no model id selected"));
 }
 
 TEST_F(BralixSessionTest, AFailedModelLoadIsLoggedAndTheStartStillSucceeds) {
     const BralixStreamStatus status =
-        await(starter()(kH264, false, ip, port, k1080p30, true, QString("nope")));
+        await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, QString("nope")));
     EXPECT_EQ(timeline, QStringList({kStatus, kStartBody, "wait 500", kStatus, "wait 1000",
                                      "POST /ai/models/nope/load -> 404", "wait 5000"}));
     EXPECT_EQ(status.rtspUrl, rtspUrl());
@@ -335,20 +335,20 @@ TEST_F(BralixSessionTest, AFailedModelLoadIsLoggedAndTheStartStillSucceeds) {
 
 TEST_F(BralixSessionTest, ARunningStreamWithoutAddressFailsAfterTheWaitsAndIsTakenOverNextTime) {
     camera->state().startWithoutUrl = true;
-    auto failure = failureOf([&] { await(starter()(kH264, false, ip, port, k1080p30)); });
+    auto failure = failureOf([&] { await(starter()(kSessionH264, false, ip, port, kSession1080p30)); });
     EXPECT_EQ(messageOf<BralixStreamException>(failure), "Stream failed to start properly");
     EXPECT_EQ(timeline, QStringList({kStatus, kStartBody, "wait 500", kStatus, "wait 1000"}));
 
     clear();
     failure = failureOf(
-        [&] { await(starter()(kH264, false, ip, port, k1080p30, true, QString("demo-face-mesh"))); });
+        [&] { await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, QString("demo-face-mesh"))); });
     EXPECT_EQ(messageOf<BralixStreamException>(failure), "Stream failed to start properly");
     EXPECT_EQ(timeline, QStringList({kStatus, kStatus, "wait 1000", "POST /ai/models/demo-face-mesh/load",
                                      "wait 5000"}));
 
     // Nor is such a stream reused when the caller believes it streams.
     clear();
-    failure = failureOf([&] { await(starter()(kH264, true, ip, port, k1080p30)); });
+    failure = failureOf([&] { await(starter()(kSessionH264, true, ip, port, kSession1080p30)); });
     EXPECT_EQ(messageOf<BralixStreamException>(failure), "Stream failed to start properly");
     EXPECT_EQ(timeline, QStringList({kStatus, kStatus, kStatus, "wait 1000"}));
 
@@ -356,14 +356,14 @@ TEST_F(BralixSessionTest, ARunningStreamWithoutAddressFailsAfterTheWaitsAndIsTak
     EXPECT_TRUE(camera->state().running);
     camera->state().startWithoutUrl = false;
     clear();
-    const BralixStreamStatus status = await(starter()(kH264, false, ip, port, k1080p30));
+    const BralixStreamStatus status = await(starter()(kSessionH264, false, ip, port, kSession1080p30));
     EXPECT_EQ(timeline, QStringList({kStatus, kStatus, "wait 1000"}));
     EXPECT_EQ(status.rtspUrl, rtspUrl());
 }
 
 TEST_F(BralixSessionTest, FailuresOfTheStartRequestAndOfTheStatusAfterItEndTheStart) {
     camera->setFault(kStart, failing());
-    auto failure = failureOf([&] { await(starter()(kH264, false, ip, port, k1080p30)); });
+    auto failure = failureOf([&] { await(starter()(kSessionH264, false, ip, port, kSession1080p30)); });
     EXPECT_EQ(messageOf<BralixStreamException>(failure), "Failed to start Bralix stream");
     EXPECT_EQ(timeline, QStringList({kStatus, kStartBody + " -> 500"}));
 
@@ -372,7 +372,7 @@ TEST_F(BralixSessionTest, FailuresOfTheStartRequestAndOfTheStatusAfterItEndTheSt
     second.afterCalls = 1;
     camera->setFault(kStatus, second);
     clear();
-    failure = failureOf([&] { await(starter()(kH264, false, ip, port, k1080p30)); });
+    failure = failureOf([&] { await(starter()(kSessionH264, false, ip, port, kSession1080p30)); });
     EXPECT_EQ(messageOf<BralixStreamException>(failure), "Failed to get Bralix stream status");
     EXPECT_EQ(timeline, QStringList({kStatus, kStartBody, "wait 500", kStatus + " -> 500"}));
 }
@@ -445,7 +445,7 @@ TEST_F(BralixSessionTest, RealWaitsOfAStartWithAModel) {
     QElapsedTimer elapsed;
     elapsed.start();
     const BralixStreamStatus status =
-        await(realStart(kH264, false, ip, port, k1080p30, true, QString("demo-face-mesh")));
+        await(realStart(kSessionH264, false, ip, port, kSession1080p30, true, QString("demo-face-mesh")));
     EXPECT_GE(elapsed.elapsed(), 6500);
     EXPECT_TRUE(status.running);
     QStringList routes;
