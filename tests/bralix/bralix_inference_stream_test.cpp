@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include <QChildEvent>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QTcpServer>
 
 #include "bralix_camera_sim.h"
@@ -48,6 +50,37 @@ QCoro::Task<void> collect(std::shared_ptr<Received> out, FrameStream stream) {
     out->closed = true;
 }
 
+struct ClientCounts {
+    int created = 0;
+    int destroyed = 0;
+    // Everything the clients' network managers took as a child, their requests among them.
+    QList<QPointer<QObject>> managerChildren;
+
+    int managerChildrenAlive() const {
+        return int(std::count_if(managerChildren.begin(), managerChildren.end(),
+                                 [](const QPointer<QObject>& o) { return !o.isNull(); }));
+    }
+};
+
+// Notes each child a network manager is given, so a test can see that none outlives its client.
+class ManagerChildWatch : public QObject {
+public:
+    ManagerChildWatch(QObject* manager, std::shared_ptr<ClientCounts> counts)
+        : QObject(manager), counts_(std::move(counts)) {
+        manager->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            counts_->managerChildren.append(static_cast<QChildEvent*>(event)->child());
+        }
+        return false;
+    }
+
+private:
+    std::shared_ptr<ClientCounts> counts_;
+};
+
 // A simulated camera on 127.0.0.2 and services whose HTTP clients are counted as they come and go.
 class BralixInferenceStreamTest : public ::testing::Test {
 protected:
@@ -75,22 +108,28 @@ protected:
         }
         services.clear();
         settle();
+        deleteLaterOutsideTheEventLoop();
+        // Gone with their clients, not left behind by them.
+        EXPECT_EQ(clientCounts->destroyed, clientCounts->created);
+        EXPECT_EQ(clientCounts->managerChildrenAlive(), 0);
     }
 
     BralixInferenceStreamServiceImpl& service(int pauseMs, const Clock* logClock = nullptr) {
         BralixInferenceStreamOptions options;
         options.reconnectDelayMs = pauseMs;
         options.clock = logClock;
-        auto counts = clientCounts;
-        services.push_back(std::make_unique<BralixInferenceStreamServiceImpl>(
-            [counts] {
-                auto client = std::make_unique<HttpClient>();
-                ++counts->created;
-                QObject::connect(&client->manager(), &QObject::destroyed, [counts] { ++counts->destroyed; });
-                return client;
-            },
-            options));
+        services.push_back(std::make_unique<BralixInferenceStreamServiceImpl>(countedClients(), options));
         return *services.back();
+    }
+
+    BralixInferenceStreamServiceImpl::ClientFactory countedClients() const {
+        return [counts = clientCounts] {
+            auto client = std::make_unique<HttpClient>();
+            ++counts->created;
+            new ManagerChildWatch(&client->manager(), counts);
+            QObject::connect(&client->manager(), &QObject::destroyed, [counts] { ++counts->destroyed; });
+            return client;
+        };
     }
 
     std::shared_ptr<Received> watch(BralixInferenceStreamServiceImpl& s, const QString& at) {
@@ -100,17 +139,16 @@ protected:
         return out;
     }
 
+    // A cancel from the test body asks for deletions at the top level, which processEvents leaves
+    // alone (the application's event loop would run them).
+    static void deleteLaterOutsideTheEventLoop() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
     int streamRequests() const { return int(camera->requestsFor(kStreamRoute).size()); }
 
     void startStreaming() {
         camera->state().running = true;
         for (auto& m : camera->state().models) m.loaded = m.id == "demo-ssdlite-mobilenet-v2";
     }
-
-    struct ClientCounts {
-        int created = 0;
-        int destroyed = 0;
-    };
 
     bralixsim::BralixCameraSim sim;
     bralixsim::SimCamera* camera = nullptr;
@@ -215,6 +253,10 @@ TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheCon
     waitUntil([] { return false; }, 600);
     EXPECT_EQ(streamRequests(), requests);
     EXPECT_EQ(clientCounts->destroyed, clientCounts->created);
+    // Every request went with its connection, not only its client.
+    deleteLaterOutsideTheEventLoop();
+    EXPECT_GE(clientCounts->managerChildren.size(), requests);
+    EXPECT_EQ(clientCounts->managerChildrenAlive(), 0);
 }
 
 TEST_F(BralixInferenceStreamTest, ARepeatedFailureIsLoggedOnceThenOncePerMinuteWithItsCount) {
@@ -248,11 +290,11 @@ TEST_F(BralixInferenceStreamTest, TheProviderFamilyKeepsOneLoopPerAddress) {
     ProviderContainer container;
     container.overrideFactory(bralixInferenceStreamServiceProvider,
                               std::function<std::shared_ptr<BralixInferenceStreamService>(ProviderContainer&)>(
-                                  [](ProviderContainer&) -> std::shared_ptr<BralixInferenceStreamService> {
+                                  [this](ProviderContainer&) -> std::shared_ptr<BralixInferenceStreamService> {
                                       BralixInferenceStreamOptions options;
                                       options.reconnectDelayMs = 50;
-                                      return std::make_shared<BralixInferenceStreamServiceImpl>(
-                                          [] { return std::make_unique<HttpClient>(); }, options);
+                                      return std::make_shared<BralixInferenceStreamServiceImpl>(countedClients(),
+                                                                                                options);
                                   }));
     startStreaming();
     auto& notifier = container.read(bralixInferenceFrameProvider, address);
@@ -264,9 +306,14 @@ TEST_F(BralixInferenceStreamTest, TheProviderFamilyKeepsOneLoopPerAddress) {
     EXPECT_EQ(notifier.state().status, BralixInferenceFrameValue::Status::data);
     EXPECT_EQ(camera->openEventStreams(), 1);
 
-    // The loops end with the container.
+    // The loops end with the container, their requests and clients with them.
     container.disposeAll();
     EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
+    settle();
+    deleteLaterOutsideTheEventLoop();
+    EXPECT_GE(clientCounts->created, 2);
+    EXPECT_EQ(clientCounts->destroyed, clientCounts->created);
+    EXPECT_EQ(clientCounts->managerChildrenAlive(), 0);
 }
 
 }  // namespace

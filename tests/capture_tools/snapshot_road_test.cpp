@@ -61,6 +61,9 @@ protected:
         frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
             host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
         ASSERT_NE(frameStats, nullptr);
+        handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+        ASSERT_NE(handleStats, nullptr);
 
         composeWorkspace(container);
         container.overrideWith(pluginHostProvider, host);
@@ -81,6 +84,15 @@ protected:
         qunsetenv("QZ_CAMERA_DMA_MODE");
         optionsWatch = {};
         container.disposeAll();
+        // The session is released on the event loop after the dispose. Left pending, it would reach
+        // the next test's simulation, whose handles are numbered from 1 again, and release its camera.
+        if (handleStats) {
+            EXPECT_TRUE(waitUntil([&] {
+                ZantrisdkSimHandleStats s{};
+                handleStats(&s);
+                return s.liveHandles == 0;
+            }, 10000)) << "the camera handle outlived the test";
+        }
         Framepost::useHost(nullptr);
         host->shutdown();
     }
@@ -121,6 +133,7 @@ protected:
     ProviderContainer container;
     WatchToken optionsWatch;
     ZantrisdkSimFrameStatsFn frameStats = nullptr;
+    ZantrisdkSimHandleStatsFn handleStats = nullptr;
     std::vector<std::shared_ptr<const CaptureToolEvent>> heard;
 };
 

@@ -212,12 +212,18 @@ private:
         return true;
     }
 
-    // Closes the reply and its client's connections. Inside the reply's own signal the client (which
-    // owns the reply) is deleted from the event loop instead.
+    // Closes and deletes the reply, then its client's connections. The reply is deleted here, not
+    // left to the network manager: a closing HttpClient hands its replies over to whoever made them.
+    // Inside the reply's own signal both are deleted from the event loop instead.
     void dropConnection(bool deferred) {
         if (reply_) {
             disconnect(reply_, nullptr, this, nullptr);
             if (reply_->isRunning()) reply_->abort();
+            if (deferred) {
+                reply_->deleteLater();
+            } else {
+                delete reply_;
+            }
             reply_ = nullptr;
         }
         if (!client_) return;
@@ -237,7 +243,7 @@ private:
     BralixSseLineSplitter splitter_;
     BralixInferenceSseParser parser_;
     std::unique_ptr<HttpClient> client_;
-    QNetworkReply* reply_ = nullptr;  // owned by client_'s manager
+    QNetworkReply* reply_ = nullptr;  // ours; made by client_'s manager
     int status_ = 0;
     bool stopped_ = false;
     QTimer reconnect_;
