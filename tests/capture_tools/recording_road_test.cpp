@@ -22,6 +22,7 @@
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
 #include "frame_stats.h"
+#include "sim_handle_wait.h"
 #include "framepost/framepost.h"
 #include "support/simulated_sdk_host.h"
 
@@ -89,6 +90,7 @@ protected:
         qunsetenv("QZ_CAMERA_DMA_MODE");
         optionsWatch = {};
         container.disposeAll();
+        EXPECT_TRUE(waitUntilSimulatedSdkHoldsNoHandle(*host)) << "the camera handle outlived the test";
         Framepost::useHost(nullptr);
         host->shutdown();
     }

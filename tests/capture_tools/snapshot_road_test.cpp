@@ -23,6 +23,7 @@
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "frame_stats.h"
+#include "sim_handle_wait.h"
 #include "framepost/framepost.h"
 #include "stillgrab/stillgrab.h"
 #include "support/simulated_sdk_host.h"
@@ -61,9 +62,6 @@ protected:
         frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
             host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
         ASSERT_NE(frameStats, nullptr);
-        handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
-            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
-        ASSERT_NE(handleStats, nullptr);
 
         composeWorkspace(container);
         container.overrideWith(pluginHostProvider, host);
@@ -84,15 +82,7 @@ protected:
         qunsetenv("QZ_CAMERA_DMA_MODE");
         optionsWatch = {};
         container.disposeAll();
-        // The session is released on the event loop after the dispose. Left pending, it would reach
-        // the next test's simulation, whose handles are numbered from 1 again, and release its camera.
-        if (handleStats) {
-            EXPECT_TRUE(waitUntil([&] {
-                ZantrisdkSimHandleStats s{};
-                handleStats(&s);
-                return s.liveHandles == 0;
-            }, 10000)) << "the camera handle outlived the test";
-        }
+        EXPECT_TRUE(waitUntilSimulatedSdkHoldsNoHandle(*host)) << "the camera handle outlived the test";
         Framepost::useHost(nullptr);
         host->shutdown();
     }
@@ -133,7 +123,6 @@ protected:
     ProviderContainer container;
     WatchToken optionsWatch;
     ZantrisdkSimFrameStatsFn frameStats = nullptr;
-    ZantrisdkSimHandleStatsFn handleStats = nullptr;
     std::vector<std::shared_ptr<const CaptureToolEvent>> heard;
 };
 
