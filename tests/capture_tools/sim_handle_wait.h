@@ -10,7 +10,8 @@ namespace zv::test {
 // release would reach the next test's simulation, whose handles are numbered from 1 again, and
 // release its camera; a road test's tear-down therefore waits for it before shutting the host down.
 inline bool waitUntilSimulatedSdkHoldsNoHandle(PluginHost& host, int timeoutMs = 10000) {
-    auto stats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(host.resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+    auto stats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+        host.resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
     if (stats == nullptr) return false;
     return waitUntil([&] {
         ZantrisdkSimHandleStats s{};
