@@ -8,8 +8,9 @@ QCoro::Task<QString> FirmwareGateway::read(ZnCameraHandle h, QString what) {
     calls << what;
     const Camera c = cameras.value(h.value);
     if (c.hang) {
-        auto wait = delay(60000);
-        co_await std::move(wait);
+        auto wait = hung.wait();
+        co_await wait;
+        co_return QString();  // released as the gateway goes: it is not read again
     }
     if (what == QLatin1String("uvc")) co_return c.uvc;
     if (what == QLatin1String("sensor")) co_return c.sensor;

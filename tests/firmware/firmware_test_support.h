@@ -15,6 +15,7 @@
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "firmware_catalogue_peer.h"
+#include "support/hanging_answer.h"
 #include "support/local_camera_gateway_stub.h"
 
 namespace zv::test {
@@ -31,6 +32,7 @@ public:
     };
     QMap<int, Camera> cameras;
     QStringList calls;
+    HangingAnswer hung;  // the readings of a hanging camera wait here
 
     QCoro::Task<QString> getUvcFirmwareVersion(ZnCameraHandle h) override { return read(h, "uvc"); }
     QCoro::Task<QString> getSensorFirmwareVersion(ZnCameraHandle h) override { return read(h, "sensor"); }

@@ -14,6 +14,7 @@
 #include "core/errors/app_errors.h"
 #include "features/firmware_management/domain/repositories/firmware_repository.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
+#include "support/hanging_answer.h"
 #include "support/local_camera_gateway_stub.h"
 
 namespace zv::test {
@@ -103,6 +104,7 @@ public:
     QStringList log;
     // Readings by "<path>/<uvc|sensor>"; a missing key fails the reading, "hang" never answers.
     QMap<QString, QString> currentVersions;
+    HangingAnswer hung;
     // Catalogue lists by "<product>/<uvc|sensor>/<stable|beta>".
     QMap<QString, QList<QString>> catalogue;
     bool failArtifacts = false;
@@ -150,9 +152,9 @@ public:
         const QString key = camera.devicePath + QLatin1Char('/') + firmwareKindWire(kind);
         if (!currentVersions.contains(key)) throw PlainException(QStringLiteral("no reading"));
         if (currentVersions.value(key) == QLatin1String("hang")) {
-            EventStream<int> never;
-            auto wait = never.next();
+            auto wait = hung.wait();
             co_await wait;
+            co_return QString();  // released as the repository goes: it is not read again
         }
         const QString v = currentVersions.value(key);
         co_return v;

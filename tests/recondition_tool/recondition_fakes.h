@@ -10,6 +10,7 @@
 #include "core/async/event_stream.h"
 #include "core/errors/app_errors.h"
 #include "plugwatch/plugwatch.h"
+#include "support/hanging_answer.h"
 #include "support/local_camera_gateway_stub.h"
 
 namespace zv::test {
@@ -24,6 +25,7 @@ public:
     QList<EncodableMap> formats;
     QSet<QString> failing;  // operation names that fail: "open", "close", "start", "stop", "reset", "release"
     std::optional<EncodableMap> product;  // checkProduct answer; none: never answers
+    HangingAnswer hung;
     int mcuCode = 0;
     bool failMcu = false;
     QStringList calls;
@@ -65,8 +67,9 @@ public:
     QCoro::Task<EncodableMap> checkProduct(ZnCameraHandle) override {
         calls << QStringLiteral("checkProduct");
         if (!product) {
-            auto never = delay(600000);
-            co_await std::move(never);
+            auto wait = hung.wait();
+            co_await wait;
+            co_return EncodableMap{};  // released as the gateway goes: it is not read again
         }
         const EncodableMap copy = product.value_or(EncodableMap{});
         co_return copy;
