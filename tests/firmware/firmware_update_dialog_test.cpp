@@ -60,15 +60,18 @@ protected:
     }
 
     FirmwareUpdateDialog* open(FirmwareKind kind, std::optional<QString> uvcVersion = std::nullopt) {
-        result.reset();
+        // Shared with the waiting coroutine: a dialog still open when the test ends answers only
+        // after the fixture is gone, when its window closes.
+        result = std::make_shared<std::optional<bool>>();
         auto run = [](ProviderContainer* c, QWidget* w, FirmwareLocalCameraContext cam, FirmwareKind k,
-                      std::optional<QString> v, QString path, std::optional<bool>* out) -> QCoro::Task<void> {
+                      std::optional<QString> v, QString path,
+                      std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
             auto shown = FirmwareUpdateDialog::show(*c, w, cam, k, v, std::nullopt, path);
             const bool r = co_await std::move(shown);
             *out = r;
         };
         run(&container, &window, camera, kind, uvcVersion,
-            file(kind == FirmwareKind::uvc ? QStringLiteral("u.img") : QStringLiteral("s.bin")), &result);
+            file(kind == FirmwareKind::uvc ? QStringLiteral("u.img") : QStringLiteral("s.bin")), result);
         settle();
         return window.findChild<FirmwareUpdateDialog*>(QStringLiteral("firmwareUpdateDialog"));
     }
@@ -102,7 +105,7 @@ protected:
     std::shared_ptr<FirmwareManagementUserEventLogBridge> bridge;
     FirmwareLocalCameraContext camera;
     QWidget window;
-    std::optional<bool> result;
+    std::shared_ptr<std::optional<bool>> result;
     int cleared = 0;
 };
 
@@ -116,8 +119,8 @@ TEST_F(FirmwareUpdateDialogTest, UvcUpdateEndsInCongratsAndOkClearsTheSelection)
     EXPECT_EQ(message(dialog), QStringLiteral("Updated Successfully!\nPlease select the camera to refresh."));
     EXPECT_EQ(gateway->log, (QStringList{"stopStreaming", "flashUvc(3,u.img)"}));
     press(dialog, "firmwareUpdateOkButton");
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_TRUE(*result);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_TRUE(**result);
     EXPECT_EQ(cleared, 1);
     settle();
     EXPECT_EQ(logLines(), (QStringList{
@@ -153,8 +156,8 @@ TEST_F(FirmwareUpdateDialogTest, FailedSensorFlashAsksToSelectAgainAndCancelClea
                                               "Please select the camera to refresh."));
     EXPECT_FALSE(button(dialog, "firmwareUpdateRetryButton")->isVisible()) << "the session is stale";
     press(dialog, "firmwareUpdateCancelButton");
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
-    EXPECT_FALSE(*result);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_FALSE(**result);
     EXPECT_EQ(cleared, 1);
     settle();
     const auto entries = container.read(userEventLogProvider).entries();
@@ -176,7 +179,7 @@ TEST_F(FirmwareUpdateDialogTest, SensorSuccessWithoutResetKeepsTheCameraAndRefus
     ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
     EXPECT_EQ(message(dialog), QStringLiteral("Updated Successfully!"));
     press(dialog, "firmwareUpdateOkButton");
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(cleared, 0);
 }
 

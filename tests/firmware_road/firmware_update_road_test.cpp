@@ -420,15 +420,16 @@ TEST_F(FirmwareUpdateRoadWithoutReenumeration, OkAfterASensorUpdateThatResetTheC
     QWidget window;
     window.resize(900, 700);
     window.show();
-    std::optional<bool> closedWith;
+    // Shared with the waiting coroutine, which ends only when the window closes if the test stops early.
+    auto closedWith = std::make_shared<std::optional<bool>>();
     auto run = [](ProviderContainer* c, QWidget* w, FirmwareLocalCameraContext cam, FirmwareArtifact a,
-                  std::optional<bool>* out) -> QCoro::Task<void> {
+                  std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
         const std::optional<QString> uvc = QStringLiteral("2.1.4");  // before 23.12.01: the bridge is reset
         auto shown = FirmwareUpdateDialog::show(*c, w, cam, FirmwareKind::sensor, uvc, a);
         const bool r = co_await std::move(shown);
         *out = r;
     };
-    auto running = run(&container, &window, mainCamera(), artifact, &closedWith);
+    auto running = run(&container, &window, mainCamera(), artifact, closedWith);
     settle();
     auto* dialog = window.findChild<FirmwareUpdateDialog*>(QStringLiteral("firmwareUpdateDialog"));
     ASSERT_TRUE(dialog);
@@ -449,8 +450,8 @@ TEST_F(FirmwareUpdateRoadWithoutReenumeration, OkAfterASensorUpdateThatResetTheC
     EXPECT_EQ(camera().state().status, MainCameraSelectionStatus::selected) << "cleared only on OK";
 
     press("firmwareUpdateOkButton");
-    ASSERT_TRUE(waitUntil([&] { return closedWith.has_value(); }));
-    EXPECT_TRUE(*closedWith);
+    ASSERT_TRUE(waitUntil([&] { return closedWith->has_value(); }));
+    EXPECT_TRUE(**closedWith);
     ASSERT_TRUE(waitUntil([this] { return camera().state().status == MainCameraSelectionStatus::none; }));
     EXPECT_FALSE(container.read(localCameraMainSessionStoreProvider).mainLocalSession);
     EXPECT_FALSE(container.read(firmwareLocalCameraContextProvider).camera());
