@@ -11,6 +11,7 @@
 #include "features/recondition_tool/domain/events/recondition_events.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 #include "features/recondition_tool/domain/repositories/device_repository.h"
+#include "features/recondition_tool/domain/usecases/recondition_phase_usecases.h"
 #include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 #include "features/recondition_tool/presentation/view_models/recondition_view_model.h"
 #include "features/recondition_tool/presentation/widgets/camera_series_selector.h"
@@ -18,6 +19,7 @@
 #include "features/recondition_tool/presentation/widgets/device_status_display.h"
 #include "features/recondition_tool/presentation/widgets/recondition_auto_scan_page.h"
 #include "presentation/navigation/root_navigator.h"
+#include "support/hanging_answer.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -185,10 +187,26 @@ public:
     }
 };
 
+// The reconnect wait's one scan is held until the rig goes, so the wait neither ends on its own
+// during the test nor is left suspended after it.
+class HeldDevices : public DeviceRepository {
+public:
+    explicit HeldDevices(HangingAnswer* held) : held_(held) {}
+    QCoro::Task<std::optional<DetectedDevice>> scan() override {
+        auto wait = held_->wait();
+        co_await wait;
+        co_return std::nullopt;
+    }
+
+private:
+    HangingAnswer* held_;
+};
+
 // The page over a container whose recondition use cases do nothing; the test drives the state by
 // publishing the phases' events.
 struct PageRig {
     ProviderContainer container;
+    HangingAnswer reconnectScan;  // released before the container goes: the wait's failure still reaches its bus
     RootNavigator navigator;
     QWidget* host = nullptr;
     QPointer<ReconditionAutoScanPage> page;
@@ -199,6 +217,12 @@ struct PageRig {
         navigator.show();
         container.overrideWith(deviceRepositoryProvider,
                                std::shared_ptr<DeviceRepository>(std::make_shared<SilentDevices>()));
+        HangingAnswer* held = &reconnectScan;
+        container.overrideFactory<ReconnectDeviceUseCase>(reconnectDeviceUseCaseProvider, [held](ProviderContainer& c) {
+            return std::make_shared<ReconnectDeviceUseCase>(std::make_shared<HeldDevices>(held),
+                                                            c.readShared(recondition::firmwareRepositoryProvider),
+                                                            c.read(eventBusProvider), ReconnectTiming{0, 0, 1});
+        });
         page = new ReconditionAutoScanPage(container);
         page->setFixedSize(900, 700);
         RouteOptions options;
