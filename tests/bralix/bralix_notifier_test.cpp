@@ -181,6 +181,12 @@ public:
         Script* s = &script;
         BralixNotifierCollaborators use{
             .discoverDevices = [s] { return fakeDiscover(s); },
+            // As the data source does: the held scan answers at once.
+            .endDiscoveries =
+                [s] {
+                    s->calls << "end discoveries";
+                    if (s->discoverGate) s->discoverGate->open();
+                },
             .selectDevice = [s](QString ip, int port) { return fakeSelect(s, std::move(ip), port); },
             .updateCodec = [s](BralixEntity d,
                                QString name) { return fakeCodec(s, std::move(d), std::move(name)); },
@@ -620,6 +626,36 @@ TEST(BralixNotifierTest, ManualDiscoveryReportsItsResultOrKeepsTheOldList) {
     // A background result changes the list alone.
     h.notifier->updateDiscoveredDevices({});
     EXPECT_EQ(h.state().error, "Failed to discover Bralix devices");
+}
+
+// At exit nothing runs the event loop for a whole listening window: disposal ends the scan, and
+// the late answer changes nothing.
+TEST(BralixNotifierTest, DisposalEndsARunningDiscoveryWithoutNotifying) {
+    Harness h;
+    h.script.discovered = {discoveredCamera("127.0.0.2", 80)};
+    StepGate gate;
+    h.script.discoverGate = &gate;
+    bool ended = false;
+    auto watch = [](QCoro::Task<void> discovery, bool* out) -> QCoro::Task<void> {
+        co_await std::move(discovery);
+        *out = true;
+    };
+    auto watching = watch(h.notifier->discoverDevices(), &ended);
+    settle();
+    ASSERT_TRUE(h.state().isDiscovering);
+    const int changes = h.changes;
+
+    h.notifier.reset();
+    settle();
+    EXPECT_TRUE(ended) << "the discovery's wait ended with its notifier";
+    EXPECT_EQ(h.script.calls, (QStringList{"discover", "end discoveries"}));
+    EXPECT_EQ(h.changes, changes);
+    EXPECT_TRUE(h.logged("Bralix discovery successful").empty());
+
+    // Disposed while idle, nothing is ended.
+    Harness idle;
+    idle.notifier.reset();
+    EXPECT_TRUE(idle.script.calls.isEmpty());
 }
 
 // The derived providers hand out the entry object itself and speak up only when it is replaced.

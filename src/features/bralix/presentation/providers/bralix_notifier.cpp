@@ -86,7 +86,9 @@ QCoro::Task<void> writePreferredModelId(std::shared_ptr<BralixAiModelPreferences
 // Each collaborator not given comes from its provider.
 BralixNotifierCollaborators withDefaults(ProviderContainer& c, BralixNotifierCollaborators use) {
     if (!use.discoverDevices) {
-        use.discoverDevices = [uc = c.readShared(discoverBralixDevicesUseCaseProvider)] { return (*uc)(); };
+        auto uc = c.readShared(discoverBralixDevicesUseCaseProvider);
+        use.discoverDevices = [uc] { return (*uc)(); };
+        if (!use.endDiscoveries) use.endDiscoveries = [uc] { uc->endScans(); };
     }
     if (!use.selectDevice) {
         use.selectDevice = [uc = c.readShared(selectBralixDeviceUseCaseProvider)](QString ip, int port) {
@@ -156,7 +158,12 @@ BralixNotifier::BralixNotifier(ProviderContainer& container, BralixNotifierColla
     : ReplacingStateNotifier(initialState(std::move(initialDevices))),
       use_(withDefaults(container, std::move(given))) {}
 
-BralixNotifier::~BralixNotifier() = default;
+BralixNotifier::~BralixNotifier() {
+    // A manual discovery's scan would otherwise wait out its window after everything else has gone
+    // (at disposal nothing runs the event loop that long): it answers now, and nobody is told.
+    disposing_ = true;
+    if (state().isDiscovering && use_.endDiscoveries) use_.endDiscoveries();
+}
 
 // --- common steps --------------------------------------------------------------------------------
 
@@ -228,12 +235,13 @@ QCoro::Task<void> BralixNotifier::discoverDevices() {
         auto scan = discover();
         found = co_await std::move(scan);
     } catch (const BralixException& e) {
-        if (!self) co_return;
+        if (!self || self->disposing_) co_return;
         devLogError(QStringLiteral("Bralix discovery failed"), kTag, e.message());
         self->setState(self->state().copyWith({.isDiscovering = false, .error = e.message()}));
         co_return;
     }
-    if (!self) co_return;
+    // Ended by the notifier's disposal: it is past notifying anyone.
+    if (!self || self->disposing_) co_return;
     devLogInfo(QStringLiteral("Bralix discovery successful"), kTag,
                LogData{{QStringLiteral("devicesFound"), static_cast<int>(found.size())}});
     self->setState(self->state().copyWith(

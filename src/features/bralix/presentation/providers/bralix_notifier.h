@@ -31,6 +31,9 @@ class ProviderContainer;
 // when the notifier is built; tests hand in their own.
 struct BralixNotifierCollaborators {
     std::function<QCoro::Task<QList<BralixEntity>>()> discoverDevices;
+    // Ends the listening windows now; each scan answers with what it heard. Taken from the provider
+    // together with discoverDevices.
+    std::function<void()> endDiscoveries;
     std::function<QCoro::Task<BralixDeviceConfig>(QString ip, int port)> selectDevice;
     std::function<QCoro::Task<void>(BralixEntity device, QString codecName)> updateCodec;
     std::function<QCoro::Task<BralixStreamFormat>(QList<BralixStreamFormat> formats, BralixEntity device,
@@ -112,6 +115,7 @@ private:
     void storePreferredModel(const QString& ip, const QString& modelId) const;
 
     BralixNotifierCollaborators use_;
+    bool disposing_ = false;
 };
 
 }  // namespace zv

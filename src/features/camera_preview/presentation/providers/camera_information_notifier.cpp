@@ -76,7 +76,9 @@ QCoro::Task<void> awaitQueued(QCoro::Task<void> run) {
     }
 }
 
-QCoro::Task<void> discoverQuietly(std::shared_ptr<BralixNotifier> bralix) {
+// Holds no share of the notifier: a share would keep it, and the scan it waits on, alive past
+// disposal. The notifier is used only before the first wait (tasks start at once).
+QCoro::Task<void> discoverQuietly(BralixNotifier* bralix) {
     try {
         auto discover = bralix->discoverDevices();
         co_await std::move(discover);
@@ -170,7 +172,7 @@ QCoro::Task<void> CameraInformationNotifier::clearSelection() {
 void CameraInformationNotifier::refreshOptions() {
     clearSelection();
     scan_->invalidate();
-    discoverQuietly(bralix_);
+    discoverQuietly(bralix_.get());
 }
 
 void CameraInformationNotifier::syncMainLocalCameraFormat(const QString& devicePath, int formatIndex) {
