@@ -69,6 +69,8 @@ TEST_F(GmslMarginRunTest, SdkRunPassesProgressAndResultOrFailsWithoutAHandle) {
     EXPECT_EQ(std::get<GmslMarginRunProgress>(run.items[1]).progress, 130) << "passed on as the SDK reported it";
     EXPECT_EQ(std::get<GmslMarginRunCompleted>(run.items[2]).result, (GmslMarginResult{200, 95}));
     EXPECT_EQ(datasource_->calls, (QList<std::pair<int, int>>{{11, 2}}));
+    test::settle();
+    EXPECT_EQ(waits_.limitsWaiting(), 0) << "an answer in time ends the time limit's pause";
 
     const auto missing = collect(repository_->runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/b"))));
     EXPECT_TRUE(missing.items.empty());
@@ -85,6 +87,8 @@ TEST_F(GmslMarginRunTest, SdkRunWithoutCompletionTimesOutAndALateCompletionIsIgn
     ASSERT_EQ(run.items.size(), 1u);
     EXPECT_EQ(waits_.requested()->value(0), 30000 + 3 * 30000) << "30 s plus 30 s per test run";
 
+    EXPECT_EQ(waits_.limitsWaiting(), 0);
+
     // The SDK answers after all: nobody hears of it, and nothing breaks.
     datasource_->held.add(GmslMarginResult{300, 200});
     test::settle();
@@ -94,6 +98,22 @@ TEST_F(GmslMarginRunTest, SdkRunWithoutCompletionTimesOutAndALateCompletionIsIgn
     const auto next = collect(repository_->runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/a"))));
     EXPECT_FALSE(next.error);
     EXPECT_TRUE(std::holds_alternative<GmslMarginRunCompleted>(next.items.back()));
+}
+
+TEST(GmslMarginRealWait, ACutEndsALongPauseOnTheNextTurnAndAPauseAskedAfterItAtOnce) {
+    const GmslMarginWait wait = gmslMarginRealWait();
+    GmslMarginPauseCut cut;
+    bool ended = false;
+    auto watch = [](QCoro::Task<> pause, bool* flag) -> QCoro::Task<> {
+        co_await std::move(pause);
+        *flag = true;
+    };
+    auto watched = watch(wait(60000, cut), &ended);
+    test::settle();
+    EXPECT_FALSE(ended);
+    cut.cut();
+    EXPECT_TRUE(test::waitUntil([&] { return ended; }, 2000)) << "a cut pause must not run its 60 s out";
+    EXPECT_NO_THROW(test::await(wait(60000, cut), 1000));
 }
 
 TEST_F(GmslMarginRunTest, SingleRunChecksTheCameraBeforeTheRunCount) {

@@ -63,22 +63,26 @@ Collected<T> collect(EventStream<T> stream) {
 }
 
 // Pauses recorded as asked for. Short ones (the simulated run's steps) end on the next turn of the
-// event loop; a time limit (a second or more) ends only when the test fires it.
+// event loop; a time limit (a second or more) ends when the test fires it or when its asker cuts it.
 struct RecordingWait {
     struct Shared {
         QList<int> requested;
         std::vector<EventStream<bool>> limits;
+        int limitsWaiting = 0;
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
     std::shared_ptr<QList<int>> requested() const { return std::shared_ptr<QList<int>>(shared, &shared->requested); }
+    // Time limits asked for whose pause has not ended yet.
+    int limitsWaiting() const { return shared->limitsWaiting; }
 
     GmslMarginWait wait() const {
-        return [shared = shared](int ms) -> QCoro::Task<> {
+        return [shared = shared](int ms, GmslMarginPauseCut cut) -> QCoro::Task<> {
             shared->requested.append(ms);
             if (ms < 1000) return delay(0);
             EventStream<bool> gate;
             shared->limits.push_back(gate);
-            return waitFor(gate);
+            cut.onCut([gate]() mutable { gate.close(); });
+            return waitFor(gate, shared);
         };
     }
     // Ends every time limit asked for so far.
@@ -88,9 +92,11 @@ struct RecordingWait {
     }
 
 private:
-    static QCoro::Task<> waitFor(EventStream<bool> gate) {
+    static QCoro::Task<> waitFor(EventStream<bool> gate, std::shared_ptr<Shared> shared) {
+        ++shared->limitsWaiting;
         auto next = gate.next();
         co_await next;
+        --shared->limitsWaiting;
     }
 };
 

@@ -13,9 +13,24 @@ namespace zv {
 namespace {
 const QString kGmslRepositoryTag = QStringLiteral("GmslMarginRepository");
 
+// delay(), but a cut fires the timer on the next turn of the event loop.
+QCoro::Task<> cuttablePause(int ms, GmslMarginPauseCut cut) {
+    if (cut.isCut()) co_return;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    QPointer<QTimer> guard(&timer);
+    cut.onCut([guard] {
+        if (guard) guard->start(0);
+    });
+    timer.start(ms);
+    co_await timer;
+    cut.onCut({});
+}
+
 QCoro::Task<> runSimulated(GmslMarginWait wait, int stepMs, EventStream<GmslMarginRunUpdate> stream) {
     for (int i = 0; i < GmslMarginRepositoryImpl::kSimulatedSteps; ++i) {
-        auto pause = wait(stepMs);
+        auto pause = wait(stepMs, GmslMarginPauseCut{});
         co_await std::move(pause);
         if (stream.isCancelled()) break;
         const int last = GmslMarginRepositoryImpl::kSimulatedSteps - 1;
@@ -30,11 +45,18 @@ QCoro::Task<> runSimulated(GmslMarginWait wait, int stepMs, EventStream<GmslMarg
 // Shared by the SDK call and its time limit: whichever ends the run first settles it.
 struct RunSettlement {
     bool settled = false;
+    // An SDK answer in time ends the limit's pause, so the losing branch does not linger.
+    GmslMarginPauseCut limitCut;
+
+    void settleByAnswer() {
+        settled = true;
+        limitCut.cut();
+    }
 };
 
 QCoro::Task<> enforceTimeLimit(GmslMarginWait wait, int limitMs, int handleId,
                                std::shared_ptr<RunSettlement> settlement, EventStream<GmslMarginRunUpdate> stream) {
-    auto pause = wait(limitMs);
+    auto pause = wait(limitMs, settlement->limitCut);
     co_await std::move(pause);
     if (settlement->settled) co_return;
     settlement->settled = true;
@@ -56,11 +78,11 @@ QCoro::Task<> runOnSdk(std::shared_ptr<GmslMarginDatasource> datasource, ZnCamer
         const GmslMarginResult result = co_await std::move(run);
         // A completion after the time limit is not news any more.
         if (settlement->settled) co_return;
-        settlement->settled = true;
+        settlement->settleByAnswer();
         stream.add(GmslMarginRunCompleted{result});
     } catch (...) {
         if (settlement->settled) co_return;
-        settlement->settled = true;
+        settlement->settleByAnswer();
         stream.addError(std::current_exception());
     }
     stream.close();
@@ -68,7 +90,7 @@ QCoro::Task<> runOnSdk(std::shared_ptr<GmslMarginDatasource> datasource, ZnCamer
 }  // namespace
 
 GmslMarginWait gmslMarginRealWait() {
-    return [](int ms) { return delay(ms); };
+    return [](int ms, GmslMarginPauseCut cut) { return cuttablePause(ms, std::move(cut)); };
 }
 
 GmslMarginRepositoryImpl::GmslMarginRepositoryImpl(std::shared_ptr<GmslMarginDatasource> datasource,

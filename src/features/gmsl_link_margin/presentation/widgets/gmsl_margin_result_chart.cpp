@@ -155,7 +155,8 @@ void GmslMarginResultChart::setSelectedIndex(int index) {
     selectedIndex_ = index;
     for (int i = 0; i < tabs_.size(); ++i) tabs_[i]->setSelected(i == selectedIndex_);
     auto* next = new GmslMarginSingleResultChart(pages_[static_cast<std::size_t>(selectedIndex_)], this);
-    column_->replaceWidget(single_, next);
+    // The layout hands the old widget's item back to us.
+    delete column_->replaceWidget(single_, next);
     delete single_;
     single_ = next;
     tabScroll_->ensureWidgetVisible(tabs_[selectedIndex_]);
