@@ -30,6 +30,9 @@ template <class K>
 const K& kindOf(const PropertyControlConfig& c) {
     return std::get<K>(c.kind);
 }
+// A reference into a temporary config would dangle at the end of the statement.
+template <class K>
+const K& kindOf(PropertyControlConfig&&) = delete;
 
 TEST(PropertyViewModelTest, AutoModeShowsAutoInDisabledWhiteAndTheSliderIgnoresClicks) {
     const PropertyViewModel vm(complete(I::brightness, 40, 0, 100, PropertyMode::auto_));
@@ -54,7 +57,8 @@ TEST(PropertyViewModelTest, AutoModeShowsAutoInDisabledWhiteAndTheSliderIgnoresC
     EXPECT_TRUE(sent.isEmpty());
 
     const PropertyViewModel manual(complete(I::brightness, 40, 0, 100));
-    const auto& m = kindOf<SliderPropertyConfig>(manual.toSliderPropertyConfig(false));
+    const PropertyControlConfig manualConfig = manual.toSliderPropertyConfig(false);
+    const auto& m = kindOf<SliderPropertyConfig>(manualConfig);
     EXPECT_EQ(m.valueDisplay.text, "40");
     EXPECT_EQ(m.valueDisplay.color, std::nullopt);
     EXPECT_TRUE(m.slider.isEnabled);
@@ -68,8 +72,9 @@ TEST(PropertyViewModelTest, SafeNumbersFillWhatARecordLacks) {
     EXPECT_EQ(empty.safeValue(), 0);
     EXPECT_EQ(PropertyViewModel(Property{I::gamma, std::nullopt, 7}).safeValue(), 7);
     // A value outside its range is shown but not editable.
-    const auto& s = kindOf<SliderPropertyConfig>(
-        PropertyViewModel(complete(I::gamma, 120, 0, 100)).toSliderPropertyConfig(false));
+    const PropertyControlConfig outside =
+        PropertyViewModel(complete(I::gamma, 120, 0, 100)).toSliderPropertyConfig(false);
+    const auto& s = kindOf<SliderPropertyConfig>(outside);
     EXPECT_EQ(s.valueDisplay.text, "120");
     EXPECT_FALSE(s.slider.isEnabled);
 }
@@ -79,7 +84,8 @@ TEST(PropertyViewModelTest, ModeTogglesSelectByModeAndStayUsableInAuto) {
     ASSERT_TRUE(item->isModeSelection());
     const PropertyViewModel uvcAuto(complete(U::whiteBalanceMode, 0, 0, 1, PropertyMode::auto_));
     EXPECT_TRUE(uvcAuto.isEditableInUI());
-    const auto& t = kindOf<TogglePropertyConfig>(uvcAuto.toTogglePropertyConfig(item->options(), true));
+    const PropertyControlConfig uvcConfig = uvcAuto.toTogglePropertyConfig(item->options(), true);
+    const auto& t = kindOf<TogglePropertyConfig>(uvcConfig);
     EXPECT_TRUE(t.toggle.isEnabled);
     ASSERT_TRUE(t.toggle.selectedIndex.has_value());
     EXPECT_EQ(t.toggle.labels.at(*t.toggle.selectedIndex), "Auto");
@@ -91,12 +97,14 @@ TEST(PropertyViewModelTest, ModeTogglesSelectByModeAndStayUsableInAuto) {
     EXPECT_FALSE(PropertyViewModel(complete(I::whiteBalanceMode, 1, 0, 1, PropertyMode::auto_)).isEditableInUI());
 
     const auto ispItem = std::static_pointer_cast<const TogglePropertyItemConfig>(itemFor(I::exposureMode));
-    const auto& byValue = kindOf<TogglePropertyConfig>(
-        PropertyViewModel(complete(I::exposureMode, 2, 0, 2)).toTogglePropertyConfig(ispItem->options(), false));
+    const PropertyControlConfig byValueConfig =
+        PropertyViewModel(complete(I::exposureMode, 2, 0, 2)).toTogglePropertyConfig(ispItem->options(), false);
+    const auto& byValue = kindOf<TogglePropertyConfig>(byValueConfig);
     ASSERT_TRUE(byValue.toggle.selectedIndex.has_value());
     EXPECT_EQ(byValue.values.at(*byValue.toggle.selectedIndex), 2);
-    const auto& none = kindOf<TogglePropertyConfig>(
-        PropertyViewModel(complete(I::exposureMode, 9, 0, 9)).toTogglePropertyConfig(ispItem->options(), false));
+    const PropertyControlConfig noneConfig =
+        PropertyViewModel(complete(I::exposureMode, 9, 0, 9)).toTogglePropertyConfig(ispItem->options(), false);
+    const auto& none = kindOf<TogglePropertyConfig>(noneConfig);
     EXPECT_EQ(none.toggle.selectedIndex, std::nullopt);
 }
 
@@ -110,8 +118,9 @@ TEST(PropertyViewModelTest, OtherKindsCarryTheirOwnFields) {
     EXPECT_EQ(s.enabledValue, sw->onValue());
     EXPECT_FALSE(swConfig.showLabel);
 
-    const auto& d = kindOf<DropdownPropertyConfig>(
-        PropertyViewModel(complete(I::flipMode, 2, 0, 3)).toDropdownPropertyConfig({"a", "b", "c", "d"}));
+    const PropertyControlConfig dropConfig =
+        PropertyViewModel(complete(I::flipMode, 2, 0, 3)).toDropdownPropertyConfig({"a", "b", "c", "d"});
+    const auto& d = kindOf<DropdownPropertyConfig>(dropConfig);
     EXPECT_EQ(d.dropdown.selectedIndex, 2);
     EXPECT_FALSE(d.dropdown.isLoading);
 
@@ -187,7 +196,8 @@ TEST(DisabledControlTest, EveryItemKindHasItsPlaceholder) {
     EXPECT_EQ(kindOf<UnitAdjustPropertyConfig>(time).adjust,
               (AdjustableValueDisplayConfig{0, false, 0, 0, std::nullopt, 1, std::nullopt}));
 
-    const auto& drop = kindOf<DropdownPropertyConfig>(DisabledConfigFactory::create(*itemFor(I::flipMode)));
+    const PropertyControlConfig dropConfig = DisabledConfigFactory::create(*itemFor(I::flipMode));
+    const auto& drop = kindOf<DropdownPropertyConfig>(dropConfig);
     EXPECT_EQ(drop.dropdown.items, QStringList{"---"});
     EXPECT_TRUE(drop.dropdown.isLoading);
 
@@ -200,14 +210,16 @@ TEST(DisabledControlTest, EveryItemKindHasItsPlaceholder) {
     EXPECT_EQ(r.rangeSlider.maxPropertyId, PropertyIdentifier(I::ehdrRatioMax));
     EXPECT_EQ(r.minValueDisplay.text, "0");
 
-    const auto& slider = kindOf<SliderPropertyConfig>(DisabledConfigFactory::create(*itemFor(I::gamma)));
+    const PropertyControlConfig sliderConfig = DisabledConfigFactory::create(*itemFor(I::gamma));
+    const auto& slider = kindOf<SliderPropertyConfig>(sliderConfig);
     EXPECT_EQ(slider.slider, (SliderConfig{0, 100, 50, 1, std::nullopt, false, true}));
 
     const PropertyControlConfig sw = DisabledConfigFactory::create(*itemFor(I::ehdrMode));
     EXPECT_TRUE(sw.displayName.isEmpty());
     EXPECT_FALSE(kindOf<SwitchPropertyConfig>(sw).switchConfig.isEnabled);
 
-    const auto& toggle = kindOf<TogglePropertyConfig>(DisabledConfigFactory::create(*itemFor(I::exposureMode)));
+    const PropertyControlConfig toggleConfig = DisabledConfigFactory::create(*itemFor(I::exposureMode));
+    const auto& toggle = kindOf<TogglePropertyConfig>(toggleConfig);
     EXPECT_EQ(toggle.toggle.selectedIndex, std::nullopt);
     EXPECT_FALSE(toggle.toggle.isEnabled);
     EXPECT_EQ(toggle.values, (QList<int>{0, 1, 2}));

@@ -192,6 +192,24 @@ TEST(ValueEntryBoxTest, DisabledEditorButtonsDoNothingAndShowNoMarks) {
     EXPECT_EQ(sent, QList<int>{500});
 }
 
+TEST(ValueEntryBoxTest, BoxesClosedWhileTypingSendNothing) {
+    // Closing the window takes the focus from the field; that must not commit into a box being destroyed.
+    QList<int> sent;
+    auto box = std::make_unique<PropertyValueDisplay>(ValueDisplayConfig{QStringLiteral("50"), true, 0, 100},
+                                                      [&](int v) { sent << v; });
+    showActive(*box);
+    typeInto(box->field(), QStringLiteral("7"));
+    ASSERT_TRUE(box->isEditing());
+    box.reset();
+
+    auto editor = std::make_unique<AdjustableValueDisplay>(
+        AdjustableValueDisplayConfig{1500, true, 0, 5000, std::nullopt, 1000, 3}, [&](int v) { sent << v; });
+    showActive(*editor);
+    typeInto(editor->field(), QStringLiteral("3"));
+    editor.reset();
+    EXPECT_TRUE(sent.isEmpty());
+}
+
 QPoint at(const SliderGeometry& g, double value) { return QPoint(qRound(g.xFor(value)), 12); }
 
 TEST(ControlWidgetTest, SlidersRoundTheirPositionsAndWriteOneEndAtATime) {

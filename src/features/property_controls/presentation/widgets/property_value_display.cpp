@@ -41,6 +41,11 @@ PropertyValueDisplay::PropertyValueDisplay(ValueDisplayConfig config, PropertyVa
     applyLook();
 }
 
+PropertyValueDisplay::~PropertyValueDisplay() {
+    // The field loses focus while the window goes away and would commit into a half-destroyed box.
+    disconnect(field_, nullptr, this, nullptr);
+}
+
 QString PropertyValueDisplay::text() const { return field_->text(); }
 
 void PropertyValueDisplay::setConfig(ValueDisplayConfig config) {

@@ -16,6 +16,7 @@ class PropertyValueDisplay : public QWidget {
 public:
     explicit PropertyValueDisplay(ValueDisplayConfig config, PropertyValueCallback onValue = {},
                                   QWidget* parent = nullptr);
+    ~PropertyValueDisplay() override;
 
     void setConfig(ValueDisplayConfig config);
     const ValueDisplayConfig& config() const { return config_; }
