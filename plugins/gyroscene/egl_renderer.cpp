@@ -2,7 +2,9 @@
 
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <gbm.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 namespace gyroscene {
 
@@ -32,6 +35,30 @@ const char* gl_text(GLenum name) {
     return s ? s : "";
 }
 
+bool isGlDriverFile(std::string_view path) {
+    const std::string_view name = path.substr(path.find_last_of('/') + 1);
+    return (name.size() > 7 && name.substr(name.size() - 7) == "_dri.so") || name.starts_with("libgallium");
+}
+
+// Mesa's drivers keep process-wide state they never free (llvmpipe maps a 10 MiB executable
+// heap on its first draw). eglTerminate of the last display unloads the driver, and the next
+// display loads it afresh and maps another heap, so every renderer re-created leaked 10 MiB.
+// Marking the driver never-unload keeps that state for the next display.
+// The names are gathered first: dlopen inside dl_iterate_phdr would take the loader's locks in
+// the opposite order to a dlopen on another thread.
+void keepGlDriverLoaded() {
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name && isGlDriverFile(info->dlpi_name))
+                static_cast<std::vector<std::string>*>(found)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& path : drivers) {
+        if (void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE)) dlclose(handle);
+    }
+}
 
 }  // namespace
 
@@ -105,6 +132,7 @@ bool EGLRenderer::initialize(int width, int height, bool window_mode) {
     } else if (!openOffscreenDisplay()) {
         return false;
     }
+    keepGlDriverLoaded();
 
     const EGLint config_attrs[] = {EGL_SURFACE_TYPE,
                                    window_mode ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,

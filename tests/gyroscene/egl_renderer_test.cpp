@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "egl_renderer.h"
 
@@ -120,6 +122,40 @@ TEST_F(RendererTest, ContextMovesBetweenThreads) {
     ASSERT_TRUE(drawn);
     EXPECT_EQ(pixel(p, 1, 0)[1], 255);
     EXPECT_EQ(pixel(p, 1, 3)[3], 0);
+}
+
+namespace {
+
+// Bytes of this process mapped writable and executable at once (a driver's code heap).
+size_t writableExecutableBytes() {
+    std::ifstream maps("/proc/self/maps");
+    size_t total = 0;
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long long from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) == 3 && perms[1] == 'w' && perms[2] == 'x')
+            total += to - from;
+    }
+    return total;
+}
+
+}  // namespace
+
+TEST_F(RendererTest, RecreatedRendererMapsNoFreshCodeHeap) {
+    // Every viewer restart makes a new renderer after the old one has terminated its display.
+    auto recreate = [this] {
+        renderer.reset();
+        renderer = std::make_unique<EGLRenderer>();
+        ASSERT_TRUE(renderer->initialize(kSize, kSize, false));
+        ASSERT_TRUE(renderer->loadShaders(kViewerVertexShader, kViewerFragmentShader));
+        drawTopHalf({0, 0, 1}, 1, 0, 0);
+        EXPECT_EQ(pixel(read(), 0, 0)[0], 255);
+    };
+    drawTopHalf({0, 0, 1}, 1, 0, 0);
+    ASSERT_NO_FATAL_FAILURE(recreate());
+    const size_t settled = writableExecutableBytes();
+    for (int i = 0; i < 3; ++i) ASSERT_NO_FATAL_FAILURE(recreate());
+    EXPECT_EQ(writableExecutableBytes(), settled);
 }
 
 TEST(RendererSetup, NoDrmNodeIsReported) {
