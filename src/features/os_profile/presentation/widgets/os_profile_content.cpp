@@ -146,7 +146,8 @@ void OSProfileContent::rebuildCopyToOsp(const ProfileState& state) {
         slot->setObjectName(QStringLiteral("osProfileCopyToOspTooltip"));
     }
     if (copyToOsp_) {
-        profileRow_->replaceWidget(copyToOsp_, slot);
+        // The layout hands back the old button's item; it is ours to delete.
+        delete profileRow_->replaceWidget(copyToOsp_, slot);
         copyToOsp_->hide();
         copyToOsp_->deleteLater();
     } else {

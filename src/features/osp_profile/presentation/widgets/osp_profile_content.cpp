@@ -151,7 +151,8 @@ void OSPProfileContent::placeButton(Slot& slot, const OspProfileButtonSpec& spec
     }
     if (slot.widget) {
         // The old button leaves the tree at once so that a lookup by name finds the new one.
-        slot.row->replaceWidget(slot.widget, widget);
+        // The layout hands back the old button's item; it is ours to delete.
+        delete slot.row->replaceWidget(slot.widget, widget);
         slot.widget->hide();
         slot.widget->setParent(nullptr);
         slot.widget->deleteLater();

@@ -299,7 +299,8 @@ void PropertyControl::setConfig(PropertyControlConfig config) {
     if (!body_->update(config_.kind)) {
         ControlBody* next = ControlWidgetBuilder::build(container_, config_.kind, onValue_, onRange_, timerFactory_);
         next->setParent(this);
-        layout()->replaceWidget(body_, next);
+        // The layout hands back the old body's item; it is ours to delete.
+        delete layout()->replaceWidget(body_, next);
         delete body_;
         body_ = next;
         body_->show();
