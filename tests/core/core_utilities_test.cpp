@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "core/async/async.h"
+#include "core/async/owned_delay.h"
 #include "core/platform/app_directories.h"
 #include "core/services/error_message_service.h"
 #include "core/services/retry_service.h"
@@ -231,6 +232,26 @@ TEST(Delay, NeverEndsEarly) {
         test::await(delay(300));
         EXPECT_GE(elapsed.elapsed(), 300);
     }
+}
+
+TEST(Delay, AnOwnedPauseRunsInFullOrEndsWithItsOwner) {
+    {
+        QObject owner;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_TRUE(test::await(delayWhileAlive(&owner, 50)));
+        EXPECT_GE(elapsed.elapsed(), 50);
+    }
+    // Destroyed mid-pause: the wait ends inside the destructor, not when a timer fires that nobody
+    // would run at exit.
+    auto* owner = new QObject;
+    auto pause = delayWhileAlive(owner, 60'000);
+    EXPECT_FALSE(pause.isReady());
+    delete owner;
+    ASSERT_TRUE(pause.isReady());
+    EXPECT_FALSE(test::await(std::move(pause)));
+
+    EXPECT_FALSE(test::await(delayWhileAlive(nullptr, 60'000)));
 }
 
 TEST(ErrorMessageService, NetworkErrorsByFirstMatchingWord) {

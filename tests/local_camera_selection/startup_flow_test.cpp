@@ -140,6 +140,19 @@ TEST_F(FlowFixture, DontShowAgainSkipsTheFlowAndAFailingFlowIsLogged) {
     EXPECT_TRUE(routes().isEmpty());
 }
 
+TEST_F(FlowFixture, AWindowClosedWhileTheFlowWaitsForThePreferenceEndsTheFlowAtOnce) {
+    auto* context = new QWidget(base);
+    auto flow = LocalCameraSelectionDialogService::showAtStartupIfNeeded(context, &container, 60'000);
+    ASSERT_FALSE(selection().state().isPreferenceInitialized);
+    EXPECT_FALSE(flow.isReady());
+    // At exit no event loop runs any more: only the window's own end can end the wait.
+    delete context;
+    EXPECT_TRUE(flow.isReady());
+    settle();
+    EXPECT_TRUE(routes().isEmpty());
+    EXPECT_EQ(discovery->calls, 0);
+}
+
 TEST_F(FlowFixture, TheDialogsCheckboxSwitchesTheStartupDialogOff) {
     auto memory = std::make_shared<InMemoryPreferenceStore>();
     prefs = memory;

@@ -154,7 +154,13 @@ TEST(StreamingFormatChoice, ASilentCameraFailsWithTheHealthCheckText) {
     EXPECT_FALSE(notifier->state().isApplying);
     // The camera took the new index before it went silent.
     EXPECT_EQ(rig.storedIndex(), 3);
+    // The late answer must run to its end: a wait left pending outlives the rig it points into.
     rig.gateway->releaseHang();
+    ASSERT_TRUE(waitUntil([&] { return rig.gateway->calls.contains(QStringLiteral("getHeaderVersion answered late")); }));
+    settle();
+    EXPECT_EQ(notifier->state().errorMessage,
+              QStringLiteral("NATIVE_TIMEOUT: getHeaderVersion did not complete within 50 milliseconds after "
+                             "applying format index 3."));
 }
 
 TEST(StreamingFormatState, CopyWithKeepsApplyingButNotTheError) {

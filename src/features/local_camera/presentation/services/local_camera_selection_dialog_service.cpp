@@ -5,7 +5,7 @@
 
 #include <QPointer>
 
-#include "core/async/async.h"
+#include "core/async/owned_delay.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -29,8 +29,9 @@ QCoro::Task<void> LocalCameraSelectionDialogService::showAtStartupIfNeeded(QWidg
         auto notifier = ref->readShared(localCameraSelectionDialogProvider);
         if (!notifier->state().isPreferenceInitialized) {
             // Waits once for the stored choice; after that an unread preference counts as "show".
-            auto wait = delay(preferenceWaitMs);
-            co_await std::move(wait);
+            // A window closed meanwhile ends the wait and the flow.
+            auto wait = delayWhileAlive(context, preferenceWaitMs);
+            if (!co_await std::move(wait)) co_return;
         }
         if (notifier->state().dontShowAgain) {
             devLogInfo(QStringLiteral("Local camera selection dialog disabled by user preference"),
