@@ -56,7 +56,8 @@ struct OwnedPauseAwaiter {
 QCoro::Task<bool> delayWhileAlive(QObject* owner, int ms) {
     if (!owner) co_return false;
     OwnedPause pause(owner, ms);
-    const bool alive = co_await OwnedPauseAwaiter{&pause};
+    OwnedPauseAwaiter awaiter{&pause};
+    const bool alive = co_await awaiter;
     co_return alive;
 }
 
