@@ -438,8 +438,12 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     EXPECT_EQ(fs->appendCalls, callsBefore + 1);
     EXPECT_EQ(logger->queueLength(), 0);
     EXPECT_EQ(logger->droppedCount(), droppedBefore + 10);
-    ASSERT_EQ(printed.size(), linesBefore + 1);
-    EXPECT_EQ(printed.back(),
+    // Every 50th dropped entry adds a stats line; how many were dropped before depends on timing.
+    QStringList newLines;
+    for (std::size_t i = linesBefore; i < printed.size(); ++i)
+        if (!printed[i].startsWith("AppLogger Stats:")) newLines << printed[i];
+    ASSERT_EQ(newLines.size(), 1) << newLines.join('\n').toStdString();
+    EXPECT_EQ(newLines.front(),
               "AppLogger: Dropped 10 log entries, the log file is still not writable; next try in 60000ms");
 
     // Writable again: the next try writes, and says so.
