@@ -220,6 +220,8 @@ struct MethodChannelZantriSDK::State {
     void onSdkLog(const CallArgs& args);
     void onProgressUpdate(const CallArgs& args);
     void onOperationComplete(const CallArgs& args);
+    // A camera closed while it opens never reports its open: its opener must not wait for it.
+    void endOpenOnClose(int handle);
 };
 
 namespace {
@@ -411,6 +413,15 @@ void MethodChannelZantriSDK::State::onProgressUpdate(const CallArgs& args) {
     if (it != progressByType.end() && !it->second->closed) it->second->add(progress);
 }
 
+void MethodChannelZantriSDK::State::endOpenOnClose(int handle) {
+    auto it = pendingOpens.find(openKey(handle));
+    if (it == pendingOpens.end()) return;
+    auto completion = it->second;
+    pendingOpens.erase(it);
+    completion->completeError(std::make_exception_ptr(ChannelPlatformException(
+        QStringLiteral("OPEN_CAMERA_CLOSED"), QStringLiteral("Camera was closed while opening"), handleArg(handle))));
+}
+
 void MethodChannelZantriSDK::State::onOperationComplete(const CallArgs& args) {
     const int result = args.strictIntOr("result", -2);
     const std::string type = args.rawTextOr("type");
@@ -516,9 +527,11 @@ QCoro::Task<int> MethodChannelZantriSDK::initializeCameraDevice(int deviceIndex)
 QCoro::Task<int> MethodChannelZantriSDK::openCamera(int handle) { return openCameraTask(state_, handle); }
 
 QCoro::Task<int> MethodChannelZantriSDK::closeCamera(int handle) {
+    state_->endOpenOnClose(handle);
     return intCall(state_, "closeCamera", handleArg(handle));
 }
 QCoro::Task<int> MethodChannelZantriSDK::releaseCameraHandle(int handle) {
+    state_->endOpenOnClose(handle);
     return intCall(state_, "releaseCameraHandle", handleArg(handle));
 }
 QCoro::Task<int> MethodChannelZantriSDK::startStreaming(int handle) {

@@ -1,4 +1,6 @@
 // Opening cameras for the batch and building their rows, over a scripted gateway and repository.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
@@ -118,6 +120,63 @@ TEST_F(MultiFirmwarePreparation, DemonstrationCamerasOpenNothingAndAreNeverClose
     EXPECT_TRUE(store->preparedRows().isEmpty());
     EXPECT_EQ(gateway->entriesLike("close"), (QStringList{"close(10)", "close(11)"}));
     EXPECT_EQ(gateway->entriesLike("release"), (QStringList{"release(10)", "release(11)"}));
+}
+
+// The screen going (releaseAll) or the exit (cutPreparations) while a camera is still opening:
+// the camera is closed now, and its late open neither stores it nor leaves it open.
+TEST_F(MultiFirmwarePreparation, ACutClosesACameraStillOpeningAndItsLateOpenStoresNothing) {
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(MultiFirmwareLocalCameraPreparer&)> cut;
+        bool kept;
+    };
+    const QList<Case> cases = {
+        {"screen goes", [](MultiFirmwareLocalCameraPreparer& p) { return p.releaseAll(); }, false},
+        {"exit", [](MultiFirmwareLocalCameraPreparer& p) { return p.cutPreparations(); }, false},
+        {"exit keeps a flashing camera",
+         [](MultiFirmwareLocalCameraPreparer& p) { return p.cutPreparations({QStringLiteral("/dev/video0")}); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gateway = std::make_shared<MultiFwGateway>();
+        store = std::make_shared<MultiFirmwareSessionStore>();
+        MultiFirmwareLocalCameraPreparer fresh(gateway, store);
+        gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
+        gateway->holdOpens = true;
+        bool done = false;
+        std::optional<QString> failure;
+        auto watch = [](QCoro::Task<MultiFirmwareSessionBundle> t, bool* done,
+                        std::optional<QString>* failure) -> QCoro::Task<> {
+            try {
+                co_await std::move(t);
+            } catch (const std::exception& e) {
+                *failure = errorText(e);
+            }
+            *done = true;
+        };
+        auto running = watch(fresh.prepare(device(0)), &done, &failure);
+        ASSERT_EQ(gateway->openHold.waiting(), 1);
+        EXPECT_EQ(fresh.preparationsInProgress(), 1);
+
+        await(c.cut(fresh));
+        const QStringList closed{"stop(10)", "close(10)", "release(10)"};
+        EXPECT_EQ(gateway->log, QStringList({"init(0)=10", "open(10)"}) + (c.kept ? QStringList{} : closed));
+        EXPECT_FALSE(done);
+
+        gateway->openHold.release();  // the camera answers its open late
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(fresh.preparationsInProgress(), 0);
+        if (c.kept) {
+            EXPECT_FALSE(failure) << failure->toStdString();
+            EXPECT_TRUE(store->get(QStringLiteral("/dev/video0")));
+            continue;
+        }
+        ASSERT_TRUE(failure);
+        EXPECT_TRUE(failure->contains(MultiFirmwareLocalCameraPreparer::kCutOffMessage)) << failure->toStdString();
+        EXPECT_TRUE(store->preparedRows().isEmpty());
+        EXPECT_EQ(gateway->log.size(), 5) << "closed once: " << gateway->log.join(' ').toStdString();
+    }
 }
 
 TEST_F(MultiFirmwarePreparation, ReleaseAndDetachForgetTheSession) {

@@ -373,6 +373,26 @@ TEST_F(MultiFirmwareStateTest, DisposedDuringABatchItLetsItsCamerasGoOnlyOnceThe
     EXPECT_GE(h.gateway->entriesLike(QStringLiteral("close")).size(), 3);
 }
 
+TEST_F(MultiFirmwareStateTest, DisposedWhileACameraIsStillOpeningItIsClosedAtOnceAndTheSyncEnds) {
+    threeCameras();
+    h.gateway->holdOpens = true;
+    n->handleDiscoveredDevicesChanged(h.devices());
+    ASSERT_TRUE(waitUntil([&] { return h.gateway->openHold.waiting() == 1; }));
+    n->dispose();
+    settle();
+    // Closed now, not when (or if) the camera ever answers its open.
+    EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("close")), QStringList{"close(10)"});
+    EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("release")), QStringList{"release(10)"});
+
+    h.gateway->openHold.release();
+    ASSERT_TRUE(waitUntil([&] { return !n->isSyncRunning(); }));
+    settle();
+    EXPECT_EQ(h.preparer->preparationsInProgress(), 0);
+    EXPECT_TRUE(h.store->preparedRows().isEmpty());
+    EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("init")).size(), 1) << "no camera is opened after the dispose";
+    EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("close")).size(), 1);
+}
+
 TEST(MultiFirmwareStateBridge, RecordsEachActivityEventInTheActivityLog) {
     ProviderContainer container;
     auto bus = std::make_shared<EventBus>();

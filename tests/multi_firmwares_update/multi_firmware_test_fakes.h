@@ -30,6 +30,9 @@ public:
     QStringList discovery;      // discovery texts, in order
     QMap<int, Camera> byIndex;  // by discovery index
     QStringList log;
+    // Opens wait until the test lets openHold go, as a camera that takes its time.
+    bool holdOpens = false;
+    HangingAnswer openHold;
     int nextHandle = 10;
     QMap<int, int> indexOfHandle;
 
@@ -55,6 +58,7 @@ public:
     QCoro::Task<> openCamera(ZnCameraHandle h) override {
         log << QStringLiteral("open(%1)").arg(h.value);
         const auto error = byIndex.value(indexOfHandle.value(h.value)).openError;
+        if (holdOpens) co_await openHold.wait();
         if (error) throw PlainException(*error);
         co_return;
     }

@@ -98,6 +98,25 @@ TEST_F(CameraOpen, OpensOfDifferentHandlesAreIndependent) {
     EXPECT_FALSE(first->error);
 }
 
+// Closing or releasing a camera that is still opening ends its open at once instead of at the
+// open's time limit; a completion arriving afterwards belongs to nothing.
+TEST_F(CameraOpen, ClosingWhileOpeningEndsTheOpen) {
+    for (const char* way : {"close", "release"}) {
+        SCOPED_TRACE(way);
+        channel->answers["openCamera"] = 1;
+        channel->answers["closeCamera"] = 0;
+        channel->answers["releaseCameraHandle"] = 0;
+        auto open = observe(sdk.openCamera(h7));
+        ASSERT_TRUE(waitUntil([&] { return platform->hasPendingOpen(7) && channel->answered >= 1; }));
+        auto close = observe(std::string(way) == "close" ? sdk.closeCamera(h7) : sdk.releaseCameraHandle(h7));
+        ASSERT_TRUE(waitUntil([&] { return open->done && close->done; }));
+        EXPECT_EQ(open->errorText(), "PlatformException(OPEN_CAMERA_CLOSED, Camera was closed while opening, 7, null)");
+        EXPECT_FALSE(platform->hasPendingOpen(7));
+        EXPECT_EQ(complete("camera_open_complete", 7), EncodableValue());
+        channel->answered = 0;
+    }
+}
+
 class Firmware : public BridgeTest {
 protected:
     void SetUp() override {

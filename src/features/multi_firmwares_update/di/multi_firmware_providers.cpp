@@ -38,6 +38,11 @@ QCoro::Task<> releaseIdleMultiFwCameras(std::weak_ptr<MultiFirmwareLocalCameraPr
     if (!store) co_return;
     const auto flashing = weakFlashing.lock();
     const QSet<QString> busy = flashing ? flashing->state() : QSet<QString>{};
+    if (const auto preparer = weakPreparer.lock()) {
+        // A camera still being opened would otherwise be opened, and stored, after the exit.
+        auto cut = preparer->cutPreparations(busy);
+        co_await std::move(cut);
+    }
     for (const MultiFirmwareSessionBundle& bundle : store->preparedRows()) {
         if (busy.contains(bundle.devicePath())) continue;
         const auto preparer = weakPreparer.lock();

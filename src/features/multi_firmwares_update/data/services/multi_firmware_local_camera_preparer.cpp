@@ -12,6 +12,20 @@
 
 namespace zv {
 
+// A camera being opened for the batch. A cut closes its handle (once the SDK gave one) and the
+// preparation fails at its next step, whatever the SDK answers, so that a camera whose open ends
+// after its screen went is never stored or left open.
+struct MultiFwOpening {
+    QString devicePath;
+    ZnCameraHandle handle;
+    bool cut = false;
+    bool closedByCut = false;
+};
+
+struct MultiFwOpenings {
+    QList<std::shared_ptr<MultiFwOpening>> list;
+};
+
 namespace {
 
 const QString kMultiFwPreparerTag = QStringLiteral("MultiFirmwareLocalCameraPreparer");
@@ -56,6 +70,51 @@ QCoro::Task<> releaseMultiFwBundle(MultiFwGateway gateway, MultiFwStore store,
     co_await std::move(close);
 }
 
+using MultiFwOpeningsPtr = std::shared_ptr<MultiFwOpenings>;
+
+// Listed until the preparation ends (its frame may outlive that: the caller's task holds it).
+class MultiFwOpeningEntry {
+public:
+    MultiFwOpeningEntry(MultiFwOpeningsPtr openings, QString devicePath)
+        : openings_(std::move(openings)), opening_(std::make_shared<MultiFwOpening>()) {
+        opening_->devicePath = std::move(devicePath);
+        openings_->list.append(opening_);
+    }
+    ~MultiFwOpeningEntry() { end(); }
+    void end() { openings_->list.removeOne(opening_); }
+    MultiFwOpeningEntry(const MultiFwOpeningEntry&) = delete;
+    MultiFwOpeningEntry& operator=(const MultiFwOpeningEntry&) = delete;
+    MultiFwOpening* operator->() const { return opening_.get(); }
+
+private:
+    MultiFwOpeningsPtr openings_;
+    std::shared_ptr<MultiFwOpening> opening_;
+};
+
+void throwIfMultiFwCut(const MultiFwOpeningEntry& opening) {
+    if (opening->cut) throw Failure(MultiFirmwareLocalCameraPreparer::kCutOffMessage);
+}
+
+// Marks the preparations cut at once; answers the handles the caller now has to close.
+QList<ZnCameraHandle> markMultiFwCut(MultiFwOpenings& openings, const QSet<QString>& keepPaths) {
+    QList<ZnCameraHandle> handles;
+    for (const auto& opening : openings.list) {
+        if (opening->cut || keepPaths.contains(opening->devicePath)) continue;
+        opening->cut = true;
+        if (!opening->handle.isValid()) continue;
+        opening->closedByCut = true;
+        handles.append(opening->handle);
+    }
+    return handles;
+}
+
+QCoro::Task<> closeMultiFwHandles(MultiFwGateway gateway, QList<ZnCameraHandle> handles) {
+    for (const ZnCameraHandle handle : handles) {
+        auto close = safeCloseAndRelease(gateway, handle);
+        co_await std::move(close);
+    }
+}
+
 MultiFirmwareSessionBundle prepareMultiFwFake(const MultiFwStore& store,
                                               const QuorbelDiscoveredDevice& device) {
     const int n = MultiFirmwareDeveloperFakes::number(device);
@@ -84,26 +143,37 @@ MultiFirmwareSessionBundle prepareMultiFwFake(const MultiFwStore& store,
 
 // expectedName: when given, the camera must answer this name before it is opened.
 QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gateway, MultiFwStore store,
+                                                             MultiFwOpeningsPtr openings,
                                                              QuorbelDiscoveredDevice device,
                                                              std::optional<QString> expectedName) {
     if (MultiFirmwareDeveloperFakes::isFakeDevicePath(device.devicePath)) {
         co_return prepareMultiFwFake(store, device);
     }
+    MultiFwOpeningEntry opening(openings, device.devicePath);
     if (auto previous = store->get(device.devicePath)) {
         auto release = releaseMultiFwBundle(gateway, store, *previous);
         co_await std::move(release);
     }
+    if (opening->cut) {
+        opening.end();
+        throw Failure(MultiFirmwareLocalCameraPreparer::kCutOffMessage);
+    }
     auto init = gateway->initDevice(device.index);
     const ZnCameraHandle handle = co_await std::move(init);
     if (!handle.isValid()) {
+        opening.end();
         // The SDK answers an error code in place of a handle: nothing was opened.
         throw Failure(QStringLiteral("Failed to initialize camera device. (code: ") +
                       QString::number(handle.value) + QLatin1Char(')'));
     }
+    opening->handle = handle;
     std::exception_ptr failure;
     try {
+        // A cut during the initialisation knew no handle to close: the close below does it.
+        throwIfMultiFwCut(opening);
         auto readName = gateway->getDeviceName(handle);
         const QString reported = co_await std::move(readName);
+        throwIfMultiFwCut(opening);
         QString name = reported.trimmed();
         if (name.isEmpty()) name = device.fallbackDeviceName();
         if (expectedName && name != expectedName->trimmed()) {
@@ -117,11 +187,14 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         }
         auto readInterface = gateway->getDeviceInterfaceType(handle);
         const QString interfaceText = co_await std::move(readInterface);
+        throwIfMultiFwCut(opening);
         const ZnCameraInterfaceType interfaceType = znCameraInterfaceTypeFromString(interfaceText);
         auto open = gateway->openCamera(handle);
         co_await std::move(open);
+        throwIfMultiFwCut(opening);
         auto readFormats = gateway->getFormatList(handle);
         const QList<EncodableMap> maps = co_await std::move(readFormats);
+        throwIfMultiFwCut(opening);
         const QList<LocalCameraFormatEntity> formats = localCameraFormatsFromMaps(maps);
 
         LocalCameraDescriptor descriptor{name, device.devicePath, device.index, device.rawName};
@@ -136,21 +209,30 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         context.formats = formats;
         context.isUnknownBoot = name.contains(QLatin1String("UnknownBoot"));
         MultiFirmwareSessionBundle bundle{device, descriptor, session, context};
+        opening.end();
         store->set(bundle);
         co_return bundle;
     } catch (...) {
         failure = std::current_exception();
     }
-    devLogError(
-        QStringLiteral("Failed to prepare multi-firmware camera"), kMultiFwPreparerTag, errorText(failure),
-        std::nullopt,
-        LogData{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}});
-    auto close = safeCloseAndRelease(gateway, handle);
-    co_await std::move(close);
+    opening.end();
+    const LogData where{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}};
+    if (opening->cut) {
+        devLogInfo(QStringLiteral("Multi-firmware camera preparation cut off"), kMultiFwPreparerTag, where);
+    } else {
+        devLogError(QStringLiteral("Failed to prepare multi-firmware camera"), kMultiFwPreparerTag,
+                    errorText(failure), std::nullopt, where);
+    }
+    // The cut has closed the handle already.
+    if (!opening->closedByCut) {
+        auto close = safeCloseAndRelease(gateway, handle);
+        co_await std::move(close);
+    }
     std::rethrow_exception(failure);
 }
 
 QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwAgain(MultiFwGateway gateway, MultiFwStore store,
+                                                            MultiFwOpeningsPtr openings,
                                                             MultiFirmwareSessionBundle previous) {
     if (MultiFirmwareDeveloperFakes::isFakeDevicePath(previous.devicePath())) {
         co_return prepareMultiFwFake(store, previous.device);
@@ -171,7 +253,7 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwAgain(MultiFwGateway gatew
         throw Failure(MultiFirmwareLocalCameraPreparer::kNotBackMessage);
     }
     const std::optional<QString> expectedName = previous.context.deviceName;
-    auto prepare = prepareMultiFwDevice(gateway, store, *device, expectedName);
+    auto prepare = prepareMultiFwDevice(gateway, store, openings, *device, expectedName);
     MultiFirmwareSessionBundle bundle = co_await std::move(prepare);
     co_return bundle;
 }
@@ -183,30 +265,33 @@ QCoro::Task<> releaseMultiFwPath(MultiFwGateway gateway, MultiFwStore store, QSt
     co_await std::move(release);
 }
 
-QCoro::Task<> releaseEveryMultiFw(MultiFwGateway gateway, MultiFwStore store) {
+QCoro::Task<> releaseEveryMultiFw(MultiFwGateway gateway, MultiFwStore store, MultiFwOpeningsPtr openings) {
     const QList<MultiFirmwareSessionBundle> bundles = store->preparedRows();
     store->clear();
+    const QList<ZnCameraHandle> opening = markMultiFwCut(*openings, {});
     for (const MultiFirmwareSessionBundle& bundle : bundles) {
         if (MultiFirmwareDeveloperFakes::isFakeDevicePath(bundle.devicePath())) continue;
         auto close = safeCloseAndRelease(gateway, bundle.session.handle);
         co_await std::move(close);
     }
+    auto closeOpening = closeMultiFwHandles(gateway, opening);
+    co_await std::move(closeOpening);
 }
 
 }  // namespace
 
 MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
     std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<MultiFirmwareSessionStore> store)
-    : gateway_(std::move(gateway)), store_(std::move(store)) {}
+    : gateway_(std::move(gateway)), store_(std::move(store)), openings_(std::make_shared<MultiFwOpenings>()) {}
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepare(
     QuorbelDiscoveredDevice device) {
-    return prepareMultiFwDevice(gateway_, store_, std::move(device), std::nullopt);
+    return prepareMultiFwDevice(gateway_, store_, openings_, std::move(device), std::nullopt);
 }
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepareAgain(
     MultiFirmwareSessionBundle previous) {
-    return prepareMultiFwAgain(gateway_, store_, std::move(previous));
+    return prepareMultiFwAgain(gateway_, store_, openings_, std::move(previous));
 }
 
 QCoro::Task<> MultiFirmwareLocalCameraPreparer::release(MultiFirmwareSessionBundle bundle) {
@@ -217,7 +302,17 @@ QCoro::Task<> MultiFirmwareLocalCameraPreparer::releaseDevicePath(QString device
     return releaseMultiFwPath(gateway_, store_, std::move(devicePath));
 }
 
-QCoro::Task<> MultiFirmwareLocalCameraPreparer::releaseAll() { return releaseEveryMultiFw(gateway_, store_); }
+QCoro::Task<> MultiFirmwareLocalCameraPreparer::releaseAll() {
+    return releaseEveryMultiFw(gateway_, store_, openings_);
+}
+
+QCoro::Task<> MultiFirmwareLocalCameraPreparer::cutPreparations(QSet<QString> keepPaths) {
+    return closeMultiFwHandles(gateway_, markMultiFwCut(*openings_, keepPaths));
+}
+
+int MultiFirmwareLocalCameraPreparer::preparationsInProgress() const {
+    return static_cast<int>(openings_->list.size());
+}
 
 void MultiFirmwareLocalCameraPreparer::detachAfterUvcReset(const QString& devicePath) {
     const auto bundle = store_->take(devicePath);

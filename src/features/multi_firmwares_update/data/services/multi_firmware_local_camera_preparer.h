@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -13,6 +14,7 @@ namespace zv {
 
 class MultiFirmwareSessionStore;
 class QuorbelDeviceDatasource;
+struct MultiFwOpenings;
 
 // Opens discovered cameras as batch sessions of their own through the camera SDK gateway and keeps
 // them in the batch session store. Demonstration cameras are answered without any SDK call.
@@ -20,6 +22,7 @@ class MultiFirmwareLocalCameraPreparer {
 public:
     static inline const QString kNotBackMessage =
         QStringLiteral("Camera did not come back after the firmware update.");
+    static inline const QString kCutOffMessage = QStringLiteral("Camera preparation was cut off.");
 
     MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
                                      std::shared_ptr<MultiFirmwareSessionStore> store);
@@ -34,7 +37,12 @@ public:
     // Forgets the bundle and closes and releases its handle; never fails.
     QCoro::Task<> release(MultiFirmwareSessionBundle bundle);
     QCoro::Task<> releaseDevicePath(QString devicePath);
+    // Every stored camera and every camera still being opened (see cutPreparations).
     QCoro::Task<> releaseAll();
+    // Closes and releases every camera still being opened, except under the kept paths; each such
+    // preparation fails with kCutOffMessage whatever the SDK answers later, storing nothing.
+    QCoro::Task<> cutPreparations(QSet<QString> keepPaths = {});
+    int preparationsInProgress() const;
     // Forgets the path's bundle without touching the camera (a bridge reset already closed it).
     void detachAfterUvcReset(const QString& devicePath);
     std::optional<MultiFirmwareSessionBundle> getPrepared(const QString& devicePath) const;
@@ -44,6 +52,7 @@ public:
 private:
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<MultiFirmwareSessionStore> store_;
+    std::shared_ptr<MultiFwOpenings> openings_;
 };
 
 }  // namespace zv
