@@ -154,10 +154,7 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         auto release = releaseMultiFwBundle(gateway, store, *previous);
         co_await std::move(release);
     }
-    if (opening->cut) {
-        opening.end();
-        throw Failure(MultiFirmwareLocalCameraPreparer::kCutOffMessage);
-    }
+    throwIfMultiFwCut(opening);
     auto init = gateway->initDevice(device.index);
     const ZnCameraHandle handle = co_await std::move(init);
     if (!handle.isValid()) {
