@@ -136,8 +136,10 @@ protected:
 TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder) {
     start("regular");
     stream();
+    // The rate comes with the first frames, later than the target on a loaded machine.
+    ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state()->fps > 0; }))
+        << "a recording needs the stream's rate";
     const int fps = container.read(currentCaptureTargetProvider).state()->fps;
-    ASSERT_GT(fps, 0);
     struct Case {
         VideoEncodeType codec;
         const char* codecName;
