@@ -10,14 +10,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     zantrisim::Json json;
     try {
-        json = zantrisim::Json::parse(reinterpret_cast<const char*>(data), reinterpret_cast<const char*>(data) + size);
+        json = zantrisim::Json::parse(reinterpret_cast<const char*>(data),
+                                      reinterpret_cast<const char*>(data) + size);
     } catch (const zantrisim::Json::parse_error&) {
         return 0;  // refused by the JSON reader (fromFile turns this into ScenarioError)
     }
     try {
         const zantrisim::SimScenario scenario = zantrisim::SimScenario::fromJson(json);
         // Every listed camera is kept, none is made up.
-        if (json.contains("cameras") && scenario.cameras.size() != json.at("cameras").size()) __builtin_trap();
+        if (json.contains("cameras") && scenario.cameras.size() != json.at("cameras").size())
+            __builtin_trap();
     } catch (const zantrisim::ScenarioError&) {
     }
     return 0;

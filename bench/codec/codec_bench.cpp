@@ -37,8 +37,8 @@ void report(const char* name, const EncodableValue& value) {
         if (const auto* m = back.getIf<EncodableMap>()) entries = m->size();
         if (const auto* l = back.getIf<EncodableList>()) entries = l->size();
     });
-    std::printf("%-28s %8zu entries %9zu bytes   decode %8.2f ms   encode %7.2f ms\n", name, entries, bytes.size(),
-                decodeMs, encodeMs);
+    std::printf("%-28s %8zu entries %9zu bytes   decode %8.2f ms   encode %7.2f ms\n", name, entries,
+                bytes.size(), decodeMs, encodeMs);
 }
 
 }  // namespace
@@ -54,8 +54,10 @@ int main() {
             list.emplace_back(i);
         }
         const std::string suffix = " (" + std::to_string(n) + ")";
-        report(("map, text keys" + suffix).c_str(), EncodableValue(EncodableMap::fromDistinctEntries(textKeys)));
-        report(("map, int32 keys" + suffix).c_str(), EncodableValue(EncodableMap::fromDistinctEntries(intKeys)));
+        report(("map, text keys" + suffix).c_str(),
+               EncodableValue(EncodableMap::fromDistinctEntries(textKeys)));
+        report(("map, int32 keys" + suffix).c_str(),
+               EncodableValue(EncodableMap::fromDistinctEntries(intKeys)));
         report(("list of int32" + suffix).c_str(), EncodableValue(list));
     }
     return 0;

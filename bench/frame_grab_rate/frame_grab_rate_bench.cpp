@@ -1,10 +1,9 @@
 // Runs one regular stream per format of a 1080p camera for two seconds each and prints the frames
 // per second that reached the UI side and the process CPU time per frame.
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -91,19 +90,28 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < std::size(formats); ++i) {
         invoke("setFormat", zv::EncodableList{handle, static_cast<int32_t>(i)});
         invoke("startStreaming", handle);
-        zv::LocalCameraStreamRequest request{zv::LocalCameraStreamKey::main("/dev/video0"), -1, "/dev/video0", 1000,
-                                             handle, 1920, 1080, formats[i].code, false, false};
+        zv::LocalCameraStreamRequest request{zv::LocalCameraStreamKey::main("/dev/video0"),
+                                             -1,
+                                             "/dev/video0",
+                                             1000,
+                                             handle,
+                                             1920,
+                                             1080,
+                                             formats[i].code,
+                                             false,
+                                             false};
         zv::LocalCameraBaseStreamWorker worker(request, [] {});
         int frames = 0;
-        QObject::connect(&worker, &zv::LocalCameraStreamWorker::streamEvent,
-                         [&](const std::shared_ptr<const zv::LocalCameraStreamEvent>& e) {
-                             auto* f = dynamic_cast<const zv::LocalCameraStreamFrameEvent*>(e.get());
-                             if (!f) return;
-                             if (auto* p = dynamic_cast<const zv::LocalCameraRegularFramePacket*>(&f->packet())) {
-                                 ++frames;
-                                 p->bufferLease().releaseIfUnconsumed();
-                             }
-                         });
+        QObject::connect(
+            &worker, &zv::LocalCameraStreamWorker::streamEvent,
+            [&](const std::shared_ptr<const zv::LocalCameraStreamEvent>& e) {
+                auto* f = dynamic_cast<const zv::LocalCameraStreamFrameEvent*>(e.get());
+                if (!f) return;
+                if (auto* p = dynamic_cast<const zv::LocalCameraRegularFramePacket*>(&f->packet())) {
+                    ++frames;
+                    p->bufferLease().releaseIfUnconsumed();
+                }
+            });
         run(worker.start());
         pump(300);  // the first MJPG pictures are encoded now
         const int warm = frames;

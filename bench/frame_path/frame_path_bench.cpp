@@ -14,10 +14,6 @@
 //
 // Usage: frame_path_bench [seconds per path and case, default 1] [--stage | --sdk: only that table]
 // The same through the stream orchestrator and its sinks: frame_path_orchestrator_bench.
-#include <libyuv/convert_argb.h>
-#include <libyuv/convert_from_argb.h>
-#include <time.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -25,6 +21,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <time.h>
 #include <vector>
 
 #include <QByteArray>
@@ -34,6 +31,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from_argb.h>
 #include <qcoro/qcorotask.h>
 
 #include "dmafold/dmafold.h"

@@ -8,16 +8,13 @@
 // The sink stage is fed by an in-process worker that hands out one prepared SDK-sized buffer per
 // frame. With --sdk the frames come from the simulated SDK through a real stream worker instead
 // (its pattern drawing and grab pacing then count too; the simulated camera runs at up to 1000 fps).
-#include <libyuv/convert_argb.h>
-#include <libyuv/convert_from_argb.h>
-#include <time.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <time.h>
 #include <vector>
 
 #include <QCoreApplication>
@@ -27,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <libyuv/convert_argb.h>
+#include <libyuv/convert_from_argb.h>
 #include <qcoro/qcorotask.h>
 
 #include "embedder/plugin_host.h"
@@ -57,7 +56,8 @@ Figures measure(double seconds, const std::function<void()>& step) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = cpuSeconds();
     long frames = 0;
-    while (frames < 5 || std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
+    while (frames < 5 ||
+           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < seconds) {
         step();
         ++frames;
     }
@@ -170,8 +170,9 @@ int main(int argc, char** argv) {
     const Case cases[] = {{"YUY2", 1, 1280, 720}, {"YUY2", 1, 1920, 1080}, {"YUY2", 1, 3840, 2160},
                           {"NV12", 3, 1280, 720}, {"NV12", 3, 1920, 1080}, {"NV12", 3, 3840, 2160}};
 
-    std::printf("%s; %.1f s per case\n", fromSdk ? "frames from the simulated SDK through a stream worker"
-                                                 : "frames from an in-process worker (sink stage alone)",
+    std::printf("%s; %.1f s per case\n",
+                fromSdk ? "frames from the simulated SDK through a stream worker"
+                        : "frames from an in-process worker (sink stage alone)",
                 seconds);
     std::printf("%-5s %-10s | %-24s | %-24s | %-24s | %-24s | %s\n", "fmt", "size", "bare libyuv (one call)",
                 "bare libyuv to RGBA", "path, no display", "path + display copy",
@@ -200,10 +201,11 @@ int main(int argc, char** argv) {
         }
         zv::Framepost::useHost(&host);
         bool opened = false;
-        host.setMethodCallHandler("zantrisdk", [&opened](zv::MethodCall call) -> QCoro::Task<zv::EncodableValue> {
-            if (call.method_name() == "onOperationComplete") opened = true;
-            co_return zv::EncodableValue();
-        });
+        host.setMethodCallHandler("zantrisdk",
+                                  [&opened](zv::MethodCall call) -> QCoro::Task<zv::EncodableValue> {
+                                      if (call.method_name() == "onOperationComplete") opened = true;
+                                      co_return zv::EncodableValue();
+                                  });
 
         std::vector<std::uint8_t> frame(frameBytes(c));
         for (auto& b : frame) b = std::uint8_t(random());
@@ -226,16 +228,20 @@ int main(int argc, char** argv) {
             runToEnd(host.invokeMethod(sdk, QStringLiteral("discoverCameraDevices"), {}));
             bool gotHandle = false;
             auto init = [](zv::PluginHost& h, const QString& s, int* out, bool* flag) -> QCoro::Task<> {
-                auto call = h.invokeMethod(s, QStringLiteral("initializeCameraDevice"), zv::EncodableValue(std::int32_t(0)));
+                auto call = h.invokeMethod(s, QStringLiteral("initializeCameraDevice"),
+                                           zv::EncodableValue(std::int32_t(0)));
                 *out = intOf(co_await std::move(call));
                 *flag = true;
             };
             auto initializing = init(host, sdk, &handle, &gotHandle);
             while (!gotHandle) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            runToEnd(host.invokeMethod(sdk, QStringLiteral("openCamera"), zv::EncodableValue(std::int32_t(handle))));
+            runToEnd(host.invokeMethod(sdk, QStringLiteral("openCamera"),
+                                       zv::EncodableValue(std::int32_t(handle))));
             while (!opened) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            runToEnd(host.invokeMethod(sdk, QStringLiteral("setFormat"), zv::EncodableList{std::int32_t(handle), std::int32_t(0)}));
-            runToEnd(host.invokeMethod(sdk, QStringLiteral("startStreaming"), zv::EncodableValue(std::int32_t(handle))));
+            runToEnd(host.invokeMethod(sdk, QStringLiteral("setFormat"),
+                                       zv::EncodableList{std::int32_t(handle), std::int32_t(0)}));
+            runToEnd(host.invokeMethod(sdk, QStringLiteral("startStreaming"),
+                                       zv::EncodableValue(std::int32_t(handle))));
         }
 
         Figures paths[2];
@@ -264,7 +270,8 @@ int main(int argc, char** argv) {
                 QEventLoop loop;
                 QTimer::singleShot(int(seconds * 1000), &loop, &QEventLoop::quit);
                 loop.exec();
-                const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double wall =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 const int frames = std::max(1, framesSeen - startFrames);
                 paths[display] = {frames / wall, (cpuSeconds() - cpuStart) * 1000 / frames};
             } else {
@@ -282,12 +289,13 @@ int main(int argc, char** argv) {
 
         char size[32];
         std::snprintf(size, sizeof size, "%dx%d", c.width, c.height);
-        std::printf("%-5s %-10s | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | "
-                    "%7.1f fps %7.3f ms cpu | %.2fx, %.2fx, %.2fx\n",
-                    c.name, size, bare.fps, bare.cpuMsPerFrame, bareRgba.fps, bareRgba.cpuMsPerFrame, paths[0].fps,
-                    paths[0].cpuMsPerFrame, paths[1].fps, paths[1].cpuMsPerFrame,
-                    paths[0].cpuMsPerFrame / bare.cpuMsPerFrame, paths[0].cpuMsPerFrame / bareRgba.cpuMsPerFrame,
-                    paths[1].cpuMsPerFrame / bare.cpuMsPerFrame);
+        std::printf(
+            "%-5s %-10s | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | %7.1f fps %7.3f ms cpu | "
+            "%7.1f fps %7.3f ms cpu | %.2fx, %.2fx, %.2fx\n",
+            c.name, size, bare.fps, bare.cpuMsPerFrame, bareRgba.fps, bareRgba.cpuMsPerFrame, paths[0].fps,
+            paths[0].cpuMsPerFrame, paths[1].fps, paths[1].cpuMsPerFrame,
+            paths[0].cpuMsPerFrame / bare.cpuMsPerFrame, paths[0].cpuMsPerFrame / bareRgba.cpuMsPerFrame,
+            paths[1].cpuMsPerFrame / bare.cpuMsPerFrame);
         std::fflush(stdout);
         zv::Framepost::useHost(nullptr);
         host.shutdown();

@@ -74,8 +74,10 @@ int main(int argc, char** argv) {
     const int seconds = parser.value("seconds").toInt();
     const bralixsim::StreamFormat format{QStringLiteral("NV12"), parser.value("width").toInt(),
                                          parser.value("height").toInt(), parser.value("fps").toInt()};
-    const int outWidth = parser.value("out-width").toInt() > 0 ? parser.value("out-width").toInt() : format.width;
-    const int outHeight = parser.value("out-height").toInt() > 0 ? parser.value("out-height").toInt() : format.height;
+    const int outWidth =
+        parser.value("out-width").toInt() > 0 ? parser.value("out-width").toInt() : format.width;
+    const int outHeight =
+        parser.value("out-height").toInt() > 0 ? parser.value("out-height").toInt() : format.height;
 
     bralixsim::BralixCameraSim sim;
     sim.setUdpEndpoint(QStringLiteral("127.0.0.1"), 0);
@@ -98,7 +100,8 @@ int main(int argc, char** argv) {
         spin(50);
     }
     if (!camera->video()) {
-        std::fprintf(stderr, "the camera's RTSP server did not start: %s\n", qPrintable(camera->videoError()));
+        std::fprintf(stderr, "the camera's RTSP server did not start: %s\n",
+                     qPrintable(camera->videoError()));
         return 1;
     }
 
@@ -137,13 +140,15 @@ int main(int argc, char** argv) {
     run(Framepost::stopRtspStreamForCamera(kCameraId));
     const qint64 stopMs = clock.elapsed();
 
-    std::printf("camera            %dx%d %s at %d fps (%lld pictures made in %.1f s: %.1f fps)\n", format.width,
-                format.height, qPrintable(parser.value("codec")), format.framerate, static_cast<long long>(pictures),
-                wall, pictures / wall);
+    std::printf("camera            %dx%d %s at %d fps (%lld pictures made in %.1f s: %.1f fps)\n",
+                format.width, format.height, qPrintable(parser.value("codec")), format.framerate,
+                static_cast<long long>(pictures), wall, pictures / wall);
     std::printf("decoded to        %dx%d RGBA\n", outWidth, outHeight);
     std::printf("open              %lld ms\n", static_cast<long long>(openMs));
-    std::printf("frames decoded    %lld, shown %lld\n", static_cast<long long>(decoded), static_cast<long long>(shown));
-    std::printf("decoded rate      %.1f fps over %.1f s of playing\n", play > 0 ? (decoded - 1) / play : 0.0, play);
+    std::printf("frames decoded    %lld, shown %lld\n", static_cast<long long>(decoded),
+                static_cast<long long>(shown));
+    std::printf("decoded rate      %.1f fps over %.1f s of playing\n", play > 0 ? (decoded - 1) / play : 0.0,
+                play);
     std::printf("worker CPU        %.2f ms per frame (read, decode, scale; one thread)\n",
                 decoded > 0 ? cpu * 1000 / decoded : 0.0);
     std::printf("stop              %lld ms\n", static_cast<long long>(stopMs));

@@ -27,7 +27,8 @@ QCoro::Task<ClipwrightStopResult> Clipwright::stopRecordingWithResult(
 
 int Clipwright::setVideoEncodingPreference(int codec) { return platform_->setVideoEncodingPreference(codec); }
 
-int Clipwright::addFrameToRecording(const std::uint8_t* frame, int size, int width, int height, int pixelFormat) {
+int Clipwright::addFrameToRecording(const std::uint8_t* frame, int size, int width, int height,
+                                    int pixelFormat) {
     return platform_->addFrameToRecording(frame, size, width, height, pixelFormat);
 }
 

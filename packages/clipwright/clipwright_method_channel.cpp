@@ -1,8 +1,7 @@
 #include "clipwright/clipwright_method_channel.h"
 
-#include <dlfcn.h>
-
 #include <cmath>
+#include <dlfcn.h>
 #include <mutex>
 
 #include "core/errors/app_errors.h"
@@ -12,7 +11,8 @@ namespace zv {
 namespace {
 
 using SetPreferenceFn = std::int32_t (*)(std::int32_t);
-using AddFrameFn = std::int32_t (*)(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+using AddFrameFn = std::int32_t (*)(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t,
+                                    std::int32_t);
 
 // The library stays open for the run; a failed attempt is tried again on the next call.
 void* nativeEntry(const char* symbol) {
@@ -51,7 +51,8 @@ std::optional<std::int64_t> wholeNumber(const EncodableValue* value) {
     if (!value) return std::nullopt;
     if (auto i = value->integer()) return i;
     if (const auto* d = value->getIf<double>()) {
-        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.0e15) return static_cast<std::int64_t>(*d);
+        if (std::isfinite(*d) && std::trunc(*d) == *d && std::fabs(*d) < 9.0e15)
+            return static_cast<std::int64_t>(*d);
     }
     return std::nullopt;
 }
@@ -70,14 +71,15 @@ std::optional<std::chrono::microseconds> durationOf(const EncodableValue* value)
 MethodChannelClipwright::MethodChannelClipwright(PluginHost* host) {
     QPointer<PluginHost> guarded(host);
     invoke_ = [guarded](QString method, EncodableValue arguments) {
-        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
+        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method),
+                              std::move(arguments));
     };
 }
 
 MethodChannelClipwright::MethodChannelClipwright(Invoke invoke) : invoke_(std::move(invoke)) {}
 
-QCoro::Task<ClipwrightError> MethodChannelClipwright::startRecording(QString outputPath, int width, int height,
-                                                                     int fps) {
+QCoro::Task<ClipwrightError> MethodChannelClipwright::startRecording(QString outputPath, int width,
+                                                                     int height, int fps) {
     EncodableMap arguments;
     arguments.insert_or_assign("outputPath", EncodableValue(outputPath.toStdString()));
     arguments.insert_or_assign("width", EncodableValue(static_cast<std::int32_t>(width)));

@@ -30,7 +30,8 @@ public:
         std::optional<std::chrono::microseconds> expectedDuration) override;
     // Both throw StateError when the library or its entry point is missing.
     int setVideoEncodingPreference(int codec) override;
-    int addFrameToRecording(const std::uint8_t* frame, int size, int width, int height, int pixelFormat) override;
+    int addFrameToRecording(const std::uint8_t* frame, int size, int width, int height,
+                            int pixelFormat) override;
 
     // The reading of a "stopRecording" answer, on its own for the callers that decode it.
     static ClipwrightStopResult stopResultFromAnswer(const EncodableValue& answer);

@@ -11,12 +11,18 @@ std::shared_ptr<ClipwrightPlatform> g_instance;
 
 ClipwrightError clipwrightErrorFromCode(std::int64_t code) {
     switch (code) {
-        case 0: return ClipwrightError::success;
-        case -1: return ClipwrightError::alreadyRecording;
-        case -2: return ClipwrightError::notRecording;
-        case -4: return ClipwrightError::invalidArguments;
-        case -5: return ClipwrightError::initializationFailed;
-        default: return ClipwrightError::generalError;
+        case 0:
+            return ClipwrightError::success;
+        case -1:
+            return ClipwrightError::alreadyRecording;
+        case -2:
+            return ClipwrightError::notRecording;
+        case -4:
+            return ClipwrightError::invalidArguments;
+        case -5:
+            return ClipwrightError::initializationFailed;
+        default:
+            return ClipwrightError::generalError;
     }
 }
 
@@ -24,24 +30,36 @@ int clipwrightErrorCode(ClipwrightError error) { return static_cast<int>(error);
 
 QString clipwrightErrorMessage(ClipwrightError error) {
     switch (error) {
-        case ClipwrightError::success: return QStringLiteral("Success");
-        case ClipwrightError::alreadyRecording: return QStringLiteral("Already recording");
-        case ClipwrightError::notRecording: return QStringLiteral("Not recording");
-        case ClipwrightError::generalError: return QStringLiteral("General error");
-        case ClipwrightError::invalidArguments: return QStringLiteral("Invalid arguments");
-        case ClipwrightError::initializationFailed: return QStringLiteral("Initialization failed");
+        case ClipwrightError::success:
+            return QStringLiteral("Success");
+        case ClipwrightError::alreadyRecording:
+            return QStringLiteral("Already recording");
+        case ClipwrightError::notRecording:
+            return QStringLiteral("Not recording");
+        case ClipwrightError::generalError:
+            return QStringLiteral("General error");
+        case ClipwrightError::invalidArguments:
+            return QStringLiteral("Invalid arguments");
+        case ClipwrightError::initializationFailed:
+            return QStringLiteral("Initialization failed");
     }
     return QStringLiteral("General error");
 }
 
 QString debugText(ClipwrightError error) {
     switch (error) {
-        case ClipwrightError::success: return QStringLiteral("ClipwrightError.success");
-        case ClipwrightError::alreadyRecording: return QStringLiteral("ClipwrightError.alreadyRecording");
-        case ClipwrightError::notRecording: return QStringLiteral("ClipwrightError.notRecording");
-        case ClipwrightError::generalError: return QStringLiteral("ClipwrightError.generalError");
-        case ClipwrightError::invalidArguments: return QStringLiteral("ClipwrightError.invalidArguments");
-        case ClipwrightError::initializationFailed: return QStringLiteral("ClipwrightError.initializationFailed");
+        case ClipwrightError::success:
+            return QStringLiteral("ClipwrightError.success");
+        case ClipwrightError::alreadyRecording:
+            return QStringLiteral("ClipwrightError.alreadyRecording");
+        case ClipwrightError::notRecording:
+            return QStringLiteral("ClipwrightError.notRecording");
+        case ClipwrightError::generalError:
+            return QStringLiteral("ClipwrightError.generalError");
+        case ClipwrightError::invalidArguments:
+            return QStringLiteral("ClipwrightError.invalidArguments");
+        case ClipwrightError::initializationFailed:
+            return QStringLiteral("ClipwrightError.initializationFailed");
     }
     return QStringLiteral("ClipwrightError.generalError");
 }

@@ -41,13 +41,15 @@ class ClipwrightPlatform {
 public:
     virtual ~ClipwrightPlatform() = default;
 
-    virtual QCoro::Task<ClipwrightError> startRecording(QString outputPath, int width, int height, int fps) = 0;
+    virtual QCoro::Task<ClipwrightError> startRecording(QString outputPath, int width, int height,
+                                                        int fps) = 0;
     virtual QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(
         std::optional<std::chrono::microseconds> expectedDuration) = 0;
     // Direct, synchronous calls; 0 is success.
     virtual int setVideoEncodingPreference(int codec) = 0;
     // The frame is only borrowed: the plug-in has its own copy when this returns.
-    virtual int addFrameToRecording(const std::uint8_t* frame, int size, int width, int height, int pixelFormat) = 0;
+    virtual int addFrameToRecording(const std::uint8_t* frame, int size, int width, int height,
+                                    int pixelFormat) = 0;
 
     // The implementation in use (empty until set; the clipwright providers set the method-channel one).
     static std::shared_ptr<ClipwrightPlatform> instance();

@@ -1,10 +1,9 @@
 #include "dmafold/dmafold.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstddef>
+#include <dlfcn.h>
 #include <map>
+#include <unistd.h>
 
 #include <QString>
 
@@ -72,8 +71,8 @@ std::optional<DmafoldRgbaView> Dmafold::convertDmaToRgba(int fd, int width, int 
         if (fd >= 0) ::close(fd);
         throw;
     }
-    const std::size_t capacity =
-        static_cast<std::size_t>(width < 0 ? 0 : width) * static_cast<std::size_t>(height < 0 ? 0 : height) * 4;
+    const std::size_t capacity = static_cast<std::size_t>(width < 0 ? 0 : width) *
+                                 static_cast<std::size_t>(height < 0 ? 0 : height) * 4;
     std::shared_ptr<std::uint8_t[]> buffer = bufferFor(capacity);
     const std::size_t written = convert(fd, width, height, pixelFormat, buffer.get(), capacity, frameRate);
     if (written == 0) return std::nullopt;

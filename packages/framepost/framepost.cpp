@@ -58,7 +58,8 @@ Fn resolve(Fn Framepost::NativeEntries::*member, const char* symbol) {
 void Framepost::useHost(PluginHost* host) {
     QPointer<PluginHost> guarded(host);
     setInvoke([guarded](QString method, EncodableValue arguments) {
-        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
+        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method),
+                              std::move(arguments));
     });
 }
 
@@ -97,14 +98,16 @@ QCoro::Task<std::int64_t> Framepost::createTextureForCamera(int cameraId, int wi
     if (nativeId > 0) co_return nativeId;
 
     EncodableMap arguments;
-    arguments.insert_or_assign(EncodableValue(std::string("cameraId")), EncodableValue(std::int32_t(cameraId)));
+    arguments.insert_or_assign(EncodableValue(std::string("cameraId")),
+                               EncodableValue(std::int32_t(cameraId)));
     arguments.insert_or_assign(EncodableValue(std::string("width")), EncodableValue(std::int32_t(width)));
     arguments.insert_or_assign(EncodableValue(std::string("height")), EncodableValue(std::int32_t(height)));
     auto call = invoke(QStringLiteral("createTextureForCamera"), EncodableValue(std::move(arguments)));
     const EncodableValue answer = co_await std::move(call);
     const std::optional<std::int64_t> id = answer.integer();
     if (!id) {
-        throw FormatException(QStringLiteral("The texture id answer is not an integer: ") + channelTextForm(answer));
+        throw FormatException(QStringLiteral("The texture id answer is not an integer: ") +
+                              channelTextForm(answer));
     }
     co_return *id;
 }
@@ -129,7 +132,8 @@ void Framepost::uploadFrameDMABufferForCamera(int cameraId, int fd, int width, i
 
 QCoro::Task<> Framepost::startRtspStreamForCamera(int cameraId, QString uri, int width, int height) {
     EncodableMap arguments;
-    arguments.insert_or_assign(EncodableValue(std::string("cameraId")), EncodableValue(std::int32_t(cameraId)));
+    arguments.insert_or_assign(EncodableValue(std::string("cameraId")),
+                               EncodableValue(std::int32_t(cameraId)));
     arguments.insert_or_assign(EncodableValue(std::string("uri")), EncodableValue(uri.toStdString()));
     arguments.insert_or_assign(EncodableValue(std::string("width")), EncodableValue(std::int32_t(width)));
     arguments.insert_or_assign(EncodableValue(std::string("height")), EncodableValue(std::int32_t(height)));
@@ -139,7 +143,8 @@ QCoro::Task<> Framepost::startRtspStreamForCamera(int cameraId, QString uri, int
 
 QCoro::Task<> Framepost::stopRtspStreamForCamera(int cameraId) {
     EncodableMap arguments;
-    arguments.insert_or_assign(EncodableValue(std::string("cameraId")), EncodableValue(std::int32_t(cameraId)));
+    arguments.insert_or_assign(EncodableValue(std::string("cameraId")),
+                               EncodableValue(std::int32_t(cameraId)));
     auto call = invoke(QStringLiteral("stopRtspStreamForCamera"), EncodableValue(std::move(arguments)));
     co_await std::move(call);
 }

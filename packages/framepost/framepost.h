@@ -21,10 +21,10 @@ public:
     static constexpr const char* kLibraryName = "libframepost_plugin.so";
 
     using CreateTextureFn = std::int64_t (*)(std::int32_t cameraId, std::int32_t width, std::int32_t height);
-    using UploadFrameFn = void (*)(std::int32_t cameraId, std::uint8_t* data, std::int32_t size, std::int32_t width,
-                                   std::int32_t height, std::int32_t pixelFormat);
-    using UploadDmaFn = void (*)(std::int32_t cameraId, std::int32_t fd, std::int32_t width, std::int32_t height,
-                                 std::int32_t pixelFormat);
+    using UploadFrameFn = void (*)(std::int32_t cameraId, std::uint8_t* data, std::int32_t size,
+                                   std::int32_t width, std::int32_t height, std::int32_t pixelFormat);
+    using UploadDmaFn = void (*)(std::int32_t cameraId, std::int32_t fd, std::int32_t width,
+                                 std::int32_t height, std::int32_t pixelFormat);
     // Entry points to use in place of the library's (tests); a null member is looked up as usual.
     struct NativeEntries {
         CreateTextureFn createTexture = nullptr;

@@ -41,9 +41,13 @@ QCoro::Task<bool> MethodChannelGyroscene::loadModel(QString modelPath) {
                        EncodableMap{{EncodableValue("modelPath"), EncodableValue(modelPath.toStdString())}});
 }
 
-QCoro::Task<bool> MethodChannelGyroscene::startRendering() { return callForFlag(QStringLiteral("startRendering")); }
+QCoro::Task<bool> MethodChannelGyroscene::startRendering() {
+    return callForFlag(QStringLiteral("startRendering"));
+}
 
-QCoro::Task<bool> MethodChannelGyroscene::stopRendering() { return callForFlag(QStringLiteral("stopRendering")); }
+QCoro::Task<bool> MethodChannelGyroscene::stopRendering() {
+    return callForFlag(QStringLiteral("stopRendering"));
+}
 
 QCoro::Task<bool> MethodChannelGyroscene::dispose() { return callForFlag(QStringLiteral("dispose")); }
 

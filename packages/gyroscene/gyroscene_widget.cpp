@@ -40,7 +40,8 @@ struct GyrosceneStart {
         console(QStringLiteral("Size: %1x%2").arg(p.textureWidth).arg(p.textureHeight));
         try {
             console(QStringLiteral("Creating texture..."));
-            const std::optional<int64_t> id = co_await Gyroscene::createTexture(p.textureWidth, p.textureHeight);
+            const std::optional<int64_t> id =
+                co_await Gyroscene::createTexture(p.textureWidth, p.textureHeight);
             if (!alive()) co_return;
             if (!id) {
                 console(QStringLiteral("ERROR: Failed to create texture"));
@@ -155,12 +156,15 @@ void GyrosceneWidget::setParams(const GyrosceneWidgetParams& next) {
     if (disposed_) return;
     if (next.quaternionX != previous.quaternionX || next.quaternionY != previous.quaternionY ||
         next.quaternionZ != previous.quaternionZ || next.quaternionW != previous.quaternionW) {
-        fireAndForget(Gyroscene::setQuaternion(next.quaternionX, next.quaternionY, next.quaternionZ, next.quaternionW));
+        fireAndForget(
+            Gyroscene::setQuaternion(next.quaternionX, next.quaternionY, next.quaternionZ, next.quaternionW));
     }
-    if (next.baseQuaternionX != previous.baseQuaternionX || next.baseQuaternionY != previous.baseQuaternionY ||
-        next.baseQuaternionZ != previous.baseQuaternionZ || next.baseQuaternionW != previous.baseQuaternionW) {
-        fireAndForget(Gyroscene::setBaseQuaternion(next.baseQuaternionX, next.baseQuaternionY, next.baseQuaternionZ,
-                                                   next.baseQuaternionW));
+    if (next.baseQuaternionX != previous.baseQuaternionX ||
+        next.baseQuaternionY != previous.baseQuaternionY ||
+        next.baseQuaternionZ != previous.baseQuaternionZ ||
+        next.baseQuaternionW != previous.baseQuaternionW) {
+        fireAndForget(Gyroscene::setBaseQuaternion(next.baseQuaternionX, next.baseQuaternionY,
+                                                   next.baseQuaternionZ, next.baseQuaternionW));
     }
     if (next.modelScale != previous.modelScale) fireAndForget(Gyroscene::setModelScale(next.modelScale));
 }

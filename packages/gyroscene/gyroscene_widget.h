@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
 #include <cstdint>
 #include <optional>
+
+#include <QPointer>
+#include <QWidget>
 
 class QLabel;
 class QProgressBar;

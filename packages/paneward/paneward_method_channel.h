@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPointer>
 #include <memory>
+
+#include <QPointer>
 
 #include "embedder/plugin_host.h"
 #include "paneward/paneward_platform_interface.h"

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <memory>
+#include <optional>
 
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "paneward/window_event.h"
 

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include <QMetaType>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
 #include <QVariant>
-#include <optional>
 
 namespace zv {
 

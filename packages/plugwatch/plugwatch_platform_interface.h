@@ -1,9 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <memory>
 
 #include <QList>
-#include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "plugwatch/src/usb_device_info.h"
 

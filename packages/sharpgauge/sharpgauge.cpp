@@ -1,9 +1,8 @@
 #include "sharpgauge/sharpgauge.h"
 
-#include <dlfcn.h>
-
 #include <climits>
 #include <cmath>
+#include <dlfcn.h>
 #include <mutex>
 
 namespace zv {
@@ -35,9 +34,12 @@ SharpgaugePlugin::EvaluateFn libraryEntry() {
 
 QString debugText(SharpgaugeAlgorithm algorithm) {
     switch (algorithm) {
-        case SharpgaugeAlgorithm::tenengrad: return QStringLiteral("SharpgaugeAlgorithm.tenengrad");
-        case SharpgaugeAlgorithm::brenner: return QStringLiteral("SharpgaugeAlgorithm.brenner");
-        case SharpgaugeAlgorithm::laplacian: return QStringLiteral("SharpgaugeAlgorithm.laplacian");
+        case SharpgaugeAlgorithm::tenengrad:
+            return QStringLiteral("SharpgaugeAlgorithm.tenengrad");
+        case SharpgaugeAlgorithm::brenner:
+            return QStringLiteral("SharpgaugeAlgorithm.brenner");
+        case SharpgaugeAlgorithm::laplacian:
+            return QStringLiteral("SharpgaugeAlgorithm.laplacian");
     }
     return QStringLiteral("SharpgaugeAlgorithm.tenengrad");
 }
@@ -50,12 +52,18 @@ SharpgaugePlugin::SharpgaugePlugin(EvaluateFn evaluate) : evaluate_(evaluate) {}
 
 QString SharpgaugePlugin::messageForCode(int code) {
     switch (code) {
-        case -1: return QStringLiteral("Focus assist received invalid frame parameters.");
-        case -2: return QStringLiteral("Focus assist does not support this frame format yet.");
-        case -3: return QStringLiteral("Focus assist could not resolve a valid ROI.");
-        case -4: return QStringLiteral("Focus assist does not support the selected algorithm.");
-        case -5: return QStringLiteral("Focus assist could not decode this MJPG frame.");
-        default: return QStringLiteral("Focus assist failed to evaluate this frame.");
+        case -1:
+            return QStringLiteral("Focus assist received invalid frame parameters.");
+        case -2:
+            return QStringLiteral("Focus assist does not support this frame format yet.");
+        case -3:
+            return QStringLiteral("Focus assist could not resolve a valid ROI.");
+        case -4:
+            return QStringLiteral("Focus assist does not support the selected algorithm.");
+        case -5:
+            return QStringLiteral("Focus assist could not decode this MJPG frame.");
+        default:
+            return QStringLiteral("Focus assist failed to evaluate this frame.");
     }
 }
 
@@ -64,11 +72,13 @@ SharpgaugeEvaluation SharpgaugePlugin::evaluateFrame(SharpgaugeAlgorithm algorit
                                                      const SharpgaugeRoi& roi) {
     if (!evaluate_) evaluate_ = libraryEntry();
     const auto started = std::chrono::steady_clock::now();
-    const double result = evaluate_(frame, size, width, height, pixelFormat, static_cast<std::int32_t>(algorithm),
-                                    roi.x, roi.y, roi.width, roi.height, kTrailingArgument);
+    const double result =
+        evaluate_(frame, size, width, height, pixelFormat, static_cast<std::int32_t>(algorithm), roi.x, roi.y,
+                  roi.width, roi.height, kTrailingArgument);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
-    if (std::isnan(result)) throw StateError(QStringLiteral("Focus evaluation answered a value that is not a number"));
+    if (std::isnan(result))
+        throw StateError(QStringLiteral("Focus evaluation answered a value that is not a number"));
     if (result >= 0) return {result, elapsed};
     // Truncated toward zero like any real-to-integer conversion; clamped so that -inf stays defined.
     const int code = result <= static_cast<double>(INT_MIN) ? INT_MIN : static_cast<int>(result);

@@ -26,7 +26,7 @@ struct SharpgaugeRoi {
 };
 
 struct SharpgaugeEvaluation {
-    double score = 0;                   // 0 or more; larger is sharper
+    double score = 0;                      // 0 or more; larger is sharper
     std::chrono::microseconds elapsed{0};  // the native call's own time
 };
 
@@ -50,16 +50,17 @@ public:
     static constexpr std::int32_t kTrailingArgument = 2;
 
     using EvaluateFn = double (*)(const std::uint8_t* frame, std::int32_t size, std::int32_t width,
-                                  std::int32_t height, std::int32_t pixelFormat, std::int32_t algorithm, double x,
-                                  double y, double roiWidth, double roiHeight, std::int32_t trailing);
+                                  std::int32_t height, std::int32_t pixelFormat, std::int32_t algorithm,
+                                  double x, double y, double roiWidth, double roiHeight,
+                                  std::int32_t trailing);
 
     // evaluate: the entry point to call instead of the library's (for tests); none means the library's.
     explicit SharpgaugePlugin(EvaluateFn evaluate = nullptr);
 
     // Borrows the frame for the call only. Throws SharpgaugePluginException for a negative answer,
     // StateError when the library is missing or the answer is not a number.
-    SharpgaugeEvaluation evaluateFrame(SharpgaugeAlgorithm algorithm, const std::uint8_t* frame, int size, int width,
-                                       int height, int pixelFormat, const SharpgaugeRoi& roi);
+    SharpgaugeEvaluation evaluateFrame(SharpgaugeAlgorithm algorithm, const std::uint8_t* frame, int size,
+                                       int width, int height, int pixelFormat, const SharpgaugeRoi& roi);
 
     // The message shown for a failure code.
     static QString messageForCode(int code);

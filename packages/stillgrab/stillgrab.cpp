@@ -1,7 +1,6 @@
 #include "stillgrab/stillgrab.h"
 
 #include <dlfcn.h>
-
 #include <mutex>
 
 #include "core/errors/app_errors.h"
@@ -11,7 +10,8 @@ namespace zv {
 namespace {
 
 using SetFormatFn = std::int32_t (*)(std::int32_t);
-using CaptureFn = std::int32_t (*)(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t, std::int32_t);
+using CaptureFn = std::int32_t (*)(const std::uint8_t*, std::int32_t, std::int32_t, std::int32_t,
+                                   std::int32_t);
 
 // The library stays open for the run; a failed attempt is tried again on the next call.
 void* nativeEntry(const char* symbol) {
@@ -49,7 +49,8 @@ CaptureFn g_capture = nullptr;
 Stillgrab::Stillgrab(PluginHost* host) {
     QPointer<PluginHost> guarded(host);
     invoke_ = [guarded](QString method, EncodableValue arguments) {
-        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
+        return invokeMethodOn(guarded, QString::fromLatin1(kChannelName), std::move(method),
+                              std::move(arguments));
     };
 }
 
@@ -60,7 +61,8 @@ QCoro::Task<QString> Stillgrab::getDownloadDirectory() {
     const EncodableValue answer = co_await std::move(call);
     const auto* path = answer.getIf<std::string>();
     if (!path) {
-        throw FormatException(QStringLiteral("The download folder answer is not a text: ") + channelTextForm(answer));
+        throw FormatException(QStringLiteral("The download folder answer is not a text: ") +
+                              channelTextForm(answer));
     }
     co_return QString::fromStdString(*path);
 }

@@ -76,7 +76,8 @@ private:
     void wakeWaiter() {
         if (timer_) timer_->stop();
         if (auto h = std::exchange(waiter_, {})) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
         }
     }
 

@@ -55,7 +55,9 @@ QString typeName(const EncodableValue& v) {
         QString operator()(const std::vector<double>&) const { return QStringLiteral("Float64List"); }
         QString operator()(const std::vector<float>&) const { return QStringLiteral("Float32List"); }
         QString operator()(const embedder::EncodableList&) const { return QStringLiteral("List<Object?>"); }
-        QString operator()(const embedder::EncodableMap&) const { return QStringLiteral("Map<Object?, Object?>"); }
+        QString operator()(const embedder::EncodableMap&) const {
+            return QStringLiteral("Map<Object?, Object?>");
+        }
     };
     return std::visit(Namer{}, v.variant());
 }

@@ -1,7 +1,6 @@
 #include "zantrisdk/zantri_camera_frame.h"
 
 #include <dlfcn.h>
-
 #include <memory>
 #include <mutex>
 
@@ -15,7 +14,8 @@ namespace {
 template <class Fn>
 Fn require(Fn fn, const char* name) {
     if (fn == nullptr) {
-        throw PlainException(QStringLiteral("Frame library entry point %1 is not available").arg(QLatin1String(name)));
+        throw PlainException(
+            QStringLiteral("Frame library entry point %1 is not available").arg(QLatin1String(name)));
     }
     return fn;
 }
@@ -32,8 +32,9 @@ std::unique_ptr<ZantriCameraFrameLibrary> loadShared() {
     auto look = [&](const char* name) {
         void* symbol = dlsym(library, name);
         if (symbol == nullptr) {
-            throw PlainException(QStringLiteral("Failed to find %1 in %2")
-                                     .arg(QLatin1String(name), QLatin1String(ZantriCameraFrameLibrary::kLibraryName)));
+            throw PlainException(
+                QStringLiteral("Failed to find %1 in %2")
+                    .arg(QLatin1String(name), QLatin1String(ZantriCameraFrameLibrary::kLibraryName)));
         }
         return symbol;
     };
@@ -47,11 +48,13 @@ std::unique_ptr<ZantriCameraFrameLibrary> loadShared() {
 
 }  // namespace
 
-ZantriCameraFrameLibrary::ZantriCameraFrameLibrary(ZantriCameraFrameFunctions functions) : functions_(functions) {}
+ZantriCameraFrameLibrary::ZantriCameraFrameLibrary(ZantriCameraFrameFunctions functions)
+    : functions_(functions) {}
 
 ZantriCameraFrameLibrary& ZantriCameraFrameLibrary::shared() {
     static std::mutex mutex;
-    static std::unique_ptr<ZantriCameraFrameLibrary>* instance = new std::unique_ptr<ZantriCameraFrameLibrary>();
+    static std::unique_ptr<ZantriCameraFrameLibrary>* instance =
+        new std::unique_ptr<ZantriCameraFrameLibrary>();
     std::lock_guard lock(mutex);
     if (!*instance) *instance = loadShared();
     return **instance;
@@ -70,7 +73,8 @@ std::optional<CameraImageBuffer> ZantriCameraFrameLibrary::getCameraImageBuffer(
     return std::nullopt;
 }
 
-CameraImageDMAResult ZantriCameraFrameLibrary::getCameraImageDMABuffer(std::int32_t handle, std::int32_t format,
+CameraImageDMAResult ZantriCameraFrameLibrary::getCameraImageDMABuffer(std::int32_t handle,
+                                                                       std::int32_t format,
                                                                        std::int32_t width,
                                                                        std::int32_t height) const {
     auto fn = require(functions_.getImageDMAFromCamera, "getImageDMAFromCamera");
@@ -102,8 +106,8 @@ void CameraImageBuffer::free() const {
     (library != nullptr ? *library : ZantriCameraFrameLibrary::shared()).freeBuffer(data);
 }
 
-std::optional<CameraImageBuffer> getCameraImageBuffer(std::int32_t handle, std::int32_t format, std::int32_t width,
-                                                      std::int32_t height) {
+std::optional<CameraImageBuffer> getCameraImageBuffer(std::int32_t handle, std::int32_t format,
+                                                      std::int32_t width, std::int32_t height) {
     return ZantriCameraFrameLibrary::shared().getCameraImageBuffer(handle, format, width, height);
 }
 

@@ -65,8 +65,8 @@ private:
 };
 
 // Shortcuts to the shared library.
-std::optional<CameraImageBuffer> getCameraImageBuffer(std::int32_t handle, std::int32_t format, std::int32_t width,
-                                                      std::int32_t height);
+std::optional<CameraImageBuffer> getCameraImageBuffer(std::int32_t handle, std::int32_t format,
+                                                      std::int32_t width, std::int32_t height);
 CameraImageDMAResult getCameraImageDMABuffer(std::int32_t handle, std::int32_t format, std::int32_t width,
                                              std::int32_t height);
 std::int32_t releaseDMABuffer(std::int32_t handle, std::int32_t fd) noexcept;

@@ -48,7 +48,9 @@ QCoro::Task<> ZantriSDK::setFormat(ZnCameraHandle handle, int formatIndex) {
 QCoro::Task<QList<EncodableMap>> ZantriSDK::getFormatList(ZnCameraHandle handle) {
     return platform().getFormatList(handle.value);
 }
-QCoro::Task<QString> ZantriSDK::getDeviceName(ZnCameraHandle handle) { return platform().getDeviceName(handle.value); }
+QCoro::Task<QString> ZantriSDK::getDeviceName(ZnCameraHandle handle) {
+    return platform().getDeviceName(handle.value);
+}
 QCoro::Task<QString> ZantriSDK::getDeviceInterfaceType(ZnCameraHandle handle) {
     return platform().getDeviceInterfaceType(handle.value);
 }
@@ -64,7 +66,9 @@ QCoro::Task<QString> ZantriSDK::getSensorFirmwareVersion(ZnCameraHandle handle) 
 QCoro::Task<QString> ZantriSDK::getKROAFirmwareVersion(ZnCameraHandle handle) {
     return platform().getKROAFirmwareVersion(handle.value);
 }
-QCoro::Task<QString> ZantriSDK::getHardwareID(ZnCameraHandle handle) { return platform().getHardwareID(handle.value); }
+QCoro::Task<QString> ZantriSDK::getHardwareID(ZnCameraHandle handle) {
+    return platform().getHardwareID(handle.value);
+}
 QCoro::Task<int> ZantriSDK::getHeaderVersion(ZnCameraHandle handle) {
     return platform().getHeaderVersion(handle.value);
 }
@@ -84,7 +88,8 @@ QCoro::Task<int> ZantriSDK::setOSPProfileFlag(ZnCameraHandle handle, int flag) {
     return platform().setOSPProfileFlag(handle.value, flag);
 }
 QCoro::Task<> ZantriSDK::loadProfileConfig(ZnCameraHandle handle, QString profileConfig) {
-    return command(platform().loadProfileConfig(handle.value, std::move(profileConfig)), "Failed to load profile config");
+    return command(platform().loadProfileConfig(handle.value, std::move(profileConfig)),
+                   "Failed to load profile config");
 }
 QCoro::Task<> ZantriSDK::activateProfileImageProcessing(ZnCameraHandle handle) {
     return command(platform().activateProfileImageProcessing(handle.value),
@@ -111,16 +116,21 @@ QCoro::Task<QMap<QString, int>> ZantriSDK::getUVCImageProcessingRange(ZnCameraHa
     return platform().getUVCImageProcessingRange(handle.value, propertyId);
 }
 QCoro::Task<> ZantriSDK::setISPImageProcessingDefault(ZnCameraHandle handle) {
-    return command(platform().setISPImageProcessingDefault(handle.value), "Failed to set ISP ImageProcessing default");
+    return command(platform().setISPImageProcessingDefault(handle.value),
+                   "Failed to set ISP ImageProcessing default");
 }
-QCoro::Task<int> ZantriSDK::getCurrentGain(ZnCameraHandle handle) { return platform().getCurrentGain(handle.value); }
+QCoro::Task<int> ZantriSDK::getCurrentGain(ZnCameraHandle handle) {
+    return platform().getCurrentGain(handle.value);
+}
 QCoro::Task<int> ZantriSDK::getCurrentExposure(ZnCameraHandle handle) {
     return platform().getCurrentExposure(handle.value);
 }
 QCoro::Task<> ZantriSDK::resetUVC(ZnCameraHandle handle) {
     return command(platform().resetUVC(handle.value), "Failed to reset UVC");
 }
-QCoro::Task<int> ZantriSDK::checkMcuType(ZnCameraHandle handle) { return platform().checkMcuType(handle.value); }
+QCoro::Task<int> ZantriSDK::checkMcuType(ZnCameraHandle handle) {
+    return platform().checkMcuType(handle.value);
+}
 QCoro::Task<EncodableMap> ZantriSDK::checkProduct(ZnCameraHandle handle) {
     return platform().checkProduct(handle.value);
 }
@@ -128,16 +138,19 @@ QCoro::Task<bool> ZantriSDK::isZantriCamera(ZnCameraHandle handle) {
     const int answer = co_await platform().isZantriCamera(handle.value);
     co_return answer == 0;
 }
-QCoro::Task<> ZantriSDK::upgradeSensorFW(ZnCameraHandle handle, QString firmwarePath, ZnProgressCallback onProgress) {
+QCoro::Task<> ZantriSDK::upgradeSensorFW(ZnCameraHandle handle, QString firmwarePath,
+                                         ZnProgressCallback onProgress) {
     return command(platform().upgradeSensorFW(handle.value, std::move(firmwarePath), std::move(onProgress)),
                    "Failed to upgrade sensor firmware");
 }
 QCoro::Task<> ZantriSDK::upgradeFX3FW(ZnCameraHandle handle, int target, QString firmwarePath,
                                       ZnProgressCallback onProgress) {
-    return command(platform().upgradeFX3FW(handle.value, target, std::move(firmwarePath), std::move(onProgress)),
-                   "Failed to upgrade FX3 firmware");
+    return command(
+        platform().upgradeFX3FW(handle.value, target, std::move(firmwarePath), std::move(onProgress)),
+        "Failed to upgrade FX3 firmware");
 }
-QCoro::Task<> ZantriSDK::upgradeUSBFirmwareWithProgramMode(ZnCameraHandle handle, int target, QString firmwarePath,
+QCoro::Task<> ZantriSDK::upgradeUSBFirmwareWithProgramMode(ZnCameraHandle handle, int target,
+                                                           QString firmwarePath,
                                                            ZnProgressCallback onProgress) {
     return command(platform().upgradeUSBFirmwareWithProgramMode(handle.value, target, std::move(firmwarePath),
                                                                 std::move(onProgress)),
@@ -155,7 +168,8 @@ QCoro::Task<> ZantriSDK::enableIMUMode(ZnCameraHandle handle) {
     return command(platform().enableIMUMode(handle.value), "Failed to enable IMU mode");
 }
 QCoro::Task<> ZantriSDK::ap1302I2CWrite(ZnCameraHandle handle, int regAddr, int data) {
-    return command(platform().ap1302I2CWrite(handle.value, regAddr, data), "Failed to perform AP1302 I2C write");
+    return command(platform().ap1302I2CWrite(handle.value, regAddr, data),
+                   "Failed to perform AP1302 I2C write");
 }
 QCoro::Task<int> ZantriSDK::ap1302I2CRead(ZnCameraHandle handle, int regAddr) {
     return platform().ap1302I2CRead(handle.value, regAddr);
@@ -167,10 +181,11 @@ QCoro::Task<> ZantriSDK::sensorRegisterWrite(ZnCameraHandle handle, int sid, int
 QCoro::Task<int> ZantriSDK::sensorRegisterRead(ZnCameraHandle handle, int sid, int addr) {
     return platform().sensorRegisterRead(handle.value, sid, addr);
 }
-QCoro::Task<> ZantriSDK::genericI2CWrite(ZnCameraHandle handle, int slvAddr, int regLen, int regAddr, int dataLen,
-                                         QList<int> data) {
-    return command(platform().genericI2CWrite(handle.value, slvAddr, regLen, regAddr, dataLen, std::move(data)),
-                   "Failed to perform generic I2C write");
+QCoro::Task<> ZantriSDK::genericI2CWrite(ZnCameraHandle handle, int slvAddr, int regLen, int regAddr,
+                                         int dataLen, QList<int> data) {
+    return command(
+        platform().genericI2CWrite(handle.value, slvAddr, regLen, regAddr, dataLen, std::move(data)),
+        "Failed to perform generic I2C write");
 }
 QCoro::Task<QList<int>> ZantriSDK::genericI2CRead(ZnCameraHandle handle, int slvAddr, int regLen, int regAddr,
                                                   int dataLen) {

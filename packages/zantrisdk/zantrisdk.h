@@ -65,7 +65,8 @@ public:
     QCoro::Task<EncodableMap> checkProduct(ZnCameraHandle handle);
     QCoro::Task<bool> isZantriCamera(ZnCameraHandle handle);
     QCoro::Task<> upgradeSensorFW(ZnCameraHandle handle, QString firmwarePath, ZnProgressCallback onProgress);
-    QCoro::Task<> upgradeFX3FW(ZnCameraHandle handle, int target, QString firmwarePath, ZnProgressCallback onProgress);
+    QCoro::Task<> upgradeFX3FW(ZnCameraHandle handle, int target, QString firmwarePath,
+                               ZnProgressCallback onProgress);
     QCoro::Task<> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle handle, int target, QString firmwarePath,
                                                     ZnProgressCallback onProgress);
     // The completion's whole argument map ("result", "forward", "reverse", ...).
@@ -79,7 +80,8 @@ public:
     QCoro::Task<int> sensorRegisterRead(ZnCameraHandle handle, int sid, int addr);
     QCoro::Task<> genericI2CWrite(ZnCameraHandle handle, int slvAddr, int regLen, int regAddr, int dataLen,
                                   QList<int> data);
-    QCoro::Task<QList<int>> genericI2CRead(ZnCameraHandle handle, int slvAddr, int regLen, int regAddr, int dataLen);
+    QCoro::Task<QList<int>> genericI2CRead(ZnCameraHandle handle, int slvAddr, int regLen, int regAddr,
+                                           int dataLen);
     QCoro::Task<> setYamlRoutes(QString yamlPath);
     QCoro::Task<> resetActiveRoutes();
     QCoro::Task<> setLogLevel(ZnLogLevel level);

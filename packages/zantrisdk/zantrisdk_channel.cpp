@@ -10,8 +10,9 @@ PluginHostZantrisdkChannel::PluginHostZantrisdkChannel(PluginHost& host) : host_
 PluginHostZantrisdkChannel::~PluginHostZantrisdkChannel() = default;
 
 QCoro::Task<embedder::EncodableValue> PluginHostZantrisdkChannel::invoke(QString method,
-                                                                          embedder::EncodableValue arguments) {
-    auto call = invokeMethodOn(host_, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
+                                                                         embedder::EncodableValue arguments) {
+    auto call =
+        invokeMethodOn(host_, QString::fromLatin1(kChannelName), std::move(method), std::move(arguments));
     co_return co_await std::move(call);
 }
 
@@ -30,9 +31,8 @@ void PluginHostZantrisdkChannel::setCallHandler(CallHandler handler) {
         return;
     }
     auto shared = std::make_shared<const CallHandler>(std::move(handler));
-    host_->setMethodCallHandler(QString::fromLatin1(kChannelName), [shared](MethodCall call) {
-        return answerCall(shared, std::move(call));
-    });
+    host_->setMethodCallHandler(QString::fromLatin1(kChannelName),
+                                [shared](MethodCall call) { return answerCall(shared, std::move(call)); });
 }
 
 }  // namespace zv

@@ -24,7 +24,8 @@ public:
     using CallHandler = std::function<embedder::EncodableValue(const embedder::MethodCall& call)>;
 
     virtual ~ZantrisdkChannel() = default;
-    virtual QCoro::Task<embedder::EncodableValue> invoke(QString method, embedder::EncodableValue arguments) = 0;
+    virtual QCoro::Task<embedder::EncodableValue> invoke(QString method,
+                                                         embedder::EncodableValue arguments) = 0;
     virtual void setCallHandler(CallHandler handler) = 0;
 };
 

@@ -46,7 +46,8 @@ EncodableValue intList(std::initializer_list<int> values) {
 EncodableValue text(const QString& s) { return EncodableValue(s.toStdString()); }
 
 [[noreturn]] void unexpectedAnswer(const char* method, const EncodableValue& answer) {
-    throw FormatException(QStringLiteral("Unexpected answer to %1: %2").arg(qs(method), sdkvalue::typeName(answer)));
+    throw FormatException(
+        QStringLiteral("Unexpected answer to %1: %2").arg(qs(method), sdkvalue::typeName(answer)));
 }
 
 // Integer answers: null reads as -2.
@@ -94,7 +95,9 @@ QMap<QString, int> intMapAnswer(const char* method, const EncodableValue& answer
 
 // A read without a value fails: reading it as 0 would show the user a register value the camera
 // never gave.
-PlainException noAnswer(const QString& what) { return PlainException(what + QStringLiteral(" returned no answer")); }
+PlainException noAnswer(const QString& what) {
+    return PlainException(what + QStringLiteral(" returned no answer"));
+}
 
 // Register reads answer a bare number, a {result, data} map, or null.
 // what: "AP1302 I2C Read" or "Sensor Register Read".
@@ -104,7 +107,8 @@ int registerAnswer(const EncodableValue& answer, const QString& what) {
     if (const auto* map = answer.getIf<EncodableMap>()) {
         const EncodableValue* result = map->find("result");
         const int code = result ? static_cast<int>(sdkvalue::integerPart(*result).value_or(-1)) : -1;
-        if (code != 0) throw PlainException(what + QStringLiteral(" failed with code: ") + QString::number(code));
+        if (code != 0)
+            throw PlainException(what + QStringLiteral(" failed with code: ") + QString::number(code));
         const EncodableValue* data = map->find("data");
         if (!data || data->isNull()) throw noAnswer(what);
         if (auto n = sdkvalue::integerPart(*data)) return static_cast<int>(*n);
@@ -119,7 +123,9 @@ QList<int> byteList(const EncodableValue& list) {
     const auto items = sdkvalue::listItems(list);
     for (const EncodableValue& item : *items) {
         auto n = sdkvalue::integerPart(item);
-        if (!n) throw FormatException(QStringLiteral("Generic I2C Read answered a non-number byte: ") + sdkvalue::typeName(item));
+        if (!n)
+            throw FormatException(QStringLiteral("Generic I2C Read answered a non-number byte: ") +
+                                  sdkvalue::typeName(item));
         out.append(static_cast<int>(*n));
     }
     return out;
@@ -131,15 +137,19 @@ QList<int> genericReadAnswer(const EncodableValue& answer) {
     if (const auto* map = answer.getIf<EncodableMap>()) {
         const EncodableValue* result = map->find("result");
         const int code = result ? static_cast<int>(sdkvalue::integerPart(*result).value_or(-1)) : -1;
-        if (code != 0) throw PlainException(QStringLiteral("Generic I2C Read failed with code: ") + QString::number(code));
+        if (code != 0)
+            throw PlainException(QStringLiteral("Generic I2C Read failed with code: ") +
+                                 QString::number(code));
         const EncodableValue* data = map->find("data");
         if (!data || data->isNull()) throw noAnswer(QStringLiteral("Generic I2C Read"));
         if (!sdkvalue::listItems(*data)) {
-            throw FormatException(QStringLiteral("Generic I2C Read answered data of type ") + sdkvalue::typeName(*data));
+            throw FormatException(QStringLiteral("Generic I2C Read answered data of type ") +
+                                  sdkvalue::typeName(*data));
         }
         return byteList(*data);
     }
-    throw PlainException(QStringLiteral("Unexpected Generic I2C Read response type: ") + sdkvalue::typeName(answer));
+    throw PlainException(QStringLiteral("Unexpected Generic I2C Read response type: ") +
+                         sdkvalue::typeName(answer));
 }
 
 ChannelPlatformException handleError(const char* code, const char* message, int handle) {
@@ -236,7 +246,8 @@ using StatePtr = std::shared_ptr<State>;
 // answers must not hold up its caller (a preview stop, the exit) for ever. The request itself
 // cannot be withdrawn; a late answer is dropped.
 QCoro::Task<EncodableValue> answerOf(StatePtr s, const char* method, EncodableValue arguments) {
-    const int limitMs = std::strcmp(method, "discoverCameraDevices") == 0 ? s->limits.discoveryMs : s->limits.answerMs;
+    const int limitMs =
+        std::strcmp(method, "discoverCameraDevices") == 0 ? s->limits.discoveryMs : s->limits.answerMs;
     auto call = s->channel->invoke(qs(method), std::move(arguments));
     if (limitMs < 0) co_return co_await std::move(call);
     auto limited = withTimeout(std::move(call), limitMs);
@@ -246,7 +257,8 @@ QCoro::Task<EncodableValue> answerOf(StatePtr s, const char* method, EncodableVa
     } catch (const TimeoutException&) {
         throw ChannelPlatformException(
             QString::fromLatin1(MethodChannelZantriSDK::kCallTimeoutCode),
-            QStringLiteral("%1 did not answer within %2 ms").arg(qs(method)).arg(limitMs), EncodableValue(method));
+            QStringLiteral("%1 did not answer within %2 ms").arg(qs(method)).arg(limitMs),
+            EncodableValue(method));
     }
     co_return answer;
 }
@@ -309,11 +321,11 @@ QCoro::Task<int> openCameraTask(StatePtr s, int handle) {
     co_return result;
 }
 
-QCoro::Task<int> firmwareTask(StatePtr s, const char* method, FirmwareKind kind, int handle, EncodableList args,
-                              ZnProgressCallback onProgress) {
+QCoro::Task<int> firmwareTask(StatePtr s, const char* method, FirmwareKind kind, int handle,
+                              EncodableList args, ZnProgressCallback onProgress) {
     if (s->pendingFirmware.count(handle)) {
-        throw handleError("FIRMWARE_OPERATION_IN_PROGRESS", "A firmware operation is already running for this handle.",
-                          handle);
+        throw handleError("FIRMWARE_OPERATION_IN_PROGRESS",
+                          "A firmware operation is already running for this handle.", handle);
     }
     auto route = std::make_shared<ProgressRoute>();
     route->listener = std::move(onProgress);
@@ -373,10 +385,13 @@ QCoro::Task<EncodableMap> gmslTask(StatePtr s, int handle, int runParameter, ZnP
 
 EncodableValue MethodChannelZantriSDK::State::handleCall(const embedder::MethodCall& call) {
     const std::string& method = call.method_name();
-    const bool known = method == "onSdkLog" || method == "onProgressUpdate" || method == "onOperationComplete";
+    const bool known =
+        method == "onSdkLog" || method == "onProgressUpdate" || method == "onOperationComplete";
     if (!known) return EncodableValue();
     const EncodableMap* map = call.argumentsMap();
-    if (!map) throw ArgumentError(QStringLiteral("The arguments of %1 are not a map").arg(QString::fromStdString(method)));
+    if (!map)
+        throw ArgumentError(
+            QStringLiteral("The arguments of %1 are not a map").arg(QString::fromStdString(method)));
     const CallArgs args{*map};
     if (method == "onSdkLog") {
         onSdkLog(args);
@@ -418,8 +433,9 @@ void MethodChannelZantriSDK::State::endOpenOnClose(int handle) {
     if (it == pendingOpens.end()) return;
     auto completion = it->second;
     pendingOpens.erase(it);
-    completion->completeError(std::make_exception_ptr(ChannelPlatformException(
-        QStringLiteral("OPEN_CAMERA_CLOSED"), QStringLiteral("Camera was closed while opening"), handleArg(handle))));
+    completion->completeError(std::make_exception_ptr(
+        ChannelPlatformException(QStringLiteral("OPEN_CAMERA_CLOSED"),
+                                 QStringLiteral("Camera was closed while opening"), handleArg(handle))));
 }
 
 void MethodChannelZantriSDK::State::onOperationComplete(const CallArgs& args) {
@@ -448,8 +464,8 @@ void MethodChannelZantriSDK::State::onOperationComplete(const CallArgs& args) {
         auto completion = it->second;
         pendingOpens.erase(it);
         if (type == "camera_open_error") {
-            completion->completeError(
-                std::make_exception_ptr(ChannelPlatformException(QStringLiteral("OPEN_CAMERA_ERROR"), error, handleArg(handle))));
+            completion->completeError(std::make_exception_ptr(
+                ChannelPlatformException(QStringLiteral("OPEN_CAMERA_ERROR"), error, handleArg(handle))));
         } else {
             completion->complete(result);
         }
@@ -461,8 +477,8 @@ void MethodChannelZantriSDK::State::onOperationComplete(const CallArgs& args) {
         auto completion = it->second;
         pendingGmsl.erase(it);
         if (type == "gmsl_margin_error") {
-            completion->completeError(
-                std::make_exception_ptr(ChannelPlatformException(QStringLiteral("GMSL_MARGIN_ERROR"), error, handleArg(handle))));
+            completion->completeError(std::make_exception_ptr(
+                ChannelPlatformException(QStringLiteral("GMSL_MARGIN_ERROR"), error, handleArg(handle))));
         } else {
             completion->complete(args.map);
         }
@@ -493,12 +509,18 @@ EncodableValue MethodChannelZantriSDK::handleNativeCall(const embedder::MethodCa
 
 ZnSdkLogStream& MethodChannelZantriSDK::sdkLogMessages() { return state_->log; }
 
-bool MethodChannelZantriSDK::hasPendingOpen(int handle) const { return state_->pendingOpens.count(openKey(handle)) > 0; }
+bool MethodChannelZantriSDK::hasPendingOpen(int handle) const {
+    return state_->pendingOpens.count(openKey(handle)) > 0;
+}
 bool MethodChannelZantriSDK::hasPendingFirmwareOperation(int handle) const {
     return state_->pendingFirmware.count(handle) > 0;
 }
-bool MethodChannelZantriSDK::hasPendingGmslRun(int handle) const { return state_->pendingGmsl.count(gmslKey(handle)) > 0; }
-bool MethodChannelZantriSDK::hasProgressRoute(int handle) const { return state_->progressByHandle.count(handle) > 0; }
+bool MethodChannelZantriSDK::hasPendingGmslRun(int handle) const {
+    return state_->pendingGmsl.count(gmslKey(handle)) > 0;
+}
+bool MethodChannelZantriSDK::hasProgressRoute(int handle) const {
+    return state_->progressByHandle.count(handle) > 0;
+}
 bool MethodChannelZantriSDK::hasProgressRoute(const QString& type) const {
     return state_->progressByType.count(type) > 0;
 }
@@ -600,7 +622,8 @@ QCoro::Task<int> MethodChannelZantriSDK::setOSPProfileFlag(int handle, int flag)
     return intCall(state_, "setOSPProfileFlag", intList({handle, flag}));
 }
 QCoro::Task<int> MethodChannelZantriSDK::loadProfileConfig(int handle, QString profileConfig) {
-    return intCall(state_, "loadProfileConfig", EncodableList{static_cast<int32_t>(handle), text(profileConfig)});
+    return intCall(state_, "loadProfileConfig",
+                   EncodableList{static_cast<int32_t>(handle), text(profileConfig)});
 }
 QCoro::Task<int> MethodChannelZantriSDK::activateProfileImageProcessing(int handle) {
     return intCall(state_, "activateProfileImageProcessing", handleArg(handle));
@@ -608,7 +631,8 @@ QCoro::Task<int> MethodChannelZantriSDK::activateProfileImageProcessing(int hand
 QCoro::Task<int> MethodChannelZantriSDK::setISPImageProcessing(int handle, int propertyId, int value) {
     return intCall(state_, "setISPImageProcessing", intList({handle, propertyId, value}));
 }
-QCoro::Task<int> MethodChannelZantriSDK::setUVCImageProcessing(int handle, int propertyId, int value, int flag) {
+QCoro::Task<int> MethodChannelZantriSDK::setUVCImageProcessing(int handle, int propertyId, int value,
+                                                               int flag) {
     return intCall(state_, "setUVCImageProcessing", intList({handle, propertyId, value, flag}));
 }
 QCoro::Task<QMap<QString, int>> MethodChannelZantriSDK::getISPImageProcessing(int handle, int propertyId) {
@@ -617,10 +641,12 @@ QCoro::Task<QMap<QString, int>> MethodChannelZantriSDK::getISPImageProcessing(in
 QCoro::Task<QMap<QString, int>> MethodChannelZantriSDK::getUVCImageProcessing(int handle, int propertyId) {
     return intMapCall(state_, "getUVCImageProcessing", intList({handle, propertyId}));
 }
-QCoro::Task<QMap<QString, int>> MethodChannelZantriSDK::getISPImageProcessingRange(int handle, int propertyId) {
+QCoro::Task<QMap<QString, int>> MethodChannelZantriSDK::getISPImageProcessingRange(int handle,
+                                                                                   int propertyId) {
     return intMapCall(state_, "getISPImageProcessingRange", intList({handle, propertyId}));
 }
-QCoro::Task<QMap<QString, int>> MethodChannelZantriSDK::getUVCImageProcessingRange(int handle, int propertyId) {
+QCoro::Task<QMap<QString, int>> MethodChannelZantriSDK::getUVCImageProcessingRange(int handle,
+                                                                                   int propertyId) {
     return intMapCall(state_, "getUVCImageProcessingRange", intList({handle, propertyId}));
 }
 QCoro::Task<int> MethodChannelZantriSDK::setISPImageProcessingDefault(int handle) {
@@ -632,7 +658,9 @@ QCoro::Task<int> MethodChannelZantriSDK::getCurrentGain(int handle) {
 QCoro::Task<int> MethodChannelZantriSDK::getCurrentExposure(int handle) {
     return intCall(state_, "getCurrentExposure", intList({handle}));
 }
-QCoro::Task<int> MethodChannelZantriSDK::resetUVC(int handle) { return intCall(state_, "resetUVC", handleArg(handle)); }
+QCoro::Task<int> MethodChannelZantriSDK::resetUVC(int handle) {
+    return intCall(state_, "resetUVC", handleArg(handle));
+}
 QCoro::Task<int> MethodChannelZantriSDK::checkMcuType(int handle) {
     return intCall(state_, "checkMcuType", handleArg(handle));
 }
@@ -646,20 +674,23 @@ QCoro::Task<int> MethodChannelZantriSDK::isZantriCamera(int handle) {
 QCoro::Task<int> MethodChannelZantriSDK::upgradeSensorFW(int handle, QString firmwarePath,
                                                          ZnProgressCallback onProgress) {
     return firmwareTask(state_, "upgradeSensorFW", FirmwareKind::sensor, handle,
-                        EncodableList{static_cast<int32_t>(handle), text(firmwarePath)}, std::move(onProgress));
+                        EncodableList{static_cast<int32_t>(handle), text(firmwarePath)},
+                        std::move(onProgress));
 }
 QCoro::Task<int> MethodChannelZantriSDK::upgradeFX3FW(int handle, int target, QString firmwarePath,
                                                       ZnProgressCallback onProgress) {
-    return firmwareTask(state_, "upgradeFX3FW", FirmwareKind::fx3, handle,
-                        EncodableList{static_cast<int32_t>(handle), static_cast<int32_t>(target), text(firmwarePath)},
-                        std::move(onProgress));
+    return firmwareTask(
+        state_, "upgradeFX3FW", FirmwareKind::fx3, handle,
+        EncodableList{static_cast<int32_t>(handle), static_cast<int32_t>(target), text(firmwarePath)},
+        std::move(onProgress));
 }
 QCoro::Task<int> MethodChannelZantriSDK::upgradeUSBFirmwareWithProgramMode(int handle, int target,
                                                                            QString firmwarePath,
                                                                            ZnProgressCallback onProgress) {
-    return firmwareTask(state_, "upgradeUSBFirmwareWithProgramMode", FirmwareKind::usbProgramMode, handle,
-                        EncodableList{static_cast<int32_t>(handle), static_cast<int32_t>(target), text(firmwarePath)},
-                        std::move(onProgress));
+    return firmwareTask(
+        state_, "upgradeUSBFirmwareWithProgramMode", FirmwareKind::usbProgramMode, handle,
+        EncodableList{static_cast<int32_t>(handle), static_cast<int32_t>(target), text(firmwarePath)},
+        std::move(onProgress));
 }
 QCoro::Task<EncodableMap> MethodChannelZantriSDK::runGmslMarginAlgo(int handle, int runParameter,
                                                                     ZnProgressCallback onProgress) {
@@ -670,7 +701,8 @@ QCoro::Task<EncodableMap> MethodChannelZantriSDK::getISPUData(int handle) {
     return mapCall(state_, "getISPUData", EncodableMap{{"handleId", static_cast<int32_t>(handle)}});
 }
 QCoro::Task<int> MethodChannelZantriSDK::enableIMUMode(int handle) {
-    return intCall(state_, "enableIMUMode", EncodableMap{{"handleId", static_cast<int32_t>(handle)}, {"mode", 1}});
+    return intCall(state_, "enableIMUMode",
+                   EncodableMap{{"handleId", static_cast<int32_t>(handle)}, {"mode", 1}});
 }
 QCoro::Task<int> MethodChannelZantriSDK::ap1302I2CWrite(int handle, int regAddr, int data) {
     return intCall(state_, "ap1302I2CWrite",
@@ -679,10 +711,10 @@ QCoro::Task<int> MethodChannelZantriSDK::ap1302I2CWrite(int handle, int regAddr,
                                 {"data", static_cast<int32_t>(data)}});
 }
 QCoro::Task<int> MethodChannelZantriSDK::ap1302I2CRead(int handle, int regAddr) {
-    return registerReadCall(state_, "ap1302I2CRead",
-                            EncodableMap{{"handleId", static_cast<int32_t>(handle)},
-                                         {"regAddr", static_cast<int32_t>(regAddr)}},
-                            QStringLiteral("AP1302 I2C Read"));
+    return registerReadCall(
+        state_, "ap1302I2CRead",
+        EncodableMap{{"handleId", static_cast<int32_t>(handle)}, {"regAddr", static_cast<int32_t>(regAddr)}},
+        QStringLiteral("AP1302 I2C Read"));
 }
 QCoro::Task<int> MethodChannelZantriSDK::sensorRegisterWrite(int handle, int sid, int addr, int data) {
     return intCall(state_, "sensorRegisterWrite",
@@ -710,8 +742,8 @@ QCoro::Task<int> MethodChannelZantriSDK::genericI2CWrite(int handle, int slvAddr
                                 {"dataLen", static_cast<int32_t>(dataLen)},
                                 {"data", std::move(bytes)}});
 }
-QCoro::Task<QList<int>> MethodChannelZantriSDK::genericI2CRead(int handle, int slvAddr, int regLen, int regAddr,
-                                                               int dataLen) {
+QCoro::Task<QList<int>> MethodChannelZantriSDK::genericI2CRead(int handle, int slvAddr, int regLen,
+                                                               int regAddr, int dataLen) {
     auto s = state_;
     const char* method = "genericI2CRead";
     EncodableValue args = EncodableMap{{"handleId", static_cast<int32_t>(handle)},

@@ -71,12 +71,14 @@ public:
     QCoro::Task<int> checkMcuType(int handle) override;
     QCoro::Task<EncodableMap> checkProduct(int handle) override;
     QCoro::Task<int> isZantriCamera(int handle) override;
-    QCoro::Task<int> upgradeSensorFW(int handle, QString firmwarePath, ZnProgressCallback onProgress) override;
+    QCoro::Task<int> upgradeSensorFW(int handle, QString firmwarePath,
+                                     ZnProgressCallback onProgress) override;
     QCoro::Task<int> upgradeFX3FW(int handle, int target, QString firmwarePath,
                                   ZnProgressCallback onProgress) override;
     QCoro::Task<int> upgradeUSBFirmwareWithProgramMode(int handle, int target, QString firmwarePath,
                                                        ZnProgressCallback onProgress) override;
-    QCoro::Task<EncodableMap> runGmslMarginAlgo(int handle, int runParameter, ZnProgressCallback onProgress) override;
+    QCoro::Task<EncodableMap> runGmslMarginAlgo(int handle, int runParameter,
+                                                ZnProgressCallback onProgress) override;
     QCoro::Task<EncodableMap> getISPUData(int handle) override;
     QCoro::Task<int> enableIMUMode(int handle) override;
     QCoro::Task<int> ap1302I2CWrite(int handle, int regAddr, int data) override;
@@ -85,7 +87,8 @@ public:
     QCoro::Task<int> sensorRegisterRead(int handle, int sid, int addr) override;
     QCoro::Task<int> genericI2CWrite(int handle, int slvAddr, int regLen, int regAddr, int dataLen,
                                      QList<int> data) override;
-    QCoro::Task<QList<int>> genericI2CRead(int handle, int slvAddr, int regLen, int regAddr, int dataLen) override;
+    QCoro::Task<QList<int>> genericI2CRead(int handle, int slvAddr, int regLen, int regAddr,
+                                           int dataLen) override;
     QCoro::Task<int> setYamlRoutes(QString yamlPath) override;
     QCoro::Task<int> resetActiveRoutes() override;
     QCoro::Task<int> setLogLevel(int level) override;

@@ -29,7 +29,8 @@ ZantriSDKPlatform::~ZantriSDKPlatform() = default;
 std::shared_ptr<ZantriSDKPlatform> ZantriSDKPlatform::sharedInstance() {
     auto& r = registry();
     if (!r.instance) {
-        if (!r.channelFactory) throw StateError(QStringLiteral("The camera SDK channel is not bound to a plug-in host"));
+        if (!r.channelFactory)
+            throw StateError(QStringLiteral("The camera SDK channel is not bound to a plug-in host"));
         r.instance = std::make_shared<MethodChannelZantriSDK>(r.channelFactory());
     }
     return r.instance;

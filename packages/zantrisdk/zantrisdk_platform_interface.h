@@ -80,7 +80,8 @@ public:
     virtual QCoro::Task<int> checkMcuType(int handle) = 0;
     virtual QCoro::Task<EncodableMap> checkProduct(int handle) = 0;
     virtual QCoro::Task<int> isZantriCamera(int handle) = 0;
-    virtual QCoro::Task<int> upgradeSensorFW(int handle, QString firmwarePath, ZnProgressCallback onProgress) = 0;
+    virtual QCoro::Task<int> upgradeSensorFW(int handle, QString firmwarePath,
+                                             ZnProgressCallback onProgress) = 0;
     virtual QCoro::Task<int> upgradeFX3FW(int handle, int target, QString firmwarePath,
                                           ZnProgressCallback onProgress) = 0;
     virtual QCoro::Task<int> upgradeUSBFirmwareWithProgramMode(int handle, int target, QString firmwarePath,

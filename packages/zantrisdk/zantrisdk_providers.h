@@ -11,11 +11,11 @@ namespace zv {
 
 // The run's camera SDK facade, bound to the container's plug-in host. The facade is process-wide
 // and outlives the container, so the container only borrows it.
-inline const Provider<ZantriSDK> zantriSdkProvider{
-    [](ProviderContainer& c) {
-        bindZantriSDKToHost(c.read(pluginHostProvider));
-        return std::shared_ptr<ZantriSDK>(&ZantriSDK::instance(), [](ZantriSDK*) {});
-    },
-    "zantriSdkProvider"};
+inline const Provider<ZantriSDK> zantriSdkProvider{[](ProviderContainer& c) {
+                                                       bindZantriSDKToHost(c.read(pluginHostProvider));
+                                                       return std::shared_ptr<ZantriSDK>(
+                                                           &ZantriSDK::instance(), [](ZantriSDK*) {});
+                                                   },
+                                                   "zantriSdkProvider"};
 
 }  // namespace zv

@@ -31,72 +31,96 @@ const char* nameOf(const MemberRow<E> (&rows)[N], E e) {
     return "?";
 }
 
-const MemberRow<ZnLogLevel> kLogLevel[] = {
-    {ZnLogLevel::trace, "trace"}, {ZnLogLevel::debug, "debug"}, {ZnLogLevel::info, "info"},
-    {ZnLogLevel::warn, "warn"},   {ZnLogLevel::error, "error"}, {ZnLogLevel::critical, "critical"},
-    {ZnLogLevel::off, "off"}};
+const MemberRow<ZnLogLevel> kLogLevel[] = {{ZnLogLevel::trace, "trace"}, {ZnLogLevel::debug, "debug"},
+                                           {ZnLogLevel::info, "info"},   {ZnLogLevel::warn, "warn"},
+                                           {ZnLogLevel::error, "error"}, {ZnLogLevel::critical, "critical"},
+                                           {ZnLogLevel::off, "off"}};
 
 const MemberRow<ZnImageFormat> kImageFormat[] = {
-    {ZnImageFormat::none, "none"}, {ZnImageFormat::yuy2, "yuy2"},   {ZnImageFormat::uyvy, "uyvy"},
-    {ZnImageFormat::nv12, "nv12"}, {ZnImageFormat::mjpg, "mjpg"},   {ZnImageFormat::bgra, "bgra"},
-    {ZnImageFormat::bgrx, "bgrx"}, {ZnImageFormat::bgr, "bgr"},     {ZnImageFormat::rgb16, "rgb16"},
+    {ZnImageFormat::none, "none"}, {ZnImageFormat::yuy2, "yuy2"}, {ZnImageFormat::uyvy, "uyvy"},
+    {ZnImageFormat::nv12, "nv12"}, {ZnImageFormat::mjpg, "mjpg"}, {ZnImageFormat::bgra, "bgra"},
+    {ZnImageFormat::bgrx, "bgrx"}, {ZnImageFormat::bgr, "bgr"},   {ZnImageFormat::rgb16, "rgb16"},
     {ZnImageFormat::rgb, "rgb"}};
 
-const MemberRow<ZnCameraInterfaceType> kInterfaceType[] = {
-    {ZnCameraInterfaceType::usb, "usb"},
-    {ZnCameraInterfaceType::mipiCsi2, "mipiCsi2"},
-    {ZnCameraInterfaceType::ethernet, "ethernet"},
-    {ZnCameraInterfaceType::unknown, "unknown"}};
+const MemberRow<ZnCameraInterfaceType> kInterfaceType[] = {{ZnCameraInterfaceType::usb, "usb"},
+                                                           {ZnCameraInterfaceType::mipiCsi2, "mipiCsi2"},
+                                                           {ZnCameraInterfaceType::ethernet, "ethernet"},
+                                                           {ZnCameraInterfaceType::unknown, "unknown"}};
 
-const MemberRow<ZnUsbDeviceSpeed> kUsbSpeed[] = {
-    {ZnUsbDeviceSpeed::low, "low"},
-    {ZnUsbDeviceSpeed::full, "full"},
-    {ZnUsbDeviceSpeed::high, "high"},
-    {ZnUsbDeviceSpeed::superSpeed, "superSpeed"},
-    {ZnUsbDeviceSpeed::superSpeedPlus, "superSpeedPlus"},
-    {ZnUsbDeviceSpeed::unknown, "unknown"}};
+const MemberRow<ZnUsbDeviceSpeed> kUsbSpeed[] = {{ZnUsbDeviceSpeed::low, "low"},
+                                                 {ZnUsbDeviceSpeed::full, "full"},
+                                                 {ZnUsbDeviceSpeed::high, "high"},
+                                                 {ZnUsbDeviceSpeed::superSpeed, "superSpeed"},
+                                                 {ZnUsbDeviceSpeed::superSpeedPlus, "superSpeedPlus"},
+                                                 {ZnUsbDeviceSpeed::unknown, "unknown"}};
 
-const MemberRow<ZnAeModeStatus> kAeMode[] = {
-    {ZnAeModeStatus::manualExp, "manualExp"},
-    {ZnAeModeStatus::autoExp, "autoExp"},
-    {ZnAeModeStatus::autoGain, "autoGain"}};
+const MemberRow<ZnAeModeStatus> kAeMode[] = {{ZnAeModeStatus::manualExp, "manualExp"},
+                                             {ZnAeModeStatus::autoExp, "autoExp"},
+                                             {ZnAeModeStatus::autoGain, "autoGain"}};
 
-const MemberRow<ZnOspProfileFlag> kOspFlag[] = {
-    {ZnOspProfileFlag::disabled, "disabled"},
-    {ZnOspProfileFlag::enabled, "enabled"},
-    {ZnOspProfileFlag::enabledAndSave, "enabledAndSave"}};
+const MemberRow<ZnOspProfileFlag> kOspFlag[] = {{ZnOspProfileFlag::disabled, "disabled"},
+                                                {ZnOspProfileFlag::enabled, "enabled"},
+                                                {ZnOspProfileFlag::enabledAndSave, "enabledAndSave"}};
 
-const MemberRow<ZnMcuType> kMcu[] = {
-    {ZnMcuType::ti, "ti"}, {ZnMcuType::nxp, "nxp"}, {ZnMcuType::unknown, "unknown"}, {ZnMcuType::none, "none"}};
+const MemberRow<ZnMcuType> kMcu[] = {{ZnMcuType::ti, "ti"},
+                                     {ZnMcuType::nxp, "nxp"},
+                                     {ZnMcuType::unknown, "unknown"},
+                                     {ZnMcuType::none, "none"}};
 
 using Uvc = ZnUvcImageProperties;
-const MemberRow<Uvc> kUvc[] = {
-    {Uvc::brightness, "brightness"}, {Uvc::contrast, "contrast"}, {Uvc::hue, "hue"},
-    {Uvc::saturation, "saturation"}, {Uvc::sharpness, "sharpness"}, {Uvc::gamma, "gamma"},
-    {Uvc::colorEnable, "colorEnable"}, {Uvc::whiteBalance, "whiteBalance"},
-    {Uvc::backlightCompensation, "backlightCompensation"}, {Uvc::gain, "gain"}, {Uvc::pan, "pan"},
-    {Uvc::tilt, "tilt"}, {Uvc::roll, "roll"}, {Uvc::zoom, "zoom"}, {Uvc::exposure, "exposure"},
-    {Uvc::iris, "iris"}, {Uvc::focus, "focus"}};
+const MemberRow<Uvc> kUvc[] = {{Uvc::brightness, "brightness"},
+                               {Uvc::contrast, "contrast"},
+                               {Uvc::hue, "hue"},
+                               {Uvc::saturation, "saturation"},
+                               {Uvc::sharpness, "sharpness"},
+                               {Uvc::gamma, "gamma"},
+                               {Uvc::colorEnable, "colorEnable"},
+                               {Uvc::whiteBalance, "whiteBalance"},
+                               {Uvc::backlightCompensation, "backlightCompensation"},
+                               {Uvc::gain, "gain"},
+                               {Uvc::pan, "pan"},
+                               {Uvc::tilt, "tilt"},
+                               {Uvc::roll, "roll"},
+                               {Uvc::zoom, "zoom"},
+                               {Uvc::exposure, "exposure"},
+                               {Uvc::iris, "iris"},
+                               {Uvc::focus, "focus"}};
 
 using Isp = ZnIspImageProperties;
-const MemberRow<Isp> kIsp[] = {
-    {Isp::brightness, "brightness"}, {Isp::contrast, "contrast"}, {Isp::saturation, "saturation"},
-    {Isp::whiteBalanceMode, "whiteBalanceMode"}, {Isp::whiteBalanceTemperature, "whiteBalanceTemperature"},
-    {Isp::exposureMode, "exposureMode"}, {Isp::exposureTime, "exposureTime"},
-    {Isp::exposureMinTime, "exposureMinTime"}, {Isp::exposureMaxTime, "exposureMaxTime"},
-    {Isp::exposureGain, "exposureGain"}, {Isp::gamma, "gamma"}, {Isp::sharpness, "sharpness"},
-    {Isp::backlightCompensation, "backlightCompensation"}, {Isp::specialEffectMode, "specialEffectMode"},
-    {Isp::denoise, "denoise"}, {Isp::flipMode, "flipMode"}, {Isp::pan, "pan"}, {Isp::tilt, "tilt"},
-    {Isp::zoom, "zoom"}, {Isp::flickMode, "flickMode"}, {Isp::jpegQuality, "jpegQuality"},
-    {Isp::triggerMode, "triggerMode"}, {Isp::ehdrMode, "ehdrMode"},
-    {Isp::ehdrExposureMinNumber, "ehdrExposureMinNumber"}, {Isp::ehdrExposureMaxNumber, "ehdrExposureMaxNumber"},
-    {Isp::ehdrRatioMin, "ehdrRatioMin"}, {Isp::ehdrRatioMax, "ehdrRatioMax"}};
+const MemberRow<Isp> kIsp[] = {{Isp::brightness, "brightness"},
+                               {Isp::contrast, "contrast"},
+                               {Isp::saturation, "saturation"},
+                               {Isp::whiteBalanceMode, "whiteBalanceMode"},
+                               {Isp::whiteBalanceTemperature, "whiteBalanceTemperature"},
+                               {Isp::exposureMode, "exposureMode"},
+                               {Isp::exposureTime, "exposureTime"},
+                               {Isp::exposureMinTime, "exposureMinTime"},
+                               {Isp::exposureMaxTime, "exposureMaxTime"},
+                               {Isp::exposureGain, "exposureGain"},
+                               {Isp::gamma, "gamma"},
+                               {Isp::sharpness, "sharpness"},
+                               {Isp::backlightCompensation, "backlightCompensation"},
+                               {Isp::specialEffectMode, "specialEffectMode"},
+                               {Isp::denoise, "denoise"},
+                               {Isp::flipMode, "flipMode"},
+                               {Isp::pan, "pan"},
+                               {Isp::tilt, "tilt"},
+                               {Isp::zoom, "zoom"},
+                               {Isp::flickMode, "flickMode"},
+                               {Isp::jpegQuality, "jpegQuality"},
+                               {Isp::triggerMode, "triggerMode"},
+                               {Isp::ehdrMode, "ehdrMode"},
+                               {Isp::ehdrExposureMinNumber, "ehdrExposureMinNumber"},
+                               {Isp::ehdrExposureMaxNumber, "ehdrExposureMaxNumber"},
+                               {Isp::ehdrRatioMin, "ehdrRatioMin"},
+                               {Isp::ehdrRatioMax, "ehdrRatioMax"}};
 
 int requireInt(const EncodableMap& map, const char* key) {
     const EncodableValue* v = map.find(key);
     if (!v) return 0;
     auto i = v->integer();
-    if (!i) throw FormatException(QStringLiteral("ZnFormat: \"%1\" is not an integer").arg(QLatin1String(key)));
+    if (!i)
+        throw FormatException(QStringLiteral("ZnFormat: \"%1\" is not an integer").arg(QLatin1String(key)));
     return static_cast<int>(*i);
 }
 
@@ -104,7 +128,8 @@ double requireNumber(const EncodableMap& map, const char* key) {
     const EncodableValue* v = map.find(key);
     if (!v) return 0.0;
     auto d = sdkvalue::asReal(*v);
-    if (!d) throw FormatException(QStringLiteral("ZnImuIspu: \"%1\" is not a number").arg(QLatin1String(key)));
+    if (!d)
+        throw FormatException(QStringLiteral("ZnImuIspu: \"%1\" is not a number").arg(QLatin1String(key)));
     return *d;
 }
 
@@ -120,19 +145,20 @@ QString textFromBytes(const std::vector<qint64>& bytes) {
 }
 
 bool isHexDigit(QChar c) {
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+           (c >= QLatin1Char('a') && c <= QLatin1Char('f')) ||
            (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
 }
 
 }  // namespace
 
-#define ZV_ZN_ENUM_DEF(E, TABLE, FALLBACK)                                          \
-    const char* ZnEnumInfo<E>::typeName() { return #E; }                            \
-    const std::vector<E>& ZnEnumInfo<E>::members() {                                \
-        static const std::vector<E> m = membersOf(TABLE);                           \
-        return m;                                                                   \
-    }                                                                               \
-    const char* ZnEnumInfo<E>::memberName(E e) { return nameOf(TABLE, e); }         \
+#define ZV_ZN_ENUM_DEF(E, TABLE, FALLBACK)                                  \
+    const char* ZnEnumInfo<E>::typeName() { return #E; }                    \
+    const std::vector<E>& ZnEnumInfo<E>::members() {                        \
+        static const std::vector<E> m = membersOf(TABLE);                   \
+        return m;                                                           \
+    }                                                                       \
+    const char* ZnEnumInfo<E>::memberName(E e) { return nameOf(TABLE, e); } \
     std::optional<E> ZnEnumInfo<E>::fallback() { return FALLBACK; }
 
 ZV_ZN_ENUM_DEF(ZnLogLevel, kLogLevel, ZnLogLevel::info)
@@ -148,14 +174,14 @@ ZV_ZN_ENUM_DEF(ZnIspImageProperties, kIsp, std::nullopt)
 
 QString znSdkName(ZnCameraInterfaceType t) {
     switch (t) {
-    case ZnCameraInterfaceType::usb:
-        return QStringLiteral("USB");
-    case ZnCameraInterfaceType::mipiCsi2:
-        return QStringLiteral("MIPI_CSI2");
-    case ZnCameraInterfaceType::ethernet:
-        return QStringLiteral("ETHERNET");
-    case ZnCameraInterfaceType::unknown:
-        break;
+        case ZnCameraInterfaceType::usb:
+            return QStringLiteral("USB");
+        case ZnCameraInterfaceType::mipiCsi2:
+            return QStringLiteral("MIPI_CSI2");
+        case ZnCameraInterfaceType::ethernet:
+            return QStringLiteral("ETHERNET");
+        case ZnCameraInterfaceType::unknown:
+            break;
     }
     return QStringLiteral("UNKNOWN");
 }
@@ -170,18 +196,18 @@ ZnCameraInterfaceType znCameraInterfaceTypeFromString(const QString& text) {
 
 QString znDisplayText(ZnUsbDeviceSpeed s) {
     switch (s) {
-    case ZnUsbDeviceSpeed::low:
-        return QStringLiteral("1.5Mbit/s");
-    case ZnUsbDeviceSpeed::full:
-        return QStringLiteral("12Mbit/s");
-    case ZnUsbDeviceSpeed::high:
-        return QStringLiteral("480Mbit/s");
-    case ZnUsbDeviceSpeed::superSpeed:
-        return QStringLiteral("5Gbit/s");
-    case ZnUsbDeviceSpeed::superSpeedPlus:
-        return QStringLiteral("10Gbit/s");
-    case ZnUsbDeviceSpeed::unknown:
-        break;
+        case ZnUsbDeviceSpeed::low:
+            return QStringLiteral("1.5Mbit/s");
+        case ZnUsbDeviceSpeed::full:
+            return QStringLiteral("12Mbit/s");
+        case ZnUsbDeviceSpeed::high:
+            return QStringLiteral("480Mbit/s");
+        case ZnUsbDeviceSpeed::superSpeed:
+            return QStringLiteral("5Gbit/s");
+        case ZnUsbDeviceSpeed::superSpeedPlus:
+            return QStringLiteral("10Gbit/s");
+        case ZnUsbDeviceSpeed::unknown:
+            break;
     }
     return QStringLiteral("0Gbit/s");
 }
@@ -199,7 +225,11 @@ ZnFormat ZnFormat::fromMap(const EncodableMap& map) {
 }
 
 QString ZnFormat::toString() const {
-    return QStringLiteral("ZnFormat(%1x%2@%3fps, %4)").arg(width).arg(height).arg(framerate).arg(znName(format));
+    return QStringLiteral("ZnFormat(%1x%2@%3fps, %4)")
+        .arg(width)
+        .arg(height)
+        .arg(framerate)
+        .arg(znName(format));
 }
 
 ZnImuIspu ZnImuIspu::fromMap(const EncodableMap& map) {
@@ -216,7 +246,8 @@ ZnImuIspu ZnImuIspu::fromMap(const EncodableMap& map) {
 
 QString ZnImuIspu::toString() const {
     return QStringLiteral("ZnImuIspu(x: %1, y: %2, z: %3, w: %4, yaw: %5, pitch: %6, roll: %7)")
-        .arg(textForm(x), textForm(y), textForm(z), textForm(w), textForm(yaw), textForm(pitch), textForm(roll));
+        .arg(textForm(x), textForm(y), textForm(z), textForm(w), textForm(yaw), textForm(pitch),
+             textForm(roll));
 }
 
 int ZnBootdataHeaderV3::readHeaderInt(const EncodableValue& value) {
@@ -239,7 +270,8 @@ QString ZnBootdataHeaderV3::decodeLensId(const EncodableValue& value) {
     QString text = sdkvalue::textOf(value).trimmed();
     if (text.isEmpty()) return text;
     QString digits = text;
-    if (digits.size() >= 2 && (digits.startsWith(QLatin1String("0x")) || digits.startsWith(QLatin1String("0X")))) {
+    if (digits.size() >= 2 &&
+        (digits.startsWith(QLatin1String("0x")) || digits.startsWith(QLatin1String("0X")))) {
         digits = digits.mid(2);
     }
     if (digits.size() == 32 && std::all_of(digits.begin(), digits.end(), isHexDigit)) {
@@ -265,7 +297,8 @@ ZnBootdataHeaderV3 ZnBootdataHeaderV3::fromMap(const EncodableMap& map) {
 }
 
 QString ZnBootdataHeaderV3::toString() const {
-    return QStringLiteral("ZnBootdataHeaderV3(headerVersion: %1, contentOffset: %2, sensorType: %3, lensId: %4)")
+    return QStringLiteral(
+               "ZnBootdataHeaderV3(headerVersion: %1, contentOffset: %2, sensorType: %3, lensId: %4)")
         .arg(headerVersion)
         .arg(contentOffset)
         .arg(sensorType)

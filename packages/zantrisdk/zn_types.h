@@ -20,7 +20,18 @@ using embedder::EncodableValue;
 
 enum class ZnLogLevel { trace = 0, debug = 1, info = 2, warn = 3, error = 4, critical = 5, off = 6 };
 
-enum class ZnImageFormat { none = 0, yuy2 = 1, uyvy = 2, nv12 = 3, mjpg = 4, bgra = 5, bgrx = 6, bgr = 7, rgb16 = 8, rgb = 9 };
+enum class ZnImageFormat {
+    none = 0,
+    yuy2 = 1,
+    uyvy = 2,
+    nv12 = 3,
+    mjpg = 4,
+    bgra = 5,
+    bgrx = 6,
+    bgr = 7,
+    rgb16 = 8,
+    rgb = 9
+};
 
 enum class ZnCameraInterfaceType { usb = 0, mipiCsi2 = 1, ethernet = 2, unknown = -1 };
 
@@ -33,17 +44,53 @@ enum class ZnOspProfileFlag { disabled = 0, enabled = 1, enabledAndSave = 2 };
 enum class ZnMcuType { ti = 0, nxp = 1, unknown = 2, none = 3 };
 
 enum class ZnUvcImageProperties {
-    brightness = 0, contrast = 1, hue = 2, saturation = 3, sharpness = 4, gamma = 5, colorEnable = 6,
-    whiteBalance = 7, backlightCompensation = 8, gain = 9, pan = 10, tilt = 11, roll = 12, zoom = 13,
-    exposure = 14, iris = 15, focus = 16
+    brightness = 0,
+    contrast = 1,
+    hue = 2,
+    saturation = 3,
+    sharpness = 4,
+    gamma = 5,
+    colorEnable = 6,
+    whiteBalance = 7,
+    backlightCompensation = 8,
+    gain = 9,
+    pan = 10,
+    tilt = 11,
+    roll = 12,
+    zoom = 13,
+    exposure = 14,
+    iris = 15,
+    focus = 16
 };
 
 enum class ZnIspImageProperties {
-    brightness = 0, contrast = 1, saturation = 2, whiteBalanceMode = 3, whiteBalanceTemperature = 4,
-    exposureMode = 5, exposureTime = 6, exposureMinTime = 7, exposureMaxTime = 8, exposureGain = 9,
-    gamma = 10, sharpness = 11, backlightCompensation = 12, specialEffectMode = 13, denoise = 14,
-    flipMode = 15, pan = 16, tilt = 17, zoom = 18, flickMode = 19, jpegQuality = 20, triggerMode = 21,
-    ehdrMode = 22, ehdrExposureMinNumber = 23, ehdrExposureMaxNumber = 24, ehdrRatioMin = 25, ehdrRatioMax = 26
+    brightness = 0,
+    contrast = 1,
+    saturation = 2,
+    whiteBalanceMode = 3,
+    whiteBalanceTemperature = 4,
+    exposureMode = 5,
+    exposureTime = 6,
+    exposureMinTime = 7,
+    exposureMaxTime = 8,
+    exposureGain = 9,
+    gamma = 10,
+    sharpness = 11,
+    backlightCompensation = 12,
+    specialEffectMode = 13,
+    denoise = 14,
+    flipMode = 15,
+    pan = 16,
+    tilt = 17,
+    zoom = 18,
+    flickMode = 19,
+    jpegQuality = 20,
+    triggerMode = 21,
+    ehdrMode = 22,
+    ehdrExposureMinNumber = 23,
+    ehdrExposureMaxNumber = 24,
+    ehdrRatioMin = 25,
+    ehdrRatioMax = 26
 };
 
 // Per-enumeration facts: its name, its members in order, their names, and the member a failed
@@ -51,13 +98,13 @@ enum class ZnIspImageProperties {
 template <class E>
 struct ZnEnumInfo;
 
-#define ZV_ZN_ENUM_INFO(E)                                \
-    template <>                                           \
-    struct ZnEnumInfo<E> {                                \
-        static const char* typeName();                    \
-        static const std::vector<E>& members();           \
-        static const char* memberName(E e);               \
-        static std::optional<E> fallback();               \
+#define ZV_ZN_ENUM_INFO(E)                      \
+    template <>                                 \
+    struct ZnEnumInfo<E> {                      \
+        static const char* typeName();          \
+        static const std::vector<E>& members(); \
+        static const char* memberName(E e);     \
+        static std::optional<E> fallback();     \
     };
 ZV_ZN_ENUM_INFO(ZnLogLevel)
 ZV_ZN_ENUM_INFO(ZnImageFormat)

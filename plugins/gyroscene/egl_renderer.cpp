@@ -1,19 +1,19 @@
 #include "egl_renderer.h"
 
-#include <EGL/eglext.h>
-#include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <link.h>
-#include <gbm.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <iostream>
+#include <link.h>
 #include <sstream>
 #include <string_view>
+#include <unistd.h>
+
+#include <EGL/eglext.h>
+#include <X11/Xlib.h>
+#include <gbm.h>
 
 namespace gyroscene {
 
@@ -108,9 +108,9 @@ bool EGLRenderer::initialize(int width, int height, bool window_mode) {
         const int screen = DefaultScreen(x_display_);
         XSetWindowAttributes attrs{};
         attrs.event_mask = ExposureMask | KeyPressMask;
-        x_window_ = XCreateWindow(x_display_, RootWindow(x_display_, screen), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                                  CWEventMask, &attrs);
+        x_window_ = XCreateWindow(x_display_, RootWindow(x_display_, screen), 0, 0,
+                                  static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                                  CopyFromParent, InputOutput, CopyFromParent, CWEventMask, &attrs);
         XMapWindow(x_display_, x_window_);
         XStoreName(x_display_, x_window_, "3D Model Viewer - EGL");
         XFlush(x_display_);
@@ -158,7 +158,8 @@ bool EGLRenderer::initialize(int width, int height, bool window_mode) {
     out("EGL config chosen, numConfigs: " + std::to_string(num_configs));
 
     if (window_mode) {
-        surface_ = eglCreateWindowSurface(display_, config, static_cast<EGLNativeWindowType>(x_window_), nullptr);
+        surface_ =
+            eglCreateWindowSurface(display_, config, static_cast<EGLNativeWindowType>(x_window_), nullptr);
         if (surface_ == EGL_NO_SURFACE) {
             err("Failed to create window surface");
             return false;
@@ -168,7 +169,8 @@ bool EGLRenderer::initialize(int width, int height, bool window_mode) {
         const EGLint pbuffer_attrs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
         surface_ = eglCreatePbufferSurface(display_, config, pbuffer_attrs);
         if (surface_ == EGL_NO_SURFACE) {
-            err("Failed to create pbuffer surface (EGL error 0x" + hex(static_cast<unsigned>(eglGetError())) + ")");
+            err("Failed to create pbuffer surface (EGL error 0x" + hex(static_cast<unsigned>(eglGetError())) +
+                ")");
             return false;
         }
         out("Pbuffer surface created");
@@ -439,7 +441,8 @@ void EGLRenderer::renderMesh(const std::vector<float>& vertices, const std::vect
     glVertexAttribPointer(position, 3, GL_FLOAT, GL_FALSE, 0, vertices.data());
     if (!normals.empty() && normal_location_ >= 0) {
         glEnableVertexAttribArray(static_cast<GLuint>(normal_location_));
-        glVertexAttribPointer(static_cast<GLuint>(normal_location_), 3, GL_FLOAT, GL_FALSE, 0, normals.data());
+        glVertexAttribPointer(static_cast<GLuint>(normal_location_), 3, GL_FLOAT, GL_FALSE, 0,
+                              normals.data());
     }
     if (uint_indices_) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, indices.data());
@@ -478,8 +481,8 @@ void EGLRenderer::readPixels(uint8_t* destination, int width, int height) {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR) err("readPixels: glReadPixels error: 0x" + hex(error));
     for (int y = 0; y < height; ++y) {
-        std::memcpy(destination + static_cast<size_t>(y) * row, temp.data() + static_cast<size_t>(height - 1 - y) * row,
-                    row);
+        std::memcpy(destination + static_cast<size_t>(y) * row,
+                    temp.data() + static_cast<size_t>(height - 1 - y) * row, row);
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <EGL/egl.h>
-#include <GLES2/gl2.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <EGL/egl.h>
+#include <GLES2/gl2.h>
 
 #include "view_math.h"
 

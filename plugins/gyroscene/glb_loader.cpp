@@ -18,8 +18,8 @@ void append(std::string* log, std::string_view text) {
 }
 
 uint32_t read_u32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The object that starts at the "{" at `open`, braces included; nullopt without its matching "}".
@@ -85,8 +85,8 @@ int count_meshes(std::string_view json) {
 }
 
 // The run of `allowed` characters starting at the first of `starters` after the key's colon.
-std::optional<std::string_view> number_run(std::string_view text, std::string_view key, std::string_view starters,
-                                           std::string_view allowed) {
+std::optional<std::string_view> number_run(std::string_view text, std::string_view key,
+                                           std::string_view starters, std::string_view allowed) {
     const auto at = find_key(text, key);
     if (!at) return std::nullopt;
     const size_t colon = text.find(':', *at);
@@ -151,7 +151,8 @@ bool within(uint64_t start, uint64_t step, uint64_t count, uint64_t element, siz
     return last + element <= bin_size;
 }
 
-bool read_vec3s(const uint8_t* bin, size_t bin_size, const Accessor& a, const BufferView& v, std::vector<float>& out) {
+bool read_vec3s(const uint8_t* bin, size_t bin_size, const Accessor& a, const BufferView& v,
+                std::vector<float>& out) {
     const uint64_t stride = v.byte_stride == 0 ? 12 : static_cast<uint64_t>(v.byte_stride);
     const uint64_t start = static_cast<uint64_t>(v.byte_offset) + static_cast<uint64_t>(a.byte_offset);
     if (!within(start, stride, static_cast<uint64_t>(a.count), 12, bin_size)) return false;
@@ -183,7 +184,8 @@ std::optional<std::array<float, 4>> read_base_color(std::string_view json, int m
         if (end == npos) end = list.size();
         float value = 0;
         const auto [ptr, ec] = std::from_chars(list.data() + start, list.data() + end, value);
-        if (ec != std::errc() || ptr == list.data() + start) return std::nullopt;  // a token that is no number
+        if (ec != std::errc() || ptr == list.data() + start)
+            return std::nullopt;  // a token that is no number
         numbers.push_back(value);
         pos = end;
     }
@@ -277,8 +279,8 @@ bool get_array_element_object(std::string_view text, std::string_view key, int i
     return true;
 }
 
-bool load_mesh_primitive(std::string_view json, const uint8_t* bin, size_t bin_size, int mesh_index, MeshData& mesh,
-                         std::string* log) {
+bool load_mesh_primitive(std::string_view json, const uint8_t* bin, size_t bin_size, int mesh_index,
+                         MeshData& mesh, std::string* log) {
     mesh = MeshData{};
     const std::string i_text = std::to_string(mesh_index);
     std::string mesh_obj;
@@ -336,7 +338,8 @@ bool load_mesh_primitive(std::string_view json, const uint8_t* bin, size_t bin_s
 
     if (index_acc && index_acc->count > 0) {
         const BufferView view = read_view(json, index_acc->buffer_view);
-        const uint64_t start = static_cast<uint64_t>(view.byte_offset) + static_cast<uint64_t>(index_acc->byte_offset);
+        const uint64_t start =
+            static_cast<uint64_t>(view.byte_offset) + static_cast<uint64_t>(index_acc->byte_offset);
         const uint64_t count = static_cast<uint64_t>(index_acc->count);
         if (index_acc->component_type == 5125 || index_acc->component_type == 5123) {
             const uint64_t size = index_acc->component_type == 5125 ? 4 : 2;
@@ -424,7 +427,8 @@ bool load_glb_model(const std::string& path, GLBModel& model, std::string* log) 
         append(log, "fail: read file\n");
         return false;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                     std::istreambuf_iterator<char>());
     return load_glb_bytes(bytes.data(), bytes.size(), model, log);
 }
 

@@ -27,8 +27,8 @@ bool load_glb_mesh(const std::string& path, MeshData& mesh, std::string* log);
 // The same from bytes already in memory.
 bool load_glb_bytes(const uint8_t* data, size_t size, GLBModel& model, std::string* log);
 // Fills `mesh` from the first primitive of mesh `mesh_index`; `bin`/`bin_size` is the BIN chunk.
-bool load_mesh_primitive(std::string_view json, const uint8_t* bin, size_t bin_size, int mesh_index, MeshData& mesh,
-                         std::string* log);
+bool load_mesh_primitive(std::string_view json, const uint8_t* bin, size_t bin_size, int mesh_index,
+                         MeshData& mesh, std::string* log);
 
 // The key scanners work on plain text: no JSON tree, no escape handling.
 std::optional<size_t> find_key(std::string_view text, std::string_view key);

@@ -142,8 +142,9 @@ const ZvPixelBuffer* copy_pixel_buffer(GyrosceneState* state) {
     std::lock_guard lock(state->mutex);
     if (state->disposing || !state->renderer) return nullptr;
     if (!state->pixel_buffer) {
-        state->pixel_buffer = std::make_unique<FrameImages>(static_cast<size_t>(std::max(0, state->renderer->width())),
-                                                            static_cast<size_t>(std::max(0, state->renderer->height())));
+        state->pixel_buffer =
+            std::make_unique<FrameImages>(static_cast<size_t>(std::max(0, state->renderer->width())),
+                                          static_cast<size_t>(std::max(0, state->renderer->height())));
     }
     FrameImages::Image* image = state->pixel_buffer->newest;
     ++image->lent;
@@ -194,7 +195,8 @@ void unregister_and_retire_texture(const std::shared_ptr<GyrosceneState>& state)
     state->texture_id = -1;
     if (g_registrar && id >= 0) {
         log_out("Unregistering texture ", id);
-        g_registrar->texture_registrar()->UnregisterTexture(id, [state] { release_texture_resources(*state); });
+        g_registrar->texture_registrar()->UnregisterTexture(id,
+                                                            [state] { release_texture_resources(*state); });
     } else {
         release_texture_resources(*state);
     }
@@ -263,7 +265,8 @@ void handle_create_texture(const MethodCall& call, MethodResult& result) {
     state.texture = std::make_unique<zv::embedder::TextureVariant>(zv::embedder::PixelBufferTexture(
         [raw](size_t, size_t) -> const ZvPixelBuffer* { return copy_pixel_buffer(raw); }));
     log_out("Registering texture...");
-    state.texture_id = g_registrar ? g_registrar->texture_registrar()->RegisterTexture(state.texture.get()) : -1;
+    state.texture_id =
+        g_registrar ? g_registrar->texture_registrar()->RegisterTexture(state.texture.get()) : -1;
     const int64_t id = state.texture_id;
     log_separated("Texture created with ID: " + std::to_string(id));
     lock.unlock();
@@ -327,8 +330,8 @@ void handle_load_model(const MethodCall& call, MethodResult& result) {
     size_t total_vertices = 0, total_triangles = 0;
     for (size_t i = 0; i < state.model.size(); ++i) {
         const MeshData& m = state.model[i];
-        log_out("  Mesh ", i, ": vertices=", m.vertices.size() / 3, " triangles=", m.indices.size() / 3, " color=(",
-                m.color[0], ",", m.color[1], ",", m.color[2], ")");
+        log_out("  Mesh ", i, ": vertices=", m.vertices.size() / 3, " triangles=", m.indices.size() / 3,
+                " color=(", m.color[0], ",", m.color[1], ",", m.color[2], ")");
         total_vertices += m.vertices.size() / 3;
         total_triangles += m.indices.size() / 3;
     }
@@ -401,7 +404,8 @@ void handle_dispose(MethodResult& result) {
 // The checks every setter shares: a viewer, a map, and all its keys.
 template <size_t N>
 std::optional<std::array<double, N>> setter_args(const MethodCall& call, MethodResult& result,
-                                                 const std::array<const char*, N>& keys, const char* missing) {
+                                                 const std::array<const char*, N>& keys,
+                                                 const char* missing) {
     if (!g_viewer_state) {
         result.Error("NOT_INITIALIZED", "Viewer state not initialized");
         return std::nullopt;
@@ -515,8 +519,8 @@ void GyroscenePlugin::HandleMethodCall(const MethodCall& call, std::unique_ptr<M
         if (auto v = setter_args<3>(call, *result, {"roll", "pitch", "yaw"},
                                     "Missing 'roll', 'pitch', or 'yaw' parameter")) {
             std::lock_guard lock(g_viewer_state->mutex);
-            g_viewer_state->quaternion = quaternion_from_euler(static_cast<float>((*v)[0]), static_cast<float>((*v)[1]),
-                                                               static_cast<float>((*v)[2]));
+            g_viewer_state->quaternion = quaternion_from_euler(
+                static_cast<float>((*v)[0]), static_cast<float>((*v)[1]), static_cast<float>((*v)[2]));
             result->Success(EncodableValue(true));
         }
     } else if (method == "setBaseRotation") {
@@ -527,8 +531,8 @@ void GyroscenePlugin::HandleMethodCall(const MethodCall& call, std::unique_ptr<M
             s.base_roll = static_cast<float>((*v)[0]);
             s.base_pitch = static_cast<float>((*v)[1]);
             s.base_yaw = static_cast<float>((*v)[2]);
-            log_out("Base rotation set to: roll=", s.base_roll, "\u00b0 pitch=", s.base_pitch, "\u00b0 yaw=", s.base_yaw,
-                    "\u00b0");
+            log_out("Base rotation set to: roll=", s.base_roll, "\u00b0 pitch=", s.base_pitch,
+                    "\u00b0 yaw=", s.base_yaw, "\u00b0");
             result->Success(EncodableValue(true));
         }
     } else if (method == "setQuaternion") {

@@ -61,7 +61,8 @@ public:
     explicit GyroscenePlugin(std::unique_ptr<zv::embedder::MethodChannel> channel);
     ~GyroscenePlugin() override;
 
-    void HandleMethodCall(const zv::embedder::MethodCall& call, std::unique_ptr<zv::embedder::MethodResult> result);
+    void HandleMethodCall(const zv::embedder::MethodCall& call,
+                          std::unique_ptr<zv::embedder::MethodResult> result);
 
     // Relative path (ending in a slash) of the folder the application bundle keeps its assets in.
     static constexpr const char* kAssetFolderPrefix = "data/app_assets/";

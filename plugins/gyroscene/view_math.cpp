@@ -95,8 +95,8 @@ std::array<float, 4> quaternion_from_euler(float roll, float pitch, float yaw) {
     const float r = roll * kPi / 360.0f, p = pitch * kPi / 360.0f, y = yaw * kPi / 360.0f;
     const float cr = std::cos(r), sr = std::sin(r), cp = std::cos(p), sp = std::sin(p), cy = std::cos(y),
                 sy = std::sin(y);
-    std::array<float, 4> q{sr * cp * cy + cr * sp * sy, cr * sp * cy - sr * cp * sy, cr * cp * sy + sr * sp * cy,
-                           cr * cp * cy - sr * sp * sy};
+    std::array<float, 4> q{sr * cp * cy + cr * sp * sy, cr * sp * cy - sr * cp * sy,
+                           cr * cp * sy + sr * sp * cy, cr * cp * cy - sr * sp * sy};
     const float len = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
     if (len > 1e-6f) {
         for (float& c : q) c /= len;

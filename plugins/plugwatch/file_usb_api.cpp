@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+
 #include <nlohmann/json.hpp>
 
 namespace plugwatch {
@@ -83,7 +84,9 @@ int FileUsbApi::getStringDescriptorAscii(uint8_t index, unsigned char* data, int
     return n;
 }
 
-uint8_t FileUsbApi::getBusNumber(size_t device) { return device < devices_.size() ? devices_[device].bus : 0; }
+uint8_t FileUsbApi::getBusNumber(size_t device) {
+    return device < devices_.size() ? devices_[device].bus : 0;
+}
 
 uint8_t FileUsbApi::getDeviceAddress(size_t device) {
     return device < devices_.size() ? devices_[device].address : 0;

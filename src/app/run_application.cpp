@@ -8,8 +8,8 @@
 #include "app/presentation/app_startup.h"
 #include "app/services/termination_signal_listener.h"
 #include "app/services/unhandled_failure_reporter.h"
-#include "app/windowing/di/providers/windowing_providers.h"
 #include "app/windowing/data/services/app_main_window.h"
+#include "app/windowing/di/providers/windowing_providers.h"
 #include "app/workspace/workspace_composition.h"
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
@@ -75,7 +75,8 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
         auto& notifier = container->read(windowStateNotifierProvider);
         const QString name = TerminationSignalListener::signalName(signalNumber);
         if (notifier.state().isClosing) {
-            devLogWarning(name + QStringLiteral(" received while closing; ending now"), QStringLiteral("Main"));
+            devLogWarning(name + QStringLiteral(" received while closing; ending now"),
+                          QStringLiteral("Main"));
             QCoreApplication::exit(0);
             return;
         }

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 
 #include <QLabel>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "app/providers/user_event_log_bridge_provider.h"
 #include "core/events/event_bus.h"
@@ -20,7 +20,8 @@ namespace {
 
 class CameraFailedEvent : public BaseEvent {
 public:
-    CameraFailedEvent(QString operation, QString reason) : operation(std::move(operation)), reason(std::move(reason)) {}
+    CameraFailedEvent(QString operation, QString reason)
+        : operation(std::move(operation)), reason(std::move(reason)) {}
     QString typeName() const override { return QStringLiteral("CameraFailedEvent"); }
     QString operation;
     QString reason;
@@ -31,9 +32,10 @@ class TestCameraBridge : public QObject {
 public:
     explicit TestCameraBridge(ProviderContainer& c) : log_(c.read(userEventLogProvider)) {
         EventBus::instance().on<CameraFailedEvent>(this, [this](std::shared_ptr<const CameraFailedEvent> e) {
-            log_.record(QStringLiteral("The camera stopped during %1.").arg(humanizeUserEventIdentifier(e->operation).toLower()),
-                        UserEventLogSeverity::error, QStringLiteral("Local Camera"), QStringLiteral("Camera failed"),
-                        compactUserEventReason(e->reason), e->timestamp());
+            log_.record(QStringLiteral("The camera stopped during %1.")
+                            .arg(humanizeUserEventIdentifier(e->operation).toLower()),
+                        UserEventLogSeverity::error, QStringLiteral("Local Camera"),
+                        QStringLiteral("Camera failed"), compactUserEventReason(e->reason), e->timestamp());
         });
     }
 
@@ -42,7 +44,8 @@ private:
 };
 
 inline const Provider<TestCameraBridge> localCameraUserEventLogBridgeProvider{
-    [](ProviderContainer& c) { return std::make_shared<TestCameraBridge>(c); }, "localCameraUserEventLogBridgeProvider"};
+    [](ProviderContainer& c) { return std::make_shared<TestCameraBridge>(c); },
+    "localCameraUserEventLogBridgeProvider"};
 
 }  // namespace
 
@@ -75,10 +78,12 @@ TEST(ActivityLogContent, EmptyStateDisablesClearAndEntriesShowNewestFirst) {
     EXPECT_TRUE(panel.clearButton()->isEnabled());
     const auto tiles = panel.tiles();
     ASSERT_EQ(tiles.size(), 2);
-    EXPECT_EQ(tiles[0]->textLines(), (QStringList{QStringLiteral("09:06:07 Firmware"), QStringLiteral("Firmware"),
-                                                  QStringLiteral("Update failed."), QStringLiteral("timeout")}));
-    EXPECT_EQ(tiles[1]->textLines(), (QStringList{QStringLiteral("09:05:07 OS Profile"), QStringLiteral("Profile saved"),
-                                                  QStringLiteral("Saved.")}));
+    EXPECT_EQ(tiles[0]->textLines(),
+              (QStringList{QStringLiteral("09:06:07 Firmware"), QStringLiteral("Firmware"),
+                           QStringLiteral("Update failed."), QStringLiteral("timeout")}));
+    EXPECT_EQ(tiles[1]->textLines(),
+              (QStringList{QStringLiteral("09:05:07 OS Profile"), QStringLiteral("Profile saved"),
+                           QStringLiteral("Saved.")}));
 
     QTest::mouseClick(panel.clearButton(), Qt::LeftButton);
     EXPECT_TRUE(log.entries().isEmpty());
@@ -96,14 +101,16 @@ TEST(UserEventLogBridgeRegistry, CreatesAddedBridgesInTheFixedOrderAndReportsThe
             return std::make_shared<int>(0);
         };
     };
-    registry.add(QStringLiteral("simulationUserEventLogBridgeProvider"), factory(QStringLiteral("simulation")));
+    registry.add(QStringLiteral("simulationUserEventLogBridgeProvider"),
+                 factory(QStringLiteral("simulation")));
     registry.add(QStringLiteral("extraBridgeProvider"), factory(QStringLiteral("extra")));
     registry.add(QStringLiteral("appUpdateUserEventLogBridgeProvider"), factory(QStringLiteral("appUpdate")));
     EXPECT_EQ(UserEventLogBridgeRegistry::bridgeOrder().size(), 17);
     EXPECT_EQ(registry.missingNames().size(), 15);
 
     const auto& bridge = c.read(appUserEventLogBridgeProvider);
-    EXPECT_EQ(created, (QStringList{QStringLiteral("appUpdate"), QStringLiteral("simulation"), QStringLiteral("extra")}));
+    EXPECT_EQ(created, (QStringList{QStringLiteral("appUpdate"), QStringLiteral("simulation"),
+                                    QStringLiteral("extra")}));
     EXPECT_EQ(bridge.activeBridges().size(), 3);
 }
 
@@ -128,7 +135,8 @@ TEST(ActivityLogContent, ShowsAnEntryRecordedByABridgeFromABusEvent) {
     // Disposing the bridges ends their subscriptions.
     c.invalidate(appUserEventLogBridgeProvider);
     c.invalidate(localCameraUserEventLogBridgeProvider);
-    EventBus::instance().publish(std::make_shared<CameraFailedEvent>(QStringLiteral("open"), QStringLiteral("x")));
+    EventBus::instance().publish(
+        std::make_shared<CameraFailedEvent>(QStringLiteral("open"), QStringLiteral("x")));
     test::settle();
     EXPECT_EQ(panel.tiles().size(), 1);
 }

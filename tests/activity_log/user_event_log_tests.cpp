@@ -29,8 +29,8 @@ TEST(UserEventLogNotifier, KeepsTheNewestEightyInRecordingOrder) {
     EXPECT_EQ(log.entries().back().title, QStringLiteral("t2")) << "the oldest is pushed out";
 
     // An older timestamp recorded later still goes on top.
-    log.record(QStringLiteral("late"), UserEventLogSeverity::warning, QStringLiteral("Test"), QStringLiteral("late"),
-               std::nullopt, clock.now().addDays(-1));
+    log.record(QStringLiteral("late"), UserEventLogSeverity::warning, QStringLiteral("Test"),
+               QStringLiteral("late"), std::nullopt, clock.now().addDays(-1));
     EXPECT_EQ(log.entries().front().title, QStringLiteral("late"));
 }
 
@@ -39,8 +39,8 @@ TEST(UserEventLogNotifier, IdsAreMicrosecondsAndACounterThatSurvivesClear) {
     UserEventLogNotifier log(clock);
     int notified = 0;
     log.listen(&log, [&](const UserEventLogState&, const UserEventLogState&) { ++notified; });
-    log.record(QStringLiteral("a"), UserEventLogSeverity::error, QStringLiteral("Firmware"), QStringLiteral("A"),
-               QStringLiteral("why"));
+    log.record(QStringLiteral("a"), UserEventLogSeverity::error, QStringLiteral("Firmware"),
+               QStringLiteral("A"), QStringLiteral("why"));
     const UserEventLogEntry& e = log.entries().front();
     EXPECT_EQ(e.id, QStringLiteral("1700000000123000-1"));
     EXPECT_EQ(e.timestamp, clock.now());
@@ -70,11 +70,13 @@ TEST(CompactUserEventReason, Table) {
         {"absent", std::nullopt, fallback},
         {"empty", QString(), fallback},
         {"blanks", QStringLiteral("   "), fallback},
-        {"first line without the exception word", QStringLiteral("Exception: timeout\nat frame 3"), QStringLiteral("timeout")},
+        {"first line without the exception word", QStringLiteral("Exception: timeout\nat frame 3"),
+         QStringLiteral("timeout")},
         {"carriage return line end", QStringLiteral("  disk full  \r\nmore"), QStringLiteral("disk full")},
         {"state error prefix", QStringLiteral("StateError:   closed"), QStringLiteral("closed")},
         {"argument error prefix", QStringLiteral("ArgumentError: bad index"), QStringLiteral("bad index")},
-        {"prefix only at the start", QStringLiteral("Failed: Exception: x"), QStringLiteral("Failed: Exception: x")},
+        {"prefix only at the start", QStringLiteral("Failed: Exception: x"),
+         QStringLiteral("Failed: Exception: x")},
         {"case matters", QStringLiteral("exception: x"), QStringLiteral("exception: x")},
         {"one prefix only", QStringLiteral("Exception: StateError: x"), QStringLiteral("StateError: x")},
         {"a bare prefix gives the fallback", QStringLiteral("Exception:"), fallback},

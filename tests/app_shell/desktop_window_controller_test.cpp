@@ -1,8 +1,8 @@
 #include "app/windowing/data/services/desktop_window_controller.h"
 
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "shell_fakes.h"
@@ -134,9 +134,15 @@ class HeldQueryWindowManager : public FakeDesktopWindowManager {
 public:
     explicit HeldQueryWindowManager(std::shared_ptr<ManagerJournal> journal) : journal_(std::move(journal)) {}
 
-    QCoro::Task<bool> isMaximized() override { return answer(journal_, QStringLiteral("isMaximized"), false); }
-    QCoro::Task<bool> isMinimized() override { return answer(journal_, QStringLiteral("isMinimized"), false); }
-    QCoro::Task<QSizeF> getSize() override { return answer(journal_, QStringLiteral("getSize"), QSizeF(2000, 900)); }
+    QCoro::Task<bool> isMaximized() override {
+        return answer(journal_, QStringLiteral("isMaximized"), false);
+    }
+    QCoro::Task<bool> isMinimized() override {
+        return answer(journal_, QStringLiteral("isMinimized"), false);
+    }
+    QCoro::Task<QSizeF> getSize() override {
+        return answer(journal_, QStringLiteral("getSize"), QSizeF(2000, 900));
+    }
     QCoro::Task<QPointF> getPosition() override {
         return answer(journal_, QStringLiteral("getPosition"), QPointF(1, 2));
     }
@@ -199,11 +205,13 @@ TEST(DesktopWindowControllerLifetime, DeletedWhileAwaitingIsNotTouchedAfterResum
         SCOPED_TRACE(c.name);
         auto journal = std::make_shared<ManagerJournal>();
         auto controller = std::make_unique<DesktopWindowController>(
-            std::make_unique<HeldQueryWindowManager>(journal), [](int) {}, DesktopWindowController::Timing{5, 1});
+            std::make_unique<HeldQueryWindowManager>(journal), [](int) {},
+            DesktopWindowController::Timing{5, 1});
         journal->held = QString::fromLatin1(c.held);
         journal->gate.armed = true;
         auto task = c.start(*controller);
-        ASSERT_TRUE(test::waitUntil([&] { return journal->asked.size() > 0 && journal->asked.back() == journal->held; }));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return journal->asked.size() > 0 && journal->asked.back() == journal->held; }));
         const auto asked = journal->asked;
 
         controller.reset();

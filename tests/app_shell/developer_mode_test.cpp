@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include "app/presentation/widgets/developer_mode_shortcut_listener.h"
 #include "app/providers/developer_mode_provider.h"
@@ -104,7 +104,7 @@ TEST_F(ListenerFixture, TheEnableSequenceIsTakenFromTheFieldAndSwitchesTheModeAf
     ctrl(Qt::Key_X);
     ctrl(Qt::Key_J);
     ctrl(Qt::Key_Q);
-    EXPECT_EQ(field->text(), "");  // Ctrl+X still cut the text
+    EXPECT_EQ(field->text(), "");                    // Ctrl+X still cut the text
     EXPECT_FALSE(counter.keys.contains(Qt::Key_J));  // J and Q never reached the field
     EXPECT_FALSE(counter.keys.contains(Qt::Key_Q));
     EXPECT_TRUE(counter.keys.contains(Qt::Key_X));

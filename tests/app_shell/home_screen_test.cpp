@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/screens/simulation_provider_initializer.h"
 #include "app/presentation/widgets/single_tab_button.h"
@@ -19,6 +18,7 @@
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "presentation/feedback/snackbar_service.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/theme/predefined_themes.h"
 #include "presentation/theme/theme_provider.h"
 #include "shell_fakes.h"
@@ -174,19 +174,26 @@ struct HandleCase {
 TEST(ResizableWindowTest, HandleGeometryFollowsTheTable) {
     const QSizeF s(1188, 720);
     const std::vector<HandleCase> cases = {
-        {WindowResizeDirection::left, {0, 8, 4, 704}},         {WindowResizeDirection::right, {1184, 8, 4, 704}},
-        {WindowResizeDirection::top, {8, 0, 1172, 4}},         {WindowResizeDirection::bottom, {8, 716, 1172, 4}},
-        {WindowResizeDirection::topLeft, {0, 0, 8, 8}},        {WindowResizeDirection::topRight, {1180, 0, 8, 8}},
-        {WindowResizeDirection::bottomLeft, {0, 712, 8, 8}},  {WindowResizeDirection::bottomRight, {1180, 712, 8, 8}},
+        {WindowResizeDirection::left, {0, 8, 4, 704}},
+        {WindowResizeDirection::right, {1184, 8, 4, 704}},
+        {WindowResizeDirection::top, {8, 0, 1172, 4}},
+        {WindowResizeDirection::bottom, {8, 716, 1172, 4}},
+        {WindowResizeDirection::topLeft, {0, 0, 8, 8}},
+        {WindowResizeDirection::topRight, {1180, 0, 8, 8}},
+        {WindowResizeDirection::bottomLeft, {0, 712, 8, 8}},
+        {WindowResizeDirection::bottomRight, {1180, 712, 8, 8}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ResizableWindow::handleGeometry(c.direction, s), c.expected) << toString(c.direction).toStdString();
+        EXPECT_EQ(ResizableWindow::handleGeometry(c.direction, s), c.expected)
+            << toString(c.direction).toStdString();
     }
     // Too small for the edge handles: length 0, never negative.
     EXPECT_EQ(ResizableWindow::handleGeometry(WindowResizeDirection::left, QSizeF(10, 12)).height(), 0);
     EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(), QSizeF()), QSizeF(1188, 720));
-    EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(0, 900), QSizeF(1300, 800)), QSizeF(1300, 800));
-    EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(1920, 1080), QSizeF(1300, 800)), QSizeF(1920, 1080));
+    EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(0, 900), QSizeF(1300, 800)),
+              QSizeF(1300, 800));
+    EXPECT_EQ(ResizableWindow::effectiveSize(std::nullopt, QSizeF(1920, 1080), QSizeF(1300, 800)),
+              QSizeF(1920, 1080));
 }
 
 TEST_F(ShellFixture, FrameDragsOnlyInTheTopBandAndHidesHandlesWhenMaximized) {
@@ -247,7 +254,8 @@ TEST_F(ShellFixture, SavedThemeIsRestoredAndAnUnknownNameFallsBack) {
         auto store = std::make_shared<InMemoryPreferenceStore>();
         store->setString("selected_theme", c.stored);
         fresh.overrideWith<PreferenceStore>(preferenceStoreProvider, store);
-        fresh.overrideWith<WindowController>(windowControllerProvider, std::make_shared<FakeWindowController>());
+        fresh.overrideWith<WindowController>(windowControllerProvider,
+                                             std::make_shared<FakeWindowController>());
         auto& theme = fresh.read(themeNotifierProvider);
         test::await(theme.initialize());
         EXPECT_EQ(theme.currentTheme().name, c.expected) << c.stored.toStdString();

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QWidget>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "paneward/paneward_method_channel.h"
@@ -35,13 +35,30 @@ INSTANTIATE_TEST_SUITE_P(
     Events, WindowEventFromMapTest,
     ::testing::Values(
         FromMapCase{"maximized", {{"type", "maximized"}}, WindowEventType::maximized, {}, {}, {}},
-        FromMapCase{"unknown type, half a size", {{"type", "closed"}, {"width", 800}}, WindowEventType::resized, {}, {}, {}},
+        FromMapCase{"unknown type, half a size",
+                    {{"type", "closed"}, {"width", 800}},
+                    WindowEventType::resized,
+                    {},
+                    {},
+                    {}},
         FromMapCase{"no type", {{"x", 1.5}, {"y", 2}}, WindowEventType::resized, {}, QPointF(1.5, 2), {}},
-        FromMapCase{"integer size", {{"type", "resized"}, {"width", 1188}, {"height", 720}}, WindowEventType::resized,
-                    QSizeF(1188.0, 720.0), {}, {}},
-        FromMapCase{"64-bit numbers", {{"type", "moved"}, {"x", qlonglong(5)}, {"y", qlonglong(6)}},
-                    WindowEventType::moved, {}, QPointF(5, 6), {}},
-        FromMapCase{"focus", {{"type", "focusChanged"}, {"isFocused", false}}, WindowEventType::focusChanged, {}, {},
+        FromMapCase{"integer size",
+                    {{"type", "resized"}, {"width", 1188}, {"height", 720}},
+                    WindowEventType::resized,
+                    QSizeF(1188.0, 720.0),
+                    {},
+                    {}},
+        FromMapCase{"64-bit numbers",
+                    {{"type", "moved"}, {"x", qlonglong(5)}, {"y", qlonglong(6)}},
+                    WindowEventType::moved,
+                    {},
+                    QPointF(5, 6),
+                    {}},
+        FromMapCase{"focus",
+                    {{"type", "focusChanged"}, {"isFocused", false}},
+                    WindowEventType::focusChanged,
+                    {},
+                    {},
                     false}),
     [](const auto& info) {
         std::string s = info.param.name;
@@ -62,22 +79,26 @@ TEST(WindowEventTest, EventsThatDoNotFitAreFormatErrors) {
 
 TEST(WindowEventTest, TextForm) {
     WindowEvent e{WindowEventType::resized, QSizeF(1188, 720), std::nullopt, true};
-    EXPECT_EQ(e.toString(), "WindowEvent(type: WindowEventType.resized, size: Size(1188.0, 720.0), position: null, "
-                            "isFocused: true)");
+    EXPECT_EQ(e.toString(),
+              "WindowEvent(type: WindowEventType.resized, size: Size(1188.0, 720.0), position: null, "
+              "isFocused: true)");
 }
 
 TEST(PanewardAnswerTest, PositionAndSizeAnswers) {
     using M = MethodChannelPaneward;
-    const auto half = M::readPair(EncodableValue(EncodableMap{{EncodableValue("width"), EncodableValue(int32_t(1000))}}),
-                                  "width", "height");
+    const auto half =
+        M::readPair(EncodableValue(EncodableMap{{EncodableValue("width"), EncodableValue(int32_t(1000))}}),
+                    "width", "height");
     ASSERT_TRUE(half.has_value());
     EXPECT_EQ(half->first, 1000.0);
     EXPECT_EQ(half->second, 0.0);
-    EXPECT_FALSE(M::readPair(EncodableValue(EncodableList{EncodableValue(1.0)}), "width", "height").has_value());
+    EXPECT_FALSE(
+        M::readPair(EncodableValue(EncodableList{EncodableValue(1.0)}), "width", "height").has_value());
     EXPECT_FALSE(M::readPair(EncodableValue("1000x720"), "width", "height").has_value());
     EXPECT_FALSE(M::readPair(EncodableValue(), "x", "y").has_value());
-    EXPECT_THROW(M::readPair(EncodableValue(EncodableMap{{EncodableValue("x"), EncodableValue("left")}}), "x", "y"),
-                 FormatException);
+    EXPECT_THROW(
+        M::readPair(EncodableValue(EncodableMap{{EncodableValue("x"), EncodableValue("left")}}), "x", "y"),
+        FormatException);
 }
 
 // The bridge against the stand-in plug-in, loaded through the real host, acting on a real window.
@@ -121,8 +142,10 @@ TEST_F(PanewardHostFixture, BadEventsAreErrorsAndLaterEventsStillArrive) {
     EXPECT_EQ(&stream, &paneward->windowEvents());  // one stream for every caller
     std::vector<WindowEvent> events;
     std::vector<QString> errors;
-    QObject::connect(&stream, &WindowEventStream::event, &stream, [&](const WindowEvent& e) { events.push_back(e); });
-    QObject::connect(&stream, &WindowEventStream::error, &stream, [&](const QString& e) { errors.push_back(e); });
+    QObject::connect(&stream, &WindowEventStream::event, &stream,
+                     [&](const WindowEvent& e) { events.push_back(e); });
+    QObject::connect(&stream, &WindowEventStream::error, &stream,
+                     [&](const QString& e) { errors.push_back(e); });
     test::settle();
 
     ASSERT_TRUE(sendRaw(EncodableValue(EncodableMap{{EncodableValue("type"), EncodableValue(int32_t(7))}})));
@@ -144,7 +167,8 @@ TEST_F(PanewardHostFixture, BadEventsAreErrorsAndLaterEventsStillArrive) {
 TEST_F(PanewardHostFixture, UnknownMethodsAndBadArgumentsFail) {
     auto missing = host.invokeMethod("paneward", "closeWindow");
     EXPECT_THROW(test::await(std::move(missing)), MissingPluginException);
-    EncodableMap args{{EncodableValue("width"), EncodableValue(int32_t(0))}, {EncodableValue("height"), EncodableValue(int32_t(5))}};
+    EncodableMap args{{EncodableValue("width"), EncodableValue(int32_t(0))},
+                      {EncodableValue("height"), EncodableValue(int32_t(5))}};
     auto bad = host.invokeMethod("paneward", "setWindowSize", EncodableValue(std::move(args)));
     EXPECT_THROW(test::await(std::move(bad)), PlatformException);
 }

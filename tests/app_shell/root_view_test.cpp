@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/presentation/screens/startup_warm_ups.h"
@@ -20,6 +19,7 @@
 #include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/navigation/picture_in_picture_host.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/predefined_themes.h"
@@ -167,7 +167,8 @@ TEST_F(RootViewFixture, ThemeChangeFadesAPictureOfTheOldColoursAndLeavesNoOverla
 }
 
 TEST_F(RootViewFixture, WarmUpAloneCreatesTheStreamPreferenceWithTheStoredFormat) {
-    prefs->setString(LocalCameraStreamPreferenceRepositoryImpl::kPreferredStreamFormatKey, QStringLiteral("YUY2"));
+    prefs->setString(LocalCameraStreamPreferenceRepositoryImpl::kPreferredStreamFormatKey,
+                     QStringLiteral("YUY2"));
     {
         // Without the warm-up nothing on the home screen creates it.
         auto bare = showApp(false);

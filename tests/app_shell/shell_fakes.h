@@ -1,13 +1,14 @@
 #pragma once
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
-
-#include <QObject>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <QObject>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "app/windowing/domain/services/window_controller.h"
 #include "core/errors/app_errors.h"

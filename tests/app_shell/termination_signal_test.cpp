@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -8,6 +6,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "app/services/termination_signal_listener.h"
 #include "core/errors/app_errors.h"

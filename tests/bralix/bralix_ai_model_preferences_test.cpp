@@ -1,9 +1,10 @@
+#include <stdexcept>
+
+#include <QObject>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
-
-#include <QObject>
-#include <stdexcept>
 
 #include "bralix_camera_sim.h"
 #include "bralix_test_support.h"

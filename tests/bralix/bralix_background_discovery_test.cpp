@@ -1,9 +1,10 @@
+#include <stdexcept>
+
+#include <QObject>
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
-
-#include <QObject>
-#include <stdexcept>
 
 #include "core/di/provider_container.h"
 #include "features/bralix/data/services/background_bralix_discovery_service_impl.h"
@@ -81,7 +82,6 @@ public:
     QCoro::Task<BralixModelRecord> uploadAiModelPackage(QString, int, QString) override { throw std::logic_error("unused"); }
     // clang-format on
 };
-
 
 std::exception_ptr discoveryFailure() {
     return std::make_exception_ptr(BralixDiscoveryException("Failed to discover Bralix devices"));

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <QElapsedTimer>
+
+#include <gtest/gtest.h>
 
 #include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
@@ -298,9 +299,11 @@ TEST_F(BralixDiscoveryTest, RepositoryListsEntitiesAndWrapsAFailureBeforeListeni
     // With no descriptor left the socket cannot be made: the scan fails before it listens.
     // The undefined-behaviour checker needs a descriptor to vet a virtual call it has not met
     // yet, so the texts the failure logs are formed once while descriptors remain.
-    (void)errorText(std::make_exception_ptr(
-        BralixDiscoveryException(QStringLiteral("warm"), std::make_exception_ptr(PlainException(QStringLiteral("warm"))))));
-    (void)BralixDiscoveryException(QStringLiteral("warm"), std::make_exception_ptr(PlainException(QStringLiteral("warm")))).causeText();
+    (void)errorText(std::make_exception_ptr(BralixDiscoveryException(
+        QStringLiteral("warm"), std::make_exception_ptr(PlainException(QStringLiteral("warm"))))));
+    (void)BralixDiscoveryException(QStringLiteral("warm"),
+                                   std::make_exception_ptr(PlainException(QStringLiteral("warm"))))
+        .causeText();
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;

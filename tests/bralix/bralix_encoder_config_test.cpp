@@ -1,7 +1,5 @@
 // The "Encoder Config" panel against the simulated Bralix camera on loopback: what the drop-downs
 // offer, and what a choice does to the camera, step by step in its request log.
-#include "features/bralix/presentation/widgets/bralix_encoder_config_content.h"
-
 #include <QLabel>
 #include <QTest>
 
@@ -20,6 +18,7 @@
 #include "features/bralix/domain/services/background_bralix_discovery_service.h"
 #include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
 #include "features/bralix/presentation/providers/bralix_user_event_log_bridge.h"
+#include "features/bralix/presentation/widgets/bralix_encoder_config_content.h"
 #include "features/simulation/di/simulation_providers.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "support/test_support.h"
@@ -63,27 +62,30 @@ protected:
         config.address = "127.0.0.2";
         camera = sim.addCamera(config);
         ASSERT_TRUE(camera);
-        QObject::connect(camera, &bralixsim::SimCamera::requestHandled, [this](const bralixsim::RequestRecord& r) {
-            // The reads around every step are the use cases' business; the writes tell the sequence.
-            if (r.method != "GET") requests << QString::fromLatin1(r.method + ' ' + r.rawPath);
-        });
+        QObject::connect(camera, &bralixsim::SimCamera::requestHandled,
+                         [this](const bralixsim::RequestRecord& r) {
+                             // The reads around every step are the use cases' business; the writes tell the
+                             // sequence.
+                             if (r.method != "GET")
+                                 requests << QString::fromLatin1(r.method + ' ' + r.rawPath);
+                         });
 
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
         container.overrideWith<SimulationNotifier>(simulationNotifierProvider, grid);
         waits.wait = noEncoderPause;
-        container.overrideFactory<StartStreamingSessionUseCase>(startStreamingSessionUseCaseProvider,
-                                                                [this](ProviderContainer& c) {
-                                                                    return std::make_shared<StartStreamingSessionUseCase>(
-                                                                        c.readShared(bralixRepositoryProvider), waits);
-                                                                });
-        container.overrideFactory<StopStreamingSessionUseCase>(stopStreamingSessionUseCaseProvider,
-                                                               [this](ProviderContainer& c) {
-                                                                   return std::make_shared<StopStreamingSessionUseCase>(
-                                                                       c.readShared(bralixRepositoryProvider), waits);
-                                                               });
-        container.overrideFactory<BralixNotifier>(bralixProvider, [](ProviderContainer& c) {
-            return std::make_shared<PushableBralixNotifier>(c);
-        });
+        container.overrideFactory<StartStreamingSessionUseCase>(
+            startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
+                return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                      waits);
+            });
+        container.overrideFactory<StopStreamingSessionUseCase>(
+            stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
+                return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                     waits);
+            });
+        container.overrideFactory<BralixNotifier>(
+            bralixProvider, [](ProviderContainer& c) { return std::make_shared<PushableBralixNotifier>(c); });
         bridge = container.readShared(bralixUserEventLogBridgeProvider);
     }
 
@@ -98,7 +100,9 @@ protected:
         panel->resize(600, 300);
         panel->show();
     }
-    PushableBralixNotifier& notifier() { return static_cast<PushableBralixNotifier&>(container.read(bralixProvider)); }
+    PushableBralixNotifier& notifier() {
+        return static_cast<PushableBralixNotifier&>(container.read(bralixProvider));
+    }
     QString ip() const { return camera->address(); }
     QStringList logTitles() {
         QStringList out;  // oldest first
@@ -181,7 +185,8 @@ TEST_F(BralixEncoderConfigTest, CodecListsWithoutTheCurrentOrAnyAvailableCodec) 
     const std::vector<Case> cases{
         {"only unavailable codecs", {{"h265", "H.265", false}, {"av1", "AV1", false}}, {}},
         // The first listed codec is the camera's initial choice, and it cannot be offered.
-        {"current codec unavailable", {{"h265", "H.265", false}, {"mjpeg", "MJPEG", true}, {"h264", "H.264", true}},
+        {"current codec unavailable",
+         {{"h265", "H.265", false}, {"mjpeg", "MJPEG", true}, {"h264", "H.264", true}},
          {"h264", "mjpeg"}},
     };
     startCamera();
@@ -246,8 +251,8 @@ TEST_F(BralixEncoderConfigTest, TwoQuickChoicesRunAsTwoWholeSequencesInOrder) {
     EXPECT_TRUE(panel->codecDropdown()->acceptsTaps()) << "the drop-downs stay enabled";
     ASSERT_TRUE(waitUntil([&] { return requests.size() == 6 && grid->synced.size() == 2; }, 10000))
         << requests.join(", ").toStdString();
-    EXPECT_EQ(requests, QStringList({"POST /stream/stop", "PUT /stream/codec", "POST /stream/start", "POST /stream/stop",
-                                     "PUT /stream/format", "POST /stream/start"}));
+    EXPECT_EQ(requests, QStringList({"POST /stream/stop", "PUT /stream/codec", "POST /stream/start",
+                                     "POST /stream/stop", "PUT /stream/format", "POST /stream/start"}));
     ASSERT_TRUE(waitUntil([&] { return notifier().state().selectedDevice()->isStreaming(); }));
     EXPECT_EQ(camera->state().selectedCodec, "mjpeg");
     EXPECT_EQ(camera->state().selectedFormat.width, 1280);

@@ -49,7 +49,9 @@ TEST(BralixInferenceSseParser, EventsFieldsAndDataLines) {
          {": hello", "id: 7", "event: inference", ":inside", "retry: 10", "colour: red", "data: " + f1, ""},
          {1}},
         {"a field without colon has an empty value", {"event: inference", "data", ""}, {}},
-        {"name and data end with the event", {"event: inference", "data: " + f1, "", "data: " + frame(2), ""}, {1}},
+        {"name and data end with the event",
+         {"event: inference", "data: " + f1, "", "data: " + frame(2), ""},
+         {1}},
         {"an empty event yields nothing", {"event: inference", ""}, {}},
         {"a trailing event without blank line", {"event: inference", "data: " + f1}, {1}},
         {"malformed JSON is skipped, the next event decodes",
@@ -57,8 +59,8 @@ TEST(BralixInferenceSseParser, EventsFieldsAndDataLines) {
          {2},
          1},
         {"a frame id written 12.0 is skipped",
-         {"event: inference", "data: " + QString(frame(12)).replace("\"frame_id\":12", "\"frame_id\":12.0"), "",
-          "event: inference", "data: " + frame(13), ""},
+         {"event: inference", "data: " + QString(frame(12)).replace("\"frame_id\":12", "\"frame_id\":12.0"),
+          "", "event: inference", "data: " + frame(13), ""},
          {13},
          1},
     };
@@ -89,7 +91,9 @@ TEST(BralixInferenceSseParser, AnEventPastTheDataLimitIsDroppedOnceAndTheNextOne
     BralixInferenceSseParser parser(f.size() + 10);
     QStringList lines{"event: inference"};
     for (int i = 0; i < 50; ++i) lines << "data: " + QString(8, 'x');
-    lines << "" << "event: inference" << "data: " + f << "";
+    lines << ""
+          << "event: inference"
+          << "data: " + f << "";
     EXPECT_EQ(idsOf(parser, lines), QList<qint64>{4});
     EXPECT_EQ(parser.pendingDataSize(), 0);
     ASSERT_EQ(log.withTag("BralixInferenceStreamService").size(), 1u);
@@ -130,7 +134,8 @@ TEST(BralixSseLineSplitter, LineEndsInAnyChunking) {
         BralixSseLineSplitter splitter(1024);
         QList<QByteArray> lines;
         for (const QByteArray& chunk : c.chunks)
-            splitter.feed(chunk, [&](const QByteArray& l) { lines << l; }, [] { FAIL() << "overlong"; });
+            splitter.feed(
+                chunk, [&](const QByteArray& l) { lines << l; }, [] { FAIL() << "overlong"; });
         EXPECT_EQ(lines, c.lines) << c.name;
         EXPECT_EQ(splitter.takeRest(), c.rest) << c.name;
     }
@@ -142,7 +147,8 @@ TEST(BralixSseLineSplitter, ALineThatNeverEndsKeepsNoMoreThanTheLimit) {
     int overlong = 0;
     qsizetype mostBuffered = 0;
     auto feed = [&](const QByteArray& chunk) {
-        splitter.feed(chunk, [&](const QByteArray& l) { lines << l; }, [&] { ++overlong; });
+        splitter.feed(
+            chunk, [&](const QByteArray& l) { lines << l; }, [&] { ++overlong; });
         mostBuffered = std::max(mostBuffered, splitter.bufferedBytes());
     };
     feed("data: ");

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <memory>
 
 #include <QChildEvent>
@@ -7,6 +5,8 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTcpServer>
+
+#include <gtest/gtest.h>
 
 #include "bralix_camera_sim.h"
 #include "core/async/clock.h"
@@ -141,7 +141,9 @@ protected:
 
     // A cancel from the test body asks for deletions at the top level, which processEvents leaves
     // alone (the application's event loop would run them).
-    static void deleteLaterOutsideTheEventLoop() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void deleteLaterOutsideTheEventLoop() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     int streamRequests() const { return int(camera->requestsFor(kStreamRoute).size()); }
 
@@ -229,9 +231,12 @@ TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheCon
     EXPECT_EQ(first.header("cache-control"), "no-cache");
 
     startStreaming();
-    ASSERT_TRUE(waitUntil([&] { return std::count_if(got->values.begin(), got->values.end(),
-                                                     [](const FrameValue& v) { return v.has_value(); }) >= 3; },
-                          10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::count_if(got->values.begin(), got->values.end(),
+                                 [](const FrameValue& v) { return v.has_value(); }) >= 3;
+        },
+        10000));
     QList<qint64> ids;
     for (const FrameValue& v : got->values) {
         if (!v) continue;
@@ -283,19 +288,20 @@ TEST_F(BralixInferenceStreamTest, ARepeatedFailureIsLoggedOnceThenOncePerMinuteW
     const auto failed = log.withMessage("Inference SSE connection failed");
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].value("uri"), QVariant(dead));
-    EXPECT_TRUE(failed[0].error && failed[0].error->startsWith("HttpException")) << failed[0].error->toStdString();
+    EXPECT_TRUE(failed[0].error && failed[0].error->startsWith("HttpException"))
+        << failed[0].error->toStdString();
 }
 
 TEST_F(BralixInferenceStreamTest, TheProviderFamilyKeepsOneLoopPerAddress) {
     ProviderContainer container;
-    container.overrideFactory(bralixInferenceStreamServiceProvider,
-                              std::function<std::shared_ptr<BralixInferenceStreamService>(ProviderContainer&)>(
-                                  [this](ProviderContainer&) -> std::shared_ptr<BralixInferenceStreamService> {
-                                      BralixInferenceStreamOptions options;
-                                      options.reconnectDelayMs = 50;
-                                      return std::make_shared<BralixInferenceStreamServiceImpl>(countedClients(),
-                                                                                                options);
-                                  }));
+    container.overrideFactory(
+        bralixInferenceStreamServiceProvider,
+        std::function<std::shared_ptr<BralixInferenceStreamService>(ProviderContainer&)>(
+            [this](ProviderContainer&) -> std::shared_ptr<BralixInferenceStreamService> {
+                BralixInferenceStreamOptions options;
+                options.reconnectDelayMs = 50;
+                return std::make_shared<BralixInferenceStreamServiceImpl>(countedClients(), options);
+            }));
     startStreaming();
     auto& notifier = container.read(bralixInferenceFrameProvider, address);
     EXPECT_EQ(&container.read(bralixInferenceFrameProvider, address), &notifier);

@@ -1,6 +1,5 @@
-#include <sys/stat.h>
-
 #include <ctime>
+#include <sys/stat.h>
 #include <vector>
 
 #include <QFileInfo>
@@ -28,7 +27,8 @@ std::vector<std::string> keysOf(const Json& object) {
 }
 
 TEST(BralixModelManifestTest, KeysFollowTheRolesOfEachTemplateInOrder) {
-    const std::vector<std::string> head{"schema_version", "name", "target", "task", "format", "adapter", "model"};
+    const std::vector<std::string> head{"schema_version", "name",    "target", "task",
+                                        "format",         "adapter", "model"};
     auto with = [&head](std::vector<std::string> tail) {
         std::vector<std::string> all = head;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -57,11 +57,12 @@ TEST(BralixModelManifestTest, KeysFollowTheRolesOfEachTemplateInOrder) {
     }
 
     // Compact, with the post-processing objects naming their files.
-    EXPECT_EQ(buildManifest(PackageTemplate::ssdliteMobilenetV2Detection).dump(),
-              R"({"schema_version":"1.0","name":"SSDLite MobileNet v2 detection","target":"imx95",)"
-              R"("task":"detection","format":"tflite","adapter":"ssdlite_mobilenet_v2_detection",)"
-              R"("model":"model.tflite","labels":"labels.txt","box_priors":"box_priors.txt",)"
-              R"("postprocess":{"type":"ssd_mobilenet_v2_coco_no_postprocess","box_priors":"box_priors.txt"}})");
+    EXPECT_EQ(
+        buildManifest(PackageTemplate::ssdliteMobilenetV2Detection).dump(),
+        R"({"schema_version":"1.0","name":"SSDLite MobileNet v2 detection","target":"imx95",)"
+        R"("task":"detection","format":"tflite","adapter":"ssdlite_mobilenet_v2_detection",)"
+        R"("model":"model.tflite","labels":"labels.txt","box_priors":"box_priors.txt",)"
+        R"("postprocess":{"type":"ssd_mobilenet_v2_coco_no_postprocess","box_priors":"box_priors.txt"}})");
     EXPECT_EQ(buildManifest(PackageTemplate::mediapipeFaceMeshLandmarks).dump(),
               R"({"schema_version":"1.0","name":"MediaPipe Face Mesh","target":"imx95","task":"landmarks",)"
               R"("format":"tflite","adapter":"mediapipe_face_mesh_cascade","model":"model.tflite",)"
@@ -79,7 +80,8 @@ TEST(BralixModelPackageBuilderTest, TheArchiveHoldsTheManifestThenTheChosenFiles
     };
     BralixModelPackageBuilder builder;
     const std::time_t before = std::time(nullptr);
-    const BralixBuiltModelPackage package = await(builder.build(paths, PackageTemplate::ssdliteMobilenetV2Detection));
+    const BralixBuiltModelPackage package =
+        await(builder.build(paths, PackageTemplate::ssdliteMobilenetV2Detection));
 
     const QFileInfo archive(package.path);
     EXPECT_EQ(archive.fileName(), "ssdlite-mobilenet-v2-detection.zip");
@@ -94,7 +96,8 @@ TEST(BralixModelPackageBuilderTest, TheArchiveHoldsTheManifestThenTheChosenFiles
     ASSERT_EQ(entries.size(), 4);
     const QStringList names{entries[0].name, entries[1].name, entries[2].name, entries[3].name};
     EXPECT_EQ(names, QStringList({"manifest.json", "model.tflite", "labels.txt", "box_priors.txt"}));
-    EXPECT_EQ(entries[0].data, QByteArray::fromStdString(buildManifest(PackageTemplate::ssdliteMobilenetV2Detection).dump()));
+    EXPECT_EQ(entries[0].data,
+              QByteArray::fromStdString(buildManifest(PackageTemplate::ssdliteMobilenetV2Detection).dump()));
     EXPECT_EQ(entries[1].data, model);
     EXPECT_EQ(entries[2].data, "person\ncar\n");
     EXPECT_EQ(entries[3].data, "0.1 0.2\n");
@@ -123,20 +126,23 @@ TEST(BralixModelPackageBuilderTest, AFailedBuildLeavesNoFolderBehind) {
         QString text;
     };
     const std::vector<Case> cases{
-        {"labels of three blanks", {{"model", model}, {"labels", "   "}}, "Bad state: Labels .txt is required"},
+        {"labels of three blanks",
+         {{"model", model}, {"labels", "   "}},
+         "Bad state: Labels .txt is required"},
         {"labels not chosen", {{"model", model}}, "Bad state: Labels .txt is required"},
         {"model empty", {{"model", ""}, {"labels", labels}}, "Bad state: Model .tflite is required"},
         {"model unreadable",
          {{"model", temp.path() + "/chosen/gone.tflite"}, {"labels", labels}},
          "FileSystemException: Cannot open file, path = '" + temp.path() + "/chosen/gone.tflite'"},
-        {"labels a folder", {{"model", model}, {"labels", temp.path() + "/chosen"}},
+        {"labels a folder",
+         {{"model", model}, {"labels", temp.path() + "/chosen"}},
          "FileSystemException: Cannot open file, path = '" + temp.path() + "/chosen'"},
     };
     BralixModelPackageBuilder builder;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::exception_ptr failure =
-            failureOf([&] { (void)await(builder.build(c.paths, PackageTemplate::mobilenetV1Classification)); });
+        const std::exception_ptr failure = failureOf(
+            [&] { (void)await(builder.build(c.paths, PackageTemplate::mobilenetV1Classification)); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(errorText(failure), c.text);
         EXPECT_TRUE(temp.packageFolders().isEmpty());

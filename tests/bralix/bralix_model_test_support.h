@@ -1,5 +1,7 @@
 #pragma once
 
+#include <archive_entry.h>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include <archive.h>
-#include <archive_entry.h>
 
 namespace zv::test {
 
@@ -29,7 +30,8 @@ public:
     }
     QString path() const { return root_.path(); }
     QStringList packageFolders() const {
-        return QDir(root_.path()).entryList({QStringLiteral("bralix_model_package_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+        return QDir(root_.path())
+            .entryList({QStringLiteral("bralix_model_package_*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     }
     // A file in a folder of its own beside the package folders.
     QString writeFile(const QString& name, const QByteArray& data) const {

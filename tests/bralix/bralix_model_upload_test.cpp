@@ -92,7 +92,8 @@ protected:
     void chooseMobileNetFiles(BralixModelUploadNotifier& upload) {
         upload.selectFile(requiredFile(T::mobilenetV1Classification, "model"),
                           temp.writeFile("net.tflite", QByteArray(4096, '\x21')));
-        upload.selectFile(requiredFile(T::mobilenetV1Classification, "labels"), temp.writeFile("labels.txt", "cat\n"));
+        upload.selectFile(requiredFile(T::mobilenetV1Classification, "labels"),
+                          temp.writeFile("labels.txt", "cat\n"));
     }
 
     PrivateTempRoot temp;
@@ -121,7 +122,8 @@ TEST(BralixModelUploadStateTest, FileNamesTemplatesAndMissingFiles) {
     }
 
     BralixModelUploadNotifier upload("127.0.0.9", nullptr, nullptr);
-    EXPECT_EQ(bralixMissingFilesText(upload.state().missingRequiredFiles()), "Missing Model .tflite, Labels .txt");
+    EXPECT_EQ(bralixMissingFilesText(upload.state().missingRequiredFiles()),
+              "Missing Model .tflite, Labels .txt");
     upload.selectFile(requiredFile(T::mobilenetV1Classification, "model"), "/a/first.tflite");
     upload.selectFile(requiredFile(T::mobilenetV1Classification, "model"), "/a/second.tflite");
     EXPECT_EQ(upload.state().selectedFileName("model"), "second.tflite");
@@ -142,7 +144,8 @@ TEST_F(BralixModelUploadRoad, EveryTemplateBuildsAPackageTheCameraAccepts) {
         SCOPED_TRACE(info.id.toStdString());
         QMap<QString, QString> files;
         for (const auto& file : info.requiredFiles) {
-            files.insert(file.key, temp.writeFile("chosen-" + file.key + "." + file.extension, file.key.toUtf8()));
+            files.insert(file.key,
+                         temp.writeFile("chosen-" + file.key + "." + file.extension, file.key.toUtf8()));
         }
         const BralixModelRecord stored = await(upload(ip, camera->httpPort(), files, info.value));
         EXPECT_EQ(stored.name, info.title);
@@ -153,7 +156,8 @@ TEST_F(BralixModelUploadRoad, EveryTemplateBuildsAPackageTheCameraAccepts) {
         EXPECT_TRUE(stored.validationErrors.isEmpty());
         EXPECT_TRUE(temp.packageFolders().isEmpty());
     }
-    EXPECT_EQ(camera->requestsFor(QStringLiteral("POST /ai/models/upload")).size(), bralixModelUploadTemplates().size());
+    EXPECT_EQ(camera->requestsFor(QStringLiteral("POST /ai/models/upload")).size(),
+              bralixModelUploadTemplates().size());
 }
 
 // Through the panel in developer mode: files through the picker, Upload, the new model chosen.
@@ -168,7 +172,8 @@ TEST_F(BralixModelUploadRoad, AnAcceptedUploadIsRegisteredSelectedAndRemembered)
     ASSERT_EQ(controls->fileButtons().size(), 2);
     EXPECT_FALSE(controls->uploadButton()->isEnabled());
     EXPECT_EQ(controls->missingLabel()->text(), "Missing Model .tflite, Labels .txt");
-    answers = {temp.writeFile("net.tflite", QByteArray(4096, '\x21')), temp.writeFile("imagenet.txt", "cat\n")};
+    answers = {temp.writeFile("net.tflite", QByteArray(4096, '\x21')),
+               temp.writeFile("imagenet.txt", "cat\n")};
     controls->fileButtons()[0]->click();
     controls->fileButtons()[1]->click();
     settle();
@@ -198,8 +203,9 @@ TEST_F(BralixModelUploadRoad, AnAcceptedUploadIsRegisteredSelectedAndRemembered)
     EXPECT_EQ(controls->modelDropdown()->config().selectedText(), "[Uploaded] MobileNet v1 classification");
     EXPECT_TRUE(controls->uploadNotifier().state().selectedFilePaths.isEmpty());
     EXPECT_EQ(controls->uploadButton()->text(), "Upload");
-    EXPECT_TRUE(waitUntil(
-        [&] { return store->getString("bralix_selected_ai_model_id." + ip) == std::optional(selected->id); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return store->getString("bralix_selected_ai_model_id." + ip) == std::optional(selected->id);
+    }));
     EXPECT_TRUE(temp.packageFolders().isEmpty());
 }
 
@@ -240,20 +246,30 @@ TEST_F(BralixModelUploadRoad, NothingIsSentWithoutACameraOrWithMissingFiles) {
     };
     const QString model = temp.writeFile("net.tflite", "x");
     const std::vector<Case> cases{
-        {"unknown camera", "127.0.0.9", T::mobilenetV1Classification,
-         {{"model", model}, {"labels", model}}, "No Bralix device selected"},
+        {"unknown camera",
+         "127.0.0.9",
+         T::mobilenetV1Classification,
+         {{"model", model}, {"labels", model}},
+         "No Bralix device selected"},
         {"nothing chosen", ip, T::mobilenetV1Classification, {}, "Missing Model .tflite, Labels .txt"},
-        {"priors missing", ip, T::ssdliteMobilenetV2Detection, {{"model", model}},
+        {"priors missing",
+         ip,
+         T::ssdliteMobilenetV2Detection,
+         {{"model", model}},
          "Missing Labels .txt, Box priors .txt"},
         // A blank path counts as chosen here; the builder refuses it.
-        {"blank labels", ip, T::mobilenetV1Classification, {{"model", model}, {"labels", "   "}},
+        {"blank labels",
+         ip,
+         T::mobilenetV1Classification,
+         {{"model", model}, {"labels", "   "}},
          "Upload package failed: Bad state: Labels .txt is required"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto upload = bralixModelUploadProvider.watch(container, c.ip);
         upload->selectTemplate(c.value);
-        for (auto it = c.files.begin(); it != c.files.end(); ++it) upload->selectFile(requiredFile(c.value, it.key()), *it);
+        for (auto it = c.files.begin(); it != c.files.end(); ++it)
+            upload->selectFile(requiredFile(c.value, it.key()), *it);
         EXPECT_EQ(await(upload->upload()), std::nullopt);
         EXPECT_EQ(upload->state().message, c.message);
         EXPECT_FALSE(upload->state().isUploading);
@@ -296,12 +312,13 @@ TEST_F(BralixModelUploadRoad, TheModelRowListsEveryModelAndOnlyTheDeveloperSeesT
     selectCamera();
     QWidget window;
     std::vector<QString> applied;
-    auto* controls = new BralixModelControls(container, device(),
-                                             [&applied](QString at) -> QCoro::Task<void> {
-                                                 applied.push_back(at);
-                                                 co_return;
-                                             },
-                                             &window);
+    auto* controls = new BralixModelControls(
+        container, device(),
+        [&applied](QString at) -> QCoro::Task<void> {
+            applied.push_back(at);
+            co_return;
+        },
+        &window);
     window.show();
 
     const DropdownConfig& row = controls->modelDropdown()->config();
@@ -334,8 +351,8 @@ TEST_F(BralixModelUploadRoad, TheModelRowListsEveryModelAndOnlyTheDeveloperSeesT
         controls->modelDropdown()->toggleDropdown();
         auto items = controls->modelDropdown()->menuItems();
         ASSERT_GT(items.size(), *free);
-        QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
+        QMouseEvent press(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(items[*free], &press);
         settle();
         EXPECT_EQ(device()->selectedAiModelId, camera->state().models[1].id);

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <typeinfo>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "bralix_test_support.h"
 #include "core/errors/app_errors.h"

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "bralix_camera_sim.h"
 #include "bralix_test_support.h"

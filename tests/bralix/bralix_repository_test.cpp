@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include <typeindex>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <typeindex>
+
+#include <gtest/gtest.h>
 
 #include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
@@ -310,8 +311,8 @@ TEST_F(BralixRepositoryTest, OneUnreadableModelFailsTheWholeList) {
     camera->setFault(
         "GET /ai/models",
         repoAnswerWith(R"({"models":[{"id":"m1","name":"A","type":"t","source":"demo","status":"ready",)"
-                   R"("support_level":"full","can_load":"true","loaded":false,"pipeline_supported":true,)"
-                   R"("metadata_supported":true}]})"));
+                       R"("support_level":"full","can_load":"true","loaded":false,"pipeline_supported":true,)"
+                       R"("metadata_supported":true}]})"));
     const auto failure = failureOf([&] { await(repository.getAiModels(ip, port)); });
     ASSERT_TRUE(as<BralixAiModelException>(failure));
     EXPECT_EQ(as<BralixAiModelException>(failure)->message(), "Failed to get Bralix AI models");

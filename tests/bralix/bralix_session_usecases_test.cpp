@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include <typeindex>
 
 #include <QElapsedTimer>
-#include <typeindex>
+
+#include <gtest/gtest.h>
 
 #include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
@@ -106,9 +107,10 @@ TEST_F(BralixSessionTest, SelectionReadsTheFourAnswersInOrder) {
     EXPECT_EQ(timeline,
               QStringList({"GET /system/status", "GET /stream/formats", "GET /stream/codecs", kStatus}));
     EXPECT_EQ(config.systemStatus, (BralixSystemStatus{true, "Bralix Sim 1"}));
-    EXPECT_EQ(config.streamFormats,
-              (QList<BralixStreamFormat>{kSession1080p30, {"NV12", 1920, 1080, 60}, {"NV12", 1280, 720, 30}}));
-    EXPECT_EQ(config.codecs, (QList<BralixCodec>{kSessionH264, {"mjpeg", "Motion JPEG", true}, kSessionH265}));
+    EXPECT_EQ(config.streamFormats, (QList<BralixStreamFormat>{
+                                        kSession1080p30, {"NV12", 1920, 1080, 60}, {"NV12", 1280, 720, 30}}));
+    EXPECT_EQ(config.codecs,
+              (QList<BralixCodec>{kSessionH264, {"mjpeg", "Motion JPEG", true}, kSessionH265}));
     EXPECT_TRUE(config.streamStatus.running);
     EXPECT_EQ(config.streamStatus.rtspUrl, rtspUrl());
     EXPECT_TRUE(log.withTag("SelectBralixDeviceUseCase").empty());
@@ -184,7 +186,8 @@ TEST(BralixDeviceConfig, InitialFormatAndCodecFollowTheRunningStream) {
     const std::vector<Case> cases{
         {"running stream listed", running(1280, 720, 30, "h265"), f720, kSessionH265},  // "available" ignored
         {"running stream not listed", running(640, 480, 30, "vp9"), kSession1080p30, mjpeg},
-        {"running without a frame rate", running(1280, 720, std::nullopt, std::nullopt), kSession1080p30, mjpeg},
+        {"running without a frame rate", running(1280, 720, std::nullopt, std::nullopt), kSession1080p30,
+         mjpeg},
         {"stopped stream naming a format",
          [&] {
              auto s = running(1280, 720, 30, "h265");
@@ -209,8 +212,8 @@ TEST(BralixDeviceConfig, InitialFormatAndCodecFollowTheRunningStream) {
 // --- start -------------------------------------------------------------------------------------
 
 TEST_F(BralixSessionTest, StartSendsTheRequestThenWaitsReadsWaitsAndLoadsTheModel) {
-    const BralixStreamStatus status =
-        await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, QString("demo-ssdlite-mobilenet-v2")));
+    const BralixStreamStatus status = await(starter()(kSessionH264, false, ip, port, kSession1080p30, true,
+                                                      QString("demo-ssdlite-mobilenet-v2")));
     EXPECT_EQ(timeline,
               QStringList({kStatus, kStartBody, "wait 500", kStatus, "wait 1000", kLoadSsd, "wait 5000"}));
     EXPECT_EQ(clock.elapsedMs(), 6500);
@@ -233,7 +236,8 @@ TEST_F(BralixSessionTest, StartSendsTheRequestThenWaitsReadsWaitsAndLoadsTheMode
 
 TEST_F(BralixSessionTest, StartReusesARunningStreamWithOneRead) {
     camera->state().running = true;
-    const BralixStreamStatus status = await(starter()(kSessionH264, true, ip, port, kSession1080p30, true, QString("m")));
+    const BralixStreamStatus status =
+        await(starter()(kSessionH264, true, ip, port, kSession1080p30, true, QString("m")));
     EXPECT_EQ(timeline, QStringList({kStatus}));
     EXPECT_EQ(clock.elapsedMs(), 0);
     EXPECT_EQ(status.rtspUrl, rtspUrl());
@@ -298,7 +302,8 @@ TEST_F(BralixSessionTest, ABlankModelIdSkipsTheLoadAndItsWait) {
         camera->state().running = false;
         clear();
         const ManualClock before = clock;
-        const BralixStreamStatus status = await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, id));
+        const BralixStreamStatus status =
+            await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, id));
         EXPECT_EQ(timeline, QStringList({kStatus, kStartBody, "wait 500", kStatus, "wait 1000"}));
         EXPECT_EQ(clock.elapsedMs() - before.elapsedMs(), 1500);
         EXPECT_TRUE(status.running);
@@ -340,8 +345,9 @@ TEST_F(BralixSessionTest, ARunningStreamWithoutAddressFailsAfterTheWaitsAndIsTak
     EXPECT_EQ(timeline, QStringList({kStatus, kStartBody, "wait 500", kStatus, "wait 1000"}));
 
     clear();
-    failure = failureOf(
-        [&] { await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, QString("demo-face-mesh"))); });
+    failure = failureOf([&] {
+        await(starter()(kSessionH264, false, ip, port, kSession1080p30, true, QString("demo-face-mesh")));
+    });
     EXPECT_EQ(messageOf<BralixStreamException>(failure), "Stream failed to start properly");
     EXPECT_EQ(timeline, QStringList({kStatus, kStatus, "wait 1000", "POST /ai/models/demo-face-mesh/load",
                                      "wait 5000"}));

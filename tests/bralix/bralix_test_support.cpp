@@ -1,7 +1,8 @@
 #include "bralix_test_support.h"
 
-#include <archive.h>
 #include <archive_entry.h>
+
+#include <archive.h>
 
 namespace zv::test {
 

@@ -1,14 +1,15 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
-#include <exception>
-#include <functional>
+
 #include <nlohmann/json.hpp>
-#include <optional>
-#include <vector>
+#include <qcoro/qcorotask.h>
 
 #include "core/services/http_client.h"
 #include "features/bralix/data/dto/isp_setting_dto.h"

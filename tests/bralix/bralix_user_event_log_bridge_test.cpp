@@ -59,7 +59,8 @@ BralixState logState(std::optional<LogCam> cam, bool discovering = false, int di
                      std::optional<QString> error = std::nullopt) {
     BralixState s;
     for (int i = 0; i < discovered; ++i) {
-        s.discoveredDevices << BralixEntity(BralixEntityFields{.ip = QStringLiteral("127.0.0.%1").arg(i + 2)});
+        s.discoveredDevices << BralixEntity(
+            BralixEntityFields{.ip = QStringLiteral("127.0.0.%1").arg(i + 2)});
     }
     s.isDiscovering = discovering;
     s.error = std::move(error);
@@ -73,8 +74,8 @@ BralixState logState(std::optional<LogCam> cam, bool discovering = false, int di
 QStringList logLines(const QList<BralixUserEventLogRecord>& records) {
     QStringList out;
     for (const auto& r : records) {
-        out << (r.severity == UserEventLogSeverity::warning ? "warning|" : "info|") + r.title + "|" + r.message +
-                   "|" + r.details.value_or("-");
+        out << (r.severity == UserEventLogSeverity::warning ? "warning|" : "info|") + r.title + "|" +
+                   r.message + "|" + r.details.value_or("-");
     }
     return out;
 }
@@ -115,40 +116,70 @@ TEST(BralixUserEventLogRulesTest, EachChangeGivesItsEntriesInRuleOrder) {
     listFailed.modelMessage = QStringLiteral("Failed to load AI models");
 
     const std::vector<Case> cases{
-        {"discovery finds one", logState({}, true), logState({}, false, 1),
+        {"discovery finds one",
+         logState({}, true),
+         logState({}, false, 1),
          {"info|Bralix discovery completed|1 Bralix device found.|-"}},
-        {"discovery finds two", logState({}, true), logState({}, false, 2),
+        {"discovery finds two",
+         logState({}, true),
+         logState({}, false, 2),
          {"info|Bralix discovery completed|2 Bralix devices found.|-"}},
-        {"discovery finds none", logState({}, true), logState({}, false, 0),
+        {"discovery finds none",
+         logState({}, true),
+         logState({}, false, 0),
          {"info|Bralix discovery completed|0 Bralix devices found.|-"}},
-        {"discovery fails", logState({}, true), logState({}, false, 0, "Exception: no interface\nmore"),
+        {"discovery fails",
+         logState({}, true),
+         logState({}, false, 0, "Exception: no interface\nmore"),
          {"warning|Bralix discovery failed|No Bralix discovery result could be loaded.|no interface"}},
-        {"a blank error counts as success", logState({}, true), logState({}, false, 1, "  "),
+        {"a blank error counts as success",
+         logState({}, true),
+         logState({}, false, 1, "  "),
          {"info|Bralix discovery completed|1 Bralix device found.|-"}},
         {"background discovery", logState({}), logState({}, false, 3), {}},
-        {"selection becomes ready", logState(loadingEntry), logState(idle),
+        {"selection becomes ready",
+         logState(loadingEntry),
+         logState(idle),
          {"info|Bralix selected|Cam (127.0.0.2) is ready.|Encoder configuration is loaded."}},
         {"ready only once", logState(idle), logState(idle), {}},
-        {"first entry ready", logState({}), logState(idle),
+        {"first entry ready",
+         logState({}),
+         logState(idle),
          {"info|Bralix selected|Cam (127.0.0.2) is ready.|Encoder configuration is loaded."}},
         {"still loading", logState({}), logState(loadingEntry), {}},
-        {"stream started at a format", logState(idle), logState(streaming),
+        {"stream started at a format",
+         logState(idle),
+         logState(streaming),
          {"info|Bralix stream started|Cam (127.0.0.2) streaming at 1920 x 1080 @ 30 fps.|-"}},
-        {"stream started without a format", logState(idleNoFormat), logState(streamingNoFormat),
+        {"stream started without a format",
+         logState(idleNoFormat),
+         logState(streamingNoFormat),
          {"info|Bralix stream started|Cam (127.0.0.2) is streaming.|-"}},
-        {"stream stopped", logState(streaming), logState(idle),
+        {"stream stopped",
+         logState(streaming),
+         logState(idle),
          {"info|Bralix stream stopped|Cam (127.0.0.2) stopped streaming.|-"}},
-        {"format then codec", logState(idle), logState(both),
+        {"format then codec",
+         logState(idle),
+         logState(both),
          {"info|Bralix format changed|Cam (127.0.0.2) set to 1280 x 720 @ 30 fps.|-",
           "info|Bralix codec changed|Cam (127.0.0.2) codec set to mjpeg.|-"}},
-        {"stream before format", logState(idle), logState(startedAt720),
+        {"stream before format",
+         logState(idle),
+         logState(startedAt720),
          {"info|Bralix stream started|Cam (127.0.0.2) streaming at 1280 x 720 @ 30 fps.|-",
           "info|Bralix format changed|Cam (127.0.0.2) set to 1280 x 720 @ 30 fps.|-"}},
-        {"model loaded", logState(loadingModel), logState(loaded),
+        {"model loaded",
+         logState(loadingModel),
+         logState(loaded),
          {"info|Bralix AI model updated|Cam (127.0.0.2): Loaded Demo Model.|-"}},
-        {"loaded message kept through another change", logState(loaded), logState(loadedAndStreaming),
+        {"loaded message kept through another change",
+         logState(loaded),
+         logState(loadedAndStreaming),
          {"info|Bralix stream started|Cam (127.0.0.2) streaming at 1920 x 1080 @ 30 fps.|-"}},
-        {"model load failed", logState(loadingModel), logState(loadFailed),
+        {"model load failed",
+         logState(loadingModel),
+         logState(loadFailed),
          {"warning|Bralix AI model failed|Cam (127.0.0.2): AI model operation failed.|model refused"}},
         {"select a model first", logState(idle), logState(noModel), {}},
         {"model list failed", logState(listingModels), logState(listFailed), {}},
@@ -179,13 +210,16 @@ QCoro::Task<BralixModelRecord> logLoad(LogScript* script, QString, QString id, i
 
 TEST(BralixUserEventLogBridgeTest, RecordsWhatTheNotifierDoesWithSourceBralix) {
     ProviderContainer container;
-    container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                            std::make_shared<InMemoryPreferenceStore>());
     LogScript script;
     container.overrideFactory<BralixNotifier>(bralixProvider, [&script](ProviderContainer& c) {
         BralixNotifierCollaborators use;
         use.selectDevice = logSelect;
         use.getModels = [&script](QString ip, int port) { return logModels(&script, ip, port); };
-        use.loadModel = [&script](QString ip, QString id, int port) { return logLoad(&script, ip, id, port); };
+        use.loadModel = [&script](QString ip, QString id, int port) {
+            return logLoad(&script, ip, id, port);
+        };
         use.lifecycleGuard = std::make_shared<MainCameraLifecycleGuard>();
         return std::make_shared<BralixNotifier>(c, use);
     });

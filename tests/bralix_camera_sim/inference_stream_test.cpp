@@ -110,8 +110,8 @@ TEST_F(InferenceStream, ScriptsAreSentByteForByteThenClosed) {
     EXPECT_TRUE(pieces("crlf_split")[0].endsWith('\r'));
     EXPECT_TRUE(pieces("crlf_split")[1].startsWith('\n'));
     EXPECT_GT(bytes("oversized").size(), 1536 * 1024);
-    EXPECT_TRUE(bytes("oversized").endsWith(inferenceEvent(
-        inferenceFrameJson("detection", 2, 1920, 1080, 1'033'333))));
+    EXPECT_TRUE(bytes("oversized")
+                    .endsWith(inferenceEvent(inferenceFrameJson("detection", 2, 1920, 1080, 1'033'333))));
     EXPECT_GE(bytes("endless_line").size(), 2 * 1024 * 1024);
     EXPECT_EQ(bytes("endless_line").count('\n'), 1);
     const QByteArray twoLines = bytes("two_data_lines");

@@ -149,7 +149,10 @@ const StreamFormat kSmall{"NV12", 640, 360, 25};
 // An address of this process's own keeps their ports apart.
 QString addressOfThisProcess() {
     const qint64 pid = QCoreApplication::applicationPid();
-    return QString("127.%1.%2.%3").arg(1 + (pid >> 16) % 250).arg((pid >> 8) & 255).arg(1 + (pid & 255) % 250);
+    return QString("127.%1.%2.%3")
+        .arg(1 + (pid >> 16) % 250)
+        .arg((pid >> 8) & 255)
+        .arg(1 + (pid & 255) % 250);
 }
 
 class RtspVideo : public SimFixture {
@@ -364,7 +367,9 @@ TEST(ScenePicture, BoxesOfTheEventOfTheSameMoment) {
         };
         for (const Json& o : objects) {
             // Normalised in the event; the picture draws the scene's pixel positions, tenths.
-            auto pixels = [](const Json& v, int side) { return std::round(v.get<double>() * side * 10) / 10; };
+            auto pixels = [](const Json& v, int side) {
+                return std::round(v.get<double>() * side * 10) / 10;
+            };
             const double x = pixels(o["bbox"]["x"], w), y = pixels(o["bbox"]["y"], h),
                          bw = pixels(o["bbox"]["w"], w), bh = pixels(o["bbox"]["h"], h);
             const double midY = y + bh * 0.4;

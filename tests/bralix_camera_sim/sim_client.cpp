@@ -1,12 +1,13 @@
 #include "sim_client.h"
 
-#include <archive.h>
 #include <archive_entry.h>
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QUdpSocket>
+
+#include <archive.h>
 
 #include "support/test_support.h"
 

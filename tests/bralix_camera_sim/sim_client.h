@@ -1,13 +1,14 @@
 #pragma once
 
-#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QSet>
-#include <functional>
-#include <memory>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "bralix_camera_sim.h"

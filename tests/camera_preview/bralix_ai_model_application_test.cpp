@@ -43,23 +43,27 @@ protected:
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         waits.wait = [](int) { return noPause(); };
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                                  std::make_shared<IdleBackgroundDiscovery>());
         container.overrideFactory<StartStreamingSessionUseCase>(
             startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider), waits);
+                return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                      waits);
             });
         container.overrideFactory<StopStreamingSessionUseCase>(
             stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider), waits);
+                return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                     waits);
             });
         auto& options = container.read(crossFeatureCameraOptionsProvider);
         optionsWatch = options.watch();
         QList<BralixEntity> found;
         for (auto* camera : {main, other}) {
-            found << BralixEntity(BralixEntityFields{
-                .ip = camera->address(), .deviceName = camera->state().deviceName, .port = camera->httpPort()});
+            found << BralixEntity(BralixEntityFields{.ip = camera->address(),
+                                                     .deviceName = camera->state().deviceName,
+                                                     .port = camera->httpPort()});
         }
         container.read(bralixProvider).updateDiscoveredDevices(found);
         ASSERT_TRUE(waitUntil([&] { return options.state().size() >= 2; }, 15000));
@@ -74,7 +78,8 @@ protected:
 
     void select(const QString& ip) {
         await(container.read(cameraInformationNotifierProvider).selectCamera(ip));
-        ASSERT_EQ(container.read(cameraInformationNotifierProvider).state().status, MainCameraSelectionStatus::selected);
+        ASSERT_EQ(container.read(cameraInformationNotifierProvider).state().status,
+                  MainCameraSelectionStatus::selected);
     }
     CameraPreviewNotifier& preview() { return container.read(cameraPreviewNotifierProvider); }
     BralixAiModelApplication& application() { return container.read(bralixAiModelApplicationProvider); }
@@ -97,7 +102,10 @@ protected:
         return out;
     }
     QString selectedModel(bralixsim::SimCamera* camera) {
-        return container.read(bralixProvider).state().deviceStates.value(camera->address())->selectedAiModelId.value_or("");
+        return container.read(bralixProvider)
+            .state()
+            .deviceStates.value(camera->address())
+            ->selectedAiModelId.value_or("");
     }
 
     bralixsim::BralixCameraSim sim;
@@ -142,7 +150,8 @@ TEST_F(BralixAiModelApplicationTest, FlippingTheSettingRestartsWithoutALoadOrLoa
     qsizetype from = main->requests().size();
     await(application().setLoadOnStreaming(false, main->address()));
     EXPECT_FALSE(container.read(bralixLoadAiModelOnStreamingProvider).state());
-    EXPECT_EQ(routesSince(main, from), QStringList({"POST /stream/stop", "POST /stream/start", "GET /ai/models"}));
+    EXPECT_EQ(routesSince(main, from),
+              QStringList({"POST /stream/stop", "POST /stream/start", "GET /ai/models"}));
     EXPECT_TRUE(preview().state().isStreaming);
 
     // Switched on for the camera that does not stream: loaded at once.
@@ -176,7 +185,8 @@ TEST_F(BralixAiModelApplicationTest, TheDialogOfAnUnknownCameraOffersNothingButT
     QWidget window;
     window.resize(900, 800);
     window.show();
-    BralixPreviewTarget gone{.id = "127.0.0.99", .displayName = "gone (127.0.0.99)", .ip = "127.0.0.99", .port = 8080};
+    BralixPreviewTarget gone{
+        .id = "127.0.0.99", .displayName = "gone (127.0.0.99)", .ip = "127.0.0.99", .port = 8080};
     BralixAiModelDialog* dialog = BralixAiModelDialog::open(container, &window, gone);
     ASSERT_TRUE(dialog);
     settle();
@@ -221,8 +231,8 @@ TEST_F(BralixAiModelApplicationTest, TheAiModelButtonOpensTheDialogOfTheMainCame
 
     // The switch: nothing streams, so switching on loads the model at once.
     dialog->loadSwitch()->switchButton()->track()->setFocus();
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(dialog->loadSwitch()->switchButton()->track(), &release);
     EXPECT_TRUE(waitUntil([&] { return routesSince(main, from).contains("load " + selectedModel(main)); }));
     EXPECT_TRUE(container.read(bralixLoadAiModelOnStreamingProvider).state());

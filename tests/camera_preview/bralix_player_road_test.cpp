@@ -31,7 +31,8 @@ namespace {
 
 int framepostRtspWorkers() {
     int count = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "framepost-rtsp") ++count;
     }
@@ -63,16 +64,19 @@ TEST(BralixPlayerRoadTest, PlayShowsTheCamerasMovingPictureAndStopReleasesItsTex
     };
     ProviderContainer container;
     container.overrideWith(pluginHostProvider, host);
-    container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                            std::make_shared<InMemoryPreferenceStore>());
     container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                              std::make_shared<IdleBackgroundDiscovery>());
     container.overrideFactory<StartStreamingSessionUseCase>(
         startStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider), waits);
+            return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                  waits);
         });
     container.overrideFactory<StopStreamingSessionUseCase>(
         stopStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider), waits);
+            return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                                                                 waits);
         });
     auto& options = container.read(crossFeatureCameraOptionsProvider);
     WatchToken watch = options.watch();
@@ -119,7 +123,8 @@ TEST(BralixPlayerRoadTest, PlayShowsTheCamerasMovingPictureAndStopReleasesItsTex
         EXPECT_NE(first, later) << "the picture moves";
         EXPECT_EQ(framepostRtspWorkers(), 1);
 
-        auto& registry = dynamic_cast<PluginVideoTextureRegistry&>(container.read(videoTextureRegistryProvider));
+        auto& registry =
+            dynamic_cast<PluginVideoTextureRegistry&>(container.read(videoTextureRegistryProvider));
         EXPECT_EQ(registry.referenceCount("bralix-rtsp-" + camera->address()), 1);
         button->click();
         ASSERT_TRUE(waitUntil([&] { return button->text() == "Play"; }, 30000));

@@ -144,8 +144,9 @@ protected:
         };
     }
 
-    static BralixPlayer::Inputs inputs(std::optional<QString> previewUrl, std::optional<QString> targetUrl = {},
-                                       bool streaming = true, int generation = 1, QSizeF box = {640, 360}) {
+    static BralixPlayer::Inputs inputs(std::optional<QString> previewUrl,
+                                       std::optional<QString> targetUrl = {}, bool streaming = true,
+                                       int generation = 1, QSizeF box = {640, 360}) {
         BralixPreviewTarget target;
         target.id = kIp;
         target.ip = kIp;
@@ -217,7 +218,8 @@ TEST_F(BralixRtspPlayerTest, AStartReservesTheCamerasKeyAtTheRoundedBoxAndShowsI
     });
     EXPECT_EQ(p->rtspTexture()->config().identityKey, QStringLiteral("bralix-rtsp-127.0.0.2-3"));
     EXPECT_EQ(overlayAddresses, QStringList{"http://127.0.0.2:8080/ai/inference/stream"});
-    EXPECT_EQ(controller->calls, QStringList({"reserve " + kKey + " 427x239", "start 1000 " + kUrl + " 427x239"}));
+    EXPECT_EQ(controller->calls,
+              QStringList({"reserve " + kKey + " 427x239", "start 1000 " + kUrl + " 427x239"}));
     EXPECT_EQ(page(*p), "bralix-rtsp-playing");
     EXPECT_EQ(running(*p)->textureView()->textureId(), 1001);
     auto* overlay = p->findChild<QLabel*>(QStringLiteral("test-overlay"));
@@ -234,7 +236,8 @@ TEST_F(BralixRtspPlayerTest, AStartReservesTheCamerasKeyAtTheRoundedBoxAndShowsI
     EXPECT_EQ(controller->references[kKey], 0);
 }
 
-TEST_F(BralixRtspPlayerTest, ContinuousResizingRestartsOnce200msAfterTheLastChangeAndNotForTheSameRoundedSize) {
+TEST_F(BralixRtspPlayerTest,
+       ContinuousResizingRestartsOnce200msAfterTheLastChangeAndNotForTheSameRoundedSize) {
     auto p = player(inputs(kUrl, {}, true, 1, {640, 360}));
     ASSERT_EQ(madeTimers.size(), 1u);
     HandFiredTimer& timer = *madeTimers.front();
@@ -268,8 +271,9 @@ TEST_F(BralixRtspPlayerTest, AnAddressChangeWhileAStartWaitsReleasesTheOldStartW
 
     controller->answerNextStart();
     settle(1);
-    EXPECT_EQ(controller->calls.mid(2), QStringList({"stop 1000", "release " + kKey, "reserve " + kKey + " 640x360",
-                                                      "start 1000 " + kOtherUrl + " 640x360"}));
+    EXPECT_EQ(controller->calls.mid(2),
+              QStringList({"stop 1000", "release " + kKey, "reserve " + kKey + " 640x360",
+                           "start 1000 " + kOtherUrl + " 640x360"}));
     EXPECT_EQ(page(*p), "bralix-rtsp-starting");
     controller->answerNextStart();
     settle(1);
@@ -316,7 +320,8 @@ TEST_F(BralixRtspPlayerTest, AFailingStopIsOnlyLoggedAndTheTextureIsStillRelease
     EXPECT_EQ(controller->references[kKey], 1);
     const auto stops = logs.withPrefix(QStringLiteral("Error stopping Bralix RTSP stream: "));
     ASSERT_EQ(stops.size(), 1u);
-    EXPECT_EQ(stops[0].message, "Error stopping Bralix RTSP stream: PlatformException(GONE, plug-in gone, null, null)");
+    EXPECT_EQ(stops[0].message,
+              "Error stopping Bralix RTSP stream: PlatformException(GONE, plug-in gone, null, null)");
     EXPECT_EQ(stops[0].tag, "BralixRtspTexture");
     EXPECT_EQ(stops[0].level, LogLevel::info);
 }
@@ -330,11 +335,15 @@ TEST_F(BralixRtspPlayerTest, AFailedStartShowsWhyUntilTheConfigurationChanges) {
         QStringList calls;
     };
     const Case cases[] = {
-        {"no texture", true, std::nullopt, "Bad state: Failed to create Bralix RTSP texture.",
+        {"no texture",
+         true,
+         std::nullopt,
+         "Bad state: Failed to create Bralix RTSP texture.",
          {"reserve " + kKey + " 640x360"}},
         {"refused by the plug-in",
          false,
-         PlatformException(QStringLiteral("RTSP_INVALID_URI"), QStringLiteral("Only rtsp:// addresses can be played")),
+         PlatformException(QStringLiteral("RTSP_INVALID_URI"),
+                           QStringLiteral("Only rtsp:// addresses can be played")),
          "PlatformException(RTSP_INVALID_URI, Only rtsp:// addresses can be played, null, null)",
          {"reserve " + kKey + " 640x360", "start 1000 " + kUrl + " 640x360", "stop 1000", "release " + kKey}},
     };
@@ -415,12 +424,14 @@ TEST(FramepostRtspTextureControllerTest, MapsToTheRegistryAndTheVideoOutputChann
         EXPECT_EQ(e.toText(), "Bad state: Failed to create Bralix RTSP texture.");
     }
     await(controller.startStream(1003, kUrl, 640, 360));
-    EXPECT_THROW(await(controller.stopStream(1003)), PlatformException) << "a channel error reaches the caller";
+    EXPECT_THROW(await(controller.stopStream(1003)), PlatformException)
+        << "a channel error reaches the caller";
     controller.releaseTexture(kKey);
-    EXPECT_EQ(registry->calls,
-              QStringList({"acquire " + kKey + " 640x360", "acquire " + kKey + " 640x360", "release " + kKey}));
-    EXPECT_EQ(channel, QStringList({"startRtspStreamForCamera cameraId=1003,uri=" + kUrl + ",width=640,height=360",
-                                    "stopRtspStreamForCamera cameraId=1003"}));
+    EXPECT_EQ(registry->calls, QStringList({"acquire " + kKey + " 640x360", "acquire " + kKey + " 640x360",
+                                            "release " + kKey}));
+    EXPECT_EQ(channel,
+              QStringList({"startRtspStreamForCamera cameraId=1003,uri=" + kUrl + ",width=640,height=360",
+                           "stopRtspStreamForCamera cameraId=1003"}));
 
     // An older view of the key stops late, after a newer one started on the same camera id: the
     // newer stream plays on until its own stop.

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
@@ -7,13 +5,15 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <gtest/gtest.h>
+
 #include "core/utils/app_logger.h"
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_overlay_notifier.h"
 #include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
-#include "features/camera_preview/presentation/widgets/camera_preview_viewport.h"
-#include "features/camera_preview/presentation/widgets/camera_preview_section.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_control_row.h"
+#include "features/camera_preview/presentation/widgets/camera_preview_section.h"
+#include "features/camera_preview/presentation/widgets/camera_preview_viewport.h"
 #include "features/camera_preview/presentation/widgets/camera_texture_widget.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
@@ -68,12 +68,10 @@ TEST(CameraPreviewBoxTest, TheBoxIsTheLargestSixteenByNineBoxAtLeastOneHundredBy
         double width, height, boxWidth, boxHeight;
     };
     const std::vector<Row> rows{
-        {500, 400, 496, 279},       // W/H = 496/340 is below 16:9: the width decides
-        {1000, 300, 426.67, 240},   // W/H = 996/240 is above: the height decides
-        {90, 400, 100, 56},         // too narrow, whatever the height
-        {90, 10, 100, 56},
-        {90, 4000, 100, 56},
-        {600, 110, 100, 56},        // H = 50 is below 56
+        {500, 400, 496, 279},      // W/H = 496/340 is below 16:9: the width decides
+        {1000, 300, 426.67, 240},  // W/H = 996/240 is above: the height decides
+        {90, 400, 100, 56},        // too narrow, whatever the height
+        {90, 10, 100, 56},        {90, 4000, 100, 56}, {600, 110, 100, 56},  // H = 50 is below 56
         {0, 0, 100, 56},
     };
     for (const Row& row : rows) {
@@ -146,7 +144,8 @@ TEST(CameraOverlayNotifierTest, PointerActivityShowsTheControlsUntilThreeSeconds
 
     overlay.reset();
     EXPECT_FALSE(family.isAlive(QStringLiteral("/dev/video0"))) << "released with its last watcher";
-    EXPECT_EQ(family.watch(QStringLiteral("/dev/video0"))->state(), CameraOverlayState{}) << "a new one starts hidden";
+    EXPECT_EQ(family.watch(QStringLiteral("/dev/video0"))->state(), CameraOverlayState{})
+        << "a new one starts hidden";
 }
 
 TEST(StreamingOverlayButtonTest, TheRuleTableDecidesWhatShowsOverThePicture) {
@@ -171,7 +170,8 @@ TEST(StreamingOverlayButtonTest, TheRuleTableDecidesWhatShowsOverThePicture) {
     picture.resize(496, 279);
     int plays = 0;
     int stops = 0;
-    auto* button = new StreamingOverlayButton({}, [&] { ++plays; }, [&] { ++stops; }, &picture);
+    auto* button = new StreamingOverlayButton(
+        {}, [&] { ++plays; }, [&] { ++stops; }, &picture);
     button->resize(picture.size());
     picture.show();
     for (const Row& row : rows) {
@@ -185,7 +185,8 @@ TEST(StreamingOverlayButtonTest, TheRuleTableDecidesWhatShowsOverThePicture) {
             EXPECT_EQ(button->button()->text(), row.shows == Shows::play ? "Play" : "Stop");
             const QPoint offCentre = button->button()->geometry().center() - button->rect().center();
             EXPECT_LE(offCentre.manhattanLength(), 1) << "centred over the picture";
-            EXPECT_FALSE(button->mask().contains(QPoint(5, 5))) << "the picture around the button keeps the pointer";
+            EXPECT_FALSE(button->mask().contains(QPoint(5, 5)))
+                << "the picture around the button keeps the pointer";
         }
     }
     button->setInputs({true, false, false, false});
@@ -202,7 +203,8 @@ class CameraPreviewViewportTest : public ::testing::Test, public PreviewStreamCo
 protected:
     CameraPreviewViewportTest() {
         container.overrideWith(cameraPreviewNotifierProvider, preview);
-        container.overrideWith(cameraOverlayProvider, std::make_shared<CameraOverlayNotifiers>(timers.factory()));
+        container.overrideWith(cameraOverlayProvider,
+                               std::make_shared<CameraOverlayNotifiers>(timers.factory()));
         container.overrideWith(isMainPreviewSoftwareRenderingProvider, std::make_shared<bool>(true));
         container.overrideWith(mainPreviewSoftwareRenderingFramesProvider, frames);
         viewModel = container.read(cameraPreviewViewModelProvider).watch();
@@ -222,8 +224,8 @@ protected:
     void pointerMoves(QPointF at, QWidget* over = nullptr) {
         QWidget* receiver = over ? over : viewport;
         const QPointF global = viewport->mapToGlobal(at);
-        QMouseEvent move(QEvent::MouseMove, receiver->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, receiver->mapFromGlobal(global), global, Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(receiver, &move);
     }
     void pointerLeaves() {
@@ -293,7 +295,8 @@ TEST_F(CameraPreviewViewportTest, SoftwareRenderingWithoutAFrameShowsAnEmptyBlac
     EXPECT_EQ(viewport->surface()->size(), QSize(496, 279)) << "the black box keeps the preview box";
     const auto builds = [&] {
         int n = 0;
-        for (const auto& e : log.withMessage(noFrame)) n += e.tag == QStringLiteral("CameraTextureWidget") ? 1 : 0;
+        for (const auto& e : log.withMessage(noFrame))
+            n += e.tag == QStringLiteral("CameraTextureWidget") ? 1 : 0;
         return n;
     };
     const int before = builds();
@@ -317,8 +320,8 @@ TEST_F(CameraPreviewViewportTest, AWheelStepAndADragOnTheZoomedPictureMoveTheZoo
     auto& zoom = container.read(zoomProvider);
     const QPointF centre(picture->width() / 2.0, picture->height() / 2.0);
     auto wheel = [&](int notches) {
-        QWheelEvent event(centre, picture->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(centre, picture->mapToGlobal(centre), QPoint(), QPoint(0, 120 * notches),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(picture, &event);
     };
     wheel(1);
@@ -344,7 +347,8 @@ TEST_F(CameraPreviewViewportTest, AWheelStepAndADragOnTheZoomedPictureMoveTheZoo
     const QPointF pan = zoom.state().panOffset;
     EXPECT_LT(pan.x(), picture->transformation().dx() + 1e-9);
     EXPECT_EQ(pan, QPointF(picture->transformation().dx(), picture->transformation().dy()));
-    EXPECT_GT(navigator->visibleRect().left(), beforeDrag.left()) << "dragging left moves the navigator's part right";
+    EXPECT_GT(navigator->visibleRect().left(), beforeDrag.left())
+        << "dragging left moves the navigator's part right";
     EXPECT_GT(navigator->visibleRect().top(), beforeDrag.top());
 
     for (int i = 0; i < 20; ++i) wheel(1);
@@ -367,7 +371,6 @@ TEST_F(CameraPreviewViewportTest, ATargetWithAZeroSideShowsAnEmptyPictureInTheBl
     EXPECT_EQ(viewport->surface()->size(), QSize(496, 279));
 }
 
-
 TEST_F(CameraPreviewViewportTest, TheSectionPutsTheBoxAtTheTopCentreAndTheRowsRightUnderIt) {
     QWidget host;
     auto* section = new CameraPreviewSection(container, &host);
@@ -383,12 +386,14 @@ TEST_F(CameraPreviewViewportTest, TheSectionPutsTheBoxAtTheTopCentreAndTheRowsRi
         section->resize(row.panel);
         settle();
         const QRect picture(section->viewport()->mapTo(section, QPoint(0, 0)), section->viewport()->size());
-        const QRect controls(section->controlRow()->mapTo(section, QPoint(0, 0)), section->controlRow()->size());
+        const QRect controls(section->controlRow()->mapTo(section, QPoint(0, 0)),
+                             section->controlRow()->size());
         EXPECT_NEAR(picture.width() / double(picture.height()), 16.0 / 9.0, 0.02);
         EXPECT_LE(std::abs(picture.center().x() - section->width() / 2), 2) << "centred";
         EXPECT_LE(picture.top(), 3) << "at the top";
         EXPECT_EQ(controls.top(), picture.bottom() + 1 + 12) << "the row 12 px under the picture";
-        EXPECT_LE(section->footer()->mapTo(section, QPoint(0, section->footer()->height())).y(), section->height())
+        EXPECT_LE(section->footer()->mapTo(section, QPoint(0, section->footer()->height())).y(),
+                  section->height())
             << "nothing hangs below the panel";
         if (row.heightDecides) {
             EXPECT_LT(picture.width(), section->width() - 100);
@@ -409,7 +414,8 @@ TEST_F(CameraPreviewViewportTest, TheSectionPutsTheBoxAtTheTopCentreAndTheRowsRi
     EXPECT_TRUE(error->text().contains(QStringLiteral("-5"))) << error->text().toStdString();
     const QRect controls(section->controlRow()->mapTo(section, QPoint(0, 0)), section->controlRow()->size());
     EXPECT_GE(error->mapTo(section, QPoint(0, 0)).y(), controls.bottom()) << "under the row";
-    EXPECT_LE(section->footer()->mapTo(section, QPoint(0, section->footer()->height())).y(), section->height());
+    EXPECT_LE(section->footer()->mapTo(section, QPoint(0, section->footer()->height())).y(),
+              section->height());
 }
 
 }  // namespace

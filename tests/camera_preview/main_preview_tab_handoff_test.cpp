@@ -9,11 +9,11 @@
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
+#include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/camera_preview/presentation/providers/main_preview_tab_handoff_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_tab_transition_coordinator.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/simulation/di/simulation_providers.h"
 #include "framepost/framepost.h"
@@ -74,7 +74,8 @@ public:
         return MainPreviewCommandPort::start(allowWhileLoading);
     }
     QCoro::Task<PreviewCommandResult> stop(bool keepLoading, LocalCameraStreamStopReason reason) override {
-        commands << QStringLiteral("stop ") + memberName(reason) + QStringLiteral(" keepLoading=") + textForm(keepLoading);
+        commands << QStringLiteral("stop ") + memberName(reason) + QStringLiteral(" keepLoading=") +
+                        textForm(keepLoading);
         return MainPreviewCommandPort::stop(keepLoading, reason);
     }
 };
@@ -90,18 +91,21 @@ protected:
              "formats": [{"width": 160, "height": 120, "framerate": 30, "format": "YUY2"}]}]})");
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         QString framepostError;
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
+        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError))
+            << framepostError.toStdString();
         Framepost::useHost(host.get());
 
         container.overrideWith(pluginHostProvider, host);
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                                  std::make_shared<IdleBackgroundDiscovery>());
         container.overrideWith<SimulationNotifier>(simulationNotifierProvider, grid);
-        container.overrideFactory<MainPreviewCommandPort>(mainPreviewCommandPortProvider, [this](ProviderContainer& c) {
-            port = std::make_shared<RecordingCommandPort>(c.readShared(cameraPreviewNotifierProvider));
-            return port;
-        });
+        container.overrideFactory<MainPreviewCommandPort>(
+            mainPreviewCommandPortProvider, [this](ProviderContainer& c) {
+                port = std::make_shared<RecordingCommandPort>(c.readShared(cameraPreviewNotifierProvider));
+                return port;
+            });
         grid->previewStreaming = [this] { return preview().state().isStreaming; };
         container.read(mainPreviewCommandPortProvider);
         ASSERT_TRUE(port);
@@ -123,9 +127,12 @@ protected:
     MainPreviewTabHandoffNotifier& handoff() { return container.read(mainPreviewTabHandoffNotifierProvider); }
     TabType tab() { return container.read(currentTabProvider).state(); }
     bool mainStreamRuns(const QString& path) {
-        return container.read(localCameraStreamOrchestratorProvider).isStreaming(LocalCameraStreamKey::main(path));
+        return container.read(localCameraStreamOrchestratorProvider)
+            .isStreaming(LocalCameraStreamKey::main(path));
     }
-    void select(const QString& id) { await(container.read(cameraInformationNotifierProvider).selectCamera(id)); }
+    void select(const QString& id) {
+        await(container.read(cameraInformationNotifierProvider).selectCamera(id));
+    }
     void streamPreviewOf(const QString& path) {
         select(path);
         ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
@@ -133,11 +140,17 @@ protected:
         port->commands.clear();
     }
     // Clicks as the home screen does: without waiting.
-    void click(TabType to) { auto switching = container.read(mainPreviewTabTransitionCoordinatorProvider).switchTab(to); }
-    void enterSimulation() { await(container.read(mainPreviewTabTransitionCoordinatorProvider).switchTab(TabType::simulation)); }
-    bool handoffSettled() { return handoff().state().phase != MainPreviewHandoffPhase::exitingSimulation &&
-                                   handoff().state().phase != MainPreviewHandoffPhase::restoringPreview &&
-                                   !preview().state().isLoading; }
+    void click(TabType to) {
+        auto switching = container.read(mainPreviewTabTransitionCoordinatorProvider).switchTab(to);
+    }
+    void enterSimulation() {
+        await(container.read(mainPreviewTabTransitionCoordinatorProvider).switchTab(TabType::simulation));
+    }
+    bool handoffSettled() {
+        return handoff().state().phase != MainPreviewHandoffPhase::exitingSimulation &&
+               handoff().state().phase != MainPreviewHandoffPhase::restoringPreview &&
+               !preview().state().isLoading;
+    }
 
     QTemporaryDir dir;
     std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
@@ -153,9 +166,11 @@ TEST_F(MainPreviewTabHandoffTest, AStreamingPreviewGoesToTheGridAndComesBackOnTh
     enterSimulation();
     EXPECT_EQ(tab(), TabType::simulation);
     EXPECT_EQ(port->commands, QStringList({"stop targetChanged keepLoading=false"}));
-    EXPECT_EQ(grid->calls, QStringList({"entered preview=false"})) << "the preview stops before the grid starts";
+    EXPECT_EQ(grid->calls, QStringList({"entered preview=false"}))
+        << "the preview stops before the grid starts";
     EXPECT_FALSE(mainStreamRuns(kHandoffCameraX));
-    EXPECT_EQ(handoff().state(), (MainPreviewHandoffState{true, kHandoffCameraX, MainPreviewHandoffPhase::idle, {}}));
+    EXPECT_EQ(handoff().state(),
+              (MainPreviewHandoffState{true, kHandoffCameraX, MainPreviewHandoffPhase::idle, {}}));
 
     click(TabType::settings);
     EXPECT_EQ(tab(), TabType::settings) << "the tab changes before the hand-back";
@@ -171,7 +186,8 @@ TEST_F(MainPreviewTabHandoffTest, NothingIsRestoredWithoutAStreamingPreviewOrAft
     // Not streaming when entered: leaving starts nothing.
     select(kHandoffCameraX);
     enterSimulation();
-    EXPECT_EQ(handoff().state(), (MainPreviewHandoffState{false, kHandoffCameraX, MainPreviewHandoffPhase::idle, {}}));
+    EXPECT_EQ(handoff().state(),
+              (MainPreviewHandoffState{false, kHandoffCameraX, MainPreviewHandoffPhase::idle, {}}));
     click(TabType::tools);
     ASSERT_TRUE(waitUntil([&] { return grid->calls.contains("exit done"); }));
     settle();
@@ -199,7 +215,8 @@ TEST_F(MainPreviewTabHandoffTest, TheSameTabAndSwitchesOutsideSimulationRunNoSte
     streamPreviewOf(kHandoffCameraX);
     int handoffChanges = 0;
     QObject context;
-    handoff().listen(&context, [&](const MainPreviewHandoffState&, const MainPreviewHandoffState&) { ++handoffChanges; });
+    handoff().listen(
+        &context, [&](const MainPreviewHandoffState&, const MainPreviewHandoffState&) { ++handoffChanges; });
 
     for (TabType to : {TabType::settings, TabType::tools, TabType::labs, TabType::labs, TabType::settings}) {
         await(container.read(mainPreviewTabTransitionCoordinatorProvider).switchTab(to));

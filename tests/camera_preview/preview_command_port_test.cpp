@@ -69,13 +69,13 @@ struct TransactionOutcome {
 QCoro::Task<void> formatChangeInTransaction(MainPreviewCommandPort* port, MainCameraLifecycleOwnership o,
                                             QString stopAction, QString startAction,
                                             std::shared_ptr<TransactionOutcome> out) {
-    auto idleStop = errorIn(port->stopInTransactionOrThrow(o, stopAction, LocalCameraStreamStopReason::formatChanged,
-                                                           true));
+    auto idleStop = errorIn(
+        port->stopInTransactionOrThrow(o, stopAction, LocalCameraStreamStopReason::formatChanged, true));
     out->stopWhileIdle = co_await std::move(idleStop);
     auto restart = errorIn(port->startInTransactionOrThrow(o, startAction));
     out->restart = co_await std::move(restart);
-    auto heldStop = errorIn(port->stopInTransactionOrThrow(o, stopAction, LocalCameraStreamStopReason::formatChanged,
-                                                           true));
+    auto heldStop = errorIn(
+        port->stopInTransactionOrThrow(o, stopAction, LocalCameraStreamStopReason::formatChanged, true));
     out->heldStop = co_await std::move(heldStop);
 }
 
@@ -106,7 +106,8 @@ protected:
                 if (const auto* ok = std::get_if<CameraPreviewStreamingSucceeded>(&*next)) {
                     events << QStringLiteral("ok:") + ok->message;
                 } else {
-                    events << QStringLiteral("failed:") + std::get<CameraPreviewStreamingFailed>(*next).message;
+                    events << QStringLiteral("failed:") +
+                                  std::get<CameraPreviewStreamingFailed>(*next).message;
                 }
             });
     }
@@ -126,8 +127,9 @@ TEST_F(PreviewCommandTest, ThePlainFormsPassResultsThroughAndTheThrowingFormsNam
               "No preview camera is selected");
 
     targets->push(localPreviewTarget(kPortUsb0));
-    EXPECT_EQ(errorOf(port().stopOrThrow()),
-              "Bad state: stop preview for profile format change was not completed: Preview is not streaming");
+    EXPECT_EQ(
+        errorOf(port().stopOrThrow()),
+        "Bad state: stop preview for profile format change was not completed: Preview is not streaming");
     EXPECT_EQ(portResultText(await(port().stop())), "ignored:Preview is not streaming");
 
     coordinator->failStartWith = QStringLiteral("sensor asleep");
@@ -173,7 +175,8 @@ TEST_F(PreviewCommandTest, InTransactionFormsUseTheCallersActionAndPassAForeignO
         finished = o;
         return formatChangeInTransaction(&commandPort, o, stopAction, startAction, outcome);
     }));
-    EXPECT_EQ(outcome->stopWhileIdle, "Bad state: " + stopAction + " was not completed: Preview is not streaming");
+    EXPECT_EQ(outcome->stopWhileIdle,
+              "Bad state: " + stopAction + " was not completed: Preview is not streaming");
     EXPECT_EQ(outcome->restart, std::nullopt);
     EXPECT_EQ(outcome->heldStop, std::nullopt);
     EXPECT_TRUE(state().isLoading);
@@ -291,7 +294,8 @@ TEST_F(PreviewCommandTest, TheHandoffStopsTheSameDeviceThroughThePortAndLogsABra
         std::optional<QString> error;
         try {
             await(guard->runExclusive([&](const MainCameraLifecycleOwnership& o) {
-                return handoff.stopActivePreviewBeforeSelectionChange(type, ip, path, o, PortReason::targetChanged);
+                return handoff.stopActivePreviewBeforeSelectionChange(type, ip, path, o,
+                                                                      PortReason::targetChanged);
             }));
         } catch (const AppError& e) {
             error = e.toText();

@@ -16,18 +16,18 @@
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "embedder/texture_registry.h"
+#include "embedder/texture_view.h"
 #include "features/bralix/di/bralix_repository_providers.h"
 #include "features/bralix/di/bralix_session_usecase_providers.h"
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
+#include "features/camera_preview/presentation/widgets/camera_preview_section.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "frame_stats.h"
-#include "embedder/texture_view.h"
-#include "features/camera_preview/presentation/widgets/camera_preview_section.h"
 #include "framepost/framepost.h"
 #include "support/simulated_sdk_host.h"
 
@@ -157,7 +157,8 @@ protected:
     std::optional<bool> askFirmwareStop(const QString& devicePath) {
         auto* access = &container.read(guardedFirmwareMainPreviewAccessProvider);
         auto stopped = std::make_shared<std::optional<bool>>();
-        await(access->runExclusive([access, devicePath, stopped] { return stopFor(access, devicePath, stopped); }));
+        await(access->runExclusive(
+            [access, devicePath, stopped] { return stopFor(access, devicePath, stopped); }));
         return *stopped;
     }
     static QCoro::Task<void> stopFor(GuardedFirmwareMainPreviewAccess* access, QString devicePath,
@@ -231,7 +232,8 @@ TEST_F(PreviewStreamRoadTest, ThePreviewSectionsButtonPlaysAndStopsTheChosenCame
     EXPECT_EQ(button->text(), "Play");
     button->click();
     ASSERT_TRUE(waitUntil([&] { return button->text() == "Stop"; }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return section->textureView() && section->textureView()->framesDrawn() >= 5; }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return section->textureView() && section->textureView()->framesDrawn() >= 5; }, 10000));
     ASSERT_TRUE(waitUntil(
         [&] {
             const QString text = rate->text();

@@ -1,14 +1,15 @@
-#include <gtest/gtest.h>
+#include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
 
 #include <QLayout>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
 #include "features/camera_preview/di/providers/camera_preview_controls_developer_mode_provider.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
-#include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
-#include "features/focus_assist/presentation/widgets/focus_assist_control_button.h"
 #include "features/camera_preview/presentation/widgets/bralix_ai_model_button.h"
+#include "features/focus_assist/presentation/widgets/focus_assist_control_button.h"
 #include "features/preview_overlay/presentation/widgets/grid_toggle_button.h"
 #include "features/preview_overlay/presentation/widgets/imu_toggle_button.h"
 #include "features/preview_overlay/presentation/widgets/zoom_toggle_button.h"
@@ -27,7 +28,8 @@ TEST(SettingsPreviewControlsTest, TheRowPerTargetAndDeveloperModeGridAlwaysAiMod
     NotifierBase targetChanged;
     targets->watch(&targetChanged);
     ProviderContainer container;
-    container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                            std::make_shared<InMemoryPreferenceStore>());
     container.overrideWith(currentPreviewTargetProvider, targets);
     container.overrideWith(currentWorkspaceSurfaceProvider, surfaces);
     container.overrideWith(cameraPreviewControlsDeveloperModeProvider, developer);

@@ -99,15 +99,16 @@ TEST_F(CaptureControlsTest, TheCaptureButtonFollowsTheTargetAndTheSnapshotState)
 
 TEST_F(CaptureControlsTest, TheRecordButtonFollowsTheRecordingStateAndTheTarget) {
     // A lost target stops the recording through the real use cases; the sink records nothing.
-    auto scripted = std::make_shared<ScriptedVideoRecording>(VideoRecordingNotifier::Dependencies{
-        std::make_shared<const StartVideoRecordingUseCase>(rig.sink),
-        std::make_shared<const StopVideoRecordingUseCase>(rig.sink), rig.media, rig.target, nullptr, rig.events,
-        nullptr});
+    auto scripted = std::make_shared<ScriptedVideoRecording>(
+        VideoRecordingNotifier::Dependencies{std::make_shared<const StartVideoRecordingUseCase>(rig.sink),
+                                             std::make_shared<const StopVideoRecordingUseCase>(rig.sink),
+                                             rig.media, rig.target, nullptr, rig.events, nullptr});
     container.overrideWith<VideoRecordingNotifier>(videoRecordingProvider, scripted);
     auto* record = place(new RecordingButton(container));
     VideoRecordingState idle{VideoRecordingEntity::idle(), rig.folder.path(), std::nullopt};
-    VideoRecordingState recording{VideoRecordingEntity::startRecording(30, 120, "/m/video.avi", 160, QDateTime()),
-                                  rig.folder.path(), LocalCameraStreamKey::main(kRigCamera)};
+    VideoRecordingState recording{
+        VideoRecordingEntity::startRecording(30, 120, "/m/video.avi", 160, QDateTime()), rig.folder.path(),
+        LocalCameraStreamKey::main(kRigCamera)};
     struct Row {
         const char* what;
         VideoRecordingAsyncState state;
@@ -169,8 +170,8 @@ TEST_F(CaptureControlsTest, PressingRecordStartsTheClockAndPressingAgainStopsIt)
     EXPECT_EQ(record->toggle()->currentIconName(), "record-icon");
     ASSERT_EQ(rig.heard.size(), 1u);
     EXPECT_EQ(snacks()->currentMessage(), "Video recording saved successfully!\n" +
-                                              QFileInfo(rig.heard[0]->text).fileName() + "\nSaved to: " +
-                                              rig.folder.path());
+                                              QFileInfo(rig.heard[0]->text).fileName() +
+                                              "\nSaved to: " + rig.folder.path());
 }
 
 TEST_F(CaptureControlsTest, AFailedStartLeavesTheToggleUnselected) {
@@ -184,7 +185,8 @@ TEST_F(CaptureControlsTest, AFailedStartLeavesTheToggleUnselected) {
     settle();
     EXPECT_FALSE(record->toggle()->isSelectedState());
     EXPECT_EQ(record->toggle()->currentIconName(), "record-icon");
-    EXPECT_EQ(snacks()->currentMessage(), "Video recording failed!\nFailed to start video recording: General error");
+    EXPECT_EQ(snacks()->currentMessage(),
+              "Video recording failed!\nFailed to start video recording: General error");
 }
 
 TEST_F(CaptureControlsTest, EveryEventShowsItsOwnSnackBar) {
@@ -196,8 +198,10 @@ TEST_F(CaptureControlsTest, EveryEventShowsItsOwnSnackBar) {
     const std::vector<Case> cases{
         {{Kind::snapshotSaved, "/home/u/Pictures/image_2025-03-07T14-05-09.jpg"},
          "Snapshot saved successfully!\nimage_2025-03-07T14-05-09.jpg\nSaved to: /home/u/Pictures"},
-        {{Kind::snapshotFailed, "Failed to capture snapshot: x"}, "Snapshot capture failed!\nFailed to capture snapshot: x"},
-        {{Kind::recordingSaved, "/m/v/video_1.avi"}, "Video recording saved successfully!\nvideo_1.avi\nSaved to: /m/v"},
+        {{Kind::snapshotFailed, "Failed to capture snapshot: x"},
+         "Snapshot capture failed!\nFailed to capture snapshot: x"},
+        {{Kind::recordingSaved, "/m/v/video_1.avi"},
+         "Video recording saved successfully!\nvideo_1.avi\nSaved to: /m/v"},
         {{Kind::recordingFailed, "boom"}, "Video recording failed!\nboom"},
     };
     for (const Case& c : cases) EXPECT_EQ(captureToolFeedbackText(c.event), c.shown);

@@ -47,13 +47,16 @@ QCoro::Task<> updateInto(CapturePreferencesNotifier* notifier, std::optional<boo
 
 class CapturePreferencesTest : public ::testing::Test {
 protected:
-    std::unique_ptr<CapturePreferencesNotifier> make(std::shared_ptr<CapturePreferencesRepository> repository = {}) {
+    std::unique_ptr<CapturePreferencesNotifier> make(
+        std::shared_ptr<CapturePreferencesRepository> repository = {}) {
         if (!repository) {
-            repository = std::make_shared<PreferenceStoreCapturePreferencesRepository>([this] { return store; });
+            repository =
+                std::make_shared<PreferenceStoreCapturePreferencesRepository>([this] { return store; });
         }
         return std::make_unique<CapturePreferencesNotifier>(
             repository, std::make_shared<const SetImageFormatPreferenceUseCase>(stillgrab),
-            std::make_shared<const SetVideoEncodingPreferenceUseCase>(std::make_shared<Clipwright>(clipwright)));
+            std::make_shared<const SetVideoEncodingPreferenceUseCase>(
+                std::make_shared<Clipwright>(clipwright)));
     }
     const CapturePreferencesState& valueOf(const CapturePreferencesNotifier& n) {
         EXPECT_TRUE(waitUntil([&] { return !n.state().isLoading(); }));
@@ -108,7 +111,8 @@ TEST_F(CapturePreferencesTest, AnUpdateStoresDisplayNamesAndSetsBothNativeCodes)
     EXPECT_EQ(store->getString("video_encode_type"), "FFV1");
     EXPECT_EQ(stillgrab->formats.back(), 3);
     EXPECT_EQ(clipwright->codecs.back(), 0);
-    EXPECT_EQ(notifier->state().value->preferences, (CapturePreferences{SavedImageFormat::raw, VideoEncodeType::ffv1}));
+    EXPECT_EQ(notifier->state().value->preferences,
+              (CapturePreferences{SavedImageFormat::raw, VideoEncodeType::ffv1}));
     EXPECT_FALSE(notifier->state().value->errorMessage);
 }
 
@@ -124,7 +128,8 @@ TEST_F(CapturePreferencesTest, ASecondUpdateWhileSavingIsRefusedAndChangesNothin
     repository->gate.fire();
     ASSERT_TRUE(waitUntil([&] { return first.has_value(); }));
     EXPECT_TRUE(*first);
-    EXPECT_EQ(notifier->state().value->preferences, (CapturePreferences{SavedImageFormat::png, VideoEncodeType::ffv1}));
+    EXPECT_EQ(notifier->state().value->preferences,
+              (CapturePreferences{SavedImageFormat::png, VideoEncodeType::ffv1}));
 }
 
 TEST_F(CapturePreferencesTest, ARefusedCodecKeepsTheNewChoicesAndSaysWhichSettingFailed) {
@@ -134,7 +139,8 @@ TEST_F(CapturePreferencesTest, ARefusedCodecKeepsTheNewChoicesAndSaysWhichSettin
     EXPECT_FALSE(await(notifier->updatePreferences(SavedImageFormat::png, VideoEncodeType::ffv1)));
     const CapturePreferencesState& state = *notifier->state().value;
     EXPECT_EQ(state.preferences, (CapturePreferences{SavedImageFormat::png, VideoEncodeType::ffv1}));
-    EXPECT_EQ(state.errorMessage, "Saved preferences could not be applied to the native video codec setting.");
+    EXPECT_EQ(state.errorMessage,
+              "Saved preferences could not be applied to the native video codec setting.");
     EXPECT_EQ(stillgrab->formats.back(), 1) << "the image format is applied all the same";
     EXPECT_EQ(store->getString("video_encode_type"), "FFV1");
 

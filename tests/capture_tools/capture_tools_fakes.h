@@ -67,7 +67,8 @@ public:
         ++starts;
         co_return startAnswer;
     }
-    QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(std::optional<std::chrono::microseconds> expected) override {
+    QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(
+        std::optional<std::chrono::microseconds> expected) override {
         stops.push_back(expected);
         co_return stopAnswer;
     }

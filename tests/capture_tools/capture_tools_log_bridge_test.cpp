@@ -52,14 +52,19 @@ TEST_F(CaptureToolsLogBridgeTest, EachEventBecomesOneEntry) {
     };
     const std::vector<Case> cases{
         {[](auto& e) { e.snapshotSaved("/home/u/Pictures/image_2025-03-07T14-05-09.png"); },
-         {"Snapshot saved", "Snapshot image_2025-03-07T14-05-09.png saved.", "Saved to /home/u/Pictures.", Sev::info}},
-        {[](auto& e) { e.snapshotSaved("/image.jpg"); }, {"Snapshot saved", "Snapshot image.jpg saved.", {}, Sev::info}},
+         {"Snapshot saved", "Snapshot image_2025-03-07T14-05-09.png saved.", "Saved to /home/u/Pictures.",
+          Sev::info}},
+        {[](auto& e) { e.snapshotSaved("/image.jpg"); },
+         {"Snapshot saved", "Snapshot image.jpg saved.", {}, Sev::info}},
         {[](auto& e) { e.recordingSaved("C:\\media\\video_1.avi"); },
          {"Recording saved", "Recording video_1.avi saved.", "Saved to C:/media.", Sev::info}},
-        {[](auto& e) { e.recordingSaved("video_1.avi"); }, {"Recording saved", "Recording video_1.avi saved.", {}, Sev::info}},
-        {[](auto& e) { e.recordingSaved("/m/"); }, {"Recording saved", "Recording /m/ saved.", "Saved to /m.", Sev::info}},
+        {[](auto& e) { e.recordingSaved("video_1.avi"); },
+         {"Recording saved", "Recording video_1.avi saved.", {}, Sev::info}},
+        {[](auto& e) { e.recordingSaved("/m/"); },
+         {"Recording saved", "Recording /m/ saved.", "Saved to /m.", Sev::info}},
         {[](auto& e) { e.snapshotFailed("Exception: Failed to capture snapshot: disk full\nat line 2"); },
-         {"Snapshot failed", "Snapshot could not be captured.", "Failed to capture snapshot: disk full", Sev::warning}},
+         {"Snapshot failed", "Snapshot could not be captured.", "Failed to capture snapshot: disk full",
+          Sev::warning}},
         {[](auto& e) { e.recordingFailed("  "); },
          {"Recording failed", "Video recording did not complete.", "See app log for details.", Sev::warning}},
     };
@@ -92,7 +97,8 @@ TEST_F(CaptureToolsLogBridgeTest, ARecordingStartOnTheBusKeepsItsOwnTime) {
 
     // Gone with its provider: nothing more is heard.
     container.disposeAll();
-    EventBus::instance().publish(std::make_shared<const CaptureToolRecordingStartedEvent>(QStringLiteral("/x/y.avi")));
+    EventBus::instance().publish(
+        std::make_shared<const CaptureToolRecordingStartedEvent>(QStringLiteral("/x/y.avi")));
     settle();
     EXPECT_EQ(log->entries().size(), 1);
 }

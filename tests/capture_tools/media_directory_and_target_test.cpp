@@ -62,10 +62,13 @@ TEST_F(MediaDirectoryTest, NamesCarryTheTimeStampAndAvoidEveryTakenEntryButFolde
          },
          "image_2025-03-07T14-05-09_2.jpg"},
         {"folder of that name", MediaType::image, "png",
-         [&] { ASSERT_TRUE(QDir(folder).mkdir("image_2025-03-07T14-05-09.png")); }, "image_2025-03-07T14-05-09.png"},
+         [&] { ASSERT_TRUE(QDir(folder).mkdir("image_2025-03-07T14-05-09.png")); },
+         "image_2025-03-07T14-05-09.png"},
         {"dangling link", MediaType::image, "raw",
          [&] {
-             ASSERT_EQ(::symlink("/nonexistent/target", QFile::encodeName(folder + "/image_2025-03-07T14-05-09.raw")), 0);
+             ASSERT_EQ(::symlink("/nonexistent/target",
+                                 QFile::encodeName(folder + "/image_2025-03-07T14-05-09.raw")),
+                       0);
          },
          "image_2025-03-07T14-05-09_1.raw"},
         {"link to a file elsewhere", MediaType::video, std::nullopt,
@@ -96,7 +99,8 @@ TEST_F(MediaDirectoryTest, AMissingFolderIsCreatedAndOneThatCannotBeFailsWithIts
         media.generateMediaFilePath(dir.filePath("plain/sub"), MediaType::image);
         FAIL() << "no exception";
     } catch (const MediaDirectoryException& e) {
-        EXPECT_TRUE(e.message().startsWith("Failed to create directory: " + dir.filePath("plain/sub") + " - "))
+        EXPECT_TRUE(
+            e.message().startsWith("Failed to create directory: " + dir.filePath("plain/sub") + " - "))
             << e.message().toStdString();
     }
 }
@@ -115,8 +119,8 @@ TEST_F(MediaDirectoryTest, TheCurrentFolderIsTheStoredOneWhileItExistsElseTheDef
         {"nothing stored", std::nullopt, [&] { return pictures; }, pictures},
         {"stored and present", chosen, [&] { return pictures; }, chosen},
         {"stored but gone", dir.filePath("gone"), [&] { return pictures; }, pictures},
-        {"resolver fails", std::nullopt, []() -> QString { throw PlainException("HOME environment variable not found."); },
-         "/tmp"},
+        {"resolver fails", std::nullopt,
+         []() -> QString { throw PlainException("HOME environment variable not found."); }, "/tmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -191,7 +195,8 @@ TEST(CaptureTargetTest, OnlyAStreamingLocalPreviewHasATargetWithItsRoundedRate) 
         std::optional<double> rate;
         int fps;
     };
-    for (const Case& c : {Case{std::nullopt, 30}, Case{29.5, 30}, Case{29.4, 29}, Case{0.4, 0}, Case{0.5, 1}}) {
+    for (const Case& c :
+         {Case{std::nullopt, 30}, Case{29.5, 30}, Case{29.4, 29}, Case{0.4, 0}, Case{0.5, 1}}) {
         SCOPED_TRACE(c.rate.value_or(-1));
         const auto target = captureTargetOf(CameraPreviewTarget(localTarget("/dev/video0")), true, c.rate);
         ASSERT_TRUE(target);
@@ -227,10 +232,13 @@ TEST(MediaDirectoryActionsTest, ChooseAndOpenReportFailuresAsText) {
     actions.openDirectory = [](const QString&) { return false; };
     actions.pickDirectory = [&](QWidget*, QString start) -> QCoro::Task<std::optional<QString>> {
         pickedFrom = start;
-        return [](QString chosen) -> QCoro::Task<std::optional<QString>> { co_return chosen; }(start + "/missing");
+        return [](QString chosen) -> QCoro::Task<std::optional<QString>> {
+            co_return chosen;
+        }(start + "/missing");
     };
     actions.applyDirectory = [&](const QString& path) {
-        if (!QFileInfo(path).isDir()) throw MediaDirectoryValidationException("Directory does not exist: " + path);
+        if (!QFileInfo(path).isDir())
+            throw MediaDirectoryValidationException("Directory does not exist: " + path);
         applied.push_back(path);
     };
     actions.syncRecordingDirectory = [] {};

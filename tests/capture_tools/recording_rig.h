@@ -36,7 +36,8 @@ public:
     void set(std::optional<CaptureTarget> target) { setState(std::move(target)); }
 };
 
-inline CaptureTarget rigTarget(const QString& device = kRigCamera, int width = 160, int height = 120, int fps = 30) {
+inline CaptureTarget rigTarget(const QString& device = kRigCamera, int width = 160, int height = 120,
+                               int fps = 30) {
     return {LocalCameraStreamKey::main(device), device, "HZC-AR0234-C", width, height, 1, fps};
 }
 
@@ -132,7 +133,9 @@ struct RecordingRig {
         target->set(t);
         waitUntil([&] { return !notifier->state().isLoading(); });
     }
-    bool recording() const { return notifier->state().value && notifier->state().value->recording.isRecording; }
+    bool recording() const {
+        return notifier->state().value && notifier->state().value->recording.isRecording;
+    }
     std::vector<QString> heardTexts() const {
         std::vector<QString> texts;
         for (const auto& e : heard) texts.push_back(e->text);
@@ -141,8 +144,9 @@ struct RecordingRig {
 
     QTemporaryDir folder;
     std::shared_ptr<InMemoryPreferenceStore> store = std::make_shared<InMemoryPreferenceStore>();
-    std::shared_ptr<const ManageMediaDirectoryUseCase> media = std::make_shared<const ManageMediaDirectoryUseCase>(
-        [s = store] { return s; }, [] { return QStringLiteral("/nonexistent"); });
+    std::shared_ptr<const ManageMediaDirectoryUseCase> media =
+        std::make_shared<const ManageMediaDirectoryUseCase>([s = store] { return s; },
+                                                            [] { return QStringLiteral("/nonexistent"); });
     ManualClock clock;
     std::shared_ptr<FakeClipwrightPlatform> platform = std::make_shared<FakeClipwrightPlatform>();
     std::shared_ptr<Clipwright> clipwright = std::make_shared<Clipwright>(platform);

@@ -3,9 +3,9 @@
 // composition, the orchestrator and its sink list. The files are read back with ffprobe.
 #include <QDir>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
 #include "frame_stats.h"
-#include "sim_handle_wait.h"
 #include "framepost/framepost.h"
+#include "sim_handle_wait.h"
 #include "support/simulated_sdk_host.h"
 
 namespace zv::test {
@@ -46,7 +46,8 @@ QMap<QString, QString> probeRecording(const QString& path) {
     }
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
         const qsizetype eq = line.indexOf('=');
-        if (eq > 0) values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
     }
     return values;
 }
@@ -98,15 +99,19 @@ protected:
     CameraPreviewNotifier& preview() { return container.read(cameraPreviewNotifierProvider); }
     VideoRecordingNotifier& recording() { return container.read(videoRecordingProvider); }
     CaptureToolEventNotifier& events() { return container.read(captureToolEventProvider); }
-    bool isRecording() { return recording().state().value && recording().state().value->recording.isRecording; }
+    bool isRecording() {
+        return recording().state().value && recording().state().value->recording.isRecording;
+    }
     void stream() {
         await(container.read(cameraInformationNotifierProvider).selectCamera(kRoadCamera));
         ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
-        ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state().has_value(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return container.read(currentCaptureTargetProvider).state().has_value(); }));
     }
     // Records for about two seconds; gives the saved file.
     QString recordTwoSeconds(VideoEncodeType codec) {
-        EXPECT_TRUE(await(container.read(capturePreferencesProvider).updatePreferences(SavedImageFormat::jpg, codec)));
+        EXPECT_TRUE(await(
+            container.read(capturePreferencesProvider).updatePreferences(SavedImageFormat::jpg, codec)));
         heard.clear();
         await(recording().startRecording());
         EXPECT_TRUE(isRecording()) << (heard.empty() ? "" : heard.back()->text.toStdString());

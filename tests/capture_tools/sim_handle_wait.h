@@ -13,11 +13,13 @@ inline bool waitUntilSimulatedSdkHoldsNoHandle(PluginHost& host, int timeoutMs =
     auto stats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
         host.resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
     if (stats == nullptr) return false;
-    return waitUntil([&] {
-        ZantrisdkSimHandleStats s{};
-        stats(&s);
-        return s.liveHandles == 0;
-    }, timeoutMs);
+    return waitUntil(
+        [&] {
+            ZantrisdkSimHandleStats s{};
+            stats(&s);
+            return s.liveHandles == 0;
+        },
+        timeoutMs);
 }
 
 }  // namespace zv::test

@@ -86,7 +86,9 @@ protected:
     SnapshotRequest request(const QString& name = "image.raw") const {
         return {mediaFolder.filePath(name), SavedImageFormat::raw};
     }
-    QStringList pluginFiles() const { return QDir(pluginFolder.path()).entryList(QDir::Files | QDir::Hidden); }
+    QStringList pluginFiles() const {
+        return QDir(pluginFolder.path()).entryList(QDir::Files | QDir::Hidden);
+    }
 
     QTemporaryDir pluginFolder;
     QTemporaryDir mediaFolder;
@@ -109,7 +111,8 @@ TEST_F(SnapshotSinkTest, TheNextRegularFrameIsEncodedAndItsFileMovedToTheOutputP
     await(sink->onFrame(frame));
     ASSERT_TRUE(waitUntil([&] { return out.done; }));
     ASSERT_TRUE(out.result) << out.error.toStdString();
-    EXPECT_EQ(*out.result, (SnapshotResult{mediaFolder.filePath("sub/folder/image.raw"), SavedImageFormat::raw, 4, 2, 1}));
+    EXPECT_EQ(*out.result,
+              (SnapshotResult{mediaFolder.filePath("sub/folder/image.raw"), SavedImageFormat::raw, 4, 2, 1}));
     QFile saved(out.result->path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), frames.pixels);
@@ -123,7 +126,8 @@ TEST_F(SnapshotSinkTest, DmaFramesAndRateReportsLeaveTheSnapshotPending) {
     Outcome out;
     auto capture = captureInto(sink.get(), request(), &out);
     auto dmaLease = std::make_shared<LocalCameraDmaFdLease>(-1, [](std::int64_t) {});
-    await(sink->onFrame(LocalCameraDmaFramePacket(LocalCameraStreamKey::main(kSinkCamera), 4, 2, 1, 30.0, dmaLease)));
+    await(sink->onFrame(
+        LocalCameraDmaFramePacket(LocalCameraStreamKey::main(kSinkCamera), 4, 2, 1, 30.0, dmaLease)));
     await(sink->onFrame(LocalCameraFrameStatsPacket(LocalCameraStreamKey::main(kSinkCamera), 30.0)));
     settle();
     EXPECT_FALSE(out.done);
@@ -140,8 +144,12 @@ TEST_F(SnapshotSinkTest, APendingSnapshotEndsWithTheStreamsStopOrError) {
         QString error;
     };
     const std::vector<Case> cases{
-        {"stop", [&] { await(sink->onStop(session())); }, "Snapshot failed because the preview stream stopped."},
-        {"error", [&] { await(sink->onError(LocalCameraStreamErrorEvent(LocalCameraStreamKey::main(kSinkCamera), -3))); },
+        {"stop", [&] { await(sink->onStop(session())); },
+         "Snapshot failed because the preview stream stopped."},
+        {"error",
+         [&] {
+             await(sink->onError(LocalCameraStreamErrorEvent(LocalCameraStreamKey::main(kSinkCamera), -3)));
+         },
          "Snapshot failed because the preview stream reported an error."},
     };
     for (const Case& c : cases) {
@@ -192,7 +200,8 @@ TEST_F(SnapshotSinkTest, EncoderAndFileFailuresEndTheSnapshotWithoutFailingTheSt
         QString error;
     };
     const std::vector<Case> cases{
-        {"no file written", [&] { stillgrab->writes = false; }, "Snapshot failed because no image file was created."},
+        {"no file written", [&] { stillgrab->writes = false; },
+         "Snapshot failed because no image file was created."},
         {"format refused", [&] { stillgrab->formatAnswer = -1; }, "Failed to set image format preference."},
         {"encoding refused", [&] { stillgrab->captureAnswer = -2; }, "Failed to encode snapshot frame."},
     };
@@ -223,13 +232,16 @@ TEST_F(SnapshotSinkTest, OfTwoNewFilesTheNewerIsMoved) {
             }
             // The older one by its time stamp, although written last.
             const QByteArray older = QFile::encodeName(folder + "/a-older.raw");
-            struct utimbuf times{1000000, 1000000};
+            struct utimbuf times {
+                1000000, 1000000
+            };
             return ::utime(older.constData(), &times) == 0 ? 0 : -3;
         }
     };
     auto two = std::make_shared<TwoFileStillgrab>(pluginFolder.path());
     two->folder = pluginFolder.path();
-    sink = std::make_shared<MainPreviewSnapshotFrameSink>(access, std::make_shared<const CaptureFrameEncoder>(two), 20);
+    sink = std::make_shared<MainPreviewSnapshotFrameSink>(
+        access, std::make_shared<const CaptureFrameEncoder>(two), 20);
     await(sink->onStart(session()));
     Outcome out;
     auto capture = captureInto(sink.get(), request(), &out);
@@ -253,9 +265,15 @@ TEST_F(SnapshotSinkTest, AnEntryThatAppearedAtTheOutputPathIsNeitherReplacedNorW
         std::function<void(const QString&)> plant;
     };
     const std::vector<Case> cases{
-        {"file", [](const QString& p) { QFile f(p); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write("theirs"); }},
+        {"file",
+         [](const QString& p) {
+             QFile f(p);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write("theirs");
+         }},
         {"link to a file", [&](const QString& p) { ASSERT_TRUE(QFile::link(victim, p)); }},
-        {"dangling link", [&](const QString& p) { ASSERT_TRUE(QFile::link(mediaFolder.filePath("nowhere"), p)); }},
+        {"dangling link",
+         [&](const QString& p) { ASSERT_TRUE(QFile::link(mediaFolder.filePath("nowhere"), p)); }},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -376,10 +394,11 @@ TEST_F(ImageCaptureNotifierTest, FailuresAreReportedWithTheirTextsAndRepeatedOne
         texts.push_back(e->text);
     }
     const QString stopped =
-        "Failed to capture snapshot: Failed to capture image: Snapshot failed because the preview stream stopped.";
+        "Failed to capture snapshot: Failed to capture image: Snapshot failed because the preview stream "
+        "stopped.";
     EXPECT_EQ(texts, (std::vector<QString>{"No local preview stream is active",
-                                           "Failed to capture snapshot: Invalid snapshot dimensions.", stopped,
-                                           stopped}));
+                                           "Failed to capture snapshot: Invalid snapshot dimensions.",
+                                           stopped, stopped}));
     EXPECT_FALSE(capturing());
 }
 

@@ -23,8 +23,8 @@
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "frame_stats.h"
-#include "sim_handle_wait.h"
 #include "framepost/framepost.h"
+#include "sim_handle_wait.h"
 #include "stillgrab/stillgrab.h"
 #include "support/simulated_sdk_host.h"
 
@@ -93,19 +93,25 @@ protected:
     void stream(const QString& camera) {
         await(container.read(cameraInformationNotifierProvider).selectCamera(camera));
         ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
-        ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state().has_value(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return container.read(currentCaptureTargetProvider).state().has_value(); }));
     }
     void choose(SavedImageFormat format) {
-        ASSERT_TRUE(await(container.read(capturePreferencesProvider).updatePreferences(format, VideoEncodeType::h264)));
+        ASSERT_TRUE(await(
+            container.read(capturePreferencesProvider).updatePreferences(format, VideoEncodeType::h264)));
     }
-    QStringList mediaFiles() const { return QDir(media.path()).entryList(QDir::Files | QDir::System | QDir::Hidden); }
+    QStringList mediaFiles() const {
+        return QDir(media.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
     // Returns once a stalling camera's frames have passed and its grabs hang.
     void afterTheLastFrame(std::int64_t framesBefore) {
-        ASSERT_TRUE(waitUntil([&] {
-            ZantrisdkSimFrameStats s{};
-            frameStats(&s);
-            return s.buffersHandedOut >= framesBefore + 2;
-        }, 5000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                ZantrisdkSimFrameStats s{};
+                frameStats(&s);
+                return s.buffersHandedOut >= framesBefore + 2;
+            },
+            5000));
         QTest::qWait(300);
     }
     std::int64_t framesSoFar() const {
@@ -113,9 +119,7 @@ protected:
         frameStats(&s);
         return s.buffersHandedOut;
     }
-    QString stillgrabFolder() {
-        return await(container.read(stillgrabProvider).getDownloadDirectory());
-    }
+    QString stillgrabFolder() { return await(container.read(stillgrabProvider).getDownloadDirectory()); }
 
     QTemporaryDir media;
     QTemporaryDir sdkDir;
@@ -170,11 +174,13 @@ TEST_F(SnapshotRoadTest, EachFormatLandsInTheMediaFolderAtTheStreamsSize) {
 TEST_F(SnapshotRoadTest, ADmaStreamAnswersWithARequestedRegularFrame) {
     start("dma");
     stream(kUsbCamera);
-    ASSERT_TRUE(waitUntil([&] {
-        ZantrisdkSimFrameStats s{};
-        frameStats(&s);
-        return s.fdsHandedOut >= 3;
-    }, 10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ZantrisdkSimFrameStats s{};
+            frameStats(&s);
+            return s.fdsHandedOut >= 3;
+        },
+        10000));
     ZantrisdkSimFrameStats before{};
     frameStats(&before);
     choose(SavedImageFormat::png);
@@ -236,7 +242,8 @@ TEST_F(SnapshotRoadTest, AnImagePluginThatWritesNothingFailsTheSnapshot) {
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::snapshotFailed);
     EXPECT_EQ(heard[0]->text,
-              "Failed to capture snapshot: Failed to capture image: Snapshot failed because no image file was created.");
+              "Failed to capture snapshot: Failed to capture image: Snapshot failed because no image file "
+              "was created.");
     EXPECT_EQ(silent->captured.size(), 1u);
     EXPECT_EQ(silent->captured[0].size(), 160 * 120 * 2);
     EXPECT_TRUE(mediaFiles().isEmpty());

@@ -37,8 +37,10 @@ TEST_F(VideoRecordingTest, TheClockShowsTheRecordingsLengthAndTheStopHandsItOn) 
     EXPECT_EQ(started.recording.fps, 30);
     const QFileInfo path(*started.recording.outputPath);
     EXPECT_EQ(path.absolutePath(), rig.folder.path());
-    EXPECT_TRUE(path.fileName().startsWith("video_") && path.fileName().endsWith(".avi")) << path.fileName().toStdString();
-    EXPECT_EQ(rig.platform->codecs, (std::vector<int>{0, 0})) << "the stored FFV1 at load, then again at the start";
+    EXPECT_TRUE(path.fileName().startsWith("video_") && path.fileName().endsWith(".avi"))
+        << path.fileName().toStdString();
+    EXPECT_EQ(rig.platform->codecs, (std::vector<int>{0, 0}))
+        << "the stored FFV1 at load, then again at the start";
 
     struct Step {
         qint64 totalSeconds;
@@ -52,7 +54,8 @@ TEST_F(VideoRecordingTest, TheClockShowsTheRecordingsLengthAndTheStopHandsItOn) 
 
     await(rig.notifier->stopRecording());
     ASSERT_EQ(rig.platform->stops.size(), 1u);
-    EXPECT_EQ(rig.platform->stops[0], microseconds(seconds(90000))) << "the stopwatch's length goes to the plug-in";
+    EXPECT_EQ(rig.platform->stops[0], microseconds(seconds(90000)))
+        << "the stopwatch's length goes to the plug-in";
     ASSERT_EQ(rig.heard.size(), 1u);
     EXPECT_EQ(rig.heard[0]->kind, CaptureToolEvent::Kind::recordingSaved);
     EXPECT_EQ(rig.heard[0]->text, path.filePath());
@@ -73,7 +76,8 @@ TEST_F(VideoRecordingTest, ATargetTheRecordingCannotUseFailsBeforeThePluginIsAsk
     };
     const std::vector<Case> cases{
         {rigTarget(kRigCamera, 160, 120, 0), "Failed to start video recording: Invalid video framerate: 0"},
-        {rigTarget(kRigCamera, 0, 720, 30), "Failed to start video recording: Invalid video dimensions: 0x720"},
+        {rigTarget(kRigCamera, 0, 720, 30),
+         "Failed to start video recording: Invalid video dimensions: 0x720"},
         {std::nullopt, "No local preview stream is active"},
     };
     rig.stream(false);
@@ -174,7 +178,8 @@ TEST_F(VideoRecordingTest, FramesThePluginRefusedTurnTheStopIntoAFailureThatKeep
     await(rig.notifier->stopRecording());
     EXPECT_EQ(rig.platform->stops.size(), 1u);
     EXPECT_EQ(rig.heardTexts(),
-              std::vector<QString>{"Failed to stop video recording: 2 frames could not be added to the recording."});
+              std::vector<QString>{
+                  "Failed to stop video recording: 2 frames could not be added to the recording."});
     ASSERT_TRUE(rig.notifier->state().value);
     EXPECT_FALSE(rig.recording());
     EXPECT_TRUE(rig.notifier->state().value->recording.outputPath) << "the file is kept";
@@ -220,7 +225,8 @@ TEST_F(VideoRecordingTest, AUserStopThatFailsCanBeEndedByStoppingAgain) {
 
     await(rig.notifier->stopRecording());
     EXPECT_EQ(rig.heard.size(), 2u);
-    EXPECT_EQ(rig.heard.back()->text, "Failed to stop video recording: No video recording is currently in progress");
+    EXPECT_EQ(rig.heard.back()->text,
+              "Failed to stop video recording: No video recording is currently in progress");
     EXPECT_FALSE(rig.recording()) << "nothing records, so the button must not stay stuck";
 }
 

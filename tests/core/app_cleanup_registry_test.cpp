@@ -1,6 +1,7 @@
+#include "core/lifecycle/app_cleanup_registry.h"
+
 #include <gtest/gtest.h>
 
-#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/async/async.h"
 #include "core/errors/app_errors.h"
 #include "support/log_capture.h"
@@ -84,21 +85,24 @@ TEST_F(CleanupTest, SlowCallbackIsCutAtTheLimitAndFailuresAreSkipped) {
             slowFinished = true;
         },
         &a, "CameraSessionOwner");
-    registry.registerCallback([&]() -> QCoro::Task<> {
-        calls << "failing";
-        throw StateError("camera gone");
-        co_return;
-    }, &b, "Failer");
+    registry.registerCallback(
+        [&]() -> QCoro::Task<> {
+            calls << "failing";
+            throw StateError("camera gone");
+            co_return;
+        },
+        &b, "Failer");
     registry.registerCallback(record("last"), &c);
 
     test::await(registry.cleanup());
     EXPECT_EQ(calls, (QStringList{"slow", "failing", "last"}));
     EXPECT_FALSE(slowFinished) << "the clean-up did not wait for the slow callback";
-    EXPECT_EQ(log(), (QStringList{
-                       "Starting app cleanup process",
-                       "Cleanup callback failed or timed out owner=CameraSessionOwner error=Exception: Future not completed",
-                       "Cleanup callback failed or timed out owner=Failer error=Bad state: camera gone",
-                       "App cleanup completed successfully"}));
+    EXPECT_EQ(log(),
+              (QStringList{"Starting app cleanup process",
+                           "Cleanup callback failed or timed out owner=CameraSessionOwner error=Exception: "
+                           "Future not completed",
+                           "Cleanup callback failed or timed out owner=Failer error=Bad state: camera gone",
+                           "App cleanup completed successfully"}));
 
     slow.release();  // not cancelled: it may still finish
     EXPECT_TRUE(test::waitUntil([&] { return slowFinished; }));

@@ -1,7 +1,7 @@
+#include "core/utils/app_logger.h"
+
 #include <algorithm>
 #include <thread>
-
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,9 +10,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gtest/gtest.h>
+
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
-#include "core/utils/app_logger.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -71,7 +72,8 @@ protected:
 
     QString logDir() const { return tmp.path() + QStringLiteral("/logs"); }
     QString logFile(int n = 0) const {
-        return logDir() + QStringLiteral("/app.log") + (n ? QStringLiteral(".") + QString::number(n) : QString());
+        return logDir() + QStringLiteral("/app.log") +
+               (n ? QStringLiteral(".") + QString::number(n) : QString());
     }
 
     std::unique_ptr<AppLogger> makeLogger(int retryBaseMs = 100) {
@@ -81,7 +83,9 @@ protected:
         o.flushPeriodMs = 3600 * 1000;  // flushes are driven by the test
         o.retryBaseDelayMs = retryBaseMs;
         o.directoryResolver = resolver ? resolver : [this] { return logDir(); };
-        o.developerLog = [this](const LogEntry& e) { devLines.push_back({e.message(), logLevelValue(e.level()), e.tag()}); };
+        o.developerLog = [this](const LogEntry& e) {
+            devLines.push_back({e.message(), logLevelValue(e.level()), e.tag()});
+        };
         o.printer = [this](const QString& line) { printed.push_back(line); };
         return std::make_unique<AppLogger>(std::move(o));
     }
@@ -91,7 +95,8 @@ protected:
         if (!f.open(QIODevice::ReadOnly)) return {};
         return QString::fromUtf8(f.readAll());
     }
-    QStringList logLinesWithout(const QString& configLineMarker = QStringLiteral("Logging configuration:")) const {
+    QStringList logLinesWithout(
+        const QString& configLineMarker = QStringLiteral("Logging configuration:")) const {
         QStringList out;
         for (const QString& l : readLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             if (!l.contains(configLineMarker)) out << l;
@@ -144,16 +149,19 @@ TEST(LogLineFormat, PinsLimitsAndLayout) {
     const std::vector<Case> cases{
         {"plain info line", LogEntry(QStringLiteral("Theme loaded"), LogLevel::info, tagInfo, kStart),
          QStringLiteral("2026-03-04T05:06:07.089 | INFO  | ThemeProvider             | Theme loaded\n")},
-        {"message of 2000 kept", LogEntry(m2000, LogLevel::info, tagInfo, kStart), head(LogLevel::info, tagInfo) + m2000 + "\n"},
+        {"message of 2000 kept", LogEntry(m2000, LogLevel::info, tagInfo, kStart),
+         head(LogLevel::info, tagInfo) + m2000 + "\n"},
         {"message of 2001 cut", LogEntry(m2001, LogLevel::info, tagInfo, kStart),
          head(LogLevel::info, tagInfo) + m2001.left(1997) + "...\n"},
         {"tag of 25 kept", LogEntry("m", LogLevel::warning, tag25, kStart),
          QStringLiteral("2026-03-04T05:06:07.089 | WARN  | ") + tag25 + " | m\n"},
         {"tag of 26 cut", LogEntry("m", LogLevel::warning, tag26, kStart),
          QStringLiteral("2026-03-04T05:06:07.089 | WARN  | ") + tag25 + " | m\n"},
-        {"20 data entries kept", LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, numbered(20)),
+        {"20 data entries kept",
+         LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, numbered(20)),
          head(LogLevel::info, "A") + "m | " + pairs(20) + "\n"},
-        {"21 data entries limited", LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, numbered(21)),
+        {"21 data entries limited",
+         LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, numbered(21)),
          head(LogLevel::info, "A") + "m | " + pairs(20) + ", ...=1 more entries\n"},
         {"empty data map", LogEntry("m", LogLevel::info, "A", kStart, std::nullopt, std::nullopt, LogData{}),
          head(LogLevel::info, "A") + "m | \n"},
@@ -165,12 +173,13 @@ TEST(LogLineFormat, PinsLimitsAndLayout) {
          head(LogLevel::error, "A") + "m\n    ERROR: " + e500 + "\n"},
         {"error of 501 cut", LogEntry("m", LogLevel::error, "A", kStart, e501),
          head(LogLevel::error, "A") + "m\n    ERROR: " + e501.left(500) + "...\n"},
-        {"stack without error not written", LogEntry("m", LogLevel::error, "A", kStart, std::nullopt, lines(3)),
+        {"stack without error not written",
+         LogEntry("m", LogLevel::error, "A", kStart, std::nullopt, lines(3)),
          head(LogLevel::error, "A") + "m\n"},
         {"stack with error: five lines",
          LogEntry("m", LogLevel::error, "A", kStart, QStringLiteral("Bad state: x"), lines(12)),
-         head(LogLevel::error, "A") +
-             "m\n    ERROR: Bad state: x\n    STACK:\n    frame1\n    frame2\n    frame3\n    frame4\n    frame5\n"},
+         head(LogLevel::error, "A") + "m\n    ERROR: Bad state: x\n    STACK:\n    frame1\n    frame2\n    "
+                                      "frame3\n    frame4\n    frame5\n"},
         {"data before error",
          LogEntry("m", LogLevel::error, "A", kStart, QStringLiteral("E"), std::nullopt, LogData{{"k", 1}}),
          head(LogLevel::error, "A") + "m | k=1\n    ERROR: E\n"},
@@ -192,7 +201,9 @@ TEST(LogEntryModel, SizeCountsInputsBeforeCuttingAndStackIsSummarised) {
     EXPECT_EQ(entry.data()->back().first, "...");
     EXPECT_EQ(entry.data()->back().second.toString(), "5 more entries");
     EXPECT_EQ(entry.truncatedStackTrace().value(), lines(10) + "\n... 4 more lines");
-    EXPECT_EQ(LogEntry("m", LogLevel::info, "T", kStart, std::nullopt, lines(10)).truncatedStackTrace().value(), lines(10));
+    EXPECT_EQ(
+        LogEntry("m", LogLevel::info, "T", kStart, std::nullopt, lines(10)).truncatedStackTrace().value(),
+        lines(10));
     EXPECT_FALSE(LogEntry("m", LogLevel::info, "T", kStart).truncatedStackTrace().has_value());
 }
 
@@ -200,7 +211,8 @@ TEST(LogLevelFilter, MinimumIsInfoForEveryTag) {
     const std::vector<std::pair<LogLevel, bool>> table{
         {LogLevel::debug, false}, {LogLevel::info, true}, {LogLevel::warning, true}, {LogLevel::error, true}};
     for (const auto& [level, passes] : table) {
-        EXPECT_EQ(AppLogger::shouldLog(level, QStringLiteral("Any")), passes) << logLevelLabel(level).toStdString();
+        EXPECT_EQ(AppLogger::shouldLog(level, QStringLiteral("Any")), passes)
+            << logLevelLabel(level).toStdString();
     }
 }
 
@@ -218,7 +230,8 @@ TEST_F(LoggerTest, DebugGoesNowhereAndInfoReachesDeveloperLogAndFile) {
     EXPECT_EQ(devLines[0].tag, "APP");
     EXPECT_EQ(logger->queueLength(), queued + 1);
     logger->flushNow();
-    EXPECT_EQ(logLinesWithout(), (QStringList{head(LogLevel::info, "APP") + "shown | a=1", "    ERROR: err"}));
+    EXPECT_EQ(logLinesWithout(),
+              (QStringList{head(LogLevel::info, "APP") + "shown | a=1", "    ERROR: err"}));
 }
 
 TEST_F(LoggerTest, BeforeInitialisationEntriesReachOnlyTheDeveloperLog) {
@@ -242,19 +255,21 @@ TEST_F(LoggerTest, InitialisationCreatesFolderAndWritesConfigurationFirst) {
     logger->flushNow();
     const QStringList written = readLog().split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(written.size(), 2);
-    EXPECT_EQ(written[0], head(LogLevel::info, "AppLogger") +
-                              "Logging configuration: | minimumLevel=INFO, enabledTags=ALL, structuredLogging=true, "
-                              "coloredConsole=false, maxFileSize=10MB, maxFiles=5");
+    EXPECT_EQ(written[0],
+              head(LogLevel::info, "AppLogger") +
+                  "Logging configuration: | minimumLevel=INFO, enabledTags=ALL, structuredLogging=true, "
+                  "coloredConsole=false, maxFileSize=10MB, maxFiles=5");
     EXPECT_TRUE(written[1].endsWith("| second"));
     EXPECT_TRUE(printed.empty());
 }
 
 TEST_F(LoggerTest, FailedInitialisationIsPrintedAndLoggingGoesOn) {
-    resolver = [] () -> QString { throw StateError(QStringLiteral("HOME environment variable not found.")); };
+    resolver = []() -> QString { throw StateError(QStringLiteral("HOME environment variable not found.")); };
     auto logger = makeLogger();
     logger->initialize();
     EXPECT_TRUE(logger->isInitialized());
-    EXPECT_TRUE(printedContains("AppLogger: Failed to initialize file logging: Bad state: HOME environment variable not found."));
+    EXPECT_TRUE(printedContains(
+        "AppLogger: Failed to initialize file logging: Bad state: HOME environment variable not found."));
     logger->log("kept in memory", "X", LogLevel::info);
     EXPECT_EQ(logger->queueLength(), 1);
     EXPECT_FALSE(logger->currentLogFilePath().has_value());
@@ -264,7 +279,8 @@ TEST_F(LoggerTest, FullQueueEvictsOldestAndOversizedEntryIsRefused) {
     auto logger = makeLogger();
     logger->initialize();
     logger->flushNow();
-    for (int i = 0; i < AppLogger::kMaxQueueEntries; ++i) logger->log(QStringLiteral("e%1").arg(i), "Q", LogLevel::info);
+    for (int i = 0; i < AppLogger::kMaxQueueEntries; ++i)
+        logger->log(QStringLiteral("e%1").arg(i), "Q", LogLevel::info);
     ASSERT_EQ(logger->queueLength(), 1000);
     ASSERT_EQ(logger->droppedCount(), 0);
 
@@ -303,7 +319,8 @@ TEST_F(LoggerTest, QueueByteLimitAndOverflowCountIsPrintedAtHundreds) {
     const QString huge(AppLogger::kMaxQueueBytes / 2 + 1, QLatin1Char('h'));
     for (int i = 0; i < 98; ++i) logger->log(huge, "Q", LogLevel::info);
     EXPECT_EQ(logger->droppedCount(), 99);
-    EXPECT_FALSE(std::any_of(printed.begin(), printed.end(), [](const QString& p) { return p.contains("Dropped"); }));
+    EXPECT_FALSE(
+        std::any_of(printed.begin(), printed.end(), [](const QString& p) { return p.contains("Dropped"); }));
     logger->log(huge, "Q", LogLevel::info);
     EXPECT_EQ(printed, std::vector<QString>{"AppLogger: Dropped 100 log entries due to queue overflow"});
 }
@@ -361,10 +378,11 @@ TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
     logger->log("second", "W", LogLevel::info);
     fs->failAppends = 1000;
 
-    const std::vector<QString> announced{
-        "AppLogger: Write failed, retrying in 200ms (attempt 1)", "AppLogger: Write failed, retrying in 400ms (attempt 2)",
-        "AppLogger: Write failed, retrying in 800ms (attempt 3)", "AppLogger: Write failed, retrying in 1600ms (attempt 4)",
-        "AppLogger: Write failed, retrying in 3200ms (attempt 5)"};
+    const std::vector<QString> announced{"AppLogger: Write failed, retrying in 200ms (attempt 1)",
+                                         "AppLogger: Write failed, retrying in 400ms (attempt 2)",
+                                         "AppLogger: Write failed, retrying in 800ms (attempt 3)",
+                                         "AppLogger: Write failed, retrying in 1600ms (attempt 4)",
+                                         "AppLogger: Write failed, retrying in 3200ms (attempt 5)"};
     for (std::size_t i = 0; i < announced.size(); ++i) {
         logger->flushNow();
         ASSERT_EQ(printed.size(), i + 2);
@@ -419,7 +437,8 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     }
     ASSERT_TRUE(logger->isWriteSuspended());
     const auto count = [&](const QString& prefix) {
-        return std::count_if(printed.begin(), printed.end(), [&](const QString& p) { return p.startsWith(prefix); });
+        return std::count_if(printed.begin(), printed.end(),
+                             [&](const QString& p) { return p.startsWith(prefix); });
     };
     EXPECT_EQ(count("AppLogger: Cannot write " + logFile() + ": No space left on device"), 1);
     EXPECT_EQ(count("AppLogger: Cannot write"), 1);

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/async/async.h"
 #include "core/async/owned_delay.h"
@@ -35,8 +35,10 @@ public:
     }
     ~EnvGuard() {
         for (const auto& [n, wasSet, value] : saved_) {
-            if (wasSet) qputenv(n, value);
-            else qunsetenv(n);
+            if (wasSet)
+                qputenv(n, value);
+            else
+                qunsetenv(n);
         }
     }
 
@@ -63,13 +65,15 @@ QStringList lines(const test::LogCapture& log) {
 TEST(PlatformUtils, ProbesByExecutablePathAndPlatformVersion) {
     const std::vector<std::pair<QString, bool>> paths{
         {"/opt/viewer-elinux/bin/viewer", true}, {"/usr/bin/viewer", false}, {"", false}};
-    for (const auto& [path, expected] : paths) EXPECT_EQ(PlatformUtils::isElinuxExecutablePath(path), expected) << path.toStdString();
+    for (const auto& [path, expected] : paths)
+        EXPECT_EQ(PlatformUtils::isElinuxExecutablePath(path), expected) << path.toStdString();
 
     const std::vector<std::pair<QString, bool>> versions{{"Qt 6.4.2 on \"linux_x64\"", true},
                                                          {"Qt 6.4.2 on \"linux_arm64\"", false},
                                                          {"something AMD64 build", true},
                                                          {"", false}};
-    for (const auto& [v, expected] : versions) EXPECT_EQ(PlatformUtils::isX64PlatformVersion(v), expected) << v.toStdString();
+    for (const auto& [v, expected] : versions)
+        EXPECT_EQ(PlatformUtils::isX64PlatformVersion(v), expected) << v.toStdString();
 
     EXPECT_EQ(PlatformUtils::executablePath(), QCoreApplication::applicationFilePath());
     EXPECT_EQ(PlatformUtils::isElinuxBuild(), QCoreApplication::applicationFilePath().contains("elinux"));
@@ -115,7 +119,8 @@ TEST(FileUtils, SingleFileInDirectory) {
     const std::vector<Case> failures{
         {two, "FileSystemException: Expected a single file but found 2, path = '" + two + "'"},
         {empty, "FileSystemException: No files found in directory, path = '" + empty + "'"},
-        {tmp.path() + "/none", "FileSystemException: Directory does not exist, path = '" + tmp.path() + "/none'"},
+        {tmp.path() + "/none",
+         "FileSystemException: Directory does not exist, path = '" + tmp.path() + "/none'"},
     };
     for (const auto& c : failures) {
         try {
@@ -136,22 +141,30 @@ TEST(AppDirectories, FallsBackToHomeAndLogsOnlyResolverFailures) {
     auto failing = []() -> std::optional<QString> { throw StateError("no xdg"); };
 
     QDir().mkpath(tmp.path() + "/Documents");
-    EXPECT_EQ(AppDirectories::documentsWithFallback([&] { return std::optional<QString>(tmp.path() + "/Documents"); }),
+    EXPECT_EQ(AppDirectories::documentsWithFallback(
+                  [&] { return std::optional<QString>(tmp.path() + "/Documents"); }),
               tmp.path() + "/Documents");
-    EXPECT_EQ(AppDirectories::documentsWithFallback([&] { return std::optional<QString>(tmp.path() + "/none"); }),
-              tmp.path());
+    EXPECT_EQ(
+        AppDirectories::documentsWithFallback([&] { return std::optional<QString>(tmp.path() + "/none"); }),
+        tmp.path());
     EXPECT_EQ(AppDirectories::documentsWithFallback(failing), tmp.path());
-    EXPECT_EQ(lines(log), QStringList{"2|AppDirectories|Documents directory unavailable, falling back to home directory"});
+    EXPECT_EQ(
+        lines(log),
+        QStringList{"2|AppDirectories|Documents directory unavailable, falling back to home directory"});
 
     log.clear();
-    EXPECT_EQ(AppDirectories::downloadsWithFallback([&] { return std::optional<QString>(tmp.path() + "/none"); }), tmp.path());
+    EXPECT_EQ(
+        AppDirectories::downloadsWithFallback([&] { return std::optional<QString>(tmp.path() + "/none"); }),
+        tmp.path());
     EXPECT_TRUE(lines(log).isEmpty()) << "a missing folder is not a failure";
     QDir().mkpath(tmp.path() + "/Downloads");
-    EXPECT_EQ(AppDirectories::downloadsWithFallback([&] { return std::optional<QString>(tmp.path() + "/Downloads"); }),
+    EXPECT_EQ(AppDirectories::downloadsWithFallback(
+                  [&] { return std::optional<QString>(tmp.path() + "/Downloads"); }),
               tmp.path() + "/Downloads");
     EXPECT_EQ(AppDirectories::downloadsWithFallback(failing), tmp.path());
-    EXPECT_EQ(lines(log), QStringList{"2|AppDirectories|Downloads directory unavailable, falling back to home "
-                                      "directory|error=Bad state: no xdg"});
+    EXPECT_EQ(lines(log),
+              QStringList{"2|AppDirectories|Downloads directory unavailable, falling back to home "
+                          "directory|error=Bad state: no xdg"});
 
     qunsetenv("HOME");
     qputenv("USERPROFILE", "/users/win");
@@ -191,18 +204,25 @@ TEST(RetryService, ThreeAttemptsTwoThenThreeSecondsApart) {
     const std::vector<Case> cases{
         {"first try works", 0, 1, {}, std::nullopt},
         {"third try works", 2, 3, {2000, 3000}, std::nullopt},
-        {"always fails: third failure passed on", 99, 3, {2000, 3000}, QStringLiteral("Exception: attempt 3")},
+        {"always fails: third failure passed on",
+         99,
+         3,
+         {2000, 3000},
+         QStringLiteral("Exception: attempt 3")},
     };
     for (const auto& c : cases) {
         RetryRun run;
         auto op = [&]() -> QCoro::Task<int> {
             ++run.calls;
-            if (run.calls <= c.failuresBeforeSuccess) throw PlainException(QStringLiteral("attempt %1").arg(run.calls));
+            if (run.calls <= c.failuresBeforeSuccess)
+                throw PlainException(QStringLiteral("attempt %1").arg(run.calls));
             co_return 42;
         };
         std::optional<QString> error;
         try {
-            EXPECT_EQ(test::await(RetryService::executeWithRetry<int>(op, "app version check", run.policy())), 42) << c.name;
+            EXPECT_EQ(test::await(RetryService::executeWithRetry<int>(op, "app version check", run.policy())),
+                      42)
+                << c.name;
         } catch (const PlainException& e) {
             error = e.toText();
         }
@@ -257,18 +277,23 @@ TEST(Delay, AnOwnedPauseRunsInFullOrEndsWithItsOwner) {
 TEST(ErrorMessageService, NetworkErrorsByFirstMatchingWord) {
     const QString tail = " Please check your internet connection and try again.";
     const std::vector<std::pair<QString, QString>> table{
-        {"SocketException: Connection TIMEOUT", "Connection timeout while fetching app version check." + tail},
+        {"SocketException: Connection TIMEOUT",
+         "Connection timeout while fetching app version check." + tail},
         {"HttpException [receive timeout]: x", "Connection timeout while fetching app version check." + tail},
         {"SocketException: refused", "Network connection error while fetching app version check." + tail},
         {"connection reset by peer", "Network connection error while fetching app version check." + tail},
         {"HandshakeException: CERTIFICATE_VERIFY_FAILED",
-         "Security certificate error while fetching app version check. Please check your system time and try again."},
-        {"TLS alert", "Security certificate error while fetching app version check. Please check your system time and try again."},
+         "Security certificate error while fetching app version check. Please check your system time and try "
+         "again."},
+        {"TLS alert",
+         "Security certificate error while fetching app version check. Please check your system time and try "
+         "again."},
         {"Failed host lookup", "Unable to reach the server for app version check." + tail},
         {"dns failure", "Unable to reach the server for app version check." + tail},
         {"FormatException: Unexpected character",
          "Data format error in app version check. Please contact support if this issue persists."},
-        {"bad json", "Data format error in app version check. Please contact support if this issue persists."},
+        {"bad json",
+         "Data format error in app version check. Please contact support if this issue persists."},
         {"something odd", "Network error while fetching app version check." + tail},
     };
     for (const auto& [error, expected] : table) {
@@ -284,16 +309,23 @@ TEST(ErrorMessageService, HttpStatuses) {
         {401, "Authentication required to access app version check."},
         {403, "Access denied to app version check. Please check your permissions."},
         {404, "app version check not found. The server configuration may have changed."},
-        {405, "Client error while fetching app version check (HTTP 405). Please check your request and try again."},
+        {405,
+         "Client error while fetching app version check (HTTP 405). Please check your request and try "
+         "again."},
         {408, "Request timeout while fetching app version check. Please try again."},
         {429, "Too many requests. Please wait a moment before trying again."},
-        {499, "Client error while fetching app version check (HTTP 499). Please check your request and try again."},
+        {499,
+         "Client error while fetching app version check (HTTP 499). Please check your request and try "
+         "again."},
         {500, "Server error while fetching app version check. Please try again later."},
         {501, "Server error while fetching app version check (HTTP 501). Please try again later."},
         {502, "Bad gateway error. The server is temporarily unavailable."},
         {503, "Service temporarily unavailable. Please try again in a few minutes."},
         {504, "Gateway timeout. The server took too long to respond."},
-        {302, "Failed to fetch app version check (HTTP 302). Please check your internet connection and try again."},
+        {302,
+         "Failed to fetch app version check (HTTP 302). Please check your internet connection and try "
+         "again."},
     };
-    for (const auto& [status, expected] : table) EXPECT_EQ(ErrorMessageService::getHttpErrorMessage(status), expected) << status;
+    for (const auto& [status, expected] : table)
+        EXPECT_EQ(ErrorMessageService::getHttpErrorMessage(status), expected) << status;
 }

@@ -1,9 +1,10 @@
+#include "core/events/event_bus.h"
+
 #include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
 #include "core/errors/exceptions.h"
 #include "core/errors/failures.h"
-#include "core/events/event_bus.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -95,7 +96,8 @@ TEST(EventBus, ListenersRunInSubscriptionOrderAndAThrowingOneDoesNotStopTheRest)
     QObject ctx;
     QStringList calls;
     bus.on<BaseEvent>(&ctx, [&](std::shared_ptr<const BaseEvent>) { calls << "first"; });
-    bus.on<BaseEvent>(&ctx, [&](std::shared_ptr<const BaseEvent>) -> void { throw StateError("listener broke"); });
+    bus.on<BaseEvent>(&ctx,
+                      [&](std::shared_ptr<const BaseEvent>) -> void { throw StateError("listener broke"); });
     bus.on<OspProfileSavedEvent>(&ctx, [&](std::shared_ptr<const OspProfileSavedEvent> e) {
         calls << QStringLiteral("third:%1").arg(e->slot);
     });
@@ -107,7 +109,8 @@ TEST(EventBus, ListenersRunInSubscriptionOrderAndAThrowingOneDoesNotStopTheRest)
 
 TEST(EventBus, TextFormNamesTheConcreteType) {
     const QDateTime t(QDate(2026, 5, 6), QTime(7, 8, 9, 123));
-    EXPECT_EQ(OspProfileSavedEvent(0, t).toString(), "OspProfileSavedEvent(timestamp: 2026-05-06 07:08:09.123)");
+    EXPECT_EQ(OspProfileSavedEvent(0, t).toString(),
+              "OspProfileSavedEvent(timestamp: 2026-05-06 07:08:09.123)");
 }
 
 TEST(EventBus, ProviderGivesTheProcessBusAndDisposalKeepsIt) {
@@ -133,7 +136,8 @@ TEST(Failures, EqualByKindAndMessage) {
         {"same kind, same message", true, ServerFailure("x") == ServerFailure("x")},
         {"same kind, other message", false, ServerFailure("x") == ServerFailure("y")},
         {"other kind, same message", false, ServerFailure("x") == ProfileFailure("x")},
-        {"through base references", true, static_cast<const Failure&>(ProfileFailure("p")) == ProfileFailure("p")},
+        {"through base references", true,
+         static_cast<const Failure&>(ProfileFailure("p")) == ProfileFailure("p")},
     };
     for (const auto& c : cases) EXPECT_EQ(c.actual, c.equal) << c.name;
 }

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "core/services/http_client.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -6,11 +6,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/di/core_providers.h"
 #include "core/services/error_message_service.h"
-#include "core/services/http_client.h"
 #include "support/full_backlog_port.h"
 #include "support/test_support.h"
 
@@ -56,37 +56,38 @@ private:
         ++requestCount;
         buffers_.remove(s);
         if (head.startsWith("GET /moved ")) {
-            s->write("HTTP/1.1 302 Found\r\nLocation: " + url().toEncoded() + "\r\nContent-Length: 0\r\n\r\n");
+            s->write("HTTP/1.1 302 Found\r\nLocation: " + url().toEncoded() +
+                     "\r\nContent-Length: 0\r\n\r\n");
             return;
         }
         respond(s);
     }
     void respond(QTcpSocket* s) {
         switch (mode) {
-        case Mode::json:
-            reply(s, "200 OK", R"({"b":2,"a":[1,2.5]})", "application/json");
-            break;
-        case Mode::notFound:
-            reply(s, "404 Not Found", R"({"error":"missing"})", "application/json");
-            break;
-        case Mode::binary:
-            reply(s, "200 OK", payload, "application/octet-stream");
-            break;
-        case Mode::silent:
-            break;  // read the request, never answer
-        case Mode::cutBody:
-            s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part");
-            s->flush();
-            QTimer::singleShot(20, s, [s] { s->disconnectFromHost(); });
-            break;
-        case Mode::trickle: {
-            // A byte every 10 ms of a body that never ends: never stalled, never finished.
-            s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
-            auto* t = new QTimer(s);
-            QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
-            t->start(10);
-            break;
-        }
+            case Mode::json:
+                reply(s, "200 OK", R"({"b":2,"a":[1,2.5]})", "application/json");
+                break;
+            case Mode::notFound:
+                reply(s, "404 Not Found", R"({"error":"missing"})", "application/json");
+                break;
+            case Mode::binary:
+                reply(s, "200 OK", payload, "application/octet-stream");
+                break;
+            case Mode::silent:
+                break;  // read the request, never answer
+            case Mode::cutBody:
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part");
+                s->flush();
+                QTimer::singleShot(20, s, [s] { s->disconnectFromHost(); });
+                break;
+            case Mode::trickle: {
+                // A byte every 10 ms of a body that never ends: never stalled, never finished.
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+                auto* t = new QTimer(s);
+                QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
+                t->start(10);
+                break;
+            }
         }
     }
     static void reply(QTcpSocket* s, const char* status, const QByteArray& body, const char* type) {
@@ -165,22 +166,24 @@ TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
         f.write(zipBytes);
     }
     // A quote or line break in a file name must not end the header early.
-    const HttpResponse r =
-        test::await(client.postMultipartFile(server.url("/upload"), {"package", path, "we\"ird\r\nname.zip"}));
+    const HttpResponse r = test::await(
+        client.postMultipartFile(server.url("/upload"), {"package", path, "we\"ird\r\nname.zip"}));
     EXPECT_EQ(r.statusCode, 200);
     const QByteArray& req = server.lastRequest;
     EXPECT_TRUE(req.startsWith("POST /upload HTTP/1.1"));
     EXPECT_TRUE(req.toLower().contains("content-type: multipart/form-data; boundary=")) << req.toStdString();
     EXPECT_FALSE(req.toLower().contains("content-type: application/json"));
     EXPECT_TRUE(req.toLower().contains("accept: application/json"));
-    EXPECT_TRUE(req.contains("Content-Disposition: form-data; name=\"package\"; filename=\"we%22ird%0D%0Aname.zip\"\r\n"))
+    EXPECT_TRUE(req.contains(
+        "Content-Disposition: form-data; name=\"package\"; filename=\"we%22ird%0D%0Aname.zip\"\r\n"))
         << req.toStdString();
     EXPECT_TRUE(req.contains(zipBytes));
 
     const int before = server.requestCount;
     for (const QString& unreadable : {tmp.path() + "/missing.zip", tmp.path()}) {
-        const auto failure = failureOf(
-            [&] { test::await(client.postMultipartFile(server.url("/upload"), {"package", unreadable, "x.zip"})); });
+        const auto failure = failureOf([&] {
+            test::await(client.postMultipartFile(server.url("/upload"), {"package", unreadable, "x.zip"}));
+        });
         ASSERT_TRUE(failure.has_value()) << unreadable.toStdString();
         EXPECT_EQ(failure->kind(), HttpErrorKind::file);
         EXPECT_TRUE(failure->message().startsWith("Cannot read " + unreadable + ": "));
@@ -232,11 +235,11 @@ TEST(HttpClient, NeverWaitsForever) {
         ASSERT_TRUE(failure.has_value()) << c.name;
         EXPECT_EQ(failure->kind(), c.expected) << c.name;
         EXPECT_EQ(ErrorMessageService::getNetworkErrorMessage(*failure),
-                  "Connection timeout while fetching app version check. Please check your internet connection and try again.")
+                  "Connection timeout while fetching app version check. Please check your internet "
+                  "connection and try again.")
             << c.name;
     }
 }
-
 
 TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
     test::FullBacklogPort port;
@@ -245,11 +248,13 @@ TEST(HttpClient, ConnectionThatNeverCompletesHitsTheConnectTimeout) {
     o.connectTimeoutMs = 200;
     o.stallTimeoutMs = 60000;
     o.transferTimeoutMs = 60000;
-    const auto failure = failureOf(
-        [&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), o), 20000); });
+    const auto failure = failureOf([&] {
+        test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port.port())), o), 20000);
+    });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::connectionTimeout);
-    EXPECT_TRUE(failure->toText().startsWith("HttpException [connection timeout]: No connection within 200 ms"));
+    EXPECT_TRUE(
+        failure->toText().startsWith("HttpException [connection timeout]: No connection within 200 ms"));
 }
 
 TEST(HttpClient, RefusedConnectionIsAConnectionError) {
@@ -260,7 +265,8 @@ TEST(HttpClient, RefusedConnectionIsAConnectionError) {
         port = closed.serverPort();
     }
     HttpClient client;
-    const auto failure = failureOf([&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))); });
+    const auto failure =
+        failureOf([&] { test::await(client.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)))); });
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
     EXPECT_TRUE(failure->toText().startsWith("HttpException [connection error]: "));
@@ -290,25 +296,26 @@ TEST(HttpClient, DownloadReplacesTheFileOnlyWhenComplete) {
     };
     for (const auto& [mode, kind] : failing) {
         server.mode = mode;
-        const auto failure = failureOf([&] { test::await(client.downloadToFile(server.url(), target, stall), 10000); });
+        const auto failure =
+            failureOf([&] { test::await(client.downloadToFile(server.url(), target, stall), 10000); });
         ASSERT_TRUE(failure.has_value()) << static_cast<int>(mode);
         EXPECT_EQ(failure->kind(), kind) << static_cast<int>(mode);
         EXPECT_EQ(content(), "previous") << static_cast<int>(mode);
-        EXPECT_EQ(failure->statusCode(), mode == TestServer::Mode::notFound ? std::optional<int>(404)
+        EXPECT_EQ(failure->statusCode(), mode == TestServer::Mode::notFound  ? std::optional<int>(404)
                                          : mode == TestServer::Mode::cutBody ? std::optional<int>(200)
                                                                              : std::nullopt);
     }
 
     server.mode = TestServer::Mode::binary;
     qint64 lastProgress = 0;
-    const qint64 written = test::await(
-        client.downloadToFile(server.url(), target, {}, [&](qint64 received, qint64) { lastProgress = received; }));
+    const qint64 written = test::await(client.downloadToFile(
+        server.url(), target, {}, [&](qint64 received, qint64) { lastProgress = received; }));
     EXPECT_EQ(written, server.payload.size());
     EXPECT_EQ(lastProgress, server.payload.size());
     EXPECT_EQ(content(), server.payload);
 
-    const auto badTarget =
-        failureOf([&] { test::await(client.downloadToFile(server.url(), tmp.path() + "/no/such/dir/file", {})); });
+    const auto badTarget = failureOf(
+        [&] { test::await(client.downloadToFile(server.url(), tmp.path() + "/no/such/dir/file", {})); });
     ASSERT_TRUE(badTarget.has_value());
     EXPECT_EQ(badTarget->kind(), HttpErrorKind::file);
 }

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "core/utils/svg_helper.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSvgRenderer>
 
-#include "core/utils/svg_helper.h"
+#include <gtest/gtest.h>
 
 using namespace zv;
 

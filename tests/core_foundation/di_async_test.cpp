@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/async/async.h"
 #include "core/async/event_stream.h"
@@ -22,7 +22,8 @@ struct Tracked {
     std::string name;
 };
 
-inline const Provider<Tracked> firstProvider{[](ProviderContainer&) { return std::make_shared<Tracked>("first"); }};
+inline const Provider<Tracked> firstProvider{
+    [](ProviderContainer&) { return std::make_shared<Tracked>("first"); }};
 inline const Provider<Tracked> secondProvider{[](ProviderContainer& c) {
     c.read(firstProvider);
     return std::make_shared<Tracked>("second");
@@ -30,8 +31,10 @@ inline const Provider<Tracked> secondProvider{[](ProviderContainer& c) {
 inline const ProviderFamily<Tracked, int> familyProvider{
     [](ProviderContainer&, const int& k) { return std::make_shared<Tracked>("item" + std::to_string(k)); }};
 extern const Provider<int> loopA;
-inline const Provider<int> loopB{[](ProviderContainer& c) { return std::make_shared<int>(c.read(loopA)); }, "loopB"};
-inline const Provider<int> loopA{[](ProviderContainer& c) { return std::make_shared<int>(c.read(loopB)); }, "loopA"};
+inline const Provider<int> loopB{[](ProviderContainer& c) { return std::make_shared<int>(c.read(loopA)); },
+                                 "loopB"};
+inline const Provider<int> loopA{[](ProviderContainer& c) { return std::make_shared<int>(c.read(loopB)); },
+                                 "loopA"};
 
 }  // namespace
 
@@ -140,7 +143,8 @@ TEST(TextForms, MatchTheUserVisibleForms) {
         {UnsupportedError("x").toText(), "Unsupported operation: x"},
         {FormatException("x").toText(), "FormatException: x"},
         {PlatformException("E1", QString("msg")).toText(), "PlatformException(E1, msg, null, null)"},
-        {PlatformException("E1", std::nullopt, QString("d")).toText(), "PlatformException(E1, null, d, null)"},
+        {PlatformException("E1", std::nullopt, QString("d")).toText(),
+         "PlatformException(E1, null, d, null)"},
         {errorText(std::runtime_error("raw")), "Exception: raw"},
         {textForm(1188.0), "1188.0"},
         {textForm(0.5), "0.5"},

@@ -1,8 +1,8 @@
 #include "features/cross_feature_camera/domain/entities/main_camera_state.h"
 
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
 #include "features/cross_feature_camera/domain/entities/cross_feature_camera_option.h"

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "embedder/standard_codec.h"
 
@@ -190,19 +190,18 @@ TEST(EncodableMapTest, KeepsOrderAndTellsKeyKindsApart) {
 // A message may repeat a key: the decoded map is the one insert_or_assign would build (first
 // place, last value), with keys of different kinds kept apart and 0.0 and -0.0 one key.
 TEST(EncodableMapTest, DecodedRepeatedKeysBehaveAsInsertOrAssign) {
-    const std::vector<std::pair<EncodableValue, EncodableValue>> pairs = {
-        {"a", 1},
-        {int32_t{1}, 2},
-        {int64_t{1}, 3},
-        {0.0, 4},
-        {EncodableList{1, "x"}, 5},
-        {"a", 6},
-        {-0.0, 7},
-        {EncodableList{1, "x"}, 8},
-        {std::vector<double>{0.0}, 9},
-        {std::vector<double>{-0.0}, 10},
-        {EncodableMap{{"k", 1}}, 11},
-        {EncodableMap{{"k", 1}}, 12}};
+    const std::vector<std::pair<EncodableValue, EncodableValue>> pairs = {{"a", 1},
+                                                                          {int32_t{1}, 2},
+                                                                          {int64_t{1}, 3},
+                                                                          {0.0, 4},
+                                                                          {EncodableList{1, "x"}, 5},
+                                                                          {"a", 6},
+                                                                          {-0.0, 7},
+                                                                          {EncodableList{1, "x"}, 8},
+                                                                          {std::vector<double>{0.0}, 9},
+                                                                          {std::vector<double>{-0.0}, 10},
+                                                                          {EncodableMap{{"k", 1}}, 11},
+                                                                          {EncodableMap{{"k", 1}}, 12}};
     EncodableMap expected;
     EncodableList flat;
     for (const auto& [k, v] : pairs) {
@@ -228,7 +227,8 @@ TEST(EncodableMapTest, LargeMapDecodesWithEveryKeyInOrder) {
     std::vector<EncodableMap::Entry> entries;
     for (int i = 0; i < 100000; ++i) entries.emplace_back("k" + std::to_string(99999 - i), i);
     const EncodableMap big = EncodableMap::fromDistinctEntries(entries);
-    const EncodableValue decoded = StandardCodec::decodeValue(StandardCodec::encodeValue(EncodableValue(big)));
+    const EncodableValue decoded =
+        StandardCodec::decodeValue(StandardCodec::encodeValue(EncodableValue(big)));
     ASSERT_TRUE(decoded.isMap());
     EXPECT_EQ(*decoded.getIf<EncodableMap>(), big);
 }

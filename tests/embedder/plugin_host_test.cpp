@@ -1,13 +1,13 @@
 #include "embedder/plugin_host.h"
 
-#include <gtest/gtest.h>
-
 #include <dlfcn.h>
-
-#include <QSignalSpy>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "core/async/async.h"
 #include "embedder/plugin_api.h"

@@ -1,12 +1,13 @@
 #include "embedder/texture_registry.h"
 
-#include <gtest/gtest.h>
-
-#include <QSignalSpy>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "support/test_support.h"
 

@@ -46,7 +46,8 @@ public:
             if (e.isDirectory) dirs.push_back(e);
         co_return dirs;
     }
-    QCoro::Task<std::vector<FileSystemEntry>> listEntries(QString path, std::optional<QStringList> ext) override {
+    QCoro::Task<std::vector<FileSystemEntry>> listEntries(QString path,
+                                                          std::optional<QStringList> ext) override {
         auto waited = wait(QStringLiteral("listEntries"), path, ext);
         co_await std::move(waited);
         std::vector<FileSystemEntry> out;
@@ -58,19 +59,22 @@ public:
         auto waited = wait(QStringLiteral("getDefaultDirectory"), {}, std::nullopt);
         co_await std::move(waited);
         if (!documentsFolder) {
-            throw FileSystemBrowserException(QStringLiteral("Failed to get default documents directory: "),
-                                             QStringLiteral("Bad state: HOME and USERPROFILE are both unavailable."),
-                                             nullptr);
+            throw FileSystemBrowserException(
+                QStringLiteral("Failed to get default documents directory: "),
+                QStringLiteral("Bad state: HOME and USERPROFILE are both unavailable."), nullptr);
         }
         co_return *documentsFolder;
     }
-    bool isAtRoot(const QString& path) const override { return LocalFileSystemBrowser::parentOf(path) == path; }
+    bool isAtRoot(const QString& path) const override {
+        return LocalFileSystemBrowser::parentOf(path) == path;
+    }
     QCoro::Task<QString> navigateUp(QString path) override {
         auto waited = wait(QStringLiteral("navigateUp"), path, std::nullopt);
         co_await std::move(waited);
         const QString parent = LocalFileSystemBrowser::parentOf(path);
         if (parent == path) throw FileSystemValidationException(QStringLiteral("Already at root directory"));
-        if (!folders.count(parent)) throw FileSystemValidationException(QStringLiteral("Parent directory does not exist"));
+        if (!folders.count(parent))
+            throw FileSystemValidationException(QStringLiteral("Parent directory does not exist"));
         co_return parent;
     }
 
@@ -83,7 +87,8 @@ private:
     }
     std::vector<FileSystemEntry> lookup(const QString& path) const {
         auto it = folders.find(path);
-        if (it == folders.end()) throw FileSystemValidationException(QStringLiteral("Directory does not exist: ") + path);
+        if (it == folders.end())
+            throw FileSystemValidationException(QStringLiteral("Directory does not exist: ") + path);
         return it->second;
     }
 };

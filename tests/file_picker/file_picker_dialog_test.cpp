@@ -22,8 +22,8 @@ namespace zv {
 namespace {
 
 using test::dirEntry;
-using test::fileEntry;
 using test::FakeFileSystemBrowser;
+using test::fileEntry;
 
 const QString kDocs = QStringLiteral("/home/user/Documents");
 
@@ -33,8 +33,8 @@ protected:
         browser->folders["/"] = {dirEntry("", "home")};
         browser->folders["/home"] = {dirEntry("/home", "user")};
         browser->folders["/home/user"] = {dirEntry("/home/user", "Documents")};
-        browser->folders[kDocs] = {dirEntry(kDocs, "sub"), fileEntry(kDocs, "a.json"), fileEntry(kDocs, "b.bin"),
-                                   fileEntry(kDocs, "notes.txt")};
+        browser->folders[kDocs] = {dirEntry(kDocs, "sub"), fileEntry(kDocs, "a.json"),
+                                   fileEntry(kDocs, "b.bin"), fileEntry(kDocs, "notes.txt")};
         browser->folders[kDocs + "/sub"] = {fileEntry(kDocs + "/sub", "c.json")};
         browser->folders["/empty"] = {};
         container.overrideWith<FileSystemBrowser>(fileSystemBrowserProvider, browser);
@@ -51,9 +51,15 @@ protected:
         auto* stack = d.findChild<QStackedWidget*>();
         ASSERT_TRUE(test::waitUntil([&] { return stack->currentIndex() != 0; }, 3000));
     }
-    static QAbstractButton* action(UnifiedFilePickerDialog& d) { return d.findChild<QAbstractButton*>("filePickerActionButton"); }
-    static QString pathText(UnifiedFilePickerDialog& d) { return d.findChild<QLabel*>("filePickerCurrentPath")->text(); }
-    static QListWidget* list(UnifiedFilePickerDialog& d) { return d.findChild<QListWidget*>("filePickerList"); }
+    static QAbstractButton* action(UnifiedFilePickerDialog& d) {
+        return d.findChild<QAbstractButton*>("filePickerActionButton");
+    }
+    static QString pathText(UnifiedFilePickerDialog& d) {
+        return d.findChild<QLabel*>("filePickerCurrentPath")->text();
+    }
+    static QListWidget* list(UnifiedFilePickerDialog& d) {
+        return d.findChild<QListWidget*>("filePickerList");
+    }
     static QStringList rows(UnifiedFilePickerDialog& d) {
         QStringList out;
         for (int i = 0; i < list(d)->count(); ++i) out << list(d)->item(i)->text();
@@ -182,7 +188,8 @@ TEST_F(FilePickerDialogTest, RetryListsTheLastGoodFolderAgain) {
     settle(*d);
     tap(*d, "sub");
     settle(*d);
-    EXPECT_EQ(d->findChild<QLabel*>("filePickerError")->text(), "Error: Directory does not exist: " + kDocs + "/sub");
+    EXPECT_EQ(d->findChild<QLabel*>("filePickerError")->text(),
+              "Error: Directory does not exist: " + kDocs + "/sub");
     EXPECT_EQ(pathText(*d), kDocs);  // the last good folder stays in the bar
     browser->folders[kDocs] = {fileEntry(kDocs, "late.json")};
     QTest::mouseClick(d->findChild<QAbstractButton*>("filePickerRetryButton"), Qt::LeftButton);
@@ -192,7 +199,8 @@ TEST_F(FilePickerDialogTest, RetryListsTheLastGoodFolderAgain) {
 
 TEST_F(FilePickerDialogTest, UpDisabledWhileLoadingAndAtRoot) {
     browser->hold = true;
-    auto d = std::make_unique<UnifiedFilePickerDialog>(container, FilePickerDialogFactory::directoryPickerConfig("/home"));
+    auto d = std::make_unique<UnifiedFilePickerDialog>(
+        container, FilePickerDialogFactory::directoryPickerConfig("/home"));
     d->show();
     ASSERT_TRUE(test::waitUntil([&] { return browser->calls.size() == 1; }));
     auto* up = d->findChild<QToolButton*>("filePickerUpButton");
@@ -212,7 +220,8 @@ TEST_F(FilePickerDialogTest, EmptyListingTextsByMode) {
     const std::pair<FilePickerDialogConfig, QString> cases[] = {
         {FilePickerDialogFactory::directoryPickerConfig("/empty"), "No directories found"},
         {FilePickerDialogFactory::filePickerConfig(QStringList{"json"}, "t", "/empty"), "No items found"},
-        {FilePickerDialogFactory::saveFilePickerConfig(QStringList{"bin"}, "/empty", "x"), "No directories found"},
+        {FilePickerDialogFactory::saveFilePickerConfig(QStringList{"bin"}, "/empty", "x"),
+         "No directories found"},
     };
     for (const auto& [config, text] : cases) {
         auto d = open(config);
@@ -297,7 +306,9 @@ protected:
 
 TEST_F(FilePickerFactoryTest, JsonPickerReturnsTheChosenFile) {
     std::optional<std::optional<QString>> outcome;
-    auto run = [&]() -> QCoro::Task<> { outcome = co_await FilePickerDialogFactory::showJsonFilePicker(container, &window, kDocs); };
+    auto run = [&]() -> QCoro::Task<> {
+        outcome = co_await FilePickerDialogFactory::showJsonFilePicker(container, &window, kDocs);
+    };
     auto task = run();
     auto* d = openedDialog();
     ASSERT_NE(d, nullptr);
@@ -315,7 +326,9 @@ TEST_F(FilePickerFactoryTest, JsonPickerReturnsTheChosenFile) {
 
 TEST_F(FilePickerFactoryTest, PressOutsideClosesWithoutResult) {
     std::optional<std::optional<QString>> outcome;
-    auto run = [&]() -> QCoro::Task<> { outcome = co_await FilePickerDialogFactory::showDirectoryPicker(container, &window); };
+    auto run = [&]() -> QCoro::Task<> {
+        outcome = co_await FilePickerDialogFactory::showDirectoryPicker(container, &window);
+    };
     auto task = run();
     auto* d = openedDialog();
     ASSERT_NE(d, nullptr);

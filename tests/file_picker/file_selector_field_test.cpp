@@ -1,3 +1,5 @@
+#include "features/file_picker/presentation/widgets/file_selector_field.h"
+
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,15 +12,14 @@
 
 #include "fake_file_system_browser.h"
 #include "features/file_picker/di/file_picker_providers.h"
-#include "features/file_picker/presentation/widgets/file_selector_field.h"
 #include "features/file_picker/presentation/widgets/unified_file_picker_dialog.h"
 #include "support/test_support.h"
 
 namespace zv {
 namespace {
 
-using test::fileEntry;
 using test::FakeFileSystemBrowser;
+using test::fileEntry;
 
 // Sets or unsets environment variables for one test and puts them back afterwards.
 class EnvGuard {
@@ -30,7 +31,8 @@ public:
         value ? qputenv(name, *value) : qunsetenv(name);
     }
     ~EnvGuard() {
-        for (const auto& [name, value] : saved_) value ? qputenv(name.c_str(), *value) : qunsetenv(name.c_str());
+        for (const auto& [name, value] : saved_)
+            value ? qputenv(name.c_str(), *value) : qunsetenv(name.c_str());
     }
 
 private:
@@ -81,7 +83,9 @@ protected:
         return p;
     }
     static QLineEdit* field(FileSelectorField& w) { return w.findChild<QLineEdit*>("fileSelectorPathField"); }
-    static QAbstractButton* browse(FileSelectorField& w) { return w.findChild<QAbstractButton*>("fileSelectorBrowseButton"); }
+    static QAbstractButton* browse(FileSelectorField& w) {
+        return w.findChild<QAbstractButton*>("fileSelectorBrowseButton");
+    }
 
     std::shared_ptr<FakeFileSystemBrowser> browser = std::make_shared<FakeFileSystemBrowser>();
     ProviderContainer container;
@@ -163,7 +167,8 @@ TEST_F(FileSelectorFieldTest, ClosedPickerLeavesTheFieldAsItWas) {
     window.show();
     QTest::mouseClick(browse(*w), Qt::LeftButton);
     UnifiedFilePickerDialog* d = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (d = window.findChild<UnifiedFilePickerDialog*>()) != nullptr; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return (d = window.findChild<UnifiedFilePickerDialog*>()) != nullptr; }));
     EXPECT_EQ(d->config().initialDirectory, "/home/tester");
     d->dismiss();
     test::settle();

@@ -1,9 +1,8 @@
 #include "features/file_picker/data/local_file_system_browser.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -60,19 +59,29 @@ TEST(LocalFileSystemBrowserFilter, ExtensionTable) {
         {"trailing.", QStringList{"trailing"}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LocalFileSystemBrowser::passesExtensionFilter(QString::fromUtf8(c.name), c.allowed), c.passes)
+        EXPECT_EQ(LocalFileSystemBrowser::passesExtensionFilter(QString::fromUtf8(c.name), c.allowed),
+                  c.passes)
             << c.name;
     }
 }
 
 TEST(LocalFileSystemBrowserPaths, ParentAndRootTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"/", "/"},        {"/home", "/"},       {"/home/user", "/home"}, {"/home/user/", "/home"},
-        {"//home", "/"},   {"/a//b", "/a"},      {"a/b", "a"},            {"a", "."},
-        {"a/", "."},       {"", "."},            {".", "."},
+        {"/", "/"},
+        {"/home", "/"},
+        {"/home/user", "/home"},
+        {"/home/user/", "/home"},
+        {"//home", "/"},
+        {"/a//b", "/a"},
+        {"a/b", "a"},
+        {"a", "."},
+        {"a/", "."},
+        {"", "."},
+        {".", "."},
     };
     for (const auto& [path, parent] : cases) {
-        EXPECT_EQ(LocalFileSystemBrowser::parentOf(QString::fromUtf8(path)), QString::fromUtf8(parent)) << path;
+        EXPECT_EQ(LocalFileSystemBrowser::parentOf(QString::fromUtf8(path)), QString::fromUtf8(parent))
+            << path;
     }
     LocalFileSystemBrowser browser(documentsAt("/"));
     EXPECT_TRUE(browser.isAtRoot("/"));
@@ -93,16 +102,22 @@ protected:
             file.write("x");
         }
         // Links count as what they point to; a broken link and a pipe are not listed.
-        ASSERT_EQ(::symlink(QFile::encodeName(root + "/target").constData(), QFile::encodeName(root + "/linkdir").constData()), 0);
+        ASSERT_EQ(::symlink(QFile::encodeName(root + "/target").constData(),
+                            QFile::encodeName(root + "/linkdir").constData()),
+                  0);
         ASSERT_EQ(::symlink(QFile::encodeName(root + "/target/real.json").constData(),
-                            QFile::encodeName(root + "/link.json").constData()), 0);
-        ASSERT_EQ(::symlink("/nonexistent/nowhere.json", QFile::encodeName(root + "/broken.json").constData()), 0);
+                            QFile::encodeName(root + "/link.json").constData()),
+                  0);
+        ASSERT_EQ(
+            ::symlink("/nonexistent/nowhere.json", QFile::encodeName(root + "/broken.json").constData()), 0);
         ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/pipe.json").constData(), 0600), 0);
     }
 
     FileSystemEntry dir(const QString& name) const { return {name, root + "/" + name, true}; }
     FileSystemEntry file(const QString& name) const { return {name, root + "/" + name, false}; }
-    Entries folders() const { return {dir(".hidden"), dir("alpha"), dir("linkdir"), dir("target"), dir("Zeta")}; }
+    Entries folders() const {
+        return {dir(".hidden"), dir("alpha"), dir("linkdir"), dir("target"), dir("Zeta")};
+    }
 
     QTemporaryDir tmp;
     QString root;
@@ -118,7 +133,8 @@ TEST_F(LocalFileSystemBrowserDisk, ListsFoldersThenFilteredFilesSortedIgnoringCa
     EXPECT_EQ(test::await(browser.listEntries(root, QStringList{"JSON"})), folders());
 
     Entries all = folders();
-    for (const char* f : {"json", "link.json", "notes.txt", "report.JSON", "report.json.bak"}) all.push_back(file(f));
+    for (const char* f : {"json", "link.json", "notes.txt", "report.JSON", "report.json.bak"})
+        all.push_back(file(f));
     EXPECT_EQ(test::await(browser.listEntries(root, QStringList{})), all);
     EXPECT_EQ(test::await(browser.listEntries(root, std::nullopt)), all);
 
@@ -137,8 +153,9 @@ TEST_F(LocalFileSystemBrowserDisk, MissingFolderOrFileGivesDirectoryDoesNotExist
               "Directory does not exist: " + missing);
     EXPECT_EQ(failureOf<FileSystemValidationException>(browser.listEntries(missing, std::nullopt)),
               "Directory does not exist: " + missing);
-    EXPECT_EQ(failureOf<FileSystemValidationException>(browser.listEntries(root + "/notes.txt", std::nullopt)),
-              "Directory does not exist: " + root + "/notes.txt");
+    EXPECT_EQ(
+        failureOf<FileSystemValidationException>(browser.listEntries(root + "/notes.txt", std::nullopt)),
+        "Directory does not exist: " + root + "/notes.txt");
 }
 
 TEST_F(LocalFileSystemBrowserDisk, UnreadableFolderIsWrappedWithTheOperationPrefix) {
@@ -151,7 +168,8 @@ TEST_F(LocalFileSystemBrowserDisk, UnreadableFolderIsWrappedWithTheOperationPref
     EXPECT_TRUE(dirs.startsWith("Failed to list directories: FileSystemException: ")) << dirs.toStdString();
     EXPECT_TRUE(dirs.contains("Permission denied")) << dirs.toStdString();
     const QString entries = failureOf<FileSystemBrowserException>(denied.listEntries(root, std::nullopt));
-    EXPECT_TRUE(entries.startsWith("Failed to list directory contents: FileSystemException: ")) << entries.toStdString();
+    EXPECT_TRUE(entries.startsWith("Failed to list directory contents: FileSystemException: "))
+        << entries.toStdString();
     EXPECT_TRUE(entries.contains(root));
 }
 
@@ -171,15 +189,17 @@ TEST(LocalFileSystemBrowserDefault, DocumentsFolderAndItsFailures) {
         throw StateError("HOME and USERPROFILE are both unavailable.");
         co_return QString();
     });
-    EXPECT_EQ(failureOf<FileSystemBrowserException>(failing.getDefaultDirectory()),
-              "Failed to get default documents directory: Bad state: HOME and USERPROFILE are both unavailable.");
+    EXPECT_EQ(
+        failureOf<FileSystemBrowserException>(failing.getDefaultDirectory()),
+        "Failed to get default documents directory: Bad state: HOME and USERPROFILE are both unavailable.");
 
     // A browser failure is passed on as it is, without a second prefix.
     LocalFileSystemBrowser passing([]() -> QCoro::Task<QString> {
         throw FileSystemValidationException("Directory does not exist: /x");
         co_return QString();
     });
-    EXPECT_EQ(failureOf<FileSystemValidationException>(passing.getDefaultDirectory()), "Directory does not exist: /x");
+    EXPECT_EQ(failureOf<FileSystemValidationException>(passing.getDefaultDirectory()),
+              "Directory does not exist: /x");
 }
 
 }  // namespace

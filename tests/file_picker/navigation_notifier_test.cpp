@@ -13,26 +13,29 @@ namespace zv {
 namespace {
 
 using test::dirEntry;
-using test::fileEntry;
 using test::FakeFileSystemBrowser;
+using test::fileEntry;
 
 class NavigationNotifierTest : public ::testing::Test {
 protected:
     void SetUp() override {
         browser->folders["/"] = {dirEntry("", "home")};
         browser->folders["/home"] = {dirEntry("/home", "user")};
-        browser->folders["/home/user"] = {dirEntry("/home/user", "Documents"), fileEntry("/home/user", "a.json"),
+        browser->folders["/home/user"] = {dirEntry("/home/user", "Documents"),
+                                          fileEntry("/home/user", "a.json"),
                                           fileEntry("/home/user", "b.txt")};
         browser->folders["/home/user/Documents"] = {fileEntry("/home/user/Documents", "c.json")};
     }
 
     std::unique_ptr<DirectoryNavigationNotifier> folderPicker(std::optional<QString> initial) {
-        auto n = std::make_unique<DirectoryNavigationNotifier>(browser, DirectoryNavigationParams{makeNavigationToken(), initial});
+        auto n = std::make_unique<DirectoryNavigationNotifier>(
+            browser, DirectoryNavigationParams{makeNavigationToken(), initial});
         return n;
     }
     std::unique_ptr<FileNavigationNotifier> filePicker(std::optional<QString> initial,
                                                        std::optional<QStringList> ext = std::nullopt) {
-        return std::make_unique<FileNavigationNotifier>(browser, FileNavigationParams{makeNavigationToken(), ext, initial});
+        return std::make_unique<FileNavigationNotifier>(
+            browser, FileNavigationParams{makeNavigationToken(), ext, initial});
     }
     template <class N>
     void settled(N& n) {
@@ -66,8 +69,9 @@ TEST_F(NavigationNotifierTest, MissingDocumentsFolderEndsInItsError) {
     browser->documentsFolder.reset();
     auto n = folderPicker(std::nullopt);
     settled(*n);
-    EXPECT_EQ(n->state().error,
-              "Failed to get default documents directory: Bad state: HOME and USERPROFILE are both unavailable.");
+    EXPECT_EQ(
+        n->state().error,
+        "Failed to get default documents directory: Bad state: HOME and USERPROFILE are both unavailable.");
     EXPECT_TRUE(n->state().currentPath.isEmpty());
 }
 
@@ -172,7 +176,8 @@ TEST(NavigationNotifierOnDisk, VanishedFolderGivesErrorAndKeepsOldList) {
     QTemporaryDir tmp;
     const QString folder = tmp.path() + "/shots";
     QDir().mkpath(folder + "/2024");
-    auto browser = std::make_shared<LocalFileSystemBrowser>([]() -> QCoro::Task<QString> { co_return QString("/"); });
+    auto browser =
+        std::make_shared<LocalFileSystemBrowser>([]() -> QCoro::Task<QString> { co_return QString("/"); });
     DirectoryNavigationNotifier n(browser, {makeNavigationToken(), folder});
     ASSERT_TRUE(test::waitUntil([&] { return !n.state().isLoading; }));
     ASSERT_EQ(n.state().directories, (std::vector<FileSystemEntry>{{"2024", folder + "/2024", true}}));
@@ -184,7 +189,8 @@ TEST(NavigationNotifierOnDisk, VanishedFolderGivesErrorAndKeepsOldList) {
 }
 
 TEST(NavigationNotifierOnDisk, RootKeepsPathAndListWhenGoingUp) {
-    auto browser = std::make_shared<LocalFileSystemBrowser>([]() -> QCoro::Task<QString> { co_return QString("/"); });
+    auto browser =
+        std::make_shared<LocalFileSystemBrowser>([]() -> QCoro::Task<QString> { co_return QString("/"); });
     FileNavigationNotifier n(browser, {makeNavigationToken(), std::nullopt, std::nullopt});
     ASSERT_TRUE(test::waitUntil([&] { return !n.state().isLoading; }));
     ASSERT_EQ(n.state().currentPath, "/");

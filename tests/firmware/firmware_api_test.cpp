@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
@@ -36,8 +36,8 @@ protected:
 
 TEST_F(FirmwareApi, SendsEachNameAsOneEncodedSegmentWithQueryInOrder) {
     QString error;
-    ASSERT_TRUE(rig.peer.loadFixture(R"({"products":[{"product":"HZ A/1","uvc":{"stable":[{"version":"1.0"}]}}]})",
-                                     &error));
+    ASSERT_TRUE(rig.peer.loadFixture(
+        R"({"products":[{"product":"HZ A/1","uvc":{"stable":[{"version":"1.0"}]}}]})", &error));
     const auto list = await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::uvc,
                                                            QStringLiteral("HZ A/1"), FirmwareMcuType::none));
     ASSERT_EQ(list.versions.size(), 1);
@@ -55,9 +55,10 @@ TEST_F(FirmwareApi, SendsEachNameAsOneEncodedSegmentWithQueryInOrder) {
 
     EXPECT_EQ(await(rig.api->getProduct(QStringLiteral("HZ A/1"))).product, "HZ A/1");
     EXPECT_EQ(rig.peer.requests().last().rawTarget, "/api/v1/products/HZ%20A%2F1?include_versions=none");
-    EXPECT_THROW(await(rig.api->getVersionDetail(QStringLiteral("HZ A/1"), FirmwareKind::uvc, FirmwareChannel::stable,
-                                                 FirmwareMcuType::nxp, QStringLiteral("1.0/x"))),
-                 std::exception);
+    EXPECT_THROW(
+        await(rig.api->getVersionDetail(QStringLiteral("HZ A/1"), FirmwareKind::uvc, FirmwareChannel::stable,
+                                        FirmwareMcuType::nxp, QStringLiteral("1.0/x"))),
+        std::exception);
     EXPECT_EQ(rig.peer.requests().last().rawTarget,
               "/api/v1/products/HZ%20A%2F1/uvc/versions/1.0%2Fx?channel=stable&mcu=NXP");
 }
@@ -69,20 +70,20 @@ TEST_F(FirmwareApi, ReadsTheCatalogueRecords) {
     const auto series = await(rig.api->getSeriesDetail(QStringLiteral("HZB")));
     EXPECT_EQ(series.products, (QStringList{"HZB-AR0822-C", "KROB-AR0144-M"}));
 
-    const auto beta = await(rig.repository->getVersionList(FirmwareChannel::beta, FirmwareKind::sensor,
-                                                           QStringLiteral("HZB-AR0822-C"), FirmwareMcuType::nxp));
+    const auto beta = await(rig.repository->getVersionList(
+        FirmwareChannel::beta, FirmwareKind::sensor, QStringLiteral("HZB-AR0822-C"), FirmwareMcuType::nxp));
     ASSERT_EQ(beta.versions.size(), 1);
     EXPECT_EQ(beta.versions[0],
               (FirmwareVersion{QStringLiteral("3.2.0-beta"), FirmwareChannel::beta, FirmwareMcuType::nxp}));
 
-    const auto latest = await(rig.repository->getLatestVersion(FirmwareChannel::stable, FirmwareKind::uvc,
-                                                               FirmwareMcuType::none, QStringLiteral("HZC-AR0234-C")));
+    const auto latest = await(rig.repository->getLatestVersion(
+        FirmwareChannel::stable, FirmwareKind::uvc, FirmwareMcuType::none, QStringLiteral("HZC-AR0234-C")));
     ASSERT_TRUE(latest);
     EXPECT_EQ(latest->version, "2.2.0");
 
-    const auto detail = await(rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::uvc,
-                                                               FirmwareMcuType::none, QStringLiteral("HZC-AR0234-C"),
-                                                               QStringLiteral("2.2.0")));
+    const auto detail = await(
+        rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::uvc, FirmwareMcuType::none,
+                                         QStringLiteral("HZC-AR0234-C"), QStringLiteral("2.2.0")));
     ASSERT_EQ(detail.artifacts.size(), 1);
     const FirmwareArtifact& a = detail.artifacts[0];
     EXPECT_EQ(a.artifactName, "HZC-AR0234-C_uvc_2.2.0.img");
@@ -95,20 +96,24 @@ TEST_F(FirmwareApi, ReadsTheCatalogueRecords) {
 
 TEST_F(FirmwareApi, LenientWhereListedStrictOnTypes) {
     const QString product = QStringLiteral("HZC-AR0234-C");
-    rig.peer.addFault(rawBody("*/versions", R"({"product":"P","beta":[5,{"version":"1.0"},{"version":"2.0","mcu_type":"nxp "}]})"));
-    const auto stable = await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::uvc, product,
-                                                             FirmwareMcuType::none));
+    rig.peer.addFault(rawBody(
+        "*/versions", R"({"product":"P","beta":[5,{"version":"1.0"},{"version":"2.0","mcu_type":"nxp "}]})"));
+    const auto stable = await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::uvc,
+                                                             product, FirmwareMcuType::none));
     EXPECT_TRUE(stable.versions.isEmpty()) << "absent \"stable\" is an empty list";
-    rig.peer.addFault(rawBody("*/versions", R"({"product":"P","beta":[5,{"version":"1.0"},{"version":"2.0","mcu_type":"nxp "}]})"));
+    rig.peer.addFault(rawBody(
+        "*/versions", R"({"product":"P","beta":[5,{"version":"1.0"},{"version":"2.0","mcu_type":"nxp "}]})"));
     const auto beta = await(rig.repository->getVersionList(FirmwareChannel::beta, FirmwareKind::uvc, product,
                                                            FirmwareMcuType::none));
     ASSERT_EQ(beta.versions.size(), 2) << "the number is skipped";
     EXPECT_EQ(beta.versions[0].mcuType, FirmwareMcuType::none);
     EXPECT_EQ(beta.versions[1].mcuType, FirmwareMcuType::nxp);
 
-    rig.peer.addFault(rawBody("*/2.2.0", R"({"items":[{"version":"2.2.0","date":"2024-03-05"},{"date":"soon","notes":"one text"},{"date":"2024-03-05T10:11:12Z","notes":[1,"x"]}]})"));
-    const auto detail = await(rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::uvc,
-                                                               FirmwareMcuType::none, product, QStringLiteral("2.2.0")));
+    rig.peer.addFault(rawBody(
+        "*/2.2.0",
+        R"({"items":[{"version":"2.2.0","date":"2024-03-05"},{"date":"soon","notes":"one text"},{"date":"2024-03-05T10:11:12Z","notes":[1,"x"]}]})"));
+    const auto detail = await(rig.repository->getVersionDetail(
+        FirmwareChannel::stable, FirmwareKind::uvc, FirmwareMcuType::none, product, QStringLiteral("2.2.0")));
     ASSERT_EQ(detail.artifacts.size(), 3);
     EXPECT_EQ(detail.artifacts[0].releaseDate->date(), QDate(2024, 3, 5));
     EXPECT_FALSE(detail.artifacts[1].releaseDate);
@@ -142,13 +147,15 @@ TEST_F(FirmwareApi, FailuresReachTheCaller) {
         {"null", null, QStringLiteral("Bad state: Firmware API response was empty.")},
         {"list", list, QStringLiteral("FormatException: Firmware API response is not a JSON object")},
         {"bad json", rawBody("*", "{not json"), QStringLiteral("FormatException: ")},
-        {"mistyped", rawBody("*", R"({"product":5})"), QStringLiteral("FormatException: Firmware API field \"product\"")},
+        {"mistyped", rawBody("*", R"({"product":5})"),
+         QStringLiteral("FormatException: Firmware API field \"product\"")},
         {"mistyped flag", rawBody("*", R"({"has_multi_mcu":"yes"})"), QStringLiteral("FormatException: ")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rig.peer.setFaults({c.fault});
-        const QString text = errorOf([&] { await(rig.repository->getProduct(QStringLiteral("HZC-AR0234-C"))); });
+        const QString text =
+            errorOf([&] { await(rig.repository->getProduct(QStringLiteral("HZC-AR0234-C"))); });
         EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
     }
 }
@@ -163,13 +170,15 @@ TEST_F(FirmwareApi, StalledCatalogueEndsInTheClientLimits) {
 }
 
 TEST_F(FirmwareApi, RefusesUnsafeAddresses) {
-    auto remote = std::make_shared<FirmwareApiDatasourceImpl>(rig.http, QStringLiteral("http://192.0.2.1:8080"));
+    auto remote =
+        std::make_shared<FirmwareApiDatasourceImpl>(rig.http, QStringLiteral("http://192.0.2.1:8080"));
     EXPECT_EQ(errorOf([&] { await(remote->getSeriesDetail(QStringLiteral("HZC"))); }),
               "Bad state: Refusing firmware catalogue address: http://192.0.2.1:8080");
 
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("fw.bin"));
-    for (const char* url : {"file:///etc/passwd", "qrc:/fw.bin", "data:,abc", "http://192.0.2.1/fw.bin", "ftp://127.0.0.1/x"}) {
+    for (const char* url :
+         {"file:///etc/passwd", "qrc:/fw.bin", "data:,abc", "http://192.0.2.1/fw.bin", "ftp://127.0.0.1/x"}) {
         SCOPED_TRACE(url);
         const QString text = errorOf([&] {
             await(rig.api->downloadFile({QString::fromLatin1(url), target, std::nullopt, std::nullopt, {}}));
@@ -223,12 +232,18 @@ TEST_F(FirmwareApiDownload, FailuresLeaveNothingAndKeepAnEarlierFile) {
     };
     const QList<Case> cases = {
         {"cut body", [](Fault& f) { f.cutAfter = 100; }, {}, {}},
-        {"wrong digest", [](Fault& f) { f.wrongDigest = true; }, {},
+        {"wrong digest",
+         [](Fault& f) { f.wrongDigest = true; },
+         {},
          QStringLiteral("Bad state: Firmware download failed verification: saved.img")},
         {"404", [](Fault& f) { f.status = 404; }, {}, QStringLiteral("HttpException [bad response]")},
-        {"size differs", {}, [](FirmwareArtifact& a) { a.size = *a.size + 1; },
+        {"size differs",
+         {},
+         [](FirmwareArtifact& a) { a.size = *a.size + 1; },
          QStringLiteral("Bad state: Firmware download failed verification: saved.img")},
-        {"digest differs", {}, [](FirmwareArtifact& a) { a.sha256 = QString(64, QLatin1Char('0')); },
+        {"digest differs",
+         {},
+         [](FirmwareArtifact& a) { a.sha256 = QString(64, QLatin1Char('0')); },
          QStringLiteral("Bad state: Firmware download failed verification: saved.img")},
     };
     for (const bool earlier : {false, true}) {
@@ -280,7 +295,8 @@ TEST(FirmwareApiFileNames, PlainNamesOnly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(FirmwareDownloadRules::fileNameForArtifact(QString::fromLatin1(c.url), QString::fromLatin1(c.artifact)),
+        EXPECT_EQ(FirmwareDownloadRules::fileNameForArtifact(QString::fromLatin1(c.url),
+                                                             QString::fromLatin1(c.artifact)),
                   QString::fromLatin1(c.name));
     }
     EXPECT_EQ(FirmwareDownloadRules::extensionOf(QStringLiteral("noext")), "bin");

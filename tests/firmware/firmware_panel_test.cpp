@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -8,18 +6,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
 #include "core/preferences/preference_providers.h"
-#include "presentation/navigation/root_navigator.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
 #include "features/local_camera/di/providers/local_camera_main_session_providers.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
+#include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/labeled_tool_button.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "support/test_support.h"
@@ -40,7 +39,8 @@ protected:
         rig.addSimulatedCameras();
         container.overrideWith<const QString>(makerServiceBaseUrlProvider,
                                               std::make_shared<const QString>(rig.peer.baseUrl()));
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
         container.overrideWith<QuorbelDeviceDatasource>(quorbelDeviceDatasourceProvider, rig.gateway);
         store = container.readShared(localCameraMainSessionStoreProvider);
     }
@@ -48,10 +48,11 @@ protected:
 
     MainCameraState select(const QString& name, const QString& path, ZnCameraInterfaceType type, int handle,
                            bool withSession = true) {
-        auto camera = std::make_shared<UsbLocalCamera>(name, path, type, QList<LocalCameraFormatEntity>{}, std::nullopt,
-                                                       ZnUsbDeviceSpeed::superSpeed, QString(), QString(), QString(),
-                                                       QString(), QString());
-        LocalCameraSession session{QStringLiteral("main-") + path, {name, path, 0, name}, type, ZnCameraHandle{handle}, true};
+        auto camera = std::make_shared<UsbLocalCamera>(name, path, type, QList<LocalCameraFormatEntity>{},
+                                                       std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(),
+                                                       QString(), QString(), QString(), QString());
+        LocalCameraSession session{
+            QStringLiteral("main-") + path, {name, path, 0, name}, type, ZnCameraHandle{handle}, true};
         MainCameraState state;
         state.status = MainCameraSelectionStatus::selected;
         state.id = path;
@@ -101,7 +102,8 @@ TEST_F(FirmwarePanel, UsbCameraShowsBothRowsWithUpdateHighlighted) {
 }
 
 TEST_F(FirmwarePanel, LatestVersionIsMarkedAndTheDialogGetsTheBareText) {
-    auto state = select(QStringLiteral("GM2-AR0233-C"), QStringLiteral("/dev/video2"), ZnCameraInterfaceType::mipiCsi2, 2);
+    auto state = select(QStringLiteral("GM2-AR0233-C"), QStringLiteral("/dev/video2"),
+                        ZnCameraInterfaceType::mipiCsi2, 2);
     rig.gateway->cameras[2].kroa = QStringLiteral("1.2.0");
     auto panel = showPanel();
     ASSERT_TRUE(settledOn(*panel, "firmwareRowVersion_sensor"));
@@ -122,12 +124,13 @@ TEST_F(FirmwarePanel, LatestVersionIsMarkedAndTheDialogGetsTheBareText) {
 
 TEST_F(FirmwarePanel, NoSessionErrorAndDeveloperMode) {
     auto& cameraNotifier = container.read(firmwareLocalCameraContextProvider);
-    cameraNotifier.setMainCameraState(
-        select(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb, 1, false));
+    cameraNotifier.setMainCameraState(select(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
+                                             ZnCameraInterfaceType::usb, 1, false));
     auto panel = showPanel();
     ASSERT_TRUE(waitUntil([&] {
         auto* m = child<QLabel>(*panel, "firmwareInformationMessage");
-        return m && container.read(firmwareInformationNotifierProvider).state().status == FirmwareInformationStatus::noCamera;
+        return m && container.read(firmwareInformationNotifierProvider).state().status ==
+                        FirmwareInformationStatus::noCamera;
     }));
     EXPECT_EQ(child<QLabel>(*panel, "firmwareInformationMessage")->text(),
               "No firmware information available, please select a camera first.");
@@ -137,17 +140,20 @@ TEST_F(FirmwarePanel, NoSessionErrorAndDeveloperMode) {
     cameraNotifier.setMainCameraState(
         select(QStringLiteral("HZB-AR0822-C"), QStringLiteral("/dev/video6"), ZnCameraInterfaceType::usb, 3));
     ASSERT_TRUE(waitUntil([&] {
-        return container.read(firmwareInformationNotifierProvider).state().status == FirmwareInformationStatus::error;
+        return container.read(firmwareInformationNotifierProvider).state().status ==
+               FirmwareInformationStatus::error;
     }));
     settle();
-    EXPECT_EQ(child<QLabel>(*panel, "firmwareInformationMessage")->text(), "Firmware information is unavailable.");
+    EXPECT_EQ(child<QLabel>(*panel, "firmwareInformationMessage")->text(),
+              "Firmware information is unavailable.");
 
     rig.gateway->cameras[3].mcu = 1;
     const int before = rig.peer.requests().size();
     container.read(firmwareDeveloperModeProvider).setEnabled(true);
     ASSERT_TRUE(settledOn(*panel, "firmwareRowVersion_sensor"));
     bool askedBeta = false;
-    for (int i = before; i < rig.peer.requests().size(); ++i) askedBeta |= rig.peer.requests()[i].queryValue("channel") == "beta";
+    for (int i = before; i < rig.peer.requests().size(); ++i)
+        askedBeta |= rig.peer.requests()[i].queryValue("channel") == "beta";
     EXPECT_TRUE(askedBeta) << "developer mode refreshes with the beta channel";
 }
 
@@ -166,7 +172,8 @@ TEST_F(FirmwarePanel, ReconditionToolOpensInEveryStateAndStaysOnOutsidePress) {
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
     settle();
     EXPECT_EQ(navigator->topRoute(), route) << "a press outside leaves it open";
-    QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("reconditionToolCloseButton")), Qt::LeftButton);
+    QTest::mouseClick(route->findChild<QPushButton*>(QStringLiteral("reconditionToolCloseButton")),
+                      Qt::LeftButton);
     EXPECT_EQ(navigator->topRoute(), nullptr);
     EXPECT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -218,15 +225,18 @@ TEST_F(FirmwarePanel, VersionListBetaFirstAndVerifiedSaveAs) {
     EXPECT_FALSE(results[1].first);
     EXPECT_EQ(results[1].second, "Bad state: Firmware download failed verification: HZC_uvc.img");
     EXPECT_FALSE(QFile::exists(savePathForTest));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{});
 }
 
 TEST_F(FirmwarePanel, LaterSelectionWinsOverASlowDetail) {
-    const auto camera = cameraContext(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb);
+    const auto camera = cameraContext(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
+                                      ZnCameraInterfaceType::usb);
     fwpeer::Fault slow(QStringLiteral("*/versions/2.1.4"), -1);
     slow.delayMs = 300;
     rig.peer.addFault(slow);
-    auto notifier = firmwareListDialogNotifierProvider.watch(container, {camera, FirmwareKind::uvc, QStringLiteral("2.1.4"), false});
+    auto notifier = firmwareListDialogNotifierProvider.watch(
+        container, {camera, FirmwareKind::uvc, QStringLiteral("2.1.4"), false});
     ASSERT_TRUE(waitUntil([&] { return notifier->state().detailLoading; }));
     EXPECT_EQ(notifier->state().selectedVersion->version, "2.1.4");
     const FirmwareVersion newer = notifier->state().versions[0];
@@ -245,10 +255,9 @@ TEST_F(FirmwarePanel, LaterSelectionWinsOverASlowDetail) {
     ASSERT_TRUE(waitUntil([&] { return !notifier->state().detailLoading; }));
     ASSERT_TRUE(notifier->state().detailError);
     EXPECT_TRUE(notifier->state().detailError->startsWith("HttpException [bad response]: HTTP 500"));
-    EXPECT_FALSE(FirmwareListDialogViewModel::fromState(QString(), FirmwareKind::uvc, notifier->state()).selectedArtifact);
+    EXPECT_FALSE(FirmwareListDialogViewModel::fromState(QString(), FirmwareKind::uvc, notifier->state())
+                     .selectedArtifact);
 }
-
-
 
 TEST(FirmwarePanelViewModels, ListDialogTextsAndNotifierConfiguration) {
     FirmwareListDialogState s;
@@ -265,7 +274,8 @@ TEST(FirmwarePanelViewModels, ListDialogTextsAndNotifierConfiguration) {
     EXPECT_TRUE(vm.versionRows[1].isSelected);
     EXPECT_EQ(vm.releaseDateText(), "N/A");
     EXPECT_FALSE(vm.canSaveAs()) << "an empty URL hides Save As";
-    EXPECT_EQ(FirmwareListDialogNotifier::selectInitialVersion(s.versions, QStringLiteral("N/A"))->version, "2.0 ");
+    EXPECT_EQ(FirmwareListDialogNotifier::selectInitialVersion(s.versions, QStringLiteral("N/A"))->version,
+              "2.0 ");
     EXPECT_FALSE(FirmwareListDialogNotifier::selectInitialVersion({}, QStringLiteral("1.0")));
 
     FirmwareInformationNotifier information;

@@ -17,8 +17,10 @@ QCoro::Task<QString> FirmwareGateway::read(ZnCameraHandle h, QString what) {
     co_return c.kroa;
 }
 
-FirmwareLocalCameraContext cameraContext(const QString& name, const QString& devicePath, ZnCameraInterfaceType type) {
-    UsbLocalCamera camera(name, devicePath, type, {}, std::nullopt, ZnUsbDeviceSpeed::superSpeed, {}, {}, {}, {}, {});
+FirmwareLocalCameraContext cameraContext(const QString& name, const QString& devicePath,
+                                         ZnCameraInterfaceType type) {
+    UsbLocalCamera camera(name, devicePath, type, {}, std::nullopt, ZnUsbDeviceSpeed::superSpeed, {}, {}, {},
+                          {}, {});
     return FirmwareLocalCameraContext::fromPreparedCamera(camera);
 }
 

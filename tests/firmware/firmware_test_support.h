@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+
+#include <QFileInfo>
 #include <QList>
 #include <QMap>
-#include <QFileInfo>
 #include <QString>
-#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -123,7 +124,8 @@ public:
     }
 };
 
-FirmwareLocalCameraContext cameraContext(const QString& name, const QString& devicePath, ZnCameraInterfaceType type);
+FirmwareLocalCameraContext cameraContext(const QString& name, const QString& devicePath,
+                                         ZnCameraInterfaceType type);
 
 // The catalogue peer on loopback with a client, a repository and a fake gateway over it.
 struct CatalogueRig {

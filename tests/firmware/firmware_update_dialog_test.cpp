@@ -1,12 +1,14 @@
-#include <gtest/gtest.h>
+#include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
 
+#include <memory>
+
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QCheckBox>
 #include <QTemporaryDir>
-#include <memory>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "core/config/maker_service_settings.h"
@@ -16,7 +18,6 @@
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
-#include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
 #include "presentation/navigation/root_navigator.h"
@@ -37,7 +38,8 @@ protected:
         container.overrideWith<FirmwareRepository>(firmwareRepositoryProvider, repository);
         container.read(guardedFirmwareMainPreviewAccessProvider).setSelectionClearer([this] { ++cleared; });
         bridge = container.readShared(firmwareManagementUserEventLogBridgeProvider);
-        camera = cameraContext(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb);
+        camera = cameraContext(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
+                               ZnCameraInterfaceType::usb);
         LocalCameraFormatEntity mjpg;
         mjpg.width = 640;
         mjpg.height = 480;
@@ -123,9 +125,10 @@ TEST_F(FirmwareUpdateDialogTest, UvcUpdateEndsInCongratsAndOkClearsTheSelection)
     EXPECT_TRUE(**result);
     EXPECT_EQ(cleared, 1);
     settle();
-    EXPECT_EQ(logLines(), (QStringList{
-                              "UVC firmware update started | HZC-AR0234-C started updating to the selected local file.",
-                              "UVC firmware update completed | HZC-AR0234-C updated to the selected local file."}));
+    EXPECT_EQ(logLines(),
+              (QStringList{
+                  "UVC firmware update started | HZC-AR0234-C started updating to the selected local file.",
+                  "UVC firmware update completed | HZC-AR0234-C updated to the selected local file."}));
 }
 
 TEST_F(FirmwareUpdateDialogTest, BusyDialogOffersNothingAndShowsClampedProgress) {
@@ -137,8 +140,8 @@ TEST_F(FirmwareUpdateDialogTest, BusyDialogOffersNothingAndShowsClampedProgress)
     ASSERT_TRUE(waitUntil([&] { return message(dialog) == QLatin1String("100%"); }));
     EXPECT_EQ(title(dialog), QStringLiteral("Updating UVC Firmware"));
     EXPECT_FALSE(dialog->viewModel().mayClose);
-    for (const char* name : {"firmwareUpdateConfirmButton", "firmwareUpdateRetryButton", "firmwareUpdateOkButton",
-                             "firmwareUpdateCancelButton"}) {
+    for (const char* name : {"firmwareUpdateConfirmButton", "firmwareUpdateRetryButton",
+                             "firmwareUpdateOkButton", "firmwareUpdateCancelButton"}) {
         EXPECT_FALSE(button(dialog, name)->isVisible()) << name;
     }
     EXPECT_FALSE(NavigatorRoute::of(dialog)->maybeDismiss());
@@ -199,7 +202,8 @@ TEST_F(FirmwareUpdateDialogTest, TestModeNeedsDeveloperModeAndIsMarkedInTheLog) 
     EXPECT_EQ(message(dialog), QStringLiteral("Test mode run completed.\nNo firmware was written."));
     EXPECT_EQ(gateway->log, QStringList{});
     settle();
-    for (const QString& line : logLines()) EXPECT_TRUE(line.endsWith(QLatin1String(". (test mode)"))) << line.toStdString();
+    for (const QString& line : logLines())
+        EXPECT_TRUE(line.endsWith(QLatin1String(". (test mode)"))) << line.toStdString();
     EXPECT_EQ(logLines().size(), 2);
 }
 

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <memory>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "core/async/async.h"
@@ -55,7 +55,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
-        repository = std::make_shared<FirmwareRepositoryImpl>(rig.api, gateway, rig.handles, nullptr, nullptr, fast);
+        repository =
+            std::make_shared<FirmwareRepositoryImpl>(rig.api, gateway, rig.handles, nullptr, nullptr, fast);
         rig.handles->handles = {{QStringLiteral("/dev/video0"), 1}, {QStringLiteral("/dev/video2"), 2}};
         paths = std::make_shared<FirmwareDownloadPathResolver>(
             [this](const char*) -> std::optional<QString> { return home.path(); });
@@ -107,14 +108,19 @@ protected:
 TEST_F(FirmwareUpdate, UvcFlashFollowsTheDocumentedSequence) {
     const Outcome out = run(request(usbCamera, FirmwareKind::uvc, localFile(QStringLiteral("bridge.IMG"))));
     EXPECT_EQ(out.error, std::nullopt);
-    EXPECT_EQ(out.events, (QStringList{"Preparing(Preparing firmware)", "Updating(0)", "Updating(0)", "Updating(50)",
-                                       "Updating(100)", "Preparing(Switching to normal mode)", "Completed"}));
+    EXPECT_EQ(out.events,
+              (QStringList{"Preparing(Preparing firmware)", "Updating(0)", "Updating(0)", "Updating(50)",
+                           "Updating(100)", "Preparing(Switching to normal mode)", "Completed"}));
     EXPECT_EQ(gateway->log, (QStringList{"stopStreaming", "flashUvc(3,bridge.IMG)"}));
 }
 
 TEST_F(FirmwareUpdate, SensorFlashSequencesFollowInterfaceBridgeVersionAndArtifact) {
-    const QStringList head{"Preparing(Preparing firmware)", "Preparing(Starting sensor firmware update)",
-                           "Preparing(Cleaning Sensor FW ...)", "Updating(0)", "Updating(50)", "Updating(100)",
+    const QStringList head{"Preparing(Preparing firmware)",
+                           "Preparing(Starting sensor firmware update)",
+                           "Preparing(Cleaning Sensor FW ...)",
+                           "Updating(0)",
+                           "Updating(50)",
+                           "Updating(100)",
                            "Preparing(Waiting)"};
     struct Case {
         const char* name;
@@ -124,15 +130,24 @@ TEST_F(FirmwareUpdate, SensorFlashSequencesFollowInterfaceBridgeVersionAndArtifa
         QStringList calls;
     };
     const QList<Case> cases{
-        {"usb with reset", false, QStringLiteral("2.1.4"),
-         {"Preparing(Setting OSP profile flag)", "Preparing(Reset UVC)", "Preparing(Closing camera)", "Completed"},
+        {"usb with reset",
+         false,
+         QStringLiteral("2.1.4"),
+         {"Preparing(Setting OSP profile flag)", "Preparing(Reset UVC)", "Preparing(Closing camera)",
+          "Completed"},
          {"stopStreaming", "setFormat(2)", "startStreaming", "flashSensor(s.bin)", "setOSPProfileFlag(2)",
           "setOSPProfileFlag(0)", "resetUVC", "closeCamera"}},
-        {"usb on 23.12.01", false, QStringLiteral("23.12.01"),
+        {"usb on 23.12.01",
+         false,
+         QStringLiteral("23.12.01"),
          {"Preparing(Setting OSP profile flag)", "Completed"},
          {"stopStreaming", "setFormat(2)", "startStreaming", "flashSensor(s.bin)", "setOSPProfileFlag(2)",
           "setOSPProfileFlag(0)"}},
-        {"mipi from a file", true, std::nullopt, {"Completed"}, {"stopStreaming", "setFormat(0)", "flashSensor(s.bin)"}},
+        {"mipi from a file",
+         true,
+         std::nullopt,
+         {"Completed"},
+         {"stopStreaming", "setFormat(0)", "flashSensor(s.bin)"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,14 +164,16 @@ TEST_F(FirmwareUpdate, SensorFlashSequencesFollowInterfaceBridgeVersionAndArtifa
 }
 
 TEST_F(FirmwareUpdate, MipiCameraGetsTheProfileFlagsOnlyFromAKroaArtifact) {
-    const auto versions = await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
-                                                                 QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
+    const auto versions =
+        await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
+                                             QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
     ASSERT_FALSE(versions.versions.isEmpty());
-    const auto detail = await(rig.repository->getVersionDetail(FirmwareChannel::stable, FirmwareKind::sensor,
-                                                                FirmwareMcuType::none, QStringLiteral("AP1302-AR0830-C"),
-                                                                versions.versions.first().version));
+    const auto detail = await(rig.repository->getVersionDetail(
+        FirmwareChannel::stable, FirmwareKind::sensor, FirmwareMcuType::none,
+        QStringLiteral("AP1302-AR0830-C"), versions.versions.first().version));
     ASSERT_FALSE(detail.artifacts.isEmpty());
-    for (const QString& name : {QStringLiteral("ap1302_kroa_sensor.bin"), QStringLiteral("ap1302_sensor.bin")}) {
+    for (const QString& name :
+         {QStringLiteral("ap1302_kroa_sensor.bin"), QStringLiteral("ap1302_sensor.bin")}) {
         SCOPED_TRACE(name.toStdString());
         gateway->log.clear();
         gateway->deviceName = mipiCamera.deviceName;
@@ -166,14 +183,17 @@ TEST_F(FirmwareUpdate, MipiCameraGetsTheProfileFlagsOnlyFromAKroaArtifact) {
         r.artifact->artifactName = name;
         const Outcome out = run(r);
         ASSERT_EQ(out.error, std::nullopt);
-        EXPECT_EQ(out.events.mid(1, 1), QStringList{"Downloading(0/-1)"}) << out.events.join(", ").toStdString();
-        EXPECT_EQ(gateway->log.contains(QStringLiteral("setOSPProfileFlag(2)")), name.contains(QLatin1String("kroa")));
+        EXPECT_EQ(out.events.mid(1, 1), QStringList{"Downloading(0/-1)"})
+            << out.events.join(", ").toStdString();
+        EXPECT_EQ(gateway->log.contains(QStringLiteral("setOSPProfileFlag(2)")),
+                  name.contains(QLatin1String("kroa")));
         EXPECT_FALSE(out.events.contains(QStringLiteral("Preparing(Reset UVC)")));
     }
     // Kept under its own name in the download folder, no private folder left behind.
     const QDir folder(QDir(home.path()).filePath(QStringLiteral(".local/share/ZantriViewer/firmware")));
     const QString kept = FirmwareDownloadRules::fileNameForArtifact(detail.artifacts.first().url, {});
-    EXPECT_TRUE(folder.exists(kept)) << folder.entryList(QDir::AllEntries | QDir::Hidden).join(",").toStdString();
+    EXPECT_TRUE(folder.exists(kept))
+        << folder.entryList(QDir::AllEntries | QDir::Hidden).join(",").toStdString();
     EXPECT_EQ(folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 
@@ -186,28 +206,44 @@ TEST_F(FirmwareUpdate, RefusalsEndTheStreamBeforeTheCameraIsTouched) {
     };
     FirmwareUpdateRequest both = request(usbCamera, FirmwareKind::uvc, localFile(QStringLiteral("u.img")));
     both.artifact = FirmwareArtifact{};
-    FirmwareUpdateRequest missing = request(usbCamera, FirmwareKind::uvc, QStringLiteral("/nonexistent/u.img"));
-    FirmwareUpdateRequest wrongKind = request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("u.img")));
-    FirmwareUpdateRequest extension = request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("s.img")));
+    FirmwareUpdateRequest missing =
+        request(usbCamera, FirmwareKind::uvc, QStringLiteral("/nonexistent/u.img"));
+    FirmwareUpdateRequest wrongKind =
+        request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("u.img")));
+    FirmwareUpdateRequest extension =
+        request(usbCamera, FirmwareKind::sensor, localFile(QStringLiteral("s.img")));
     FirmwareUpdateRequest testNoHandle = request(usbCamera, FirmwareKind::uvc, {});
     testNoHandle.camera.devicePath = QStringLiteral("/dev/video9");
     testNoHandle.isTestMode = true;
     const QList<Case> cases{
-        {"two sources", both, {"Preparing(Preparing firmware)"},
+        {"two sources",
+         both,
+         {"Preparing(Preparing firmware)"},
          "Invalid argument(s): Provide exactly one firmware source."},
-        {"missing file", missing, {"Preparing(Preparing firmware)"},
+        {"missing file",
+         missing,
+         {"Preparing(Preparing firmware)"},
          "Invalid argument(s): Firmware file does not exist: /nonexistent/u.img"},
-        {"wrong kind", wrongKind, {}, "Invalid argument(s): UpdateUvcFirmwareUseCase only supports UVC firmware."},
-        {"extension", extension, {"Preparing(Preparing firmware)"},
+        {"wrong kind",
+         wrongKind,
+         {},
+         "Invalid argument(s): UpdateUvcFirmwareUseCase only supports UVC firmware."},
+        {"extension",
+         extension,
+         {"Preparing(Preparing firmware)"},
          "Invalid argument(s): Sensor firmware must use .bin files."},
-        {"test mode without handle", testNoHandle, {"Preparing(Preparing firmware)", "Updating(0)"},
+        {"test mode without handle",
+         testNoHandle,
+         {"Preparing(Preparing firmware)", "Updating(0)"},
          "Bad state: Camera handle is not available."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gateway->log.clear();
         // The wrong-kind case asks the UVC use case for a sensor request.
-        auto stream = QString::fromLatin1(c.name) == QLatin1String("wrong kind") ? (*uvc)(c.request) : (c.request.kind == FirmwareKind::uvc ? (*uvc)(c.request) : (*sensor)(c.request));
+        auto stream = QString::fromLatin1(c.name) == QLatin1String("wrong kind")
+                          ? (*uvc)(c.request)
+                          : (c.request.kind == FirmwareKind::uvc ? (*uvc)(c.request) : (*sensor)(c.request));
         const Outcome out = await(collect(std::move(stream)));
         EXPECT_EQ(out.events, c.events);
         EXPECT_EQ(out.error, c.error);
@@ -219,11 +255,13 @@ TEST_F(FirmwareUpdate, AHandleThatNowBelongsToAnotherCameraIsNeverFlashed) {
     gateway->deviceName = QStringLiteral("KROB-AR0144-M");
     for (FirmwareKind kind : {FirmwareKind::uvc, FirmwareKind::sensor}) {
         gateway->log.clear();
-        const Outcome out = run(request(usbCamera, kind,
-                                        localFile(kind == FirmwareKind::uvc ? QStringLiteral("u.img") : QStringLiteral("s.bin"))));
+        const Outcome out = run(request(
+            usbCamera, kind,
+            localFile(kind == FirmwareKind::uvc ? QStringLiteral("u.img") : QStringLiteral("s.bin"))));
         EXPECT_EQ(out.error, QStringLiteral("The selected camera changed. Select it again."));
         for (const QString& call : gateway->log) {
-            EXPECT_FALSE(call.startsWith(QLatin1String("flash")) || call.startsWith(QLatin1String("setFormat")))
+            EXPECT_FALSE(call.startsWith(QLatin1String("flash")) ||
+                         call.startsWith(QLatin1String("setFormat")))
                 << call.toStdString();
         }
     }
@@ -234,7 +272,8 @@ TEST_F(FirmwareUpdate, StopFailureIsOnlyAWarningAndFlashFailureEndsTheStream) {
     gateway->flashError = QStringLiteral("Failed to upgrade USB firmware with program mode (code: -5)");
     const Outcome out = run(request(usbCamera, FirmwareKind::uvc, localFile(QStringLiteral("u.img"))));
     EXPECT_EQ(gateway->log, (QStringList{"stopStreaming", "flashUvc(3,u.img)"}));
-    EXPECT_EQ(out.error, QStringLiteral("Exception: Failed to upgrade USB firmware with program mode (code: -5)"));
+    EXPECT_EQ(out.error,
+              QStringLiteral("Exception: Failed to upgrade USB firmware with program mode (code: -5)"));
 }
 
 TEST_F(FirmwareUpdate, TestModeSimulatesTheFlashInStepsOfFive) {

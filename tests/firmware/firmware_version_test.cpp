@@ -18,14 +18,22 @@ TEST(FirmwareVersionRules, ComparatorUsesDigitRunsOnly) {
         std::optional<int> order;
     };
     const QList<Case> cases = {
-        {"1.2", "1.2.0", 0},          {"v1.2", "1.2.0", 0},       {"23.12.01", "23.9.5", 1},
-        {"23.12.01", "23.12.1", 0},   {"2.1.4", "2.2.0", -1},     {"N/A", "1.0", std::nullopt},
-        {"1", "1.0.0", 0},            {"", "1", std::nullopt},    {"99999999999999999999.1", "0.2", 1},
+        {"1.2", "1.2.0", 0},
+        {"v1.2", "1.2.0", 0},
+        {"23.12.01", "23.9.5", 1},
+        {"23.12.01", "23.12.1", 0},
+        {"2.1.4", "2.2.0", -1},
+        {"N/A", "1.0", std::nullopt},
+        {"1", "1.0.0", 0},
+        {"", "1", std::nullopt},
+        {"99999999999999999999.1", "0.2", 1},
         {"2.3.0-beta.1", "2.3.0", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.left) + " vs " + c.right);
-        EXPECT_EQ(FirmwareVersionComparator::compare(QString::fromLatin1(c.left), QString::fromLatin1(c.right)), c.order);
+        EXPECT_EQ(
+            FirmwareVersionComparator::compare(QString::fromLatin1(c.left), QString::fromLatin1(c.right)),
+            c.order);
     }
 }
 
@@ -34,7 +42,8 @@ TEST(FirmwareVersionRules, ProductNameCutAndMcuText) {
     EXPECT_EQ(extractSimplifiedFirmwareName(QStringLiteral("UnknownBoot")), "UnknownBoot");
     EXPECT_EQ(extractSimplifiedFirmwareName(QStringLiteral("HZC-Camera-M2")), "HZC-Camera-M");
     EXPECT_EQ(extractSimplifiedFirmwareName(QStringLiteral("KROB-AR0144-M")), "KROB-AR0144-M");
-    const auto camera = cameraContext(QStringLiteral("  HZA-AR0144-C-52716 "), "/dev/video0", ZnCameraInterfaceType::usb);
+    const auto camera =
+        cameraContext(QStringLiteral("  HZA-AR0144-C-52716 "), "/dev/video0", ZnCameraInterfaceType::usb);
     EXPECT_EQ(FirmwareProductNameResolver::resolve(camera), "HZA-AR0144-C");
     const auto blank = cameraContext(QStringLiteral("   "), "/dev/video0", ZnCameraInterfaceType::usb);
     EXPECT_THROW(FirmwareProductNameResolver::resolve(blank), StateError);
@@ -61,7 +70,8 @@ TEST(FirmwareVersionRules, ProductNameCutAndMcuText) {
 
 TEST(FirmwareVersionRules, UvcResetRule) {
     const auto usb = cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb);
-    const auto mipi = cameraContext(QStringLiteral("AP1302-AR0830-C"), "/dev/video2", ZnCameraInterfaceType::mipiCsi2);
+    const auto mipi =
+        cameraContext(QStringLiteral("AP1302-AR0830-C"), "/dev/video2", ZnCameraInterfaceType::mipiCsi2);
     EXPECT_FALSE(SensorFirmwareUpdatePolicy::shouldResetUvc(usb, QStringLiteral(" 23.12.01 ")));
     EXPECT_TRUE(SensorFirmwareUpdatePolicy::shouldResetUvc(usb, QStringLiteral("2.1.4")));
     EXPECT_TRUE(SensorFirmwareUpdatePolicy::shouldResetUvc(usb, std::nullopt));
@@ -76,12 +86,15 @@ TEST(FirmwareVersionReading, SensorMethodByNameAndHandleFromTheMainSession) {
     rig.gateway->cameras[1].kroa = QStringLiteral("kroa");
     const auto hzc = cameraContext(QStringLiteral("HZC-AR0821-C"), "/dev/video0", ZnCameraInterfaceType::usb);
     EXPECT_EQ(await(rig.repository->readCurrentFirmwareVersion(hzc, FirmwareKind::sensor)), "1.0.9");
-    const auto kroc = cameraContext(QStringLiteral("kroc-AR0144-C"), "/dev/video0", ZnCameraInterfaceType::usb);
+    const auto kroc =
+        cameraContext(QStringLiteral("kroc-AR0144-C"), "/dev/video0", ZnCameraInterfaceType::usb);
     EXPECT_EQ(await(rig.repository->readCurrentFirmwareVersion(kroc, FirmwareKind::sensor)), "1.0.9");
-    const auto kroa = cameraContext(QStringLiteral("KROA-AR0822-C"), "/dev/video0", ZnCameraInterfaceType::usb);
+    const auto kroa =
+        cameraContext(QStringLiteral("KROA-AR0822-C"), "/dev/video0", ZnCameraInterfaceType::usb);
     EXPECT_EQ(await(rig.repository->readCurrentFirmwareVersion(kroa, FirmwareKind::sensor)), "kroa");
     EXPECT_EQ(await(rig.repository->readCurrentFirmwareVersion(kroa, FirmwareKind::uvc)), "2.1.4");
-    const auto absent = cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video99", ZnCameraInterfaceType::usb);
+    const auto absent =
+        cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video99", ZnCameraInterfaceType::usb);
     try {
         await(rig.repository->readDeviceMcuType(absent));
         ADD_FAILURE();
@@ -92,12 +105,15 @@ TEST(FirmwareVersionReading, SensorMethodByNameAndHandleFromTheMainSession) {
     auto store = std::make_shared<LocalCameraMainSessionStore>();
     MainFirmwareCameraHandleResolver main(store);
     EXPECT_FALSE(main.getActiveHandle("/dev/video0"));
-    auto camera = std::make_shared<UsbLocalCamera>(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
-                                                   ZnCameraInterfaceType::usb, QList<LocalCameraFormatEntity>{},
-                                                   std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(), QString(),
-                                                   QString(), QString(), QString());
-    LocalCameraSession session{QStringLiteral("main-/dev/video0"), {QStringLiteral("HZC"), QStringLiteral("/dev/video0"), 0, {}},
-                               ZnCameraInterfaceType::usb, ZnCameraHandle{7}, true};
+    auto camera = std::make_shared<UsbLocalCamera>(
+        QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb,
+        QList<LocalCameraFormatEntity>{}, std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(), QString(),
+        QString(), QString(), QString());
+    LocalCameraSession session{QStringLiteral("main-/dev/video0"),
+                               {QStringLiteral("HZC"), QStringLiteral("/dev/video0"), 0, {}},
+                               ZnCameraInterfaceType::usb,
+                               ZnCameraHandle{7},
+                               true};
     store->mainLocalSession.emplace(camera, session);
     EXPECT_EQ(main.getActiveHandle("/dev/video0"), ZnCameraHandle{7});
     EXPECT_FALSE(main.getActiveHandle("/dev/video2"));
@@ -151,16 +167,19 @@ TEST_F(FirmwareInformationUseCaseTest, RowsOfTheSimulatedCameras) {
     GetFirmwareInformationUseCase useCase(rig.repository);
     EXPECT_FALSE(await(useCase(std::nullopt, false)));
 
-    const auto usb = info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb));
+    const auto usb =
+        info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb));
     ASSERT_EQ(usb.rows.size(), 2);
     EXPECT_EQ(usb.rows[0], (FirmwareRow{FirmwareKind::uvc, "UVC Version", "2.1.4", false, true, true}));
     EXPECT_EQ(usb.rows[1], (FirmwareRow{FirmwareKind::sensor, "Sensor Version", "1.0.9", false, true, true}));
 
-    const auto gmsl = info(cameraContext(QStringLiteral("GM2-AR0233-C"), "/dev/video2", ZnCameraInterfaceType::mipiCsi2));
+    const auto gmsl =
+        info(cameraContext(QStringLiteral("GM2-AR0233-C"), "/dev/video2", ZnCameraInterfaceType::mipiCsi2));
     ASSERT_EQ(gmsl.rows.size(), 1);
     EXPECT_EQ(gmsl.rows[0].kind, FirmwareKind::sensor);
 
-    const auto eth = info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::ethernet));
+    const auto eth =
+        info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::ethernet));
     EXPECT_TRUE(eth.rows.isEmpty());
 }
 
@@ -173,24 +192,33 @@ TEST_F(FirmwareInformationUseCaseTest, LatestPicksTheNewerChannelAndRetriesForTh
     const QList<Case> cases = {{"2.0", "1.9", "2.0"}, {"1.9", "2.0", "2.0"}, {"2.0", "2.0.0", "2.0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.beta) + " / " + c.stable);
-        const QByteArray fixture = QStringLiteral(R"({"products":[{"product":"HZC-AR0234-C","uvc":{"stable":[{"version":"%1"}],"beta":[{"version":"%2"}]}}]})")
-                                       .arg(QLatin1String(c.stable), QLatin1String(c.beta)).toUtf8();
+        const QByteArray fixture =
+            QStringLiteral(
+                R"({"products":[{"product":"HZC-AR0234-C","uvc":{"stable":[{"version":"%1"}],"beta":[{"version":"%2"}]}}]})")
+                .arg(QLatin1String(c.stable), QLatin1String(c.beta))
+                .toUtf8();
         ASSERT_TRUE(rig.peer.loadFixture(fixture));
         rig.gateway->cameras[1].uvc = QString::fromLatin1(c.latest);
-        const auto rows = info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb), true).rows;
+        const auto rows =
+            info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb),
+                 true)
+                .rows;
         EXPECT_TRUE(rows[0].isCurrentLatest) << "the current text equals the chosen latest";
     }
 
     ASSERT_TRUE(rig.peer.loadFixture(fwpeer::FirmwareCataloguePeer::builtInFixture()));
     rig.gateway->cameras[3].mcu = 1;
-    const auto hzb = info(cameraContext(QStringLiteral("HZB-AR0822-C"), "/dev/video6", ZnCameraInterfaceType::usb));
+    const auto hzb =
+        info(cameraContext(QStringLiteral("HZB-AR0822-C"), "/dev/video6", ZnCameraInterfaceType::usb));
     ASSERT_EQ(hzb.rows.size(), 2);
     EXPECT_TRUE(hzb.rows[1].isUpdateAvailable);
-    EXPECT_EQ(rig.peer.requests().last().queryValue("mcu"), "NXP") << "multi-MCU product asks with the board's MCU";
+    EXPECT_EQ(rig.peer.requests().last().queryValue("mcu"), "NXP")
+        << "multi-MCU product asks with the board's MCU";
 }
 
 TEST_F(FirmwareInformationUseCaseTest, EqualDigitsDifferentTextAndUnreadableVersions) {
-    ASSERT_TRUE(rig.peer.loadFixture(R"({"products":[{"product":"HZC-AR0234-C","uvc":{"stable":[{"version":"23.12.1"}]},"sensor":{"stable":[{"version":"9.0"}]}}]})"));
+    ASSERT_TRUE(rig.peer.loadFixture(
+        R"({"products":[{"product":"HZC-AR0234-C","uvc":{"stable":[{"version":"23.12.1"}]},"sensor":{"stable":[{"version":"9.0"}]}}]})"));
     rig.gateway->cameras[1].uvc = QStringLiteral("23.12.01");
     rig.gateway->cameras[1].hang = true;  // no version answers: the 200 ms limit applies to both rows
     auto camera = cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb);
@@ -209,7 +237,8 @@ TEST_F(FirmwareInformationUseCaseTest, EqualDigitsDifferentTextAndUnreadableVers
 TEST_F(FirmwareInformationUseCaseTest, UnknownBootReadsOnlyTheBridge) {
     auto camera = cameraContext(QStringLiteral("UnknownBoot"), "/dev/video10", ZnCameraInterfaceType::usb);
     ASSERT_TRUE(camera.isUnknownBoot);
-    ASSERT_TRUE(rig.peer.loadFixture(R"({"products":[{"product":"UnknownBoot","has_multi_mcu":true,"sensor":{"stable":[{"version":"1.0","mcu_type":"TI"}]}}]})"));
+    ASSERT_TRUE(rig.peer.loadFixture(
+        R"({"products":[{"product":"UnknownBoot","has_multi_mcu":true,"sensor":{"stable":[{"version":"1.0","mcu_type":"TI"}]}}]})"));
     rig.gateway->calls.clear();
     const auto rows = info(camera).rows;
     ASSERT_EQ(rows.size(), 2);
@@ -223,7 +252,8 @@ TEST_F(FirmwareInformationUseCaseTest, CatalogueFailuresOnlyDropTheLatestMarks) 
     fwpeer::Fault down(QStringLiteral("/api/*"));
     down.status = 503;
     rig.peer.addFault(down);
-    const auto rows = info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb)).rows;
+    const auto rows =
+        info(cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb)).rows;
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0].currentVersion, "2.1.4");
     EXPECT_FALSE(rows[0].hasLatest);

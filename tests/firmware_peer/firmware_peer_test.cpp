@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "firmware_catalogue_peer.h"
@@ -24,7 +24,8 @@ struct RawAnswer {
 };
 
 // Sends the request line exactly as given, so raw targets are tested as written.
-RawAnswer rawGet(quint16 port, const QByteArray& target, int waitMs = 3000, const QByteArray& method = "GET") {
+RawAnswer rawGet(quint16 port, const QByteArray& target, int waitMs = 3000,
+                 const QByteArray& method = "GET") {
     RawAnswer a;
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), port);
@@ -96,7 +97,8 @@ TEST_F(FirmwarePeer, ServesTheFiveCatalogueGets) {
 }
 
 TEST_F(FirmwarePeer, ArtifactsPointBackAndCarryTheirDigest) {
-    const Json item = get("/api/v1/products/HZB-AR0822-C/sensor/versions/latest?channel=stable&mcu=NXP").json()["items"][0];
+    const Json item =
+        get("/api/v1/products/HZB-AR0822-C/sensor/versions/latest?channel=stable&mcu=NXP").json()["items"][0];
     EXPECT_EQ(item["version"], "3.1.1");
     EXPECT_EQ(item["mcu_type"], "NXP");
     const QString url = QString::fromStdString(item["url"].get<std::string>());
@@ -244,7 +246,8 @@ TEST(FirmwarePeerSetup, FixtureFaultsAndLogDocuments) {
     EXPECT_TRUE(error.contains("product")) << error.toStdString();
 
     error.clear();
-    const auto faults = parseFaults(R"([{"path":"/files/*","count":2,"cut_after":10,"wrong_digest":true,"status":500}])", &error);
+    const auto faults = parseFaults(
+        R"([{"path":"/files/*","count":2,"cut_after":10,"wrong_digest":true,"status":500}])", &error);
     ASSERT_EQ(faults.size(), 1);
     EXPECT_EQ(faults[0].count, 2);
     EXPECT_EQ(faults[0].cutAfter, 10);

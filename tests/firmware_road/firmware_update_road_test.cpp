@@ -1,7 +1,7 @@
 // Firmware updates through everything a user's update goes through: the catalogue peer on loopback,
 // the verified download, the real plug-in host with the simulated camera SDK (whose write log
 // records every image that reaches a camera) and the application's own wiring.
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QWidget>
-#include <memory>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "app/workspace/workspace_composition.h"
@@ -53,7 +53,9 @@ const QString kUsbName = QStringLiteral("HZC-AR0234-C");
 
 class NoBralixDiscovery final : public BackgroundBralixDiscoveryService {
 public:
-    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override { co_return; }
+    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override {
+        co_return;
+    }
     QCoro::Task<void> stop() override { co_return; }
     bool isRunning() const override { return true; }
 };
@@ -110,7 +112,8 @@ protected:
         ASSERT_TRUE(sdkDir.isValid() && home.isValid());
         writeLog = sdkDir.filePath(QStringLiteral("writes.jsonl"));
         const QByteArray scenario =
-            QStringLiteral(R"({"timing": {"openMs": 1, "flashMs": 200, "reenumerateMs": %2}, "writeLog": "%1"})")
+            QStringLiteral(
+                R"({"timing": {"openMs": 1, "flashMs": 200, "reenumerateMs": %2}, "writeLog": "%1"})")
                 .arg(writeLog)
                 .arg(reenumerateMs())
                 .toUtf8();
@@ -123,7 +126,8 @@ protected:
         ASSERT_TRUE(peer.start(QStringLiteral("127.0.0.1"), 0, &peerError)) << peerError.toStdString();
 
         container.overrideWith(pluginHostProvider, host);
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                                  std::make_shared<NoBralixDiscovery>());
         container.overrideWith<const QString>(makerServiceBaseUrlProvider,
@@ -172,8 +176,8 @@ protected:
     }
 
     FirmwareArtifact catalogueArtifact(const QString& product, FirmwareKind kind, const QString& version) {
-        auto detail = await(repository().getVersionDetail(FirmwareChannel::stable, kind, FirmwareMcuType::none,
-                                                          product, version));
+        auto detail = await(repository().getVersionDetail(FirmwareChannel::stable, kind,
+                                                          FirmwareMcuType::none, product, version));
         if (detail.artifacts.isEmpty()) throw std::runtime_error("the catalogue has no artifact");
         return detail.artifacts.first();
     }
@@ -285,7 +289,8 @@ TEST_F(FirmwareUpdateRoad, CatalogueVersionIsDownloadedVerifiedFlashedAndReadBac
 
     // The bridge restarts in its new firmware: the camera leaves discovery, its old handle is gone,
     // and it comes back.
-    const ZnCameraHandle oldHandle = container.read(localCameraMainSessionStoreProvider).mainLocalSession->session().handle;
+    const ZnCameraHandle oldHandle =
+        container.read(localCameraMainSessionStoreProvider).mainLocalSession->session().handle;
     EXPECT_FALSE(discoveredNow(kUsbPath)) << "the camera re-enumerates after a program-mode flash";
     auto& gateway = container.read(quorbelDeviceDatasourceProvider);
     try {
@@ -298,12 +303,14 @@ TEST_F(FirmwareUpdateRoad, CatalogueVersionIsDownloadedVerifiedFlashedAndReadBac
 
     // Selected again, the camera shows the new version as the latest one.
     camera().refreshOptions();
-    ASSERT_TRUE(waitUntil([this] {
-        return camera().state().status == MainCameraSelectionStatus::none && listed(kUsbPath);
-    }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [this] { return camera().state().status == MainCameraSelectionStatus::none && listed(kUsbPath); },
+        15000));
     selectUsbCamera();
-    EXPECT_EQ(await(repository().readCurrentFirmwareVersion(mainCamera(), FirmwareKind::uvc)), QStringLiteral("2.2.0"));
-    EXPECT_TRUE(waitUntil([&] { return uvcText() == QLatin1String("2.2.0 (latest)"); })) << uvcText().toStdString();
+    EXPECT_EQ(await(repository().readCurrentFirmwareVersion(mainCamera(), FirmwareKind::uvc)),
+              QStringLiteral("2.2.0"));
+    EXPECT_TRUE(waitUntil([&] { return uvcText() == QLatin1String("2.2.0 (latest)"); }))
+        << uvcText().toStdString();
 }
 
 TEST_F(FirmwareUpdateRoad, AWrongDigestOrACutBodyNeverReachesTheCamera) {
@@ -329,7 +336,8 @@ TEST_F(FirmwareUpdateRoad, AWrongDigestOrACutBodyNeverReachesTheCamera) {
         EXPECT_EQ(end.status, FirmwareUpdateStatus::error);
         EXPECT_FALSE(end.cameraReleased) << "nothing was flashed, the session stays usable";
         EXPECT_EQ(writes().size(), 0) << "no image reached the SDK";
-        EXPECT_EQ(downloadFolder().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(downloadFolder().entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{});
         EXPECT_EQ(await(repository().readCurrentFirmwareVersion(mainCamera(), FirmwareKind::uvc)),
                   QStringLiteral("2.1.4"));
     }
@@ -351,9 +359,9 @@ TEST_F(FirmwareUpdateRoad, TwoUpdatesWhoseFilesShareANameFlashTheirOwnImages) {
         handles->handles.insert(path, handle);
     }
     FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
-    auto repo = std::make_shared<FirmwareRepositoryImpl>(container.readShared(firmwareApiDatasourceProvider),
-                                                         container.readShared(quorbelDeviceDatasourceProvider),
-                                                         handles, nullptr, nullptr, fast);
+    auto repo = std::make_shared<FirmwareRepositoryImpl>(
+        container.readShared(firmwareApiDatasourceProvider),
+        container.readShared(quorbelDeviceDatasourceProvider), handles, nullptr, nullptr, fast);
     auto paths = container.readShared(firmwareDownloadPathResolverProvider);
     auto files = std::make_shared<const FirmwareUpdateFileResolver>(
         repo, [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
@@ -365,20 +373,24 @@ TEST_F(FirmwareUpdateRoad, TwoUpdatesWhoseFilesShareANameFlashTheirOwnImages) {
         catalogueArtifact(QStringLiteral("HZB-AR0822-C"), FirmwareKind::uvc, QStringLiteral("2.4.0"));
     const QByteArray usbBytes = *peer.artifactBytes(usbImage.artifactName);
     const QByteArray ehdrBytes = *peer.artifactBytes(ehdrImage.artifactName);
-    peer.addRoute([usbBytes, ehdrBytes](const fwpeer::RequestRecord& r) -> std::optional<fwpeer::RouteAnswer> {
-        if (r.pathSegments.size() != 2 || r.pathSegments[1] != QLatin1String("bridge.img")) return std::nullopt;
-        if (r.pathSegments[0] == QLatin1String("a")) return fwpeer::RouteAnswer{200, usbBytes, "application/octet-stream"};
-        if (r.pathSegments[0] == QLatin1String("b")) return fwpeer::RouteAnswer{200, ehdrBytes, "application/octet-stream"};
-        return std::nullopt;
-    });
+    peer.addRoute(
+        [usbBytes, ehdrBytes](const fwpeer::RequestRecord& r) -> std::optional<fwpeer::RouteAnswer> {
+            if (r.pathSegments.size() != 2 || r.pathSegments[1] != QLatin1String("bridge.img"))
+                return std::nullopt;
+            if (r.pathSegments[0] == QLatin1String("a"))
+                return fwpeer::RouteAnswer{200, usbBytes, "application/octet-stream"};
+            if (r.pathSegments[0] == QLatin1String("b"))
+                return fwpeer::RouteAnswer{200, ehdrBytes, "application/octet-stream"};
+            return std::nullopt;
+        });
     auto sameName = [this](FirmwareArtifact a, const char* folder) {
         a.url = peer.baseUrl() + QStringLiteral("/%1/bridge.img").arg(QLatin1String(folder));
         a.artifactName = QStringLiteral("bridge.img");
         return a;
     };
     auto requestFor = [](const QString& name, const QString& path, FirmwareArtifact artifact) {
-        UsbLocalCamera camera(name, path, ZnCameraInterfaceType::usb, {}, std::nullopt, ZnUsbDeviceSpeed::superSpeed,
-                              {}, {}, {}, {}, {});
+        UsbLocalCamera camera(name, path, ZnCameraInterfaceType::usb, {}, std::nullopt,
+                              ZnUsbDeviceSpeed::superSpeed, {}, {}, {}, {}, {});
         FirmwareUpdateRequest r;
         r.camera = FirmwareLocalCameraContext::fromPreparedCamera(camera);
         r.kind = FirmwareKind::uvc;
@@ -415,7 +427,8 @@ protected:
 TEST_F(FirmwareUpdateRoadWithoutReenumeration, OkAfterASensorUpdateThatResetTheCameraClearsTheSelection) {
     selectUsbCamera();
     ASSERT_EQ(openCameras(), 1);
-    const FirmwareArtifact artifact = catalogueArtifact(kUsbName, FirmwareKind::sensor, QStringLiteral("1.1.0"));
+    const FirmwareArtifact artifact =
+        catalogueArtifact(kUsbName, FirmwareKind::sensor, QStringLiteral("1.1.0"));
 
     QWidget window;
     window.resize(900, 700);
@@ -440,8 +453,8 @@ TEST_F(FirmwareUpdateRoadWithoutReenumeration, OkAfterASensorUpdateThatResetTheC
     };
     auto title = [&] { return dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateTitle"))->text(); };
     press("firmwareUpdateConfirmButton");
-    ASSERT_TRUE(waitUntil([&] { return title() == QLatin1String("Congrats!") || title() == QLatin1String("Error"); },
-                          20000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return title() == QLatin1String("Congrats!") || title() == QLatin1String("Error"); }, 20000));
     ASSERT_EQ(title(), QStringLiteral("Congrats!"))
         << dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateMessage"))->text().toStdString();
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateMessage"))->text(),

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
-#include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "core/events/event_bus.h"
+#include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/gmsl_link_margin/data/repositories/gmsl_margin_repository_impl.h"
 #include "features/gmsl_link_margin/data/services/gmsl_margin_local_camera_preparer.h"
@@ -34,9 +34,10 @@ MainCameraState mainCamera(const QString& name, const QString& path) {
     s.id = path;
     s.cameraType = CameraType::local;
     s.localCamera = std::make_shared<const MipiLocalCamera>(name, path, ZnCameraInterfaceType::mipiCsi2,
-                                                            QList<LocalCameraFormatEntity>{}, std::nullopt, QString(),
-                                                            QString());
-    s.session = LocalCameraSession{QStringLiteral("main-") + path, {}, ZnCameraInterfaceType::mipiCsi2, ZnCameraHandle{7}, true};
+                                                            QList<LocalCameraFormatEntity>{}, std::nullopt,
+                                                            QString(), QString());
+    s.session = LocalCameraSession{
+        QStringLiteral("main-") + path, {}, ZnCameraInterfaceType::mipiCsi2, ZnCameraHandle{7}, true};
     return s;
 }
 
@@ -47,9 +48,9 @@ protected:
         gateway_->cameras[1] = {QStringLiteral("GM2-B"), QStringLiteral("MIPI_CSI2")};
         gateway_->cameras[2] = {QStringLiteral("GM2-C"), QStringLiteral("MIPI_CSI2")};
         gateway_->cameras[3] = {QStringLiteral("HZC-USB"), QStringLiteral("USB")};
-        bus_.on<GmslMarginActivityEvent>(&context_, [this](const std::shared_ptr<const GmslMarginActivityEvent>& e) {
-            activity_.push_back(e);
-        });
+        bus_.on<GmslMarginActivityEvent>(
+            &context_,
+            [this](const std::shared_ptr<const GmslMarginActivityEvent>& e) { activity_.push_back(e); });
         configure(*notifier_);
     }
 
@@ -97,7 +98,8 @@ protected:
         test::settle();
     }
     QList<QuorbelDiscoveredDevice> abc() const {
-        return {test::discovered(0, QStringLiteral("GM2-A"), kA), test::discovered(1, QStringLiteral("GM2-B"), kB),
+        return {test::discovered(0, QStringLiteral("GM2-A"), kA),
+                test::discovered(1, QStringLiteral("GM2-B"), kB),
                 test::discovered(2, QStringLiteral("GM2-C"), kC)};
     }
     template <class E>
@@ -113,7 +115,8 @@ protected:
     std::shared_ptr<GmslMarginSessionStore> store_ = std::make_shared<GmslMarginSessionStore>();
     std::shared_ptr<GmslMarginLocalCameraPreparer> preparer_ =
         std::make_shared<GmslMarginLocalCameraPreparer>(gateway_, store_);
-    std::shared_ptr<test::ScriptedGmslDatasource> datasource_ = std::make_shared<test::ScriptedGmslDatasource>();
+    std::shared_ptr<test::ScriptedGmslDatasource> datasource_ =
+        std::make_shared<test::ScriptedGmslDatasource>();
     test::RecordingWait waits_;
     std::shared_ptr<RunGmslMarginBatchUseCase> batch_ = std::make_shared<RunGmslMarginBatchUseCase>(
         std::make_shared<RunGmslMarginUseCase>(std::make_shared<GmslMarginRepositoryImpl>(
@@ -230,11 +233,11 @@ TEST_F(GmslMarginBatchTest, BatchWithTheMainCameraClearsItAndTestsEveryPick) {
     runBatch();
 
     EXPECT_EQ(clears_, 1);
-    EXPECT_EQ(bTexts, (QStringList{"Preview will close before test", "Preparing", "Ready", "Queued", "Running", "40%",
-                                   "FAIL"}));
-    EXPECT_EQ(batchStatuses, (QList<GmslMarginBatchStatus>{GmslMarginBatchStatus::preparing,
-                                                           GmslMarginBatchStatus::running,
-                                                           GmslMarginBatchStatus::completed}));
+    EXPECT_EQ(bTexts, (QStringList{"Preview will close before test", "Preparing", "Ready", "Queued",
+                                   "Running", "40%", "FAIL"}));
+    EXPECT_EQ(batchStatuses,
+              (QList<GmslMarginBatchStatus>{GmslMarginBatchStatus::preparing, GmslMarginBatchStatus::running,
+                                            GmslMarginBatchStatus::completed}));
     EXPECT_EQ(row(kA).statusMessage, "PASS");
     EXPECT_EQ(row(kA).progress, 100);
     EXPECT_EQ(row(kB).result, (GmslMarginResult{300, 60}));
@@ -277,7 +280,8 @@ TEST_F(GmslMarginBatchTest, ACameraFailureFailsTheBatchButNotTheOthers) {
     EXPECT_EQ(completed[0]->cameraCount, 3);
     EXPECT_EQ(completed[0]->passedCount, 2);
     EXPECT_EQ(completed[0]->failedCount, 1);
-    EXPECT_TRUE(activityOf<GmslMarginActivityFailedEvent>().empty()) << "a camera's failure is no batch failure";
+    EXPECT_TRUE(activityOf<GmslMarginActivityFailedEvent>().empty())
+        << "a camera's failure is no batch failure";
 }
 
 TEST_F(GmslMarginBatchTest, StartingWithoutAReadyPickIsRejected) {
@@ -293,7 +297,8 @@ TEST_F(GmslMarginBatchTest, StartingWithoutAReadyPickIsRejected) {
 
 TEST_F(GmslMarginBatchTest, PickedMainCameraGoneAtBatchStartReadsDisconnected) {
     main_ = mainCamera(QStringLiteral("GM2-B"), kB);
-    discover({test::discovered(0, QStringLiteral("GM2-A"), kA), test::discovered(1, QStringLiteral("GM2-B"), kB)});
+    discover(
+        {test::discovered(0, QStringLiteral("GM2-A"), kA), test::discovered(1, QStringLiteral("GM2-B"), kB)});
     notifier_->setRowSelected(kB, true);
     QStringList bTexts;
     QStringList errors;
@@ -301,7 +306,8 @@ TEST_F(GmslMarginBatchTest, PickedMainCameraGoneAtBatchStartReadsDisconnected) {
         if (const auto* b = s.row(kB); b && (bTexts.isEmpty() || bTexts.back() != b->statusMessage)) {
             bTexts.append(b->statusMessage);
         }
-        if (s.errorMessage && (errors.isEmpty() || errors.back() != *s.errorMessage)) errors.append(*s.errorMessage);
+        if (s.errorMessage && (errors.isEmpty() || errors.back() != *s.errorMessage))
+            errors.append(*s.errorMessage);
     });
     // Both cameras are unplugged; the start comes while the tool is still closing A, before B's row
     // has gone.
@@ -313,7 +319,8 @@ TEST_F(GmslMarginBatchTest, PickedMainCameraGoneAtBatchStartReadsDisconnected) {
     EXPECT_EQ(bTexts, (QStringList{"Preview will close before test", "Disconnected"}));
     EXPECT_EQ(errors, QStringList{"No selected camera is ready to test."});
     ASSERT_EQ(activityOf<GmslMarginActivityRejectedEvent>().size(), 1u);
-    EXPECT_EQ(activityOf<GmslMarginActivityRejectedEvent>()[0]->reason, "No selected camera is ready to test.");
+    EXPECT_EQ(activityOf<GmslMarginActivityRejectedEvent>()[0]->reason,
+              "No selected camera is ready to test.");
     settled();
     EXPECT_EQ(rowPaths(), QStringList{kC});
     EXPECT_EQ(state().batchStatus, GmslMarginBatchStatus::idle);
@@ -327,7 +334,8 @@ TEST_F(GmslMarginBatchTest, UnpluggingWaitsForTheBatchToEnd) {
     auto batch = notifier_->startBatch();
     ASSERT_TRUE(test::waitUntil([&] { return row(kC).taskStatus == Task::running; }));
 
-    notifier_->handleDiscoveredDevicesChanged({test::discovered(0, QStringLiteral("GM2-A"), kA), test::discovered(1, QStringLiteral("GM2-B"), kB)});
+    notifier_->handleDiscoveredDevicesChanged(
+        {test::discovered(0, QStringLiteral("GM2-A"), kA), test::discovered(1, QStringLiteral("GM2-B"), kB)});
     notifier_->setIteration(3);
     notifier_->clearSelection();
     test::settle();
@@ -345,7 +353,8 @@ TEST_F(GmslMarginBatchTest, UnpluggingWaitsForTheBatchToEnd) {
 }
 
 TEST_F(GmslMarginBatchTest, DeveloperModeAddsSimulatedDemonstrationCameras) {
-    const QList<QuorbelDiscoveredDevice> two{test::discovered(0, QStringLiteral("GM2-A"), kA), test::discovered(2, QStringLiteral("GM2-C"), kC)};
+    const QList<QuorbelDiscoveredDevice> two{test::discovered(0, QStringLiteral("GM2-A"), kA),
+                                             test::discovered(2, QStringLiteral("GM2-C"), kC)};
     discover(two);
     developerMode_ = true;
     notifier_->handleDeveloperModeChanged(two);
@@ -376,7 +385,8 @@ TEST_F(GmslMarginBatchTest, DeveloperModeAddsSimulatedDemonstrationCameras) {
 
     // A list that already holds eight cameras gets no demonstration camera.
     QList<QuorbelDiscoveredDevice> eight;
-    for (int i = 0; i < 8; ++i) eight.append(test::discovered(i, QStringLiteral("GM2-X"), QStringLiteral("/dev/video%1").arg(i)));
+    for (int i = 0; i < 8; ++i)
+        eight.append(test::discovered(i, QStringLiteral("GM2-X"), QStringLiteral("/dev/video%1").arg(i)));
     EXPECT_EQ(GmslMarginBatchNotifier::withDeveloperFakeDevices(eight), eight);
 }
 
@@ -436,8 +446,9 @@ TEST_F(GmslMarginBatchTest, SummaryCountsFinishedRows) {
         r.result = result;
         return r;
     };
-    s.rows = {rowWith(Task::completed, GmslMarginResult{300, 100}), rowWith(Task::completed, GmslMarginResult{300, 10}),
-              rowWith(Task::failed, std::nullopt), rowWith(Task::idle, std::nullopt)};
+    s.rows = {rowWith(Task::completed, GmslMarginResult{300, 100}),
+              rowWith(Task::completed, GmslMarginResult{300, 10}), rowWith(Task::failed, std::nullopt),
+              rowWith(Task::idle, std::nullopt)};
     EXPECT_EQ(GmslMarginActivitySummary::fromState(s), (GmslMarginActivitySummary{3, 2, 1}));
     s.totalTaskCount = 5;
     EXPECT_EQ(GmslMarginActivitySummary::fromState(s), (GmslMarginActivitySummary{5, 4, 1}));
@@ -465,7 +476,8 @@ TEST(GmslMarginBatchActivityLogTest, ActivityEventsBecomeLogEntries) {
         {std::make_shared<GmslMarginActivityCompletedEvent>(3, 2, 1), UserEventLogSeverity::warning,
          "GMSL link margin completed with failures", "3 cameras tested: 2 passed, 1 failed.", std::nullopt},
         {std::make_shared<GmslMarginActivityFailedEvent>(0, 0, QStringLiteral("Bad state: gone")),
-         UserEventLogSeverity::error, "GMSL link margin test failed", "0 cameras did not complete. 0 passed before failure.",
+         UserEventLogSeverity::error, "GMSL link margin test failed",
+         "0 cameras did not complete. 0 passed before failure.",
          compactUserEventReason(QStringLiteral("Bad state: gone"))},
         {std::make_shared<GmslMarginActivityRejectedEvent>(longReason), UserEventLogSeverity::warning,
          "GMSL link margin test not started", "The selected GMSL link margin test could not start.",

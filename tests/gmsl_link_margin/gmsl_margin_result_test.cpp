@@ -1,8 +1,9 @@
+#include "features/gmsl_link_margin/domain/entities/gmsl_margin_result.h"
+
 #include <gtest/gtest.h>
 
 #include "features/gmsl_link_margin/data/datasources/gmsl_margin_datasource.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_failures.h"
-#include "features/gmsl_link_margin/domain/entities/gmsl_margin_result.h"
 
 namespace zv {
 namespace {
@@ -18,11 +19,11 @@ struct PassRuleCase {
 
 TEST(GmslMarginResultTest, PassRuleClampsBeforeJudging) {
     const PassRuleCase cases[] = {
-        {150, 90, 150, 90, true, true},     // both minimums pass
-        {149, 90, 149, 90, false, true},    // one below the forward minimum
-        {150, 89, 150, 89, true, false},    // one below the reverse minimum
-        {500, 300, 410, 250, true, true},   // above the scales counts as their ends
-        {-5, -5, 0, 0, false, false},       // negative counts as 0
+        {150, 90, 150, 90, true, true},    // both minimums pass
+        {149, 90, 149, 90, false, true},   // one below the forward minimum
+        {150, 89, 150, 89, true, false},   // one below the reverse minimum
+        {500, 300, 410, 250, true, true},  // above the scales counts as their ends
+        {-5, -5, 0, 0, false, false},      // negative counts as 0
         {410, 250, 410, 250, true, true},
     };
     for (const auto& c : cases) {
@@ -60,7 +61,8 @@ TEST(GmslMarginResultTest, CompletionMapIsReadIntoTheResultOrAFailure) {
     };
     EXPECT_EQ(failureText(EncodableMap{{"forward", 300}, {"reverse", 200}}),
               "Failed to run GMSL link margin test. (code: -1)");
-    EXPECT_EQ(failureText(EncodableMap{{"result", EncodableValue()}}), "Failed to run GMSL link margin test. (code: -1)");
+    EXPECT_EQ(failureText(EncodableMap{{"result", EncodableValue()}}),
+              "Failed to run GMSL link margin test. (code: -1)");
     EXPECT_EQ(failureText(EncodableMap{{"result", -3}, {"forward", 300}, {"reverse", 200}}),
               "Failed to run GMSL link margin test. (code: -3)");
 }

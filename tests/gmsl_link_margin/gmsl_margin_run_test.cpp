@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "features/gmsl_link_margin/data/repositories/gmsl_margin_repository_impl.h"
 #include "features/gmsl_link_margin/domain/services/gmsl_margin_session_store.h"
@@ -13,8 +13,8 @@ namespace {
 using test::collect;
 
 GmslMarginCameraTarget gmslTarget(const QString& path, bool isGmsl = true) {
-    return GmslMarginCameraTarget{nullptr, path, QStringLiteral("GM2-") + path, QStringLiteral("gmsl-margin-") + path,
-                                  isGmsl};
+    return GmslMarginCameraTarget{nullptr, path, QStringLiteral("GM2-") + path,
+                                  QStringLiteral("gmsl-margin-") + path, isGmsl};
 }
 
 GmslMarginSessionBundle bundleWithHandle(const QString& path, int handle) {
@@ -37,7 +37,8 @@ protected:
     }
 
     std::shared_ptr<GmslMarginSessionStore> store_ = std::make_shared<GmslMarginSessionStore>();
-    std::shared_ptr<test::ScriptedGmslDatasource> datasource_ = std::make_shared<test::ScriptedGmslDatasource>();
+    std::shared_ptr<test::ScriptedGmslDatasource> datasource_ =
+        std::make_shared<test::ScriptedGmslDatasource>();
     test::RecordingWait waits_;
     std::shared_ptr<GmslMarginRepositoryImpl> repository_;
     std::shared_ptr<RunGmslMarginUseCase> single_;
@@ -45,11 +46,13 @@ protected:
 };
 
 TEST_F(GmslMarginRunTest, SimulatedRunGives61StepsAndAFailingResultWithoutTheSdk) {
-    const auto run = collect(repository_->runGmslMarginAlgo(true, 3, gmslTarget(QStringLiteral("/dev/none"))));
+    const auto run =
+        collect(repository_->runGmslMarginAlgo(true, 3, gmslTarget(QStringLiteral("/dev/none"))));
     ASSERT_FALSE(run.error) << run.error->toStdString();
     ASSERT_EQ(run.items.size(), 62u);
     std::vector<int> progress;
-    for (size_t i = 0; i < 61; ++i) progress.push_back(std::get<GmslMarginRunProgress>(run.items[i]).progress);
+    for (size_t i = 0; i < 61; ++i)
+        progress.push_back(std::get<GmslMarginRunProgress>(run.items[i]).progress);
     EXPECT_EQ(std::vector<int>(progress.begin(), progress.begin() + 4), (std::vector<int>{0, 2, 3, 5}));
     EXPECT_EQ(progress.back(), 100);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -66,13 +69,15 @@ TEST_F(GmslMarginRunTest, SdkRunPassesProgressAndResultOrFailsWithoutAHandle) {
     const auto run = collect(repository_->runGmslMarginAlgo(false, 2, gmslTarget(QStringLiteral("/dev/a"))));
     ASSERT_FALSE(run.error);
     ASSERT_EQ(run.items.size(), 3u);
-    EXPECT_EQ(std::get<GmslMarginRunProgress>(run.items[1]).progress, 130) << "passed on as the SDK reported it";
+    EXPECT_EQ(std::get<GmslMarginRunProgress>(run.items[1]).progress, 130)
+        << "passed on as the SDK reported it";
     EXPECT_EQ(std::get<GmslMarginRunCompleted>(run.items[2]).result, (GmslMarginResult{200, 95}));
     EXPECT_EQ(datasource_->calls, (QList<std::pair<int, int>>{{11, 2}}));
     test::settle();
     EXPECT_EQ(waits_.limitsWaiting(), 0) << "an answer in time ends the time limit's pause";
 
-    const auto missing = collect(repository_->runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/b"))));
+    const auto missing =
+        collect(repository_->runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/b"))));
     EXPECT_TRUE(missing.items.empty());
     EXPECT_EQ(missing.error, QStringLiteral("Camera handle is not available."));
 }
@@ -130,8 +135,8 @@ TEST_F(GmslMarginRunTest, SingleRunChecksTheCameraBeforeTheRunCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        const auto run =
-            collect((*single_)(GmslMarginRequest{gmslTarget(QStringLiteral("/dev/a"), c.isGmsl), c.iteration, false}));
+        const auto run = collect((*single_)(
+            GmslMarginRequest{gmslTarget(QStringLiteral("/dev/a"), c.isGmsl), c.iteration, false}));
         EXPECT_TRUE(run.items.empty()) << "nothing is emitted before the failure";
         EXPECT_EQ(run.error, QString::fromLatin1(c.error));
     }
@@ -157,7 +162,10 @@ QStringList describe(const std::vector<GmslMarginBatchEvent>& events) {
         } else if (const auto* p = std::get_if<GmslMarginTaskProgressEvent>(&e)) {
             out.append(QStringLiteral("progress %1 %2").arg(p->devicePath).arg(p->progress));
         } else if (const auto* c = std::get_if<GmslMarginTaskCompletedEvent>(&e)) {
-            out.append(QStringLiteral("completed %1 %2/%3").arg(c->devicePath).arg(c->result.forward).arg(c->result.reverse));
+            out.append(QStringLiteral("completed %1 %2/%3")
+                           .arg(c->devicePath)
+                           .arg(c->result.forward)
+                           .arg(c->result.reverse));
         } else if (const auto* f = std::get_if<GmslMarginTaskFailedEvent>(&e)) {
             out.append(QStringLiteral("failed ") + f->devicePath + QStringLiteral(": ") + f->errorText());
         } else {
@@ -170,40 +178,47 @@ QStringList describe(const std::vector<GmslMarginBatchEvent>& events) {
 TEST_F(GmslMarginRunTest, BatchTestsOneCameraAfterAnotherAndGoesOnAfterAFailure) {
     datasource_->scripts[11] = {{0, 100}, GmslMarginResult{300, 120}, std::nullopt, false};
     datasource_->scripts[13] = {{50}, GmslMarginResult{100, 120}, std::nullopt, false};
-    const QList<GmslMarginCameraTarget> targets{gmslTarget(QStringLiteral("/dev/a")), gmslTarget(QStringLiteral("/dev/b")),
+    const QList<GmslMarginCameraTarget> targets{gmslTarget(QStringLiteral("/dev/a")),
+                                                gmslTarget(QStringLiteral("/dev/b")),
                                                 gmslTarget(QStringLiteral("/dev/c"))};
     const auto run = collect((*batch_)(GmslMarginBatchRequest{targets, 2, false}));
     EXPECT_FALSE(run.error);
-    EXPECT_EQ(describe(run.items), (QStringList{"started /dev/a", "progress /dev/a 0", "progress /dev/a 100",
-                                                "completed /dev/a 300/120", "started /dev/b",
-                                                "failed /dev/b: Camera handle is not available.", "started /dev/c",
-                                                "progress /dev/c 50", "completed /dev/c 100/120", "batch completed"}));
+    EXPECT_EQ(
+        describe(run.items),
+        (QStringList{"started /dev/a", "progress /dev/a 0", "progress /dev/a 100", "completed /dev/a 300/120",
+                     "started /dev/b", "failed /dev/b: Camera handle is not available.", "started /dev/c",
+                     "progress /dev/c 50", "completed /dev/c 100/120", "batch completed"}));
 
-    EXPECT_EQ(describe(collect((*batch_)(GmslMarginBatchRequest{{}, 1, false})).items), QStringList{"batch completed"});
+    EXPECT_EQ(describe(collect((*batch_)(GmslMarginBatchRequest{{}, 1, false})).items),
+              QStringList{"batch completed"});
 
     datasource_->scripts[11].error = QStringLiteral("link lost");
     const auto badCount = collect((*batch_)(GmslMarginBatchRequest{targets, 0, false}));
-    EXPECT_EQ(describe(badCount.items),
-              (QStringList{"started /dev/a", "failed /dev/a: Iteration must be between 1 and 5.", "started /dev/b",
-                           "failed /dev/b: Iteration must be between 1 and 5.", "started /dev/c",
-                           "failed /dev/c: Iteration must be between 1 and 5.", "batch completed"}));
+    EXPECT_EQ(
+        describe(badCount.items),
+        (QStringList{"started /dev/a", "failed /dev/a: Iteration must be between 1 and 5.", "started /dev/b",
+                     "failed /dev/b: Iteration must be between 1 and 5.", "started /dev/c",
+                     "failed /dev/c: Iteration must be between 1 and 5.", "batch completed"}));
     const auto sdkError = collect((*batch_)(GmslMarginBatchRequest{{targets[0]}, 1, false}));
     EXPECT_EQ(describe(sdkError.items).value(3), "failed /dev/a: Exception: link lost");
 }
 
 TEST_F(GmslMarginRunTest, CancellingABatchStopsAfterTheEventInHand) {
-    const QList<GmslMarginCameraTarget> targets{gmslTarget(QStringLiteral("/dev/x")), gmslTarget(QStringLiteral("/dev/y"))};
+    const QList<GmslMarginCameraTarget> targets{gmslTarget(QStringLiteral("/dev/x")),
+                                                gmslTarget(QStringLiteral("/dev/y"))};
     auto events = (*batch_)(GmslMarginBatchRequest{targets, 1, true});
-    auto first = test::await([](EventStream<GmslMarginBatchEvent> s) -> QCoro::Task<std::optional<GmslMarginBatchEvent>> {
-        auto next = s.next();
-        co_return co_await next;
-    }(events));
+    auto first = test::await(
+        [](EventStream<GmslMarginBatchEvent> s) -> QCoro::Task<std::optional<GmslMarginBatchEvent>> {
+            auto next = s.next();
+            co_return co_await next;
+        }(events));
     ASSERT_TRUE(first);
     EXPECT_TRUE(std::holds_alternative<GmslMarginTaskStartedEvent>(*first));
     events.cancel();
     // Time for both simulations (122 steps of no real pause) had nothing stopped them.
     test::waitUntil([] { return false; }, 300);
-    EXPECT_LT(waits_.requested()->size(), 5) << "the running camera stops at its next step; the second never starts";
+    EXPECT_LT(waits_.requested()->size(), 5)
+        << "the running camera stops at its next step; the second never starts";
 }
 
 }  // namespace

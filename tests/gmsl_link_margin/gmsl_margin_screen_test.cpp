@@ -1,15 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <QApplication>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QLabel>
-#include <QPointer>
-#include <QTest>
-#include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
@@ -28,11 +29,11 @@
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_content.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_device_table.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_test_runs_dropdown.h"
+#include "gmsl_test_fakes.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/action_button.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
-#include "gmsl_test_fakes.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -102,8 +103,9 @@ TEST(GmslMarginScreenViewModel, EverySelectedPathCountsButOnlyRunnableRowsAreRun
         KitCheckValue value;
         bool clears;
     };
-    for (const Case& c : {Case{0, 3, KitCheckValue::unchecked, false}, Case{2, 0, KitCheckValue::unchecked, false},
-                          Case{1, 3, KitCheckValue::mixed, false}, Case{3, 3, KitCheckValue::checked, true}}) {
+    for (const Case& c :
+         {Case{0, 3, KitCheckValue::unchecked, false}, Case{2, 0, KitCheckValue::unchecked, false},
+          Case{1, 3, KitCheckValue::mixed, false}, Case{3, 3, KitCheckValue::checked, true}}) {
         GmslMarginToolbarViewModel vm;
         vm.selectedCount = c.selected;
         vm.runnableCount = c.runnable;
@@ -192,7 +194,9 @@ TEST(GmslMarginScreenViewModel, RowToneAndStatusLabel) {
         EXPECT_EQ(vm.statusLabel, c.label) << c.what;
         EXPECT_DOUBLE_EQ(vm.progressFraction, c.fraction) << c.what;
     }
-    EXPECT_FALSE(GmslMarginCameraRowViewModel::fromRow(false, false, readyRow("/dev/video0", "HZC-USB", false)).checkboxEnabled);
+    EXPECT_FALSE(
+        GmslMarginCameraRowViewModel::fromRow(false, false, readyRow("/dev/video0", "HZC-USB", false))
+            .checkboxEnabled);
     EXPECT_EQ(gmslMarginStatusToneColor(Tone::success), QColor(0x3F, 0xA2, 0x52));
     EXPECT_EQ(gmslMarginStatusToneColor(Tone::failure), QColor(0xB3, 0x29, 0x22));
 }
@@ -201,7 +205,8 @@ TEST(GmslMarginScreenViewModel, InterfaceLabels) {
     EXPECT_EQ(gmslMarginInterfaceLabel(ZnCameraInterfaceType::usb), "USB");
     EXPECT_EQ(gmslMarginInterfaceLabel(ZnCameraInterfaceType::mipiCsi2), "MIPI");
     EXPECT_EQ(gmslMarginInterfaceLabel(std::nullopt), "-");
-    EXPECT_EQ(gmslMarginInterfaceLabel(ZnCameraInterfaceType::ethernet), znSdkName(ZnCameraInterfaceType::ethernet));
+    EXPECT_EQ(gmslMarginInterfaceLabel(ZnCameraInterfaceType::ethernet),
+              znSdkName(ZnCameraInterfaceType::ethernet));
 }
 
 TEST(GmslMarginScreenViewModel, ProgressLabelFractionAndAccessibilityValue) {
@@ -211,13 +216,13 @@ TEST(GmslMarginScreenViewModel, ProgressLabelFractionAndAccessibilityValue) {
         GmslMarginBatchStatus batch;
         QString label;
     };
-    for (const Case& c : {Case{GmslMarginDiscoveryStatus::preparing, GmslMarginBatchStatus::idle, "Preparing cameras"},
-                          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::idle, "Idle"},
-                          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::preparing,
-                               "Preparing selected cameras"},
-                          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::completed, "Completed"},
-                          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::failed,
-                               "Completed with failures"}}) {
+    for (const Case& c :
+         {Case{GmslMarginDiscoveryStatus::preparing, GmslMarginBatchStatus::idle, "Preparing cameras"},
+          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::idle, "Idle"},
+          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::preparing,
+               "Preparing selected cameras"},
+          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::completed, "Completed"},
+          Case{GmslMarginDiscoveryStatus::ready, GmslMarginBatchStatus::failed, "Completed with failures"}}) {
         s.discoveryStatus = c.discovery;
         s.batchStatus = c.batch;
         EXPECT_EQ(GmslMarginProgressViewModel::fromState(s).label, c.label);
@@ -324,7 +329,8 @@ TEST_F(GmslMarginScreenDialogTest, FrameTitleAndRunButton) {
     ASSERT_NE(run, nullptr);
     EXPECT_EQ(run->size(), QSize(200, 45));
     EXPECT_TRUE(run->isEffectivelyDisabled()) << "nothing selected";
-    EXPECT_GE(dialog->deviceTable()->table()->minimumSizeHint().width(), GmslMarginDeviceTable::kMinimumWidth);
+    EXPECT_GE(dialog->deviceTable()->table()->minimumSizeHint().width(),
+              GmslMarginDeviceTable::kMinimumWidth);
     EXPECT_EQ(dialog->progressLabel()->text(), "Idle");
 }
 
@@ -457,7 +463,8 @@ TEST_F(GmslMarginScreenDialogTest, CameraNamesArePlainTextAndDemonstrationsAreMa
     EXPECT_EQ(name->text(), markup);
     EXPECT_EQ(find<GmslMarginCheckbox>(QStringLiteral("gmslRowCheckbox:/dev/video0"))->accessibleName(),
               QStringLiteral("Select camera ") + markup);
-    auto* demoName = find<QWidget>(QStringLiteral("gmslRow:") + kFakePath)->findChild<QLabel*>(QStringLiteral("gmslRowName"));
+    auto* demoName = find<QWidget>(QStringLiteral("gmslRow:") + kFakePath)
+                         ->findChild<QLabel*>(QStringLiteral("gmslRowName"));
     EXPECT_EQ(demoName->text(), "PDA-GM2-DEV-01 (simulated)");
 }
 
@@ -495,7 +502,9 @@ TEST(GmslMarginScreenCheckbox, LightPaletteFollowsValueAndInteraction) {
 
 class IdleGmslScreenBralixDiscovery final : public BackgroundBralixDiscoveryService {
 public:
-    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override { co_return; }
+    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override {
+        co_return;
+    }
     QCoro::Task<void> stop() override { co_return; }
     bool isRunning() const override { return true; }
 };
@@ -512,9 +521,10 @@ TEST(GmslMarginScreenPanel, PanelRunsTheRigAndHandsOverToTheResults) {
     {
         ProviderContainer container;
         container.overrideWith(pluginHostProvider, host);
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
-        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
-                                                                 std::make_shared<IdleGmslScreenBralixDiscovery>());
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<BackgroundBralixDiscoveryService>(
+            backgroundBralixDiscoveryServiceProvider, std::make_shared<IdleGmslScreenBralixDiscovery>());
         QWidget window;
         window.resize(1100, 800);
         auto* layout = new QVBoxLayout(&window);
@@ -533,13 +543,18 @@ TEST(GmslMarginScreenPanel, PanelRunsTheRigAndHandsOverToTheResults) {
         ASSERT_NE(dialog.data(), nullptr);
         const auto statuses = [&] {
             QStringList out;
-            for (const auto& row : dialog->viewModel().rows) out << row.devicePath + QLatin1Char(' ') + row.statusLabel;
+            for (const auto& row : dialog->viewModel().rows)
+                out << row.devicePath + QLatin1Char(' ') + row.statusLabel;
             return out;
         };
-        ASSERT_TRUE(test::waitUntil([&] {
-            return statuses() == QStringList{"/dev/video0 Ready", "/dev/video2 Ready", "/dev/video4 Ready"} &&
-                   !dialog->viewModel().busy;
-        }, 15000)) << statuses().join(QStringLiteral("; ")).toStdString();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return statuses() ==
+                           QStringList{"/dev/video0 Ready", "/dev/video2 Ready", "/dev/video4 Ready"} &&
+                       !dialog->viewModel().busy;
+            },
+            15000))
+            << statuses().join(QStringLiteral("; ")).toStdString();
 
         const auto click = [](QWidget* w) {
             ASSERT_NE(w, nullptr);
@@ -559,19 +574,21 @@ TEST(GmslMarginScreenPanel, PanelRunsTheRigAndHandsOverToTheResults) {
         QStringList seen;
         auto viewModel = container.read(gmslMarginBatchViewModelProvider).watch();
         QObject context;
-        viewModel->listen(&context, [&](const GmslMarginBatchViewModel&, const GmslMarginBatchViewModel& next) {
-            for (const auto& row : next.rows) {
-                if (!seen.contains(row.statusLabel)) seen << row.statusLabel;
-            }
-        });
+        viewModel->listen(&context,
+                          [&](const GmslMarginBatchViewModel&, const GmslMarginBatchViewModel& next) {
+                              for (const auto& row : next.rows) {
+                                  if (!seen.contains(row.statusLabel)) seen << row.statusLabel;
+                              }
+                          });
         click(dialog->findChild<QWidget*>(QStringLiteral("gmslRunButton")));
         QWidget* ok = nullptr;
-        ASSERT_TRUE(test::waitUntil([&] { return (ok = window.findChild<QWidget*>(QStringLiteral("gmslResultsOkButton"))); },
-                                    20000))
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return (ok = window.findChild<QWidget*>(QStringLiteral("gmslResultsOkButton"))); }, 20000))
             << seen.join(QStringLiteral(", ")).toStdString();
         test::settle();
         EXPECT_TRUE(dialog.isNull() || !dialog->isVisible()) << "the batch dialog made way for the results";
-        EXPECT_TRUE(seen.contains("Queued") && seen.contains("Running") && seen.contains("PASS") && seen.contains("FAIL"))
+        EXPECT_TRUE(seen.contains("Queued") && seen.contains("Running") && seen.contains("PASS") &&
+                    seen.contains("FAIL"))
             << seen.join(QStringLiteral(", ")).toStdString();
         EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const QString& s) { return s.endsWith('%'); }));
         const auto pages = viewModel->state().resultPages;
@@ -580,11 +597,14 @@ TEST(GmslMarginScreenPanel, PanelRunsTheRigAndHandsOverToTheResults) {
 
         QPointer<QWidget> okGuard(ok);
         click(ok);
-        EXPECT_TRUE(test::waitUntil([&] { return okGuard.isNull() || !okGuard->isVisible(); })) << "OK closes the results";
+        EXPECT_TRUE(test::waitUntil([&] { return okGuard.isNull() || !okGuard->isVisible(); }))
+            << "OK closes the results";
         // The tool lets its cameras go once nothing holds it, before the SDK goes away.
         viewModel.reset();
-        EXPECT_TRUE(test::waitUntil([&] { return !container.read(gmslMarginBatchNotifierProvider).isAlive(); }));
-        EXPECT_TRUE(test::waitUntil([&] { return container.read(gmslMarginSessionStoreProvider).preparedRows().isEmpty(); }));
+        EXPECT_TRUE(
+            test::waitUntil([&] { return !container.read(gmslMarginBatchNotifierProvider).isAlive(); }));
+        EXPECT_TRUE(test::waitUntil(
+            [&] { return container.read(gmslMarginSessionStoreProvider).preparedRows().isEmpty(); }));
         test::settle(20);
         container.disposeAll();
     }

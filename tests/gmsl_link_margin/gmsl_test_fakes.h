@@ -1,17 +1,18 @@
 #pragma once
 
-#include <gtest/gtest.h>
-#include <qcoro/qcorotask.h>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <map>
-#include <memory>
-#include <optional>
-#include <vector>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/async/async.h"
 #include "core/async/event_stream.h"
@@ -31,7 +32,8 @@ inline QCoro::Task<> doneTask() { co_return; }
 
 // A device as a scan lists it: "<name> (<path>)".
 inline QuorbelDiscoveredDevice discovered(int index, const QString& name, const QString& path) {
-    return QuorbelDiscoveredDevice::fromDiscoveryText(index, name + QStringLiteral(" (") + path + QLatin1Char(')'));
+    return QuorbelDiscoveredDevice::fromDiscoveryText(index,
+                                                      name + QStringLiteral(" (") + path + QLatin1Char(')'));
 }
 
 // Everything a stream gave before it ended, and the text of its error.
@@ -71,7 +73,9 @@ struct RecordingWait {
         int limitsWaiting = 0;
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    std::shared_ptr<QList<int>> requested() const { return std::shared_ptr<QList<int>>(shared, &shared->requested); }
+    std::shared_ptr<QList<int>> requested() const {
+        return std::shared_ptr<QList<int>>(shared, &shared->requested);
+    }
     // Time limits asked for whose pause has not ended yet.
     int limitsWaiting() const { return shared->limitsWaiting; }
 
@@ -129,7 +133,9 @@ public:
         co_return ZnCameraHandle{handle};
     }
     QCoro::Task<QString> getDeviceName(ZnCameraHandle h) override { co_return camera(h).name; }
-    QCoro::Task<QString> getDeviceInterfaceType(ZnCameraHandle h) override { co_return camera(h).interfaceText; }
+    QCoro::Task<QString> getDeviceInterfaceType(ZnCameraHandle h) override {
+        co_return camera(h).interfaceText;
+    }
     QCoro::Task<int> getUSBDeviceSpeed(ZnCameraHandle) override { co_return 3; }
     QCoro::Task<> openCamera(ZnCameraHandle h) override {
         calls.append(QStringLiteral("open %1").arg(h.value));
@@ -154,7 +160,9 @@ public:
     int opensOf(int index) const {
         int n = 0;
         for (const QString& call : calls) {
-            if (call.startsWith(QStringLiteral("open ")) && indexByHandle.value(call.mid(5).toInt(), -1) == index) ++n;
+            if (call.startsWith(QStringLiteral("open ")) &&
+                indexByHandle.value(call.mid(5).toInt(), -1) == index)
+                ++n;
         }
         return n;
     }
@@ -178,7 +186,7 @@ public:
     EventStream<GmslMarginResult> held;
 
     QCoro::Task<GmslMarginResult> runGmslMarginAlgo(ZnCameraHandle handle, int runCount,
-                                                     ZnProgressCallback onProgress) override {
+                                                    ZnProgressCallback onProgress) override {
         calls.append({handle.value, runCount});
         return run(scripts[handle.value], held, std::move(onProgress));
     }

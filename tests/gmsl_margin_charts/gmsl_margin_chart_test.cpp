@@ -56,8 +56,8 @@ TEST(GmslMarginChartPages, LabelsComeFromTheTrimmedNameOrThePosition) {
         {QStringLiteral("GM2-B"), 1, true, QStringLiteral("GM2-B"), QStringLiteral("GM2-B (simulated)")},
     };
     for (const auto& c : cases) {
-        const auto p = GmslMarginResultPageViewModel::fromRow(
-            resultRow(c.name, QStringLiteral("/dev/video9"), c.index, GmslMarginResult{200, 100}, c.simulated));
+        const auto p = GmslMarginResultPageViewModel::fromRow(resultRow(
+            c.name, QStringLiteral("/dev/video9"), c.index, GmslMarginResult{200, 100}, c.simulated));
         EXPECT_EQ(p.label, c.label) << c.name.toStdString();
         EXPECT_EQ(p.tabLabel(), c.tab) << c.name.toStdString();
         EXPECT_EQ(p.devicePath, QStringLiteral("/dev/video9"));
@@ -75,9 +75,12 @@ TEST(GmslMarginChartPages, RowsWithAResultInOrderOpeningOnTheActiveOneOrTheFirst
         std::optional<QString> active;
         int initial;
     };
-    const Case cases[] = {{QStringLiteral("/c"), 1}, {QStringLiteral("/d"), 2}, {std::nullopt, 0},
+    const Case cases[] = {{QStringLiteral("/c"), 1},
+                          {QStringLiteral("/d"), 2},
+                          {std::nullopt, 0},
                           // The camera of the active result has no page: the first page.
-                          {QStringLiteral("/b"), 0}, {QStringLiteral("/gone"), 0}};
+                          {QStringLiteral("/b"), 0},
+                          {QStringLiteral("/gone"), 0}};
     for (const auto& c : cases) {
         state.activeResultDevicePath = c.active;
         const auto pages = gmslMarginResultPagesFromState(state);
@@ -106,15 +109,15 @@ TEST(GmslMarginChartCards, SerAboveDesClampedAndJudgedAtTheMinimum) {
         bool desPasses;
     };
     const Case cases[] = {
-        {350, 80, 80, false, 350, true},  {150, 90, 90, true, 150, true},  {149, 89, 89, false, 149, false},
+        {350, 80, 80, false, 350, true},  {150, 90, 90, true, 150, true}, {149, 89, 89, false, 149, false},
         {500, 300, 250, true, 410, true}, {-20, 0, 0, false, 0, false},
     };
     for (const auto& c : cases) {
         const auto cards = GmslMarginMetricCardViewModel::cardsOf(GmslMarginResult{c.forward, c.reverse});
-        const GmslMarginMetricCardViewModel ser{QStringLiteral("Communication Quality (SER)"), c.serValue, 250, 90,
-                                                c.serPasses};
-        const GmslMarginMetricCardViewModel des{QStringLiteral("Streaming Quality (DES)"), c.desValue, 410, 150,
-                                                c.desPasses};
+        const GmslMarginMetricCardViewModel ser{QStringLiteral("Communication Quality (SER)"), c.serValue,
+                                                250, 90, c.serPasses};
+        const GmslMarginMetricCardViewModel des{QStringLiteral("Streaming Quality (DES)"), c.desValue, 410,
+                                                150, c.desPasses};
         EXPECT_EQ(cards[0], ser) << c.forward << "/" << c.reverse;
         EXPECT_EQ(cards[1], des) << c.forward << "/" << c.reverse;
     }
@@ -198,7 +201,9 @@ TEST(GmslMarginChartScale, MarkerPainterDrawsDashesOfFiveWithGapsOfThree) {
     QString drawn;
     for (int y = 0; y < 20; ++y) {
         const QColor c = image.pixelColor(1, y);
-        drawn += c.alpha() == 0 ? QLatin1Char('.') : (c.rgb() == colors::kMinimumMarker.rgb() ? QLatin1Char('o') : QLatin1Char('?'));
+        drawn += c.alpha() == 0
+                     ? QLatin1Char('.')
+                     : (c.rgb() == colors::kMinimumMarker.rgb() ? QLatin1Char('o') : QLatin1Char('?'));
     }
     EXPECT_EQ(drawn, expected);
 
@@ -218,14 +223,15 @@ TEST(GmslMarginChartScale, MarkerPainterDrawsDashesOfFiveWithGapsOfThree) {
 // --- cards ---------------------------------------------------------------------------------------
 
 TEST(GmslMarginChartCard, CompactBelow240AndDetailsBesideTheScaleFrom560) {
-    const GmslMarginMetricCardViewModel values{QStringLiteral("Streaming Quality (DES)"), 350, 410, 150, true};
+    const GmslMarginMetricCardViewModel values{QStringLiteral("Streaming Quality (DES)"), 350, 410, 150,
+                                               true};
     struct Case {
         int width;
         bool compact;
         bool beside;
     };
     // 560 of content width is the card's width less a margin of 12 on each side.
-    const Case cases[] = {{200, true, false}, {239, true, false}, {240, false, false},
+    const Case cases[] = {{200, true, false},  {239, true, false}, {240, false, false},
                           {583, false, false}, {584, false, true}, {800, false, true}};
     for (const auto& c : cases) {
         QWidget host;
@@ -282,8 +288,8 @@ TEST(GmslMarginChartCard, RendersTheFillsInTheVerdictColoursOverTheirShareOfTheT
         double markerShare;
     };
     const Expect expects[] = {
-        {QStringLiteral("Communication Quality (SER)"), QStringLiteral("FAIL"), QStringLiteral("Margin: 80 mV"),
-         QStringLiteral("80 mV"), colors::kFail, 80.0 / 250, 90.0 / 250},
+        {QStringLiteral("Communication Quality (SER)"), QStringLiteral("FAIL"),
+         QStringLiteral("Margin: 80 mV"), QStringLiteral("80 mV"), colors::kFail, 80.0 / 250, 90.0 / 250},
         {QStringLiteral("Streaming Quality (DES)"), QStringLiteral("PASS"), QStringLiteral("Margin: 350 mV"),
          QStringLiteral("350 mV"), colors::kPass, 350.0 / 410, 150.0 / 410},
     };
@@ -368,7 +374,8 @@ TEST(GmslMarginChartTabs, LabelsAreCutAt180KeepingTheSimulatedMarkAndShownAsPlai
     for (const auto& c : cases) {
         GmslMarginResultTab tab(c.page, 0);
         SCOPED_TRACE(c.page.label.toStdString());
-        EXPECT_LE(QFontMetrics(tab.font()).horizontalAdvance(tab.shownText()), GmslMarginResultTab::kLabelMaxWidth);
+        EXPECT_LE(QFontMetrics(tab.font()).horizontalAdvance(tab.shownText()),
+                  GmslMarginResultTab::kLabelMaxWidth);
         EXPECT_TRUE(tab.shownText().endsWith(c.endsWith)) << tab.shownText().toStdString();
         EXPECT_EQ(tab.shownText() != c.page.tabLabel(), c.cut);
     }
@@ -469,7 +476,8 @@ TEST_F(GmslMarginChartDialog, ClosesByOkTheCloseButtonOrEscapeNeverByAPressOutsi
 
 TEST_F(GmslMarginChartDialog, FitsTheWindowAndShowsOnlyTitleAndOkWithoutPages) {
     std::vector<GmslMarginResultPageViewModel> many = pages;
-    many.push_back(page(QStringLiteral("GMSL2 camera on the far left of the front bumper rig"), 500, 0, true));
+    many.push_back(
+        page(QStringLiteral("GMSL2 camera on the far left of the front bumper rig"), 500, 0, true));
     auto* dialog = GmslMarginResultsDialog::open(&window, many, 1);
     ASSERT_NE(dialog, nullptr);
     test::settle();

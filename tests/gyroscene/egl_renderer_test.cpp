@@ -1,12 +1,13 @@
-#include <gtest/gtest.h>
+#include "egl_renderer.h"
 
-#include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
 
-#include "egl_renderer.h"
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using namespace gyroscene;
 
@@ -22,7 +23,9 @@ protected:
         testing::internal::CaptureStderr();
         const bool ok = renderer->initialize(kSize, kSize, false);
         const std::string err = testing::internal::GetCapturedStderr();
-        if (!ok) GTEST_SKIP() << "no EGL display with GLES2 here (no X server, DRM node or Mesa surfaceless): " << err;
+        if (!ok)
+            GTEST_SKIP() << "no EGL display with GLES2 here (no X server, DRM node or Mesa surfaceless): "
+                         << err;
         ASSERT_TRUE(renderer->loadShaders(kViewerVertexShader, kViewerFragmentShader));
     }
 
@@ -102,8 +105,8 @@ TEST_F(RendererTest, PpmHasHeaderAndTopRowFirst) {
     const std::string header = "P6\n4 4\n255\n";
     ASSERT_EQ(bytes.size(), header.size() + kSize * kSize * 3);
     EXPECT_EQ(bytes.substr(0, header.size()), header);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[header.size()]), 255);                     // top-left red
-    EXPECT_EQ(static_cast<uint8_t>(bytes[bytes.size() - 3]), 0);                   // bottom-right black
+    EXPECT_EQ(static_cast<uint8_t>(bytes[header.size()]), 255);   // top-left red
+    EXPECT_EQ(static_cast<uint8_t>(bytes[bytes.size() - 3]), 0);  // bottom-right black
     EXPECT_FALSE(renderer->saveFrameToPPM("/nonexistent-dir/frame.ppm"));
 }
 
@@ -133,7 +136,8 @@ size_t writableExecutableBytes() {
     for (std::string line; std::getline(maps, line);) {
         unsigned long long from = 0, to = 0;
         char perms[5] = {};
-        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) == 3 && perms[1] == 'w' && perms[2] == 'x')
+        if (std::sscanf(line.c_str(), "%llx-%llx %4s", &from, &to, perms) == 3 && perms[1] == 'w' &&
+            perms[2] == 'x')
             total += to - from;
     }
     return total;
@@ -169,7 +173,8 @@ TEST(RendererSetup, NoDrmNodeIsReported) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(out.find("[EGLRenderer] Initializing 2x2 (offscreen mode)"), std::string::npos) << out;
     if (renderer.displayKind() != "default") {
-        EXPECT_NE(out.find("[EGLRenderer] Trying DRM device: /nonexistent/renderD128"), std::string::npos) << out;
+        EXPECT_NE(out.find("[EGLRenderer] Trying DRM device: /nonexistent/renderD128"), std::string::npos)
+            << out;
         EXPECT_NE(out.find("[EGLRenderer] Trying DRM device: /nonexistent/card0"), std::string::npos) << out;
         EXPECT_NE(err.find("[EGLRenderer] Failed to open any DRM device"), std::string::npos) << err;
         EXPECT_EQ(ok, renderer.displayKind() == "surfaceless");

@@ -31,9 +31,9 @@ inline void put_u32(std::vector<uint8_t>& out, uint32_t v) {
 struct GlbOptions {
     uint32_t version = 2;
     const char* json_type = "JSON";
-    const char* bin_type = "BIN";  // written with its zero byte
-    int64_t json_length_delta = 0;   // lies about the JSON chunk length
-    int64_t bin_length_delta = 0;    // lies about the BIN chunk length
+    const char* bin_type = "BIN";   // written with its zero byte
+    int64_t json_length_delta = 0;  // lies about the JSON chunk length
+    int64_t bin_length_delta = 0;   // lies about the BIN chunk length
 };
 
 inline std::vector<uint8_t> make_glb(const std::string& json, const std::vector<uint8_t>& bin,
@@ -51,14 +51,15 @@ inline std::vector<uint8_t> make_glb(const std::string& json, const std::vector<
 }
 
 // One mesh with one primitive; the caller writes the primitive body, accessors and views.
-inline std::string one_mesh(const std::string& primitive, const std::string& accessors, const std::string& views,
-                            const std::string& materials = "[]") {
+inline std::string one_mesh(const std::string& primitive, const std::string& accessors,
+                            const std::string& views, const std::string& materials = "[]") {
     return R"({"meshes":[{"primitives":[)" + primitive + R"(]}],"accessors":)" + accessors +
            R"(,"bufferViews":)" + views + R"(,"materials":)" + materials + "}";
 }
 
 // A triangle in the z = 0 plane, counter-clockwise seen from +z, as a whole model.
-inline std::vector<uint8_t> triangle_glb(const std::string& extra_primitive = "", const std::string& materials = "[]") {
+inline std::vector<uint8_t> triangle_glb(const std::string& extra_primitive = "",
+                                         const std::string& materials = "[]") {
     Bin bin;
     bin.floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
     return make_glb(one_mesh(R"({"attributes":{"POSITION":0})" + extra_primitive + "}",

@@ -1,11 +1,13 @@
-#include <gtest/gtest.h>
+#include "glb_loader.h"
 
-#include <QTemporaryDir>
 #include <cmath>
 #include <fstream>
 
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include "glb_fixture.h"
-#include "glb_loader.h"
 
 using namespace gyroscene;
 using namespace gyrotest;
@@ -29,8 +31,8 @@ const char* const kPosView = R"({"buffer":0,"byteOffset":0,"byteLength":36})";
 
 // A single-mesh file built from the given primitive, accessors and views over a triangle's floats
 // followed by the given extra bytes.
-std::vector<uint8_t> mesh_file(const std::string& primitive, const std::string& accessors, const std::string& views,
-                               const std::vector<uint8_t>& extra = {}) {
+std::vector<uint8_t> mesh_file(const std::string& primitive, const std::string& accessors,
+                               const std::string& views, const std::vector<uint8_t>& extra = {}) {
     Bin bin;
     bin.floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
     bin.bytes.insert(bin.bytes.end(), extra.begin(), extra.end());
@@ -48,11 +50,14 @@ struct RejectCase {
 // Every refusal with the exact text the loader leaves; hostile offsets, counts, strides and indices
 // are refused rather than read.
 TEST(GlbLoader, RejectsEachBrokenFileWithItsReason) {
-    const std::string triangle_json = one_mesh(R"({"attributes":{"POSITION":0}})", std::string("[") + kPosAccessor + "]",
-                                               std::string("[") + kPosView + "]");
+    const std::string triangle_json =
+        one_mesh(R"({"attributes":{"POSITION":0}})", std::string("[") + kPosAccessor + "]",
+                 std::string("[") + kPosView + "]");
     Bin tri;
     tri.floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
-    auto mesh_fail = [](const std::string& reason) { return "Found 1 meshes\nFailed to load mesh 0: " + reason + "\n"; };
+    auto mesh_fail = [](const std::string& reason) {
+        return "Found 1 meshes\nFailed to load mesh 0: " + reason + "\n";
+    };
     std::vector<uint8_t> indices_u16;
     for (uint16_t v : {0, 1, 7}) {
         indices_u16.push_back(static_cast<uint8_t>(v));
@@ -64,14 +69,25 @@ TEST(GlbLoader, RejectsEachBrokenFileWithItsReason) {
     const std::vector<RejectCase> cases = {
         {"ten bytes", std::vector<uint8_t>(10, 0), "fail: header\n"},
         {"version 1", make_glb(triangle_json, tri.bytes, {.version = 1}), "fail: magic/version\n"},
-        {"bad magic", [&] { auto b = make_glb(triangle_json, tri.bytes); b[0] = 'x'; return b; }(),
+        {"bad magic",
+         [&] {
+             auto b = make_glb(triangle_json, tri.bytes);
+             b[0] = 'x';
+             return b;
+         }(),
          "fail: magic/version\n"},
         {"header only", std::vector<uint8_t>{'g', 'l', 'T', 'F', 2, 0, 0, 0, 0, 0, 0, 0, 1, 0}, ""},
         {"json length beyond file", make_glb(triangle_json, tri.bytes, {.json_length_delta = 10000}), ""},
         {"first chunk not JSON", make_glb(triangle_json, tri.bytes, {.json_type = "JSOX"}),
          "fail: first chunk not JSON\n"},
         {"bin length beyond file", make_glb(triangle_json, tri.bytes, {.bin_length_delta = 1}), ""},
-        {"bin header cut", [&] { auto b = make_glb(triangle_json, {}); b.resize(b.size() - 6); return b; }(), ""},
+        {"bin header cut",
+         [&] {
+             auto b = make_glb(triangle_json, {});
+             b.resize(b.size() - 6);
+             return b;
+         }(),
+         ""},
         {"second chunk not BIN", make_glb(triangle_json, tri.bytes, {.bin_type = "BIM"}),
          "fail: second chunk not BIN\n"},
         {"no meshes", make_glb(R"({"meshes":[]})", tri.bytes), "Found 0 meshes\n"},
@@ -84,8 +100,10 @@ TEST(GlbLoader, RejectsEachBrokenFileWithItsReason) {
         {"no attributes", mesh_file(R"({"indices":0})", "[]", "[]"), mesh_fail("fail: no attributes\n")},
         {"attributes not an object", mesh_file(R"({"attributes":5})", "[]", "[]"),
          mesh_fail("fail: no attributes\n")},
-        {"no POSITION", mesh_file(R"({"attributes":{"NORMAL":0}})", "[]", "[]"), mesh_fail("fail: no POSITION\n")},
-        {"position accessor missing", mesh_file(R"({"attributes":{"POSITION":4}})", "[]", "[]"), mesh_fail("")},
+        {"no POSITION", mesh_file(R"({"attributes":{"NORMAL":0}})", "[]", "[]"),
+         mesh_fail("fail: no POSITION\n")},
+        {"position accessor missing", mesh_file(R"({"attributes":{"POSITION":4}})", "[]", "[]"),
+         mesh_fail("")},
         {"positions not float",
          mesh_file(R"({"attributes":{"POSITION":0}})",
                    R"([{"bufferView":0,"componentType":5125,"count":3,"type":"VEC3"}])", "[]"),
@@ -108,7 +126,8 @@ TEST(GlbLoader, RejectsEachBrokenFileWithItsReason) {
          mesh_fail("fail: position data outside BIN chunk\n")},
         {"accessor offset past the BIN chunk",
          mesh_file(R"({"attributes":{"POSITION":0}})",
-                   R"([{"bufferView":0,"byteOffset":30,"componentType":5126,"count":1,"type":"VEC3"}])", "[]"),
+                   R"([{"bufferView":0,"byteOffset":30,"componentType":5126,"count":1,"type":"VEC3"}])",
+                   "[]"),
          mesh_fail("fail: position data outside BIN chunk\n")},
         {"stride past the BIN chunk",
          mesh_file(R"({"attributes":{"POSITION":0}})", std::string("[") + kPosAccessor + "]",
@@ -151,8 +170,8 @@ TEST(GlbLoader, MissingFileAndLoadGlbMesh) {
     const std::string path = dir.filePath("tri.glb").toStdString();
     const auto bytes = triangle_glb(R"(,"material":0)",
                                     R"([{"pbrMetallicRoughness":{"baseColorFactor":[0.25,0.5,0.75,0.5]}}])");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     MeshData mesh;
     ASSERT_TRUE(load_glb_mesh(path, mesh, nullptr));
     EXPECT_EQ(mesh.vertices, (std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}));
@@ -185,9 +204,10 @@ TEST(GlbLoader, BaseColorFactorTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.factor);
-        Loaded r = load(triangle_glb(R"(,"material":1)",
-                                     std::string(R"([{"name":"skip"},{"pbrMetallicRoughness":{"baseColorFactor":)") +
-                                         c.factor + "}}]"));
+        Loaded r =
+            load(triangle_glb(R"(,"material":1)",
+                              std::string(R"([{"name":"skip"},{"pbrMetallicRoughness":{"baseColorFactor":)") +
+                                  c.factor + "}}]"));
         ASSERT_TRUE(r.ok) << r.log;
         EXPECT_EQ(r.model[0].color, c.color);
     }
@@ -196,13 +216,14 @@ TEST(GlbLoader, BaseColorFactorTable) {
 TEST(GlbLoader, IndexAndNormalSourcesTable) {
     // Six vertices: two triangles facing +z; index and normal data follow the positions.
     Bin bin;
-    bin.floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 3, 0, 0, 2, 1, 0});   // 0..71
-    const size_t u8 = bin.add<uint8_t>({0, 1, 2, 3, 4, 5, 0, 0});        // 72
-    const size_t u16 = bin.add<uint16_t>({5, 4, 3, 2, 1, 0});            // 80
-    const size_t u32 = bin.add<uint32_t>({0, 1, 2});                     // 92
+    bin.floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 3, 0, 0, 2, 1, 0});                     // 0..71
+    const size_t u8 = bin.add<uint8_t>({0, 1, 2, 3, 4, 5, 0, 0});                           // 72
+    const size_t u16 = bin.add<uint16_t>({5, 4, 3, 2, 1, 0});                               // 80
+    const size_t u32 = bin.add<uint32_t>({0, 1, 2});                                        // 92
     const size_t nrm = bin.floats({1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0});  // 104
-    const std::string views = "[{\"byteOffset\":0},{\"byteOffset\":" + std::to_string(u8) + "},{\"byteOffset\":" +
-                              std::to_string(u16) + "},{\"byteOffset\":" + std::to_string(u32) +
+    const std::string views = "[{\"byteOffset\":0},{\"byteOffset\":" + std::to_string(u8) +
+                              "},{\"byteOffset\":" + std::to_string(u16) +
+                              "},{\"byteOffset\":" + std::to_string(u32) +
                               "},{\"byteOffset\":" + std::to_string(nrm) + "}]";
     auto accessors = [](int pos_count, int nrm_count) {
         return "[{\"bufferView\":0,\"componentType\":5126,\"count\":" + std::to_string(pos_count) +
@@ -213,7 +234,8 @@ TEST(GlbLoader, IndexAndNormalSourcesTable) {
                "{\"bufferView\":4,\"componentType\":5126,\"count\":" +
                std::to_string(nrm_count) + ",\"type\":\"VEC3\"}]";
     };
-    const std::vector<float> from_file(18, 0), plus_z = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
+    const std::vector<float> from_file(18, 0),
+        plus_z = {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1};
     std::vector<float> file_normals;
     for (int i = 0; i < 6; ++i) file_normals.insert(file_normals.end(), {1, 0, 0});
     struct Case {
@@ -226,21 +248,53 @@ TEST(GlbLoader, IndexAndNormalSourcesTable) {
         bool warns;
     };
     const std::vector<Case> cases = {
-        {"no indices, six vertices", R"({"attributes":{"POSITION":0}})", 6, 6, {0, 1, 2, 3, 4, 5}, plus_z, false},
-        {"uint16 indices", R"({"attributes":{"POSITION":0},"indices":2})", 6, 6, {5, 4, 3, 2, 1, 0},
-         {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1}, false},
-        {"uint32 indices leave 3..5 unused", R"({"attributes":{"POSITION":0},"indices":3})", 6, 6, {0, 1, 2},
-         {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0}, false},
-        {"uint8 indices rebuilt", R"({"attributes":{"POSITION":0},"indices":1})", 6, 6, {0, 1, 2, 3, 4, 5}, plus_z,
+        {"no indices, six vertices",
+         R"({"attributes":{"POSITION":0}})",
+         6,
+         6,
+         {0, 1, 2, 3, 4, 5},
+         plus_z,
+         false},
+        {"uint16 indices",
+         R"({"attributes":{"POSITION":0},"indices":2})",
+         6,
+         6,
+         {5, 4, 3, 2, 1, 0},
+         {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1},
+         false},
+        {"uint32 indices leave 3..5 unused",
+         R"({"attributes":{"POSITION":0},"indices":3})",
+         6,
+         6,
+         {0, 1, 2},
+         {0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0},
+         false},
+        {"uint8 indices rebuilt",
+         R"({"attributes":{"POSITION":0},"indices":1})",
+         6,
+         6,
+         {0, 1, 2, 3, 4, 5},
+         plus_z,
          true},
-        {"normals from the file keep no indices", R"({"attributes":{"POSITION":0,"NORMAL":4}})", 6, 6, {},
-         file_normals, false},
-        {"normal count mismatch computes", R"({"attributes":{"NORMAL":4,"POSITION":0}})", 6, 5, {0, 1, 2, 3, 4, 5},
-         plus_z, false},
+        {"normals from the file keep no indices",
+         R"({"attributes":{"POSITION":0,"NORMAL":4}})",
+         6,
+         6,
+         {},
+         file_normals,
+         false},
+        {"normal count mismatch computes",
+         R"({"attributes":{"NORMAL":4,"POSITION":0}})",
+         6,
+         5,
+         {0, 1, 2, 3, 4, 5},
+         plus_z,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Loaded r = load(make_glb(one_mesh(c.primitive, accessors(c.pos_count, c.nrm_count), views), bin.bytes));
+        Loaded r =
+            load(make_glb(one_mesh(c.primitive, accessors(c.pos_count, c.nrm_count), views), bin.bytes));
         ASSERT_TRUE(r.ok) << r.log;
         EXPECT_EQ(r.model[0].indices, c.indices);
         EXPECT_EQ(r.model[0].normals, c.normals);
@@ -249,9 +303,10 @@ TEST(GlbLoader, IndexAndNormalSourcesTable) {
     // Seven vertices without indices: nothing to build triangles from.
     Bin seven;
     seven.floats({0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 3, 0, 0, 2, 1, 0, 5, 5, 5});
-    Loaded r = load(make_glb(one_mesh(R"({"attributes":{"POSITION":0}})",
-                                      R"([{"bufferView":0,"componentType":5126,"count":7,"type":"VEC3"}])", "[{}]"),
-                             seven.bytes));
+    Loaded r =
+        load(make_glb(one_mesh(R"({"attributes":{"POSITION":0}})",
+                               R"([{"bufferView":0,"componentType":5126,"count":7,"type":"VEC3"}])", "[{}]"),
+                      seven.bytes));
     ASSERT_TRUE(r.ok) << r.log;
     EXPECT_TRUE(r.model[0].indices.empty());
     EXPECT_EQ(r.model[0].normals.size(), 21u);
@@ -294,18 +349,14 @@ TEST(GlbLoader, ScannersTable) {
 
     struct IntCase {
         const char* text;
-        int32_t field;       // parse_int_field with default 77
-        int32_t attribute;   // parse_attribute_index
+        int32_t field;      // parse_int_field with default 77
+        int32_t attribute;  // parse_attribute_index
     };
     const IntCase ints[] = {
-        {R"({"k": 12})", 12, 12},
-        {R"({"k": -4})", -4, 4},
-        {R"({"k":12-3})", 12, 12},
-        {R"({"k":"x"})", 77, -1},
-        {R"({"k"})", 77, -1},
-        {R"({"j":5})", 77, -1},
-        {R"({"k":-})", 77, -1},
-        {R"({"k":99999999999})", 77, -1},
+        {R"({"k": 12})", 12, 12},  {R"({"k": -4})", -4, 4},
+        {R"({"k":12-3})", 12, 12}, {R"({"k":"x"})", 77, -1},
+        {R"({"k"})", 77, -1},      {R"({"j":5})", 77, -1},
+        {R"({"k":-})", 77, -1},    {R"({"k":99999999999})", 77, -1},
     };
     for (const IntCase& c : ints) {
         SCOPED_TRACE(c.text);

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
@@ -58,7 +58,8 @@ protected:
         Reply r = call("createTexture", args({{"width", int32_t(w)}, {"height", int32_t(h)}}));
         if (r.code == "INIT_FAILED") return std::nullopt;
         EXPECT_TRUE(r.value && r.value->isInt64()) << r.code.toStdString() << " " << r.message.toStdString();
-        return r.value && r.value->isInt64() ? std::optional<int64_t>(std::get<int64_t>(*r.value)) : std::nullopt;
+        return r.value && r.value->isInt64() ? std::optional<int64_t>(std::get<int64_t>(*r.value))
+                                             : std::nullopt;
     }
 
     static QString cameraPath() {
@@ -133,7 +134,8 @@ TEST_F(GyroscenePluginTest, SetterArgumentChecks) {
     const std::vector<Case> cases = {
         {"setRotation", EncodableValue("roll"), "Arguments must be a map"},
         {"setRotation", args({{"roll", 1.0}, {"pitch", 2.0}}), "Missing 'roll', 'pitch', or 'yaw' parameter"},
-        {"setBaseRotation", args({{"yaw", 1.0}, {"pitch", 2.0}}), "Missing 'roll', 'pitch', or 'yaw' parameter"},
+        {"setBaseRotation", args({{"yaw", 1.0}, {"pitch", 2.0}}),
+         "Missing 'roll', 'pitch', or 'yaw' parameter"},
         {"setRotation", args({{"roll", 1.0}, {"pitch", 2.0}, {"yaw", int32_t(3)}}),
          "Missing 'roll', 'pitch', or 'yaw' parameter"},
         {"setQuaternion", args({{"x", 0.0}, {"y", 0.0}, {"z", 0.0}}), "Missing quaternion components"},
@@ -162,7 +164,8 @@ TEST_F(GyroscenePluginTest, LoadFailuresAndNoModel) {
     EXPECT_EQ(bad.code, "LOAD_FAILED");
     EXPECT_EQ(bad.message.toStdString(), "Failed to load model: fail: read file\nfail: read file\n");
     // A failure after a success leaves no meshes.
-    ASSERT_EQ(call("loadModel", args({{"modelPath", cameraPath().toStdString()}})).value, EncodableValue(true));
+    ASSERT_EQ(call("loadModel", args({{"modelPath", cameraPath().toStdString()}})).value,
+              EncodableValue(true));
     EXPECT_EQ(call("loadModel", args({{"modelPath", "/nonexistent/none.glb"}})).code, "LOAD_FAILED");
     expectError(call("startRendering"), "NO_MODEL", "Model not loaded");
 }
@@ -175,7 +178,8 @@ TEST_F(GyroscenePluginTest, RelativeModelPathIsFoundInTheAssetFolder) {
     testing::internal::CaptureStdout();
     const Reply r = call("loadModel", args({{"modelPath", "assets/3d_models/camera.glb"}}));
     const std::string log = testing::internal::GetCapturedStdout();
-    const Reply prefixed = call("loadModel", args({{"modelPath", "data/app_assets/assets/3d_models/camera.glb"}}));
+    const Reply prefixed =
+        call("loadModel", args({{"modelPath", "data/app_assets/assets/3d_models/camera.glb"}}));
     QDir::setCurrent(previous);
     EXPECT_EQ(r.value, EncodableValue(true)) << r.message.toStdString();
     EXPECT_EQ(prefixed.value, EncodableValue(true)) << prefixed.message.toStdString();
@@ -191,7 +195,8 @@ TEST_F(GyroscenePluginTest, RendersTheModelIntoTheTextureAndDisposes) {
     if (!id) GTEST_SKIP() << "no EGL display with GLES2 on this machine";
     ASSERT_GE(*id, 0);
     EXPECT_TRUE(host.textures().contains(*id));
-    ASSERT_EQ(call("loadModel", args({{"modelPath", cameraPath().toStdString()}})).value, EncodableValue(true));
+    ASSERT_EQ(call("loadModel", args({{"modelPath", cameraPath().toStdString()}})).value,
+              EncodableValue(true));
     ASSERT_EQ(call("startRendering").value, EncodableValue(true));
 
     // The first fetch makes the image; later passes fill it.
@@ -207,7 +212,8 @@ TEST_F(GyroscenePluginTest, RendersTheModelIntoTheTextureAndDisposes) {
     EXPECT_EQ(qAlpha(frame.pixel(797, 597)), 0);
 
     // A new orientation shows up in a later frame.
-    ASSERT_EQ(call("setRotation", args({{"roll", 0.0}, {"pitch", 0.0}, {"yaw", 90.0}})).value, EncodableValue(true));
+    ASSERT_EQ(call("setRotation", args({{"roll", 0.0}, {"pitch", 0.0}, {"yaw", 90.0}})).value,
+              EncodableValue(true));
     ASSERT_TRUE(test::waitUntil([&] { return !sameImage(nextFrame(*id), frame); }, 20000));
 
     // Restarting replies true again and keeps frames coming.
@@ -227,7 +233,8 @@ TEST_F(GyroscenePluginTest, RendersTheModelIntoTheTextureAndDisposes) {
 TEST_F(GyroscenePluginTest, SecondCreateTextureRetiresTheOldTextureAndKeepsRendering) {
     const auto first = createTexture(64, 48);
     if (!first) GTEST_SKIP() << "no EGL display with GLES2 on this machine";
-    ASSERT_EQ(call("loadModel", args({{"modelPath", cameraPath().toStdString()}})).value, EncodableValue(true));
+    ASSERT_EQ(call("loadModel", args({{"modelPath", cameraPath().toStdString()}})).value,
+              EncodableValue(true));
     ASSERT_EQ(call("startRendering").value, EncodableValue(true));
     ASSERT_TRUE(test::waitUntil([&] { return !nextFrame(*first).isNull(); }, 20000));
 

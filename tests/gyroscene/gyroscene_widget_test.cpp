@@ -1,16 +1,16 @@
-#include <gtest/gtest.h>
-
-#include <qcoro/qcorosignal.h>
+#include "gyroscene/gyroscene_widget.h"
 
 #include <QLabel>
 #include <QStackedLayout>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorosignal.h>
 
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
 #include "embedder/texture_view.h"
 #include "gyroscene/gyroscene.h"
-#include "gyroscene/gyroscene_widget.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -48,7 +48,9 @@ public:
     }
     QCoro::Task<bool> stopRendering() override { co_return record("stopRendering"); }
     QCoro::Task<bool> dispose() override { co_return record("dispose"); }
-    QCoro::Task<bool> setRotation(double r, double p, double y) override { co_return record("setRotation", {r, p, y}); }
+    QCoro::Task<bool> setRotation(double r, double p, double y) override {
+        co_return record("setRotation", {r, p, y});
+    }
     QCoro::Task<bool> setBaseRotation(double r, double p, double y) override {
         co_return record("setBaseRotation", {r, p, y});
     }
@@ -94,9 +96,7 @@ protected:
         return w;
     }
 
-    static QWidget* shown(GyrosceneWidget& w) {
-        return w.findChild<QStackedLayout*>()->currentWidget();
-    }
+    static QWidget* shown(GyrosceneWidget& w) { return w.findChild<QStackedLayout*>()->currentWidget(); }
 
     TextureRegistry textures;
     std::shared_ptr<FakeGyroscenePlatform> platform;
@@ -107,10 +107,10 @@ protected:
 
 TEST_F(GyrosceneWidgetTest, StartSendsTheDocumentedSequenceAndShowsTheTexture) {
     auto w = makeWidget();
-    EXPECT_EQ(platform->calls, (std::vector<std::string>{"createTexture 800x600",
-                                                         "loadModel assets/3d_models/camera.glb", "setRotation 1 2 3",
-                                                         "setBaseRotation 4 5 6", "setModelScale 1.5",
-                                                         "startRendering"}));
+    EXPECT_EQ(platform->calls,
+              (std::vector<std::string>{"createTexture 800x600", "loadModel assets/3d_models/camera.glb",
+                                        "setRotation 1 2 3", "setBaseRotation 4 5 6", "setModelScale 1.5",
+                                        "startRendering"}));
     EXPECT_FALSE(w->loading());
     EXPECT_EQ(w->textureId(), std::optional<int64_t>(7));
     EXPECT_FALSE(w->errorMessage());
@@ -129,17 +129,20 @@ TEST_F(GyrosceneWidgetTest, StartFailuresBecomeErrorTexts) {
     const std::vector<Case> cases = {
         {"no texture", [](auto& p) { p.textureAnswer = std::nullopt; }, "Failed to create texture", 1},
         {"model refused", [](auto& p) { p.loadAnswer = false; }, "Failed to load model", 2},
-        {"load error", [](auto& p) {
+        {"load error",
+         [](auto& p) {
              p.loadThrows = [] {
-                 throw ChannelPlatformException("LOAD_FAILED", QStringLiteral("Failed to load model: fail: header\n"),
-                                                EncodableValue());
+                 throw ChannelPlatformException(
+                     "LOAD_FAILED", QStringLiteral("Failed to load model: fail: header\n"), EncodableValue());
              };
          },
          "Error: LOAD_FAILED\nFailed to load model: fail: header\n\nnull", 2},
         {"start refused", [](auto& p) { p.startAnswer = false; }, "Failed to start rendering", 6},
-        {"start error", [](auto& p) {
+        {"start error",
+         [](auto& p) {
              p.startThrows = [] {
-                 throw ChannelPlatformException("NO_MODEL", QStringLiteral("Model not loaded"), EncodableValue());
+                 throw ChannelPlatformException("NO_MODEL", QStringLiteral("Model not loaded"),
+                                                EncodableValue());
              };
          },
          "Error: PlatformException(NO_MODEL, Model not loaded, null, null)", 6},
@@ -191,8 +194,8 @@ TEST_F(GyrosceneWidgetTest, UpdatesSendOnlyQuaternionsAndScale) {
     next.modelScale = 2;
     w->setParams(next);
     test::settle();
-    EXPECT_EQ(platform->calls, (std::vector<std::string>{"setQuaternion 0 0 0.5 1", "setBaseQuaternion 0.25 0 0 1",
-                                                         "setModelScale 2"}));
+    EXPECT_EQ(platform->calls, (std::vector<std::string>{"setQuaternion 0 0 0.5 1",
+                                                         "setBaseQuaternion 0.25 0 0 1", "setModelScale 2"}));
 }
 
 TEST_F(GyrosceneWidgetTest, TextureIdZeroIsARealId) {
@@ -210,7 +213,8 @@ TEST(GyrosceneWidgetLive, ShowsTheRenderedModel) {
     ASSERT_TRUE(host.loadPlugin("gyroscene", &error)) << error.toStdString();
     GyroscenePlatform::setInstance(std::make_shared<MethodChannelGyroscene>(&host));
     GyrosceneWidgetParams params;
-    params.modelPath = QCoreApplication::applicationDirPath() + "/data/app_assets/assets/3d_models/camera.glb";
+    params.modelPath =
+        QCoreApplication::applicationDirPath() + "/data/app_assets/assets/3d_models/camera.glb";
     params.textureWidth = 160;
     params.textureHeight = 120;
     auto w = std::make_unique<GyrosceneWidget>(host.textures(), params);

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "view_math.h"
 
 #include <cmath>
 
-#include "view_math.h"
+#include <gtest/gtest.h>
 
 using namespace gyroscene;
 
@@ -29,7 +29,8 @@ std::array<float, 4> transform(const Matrix4& m, std::array<float, 4> v) {
     return r;
 }
 
-void expect_near(const std::array<float, 4>& actual, const std::array<float, 4>& expected, float tol = 1e-5f) {
+void expect_near(const std::array<float, 4>& actual, const std::array<float, 4>& expected,
+                 float tol = 1e-5f) {
     for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(actual[i], expected[i], tol) << "component " << i;
 }
 
@@ -42,19 +43,16 @@ TEST(ViewMath, EulerToQuaternionTable) {
     };
     const float h = 0.70710678f;
     const Case cases[] = {
-        {0, 0, 0, {0, 0, 0, 1}},
-        {90, 0, 0, {h, 0, 0, h}},
-        {0, 90, 0, {0, h, 0, h}},
-        {0, 0, 90, {0, 0, h, h}},
-        {180, 0, 0, {1, 0, 0, 0}},
-        {-90, 0, 0, {-h, 0, 0, h}},
+        {0, 0, 0, {0, 0, 0, 1}},  {90, 0, 0, {h, 0, 0, h}},  {0, 90, 0, {0, h, 0, h}},
+        {0, 0, 90, {0, 0, h, h}}, {180, 0, 0, {1, 0, 0, 0}}, {-90, 0, 0, {-h, 0, 0, h}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.roll << "," << c.pitch << "," << c.yaw);
         expect_near(quaternion_from_euler(c.roll, c.pitch, c.yaw), c.q);
     }
     // Mixed angles: roll about X, then pitch about Y, then yaw about Z, multiplied in that order.
-    const auto expected = hamilton(hamilton(axis_quaternion(0, 30), axis_quaternion(1, -45)), axis_quaternion(2, 120));
+    const auto expected =
+        hamilton(hamilton(axis_quaternion(0, 30), axis_quaternion(1, -45)), axis_quaternion(2, 120));
     expect_near(quaternion_from_euler(30, -45, 120), expected);
 }
 
@@ -65,7 +63,7 @@ TEST(ViewMath, QuaternionToBaseAnglesTable) {
     };
     const Case cases[] = {
         {{0, 0, 0, 1}, 0, 0, 0},
-        {{0, 1, 0, 1}, 180, 90, 180},     // not a unit quaternion: the sine clamps to +90
+        {{0, 1, 0, 1}, 180, 90, 180},  // not a unit quaternion: the sine clamps to +90
         {{0, -1, 0, 1}, 180, -90, 180},
         {{0.70710678f, 0, 0, 0.70710678f}, 90, 0, 0},
         {{0, 0, 0.70710678f, 0.70710678f}, 0, 0, 90},
@@ -79,7 +77,8 @@ TEST(ViewMath, QuaternionToBaseAnglesTable) {
     }
     // Away from the poles it undoes yaw about Z after pitch about Y after roll about X (the
     // opposite order of the Euler setter's product).
-    const auto q = hamilton(hamilton(axis_quaternion(2, -70), axis_quaternion(1, 35)), axis_quaternion(0, 20));
+    const auto q =
+        hamilton(hamilton(axis_quaternion(2, -70), axis_quaternion(1, 35)), axis_quaternion(0, 20));
     const EulerDegrees e = euler_from_quaternion(q[0], q[1], q[2], q[3]);
     EXPECT_NEAR(e.roll, 20, 1e-3f);
     EXPECT_NEAR(e.pitch, 35, 1e-3f);

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 #include <QDateTime>
-#include <stdexcept>
+
+#include <gtest/gtest.h>
 
 #include "core/async/async.h"
 #include "features/local_camera/domain/entities/local_camera.h"
@@ -36,13 +37,14 @@ QList<LocalCameraFormatEntity> threeFormats() {
 
 std::shared_ptr<const PreparedLocalCamera> makeCamera(Kind kind, const QString& path) {
     if (kind == Kind::mipi) {
-        return std::make_shared<MipiLocalCamera>(QStringLiteral("HZC-AR0234-M"), path, ZnCameraInterfaceType::mipiCsi2,
-                                                 threeFormats(), 1, QStringLiteral("A1B2C3"), QStringLiteral("7.7"));
+        return std::make_shared<MipiLocalCamera>(QStringLiteral("HZC-AR0234-M"), path,
+                                                 ZnCameraInterfaceType::mipiCsi2, threeFormats(), 1,
+                                                 QStringLiteral("A1B2C3"), QStringLiteral("7.7"));
     }
-    return std::make_shared<UsbLocalCamera>(QStringLiteral("HZC-AR0234-C"), path, ZnCameraInterfaceType::usb,
-                                            threeFormats(), 1, ZnUsbDeviceSpeed::superSpeed, QStringLiteral("FF00"),
-                                            QStringLiteral("2560"), QStringLiteral("C1D4"), QStringLiteral("2.1.4"),
-                                            QStringLiteral("1.0.9"));
+    return std::make_shared<UsbLocalCamera>(
+        QStringLiteral("HZC-AR0234-C"), path, ZnCameraInterfaceType::usb, threeFormats(), 1,
+        ZnUsbDeviceSpeed::superSpeed, QStringLiteral("FF00"), QStringLiteral("2560"), QStringLiteral("C1D4"),
+        QStringLiteral("2.1.4"), QStringLiteral("1.0.9"));
 }
 
 // After must be before with only the selected index changed, in the same camera class.
@@ -79,7 +81,8 @@ protected:
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
     std::shared_ptr<LocalCameraMainSessionStore> store = std::make_shared<LocalCameraMainSessionStore>();
     std::shared_ptr<test::FormatGateway> gateway = std::make_shared<test::FormatGateway>();
-    std::shared_ptr<test::StreamingOrchestrator> orchestrator = std::make_shared<test::StreamingOrchestrator>();
+    std::shared_ptr<test::StreamingOrchestrator> orchestrator =
+        std::make_shared<test::StreamingOrchestrator>();
     test::EventCollector events{*bus};
     test::LogCapture logs;
 
@@ -100,7 +103,8 @@ protected:
     }
 
     void setStreaming(bool streaming) {
-        orchestrator->streamingKey = streaming ? std::optional(LocalCameraStreamKey::main(path)) : std::nullopt;
+        orchestrator->streamingKey =
+            streaming ? std::optional(LocalCameraStreamKey::main(path)) : std::nullopt;
     }
 
     // Each case of a table starts from a selected camera with nothing recorded yet.
@@ -186,7 +190,8 @@ TEST_F(ApplyFormatTest, ChangesFormatOfIdleCameraWithoutTouchingPreview) {
     EXPECT_EQ(changed[0]->devicePath(), path);
     EXPECT_EQ(changed[0]->formatIndex(), 2);
     EXPECT_TRUE(events.of<LocalCameraHealthEvent>().empty());
-    EXPECT_TRUE(logs.withMessage(QStringLiteral("Stopping main preview before applying local camera format")).empty());
+    EXPECT_TRUE(logs.withMessage(QStringLiteral("Stopping main preview before applying local camera format"))
+                    .empty());
 }
 
 TEST_F(ApplyFormatTest, StreamingCameraIsStoppedChangedRecordedAndRestarted) {
@@ -196,7 +201,8 @@ TEST_F(ApplyFormatTest, StreamingCameraIsStoppedChangedRecordedAndRestarted) {
         int headerAnswer;
     };
     // -2 is what the SDK gives when it has no value: the camera still answered.
-    for (const Case& c : {Case{"MIPI, header 3", Kind::mipi, 3}, Case{"USB, no header value", Kind::usb, -2}}) {
+    for (const Case& c :
+         {Case{"MIPI, header 3", Kind::mipi, 3}, Case{"USB, no header value", Kind::usb, -2}}) {
         SCOPED_TRACE(c.name);
         startCase(c.kind);
         gateway->headerVersion = c.headerAnswer;
@@ -213,7 +219,8 @@ TEST_F(ApplyFormatTest, StreamingCameraIsStoppedChangedRecordedAndRestarted) {
         EXPECT_TRUE(test::await(useCase.call(0)));
         test::settle();
 
-        EXPECT_EQ(steps, (QStringList{"stop(/dev/video2)", "setFormat(7,0)", "getHeaderVersion(7)", "start"}));
+        EXPECT_EQ(steps,
+                  (QStringList{"stop(/dev/video2)", "setFormat(7,0)", "getHeaderVersion(7)", "start"}));
         EXPECT_EQ(indexSeenByStart, 0) << "the session must hold the new index before the preview restarts";
         expectSameCameraExceptIndex(*before, store->mainLocalSession->camera(), 0);
         EXPECT_EQ(store->mainLocalSession->session().id, sessionId);
@@ -222,8 +229,9 @@ TEST_F(ApplyFormatTest, StreamingCameraIsStoppedChangedRecordedAndRestarted) {
         EXPECT_EQ(changed[0]->formatIndex(), 0);
         EXPECT_EQ(events.events.size(), 1u);
 
-        for (const QString& message : {QStringLiteral("Stopping main preview before applying local camera format"),
-                                       QStringLiteral("Restarting main preview after applying local camera format")}) {
+        for (const QString& message :
+             {QStringLiteral("Stopping main preview before applying local camera format"),
+              QStringLiteral("Restarting main preview after applying local camera format")}) {
             auto entries = logs.withMessage(message);
             ASSERT_EQ(entries.size(), 1u) << message.toStdString();
             EXPECT_EQ(entries[0].tag, kTag);
@@ -246,7 +254,8 @@ TEST_F(ApplyFormatTest, SilentCameraIsReportedUnhealthyAndLeftStopped) {
     auto failure = callFailing(useCase, 2);
     ASSERT_TRUE(failure);
     const QString reason = QStringLiteral(
-        "NATIVE_TIMEOUT: getHeaderVersion did not complete within 50 milliseconds after applying format index 2.");
+        "NATIVE_TIMEOUT: getHeaderVersion did not complete within 50 milliseconds after applying format "
+        "index 2.");
     try {
         std::rethrow_exception(failure);
     } catch (const CameraHealthCheckException& e) {
@@ -277,10 +286,11 @@ TEST_F(ApplyFormatTest, SilentCameraIsReportedUnhealthyAndLeftStopped) {
     EXPECT_EQ(unhealthy[0].tag, kTag);
     EXPECT_EQ(unhealthy[0].level, LogLevel::info);
     EXPECT_EQ(dataKeys(unhealthy[0].data), (QStringList{"reasonType", "cameraId", "displayName", "devicePath",
-                                                         "deviceName", "sessionId", "operation", "reason"}));
+                                                        "deviceName", "sessionId", "operation", "reason"}));
     EXPECT_EQ(dataValue(unhealthy[0].data, QStringLiteral("reasonType")).toString(),
               QStringLiteral("format_health_check_timeout"));
-    EXPECT_EQ(dataValue(unhealthy[0].data, QStringLiteral("sessionId")).toString(), QStringLiteral("main-/dev/video2"));
+    EXPECT_EQ(dataValue(unhealthy[0].data, QStringLiteral("sessionId")).toString(),
+              QStringLiteral("main-/dev/video2"));
     EXPECT_EQ(dataValue(unhealthy[0].data, QStringLiteral("reason")).toString(), reason);
     auto applyFailed = logs.withMessage(kApplyFailed);
     ASSERT_EQ(applyFailed.size(), 1u);
@@ -289,7 +299,8 @@ TEST_F(ApplyFormatTest, SilentCameraIsReportedUnhealthyAndLeftStopped) {
 
     // An answer after the limit changes nothing.
     gateway->releaseHang();
-    ASSERT_TRUE(test::waitUntil([&] { return steps.contains(QStringLiteral("getHeaderVersion answered late")); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return steps.contains(QStringLiteral("getHeaderVersion answered late")); }));
     test::settle();
     EXPECT_FALSE(steps.contains(QStringLiteral("start")));
     EXPECT_EQ(events.events.size(), 1u);
@@ -302,7 +313,8 @@ TEST_F(ApplyFormatTest, HealthCheckFailuresAreSortedIntoTimeoutsAndOtherErrors) 
         std::optional<QString> reasonType;  // none: not a time-out
     };
     const std::vector<Case> cases{
-        {"time-out error", std::make_exception_ptr(TimeoutException("no answer")), "format_health_check_timeout"},
+        {"time-out error", std::make_exception_ptr(TimeoutException("no answer")),
+         "format_health_check_timeout"},
         {"native time-out code", std::make_exception_ptr(PlatformException("NATIVE_TIMEOUT", "camera busy")),
          "format_health_check_native_timeout"},
         {"native time-out code without message", std::make_exception_ptr(PlatformException("NATIVE_TIMEOUT")),
@@ -313,18 +325,19 @@ TEST_F(ApplyFormatTest, HealthCheckFailuresAreSortedIntoTimeoutsAndOtherErrors) 
         {"platform details with signal",
          std::make_exception_ptr(PlatformException("ERR", "busy", "request did not complete within 3 s")),
          "format_health_check_timeout_signal"},
-        {"plain error text with signal", std::make_exception_ptr(std::runtime_error("usb NATIVE_TIMEOUT reached")),
+        {"plain error text with signal",
+         std::make_exception_ptr(std::runtime_error("usb NATIVE_TIMEOUT reached")),
          "format_health_check_timeout_signal"},
         {"app error text with signal", std::make_exception_ptr(StateError("transfer timed out after 2 s")),
          "format_health_check_timeout_signal"},
-        {"unrelated platform error", std::make_exception_ptr(PlatformException("ERR", "device busy", "code 5")),
-         std::nullopt},
+        {"unrelated platform error",
+         std::make_exception_ptr(PlatformException("ERR", "device busy", "code 5")), std::nullopt},
         {"platform error with signal only in its code",
          std::make_exception_ptr(PlatformException("timed out after", "device busy")), std::nullopt},
         {"unrelated plain error", std::make_exception_ptr(std::runtime_error("device busy")), std::nullopt},
     };
-    const QString reason =
-        QStringLiteral("NATIVE_TIMEOUT: getHeaderVersion did not complete within 3 seconds after applying format index 2.");
+    const QString reason = QStringLiteral(
+        "NATIVE_TIMEOUT: getHeaderVersion did not complete within 3 seconds after applying format index 2.");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         startCase();
@@ -391,14 +404,16 @@ TEST_F(ApplyFormatTest, FailedFormatChangeRestoresStoppedPreviewAndKeepsSession)
         SCOPED_TRACE(c.name);
         startCase(Kind::mipi, c.streaming);
         failStart = c.restoreFails;
-        gateway->setFormatFailure = std::make_exception_ptr(PlatformException("SET_FORMAT", "format rejected"));
+        gateway->setFormatFailure =
+            std::make_exception_ptr(PlatformException("SET_FORMAT", "format rejected"));
         auto useCase = makeUseCase();
 
         auto failure = callFailing(useCase, 2);
         test::settle();
 
         ASSERT_TRUE(failure);
-        EXPECT_EQ(errorText(failure), QStringLiteral("PlatformException(SET_FORMAT, format rejected, null, null)"));
+        EXPECT_EQ(errorText(failure),
+                  QStringLiteral("PlatformException(SET_FORMAT, format rejected, null, null)"));
         EXPECT_EQ(steps, c.expectedSteps);
         EXPECT_EQ(storedIndex(), 1);
         EXPECT_TRUE(events.events.empty());
@@ -460,7 +475,8 @@ TEST_F(ApplyFormatTest, GivenStepsReplaceDefaultsForOneCallOnly) {
 
     EXPECT_TRUE(test::await(
         useCase.call(2, startStep(QStringLiteral("given start")), stopStep(QStringLiteral("given stop")))));
-    EXPECT_EQ(steps, (QStringList{"given stop(/dev/video2)", "setFormat(7,2)", "getHeaderVersion(7)", "given start"}));
+    EXPECT_EQ(steps, (QStringList{"given stop(/dev/video2)", "setFormat(7,2)", "getHeaderVersion(7)",
+                                  "given start"}));
 
     steps.clear();
     EXPECT_TRUE(test::await(useCase.call(0)));
@@ -481,10 +497,11 @@ TEST(LocalCameraEventsTest, FamiliesReachTheirListenersOnly) {
     bus.on<LocalCameraFormatEvent>(&context, [&](std::shared_ptr<const LocalCameraFormatEvent> e) {
         formatSeen.append(e->typeName() + QLatin1Char(':') + QString::number(e->formatIndex()));
     });
-    bus.on<LocalCameraHealthEvent>(&context,
-                                   [&](std::shared_ptr<const LocalCameraHealthEvent> e) { healthSeen.append(e->typeName()); });
+    bus.on<LocalCameraHealthEvent>(
+        &context, [&](std::shared_ptr<const LocalCameraHealthEvent> e) { healthSeen.append(e->typeName()); });
 
-    const LocalCameraHealthDetails details{"/dev/video2", "Cam", "/dev/video2", "Cam", "main-/dev/video2", "op", "why"};
+    const LocalCameraHealthDetails details{"/dev/video2",      "Cam", "/dev/video2", "Cam",
+                                           "main-/dev/video2", "op",  "why"};
     bus.publish(std::make_shared<const MainLocalCameraFormatChangedEvent>(QStringLiteral("/dev/video2"), 4));
     bus.publish(std::make_shared<const LocalCameraUnhealthyDetectedEvent>(details));
     test::settle();
@@ -496,8 +513,8 @@ TEST(LocalCameraEventsTest, FamiliesReachTheirListenersOnly) {
 TEST(LocalCameraEventsTest, ReleasedEventCopiesDetectionWithItsOwnTime) {
     const QDateTime detectedAt(QDate(2020, 1, 2), QTime(3, 4, 5));
     const LocalCameraUnhealthyDetectedEvent detected(
-        LocalCameraHealthDetails{"id-1", "Display", "/dev/video9", "Device", "main-/dev/video9", "format health check",
-                                 "gone"},
+        LocalCameraHealthDetails{"id-1", "Display", "/dev/video9", "Device", "main-/dev/video9",
+                                 "format health check", "gone"},
         detectedAt);
 
     const auto released = LocalCameraUnhealthyReleasedEvent::fromDetected(detected);
@@ -510,7 +527,8 @@ TEST(LocalCameraEventsTest, ReleasedEventCopiesDetectionWithItsOwnTime) {
     EXPECT_EQ(released.operation(), QStringLiteral("format health check"));
     EXPECT_EQ(released.reason(), QStringLiteral("gone"));
     EXPECT_GT(released.timestamp(), detectedAt);
-    EXPECT_TRUE(released.toString().startsWith(QStringLiteral("LocalCameraUnhealthyReleasedEvent(timestamp: ")));
+    EXPECT_TRUE(
+        released.toString().startsWith(QStringLiteral("LocalCameraUnhealthyReleasedEvent(timestamp: ")));
 }
 
 }  // namespace

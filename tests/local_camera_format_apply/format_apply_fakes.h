@@ -1,16 +1,17 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
-
-#include <QObject>
-#include <QStringList>
-#include <QTimer>
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
@@ -80,7 +81,8 @@ private:
 class EventCollector {
 public:
     explicit EventCollector(EventBus& bus) {
-        bus.on<BaseEvent>(&context_, [this](std::shared_ptr<const BaseEvent> e) { events.push_back(std::move(e)); });
+        bus.on<BaseEvent>(&context_,
+                          [this](std::shared_ptr<const BaseEvent> e) { events.push_back(std::move(e)); });
     }
     template <class T>
     std::vector<std::shared_ptr<const T>> of() const {

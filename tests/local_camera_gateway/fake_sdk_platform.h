@@ -1,16 +1,17 @@
 #pragma once
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <exception>
-#include <functional>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "zantrisdk/zantrisdk_platform_interface.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <memory>
+
+#include <gtest/gtest.h>
 
 #include "local_camera_gateway/fake_sdk_platform.h"
 #include "support/log_capture.h"

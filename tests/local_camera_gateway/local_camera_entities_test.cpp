@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
-#include <optional>
-#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/entities/local_camera_capabilities.h"

@@ -1,12 +1,13 @@
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 
-#include <gtest/gtest.h>
-
-#include <QList>
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QList>
+#include <QString>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"

@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 #include <QFile>
 #include <QList>
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
-#include <optional>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
-#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"

@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <QString>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QString>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "features/local_camera/presentation/widgets/developer_tool_content.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -8,10 +8,11 @@
 #include <QScrollArea>
 #include <QTest>
 
-#include "presentation/feedback/snackbar_service.h"
+#include <gtest/gtest.h>
+
 #include "features/local_camera/presentation/providers/i2c_controller.h"
-#include "features/local_camera/presentation/widgets/developer_tool_content.h"
 #include "local_camera_i2c/i2c_fake_gateway.h"
+#include "presentation/feedback/snackbar_service.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "support/test_support.h"
 
@@ -70,8 +71,9 @@ TEST_F(DeveloperToolContentTest, StartsWithTheHelpTheHintAndThePlaceholder) {
     EXPECT_EQ(usage.last(), QString());
 
     const QStringList hint = panel->commandField()->placeholderText().split('\n');
-    EXPECT_EQ(hint, (QStringList{"Enter I2C commands (one per line):", "", "SR, 1, 0x3100", "SW, 1, 0x3100, 0x1234",
-                                 "AR, 0x1000", "", "Each line = one command, executed from top to bottom"}));
+    EXPECT_EQ(hint,
+              (QStringList{"Enter I2C commands (one per line):", "", "SR, 1, 0x3100", "SW, 1, 0x3100, 0x1234",
+                           "AR, 0x1000", "", "Each line = one command, executed from top to bottom"}));
 
     EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolPlaceholder"));
     QStringList texts;
@@ -113,7 +115,8 @@ TEST_F(DeveloperToolContentTest, RunIsDisabledWhileExecutingAndTheResultShowsAft
     EXPECT_EQ(shownLabel(), QStringLiteral("Success"));
     EXPECT_EQ(shownText(), QStringLiteral("AR, 0x10 -> TRUE, 0x00AB;"));
     EXPECT_TRUE(resultButtonsShown());
-    EXPECT_EQ(panel->commandField()->toPlainText(), QStringLiteral("  AR, 0x10\n")) << "the field keeps its text";
+    EXPECT_EQ(panel->commandField()->toPlainText(), QStringLiteral("  AR, 0x10\n"))
+        << "the field keeps its text";
 }
 
 struct CopyCase {
@@ -123,7 +126,8 @@ struct CopyCase {
     const char* clipboard;
 };
 
-class DeveloperToolCopyTest : public DeveloperToolContentTest, public ::testing::WithParamInterface<CopyCase> {};
+class DeveloperToolCopyTest : public DeveloperToolContentTest,
+                              public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(DeveloperToolCopyTest, CopyPutsTheShownOutcomeOnTheClipboard) {
     const CopyCase& c = GetParam();
@@ -134,7 +138,8 @@ TEST_P(DeveloperToolCopyTest, CopyPutsTheShownOutcomeOnTheClipboard) {
 
     panel->copyButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromUtf8(c.clipboard));
-    EXPECT_EQ(SnackbarMessenger::of(panel.get())->currentMessage(), QStringLiteral("Results copied to clipboard"));
+    EXPECT_EQ(SnackbarMessenger::of(panel.get())->currentMessage(),
+              QStringLiteral("Results copied to clipboard"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -146,11 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DeveloperToolContentTest, ARunWithFailedLinesIsNotShownAsSuccess) {
     parts.selectCamera();
-    parts.gateway->failures[QStringLiteral("ap1302I2CRead")] = QStringLiteral("AP1302 I2C Read returned no answer");
+    parts.gateway->failures[QStringLiteral("ap1302I2CRead")] =
+        QStringLiteral("AP1302 I2C Read returned no answer");
     runTyped(QStringLiteral("SR, 1, 0x10\nAR, 0x0000\nXX, 1"));
     EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolWarningCard"));
     EXPECT_EQ(shownLabel(), QStringLiteral("2 of 3 commands failed"));
-    EXPECT_EQ(shownText(), QStringLiteral("SR, 1, 0x10 -> TRUE, 0x0000;\nAR, 0x0000 -> FALSE;\nXX, 1 -> FALSE;"));
+    EXPECT_EQ(shownText(),
+              QStringLiteral("SR, 1, 0x10 -> TRUE, 0x0000;\nAR, 0x0000 -> FALSE;\nXX, 1 -> FALSE;"));
     // The controller's outcome and Copy stay as they were: the whole result text.
     EXPECT_EQ(controller().state().lastError, QString());
     QGuiApplication::clipboard()->clear();
@@ -172,7 +179,8 @@ TEST_F(DeveloperToolContentTest, ClearEmptiesTheFieldAndClearResultsBringsThePla
     panel->clearButton()->click();
     test::settle();
     EXPECT_TRUE(panel->commandField()->toPlainText().isEmpty());
-    EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolSuccessCard")) << "results stay";
+    EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolSuccessCard"))
+        << "results stay";
 
     panel->clearResultsButton()->click();
     test::settle();
@@ -206,7 +214,8 @@ TEST_F(DeveloperToolContentTest, EnterStartsANewLineAndCtrlEnterRuns) {
 
     QTest::keyClick(panel->commandField(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_TRUE(test::waitUntil([&] { return !controller().state().lastResult.isEmpty(); }));
-    EXPECT_EQ(controller().state().lastResult, QStringLiteral("AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> TRUE, 0x0000;"));
+    EXPECT_EQ(controller().state().lastResult,
+              QStringLiteral("AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> TRUE, 0x0000;"));
     EXPECT_EQ(panel->commandField()->toPlainText(), QStringLiteral("AR, 0x1\nAR, 0x2"));
 }
 

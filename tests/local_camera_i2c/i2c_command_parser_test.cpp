@@ -1,6 +1,7 @@
+#include "features/local_camera/domain/services/i2c_command_parser.h"
+
 #include <gtest/gtest.h>
 
-#include "features/local_camera/domain/services/i2c_command_parser.h"
 #include "support/log_capture.h"
 
 namespace zv {
@@ -23,17 +24,20 @@ TEST_P(I2CCommandParserValidTest, ParsesTypeParametersInOrderAndKeepsTheLineAsHa
     EXPECT_EQ(toString(command->type), toString(c.type));
     EXPECT_EQ(command->parameters.toString(), QString::fromUtf8(c.parameters));
     EXPECT_EQ(command->original, line);
-    EXPECT_EQ(log.withTag(QStringLiteral("I2CCommandParser")).size(), 1u) << "only the parsing line is logged";
+    EXPECT_EQ(log.withTag(QStringLiteral("I2CCommandParser")).size(), 1u)
+        << "only the parsing line is logged";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, I2CCommandParserValidTest,
     ::testing::Values(
-        ValidLine{"gr, 0x48, 1, 0x00, 2", I2CCommandType::genericRead, "{slvAddr: 72, regLen: 1, regAddr: 0, dataLen: 2}"},
+        ValidLine{"gr, 0x48, 1, 0x00, 2", I2CCommandType::genericRead,
+                  "{slvAddr: 72, regLen: 1, regAddr: 0, dataLen: 2}"},
         ValidLine{"  GR , 0X1f ,2,  0x3000 , 4  ", I2CCommandType::genericRead,
                   "{slvAddr: 31, regLen: 2, regAddr: 12288, dataLen: 4}"},
         ValidLine{"SR, 1, 0x1000", I2CCommandType::sensorRegisterRead, "{sid: 1, addr: 4096}"},
-        ValidLine{"sw, 1, 0x1000, 0x1234", I2CCommandType::sensorRegisterWrite, "{sid: 1, addr: 4096, data: 4660}"},
+        ValidLine{"sw, 1, 0x1000, 0x1234", I2CCommandType::sensorRegisterWrite,
+                  "{sid: 1, addr: 4096, data: 4660}"},
         ValidLine{"AR, 0x1000", I2CCommandType::ap1302Read, "{regAddr: 4096}"},
         ValidLine{"ar, +0XaBc", I2CCommandType::ap1302Read, "{regAddr: 2748}"},
         ValidLine{"AW, 0x1000, -5", I2CCommandType::ap1302Write, "{regAddr: 4096, data: -5}"},
@@ -80,7 +84,8 @@ TEST_P(I2CCommandParserRejectedTest, GivesNothingAndLogsTheReason) {
     const auto entries = log.withTag(QStringLiteral("I2CCommandParser"));
     ASSERT_EQ(entries.size(), 2u) << "the parsing line, then the reason";
     EXPECT_EQ(entries[0].level, LogLevel::info);
-    EXPECT_EQ(entries[0].message, QStringLiteral("Parsing I2C command: ") + QString::fromUtf8(c.line).trimmed().toUpper());
+    EXPECT_EQ(entries[0].message,
+              QStringLiteral("Parsing I2C command: ") + QString::fromUtf8(c.line).trimmed().toUpper());
     EXPECT_EQ(entries[1].level, c.level) << entries[1].message.toStdString();
     const QString expected = QString::fromUtf8(c.message);
     if (c.exact) {
@@ -106,12 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedLine{"SR, 1", W, "Invalid SR command format. Expected 3 parts, got 2", true},
         RejectedLine{"SW, 0x3100, 0x1234", W, "Invalid SW command format. Expected 4 parts, got 3", true},
         RejectedLine{"AW, 1", W, "Invalid AW command format. Expected 3 parts, got 2", true},
-        RejectedLine{"GW, 1, 2, 3, 4", W, "Invalid GW command format. Expected at least 6 parts, got 5", true},
-        RejectedLine{"GW, 0x48, 1, 0x00, 2, 0x10000", W, "Invalid packed GW data. value=65536, dataLen=2", true},
+        RejectedLine{"GW, 1, 2, 3, 4", W, "Invalid GW command format. Expected at least 6 parts, got 5",
+                     true},
+        RejectedLine{"GW, 0x48, 1, 0x00, 2, 0x10000", W, "Invalid packed GW data. value=65536, dataLen=2",
+                     true},
         RejectedLine{"GW, 0x48, 1, 0x00, 2, -1", W, "Invalid packed GW data. value=-1, dataLen=2", true},
-        RejectedLine{"GW, 0x48, 1, 0x00, 70000, 5", W, "Invalid packed GW data. value=5, dataLen=70000", true},
-        RejectedLine{"GW, 0x48, 1, 0x00, 3, 0x10, 0x20", W, "GW data length mismatch. dataLen=3, actual=2", true},
-        RejectedLine{"GW, 0x48, 1, 0x00, 2, 1, 2, 3", W, "GW data length mismatch. dataLen=2, actual=3", true},
+        RejectedLine{"GW, 0x48, 1, 0x00, 70000, 5", W, "Invalid packed GW data. value=5, dataLen=70000",
+                     true},
+        RejectedLine{"GW, 0x48, 1, 0x00, 3, 0x10, 0x20", W, "GW data length mismatch. dataLen=3, actual=2",
+                     true},
+        RejectedLine{"GW, 0x48, 1, 0x00, 2, 1, 2, 3", W, "GW data length mismatch. dataLen=2, actual=3",
+                     true},
         RejectedLine{"GW, 0x48, 1, 0x00, 2, 0x10;0x20", E, "Error parsing GW command parameters: ", false},
         RejectedLine{"GW, 0x48, 1, 0x00, 2, 0x10, zz", E, "Error parsing GW command parameters: ", false},
         RejectedLine{"GW, , 1, 0x00, 1, 1", E, "Error parsing GW command parameters: ", false},
@@ -133,14 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(I2CCommandParserTest, ParameterValuesKeepTheirKindAndTheRecordHasItsTextForm) {
     const auto command = I2CCommandParser::parseCommand(QStringLiteral(" GW, 0x48, 1, 0x00, 2, 0x10, 0x20"));
     ASSERT_TRUE(command.has_value());
-    EXPECT_EQ(command->parameters.keys(),
-              (QStringList{"slvAddr", "regLen", "regAddr", "dataLen", "data"}));
+    EXPECT_EQ(command->parameters.keys(), (QStringList{"slvAddr", "regLen", "regAddr", "dataLen", "data"}));
     EXPECT_EQ(command->parameters.integer(QStringLiteral("dataLen")), 2);
     EXPECT_EQ(command->parameters.list(QStringLiteral("data")), (QList<qint64>{0x10, 0x20}));
     EXPECT_THROW(command->parameters.list(QStringLiteral("slvAddr")), std::exception);
     EXPECT_EQ(command->toString(),
-              QStringLiteral("I2CCommand(type: I2CCommandType.genericWrite, parameters: {slvAddr: 72, regLen: 1, "
-                             "regAddr: 0, dataLen: 2, data: [16, 32]}, original:  GW, 0x48, 1, 0x00, 2, 0x10, 0x20)"));
+              QStringLiteral(
+                  "I2CCommand(type: I2CCommandType.genericWrite, parameters: {slvAddr: 72, regLen: 1, "
+                  "regAddr: 0, dataLen: 2, data: [16, 32]}, original:  GW, 0x48, 1, 0x00, 2, 0x10, 0x20)"));
     EXPECT_EQ(toString(I2CCommandType::ap1302Write), QStringLiteral("I2CCommandType.ap1302Write"));
 }
 

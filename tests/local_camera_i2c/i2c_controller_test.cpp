@@ -1,6 +1,7 @@
+#include "features/local_camera/presentation/providers/i2c_controller.h"
+
 #include <gtest/gtest.h>
 
-#include "features/local_camera/presentation/providers/i2c_controller.h"
 #include "local_camera_i2c/i2c_fake_gateway.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -39,13 +40,12 @@ TEST_P(I2CControllerRefusalTest, ShowsTheErrorInPlaceOfThePreviousResultAndCalls
     EXPECT_TRUE(gateway().calls.isEmpty()) << gateway().calls.join(';').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, I2CControllerRefusalTest,
-                         ::testing::Values(Refusal{"", true, "Command cannot be empty"},
-                                           Refusal{" \n\t \n", true, "Command cannot be empty"},
-                                           Refusal{"AR, 0x0000", false,
-                                                   "No camera selected. Please select a camera first."},
-                                           Refusal{"XX\nAR, 0x10", false,
-                                                   "No camera selected. Please select a camera first."}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, I2CControllerRefusalTest,
+    ::testing::Values(Refusal{"", true, "Command cannot be empty"},
+                      Refusal{" \n\t \n", true, "Command cannot be empty"},
+                      Refusal{"AR, 0x0000", false, "No camera selected. Please select a camera first."},
+                      Refusal{"XX\nAR, 0x10", false, "No camera selected. Please select a camera first."}));
 
 TEST_F(I2CControllerTest, AnEmptyTextNeverSetsExecuting) {
     bool sawExecuting = false;
@@ -80,60 +80,90 @@ TEST_P(I2CControllerLineTest, OutputRepeatsEachLineWithItsResult) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, I2CControllerLineTest,
     ::testing::Values(
-        LineCase{"ApReadOfZero", "AR, 0x0000", [](auto& g) { g.registerValue = 0; }, "AR, 0x0000 -> TRUE, 0x0000;",
+        LineCase{"ApReadOfZero",
+                 "AR, 0x0000",
+                 [](auto& g) { g.registerValue = 0; },
+                 "AR, 0x0000 -> TRUE, 0x0000;",
                  {"ap1302I2CRead(7, 0)"}},
-        LineCase{"SensorReadPadsToFourDigitsAndKeepsCase", "  sr, 1, 0x3000  ", [](auto& g) { g.registerValue = 0xAB; },
-                 "sr, 1, 0x3000 -> TRUE, 0x00AB;", {"sensorRegisterRead(7, 1, 12288)"}},
-        LineCase{"WideValueIsNotCut", "AR, 0x10", [](auto& g) { g.registerValue = 0x12345; },
-                 "AR, 0x10 -> TRUE, 0x12345;", {"ap1302I2CRead(7, 16)"}},
-        LineCase{"GenericReadBytes", "GR, 0x48, 1, 0x00, 3", [](auto& g) { g.genericBytes = {0x00, 0x12, 0x05}; },
-                 "GR, 0x48, 1, 0x00, 3 -> TRUE, 0x001205;", {"genericI2CRead(7, 72, 1, 0, 3)"}},
-        LineCase{"GenericReadNothing", "GR, 0x48, 1, 0x00, 0", [](auto& g) { g.genericBytes = {}; },
-                 "GR, 0x48, 1, 0x00, 0 -> TRUE, 0x0;", {"genericI2CRead(7, 72, 1, 0, 0)"}},
-        LineCase{"Writes", "GW, 0x48, 1, 0x00, 2, 0x1020\nSW, 1, 0x1000, 0x1234\nAW, 0x1000, 7", nullptr,
-                 "GW, 0x48, 1, 0x00, 2, 0x1020 -> SUCCESS;\nSW, 1, 0x1000, 0x1234 -> SUCCESS;\nAW, 0x1000, 7 -> SUCCESS;",
+        LineCase{"SensorReadPadsToFourDigitsAndKeepsCase",
+                 "  sr, 1, 0x3000  ",
+                 [](auto& g) { g.registerValue = 0xAB; },
+                 "sr, 1, 0x3000 -> TRUE, 0x00AB;",
+                 {"sensorRegisterRead(7, 1, 12288)"}},
+        LineCase{"WideValueIsNotCut",
+                 "AR, 0x10",
+                 [](auto& g) { g.registerValue = 0x12345; },
+                 "AR, 0x10 -> TRUE, 0x12345;",
+                 {"ap1302I2CRead(7, 16)"}},
+        LineCase{"GenericReadBytes",
+                 "GR, 0x48, 1, 0x00, 3",
+                 [](auto& g) {
+                     g.genericBytes = {0x00, 0x12, 0x05};
+                 },
+                 "GR, 0x48, 1, 0x00, 3 -> TRUE, 0x001205;",
+                 {"genericI2CRead(7, 72, 1, 0, 3)"}},
+        LineCase{"GenericReadNothing",
+                 "GR, 0x48, 1, 0x00, 0",
+                 [](auto& g) { g.genericBytes = {}; },
+                 "GR, 0x48, 1, 0x00, 0 -> TRUE, 0x0;",
+                 {"genericI2CRead(7, 72, 1, 0, 0)"}},
+        LineCase{"Writes",
+                 "GW, 0x48, 1, 0x00, 2, 0x1020\nSW, 1, 0x1000, 0x1234\nAW, 0x1000, 7",
+                 nullptr,
+                 "GW, 0x48, 1, 0x00, 2, 0x1020 -> SUCCESS;\nSW, 1, 0x1000, 0x1234 -> SUCCESS;\nAW, 0x1000, 7 "
+                 "-> SUCCESS;",
                  {"genericI2CWrite(7, 72, 1, 0, 2, [16, 32])", "sensorRegisterWrite(7, 1, 4096, 4660)",
                   "ap1302I2CWrite(7, 4096, 7)"}},
-        LineCase{"ShortSensorWriteFailsBetweenRunningLines", "SR, 0, 0x3100\nSW, 0x3100, 0x1234\nAR, 0x1000",
+        LineCase{"ShortSensorWriteFailsBetweenRunningLines",
+                 "SR, 0, 0x3100\nSW, 0x3100, 0x1234\nAR, 0x1000",
                  [](auto& g) { g.registerValue = 2; },
                  "SR, 0, 0x3100 -> TRUE, 0x0002;\nSW, 0x3100, 0x1234 -> FALSE;\nAR, 0x1000 -> TRUE, 0x0002;",
                  {"sensorRegisterRead(7, 0, 12544)", "ap1302I2CRead(7, 4096)"}},
-        LineCase{"GatewayFailureFailsOnlyItsLine", "AW, 1, 2\nAR, 1",
+        LineCase{"GatewayFailureFailsOnlyItsLine",
+                 "AW, 1, 2\nAR, 1",
                  [](auto& g) { g.failures[QStringLiteral("ap1302I2CWrite")] = QStringLiteral("NACK"); },
-                 "AW, 1, 2 -> FALSE;\nAR, 1 -> TRUE, 0x0000;", {"ap1302I2CWrite(7, 1, 2)", "ap1302I2CRead(7, 1)"}},
+                 "AW, 1, 2 -> FALSE;\nAR, 1 -> TRUE, 0x0000;",
+                 {"ap1302I2CWrite(7, 1, 2)", "ap1302I2CRead(7, 1)"}},
         // The SDK takes 32-bit values: a wider one must not reach it cut down.
         // Writes with a negative field or a data byte beyond 0xFF never reach the SDK; reads are
         // not checked, and a valid write after a refused one still runs.
-        LineCase{"RefusedWritesMakeNoCall",
-                 "AW, -1, 2\nAW, 0x10, -2\nSW, -1, 0x10, 1\nSW, 1, -0x10, 1\nSW, 1, 0x10, -5\n"
-                 "GW, -0x48, 1, 0, 1, 1\nGW, 0x48, -1, 0, 1, 1\nGW, 0x48, 1, -1, 1, 1\n"
-                 "GW, 0x48, 1, 0, 2, 0x10, 0x100\nGW, 0x48, 1, 0, 2, 0x10, -1\nGW, 0x48, 1, 0, 1, 0x1234\n"
-                 "GW, 0x48, 1, 0, 2, 0x10, 0xFF\nGW, 0x48, 1, 0, 2, 0xFFFF\nSR, -1, 0x10",
+        LineCase{
+            "RefusedWritesMakeNoCall",
+            "AW, -1, 2\nAW, 0x10, -2\nSW, -1, 0x10, 1\nSW, 1, -0x10, 1\nSW, 1, 0x10, -5\n"
+            "GW, -0x48, 1, 0, 1, 1\nGW, 0x48, -1, 0, 1, 1\nGW, 0x48, 1, -1, 1, 1\n"
+            "GW, 0x48, 1, 0, 2, 0x10, 0x100\nGW, 0x48, 1, 0, 2, 0x10, -1\nGW, 0x48, 1, 0, 1, 0x1234\n"
+            "GW, 0x48, 1, 0, 2, 0x10, 0xFF\nGW, 0x48, 1, 0, 2, 0xFFFF\nSR, -1, 0x10",
+            nullptr,
+            "AW, -1, 2 -> FALSE;\nAW, 0x10, -2 -> FALSE;\nSW, -1, 0x10, 1 -> FALSE;\nSW, 1, -0x10, 1 -> "
+            "FALSE;\n"
+            "SW, 1, 0x10, -5 -> FALSE;\nGW, -0x48, 1, 0, 1, 1 -> FALSE;\nGW, 0x48, -1, 0, 1, 1 -> FALSE;\n"
+            "GW, 0x48, 1, -1, 1, 1 -> FALSE;\nGW, 0x48, 1, 0, 2, 0x10, 0x100 -> FALSE;\n"
+            "GW, 0x48, 1, 0, 2, 0x10, -1 -> FALSE;\nGW, 0x48, 1, 0, 1, 0x1234 -> FALSE;\n"
+            "GW, 0x48, 1, 0, 2, 0x10, 0xFF -> SUCCESS;\nGW, 0x48, 1, 0, 2, 0xFFFF -> SUCCESS;\n"
+            "SR, -1, 0x10 -> TRUE, 0x0000;",
+            {"genericI2CWrite(7, 72, 1, 0, 2, [16, 255])", "genericI2CWrite(7, 72, 1, 0, 2, [255, 255])",
+             "sensorRegisterRead(7, -1, 16)"}},
+        LineCase{"ValueWiderThanTheSdkFailsWithoutACall",
+                 "AW, 0x10, 0x100000000\nGW, 1, 1, 1, 1, 0x1FFFFFFFF",
                  nullptr,
-                 "AW, -1, 2 -> FALSE;\nAW, 0x10, -2 -> FALSE;\nSW, -1, 0x10, 1 -> FALSE;\nSW, 1, -0x10, 1 -> FALSE;\n"
-                 "SW, 1, 0x10, -5 -> FALSE;\nGW, -0x48, 1, 0, 1, 1 -> FALSE;\nGW, 0x48, -1, 0, 1, 1 -> FALSE;\n"
-                 "GW, 0x48, 1, -1, 1, 1 -> FALSE;\nGW, 0x48, 1, 0, 2, 0x10, 0x100 -> FALSE;\n"
-                 "GW, 0x48, 1, 0, 2, 0x10, -1 -> FALSE;\nGW, 0x48, 1, 0, 1, 0x1234 -> FALSE;\n"
-                 "GW, 0x48, 1, 0, 2, 0x10, 0xFF -> SUCCESS;\nGW, 0x48, 1, 0, 2, 0xFFFF -> SUCCESS;\n"
-                 "SR, -1, 0x10 -> TRUE, 0x0000;",
-                 {"genericI2CWrite(7, 72, 1, 0, 2, [16, 255])", "genericI2CWrite(7, 72, 1, 0, 2, [255, 255])",
-                  "sensorRegisterRead(7, -1, 16)"}},
-        LineCase{"ValueWiderThanTheSdkFailsWithoutACall", "AW, 0x10, 0x100000000\nGW, 1, 1, 1, 1, 0x1FFFFFFFF",
-                 nullptr, "AW, 0x10, 0x100000000 -> FALSE;\nGW, 1, 1, 1, 1, 0x1FFFFFFFF -> FALSE;", {}}),
+                 "AW, 0x10, 0x100000000 -> FALSE;\nGW, 1, 1, 1, 1, 0x1FFFFFFFF -> FALSE;",
+                 {}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
 TEST_F(I2CControllerTest, EveryLineFailingStillEndsWithTheResultAndTheReasonsInTheLog) {
     parts.selectCamera();
     gateway().failures[QStringLiteral("sensorRegisterRead")] = QStringLiteral("Sensor not responding");
     run(QStringLiteral("XX, 1\nSR, 1, 0x10"));
-    EXPECT_EQ(controller().state(),
-              (I2CControllerState{false, QStringLiteral("XX, 1 -> FALSE;\nSR, 1, 0x10 -> FALSE;"), QString()}));
+    EXPECT_EQ(
+        controller().state(),
+        (I2CControllerState{false, QStringLiteral("XX, 1 -> FALSE;\nSR, 1, 0x10 -> FALSE;"), QString()}));
     const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].message, QStringLiteral("Command failed: Invalid command format: XX, 1"));
     EXPECT_EQ(failures[0].level, LogLevel::error);
     EXPECT_EQ(failures[0].tag, QStringLiteral("I2CController"));
-    EXPECT_TRUE(failures[1].message.contains(QStringLiteral("Sensor not responding"))) << failures[1].message.toStdString();
+    EXPECT_TRUE(failures[1].message.contains(QStringLiteral("Sensor not responding")))
+        << failures[1].message.toStdString();
 }
 
 TEST_F(I2CControllerTest, ARefusedWriteLogsItsReason) {
@@ -149,7 +179,8 @@ TEST_F(I2CControllerTest, ARefusedWriteLogsItsReason) {
 TEST_F(I2CControllerTest, BlankLinesAreSkippedAndNotCounted) {
     parts.selectCamera();
     run(QStringLiteral("\n  AR, 0x10  \n\n   \r\nAW, 0x10, 0x1\n"));
-    EXPECT_EQ(controller().state().lastResult, QStringLiteral("AR, 0x10 -> TRUE, 0x0000;\nAW, 0x10, 0x1 -> SUCCESS;"));
+    EXPECT_EQ(controller().state().lastResult,
+              QStringLiteral("AR, 0x10 -> TRUE, 0x0000;\nAW, 0x10, 0x1 -> SUCCESS;"));
     EXPECT_TRUE(log.find(QStringLiteral("Executing 2 I2C command(s)")).has_value());
     EXPECT_TRUE(log.find(QStringLiteral("Executing command 1/2: AR, 0x10")).has_value());
     EXPECT_TRUE(log.find(QStringLiteral("Executing command 2/2: AW, 0x10, 0x1")).has_value());
@@ -182,14 +213,18 @@ TEST_P(I2CControllerSwapTest, TheHandleIsLookedUpForEveryLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, I2CControllerSwapTest,
-    ::testing::Values(
-        SwapCase{"AnotherDevice", "/dev/video4", "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> FALSE;\nAW, 0x3, 0x4 -> FALSE;",
-                 {"ap1302I2CRead(7, 1)"}},
-        SwapCase{"CameraClosed", "", "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> FALSE;\nAW, 0x3, 0x4 -> FALSE;",
-                 {"ap1302I2CRead(7, 1)"}},
-        SwapCase{"SameDeviceReopened", "/dev/video2",
-                 "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> TRUE, 0x0000;\nAW, 0x3, 0x4 -> SUCCESS;",
-                 {"ap1302I2CRead(7, 1)", "ap1302I2CRead(9, 2)", "ap1302I2CWrite(9, 3, 4)"}}),
+    ::testing::Values(SwapCase{"AnotherDevice",
+                               "/dev/video4",
+                               "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> FALSE;\nAW, 0x3, 0x4 -> FALSE;",
+                               {"ap1302I2CRead(7, 1)"}},
+                      SwapCase{"CameraClosed",
+                               "",
+                               "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> FALSE;\nAW, 0x3, 0x4 -> FALSE;",
+                               {"ap1302I2CRead(7, 1)"}},
+                      SwapCase{"SameDeviceReopened",
+                               "/dev/video2",
+                               "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> TRUE, 0x0000;\nAW, 0x3, 0x4 -> SUCCESS;",
+                               {"ap1302I2CRead(7, 1)", "ap1302I2CRead(9, 2)", "ap1302I2CWrite(9, 3, 4)"}}),
     [](const ::testing::TestParamInfo<SwapCase>& info) { return std::string(info.param.name); });
 
 TEST_F(I2CControllerTest, WhileRunningThePreviousResultStaysAndClearResultKeepsExecuting) {
@@ -210,7 +245,8 @@ TEST_F(I2CControllerTest, WhileRunningThePreviousResultStaysAndClearResultKeepsE
 
     gateway().release();
     test::await(std::move(task));
-    EXPECT_EQ(controller().state(), (I2CControllerState{false, QStringLiteral("AR, 0x2 -> TRUE, 0x0002;"), QString()}));
+    EXPECT_EQ(controller().state(),
+              (I2CControllerState{false, QStringLiteral("AR, 0x2 -> TRUE, 0x0002;"), QString()}));
 }
 
 TEST(I2CControllerHexTest, RegisterAndByteForms) {

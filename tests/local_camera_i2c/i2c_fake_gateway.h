@@ -1,14 +1,15 @@
 #pragma once
 
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
-
-#include <QStringList>
-#include <QObject>
 #include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
+
+#include <QObject>
+#include <QStringList>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
@@ -53,7 +54,8 @@ public:
         co_await std::move(stepped);
         co_return genericBytes;
     }
-    QCoro::Task<> genericI2CWrite(ZnCameraHandle h, int slv, int regLen, int reg, int len, QList<int> data) override {
+    QCoro::Task<> genericI2CWrite(ZnCameraHandle h, int slv, int regLen, int reg, int len,
+                                  QList<int> data) override {
         QStringList bytes;
         for (int b : data) bytes.append(QString::number(b));
         const QList<int> args{slv, regLen, reg, len};
@@ -101,12 +103,13 @@ private:
 
 // A main session on a MIPI camera at devicePath with the given handle.
 inline MainLocalCameraSession mipiSession(const QString& devicePath, int handle) {
-    auto camera = std::make_shared<MipiLocalCamera>(QStringLiteral("AP1302-AR0830-C"), devicePath,
-                                                    ZnCameraInterfaceType::mipiCsi2, QList<LocalCameraFormatEntity>{},
-                                                    std::nullopt, QStringLiteral("FF00"), QStringLiteral("1.0"));
+    auto camera = std::make_shared<MipiLocalCamera>(
+        QStringLiteral("AP1302-AR0830-C"), devicePath, ZnCameraInterfaceType::mipiCsi2,
+        QList<LocalCameraFormatEntity>{}, std::nullopt, QStringLiteral("FF00"), QStringLiteral("1.0"));
     LocalCameraSession session;
     session.id = QStringLiteral("main-") + devicePath;
-    session.descriptor = {camera->name(), devicePath, 0, camera->name() + QStringLiteral(" (") + devicePath + ')'};
+    session.descriptor = {camera->name(), devicePath, 0,
+                          camera->name() + QStringLiteral(" (") + devicePath + ')'};
     session.interfaceType = ZnCameraInterfaceType::mipiCsi2;
     session.handle = ZnCameraHandle{handle};
     session.isOpen = true;
@@ -118,7 +121,9 @@ struct I2CFixtureParts {
     std::shared_ptr<I2CFakeGateway> gateway = std::make_shared<I2CFakeGateway>();
     ProviderContainer container;
 
-    I2CFixtureParts() { container.overrideWith<QuorbelDeviceDatasource>(quorbelDeviceDatasourceProvider, gateway); }
+    I2CFixtureParts() {
+        container.overrideWith<QuorbelDeviceDatasource>(quorbelDeviceDatasourceProvider, gateway);
+    }
     LocalCameraMainSessionStore& store() { return container.read(localCameraMainSessionStoreProvider); }
     void selectCamera(const QString& devicePath = QStringLiteral("/dev/video2"), int handle = 7) {
         store().mainLocalSession = mipiSession(devicePath, handle);

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "embedder/plugin_host.h"
@@ -52,32 +53,36 @@ protected:
 };
 
 TEST_F(SimulatedSdkI2CTest, WritesAreReadBackOnEveryRegisterKind) {
-    test::await(controller().executeCommand(QStringLiteral("AW, 0x0000, 0xBEEF\n"
-                                                           "ar, 0x0000\n"
-                                                           "SW, 0, 0x3000, 0x55\n"
-                                                           "SR, 0, 0x3000\n"
-                                                           "GW, 0x10, 2, 0x3000, 3, 0x0A5601\n"
-                                                           "GR, 0x10, 2, 0x3000, 3")));
+    test::await(
+        controller().executeCommand(QStringLiteral("AW, 0x0000, 0xBEEF\n"
+                                                   "ar, 0x0000\n"
+                                                   "SW, 0, 0x3000, 0x55\n"
+                                                   "SR, 0, 0x3000\n"
+                                                   "GW, 0x10, 2, 0x3000, 3, 0x0A5601\n"
+                                                   "GR, 0x10, 2, 0x3000, 3")));
     EXPECT_EQ(controller().state().lastError, QString());
     EXPECT_EQ(controller().state().lastResult.split('\n'),
               (QStringList{"AW, 0x0000, 0xBEEF -> SUCCESS;", "ar, 0x0000 -> TRUE, 0xBEEF;",
                            "SW, 0, 0x3000, 0x55 -> SUCCESS;", "SR, 0, 0x3000 -> TRUE, 0x0055;",
-                           "GW, 0x10, 2, 0x3000, 3, 0x0A5601 -> SUCCESS;", "GR, 0x10, 2, 0x3000, 3 -> TRUE, 0x0A5601;"}));
+                           "GW, 0x10, 2, 0x3000, 3, 0x0A5601 -> SUCCESS;",
+                           "GR, 0x10, 2, 0x3000, 3 -> TRUE, 0x0A5601;"}));
 }
 
 // The first AP1302 read is refused by the SDK (the code kept for an I2C NACK).
 class SimulatedSdkI2CRefusalTest : public SimulatedSdkI2CTest {
 protected:
     SimulatedSdkI2CRefusalTest() {
-        scenarioJson = R"({"timing": {"openMs": 1}, "faults": {"ap1302I2CRead": {"answer": {"result": -8}, "times": 1}}})";
+        scenarioJson =
+            R"({"timing": {"openMs": 1}, "faults": {"ap1302I2CRead": {"answer": {"result": -8}, "times": 1}}})";
     }
 };
 
 TEST_F(SimulatedSdkI2CRefusalTest, ARefusalOfTheSdkFailsOnlyThatLine) {
     test::LogCapture log;
     test::await(controller().executeCommand(QStringLiteral("AW, 0x0010, 0x1234\nAR, 0x0010\nAR, 0x0010")));
-    EXPECT_EQ(controller().state().lastResult,
-              QStringLiteral("AW, 0x0010, 0x1234 -> SUCCESS;\nAR, 0x0010 -> FALSE;\nAR, 0x0010 -> TRUE, 0x1234;"));
+    EXPECT_EQ(
+        controller().state().lastResult,
+        QStringLiteral("AW, 0x0010, 0x1234 -> SUCCESS;\nAR, 0x0010 -> FALSE;\nAR, 0x0010 -> TRUE, 0x1234;"));
     const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_TRUE(failures[0].message.contains(QStringLiteral("-8"))) << failures[0].message.toStdString();
@@ -94,14 +99,19 @@ protected:
 
 TEST_F(SimulatedSdkI2CMissingAnswerTest, AMissingAnswerFailsTheRead) {
     test::LogCapture log;
-    test::await(controller().executeCommand(QStringLiteral("AR, 0x0000\nSR, 0, 0x3000\nGR, 0x10, 2, 0x3000, 2")));
-    EXPECT_EQ(controller().state().lastResult,
-              QStringLiteral("AR, 0x0000 -> FALSE;\nSR, 0, 0x3000 -> FALSE;\nGR, 0x10, 2, 0x3000, 2 -> FALSE;"));
+    test::await(
+        controller().executeCommand(QStringLiteral("AR, 0x0000\nSR, 0, 0x3000\nGR, 0x10, 2, 0x3000, 2")));
+    EXPECT_EQ(
+        controller().state().lastResult,
+        QStringLiteral("AR, 0x0000 -> FALSE;\nSR, 0, 0x3000 -> FALSE;\nGR, 0x10, 2, 0x3000, 2 -> FALSE;"));
     const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
     ASSERT_EQ(failures.size(), 3u);
-    EXPECT_EQ(failures[0].message, QStringLiteral("Command failed: Exception: AP1302 I2C Read returned no answer"));
-    EXPECT_EQ(failures[1].message, QStringLiteral("Command failed: Exception: Sensor Register Read returned no answer"));
-    EXPECT_EQ(failures[2].message, QStringLiteral("Command failed: Exception: Generic I2C Read returned no answer"));
+    EXPECT_EQ(failures[0].message,
+              QStringLiteral("Command failed: Exception: AP1302 I2C Read returned no answer"));
+    EXPECT_EQ(failures[1].message,
+              QStringLiteral("Command failed: Exception: Sensor Register Read returned no answer"));
+    EXPECT_EQ(failures[2].message,
+              QStringLiteral("Command failed: Exception: Generic I2C Read returned no answer"));
 }
 
 }  // namespace

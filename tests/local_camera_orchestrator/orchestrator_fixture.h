@@ -1,7 +1,5 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -12,6 +10,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include "features/local_camera/data/services/streaming/local_camera_one_shot.h"
 #include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
@@ -92,18 +92,18 @@ struct ReleaseLedger {
     }
 };
 
-inline std::shared_ptr<LocalCameraRegularFramePacket> regularPacket(const LocalCameraStreamKey& key,
-                                                                     std::int64_t address, ReleaseLedger& ledger,
-                                                                     std::int64_t width = 4, std::int64_t height = 2,
-                                                                     std::int64_t format = 1, double fps = 30) {
+inline std::shared_ptr<LocalCameraRegularFramePacket> regularPacket(
+    const LocalCameraStreamKey& key, std::int64_t address, ReleaseLedger& ledger, std::int64_t width = 4,
+    std::int64_t height = 2, std::int64_t format = 1, double fps = 30) {
     auto lease = std::make_shared<LocalCameraNativeBufferLease>(
         address, width * height * 2, [&ledger](std::int64_t a, std::int64_t) { ++ledger.released[a]; });
     return std::make_shared<LocalCameraRegularFramePacket>(key, width, height, format, fps, std::move(lease));
 }
 
 inline std::shared_ptr<LocalCameraDmaFramePacket> dmaPacket(const LocalCameraStreamKey& key, std::int64_t fd,
-                                                             ReleaseLedger& ledger) {
-    auto lease = std::make_shared<LocalCameraDmaFdLease>(fd, [&ledger](std::int64_t f) { ++ledger.released[f]; });
+                                                            ReleaseLedger& ledger) {
+    auto lease =
+        std::make_shared<LocalCameraDmaFdLease>(fd, [&ledger](std::int64_t f) { ++ledger.released[f]; });
     return std::make_shared<LocalCameraDmaFramePacket>(key, 640, 480, 3, 30, std::move(lease));
 }
 
@@ -128,7 +128,8 @@ public:
         if (failOn.count(QStringLiteral("onFrame"))) throw std::runtime_error("sink frame failed");
         if (consume) {
             if (const auto* r = dynamic_cast<const LocalCameraRegularFramePacket*>(&packet)) {
-                r->bufferLease().consumeAddress([this](std::int64_t a, std::int64_t) { consumed.push_back(a); });
+                r->bufferLease().consumeAddress(
+                    [this](std::int64_t a, std::int64_t) { consumed.push_back(a); });
             } else if (const auto* d = dynamic_cast<const LocalCameraDmaFramePacket*>(&packet)) {
                 consumed.push_back(d->fdLease().consumeFd());
             }
@@ -187,8 +188,9 @@ protected:
               return worker;
           }) {}
 
-    std::shared_ptr<RecordingSink> sink(const QString& name,
-                                        LocalCameraFrameSinkFailurePolicy policy = LocalCameraFrameSinkFailurePolicy::nonFatal) {
+    std::shared_ptr<RecordingSink> sink(
+        const QString& name,
+        LocalCameraFrameSinkFailurePolicy policy = LocalCameraFrameSinkFailurePolicy::nonFatal) {
         return std::make_shared<RecordingSink>(name, journal_, policy);
     }
     // The orchestrator deletes workers later; a test reads a worker before the event loop runs again.

@@ -34,7 +34,8 @@ TEST_F(OrchestratorTest, StartingARunningKeyStopsTheOldSinksBeforeTheNewOnesStar
     await(orchestrator_.start(requestFor(mainKey_), {oldSink}));
     EXPECT_TRUE(orchestrator_.isStreaming(mainKey_));
     await(orchestrator_.start(requestFor(mainKey_), {newSink}));
-    EXPECT_EQ(journal_, (QStringList{"old onStart /dev/video0", "old onStop /dev/video0", "new onStart /dev/video0"}));
+    EXPECT_EQ(journal_,
+              (QStringList{"old onStart /dev/video0", "old onStop /dev/video0", "new onStart /dev/video0"}));
     EXPECT_TRUE(orchestrator_.isStreaming(mainKey_));
 }
 
@@ -48,7 +49,8 @@ TEST_F(OrchestratorTest, StopWhileTheWorkerStartsSupersedesTheStart) {
     ASSERT_TRUE(waitUntil([&] { return !workers_.empty(); }));
     await(orchestrator_.stop(mainKey_));
     ASSERT_TRUE(waitUntil([&] { return startDone; }));
-    EXPECT_EQ(startError, "Bad state: Local camera stream start was superseded by a stop request: /dev/video0");
+    EXPECT_EQ(startError,
+              "Bad state: Local camera stream start was superseded by a stop request: /dev/video0");
     EXPECT_FALSE(orchestrator_.isStreaming(mainKey_));
     EXPECT_FALSE(journal_.contains("a onStart /dev/video0"));
 }
@@ -101,12 +103,15 @@ TEST_F(OrchestratorTest, AnAbsurdFrameSizeIsRefusedBeforeAnyWorkerAndLeavesTheRu
         const char* error;
     };
     for (const Case& c :
-         {Case{70000, 70000, 1, "Invalid argument(s): Frame size 70000 x 70000 is too large to stream: at most 16384 "
-                                "pixels a side and 512 MiB a frame"},
-          Case{2147483647, 2, 1, "Invalid argument(s): Frame size 2147483647 x 2 is too large to stream: at most 16384 "
-                                 "pixels a side and 512 MiB a frame"},
-          Case{16384, 16384, 4, "Invalid argument(s): Frame size 16384 x 16384 is too large to stream: at most 16384 "
-                                "pixels a side and 512 MiB a frame"},
+         {Case{70000, 70000, 1,
+               "Invalid argument(s): Frame size 70000 x 70000 is too large to stream: at most 16384 "
+               "pixels a side and 512 MiB a frame"},
+          Case{2147483647, 2, 1,
+               "Invalid argument(s): Frame size 2147483647 x 2 is too large to stream: at most 16384 "
+               "pixels a side and 512 MiB a frame"},
+          Case{16384, 16384, 4,
+               "Invalid argument(s): Frame size 16384 x 16384 is too large to stream: at most 16384 "
+               "pixels a side and 512 MiB a frame"},
           Case{-4, 2, 1, "Invalid argument(s): Frame size -4 x 2 is not a frame size"}}) {
         LocalCameraStreamRequest request = requestFor(mainKey_);
         request.width = c.width;
@@ -206,17 +211,19 @@ TEST_P(FatalSinkTest, FatalFailureReportsMinus999AndStops) {
 INSTANTIATE_TEST_SUITE_P(
     Operations, FatalSinkTest,
     ::testing::Values(
-        FatalCase{"onStart",
-                  {"before onStart /dev/video0", "fatal onStart /dev/video0", "before onError-999 /dev/video0",
-                   "fatal onError-999 /dev/video0", "after onError-999 /dev/video0", "before onStop /dev/video0",
-                   "fatal onStop /dev/video0", "after onStop /dev/video0"},
-                  true},
-        FatalCase{"onFrame",
-                  {"before onStart /dev/video0", "fatal onStart /dev/video0", "after onStart /dev/video0",
-                   "before onFrame /dev/video0", "fatal onFrame /dev/video0", "before onError-999 /dev/video0",
-                   "fatal onError-999 /dev/video0", "after onError-999 /dev/video0", "before onStop /dev/video0",
-                   "fatal onStop /dev/video0", "after onStop /dev/video0"},
-                  false},
+        FatalCase{
+            "onStart",
+            {"before onStart /dev/video0", "fatal onStart /dev/video0", "before onError-999 /dev/video0",
+             "fatal onError-999 /dev/video0", "after onError-999 /dev/video0", "before onStop /dev/video0",
+             "fatal onStop /dev/video0", "after onStop /dev/video0"},
+            true},
+        FatalCase{
+            "onFrame",
+            {"before onStart /dev/video0", "fatal onStart /dev/video0", "after onStart /dev/video0",
+             "before onFrame /dev/video0", "fatal onFrame /dev/video0", "before onError-999 /dev/video0",
+             "fatal onError-999 /dev/video0", "after onError-999 /dev/video0", "before onStop /dev/video0",
+             "fatal onStop /dev/video0", "after onStop /dev/video0"},
+            false},
         FatalCase{"onError",
                   {"before onStart /dev/video0", "fatal onStart /dev/video0", "after onStart /dev/video0",
                    "before onError-3 /dev/video0", "fatal onError-3 /dev/video0", "before onStop /dev/video0",
@@ -260,8 +267,8 @@ TEST_F(OrchestratorTest, EveryFrameIsReleasedExactlyOnceUnlessASinkConsumedIt) {
 
     // The test keeps the packets, so that only the orchestrator can give them back.
     std::vector<std::shared_ptr<const LocalCameraFramePacket>> kept{
-        regularPacket(mainKey_, 1, ledger), dmaPacket(mainKey_, 2, ledger), regularPacket(mainKey_, 3, ledger),
-        dmaPacket(mainKey_, 4, ledger)};
+        regularPacket(mainKey_, 1, ledger), dmaPacket(mainKey_, 2, ledger),
+        regularPacket(mainKey_, 3, ledger), dmaPacket(mainKey_, 4, ledger)};
     lastWorker().sendPacket(kept[0]);  // nobody consumes
     lastWorker().sendPacket(kept[1]);  // nobody consumes
     consumer->consume = true;
@@ -305,7 +312,9 @@ TEST_F(OrchestratorTest, SinkStillBusyWithAFrameSkipsNewFramesAndTheyAreCounted)
     settle();
     EXPECT_EQ(slow->frames, 2);  // free again: the next frame reaches it
     EXPECT_EQ(ledger.count(5), 1);
-    EXPECT_EQ(log.withMessage("Local camera frame skipped by a sink still busy with the previous frame").size(), 1u);
+    EXPECT_EQ(
+        log.withMessage("Local camera frame skipped by a sink still busy with the previous frame").size(),
+        1u);
     await(orchestrator_.stop(mainKey_));
     const auto summary = log.withMessage("Local camera frames skipped by busy sinks during the stream");
     ASSERT_EQ(summary.size(), 1u);
@@ -323,7 +332,8 @@ TEST_F(OrchestratorTest, SetPreferDmaBufferRestartsOnlyOnChange) {
     EXPECT_FALSE(await(orchestrator_.setPreferDmaBuffer(mainKey_, true)));
     ASSERT_EQ(workers_.size(), 2u);
     EXPECT_TRUE(lastWorker().preferDma());
-    EXPECT_EQ(journal_, (QStringList{"a onStart /dev/video0", "a onStop /dev/video0", "a onStart /dev/video0"}));
+    EXPECT_EQ(journal_,
+              (QStringList{"a onStart /dev/video0", "a onStop /dev/video0", "a onStart /dev/video0"}));
     ASSERT_TRUE(s->lastStartRequest);
     EXPECT_TRUE(s->lastStartRequest->preferDmaBuffer);
     EXPECT_TRUE(await(orchestrator_.setPreferDmaBuffer(mainKey_, false)));
@@ -365,8 +375,10 @@ TEST_P(PreferDmaRestoreTest, FailedRestartRestoresThePreviousModeAndRethrows) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, PreferDmaRestoreTest,
-    ::testing::Values(RestoreCase{"Restored", false, "Restored previous local camera frame mode after restart failure", true},
-                      RestoreCase{"RestoreFails", true, "Failed to restore previous local camera frame mode", false}),
+    ::testing::Values(RestoreCase{"Restored", false,
+                                  "Restored previous local camera frame mode after restart failure", true},
+                      RestoreCase{"RestoreFails", true, "Failed to restore previous local camera frame mode",
+                                  false}),
     [](const ::testing::TestParamInfo<RestoreCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OrchestratorTest, StopDuringFailedRestartRestoresNothing) {
@@ -376,11 +388,13 @@ TEST_F(OrchestratorTest, StopDuringFailedRestartRestoresNothing) {
     prepareWorker_ = [gate](FakeWorker& w) { w.startGate = gate; };
     QString restartError;
     bool done = false;
-    auto running = track(ignoreResult(orchestrator_.setPreferDmaBuffer(mainKey_, true)), &restartError, &done);
+    auto running =
+        track(ignoreResult(orchestrator_.setPreferDmaBuffer(mainKey_, true)), &restartError, &done);
     ASSERT_TRUE(waitUntil([&] { return workers_.size() == 2; }));
     await(orchestrator_.stop(mainKey_));
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_EQ(restartError, "Bad state: Local camera stream start was superseded by a stop request: /dev/video0");
+    EXPECT_EQ(restartError,
+              "Bad state: Local camera stream start was superseded by a stop request: /dev/video0");
     EXPECT_EQ(workers_.size(), 2u);  // no restore start
     EXPECT_FALSE(orchestrator_.isStreaming(mainKey_));
 }

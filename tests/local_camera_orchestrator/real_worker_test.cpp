@@ -19,13 +19,15 @@ struct RealStreamCase {
     bool slowSink;
 };
 
-class RealWorkerOrchestratorTest : public SimulatedCameraTest, public ::testing::WithParamInterface<RealStreamCase> {};
+class RealWorkerOrchestratorTest : public SimulatedCameraTest,
+                                   public ::testing::WithParamInterface<RealStreamCase> {};
 
 TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) {
     const RealStreamCase& c = GetParam();
     load(c.formats);
     QString framepostError;
-    ASSERT_TRUE(host_->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
+    ASSERT_TRUE(host_->loadPlugin(QStringLiteral("framepost"), &framepostError))
+        << framepostError.toStdString();
     Framepost::useHost(host_.get());
     const std::int32_t handle = openStreaming();
     LocalCameraStreamOrchestratorImpl orchestrator;
@@ -83,13 +85,18 @@ TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) 
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, RealWorkerOrchestratorTest,
-    ::testing::Values(
-        RealStreamCase{"Regular", R"([{"width": 64, "height": 48, "framerate": 200, "format": "YUY2"}])", 1, false, false},
-        RealStreamCase{"RegularWithSlowSink", R"([{"width": 64, "height": 48, "framerate": 200, "format": "YUY2"}])", 1,
-                       false, true},
-        RealStreamCase{"Dma", R"([{"width": 64, "height": 48, "framerate": 200, "format": "NV12"}])", 3, true, false},
-        RealStreamCase{"DmaWithSlowSink", R"([{"width": 64, "height": 48, "framerate": 200, "format": "NV12"}])", 3,
-                       true, true}),
+    ::testing::Values(RealStreamCase{"Regular",
+                                     R"([{"width": 64, "height": 48, "framerate": 200, "format": "YUY2"}])",
+                                     1, false, false},
+                      RealStreamCase{"RegularWithSlowSink",
+                                     R"([{"width": 64, "height": 48, "framerate": 200, "format": "YUY2"}])",
+                                     1, false, true},
+                      RealStreamCase{"Dma",
+                                     R"([{"width": 64, "height": 48, "framerate": 200, "format": "NV12"}])",
+                                     3, true, false},
+                      RealStreamCase{"DmaWithSlowSink",
+                                     R"([{"width": 64, "height": 48, "framerate": 200, "format": "NV12"}])",
+                                     3, true, true}),
     [](const ::testing::TestParamInfo<RealStreamCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,8 +1,7 @@
+#include <cstdlib>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cstdlib>
 
 #include <QDir>
 #include <QFile>
@@ -150,7 +149,8 @@ TEST_F(FramepostSinkTest, DescriptorThatCannotBeDuplicatedReachesNoPluginAndStay
 // and nothing after the stream stopped.
 TEST(CallbackFrameSinkTest, AStreamWithoutFrameRatesForTheStallLimitReadsZeroOnce) {
     std::vector<double> rates;
-    CallbackFrameSink sink(nullptr, [&](int, double fps) { rates.push_back(fps); }, /*stallMs=*/40);
+    CallbackFrameSink sink(
+        nullptr, [&](int, double fps) { rates.push_back(fps); }, /*stallMs=*/40);
     const auto key = LocalCameraStreamKey::main(QStringLiteral("/dev/video0"));
     const LocalCameraStreamRequest request = requestFor(key);
     await(sink.onStart(sessionFor(request)));
@@ -234,8 +234,8 @@ protected:
                 packet = dmaPacket(key_, i, ledger_);
             } else {
                 auto lease = std::make_shared<LocalCameraNativeBufferLease>(
-                    std::int64_t(reinterpret_cast<std::uintptr_t>(pixels_.data())), std::int64_t(pixels_.size()),
-                    [](std::int64_t, std::int64_t) {});
+                    std::int64_t(reinterpret_cast<std::uintptr_t>(pixels_.data())),
+                    std::int64_t(pixels_.size()), [](std::int64_t, std::int64_t) {});
                 packet = std::make_shared<LocalCameraRegularFramePacket>(key_, 4, 2, 1, 29.97, lease);
             }
             await(sink_->onFrame(*packet));
@@ -266,13 +266,15 @@ TEST_F(FrameDumpTest, DumpsTheRequestedFramesWithTheirDescription) {
                                     base + "_frame_11_dump_1.raw", base + "_frame_11_dump_1.txt"}));
     QFile raw(QString::fromUtf8(folder) + "/" + base + "_frame_11_dump_1.raw");
     ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
-    EXPECT_EQ(raw.readAll(), QByteArray(reinterpret_cast<const char*>(pixels_.data()), qsizetype(pixels_.size())));
+    EXPECT_EQ(raw.readAll(),
+              QByteArray(reinterpret_cast<const char*>(pixels_.data()), qsizetype(pixels_.size())));
     QFile meta(QString::fromUtf8(folder) + "/" + base + "_frame_10_dump_2.txt");
     ASSERT_TRUE(meta.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(meta.readAll()),
-              "source=local_camera_stream_isolate\nslotIndex=1\ncameraId=1002\nhandleId=5\nformat=1\nwidth=4\n"
-              "height=2\ndataSize=16\nfps=29.970\nframeIndex=10\ndumpStartIndex=10\nsoftwareRendering=false\n"
-              "preferDmaBuffer=false\nseamMean=25.000\ntimestamp=2024-05-06T07-08-09-123");
+    EXPECT_EQ(
+        QString::fromUtf8(meta.readAll()),
+        "source=local_camera_stream_isolate\nslotIndex=1\ncameraId=1002\nhandleId=5\nformat=1\nwidth=4\n"
+        "height=2\ndataSize=16\nfps=29.970\nframeIndex=10\ndumpStartIndex=10\nsoftwareRendering=false\n"
+        "preferDmaBuffer=false\nseamMean=25.000\ntimestamp=2024-05-06T07-08-09-123");
     EXPECT_EQ(sink_->dump().dumpCount(), 0);
     EXPECT_EQ(sink_->dump().frameCounter(), 13);
 }
@@ -296,13 +298,15 @@ TEST_P(NoDumpTest, WritesNothing) {
     EXPECT_EQ(sink_->dump().dumpCount(), c.countAfter);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NoDumpTest,
-    ::testing::Values(NoDumpCase{"FolderUnset", "2", nullptr, false, 2}, NoDumpCase{"FolderBlank", "2", "  ", false, 2},
-                      NoDumpCase{"CountUnset", nullptr, "<dir>", false, 0},
-                      NoDumpCase{"CountNotANumber", "two", "<dir>", false, 0},
-                      NoDumpCase{"DmaStream", "2", "<dir>", true, 2}),
-    [](const ::testing::TestParamInfo<NoDumpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NoDumpTest,
+                         ::testing::Values(NoDumpCase{"FolderUnset", "2", nullptr, false, 2},
+                                           NoDumpCase{"FolderBlank", "2", "  ", false, 2},
+                                           NoDumpCase{"CountUnset", nullptr, "<dir>", false, 0},
+                                           NoDumpCase{"CountNotANumber", "two", "<dir>", false, 0},
+                                           NoDumpCase{"DmaStream", "2", "<dir>", true, 2}),
+                         [](const ::testing::TestParamInfo<NoDumpCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(FrameDumpTest, FailureSwitchesDumpingOffAndIsLogged) {
     LogCapture log;
@@ -350,7 +354,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SeamMeanTest,
                                            SeamCase{"UyvyWidth2", 2, 2, 4, 13.0},
                                            SeamCase{"Yuy2Width1", 1, 1, 4, std::nullopt},
                                            SeamCase{"Nv12", 3, 640, 4, std::nullopt}),
-                         [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SeamCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(SeamMeanShortDataTest, TooFewBytesHaveNoSeam) {
     EXPECT_FALSE(LocalCameraFrameDump::seamMean(QByteArray(639 * 2, '\1'), 1, 1, 640));

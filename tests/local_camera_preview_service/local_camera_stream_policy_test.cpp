@@ -1,12 +1,13 @@
 #include "features/local_camera/domain/services/local_camera_stream_policy.h"
 
-#include <gtest/gtest.h>
-
-#include <QFile>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "local_camera_preview_service/scoped_environment.h"
 

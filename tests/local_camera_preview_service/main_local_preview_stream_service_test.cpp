@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
@@ -44,8 +45,8 @@ std::shared_ptr<const PreparedLocalCamera> makeCamera(CameraKind kind, const QSt
 std::shared_ptr<const PreparedLocalCamera> cameraWithFormat(LocalCameraFormatEntity format) {
     return std::make_shared<const UsbLocalCamera>(
         kName, kPath, ZnCameraInterfaceType::usb, QList<LocalCameraFormatEntity>{format}, 0,
-        ZnUsbDeviceSpeed::superSpeed, QStringLiteral("A1B2C3"), QStringLiteral("2560"), QStringLiteral("C1D4"),
-        QStringLiteral("2.1.4"), QStringLiteral("1.0.9"));
+        ZnUsbDeviceSpeed::superSpeed, QStringLiteral("A1B2C3"), QStringLiteral("2560"),
+        QStringLiteral("C1D4"), QStringLiteral("2.1.4"), QStringLiteral("1.0.9"));
 }
 
 // The calls of a start that got as far as the orchestrator.
@@ -198,8 +199,9 @@ TEST_F(MainPreviewStreamServiceTest, StartWithoutAUsableSessionFailsBeforeTouchi
          QStringLiteral("Invalid argument(s): Frame size 70000 x 70000 is too large to stream: at most 16384 "
                         "pixels a side and 512 MiB a frame")},
         {"a frame beyond the limit", cameraWithFormat({0, 0, 2147483647, 2, 30, ZnImageFormat::yuy2}),
-         QStringLiteral("Invalid argument(s): Frame size 2147483647 x 2 is too large to stream: at most 16384 "
-                        "pixels a side and 512 MiB a frame")},
+         QStringLiteral(
+             "Invalid argument(s): Frame size 2147483647 x 2 is too large to stream: at most 16384 "
+             "pixels a side and 512 MiB a frame")},
         {"no pixels", cameraWithFormat({0, 0, 0, 1080, 30, ZnImageFormat::yuy2}),
          QStringLiteral("Invalid argument(s): Frame size 0 x 1080 is not a frame size")},
     };
@@ -389,11 +391,13 @@ TEST_F(MainPreviewStreamServiceTest, StopReleasesTheTextureWhateverFailsAndRethr
         EXPECT_EQ(warning.has_value(), c.stopStreamingCode == QLatin1String("INVALID_HANDLE"));
         if (c.expectedCode.isEmpty()) {
             EXPECT_FALSE(error) << codeOf(error).toStdString();
-            EXPECT_FALSE(logs.find(QStringLiteral("Failed while stopping main local preview stream")).has_value());
+            EXPECT_FALSE(
+                logs.find(QStringLiteral("Failed while stopping main local preview stream")).has_value());
         } else {
             ASSERT_TRUE(error);
             EXPECT_EQ(codeOf(error), c.expectedCode);
-            EXPECT_TRUE(logs.find(QStringLiteral("Failed while stopping main local preview stream")).has_value());
+            EXPECT_TRUE(
+                logs.find(QStringLiteral("Failed while stopping main local preview stream")).has_value());
         }
     }
 }

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QList>
-#include <QMap>
-#include <QSet>
-#include <QString>
-#include <QStringList>
 #include <exception>
 #include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <vector>
+
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "features/local_camera/domain/services/streaming/local_camera_frame_sink.h"

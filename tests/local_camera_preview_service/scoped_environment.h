@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QtGlobal>
-#include <optional>
 
 namespace zv::test {
 

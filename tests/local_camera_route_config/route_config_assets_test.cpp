@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "features/local_camera/data/services/route_config_assets.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,8 +6,9 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <gtest/gtest.h>
+
 #include "core/utils/file_utils.h"
-#include "features/local_camera/data/services/route_config_assets.h"
 #include "local_camera_route_config/route_config_fixture.h"
 
 namespace zv {
@@ -18,7 +19,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
         test::writeFile(root.filePath(QStringLiteral("assets/route_config/mipi.yaml")), "routes: []\n");
-        test::writeFile(root.filePath(QStringLiteral("assets/route_config/gmsl/quad.yml")), "routes: [quad]\n");
+        test::writeFile(root.filePath(QStringLiteral("assets/route_config/gmsl/quad.yml")),
+                        "routes: [quad]\n");
         test::writeFile(root.filePath(QStringLiteral("assets/route_config/Board.yaml")), "routes: [board]\n");
         test::writeFile(root.filePath(QStringLiteral("assets/route_config/notes.txt")), "not a route file\n");
         test::writeFile(root.filePath(QStringLiteral("assets/route_config/yaml")), "no extension\n");
@@ -67,7 +69,8 @@ TEST_F(RouteConfigAssetsTest, ExtractsIntoAPrivateFolderAndLeavesPlantedFilesAlo
     QFile a(first), b(second), planted(plantedFile), victim(linkTarget);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     EXPECT_EQ(a.readAll(), QByteArray("routes: [file]\n"));
-    EXPECT_EQ(b.readAll(), QByteArray("routes: [link]\n")) << "a sub-folder example is read from its own place";
+    EXPECT_EQ(b.readAll(), QByteArray("routes: [link]\n"))
+        << "a sub-folder example is read from its own place";
     ASSERT_TRUE(planted.open(QIODevice::ReadOnly) && victim.open(QIODevice::ReadOnly));
     EXPECT_EQ(planted.readAll(), QByteArray("planted\n"));
     EXPECT_EQ(victim.readAll(), QByteArray("precious\n"));

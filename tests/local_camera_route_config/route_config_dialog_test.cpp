@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "features/local_camera/presentation/widgets/route_config_dialog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -6,11 +6,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include "core/di/provider_container.h"
 #include "features/file_picker/presentation/widgets/file_selector_field.h"
 #include "features/local_camera/data/services/route_config_assets.h"
 #include "features/local_camera/di/providers/route_config_providers.h"
-#include "features/local_camera/presentation/widgets/route_config_dialog.h"
 #include "local_camera_route_config/route_config_fixture.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
@@ -27,8 +28,10 @@ class RouteConfigDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(root.isValid());
-        test::writeFile(root.filePath(QStringLiteral("assets/route_config/mipi_board.yaml")), "routes: [mipi]\n");
-        test::writeFile(root.filePath(QStringLiteral("assets/route_config/gmsl/gmsl_quad.yaml")), "routes: [gmsl]\n");
+        test::writeFile(root.filePath(QStringLiteral("assets/route_config/mipi_board.yaml")),
+                        "routes: [mipi]\n");
+        test::writeFile(root.filePath(QStringLiteral("assets/route_config/gmsl/gmsl_quad.yaml")),
+                        "routes: [gmsl]\n");
         channel = test::installGatedSdk();
         channel->recorder.answers["resetActiveRoutes"] = test::i32(0);
         channel->recorder.answers["setYamlRoutes"] = test::i32(0);
@@ -63,7 +66,8 @@ protected:
     QStringList shownButtons(RouteConfigDialog* d) {
         QStringList out;
         for (auto* b : d->findChildren<ThemedTextButton*>()) {
-            if (b->isVisibleTo(d) && d->findChild<QWidget*>(QStringLiteral("routeConfigConfirmationView"))->isAncestorOf(b))
+            if (b->isVisibleTo(d) &&
+                d->findChild<QWidget*>(QStringLiteral("routeConfigConfirmationView"))->isAncestorOf(b))
                 out.append(b->text());
         }
         return out;
@@ -118,7 +122,8 @@ TEST_F(RouteConfigDialogTest, SwitchingModesKeepsEachChoiceAndActivateFollowsThe
     EXPECT_TRUE(activate->isEffectivelyDisabled()) << "no custom file yet, whatever the example choice";
     EXPECT_TRUE(child<FileSelectorField>(d, "routeConfigCustomField")->params().enabled);
     d->onYamlFileChanged(0);
-    EXPECT_EQ(d->selectedYamlFile(), QStringLiteral("mipi_board.yaml")) << "the example list is off in this mode";
+    EXPECT_EQ(d->selectedYamlFile(), QStringLiteral("mipi_board.yaml"))
+        << "the example list is off in this mode";
 
     d->setCustomYamlPath(QStringLiteral("/data/own.yaml"));
     EXPECT_FALSE(activate->isEffectivelyDisabled());
@@ -156,7 +161,8 @@ TEST_F(RouteConfigDialogTest, ActivatingAnExampleShowsProgressRefusesClosingAndE
     EXPECT_FALSE(route->maybeDismissByEscape());
 
     channel->held = false;
-    ASSERT_TRUE(test::waitUntil([&] { return d->progress().status != RouteConfigProgressStatus::activating; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return d->progress().status != RouteConfigProgressStatus::activating; }));
     test::settle();
     EXPECT_EQ(d->progress(), RouteConfigProgressViewModel::success());
     EXPECT_EQ(shownButtons(d), (QStringList{"OK"}));
@@ -188,14 +194,16 @@ TEST_F(RouteConfigDialogTest, AFailureOffersTryAgainWhichExtractsAgainAndCancelK
     EXPECT_EQ(d->progress().title, QStringLiteral("Error"));
     EXPECT_EQ(d->progress().message, QStringLiteral("Failed to activate route configuration"));
     ASSERT_TRUE(d->progress().errorMessage.has_value());
-    EXPECT_TRUE(d->progress().errorMessage->endsWith(QStringLiteral(". The YAML file was loaded but activation failed.")));
+    EXPECT_TRUE(d->progress().errorMessage->endsWith(
+        QStringLiteral(". The YAML file was loaded but activation failed.")));
     EXPECT_EQ(child<QLabel>(d, "routeConfigErrorText")->text(), *d->progress().errorMessage);
     EXPECT_EQ(shownButtons(d), (QStringList{"Try Again", "Cancel"}));
 
     // The extracted copy is gone and the example changed: Try Again starts from the asset again.
     const QString extracted = RouteConfigAssets::privateTempFolder() + QStringLiteral("/mipi_board.yaml");
     ASSERT_TRUE(QFile::remove(extracted));
-    test::writeFile(root.filePath(QStringLiteral("assets/route_config/mipi_board.yaml")), "routes: [mipi2]\n");
+    test::writeFile(root.filePath(QStringLiteral("assets/route_config/mipi_board.yaml")),
+                    "routes: [mipi2]\n");
     channel->recorder.answers["setYamlRoutes"] = test::i32(0);
     button(d, "routeConfigTryAgainButton")->click();
     ASSERT_TRUE(test::waitUntil([&] { return d->progress().status == RouteConfigProgressStatus::success; }));

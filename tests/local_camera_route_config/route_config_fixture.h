@@ -1,9 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "core/async/async.h"
 #include "zantrisdk/zantrisdk.h"

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "embedder/plugin_host.h"
@@ -74,15 +74,17 @@ TEST_F(RouteConfigSimulatedSdkTest, ACustomFileThatIsNotYamlOrHasNoRoutesIsNamed
 
     const auto notYaml = activate(std::nullopt, broken);
     EXPECT_EQ(notYaml.status, RouteConfigProgressStatus::error);
-    EXPECT_EQ(notYaml.errorMessage, QStringLiteral("Failed to load YAML route file \"") + broken +
-                                        QStringLiteral("\": Exception: Failed to set YAML routes (code: -1). Check "
-                                                       "if the file exists and is valid YAML."));
+    EXPECT_EQ(notYaml.errorMessage,
+              QStringLiteral("Failed to load YAML route file \"") + broken +
+                  QStringLiteral("\": Exception: Failed to set YAML routes (code: -1). Check "
+                                 "if the file exists and is valid YAML."));
 
     const auto noRoutes = activate(std::nullopt, empty);
     EXPECT_EQ(noRoutes.status, RouteConfigProgressStatus::error);
-    EXPECT_EQ(noRoutes.errorMessage, QStringLiteral("Failed to activate YAML routes from \"") + empty +
-                                         QStringLiteral("\": Exception: Failed to set YAML routes (code: -3). The "
-                                                        "YAML file was loaded but activation failed."));
+    EXPECT_EQ(noRoutes.errorMessage,
+              QStringLiteral("Failed to activate YAML routes from \"") + empty +
+                  QStringLiteral("\": Exception: Failed to set YAML routes (code: -3). The "
+                                 "YAML file was loaded but activation failed."));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
+#include "features/local_camera/domain/usecases/set_yaml_routes_usecase.h"
+
 #include <gtest/gtest.h>
 
 #include "features/local_camera/domain/exceptions/route_configuration_exceptions.h"
-#include "features/local_camera/domain/usecases/set_yaml_routes_usecase.h"
 #include "local_camera_route_config/route_config_fixture.h"
 #include "support/test_support.h"
 
@@ -35,31 +36,41 @@ TEST_P(SetYamlRoutesUseCaseTest, ResetsThenLoadsAndNamesTheFailure) {
     EXPECT_EQ(channel->calls(), c.calls);
 }
 
-const QStringList kBoth{QStringLiteral("resetActiveRoutes()"), QStringLiteral("setYamlRoutes(/opt/routes/quad.yaml)")};
+const QStringList kBoth{QStringLiteral("resetActiveRoutes()"),
+                        QStringLiteral("setYamlRoutes(/opt/routes/quad.yaml)")};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetYamlRoutesUseCaseTest,
     ::testing::Values(
         UseCaseCase{"Success", test::i32(0), test::i32(0), kBoth, ""},
-        UseCaseCase{"ResetRefusedStopsBeforeLoading", test::i32(-5), test::i32(0), {"resetActiveRoutes()"},
-                    "Failed to reset active routes before loading YAML: Exception: Failed to reset active routes "
-                    "(code: -5)"},
-        UseCaseCase{"UnreadableFile", test::i32(0), test::i32(-1), kBoth,
-                    "Failed to load YAML route file \"/opt/routes/quad.yaml\": Exception: Failed to set YAML routes "
-                    "(code: -1). Check if the file exists and is valid YAML."},
-        UseCaseCase{"RoutesRefused", test::i32(0), test::i32(-3), kBoth,
-                    "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
-                    "routes (code: -3). The YAML file was loaded but activation failed."},
+        UseCaseCase{
+            "ResetRefusedStopsBeforeLoading",
+            test::i32(-5),
+            test::i32(0),
+            {"resetActiveRoutes()"},
+            "Failed to reset active routes before loading YAML: Exception: Failed to reset active routes "
+            "(code: -5)"},
+        UseCaseCase{
+            "UnreadableFile", test::i32(0), test::i32(-1), kBoth,
+            "Failed to load YAML route file \"/opt/routes/quad.yaml\": Exception: Failed to set YAML routes "
+            "(code: -1). Check if the file exists and is valid YAML."},
+        UseCaseCase{
+            "RoutesRefused", test::i32(0), test::i32(-3), kBoth,
+            "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
+            "routes (code: -3). The YAML file was loaded but activation failed."},
         // Codes that merely start like -1 are not the unreadable-file answer.
-        UseCaseCase{"MinusTenIsNotMinusOne", test::i32(0), test::i32(-10), kBoth,
-                    "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
-                    "routes (code: -10). The YAML file was loaded but activation failed."},
-        UseCaseCase{"MinusHundredIsNotMinusOne", test::i32(0), test::i32(-100), kBoth,
-                    "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
-                    "routes (code: -100). The YAML file was loaded but activation failed."},
-        UseCaseCase{"MissingAnswerCountsAsMinusTwo", test::i32(0), EncodableValue(), kBoth,
-                    "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
-                    "routes (code: -2). The YAML file was loaded but activation failed."}),
+        UseCaseCase{
+            "MinusTenIsNotMinusOne", test::i32(0), test::i32(-10), kBoth,
+            "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
+            "routes (code: -10). The YAML file was loaded but activation failed."},
+        UseCaseCase{
+            "MinusHundredIsNotMinusOne", test::i32(0), test::i32(-100), kBoth,
+            "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
+            "routes (code: -100). The YAML file was loaded but activation failed."},
+        UseCaseCase{
+            "MissingAnswerCountsAsMinusTwo", test::i32(0), EncodableValue(), kBoth,
+            "Failed to activate YAML routes from \"/opt/routes/quad.yaml\": Exception: Failed to set YAML "
+            "routes (code: -2). The YAML file was loaded but activation failed."}),
     [](const ::testing::TestParamInfo<UseCaseCase>& info) { return std::string(info.param.name); });
 
 TEST(SetYamlRoutesUseCaseCode, ReadsTheWholeNumber) {

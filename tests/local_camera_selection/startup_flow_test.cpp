@@ -1,7 +1,7 @@
 // The start-up flow, the hand-overs between the dialogs, the unhealthy-camera dialog and the help
 // link, in a navigator of their own.
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>

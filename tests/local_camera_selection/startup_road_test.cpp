@@ -2,8 +2,8 @@
 // user sees at start, choosing a camera, no camera at first, a camera released as unhealthy, and
 // "Don't show again" across two starts. ZV_SCREENSHOT_DIR=<folder> saves a picture of each dialog.
 #include <QDir>
-#include <QTemporaryDir>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>

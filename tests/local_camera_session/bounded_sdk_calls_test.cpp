@@ -1,9 +1,10 @@
 // A camera SDK that stops answering one call on the main camera's road: every such call ends in an
 // error naming the method and the limit, and the camera is still released in the end.
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QTemporaryDir>
-#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/lifecycle/app_cleanup_registry.h"
@@ -65,16 +66,18 @@ protected:
         const QByteArray scenario = QByteArray(R"({"timing": {"openMs": 1}, "cameras": [{
             "name": "Stuck camera", "devicePath": "/dev/video0", "interface": "USB", "headerVersion": 2,
             "formats": [{"width": 64, "height": 48, "framerate": 100, "format": "YUY2"}],
-            "faults": )") + faultsJson + "}]}";
+            "faults": )") + faultsJson +
+                                    "}]}";
         MethodChannelZantriSDK::Limits limits;
         limits.answerMs = kAnswerMs;
         const QString loadError = test::loadSimulatedSdk(*host, dir, scenario, limits);
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         QString framepostError;
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
+        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError))
+            << framepostError.toStdString();
         Framepost::useHost(host.get());
-        handleStats =
-            reinterpret_cast<ZantrisdkSimHandleStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+        handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
         ASSERT_NE(handleStats, nullptr);
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith(preferenceStoreProvider,
@@ -106,7 +109,8 @@ protected:
     }
     void acquireAndStore() {
         auto& store = container.read(localCameraMainSessionStoreProvider);
-        store.mainLocalSession = test::await(container.read(localCameraMainSessionFactoryProvider).acquireMainSession(kDescriptor));
+        store.mainLocalSession = test::await(
+            container.read(localCameraMainSessionFactoryProvider).acquireMainSession(kDescriptor));
     }
     // What the window's close path runs: the camera must end released.
     void cleanUpAtExit() {
@@ -158,7 +162,8 @@ TEST_P(SetUpHangTest, EndsInItsErrorAndLeavesNoCameraOpen) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hangs, SetUpHangTest,
-    ::testing::Values(SetUpHang{"HeaderVersion", R"({"getHeaderVersion": {"hang": true}})", "getHeaderVersion", false},
+    ::testing::Values(SetUpHang{"HeaderVersion", R"({"getHeaderVersion": {"hang": true}})",
+                                "getHeaderVersion", false},
                       SetUpHang{"FormatList", R"({"getFormatList": {"hang": true}})", "getFormatList", true},
                       SetUpHang{"DeviceName", R"({"getDeviceName": {"hang": true}})", "getDeviceName", true},
                       SetUpHang{"OpenAnswer", R"({"openCamera": {"hang": true}})", "openCamera", true}),
@@ -171,7 +176,8 @@ TEST_F(BoundedSdkCallsTest, PreviewStartWhoseSetFormatHangsFailsAndGivesTheTextu
     acquireAndStore();
     auto& service = container.read(mainLocalPreviewStreamServiceProvider);
     EXPECT_EQ(errorOf([&] { test::await(service.start(sinks(), kDevice)); }), timeoutText("setFormat"));
-    EXPECT_FALSE(container.read(localCameraStreamOrchestratorProvider).isStreaming(LocalCameraStreamKey::main(kDevice)));
+    EXPECT_FALSE(container.read(localCameraStreamOrchestratorProvider)
+                     .isStreaming(LocalCameraStreamKey::main(kDevice)));
     EXPECT_EQ(textureReferences(), 0);
     EXPECT_EQ(handles().streamingCameras, 0);
     cleanUpAtExit();
@@ -185,11 +191,11 @@ TEST_F(BoundedSdkCallsTest, PreviewStopWhoseSdkStopHangsStillEndsTheStreamAndRel
     auto& service = container.read(mainLocalPreviewStreamServiceProvider);
     test::await(service.start(sinks(), kDevice));
     EXPECT_EQ(textureReferences(), 1);
-    EXPECT_EQ(errorOf([&] {
-                  test::await(service.stop(kDevice, LocalCameraStreamStopReason::userRequested));
-              }),
-              timeoutText("stopStreaming"));
-    EXPECT_FALSE(container.read(localCameraStreamOrchestratorProvider).isStreaming(LocalCameraStreamKey::main(kDevice)));
+    EXPECT_EQ(
+        errorOf([&] { test::await(service.stop(kDevice, LocalCameraStreamStopReason::userRequested)); }),
+        timeoutText("stopStreaming"));
+    EXPECT_FALSE(container.read(localCameraStreamOrchestratorProvider)
+                     .isStreaming(LocalCameraStreamKey::main(kDevice)));
     EXPECT_EQ(textureReferences(), 0);
     cleanUpAtExit();
 }

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <QStringList>
 #include <memory>
 #include <vector>
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "features/local_camera/data/repositories/local_camera_simulation_repository_impl.h"
@@ -16,13 +17,14 @@
 namespace zv {
 namespace {
 
-const LocalCameraSession kSession{QStringLiteral("main-/dev/video0"), {}, ZnCameraInterfaceType::usb, ZnCameraHandle{7},
-                                  true};
+const LocalCameraSession kSession{
+    QStringLiteral("main-/dev/video0"), {}, ZnCameraInterfaceType::usb, ZnCameraHandle{7}, true};
 
 TEST(LocalCameraBootdataReaderTest, ReadsTheHeaderOfItsVersion) {
     auto gateway = std::make_shared<test::ScriptedGateway>();
     LocalCameraBootdataReaderImpl reader(gateway);
-    const EncodableMap v3WithLens{{"headerVersion", 3}, {"lensId", EncodableList{76, 69, 78, 83}}, {"sensorType", 2}};
+    const EncodableMap v3WithLens{
+        {"headerVersion", 3}, {"lensId", EncodableList{76, 69, 78, 83}}, {"sensorType", 2}};
     struct Case {
         int headerVersion;
         EncodableMap v3;
@@ -32,7 +34,8 @@ TEST(LocalCameraBootdataReaderTest, ReadsTheHeaderOfItsVersion) {
     const std::vector<Case> cases{
         {2, {}, gateway->bootV2, "getBootdataHeaderV2(7)"},
         {3, gateway->bootV3, gateway->bootV3, "getBootdataHeaderV3(7)"},
-        {3, v3WithLens, EncodableMap{{"headerVersion", 3}, {"lensId", "LENS"}, {"sensorType", 2}}, "getBootdataHeaderV3(7)"},
+        {3, v3WithLens, EncodableMap{{"headerVersion", 3}, {"lensId", "LENS"}, {"sensorType", 2}},
+         "getBootdataHeaderV3(7)"},
         {1, {}, std::nullopt, ""},
         {-2, {}, std::nullopt, ""},
     };
@@ -52,8 +55,10 @@ TEST(LocalCameraBootdataReaderTest, FailuresBecomeMetadataExceptions) {
     auto gateway = std::make_shared<test::ScriptedGateway>();
     LocalCameraBootdataReaderImpl reader(gateway);
     const std::vector<std::pair<QString, QString>> cases{
-        {"getHeaderVersion", "Failed to load local camera header version: PlatformException(ERR, x, null, null)"},
-        {"getBootdataHeaderV2", "Failed to load local camera bootdata: PlatformException(ERR, x, null, null)"},
+        {"getHeaderVersion",
+         "Failed to load local camera header version: PlatformException(ERR, x, null, null)"},
+        {"getBootdataHeaderV2",
+         "Failed to load local camera bootdata: PlatformException(ERR, x, null, null)"},
     };
     for (const auto& [method, text] : cases) {
         gateway->failures = {{method, QStringLiteral("x")}};
@@ -115,7 +120,9 @@ TEST_F(SimulationRepositoryTest, AcceptsAnyFormatListAndFallsBackToTheGivenName)
 
 TEST_F(SimulationRepositoryTest, FailuresPassUnchangedAfterTheHandleIsReleased) {
     const std::vector<std::pair<std::function<void()>, QString>> cases{
-        {[&] { gateway->failures = {{"openCamera", "Failed to open camera (code: -1)"}}; },
+        {[&] {
+             gateway->failures = {{"openCamera", "Failed to open camera (code: -1)"}};
+         },
          "PlatformException(ERR, Failed to open camera (code: -1), null, null)"},
         {[&] { gateway->interfaceType = QStringLiteral("ETHERNET"); },
          "Unsupported operation: Unsupported local camera interface type: ZnCameraInterfaceType.ethernet"},
@@ -130,7 +137,8 @@ TEST_F(SimulationRepositoryTest, FailuresPassUnchangedAfterTheHandleIsReleased) 
         } catch (const std::exception& e) {
             EXPECT_EQ(errorText(e), text);
         }
-        EXPECT_EQ(gateway->calls.mid(gateway->calls.size() - 2), (QStringList{"closeCamera(7)", "releaseHandle(7)"}));
+        EXPECT_EQ(gateway->calls.mid(gateway->calls.size() - 2),
+                  (QStringList{"closeCamera(7)", "releaseHandle(7)"}));
     }
     gateway->calls.clear();
     gateway->failures = {{"closeCamera", "x"}};

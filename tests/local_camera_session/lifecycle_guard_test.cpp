@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
+#include <optional>
 
 #include <QObject>
 #include <QStringList>
-#include <optional>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
 #include "core/async/async.h"

@@ -1,16 +1,17 @@
 // The main camera's whole road over the simulated SDK and the framepost stand-in: acquire, store,
 // main preview, format change, a camera that stops answering, and the exit clean-up. The SDK's own
 // counters show that nothing is left behind.
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 #include <atomic>
 #include <memory>
 
-#include "core/lifecycle/app_cleanup_registry.h"
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/events/event_bus.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
@@ -31,7 +32,8 @@
 namespace zv {
 namespace {
 
-// Counts picture frames (not frame-rate reports); consumes nothing, so the orchestrator gives every buffer back.
+// Counts picture frames (not frame-rate reports); consumes nothing, so the orchestrator gives every buffer
+// back.
 class CountingSink : public LocalCameraFrameSink {
 public:
     QCoro::Task<> onStart(const LocalCameraStreamSession& session) override {
@@ -64,23 +66,27 @@ protected:
         // Two regular YUY2 formats; getHeaderVersion answers its first calls (camera preparation and
         // the first health check) and then never again.
         qputenv("QZ_CAMERA_DMA_MODE", "regular");
-        const QString loadError = test::loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}, "cameras": [{
+        const QString loadError =
+            test::loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}, "cameras": [{
             "name": "Road camera", "devicePath": "/dev/video0", "interface": "USB",
             "formats": [{"width": 64, "height": 48, "framerate": 200, "format": "YUY2"},
                         {"width": 32, "height": 24, "framerate": 200, "format": "YUY2"}],
             "faults": {"getHeaderVersion": {"hang": true, "afterCalls": 2}}}]})");
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         QString framepostError;
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
+        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError))
+            << framepostError.toStdString();
         Framepost::useHost(host.get());
-        frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
-        handleStats =
-            reinterpret_cast<ZantrisdkSimHandleStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+        frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
+        handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
         ASSERT_NE(frameStats, nullptr);
         ASSERT_NE(handleStats, nullptr);
 
         container.overrideWith(pluginHostProvider, host);
-        container.overrideWith(preferenceStoreProvider, std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
+        container.overrideWith(preferenceStoreProvider,
+                               std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
         auto gateway = container.readShared(quorbelDeviceDatasourceProvider);
         test::await(gateway->discoverDevices());
     }
@@ -121,12 +127,15 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
     std::vector<std::shared_ptr<const LocalCameraUnhealthyDetectedEvent>> unhealthyEvents;
     QObject listener;
     bus->on<MainLocalCameraFormatChangedEvent>(
-        &listener, [&](std::shared_ptr<const MainLocalCameraFormatChangedEvent> e) { formatEvents.push_back(e); });
+        &listener,
+        [&](std::shared_ptr<const MainLocalCameraFormatChangedEvent> e) { formatEvents.push_back(e); });
     bus->on<LocalCameraUnhealthyDetectedEvent>(
-        &listener, [&](std::shared_ptr<const LocalCameraUnhealthyDetectedEvent> e) { unhealthyEvents.push_back(e); });
+        &listener,
+        [&](std::shared_ptr<const LocalCameraUnhealthyDetectedEvent> e) { unhealthyEvents.push_back(e); });
 
     // Acquire and store.
-    store.mainLocalSession = test::await(factory.acquireMainSession({"Road camera", device, 0, "Road camera (/dev/video0)"}));
+    store.mainLocalSession =
+        test::await(factory.acquireMainSession({"Road camera", device, 0, "Road camera (/dev/video0)"}));
     ASSERT_TRUE(store.mainLocalSession->camera().selectedFormatIndex().has_value());
     const int firstIndex = *store.mainLocalSession->camera().selectedFormatIndex();
     const int otherIndex = firstIndex == 0 ? 1 : 0;
@@ -156,9 +165,9 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
     EXPECT_EQ(handles().streamingCameras, 1);
 
     // Another format: stop, set, health check, event, restart.
-    ApplyMainLocalCameraStreamFormatUseCase apply(bus, container.readShared(localCameraMainSessionStoreProvider),
-                                                  container.readShared(quorbelDeviceDatasourceProvider), orchestrator,
-                                                  stopPreview, startPreview, 2000);
+    ApplyMainLocalCameraStreamFormatUseCase apply(
+        bus, container.readShared(localCameraMainSessionStoreProvider),
+        container.readShared(quorbelDeviceDatasourceProvider), orchestrator, stopPreview, startPreview, 2000);
     EXPECT_TRUE(test::await(apply.call(otherIndex))) << "the preview was streaming and was restarted";
     ASSERT_EQ(formatEvents.size(), 1u);
     EXPECT_EQ(formatEvents[0]->formatIndex(), otherIndex);
@@ -166,7 +175,8 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
     EXPECT_EQ(counting->starts, 2);
     EXPECT_EQ(counting->stops, 1);
     const int framesBefore = counting->frames;
-    ASSERT_TRUE(test::waitUntil([&] { return counting->frames >= framesBefore + 10; }, 10000)) << "frames flow again";
+    ASSERT_TRUE(test::waitUntil([&] { return counting->frames >= framesBefore + 10; }, 10000))
+        << "frames flow again";
     EXPECT_TRUE(orchestrator->isStreaming(LocalCameraStreamKey::main(device)));
 
     // The camera stops answering: unhealthy event, no restart.
@@ -174,7 +184,8 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
         test::await(apply.call(firstIndex));
         FAIL() << "a silent camera must fail the change";
     } catch (const CameraHealthCheckException& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("did not complete within"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("did not complete within")))
+            << e.message().toStdString();
     }
     ASSERT_EQ(unhealthyEvents.size(), 1u);
     EXPECT_EQ(unhealthyEvents[0]->devicePath(), device);

@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QObject>
 #include <QStringList>
-#include <memory>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
-#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/async/async.h"
 #include "core/di/provider_container.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/local_camera/di/providers/local_camera_main_session_providers.h"
 #include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
@@ -25,14 +25,16 @@ class MainSessionCleanupTest : public ::testing::Test {
 protected:
     MainSessionCleanupTest() {
         container.overrideWith<QuorbelDeviceDatasource>(quorbelDeviceDatasourceProvider, gateway);
-        container.overrideWith<LocalCameraStreamOrchestrator>(localCameraStreamOrchestratorProvider, orchestrator);
-        container.overrideWith<LocalCameraStreamPreferenceRepository>(localCameraStreamPreferenceRepositoryProvider,
-                                                                      std::make_shared<test::FixedPreference>());
+        container.overrideWith<LocalCameraStreamOrchestrator>(localCameraStreamOrchestratorProvider,
+                                                              orchestrator);
+        container.overrideWith<LocalCameraStreamPreferenceRepository>(
+            localCameraStreamPreferenceRepositoryProvider, std::make_shared<test::FixedPreference>());
         container.overrideWith(appCleanupRegistryProvider, registry);
     }
 
     std::shared_ptr<test::ScriptedGateway> gateway = std::make_shared<test::ScriptedGateway>();
-    std::shared_ptr<test::RecordingOrchestrator> orchestrator = std::make_shared<test::RecordingOrchestrator>();
+    std::shared_ptr<test::RecordingOrchestrator> orchestrator =
+        std::make_shared<test::RecordingOrchestrator>();
     std::shared_ptr<AppCleanupRegistry> registry = std::make_shared<AppCleanupRegistry>(800, 0);
     ProviderContainer container;
     test::LogCapture logs;
@@ -44,14 +46,16 @@ TEST_F(MainSessionCleanupTest, ExitCleanupReleasesTheStoredSessionInsideTheGuard
     auto& guard = container.read(mainCameraLifecycleGuardProvider);
     ASSERT_EQ(registry->size(), 1);
 
-    store.mainLocalSession = test::await(factory.acquireMainSession({"Cam", "/dev/video0", 0, "Cam (/dev/video0)"}));
+    store.mainLocalSession =
+        test::await(factory.acquireMainSession({"Cam", "/dev/video0", 0, "Cam (/dev/video0)"}));
     gateway->calls.clear();
 
     // A main-camera operation is running when the window closes: the clean-up waits for it.
     bool operationEnded = false;
     auto running = guard.runExclusive([&](const MainCameraLifecycleOwnership&) -> QCoro::Task<> {
         co_await delay(20);
-        EXPECT_TRUE(orchestrator->calls.isEmpty()) << "the clean-up ran while another operation held the guard";
+        EXPECT_TRUE(orchestrator->calls.isEmpty())
+            << "the clean-up ran while another operation held the guard";
         operationEnded = true;
     });
     test::await(registry->cleanup());
@@ -100,7 +104,8 @@ TEST(AppCleanupRegistryOwnerLimitTest, AnOwnerLimitReplacesTheCommonOneForThatOw
             &owner, QStringLiteral("camera"), c.ownerLimitMs);
         test::await(registry.cleanup());
         EXPECT_EQ(*finished, c.finishedInTime);
-        EXPECT_EQ(logs.find(QStringLiteral("Cleanup callback failed or timed out")).has_value(), !c.finishedInTime);
+        EXPECT_EQ(logs.find(QStringLiteral("Cleanup callback failed or timed out")).has_value(),
+                  !c.finishedInTime);
         test::waitUntil([&] { return *finished; });
     }
 }

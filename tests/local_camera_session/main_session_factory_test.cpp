@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "features/local_camera/data/services/local_camera_main_session_factory_impl.h"
@@ -22,7 +23,8 @@ const LocalCameraDescriptor kDescriptor{QStringLiteral("Fallback Cam"), QStringL
 class MainSessionFactoryTest : public ::testing::Test {
 protected:
     std::shared_ptr<test::ScriptedGateway> gateway = std::make_shared<test::ScriptedGateway>();
-    std::shared_ptr<test::RecordingOrchestrator> orchestrator = std::make_shared<test::RecordingOrchestrator>();
+    std::shared_ptr<test::RecordingOrchestrator> orchestrator =
+        std::make_shared<test::RecordingOrchestrator>();
     std::shared_ptr<test::FixedPreference> preference = std::make_shared<test::FixedPreference>();
     LocalCameraMainSessionFactoryImpl factory{gateway, preference, orchestrator};
     test::LogCapture logs;
@@ -41,19 +43,21 @@ protected:
 
 TEST_F(MainSessionFactoryTest, AcquiresAUsbCameraWithEveryDetail) {
     const auto main = acquire();
-    EXPECT_EQ(gateway->calls,
-              (QStringList{"initDevice(3)", "openCamera(7)", "getDeviceName(7)", "getDeviceInterfaceType(7)",
-                           "getFormatList(7)", "getHeaderVersion(7)", "getBootdataHeaderV2(7)", "getHardwareID(7)",
-                           "getUSBDeviceSpeed(7)", "getUvcFirmwareVersion(7)", "getSensorFirmwareVersion(7)"}));
+    EXPECT_EQ(
+        gateway->calls,
+        (QStringList{"initDevice(3)", "openCamera(7)", "getDeviceName(7)", "getDeviceInterfaceType(7)",
+                     "getFormatList(7)", "getHeaderVersion(7)", "getBootdataHeaderV2(7)", "getHardwareID(7)",
+                     "getUSBDeviceSpeed(7)", "getUvcFirmwareVersion(7)", "getSensorFirmwareVersion(7)"}));
     const auto& session = main.session();
-    EXPECT_EQ(session, (LocalCameraSession{QStringLiteral("main-/dev/video0"), kDescriptor, ZnCameraInterfaceType::usb,
-                                           ZnCameraHandle{7}, true}));
+    EXPECT_EQ(session, (LocalCameraSession{QStringLiteral("main-/dev/video0"), kDescriptor,
+                                           ZnCameraInterfaceType::usb, ZnCameraHandle{7}, true}));
     const auto* usb = dynamic_cast<const UsbLocalCamera*>(&main.camera());
     ASSERT_NE(usb, nullptr);
-    EXPECT_EQ(*usb, UsbLocalCamera(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
-                                   ZnCameraInterfaceType::usb, usb->formats(), 1, ZnUsbDeviceSpeed::superSpeed,
-                                   QStringLiteral("A1B2C3"), QStringLiteral("2560"), QStringLiteral("C1D4"),
-                                   QStringLiteral("2.1.4"), QStringLiteral("1.0.9")));
+    EXPECT_EQ(*usb,
+              UsbLocalCamera(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
+                             ZnCameraInterfaceType::usb, usb->formats(), 1, ZnUsbDeviceSpeed::superSpeed,
+                             QStringLiteral("A1B2C3"), QStringLiteral("2560"), QStringLiteral("C1D4"),
+                             QStringLiteral("2.1.4"), QStringLiteral("1.0.9")));
     EXPECT_EQ(usb->formats().size(), 2);
 }
 
@@ -116,13 +120,16 @@ TEST_F(MainSessionFactoryTest, UnreadableMetadataIsLoggedAndLeftEmpty) {
         logs.clear();
         const auto main = acquire();
         const auto& usb = dynamic_cast<const UsbLocalCamera&>(main.camera());
-        const auto entry = logs.find(QStringLiteral("Failed to load local camera ") + c.label + QStringLiteral(" metadata"));
+        const auto entry =
+            logs.find(QStringLiteral("Failed to load local camera ") + c.label + QStringLiteral(" metadata"));
         ASSERT_TRUE(entry.has_value()) << c.label.toStdString();
         EXPECT_EQ(entry->tag, QStringLiteral("LocalCameraMainSessionFactory"));
         EXPECT_EQ(entry->level, LogLevel::error);
         EXPECT_EQ(entry->error, QStringLiteral("PlatformException(ERR, no answer, null, null)"));
-        for (const auto& missing : c.missingCalls) EXPECT_EQ(gateway->count(missing), 0) << c.label.toStdString();
-        const bool uidUnknown = c.failingMethod == "getHeaderVersion" || c.failingMethod == "getBootdataHeaderV2";
+        for (const auto& missing : c.missingCalls)
+            EXPECT_EQ(gateway->count(missing), 0) << c.label.toStdString();
+        const bool uidUnknown =
+            c.failingMethod == "getHeaderVersion" || c.failingMethod == "getBootdataHeaderV2";
         EXPECT_EQ(usb.uid().isEmpty(), uidUnknown) << c.label.toStdString();
         EXPECT_EQ(usb.vendorId().isEmpty(), c.failingMethod == "getHardwareID");
         EXPECT_EQ(usb.usbFirmwareVersion().isEmpty(), c.failingMethod == "getUvcFirmwareVersion");
@@ -138,14 +145,20 @@ TEST_F(MainSessionFactoryTest, AFailedAcquireClosesAndReleasesTheHandle) {
     };
     const EncodableMap bgra = test::ScriptedGateway::fmt(640, 480, 30, 5);
     const std::vector<Case> cases{
-        {"open refused", [&] { gateway->failures = {{"openCamera", "Failed to open camera (code: -4)"}}; },
+        {"open refused",
+         [&] {
+             gateway->failures = {{"openCamera", "Failed to open camera (code: -4)"}};
+         },
          "PlatformException(ERR, Failed to open camera (code: -4), null, null)"},
         {"no formats", [&] { gateway->formats.clear(); }, "No streaming formats were found for the camera."},
         {"no supported format", [&] { gateway->formats = {bgra}; },
          "No app-supported streaming formats were found for the camera."},
         {"ethernet", [&] { gateway->interfaceType = QStringLiteral("ETHERNET"); },
          "Unsupported local camera interface type: ZnCameraInterfaceType.ethernet"},
-        {"speed unreadable", [&] { gateway->failures = {{"getUSBDeviceSpeed", "gone"}}; },
+        {"speed unreadable",
+         [&] {
+             gateway->failures = {{"getUSBDeviceSpeed", "gone"}};
+         },
          "PlatformException(ERR, gone, null, null)"},
         {"preference unreadable", [&] { preference->failLoad = true; }, "Bad state: store unreadable"},
     };
@@ -160,11 +173,13 @@ TEST_F(MainSessionFactoryTest, AFailedAcquireClosesAndReleasesTheHandle) {
         } catch (const LocalCameraException& e) {
             EXPECT_EQ(e.toText(), c.expectedText) << c.what;
         }
-        EXPECT_EQ(gateway->calls.mid(gateway->calls.size() - 2), (QStringList{"closeCamera(7)", "releaseHandle(7)"}))
+        EXPECT_EQ(gateway->calls.mid(gateway->calls.size() - 2),
+                  (QStringList{"closeCamera(7)", "releaseHandle(7)"}))
             << c.what;
         // Only the interface type is checked after the metadata was read.
-        EXPECT_EQ(gateway->count(QStringLiteral("getHeaderVersion")) == 1,
-                  QString::fromLatin1(c.what) == "ethernet" || QString::fromLatin1(c.what) == "speed unreadable")
+        EXPECT_EQ(
+            gateway->count(QStringLiteral("getHeaderVersion")) == 1,
+            QString::fromLatin1(c.what) == "ethernet" || QString::fromLatin1(c.what) == "speed unreadable")
             << c.what;
     }
 }
@@ -176,8 +191,9 @@ TEST_F(MainSessionFactoryTest, AFormatPreparationFailureCarriesItsDiagnostics) {
         acquire();
         FAIL() << "acquire succeeded";
     } catch (const CameraFormatUnavailableException& e) {
-        EXPECT_EQ(e.diagnosticDetails(),
-                  QStringLiteral("device=/dev/video0; name=Cam X; reason=ZnGetFormatList returned an empty list"));
+        EXPECT_EQ(
+            e.diagnosticDetails(),
+            QStringLiteral("device=/dev/video0; name=Cam X; reason=ZnGetFormatList returned an empty list"));
     }
     const auto entry = logs.find(QStringLiteral("Camera preparation failed"));
     ASSERT_TRUE(entry.has_value());
@@ -226,8 +242,9 @@ TEST_F(MainSessionFactoryTest, AFailedStreamStopEndsTheReleaseWithTheHandleOpen)
     const auto session = acquire().session();
     gateway->calls.clear();
     orchestrator->failStopByDevicePath = true;
-    EXPECT_THROW(test::await(factory.releaseMainSession(session, LocalCameraStreamStopReason::sessionReleased)),
-                 StateError);
+    EXPECT_THROW(
+        test::await(factory.releaseMainSession(session, LocalCameraStreamStopReason::sessionReleased)),
+        StateError);
     EXPECT_TRUE(gateway->calls.isEmpty());
 }
 
@@ -250,7 +267,8 @@ TEST(LocalCameraSimulationDetailsDtoTest, IdsComeFromBootdataAndHardwareId) {
         {std::nullopt, "", -1, {"", "", ""}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(LocalCameraSimulationDetailsDto::fromRawData(c.bootdata, c.hardwareId, c.headerVersion), c.expected)
+        EXPECT_EQ(LocalCameraSimulationDetailsDto::fromRawData(c.bootdata, c.hardwareId, c.headerVersion),
+                  c.expected)
             << c.hardwareId.toStdString();
     }
 }
@@ -259,14 +277,15 @@ TEST(LocalCameraMainSessionStoreTest, TakesClearsAndUpdatesOnlyTheSameCamera) {
     LocalCameraMainSessionStore store;
     EXPECT_FALSE(store.takeMainLocalSession().has_value());
     auto camera = [](QString path, std::optional<int> selected) {
-        return std::make_shared<const MipiLocalCamera>(QStringLiteral("Cam"), path, ZnCameraInterfaceType::mipiCsi2,
-                                                       QList<LocalCameraFormatEntity>{}, selected, QString(), QString());
+        return std::make_shared<const MipiLocalCamera>(
+            QStringLiteral("Cam"), path, ZnCameraInterfaceType::mipiCsi2, QList<LocalCameraFormatEntity>{},
+            selected, QString(), QString());
     };
     store.updateMainLocalCamera(camera(QStringLiteral("/dev/video0"), 1));
     EXPECT_FALSE(store.mainLocalSession.has_value()) << "an empty store stays empty";
 
-    const LocalCameraSession session{QStringLiteral("main-/dev/video0"), kDescriptor, ZnCameraInterfaceType::mipiCsi2,
-                                     ZnCameraHandle{4}, true};
+    const LocalCameraSession session{QStringLiteral("main-/dev/video0"), kDescriptor,
+                                     ZnCameraInterfaceType::mipiCsi2, ZnCameraHandle{4}, true};
     store.mainLocalSession = MainLocalCameraSession(camera(QStringLiteral("/dev/video0"), 0), session);
     store.updateMainLocalCamera(camera(QStringLiteral("/dev/video2"), 1));
     EXPECT_EQ(store.mainLocalSession->camera().selectedFormatIndex(), 0);

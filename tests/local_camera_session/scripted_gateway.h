@@ -1,12 +1,13 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <map>
 
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <map>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "features/local_camera/domain/repositories/local_camera_stream_preference_repository.h"
@@ -38,7 +39,8 @@ public:
     QString sdkVersion = QStringLiteral("ZantriSDK 3.4.0");
 
     static EncodableMap fmt(int w, int h, int fps, int code) {
-        return EncodableMap{{"mediatypeIdx", 0}, {"width", w}, {"height", h}, {"framerate", fps}, {"format", code}};
+        return EncodableMap{
+            {"mediatypeIdx", 0}, {"width", w}, {"height", h}, {"framerate", fps}, {"format", code}};
     }
 
     int count(const QString& method) const {
@@ -52,22 +54,44 @@ public:
         step(QStringLiteral("initDevice"), index);
         co_return ZnCameraHandle{handleValue};
     }
-    QCoro::Task<> openCamera(ZnCameraHandle h) override { step(QStringLiteral("openCamera"), h.value); co_return; }
-    QCoro::Task<> closeCamera(ZnCameraHandle h) override { step(QStringLiteral("closeCamera"), h.value); co_return; }
-    QCoro::Task<> releaseHandle(ZnCameraHandle h) override { step(QStringLiteral("releaseHandle"), h.value); co_return; }
-    QCoro::Task<> startStreaming(ZnCameraHandle h) override { step(QStringLiteral("startStreaming"), h.value); co_return; }
-    QCoro::Task<> stopStreaming(ZnCameraHandle h) override { step(QStringLiteral("stopStreaming"), h.value); co_return; }
-    QCoro::Task<> setFormat(ZnCameraHandle h, int) override { step(QStringLiteral("setFormat"), h.value); co_return; }
+    QCoro::Task<> openCamera(ZnCameraHandle h) override {
+        step(QStringLiteral("openCamera"), h.value);
+        co_return;
+    }
+    QCoro::Task<> closeCamera(ZnCameraHandle h) override {
+        step(QStringLiteral("closeCamera"), h.value);
+        co_return;
+    }
+    QCoro::Task<> releaseHandle(ZnCameraHandle h) override {
+        step(QStringLiteral("releaseHandle"), h.value);
+        co_return;
+    }
+    QCoro::Task<> startStreaming(ZnCameraHandle h) override {
+        step(QStringLiteral("startStreaming"), h.value);
+        co_return;
+    }
+    QCoro::Task<> stopStreaming(ZnCameraHandle h) override {
+        step(QStringLiteral("stopStreaming"), h.value);
+        co_return;
+    }
+    QCoro::Task<> setFormat(ZnCameraHandle h, int) override {
+        step(QStringLiteral("setFormat"), h.value);
+        co_return;
+    }
     QCoro::Task<QList<EncodableMap>> getFormatList(ZnCameraHandle h) override {
         step(QStringLiteral("getFormatList"), h.value);
         QList<EncodableMap> copy = formats;
         co_return copy;
     }
-    QCoro::Task<QString> getDeviceName(ZnCameraHandle h) override { return text(QStringLiteral("getDeviceName"), h, deviceName); }
+    QCoro::Task<QString> getDeviceName(ZnCameraHandle h) override {
+        return text(QStringLiteral("getDeviceName"), h, deviceName);
+    }
     QCoro::Task<QString> getDeviceInterfaceType(ZnCameraHandle h) override {
         return text(QStringLiteral("getDeviceInterfaceType"), h, interfaceType);
     }
-    QCoro::Task<int> getUSBDeviceSpeed(ZnCameraHandle h) override { return number(QStringLiteral("getUSBDeviceSpeed"), h, speedCode); }
+    QCoro::Task<int> getUSBDeviceSpeed(ZnCameraHandle h) override {
+        return number(QStringLiteral("getUSBDeviceSpeed"), h, speedCode);
+    }
     QCoro::Task<QString> getUvcFirmwareVersion(ZnCameraHandle h) override {
         return text(QStringLiteral("getUvcFirmwareVersion"), h, uvcFirmware);
     }
@@ -77,20 +101,27 @@ public:
     QCoro::Task<QString> getKroaFirmwareVersion(ZnCameraHandle h) override {
         return text(QStringLiteral("getKroaFirmwareVersion"), h, kroaFirmware);
     }
-    QCoro::Task<QString> getHardwareID(ZnCameraHandle h) override { return text(QStringLiteral("getHardwareID"), h, hardwareId); }
-    QCoro::Task<int> getHeaderVersion(ZnCameraHandle h) override { return number(QStringLiteral("getHeaderVersion"), h, headerVersion); }
+    QCoro::Task<QString> getHardwareID(ZnCameraHandle h) override {
+        return text(QStringLiteral("getHardwareID"), h, hardwareId);
+    }
+    QCoro::Task<int> getHeaderVersion(ZnCameraHandle h) override {
+        return number(QStringLiteral("getHeaderVersion"), h, headerVersion);
+    }
     QCoro::Task<EncodableMap> getBootdataHeaderV2(ZnCameraHandle h) override {
         return map(QStringLiteral("getBootdataHeaderV2"), h, bootV2);
     }
     QCoro::Task<EncodableMap> getBootdataHeaderV3(ZnCameraHandle h) override {
         return map(QStringLiteral("getBootdataHeaderV3"), h, bootV3);
     }
-    QCoro::Task<QString> getZantriSDKVersion() override { return text(QStringLiteral("getZantriSDKVersion"), {0}, sdkVersion); }
+    QCoro::Task<QString> getZantriSDKVersion() override {
+        return text(QStringLiteral("getZantriSDKVersion"), {0}, sdkVersion);
+    }
 
 private:
     void step(const QString& method, int arg) {
         calls.append(method + QLatin1Char('(') + QString::number(arg) + QLatin1Char(')'));
-        if (auto it = failures.find(method); it != failures.end()) throw PlatformException(QStringLiteral("ERR"), it->second);
+        if (auto it = failures.find(method); it != failures.end())
+            throw PlatformException(QStringLiteral("ERR"), it->second);
     }
     QCoro::Task<QString> text(QString method, ZnCameraHandle h, QString value) {
         step(method, h.value);

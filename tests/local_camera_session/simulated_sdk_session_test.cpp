@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include <memory>
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
@@ -37,8 +38,8 @@ protected:
 
     // The simulated SDK's own answer for a call on the handle (-1: unknown handle, -4: not open).
     int rawAnswer(const char* method, int handle) {
-        const EncodableValue v = test::await(host->invokeMethod(QStringLiteral("zantrisdk"), QString::fromLatin1(method),
-                                                                EncodableValue(handle)));
+        const EncodableValue v = test::await(host->invokeMethod(
+            QStringLiteral("zantrisdk"), QString::fromLatin1(method), EncodableValue(handle)));
         return v.isInt32() ? *v.getIf<int32_t>() : -999;
     }
 
@@ -47,12 +48,14 @@ protected:
     ProviderContainer container;
     std::shared_ptr<QuorbelDeviceDatasource> gateway;
     std::shared_ptr<test::FixedPreference> preference = std::make_shared<test::FixedPreference>();
-    std::shared_ptr<test::RecordingOrchestrator> orchestrator = std::make_shared<test::RecordingOrchestrator>();
+    std::shared_ptr<test::RecordingOrchestrator> orchestrator =
+        std::make_shared<test::RecordingOrchestrator>();
     std::unique_ptr<LocalCameraMainSessionFactoryImpl> factory;
 };
 
 TEST_F(SimulatedSdkSessionTest, AcquireOpensTheCameraAndReleaseHandsTheHandleBack) {
-    const auto main = test::await(factory->acquireMainSession({"HZC", "/dev/video0", 0, "HZC-AR0234-C (/dev/video0)"}));
+    const auto main =
+        test::await(factory->acquireMainSession({"HZC", "/dev/video0", 0, "HZC-AR0234-C (/dev/video0)"}));
     const auto& usb = dynamic_cast<const UsbLocalCamera&>(main.camera());
     EXPECT_EQ(usb.name(), QStringLiteral("HZC-AR0234-C"));
     EXPECT_EQ(usb.usbSpeed(), ZnUsbDeviceSpeed::superSpeed);
@@ -83,7 +86,8 @@ TEST_F(SimulatedSdkSessionTest, ACameraWithoutFormatsIsRefusedAndItsHandleReleas
 }
 
 TEST_F(SimulatedSdkSessionTest, BootdataOfAVersion3CameraComesWithItsLensIdAsText) {
-    const auto main = test::await(factory->acquireMainSession({"AP", "/dev/video2", 1, "AP1302-AR0830-C (/dev/video2)"}));
+    const auto main =
+        test::await(factory->acquireMainSession({"AP", "/dev/video2", 1, "AP1302-AR0830-C (/dev/video2)"}));
     EXPECT_NE(dynamic_cast<const MipiLocalCamera*>(&main.camera()), nullptr);
     const auto snapshot = test::await(container.read(localCameraBootdataReaderProvider).load(main.session()));
     EXPECT_EQ(snapshot.headerVersion, 3);

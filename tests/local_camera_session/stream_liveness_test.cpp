@@ -32,7 +32,8 @@ TEST_F(StreamLivenessTest, AStartCompletesOnlyWhenNothingCameInBetween) {
     EXPECT_EQ(liveness.state(), (MainCameraStreamLiveness{kA, 3, false}));
     EXPECT_TRUE(liveness.completeStart(latest));
     EXPECT_TRUE(liveness.state().isLiveGeneration(kA, 3));
-    EXPECT_FALSE(liveness.state().isLiveGeneration(kA, 1)) << "a generation read before a later start is stale";
+    EXPECT_FALSE(liveness.state().isLiveGeneration(kA, 1))
+        << "a generation read before a later start is stale";
 }
 
 TEST_F(StreamLivenessTest, MarkLiveChangesOnlyWhenNotAlreadyLiveForThatIdentity) {

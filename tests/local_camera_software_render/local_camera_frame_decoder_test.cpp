@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
-#include <gmock/gmock.h>
-
-#include <QBuffer>
+#include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
 
 #include <random>
 
-#include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
+#include <QBuffer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "features/local_camera/presentation/rendering/local_camera_yuv_converter.h"
 #include "software_render_test_support.h"
 #include "support/test_support.h"
@@ -41,7 +42,8 @@ TEST(LocalCameraYuvConverterTest, MatchesTheFullRangeFormulaForEveryInput) {
             for (int y = 0; y < 256; ++y) {
                 LocalCameraYuvConverter::pixel(std::uint8_t(y), std::uint8_t(u), std::uint8_t(v), out);
                 const QColor want = referenceRgb(y, u, v);
-                if (out[0] != want.red() || out[1] != want.green() || out[2] != want.blue() || out[3] != 255) {
+                if (out[0] != want.red() || out[1] != want.green() || out[2] != want.blue() ||
+                    out[3] != 255) {
                     if (++mismatches <= 5) ADD_FAILURE() << "y=" << y << " u=" << u << " v=" << v;
                 }
             }
@@ -155,17 +157,36 @@ struct PixelCase {
 
 TEST(LocalCameraFrameDecoderTest, PackedFormatsGiveTheDocumentedPixels) {
     const std::vector<PixelCase> cases = {
-        {"yuy2 grey pair", Fmt::yuy2, bytes({16, 128, 235, 128}), 2, {QColor(16, 16, 16), QColor(235, 235, 235)}},
-        {"uyvy grey pair", Fmt::uyvy, bytes({128, 16, 128, 235}), 2, {QColor(16, 16, 16), QColor(235, 235, 235)}},
+        {"yuy2 grey pair",
+         Fmt::yuy2,
+         bytes({16, 128, 235, 128}),
+         2,
+         {QColor(16, 16, 16), QColor(235, 235, 235)}},
+        {"uyvy grey pair",
+         Fmt::uyvy,
+         bytes({128, 16, 128, 235}),
+         2,
+         {QColor(16, 16, 16), QColor(235, 235, 235)}},
         // R overflows and is clamped; G rounds 37.30 down.
         {"yuy2 clamping", Fmt::yuy2, bytes({128, 128, 0, 255}), 2, {QColor(255, 37, 128), QColor(178, 0, 0)}},
         {"uyvy clamping", Fmt::uyvy, bytes({128, 128, 255, 0}), 2, {QColor(255, 37, 128), QColor(178, 0, 0)}},
-        {"yuy2 chroma shared by both", Fmt::yuy2, bytes({90, 30, 200, 220}), 2, {referenceRgb(90, 30, 220), referenceRgb(200, 30, 220)}},
+        {"yuy2 chroma shared by both",
+         Fmt::yuy2,
+         bytes({90, 30, 200, 220}),
+         2,
+         {referenceRgb(90, 30, 220), referenceRgb(200, 30, 220)}},
         // Three pixels from two groups: the second group's Y1 is beyond the output.
-        {"yuy2 odd width", Fmt::yuy2, bytes({10, 100, 20, 150, 30, 60, 40, 70}), 3,
+        {"yuy2 odd width",
+         Fmt::yuy2,
+         bytes({10, 100, 20, 150, 30, 60, 40, 70}),
+         3,
          {referenceRgb(10, 100, 150), referenceRgb(20, 100, 150), referenceRgb(30, 60, 70)}},
         // Input past the output is ignored.
-        {"yuy2 longer input", Fmt::yuy2, bytes({50, 128, 60, 128, 255, 0, 255, 0}), 2, {QColor(50, 50, 50), QColor(60, 60, 60)}},
+        {"yuy2 longer input",
+         Fmt::yuy2,
+         bytes({50, 128, 60, 128, 255, 0, 255, 0}),
+         2,
+         {QColor(50, 50, 50), QColor(60, 60, 60)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +209,8 @@ TEST(LocalCameraFrameDecoderTest, Nv12PixelsReadTheChromaPairOfTheirBlock) {
     for (int r = 0; r < h; ++r) {
         for (int c = 0; c < w; ++c) {
             const int p = pairOf[r][c];
-            const QColor want = referenceRgb(40 + (r * w + c) * 10, quint8(chroma[p * 2]), quint8(chroma[p * 2 + 1]));
+            const QColor want =
+                referenceRgb(40 + (r * w + c) * 10, quint8(chroma[p * 2]), quint8(chroma[p * 2 + 1]));
             EXPECT_EQ(pixelAt(image, c, r), want) << "row " << r << " col " << c;
         }
     }
@@ -234,7 +256,8 @@ TEST(LocalCameraFrameDecoderTest, MjpegDecodesTheJpegImage) {
                std::abs(a.blue() - b.blue()) <= 12;
     };
     EXPECT_TRUE(near(pixelAt(image, 4, 8), QColor(220, 30, 30))) << pixelAt(image, 4, 8).name().toStdString();
-    EXPECT_TRUE(near(pixelAt(image, 28, 8), QColor(20, 40, 230))) << pixelAt(image, 28, 8).name().toStdString();
+    EXPECT_TRUE(near(pixelAt(image, 28, 8), QColor(20, 40, 230)))
+        << pixelAt(image, 28, 8).name().toStdString();
 }
 
 struct FailureCase {
@@ -252,7 +275,8 @@ TEST(LocalCameraFrameDecoderTest, FailuresCarryTheirTexts) {
     const std::vector<FailureCase> cases = {
         {"zero width", Fmt::yuy2, four, 0, 1, "Frame dimensions must be positive.", ""},
         {"negative height", Fmt::rgba, four, 1, -1, "Frame dimensions must be positive.", ""},
-        {"zero width, bytes not looked at", Fmt::mjpg, QByteArray(), 0, 0, "Frame dimensions must be positive.", ""},
+        {"zero width, bytes not looked at", Fmt::mjpg, QByteArray(), 0, 0,
+         "Frame dimensions must be positive.", ""},
         {"bgra", Fmt::bgra, four, 1, 1, "Unsupported local camera image format: bgra.", ""},
         {"bgrx", Fmt::bgrx, four, 1, 1, "Unsupported local camera image format: bgrx.", ""},
         {"bgr", Fmt::bgr, four, 1, 1, "Unsupported local camera image format: bgr.", ""},
@@ -276,9 +300,10 @@ TEST(LocalCameraFrameDecoderTest, FailuresCarryTheirTexts) {
          "NV12 frame has 9 bytes; expected at least 10."},
         {"nv12 odd width", Fmt::nv12, QByteArray(9, 0), 3, 2, "Failed to decode nv12 camera frame.",
          "NV12 frame has 9 bytes; expected at least 10."},
-        {"mjpg empty", Fmt::mjpg, QByteArray(), 2, 2, "Failed to decode mjpg camera frame.", "MJPEG frame is empty."},
-        {"mjpg garbage", Fmt::mjpg, QByteArray("not a jpeg at all"), 2, 2, "Failed to decode mjpg camera frame.",
-         "Invalid image data"},
+        {"mjpg empty", Fmt::mjpg, QByteArray(), 2, 2, "Failed to decode mjpg camera frame.",
+         "MJPEG frame is empty."},
+        {"mjpg garbage", Fmt::mjpg, QByteArray("not a jpeg at all"), 2, 2,
+         "Failed to decode mjpg camera frame.", "Invalid image data"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 
 #include <memory>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
-#include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "software_render_test_support.h"
 #include "support/log_capture.h"
@@ -66,7 +66,8 @@ struct NativeFrame {
 class SoftwareRenderFrameSinkTest : public ::testing::Test {
 protected:
     SoftwareRenderFrameSink::OnSoftwareFrame recorder(const NativeFrame* frame = nullptr) {
-        return [this, frame](int slotKey, QByteArray bytes, int w, int h, int format, double fps) -> QCoro::Task<> {
+        return [this, frame](int slotKey, QByteArray bytes, int w, int h, int format,
+                             double fps) -> QCoro::Task<> {
             delivered.push_back({slotKey, bytes, w, h, format, fps, frame ? frame->releases : -1});
             if (throwFromOwner) throw std::runtime_error("owner failed");
             co_return;
@@ -206,7 +207,8 @@ TEST_F(SoftwareRenderFrameSinkTest, AnOwnerFailureReachesTheCallerAfterTheBuffer
 
     const DmaBufferFd buffer;
     auto fd = dmaLease(buffer);
-    EXPECT_THROW(test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 2, 3, 30, fd))), std::runtime_error);
+    EXPECT_THROW(test::await(sink.onFrame(LocalCameraDmaFramePacket(slot3, 2, 2, 3, 30, fd))),
+                 std::runtime_error);
     EXPECT_TRUE(fd->consumed());
     EXPECT_EQ(dmaReleases, 1);
 }
@@ -217,14 +219,17 @@ TEST_F(SoftwareRenderFrameSinkTest, FramesFromNativeMemoryAndDmaReachTheView) {
     SoftwareRenderFrameSink sink(
         [&](int, QByteArray bytes, int w, int h, int format, double) -> QCoro::Task<> {
             const auto f = localCameraImageFormatFromValue(format);
-            if (!view) view = std::make_unique<SoftwareRenderedCamera>(bytes, w, h, f);
-            else view->setFrame(bytes, w, h, f);
+            if (!view)
+                view = std::make_unique<SoftwareRenderedCamera>(bytes, w, h, f);
+            else
+                view->setFrame(bytes, w, h, f);
             co_return;
         },
         [](int fd, int, int, int, int) -> std::optional<QByteArray> {
             ::close(fd);
             QByteArray rgba;
-            for (int i = 0; i < 4; ++i) rgba.append(char(0)).append(char(0)).append(char(255)).append(char(255));
+            for (int i = 0; i < 4; ++i)
+                rgba.append(char(0)).append(char(0)).append(char(255)).append(char(255));
             return rgba;
         });
 

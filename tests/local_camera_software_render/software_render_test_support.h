@@ -16,8 +16,6 @@ inline QColor referenceRgb(int y, int u, int v) {
                   channel(y + 1.772 * (u - 128)), 255);
 }
 
-inline QColor pixelAt(const QImage& image, int x, int y) {
-    return QColor::fromRgba(image.pixel(x, y));
-}
+inline QColor pixelAt(const QImage& image, int x, int y) { return QColor::fromRgba(image.pixel(x, y)); }
 
 }  // namespace zv::test

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 
 #include <memory>
 #include <stdexcept>
@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QPromise>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
 
 #include "features/local_camera/presentation/rendering/local_camera_image_painter.h"
-#include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "software_render_test_support.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -34,7 +34,8 @@ QByteArray splitFrame(int width, int height, QColor left, QColor right) {
 
 QByteArray solidYuy2(int width, int height, int y) {
     QByteArray out;
-    for (int i = 0; i < width * height / 2; ++i) out.append(char(y)).append(char(128)).append(char(y)).append(char(128));
+    for (int i = 0; i < width * height / 2; ++i)
+        out.append(char(y)).append(char(128)).append(char(y)).append(char(128));
     return out;
 }
 
@@ -111,14 +112,16 @@ TEST(SoftwareRenderedCameraTest, AFailedDecodeKeepsThePictureAndLogsAWarning) {
     EXPECT_EQ(entries[0].level, LogLevel::warning);
     EXPECT_EQ(entries[0].message, "Failed to decode yuy2 camera frame.");
     ASSERT_TRUE(entries[0].value("cause").has_value());
-    EXPECT_TRUE(entries[0].value("cause")->toString().contains("Packed YUV frame has 5 bytes; expected at least 4."));
+    EXPECT_TRUE(
+        entries[0].value("cause")->toString().contains("Packed YUV frame has 5 bytes; expected at least 4."));
     EXPECT_EQ(entries[1].message, "Unsupported local camera image format: bgra.");
     EXPECT_FALSE(entries[1].value("cause").has_value());
 }
 
 class ThrowingDecoder : public LocalCameraFrameDecoder {
 public:
-    QCoro::Task<LocalCameraFrameDecodeResult> decode(LocalCameraImageFormat, QByteArray, int, int) const override {
+    QCoro::Task<LocalCameraFrameDecodeResult> decode(LocalCameraImageFormat, QByteArray, int,
+                                                     int) const override {
         throw std::runtime_error("decoder broke");
         co_return LocalCameraFrameDecodeResult::failure({});
     }
@@ -127,7 +130,8 @@ public:
 TEST(SoftwareRenderedCameraTest, ADecoderExceptionIsLoggedAsAnErrorAndTheViewRecovers) {
     test::LogCapture logs;
     ThrowingDecoder decoder;
-    SoftwareRenderedCamera view(QByteArray(4, 0), 1, 1, Fmt::rgba, Qt::KeepAspectRatio, std::nullopt, decoder);
+    SoftwareRenderedCamera view(QByteArray(4, 0), 1, 1, Fmt::rgba, Qt::KeepAspectRatio, std::nullopt,
+                                decoder);
     ASSERT_TRUE(test::waitUntil([&] { return !view.converting(); }));
     EXPECT_FALSE(view.image().has_value());
     const auto entries = logs.withTag("SoftwareRenderedCamera");

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <tuple>
+
+#include <gtest/gtest.h>
 
 #include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
 #include "streaming_fixture.h"
@@ -67,14 +67,24 @@ protected:
 
     LocalCameraStreamIsolateHandler& handler(bool dma) {
         handler_ = std::make_unique<LocalCameraStreamIsolateHandler>(
-            port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, [this] { return nowUs_ += autoStepUs_; }}, nullptr);
-        handler_->handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(dma))));
+            port_.sendPort(),
+            LocalCameraStreamIsolateOptions{&library_, [this] { return nowUs_ += autoStepUs_; }}, nullptr);
+        handler_->handle(
+            LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(dma))));
         return *handler_;
     }
 
     static LocalCameraStreamRequest request(bool dma) {
-        return LocalCameraStreamRequest{LocalCameraStreamKey::simulationSlot(2, "/dev/video4"), 2, "/dev/video4", 1001,
-                                        42, 640, 480, 1, false, dma};
+        return LocalCameraStreamRequest{LocalCameraStreamKey::simulationSlot(2, "/dev/video4"),
+                                        2,
+                                        "/dev/video4",
+                                        1001,
+                                        42,
+                                        640,
+                                        480,
+                                        1,
+                                        false,
+                                        dma};
     }
 
     // Messages sent so far, as words.
@@ -83,26 +93,34 @@ protected:
         std::vector<std::string> out;
         for (const auto& m : messages_) {
             switch (m.type) {
-                case LocalCameraStreamIsolateMessageType::regularFrame: out.push_back("regular"); break;
+                case LocalCameraStreamIsolateMessageType::regularFrame:
+                    out.push_back("regular");
+                    break;
                 case LocalCameraStreamIsolateMessageType::dmaFrame:
-                    out.push_back("dma:" + std::to_string(m.payloadAs<LocalCameraDmaFrameIsolatePayload>()->dmaFd));
+                    out.push_back("dma:" +
+                                  std::to_string(m.payloadAs<LocalCameraDmaFrameIsolatePayload>()->dmaFd));
                     break;
                 case LocalCameraStreamIsolateMessageType::frameStats:
-                    out.push_back(m.payloadAs<LocalCameraFrameStatsIsolatePayload>()->fps == 0 ? "stats:0" : "stats");
+                    out.push_back(m.payloadAs<LocalCameraFrameStatsIsolatePayload>()->fps == 0 ? "stats:0"
+                                                                                               : "stats");
                     break;
                 case LocalCameraStreamIsolateMessageType::error:
                     out.push_back("error:" + std::to_string(*m.payloadAs<int64_t>()));
                     break;
-                case LocalCameraStreamIsolateMessageType::stopped: out.push_back("stopped"); break;
-                default: out.push_back("other"); break;
+                case LocalCameraStreamIsolateMessageType::stopped:
+                    out.push_back("stopped");
+                    break;
+                default:
+                    out.push_back("other");
+                    break;
             }
         }
         messages_.clear();
         return out;
     }
 
-    ZantriCameraFrameLibrary library_{ZantriCameraFrameFunctions{ScriptedSdk::getImage, ScriptedSdk::getDma,
-                                                                 ScriptedSdk::release, ScriptedSdk::freeBuffer}};
+    ZantriCameraFrameLibrary library_{ZantriCameraFrameFunctions{
+        ScriptedSdk::getImage, ScriptedSdk::getDma, ScriptedSdk::release, ScriptedSdk::freeBuffer}};
     LocalCameraUiReceivePort port_{{}};
     std::vector<LocalCameraStreamIsolateMessage> messages_;
     std::unique_ptr<LocalCameraStreamIsolateHandler> handler_;
@@ -146,7 +164,8 @@ TEST_F(CaptureLoop, GrabResultsBecomeMessagesAndDecideWhetherTheLoopGoesOn) {
         EXPECT_EQ(words(), row.sent);
         EXPECT_EQ(ScriptedSdk::frees, row.frees) << "the application never frees an error result's address";
         if (row.dma) {
-            EXPECT_EQ(ScriptedSdk::released, (std::vector<std::pair<int32_t, int32_t>>{{42, 3}})) << "probe frame";
+            EXPECT_EQ(ScriptedSdk::released, (std::vector<std::pair<int32_t, int32_t>>{{42, 3}}))
+                << "probe frame";
         }
     }
 }
@@ -163,8 +182,9 @@ TEST_F(CaptureLoop, RecoverableErrorsAreLoggedWithTheirDetails) {
     ASSERT_TRUE(warnings[0].data);
     QStringList shown;
     for (const auto& [k, v] : *warnings[0].data) shown << k + "=" + v.toString();
-    EXPECT_EQ(shown.join(","), "errorCode=-4,errorName=bufferCorrupted,handleId=42,cameraId=1001,"
-                               "devicePath=/dev/video4,format=1,width=640,height=480");
+    EXPECT_EQ(shown.join(","),
+              "errorCode=-4,errorName=bufferCorrupted,handleId=42,cameraId=1001,"
+              "devicePath=/dev/video4,format=1,width=640,height=480");
 }
 
 TEST_F(CaptureLoop, FrameRateStartsAtZeroThenSmoothsTheIntervals) {
@@ -222,7 +242,8 @@ TEST_F(CaptureLoop, AFailedProbeMeansRegularFramesUntilTheNextStart) {
     EXPECT_TRUE(logs.withPrefix("DMA fd lifecycle").empty());
     EXPECT_TRUE(logs.withPrefix("DMA probe failed").empty());
 
-    h.handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(true))));
+    h.handle(
+        LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(true))));
     ScriptedSdk::dma = {{0, 4, 0}, {0, 6, 0}};
     ASSERT_TRUE(h.processOneFrame());
     EXPECT_EQ(ScriptedSdk::dmaGrabs, 3);
@@ -247,22 +268,25 @@ TEST_F(CaptureLoop, DescriptorTraceOnlyWhenTheSwitchIsExactlyOne) {
         for (const auto& e : entries) {
             EXPECT_EQ(e.tag, "LocalCameraDmaFdLifecycle");
             const QVariant seq = dataValue(*e.data, "frameSequence");
-            seen.push_back(e.message.mid(18).toStdString() + "/" + dataValue(*e.data, "dmaFd").toString().toStdString() +
-                           "/" + (seq.isValid() ? seq.toString().toStdString() : "-"));
+            seen.push_back(e.message.mid(18).toStdString() + "/" +
+                           dataValue(*e.data, "dmaFd").toString().toStdString() + "/" +
+                           (seq.isValid() ? seq.toString().toStdString() : "-"));
         }
         EXPECT_EQ(seen, (std::vector<std::string>{"probe-acquired/3/-", "probe-released/3/-", "acquired/7/1",
                                                   "handoff-to-main-isolate/7/1", "acquired/8/2",
                                                   "handoff-to-main-isolate/8/2"}));
         QStringList keys;
         for (const auto& [k, v] : *entries[2].data) keys << k;
-        EXPECT_EQ(keys.join(","), "slotIndex,cameraId,handleId,dmaFd,result,frameSequence,width,height,format,"
-                                  "softwareRendering,preferDmaBuffer");
+        EXPECT_EQ(keys.join(","),
+                  "slotIndex,cameraId,handleId,dmaFd,result,frameSequence,width,height,format,"
+                  "softwareRendering,preferDmaBuffer");
         words();
     }
 }
 
 TEST_F(CaptureLoop, AStopBeforeAnyStartEndsWithStoppedOnly) {
-    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, {}}, nullptr);
+    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, {}},
+                                      nullptr);
     LocalCameraWorkerInbox inbox;
     inbox.send(LocalCameraStreamIsolateMessage::stop());
     h.runLoop(inbox);
@@ -273,8 +297,10 @@ TEST_F(CaptureLoop, AStopBeforeAnyStartEndsWithStoppedOnly) {
 TEST_F(CaptureLoop, AFailingLibraryEndsTheLoopWithoutAnErrorMessage) {
     LogCapture logs;
     ZantriCameraFrameLibrary broken{ZantriCameraFrameFunctions{}};
-    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&broken, {}}, nullptr);
-    h.handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(false))));
+    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&broken, {}},
+                                      nullptr);
+    h.handle(
+        LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(false))));
     LocalCameraWorkerInbox inbox;
     h.runLoop(inbox);
     EXPECT_EQ(words(), std::vector<std::string>{"stopped"});
@@ -283,8 +309,10 @@ TEST_F(CaptureLoop, AFailingLibraryEndsTheLoopWithoutAnErrorMessage) {
 
 TEST_F(CaptureLoop, ATerminatedWorkerDoesNotGrab) {
     auto lifeline = std::make_shared<LocalCameraStreamWorkerLifeline>();
-    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, {}}, lifeline);
-    h.handle(LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(true))));
+    LocalCameraStreamIsolateHandler h(port_.sendPort(), LocalCameraStreamIsolateOptions{&library_, {}},
+                                      lifeline);
+    h.handle(
+        LocalCameraStreamIsolateMessage::start(LocalCameraStreamStartPayload::fromRequest(request(true))));
     lifeline->terminated = true;
     EXPECT_FALSE(h.processOneFrame());
     EXPECT_EQ(ScriptedSdk::regularGrabs + ScriptedSdk::dmaGrabs, 0);

@@ -1,16 +1,15 @@
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 #include "streaming_fixture.h"
 #include "zantrisdk/zantri_camera_frame.h"
@@ -22,18 +21,26 @@ class SimulatedFrameLibrary : public SimulatedCameraTest {};
 
 std::size_t expectedSize(int code, int w, int h) {
     switch (code) {
-        case 1: case 2: return std::size_t(w) * h * 2;
-        case 3: return std::size_t(w) * h * 3 / 2;
-        case 5: return std::size_t(w) * h * 4;
-        case 7: case 9: return std::size_t(w) * h * 3;
-        default: return 0;
+        case 1:
+        case 2:
+            return std::size_t(w) * h * 2;
+        case 3:
+            return std::size_t(w) * h * 3 / 2;
+        case 5:
+            return std::size_t(w) * h * 4;
+        case 7:
+        case 9:
+            return std::size_t(w) * h * 3;
+        default:
+            return 0;
     }
 }
 
 TEST_F(SimulatedFrameLibrary, DeliversEachFormatAsAMovingPicture) {
     const std::vector<SimFormatSpec> formats = {
-        {"YUY2", 1, 64, 48, 200}, {"UYVY", 2, 64, 48, 200}, {"NV12", 3, 64, 48, 200}, {"MJPG", 4, 160, 120, 200},
-        {"BGRA", 5, 32, 24, 200}, {"BGR", 7, 32, 24, 200},  {"RGB", 9, 32, 24, 200},
+        {"YUY2", 1, 64, 48, 200},   {"UYVY", 2, 64, 48, 200}, {"NV12", 3, 64, 48, 200},
+        {"MJPG", 4, 160, 120, 200}, {"BGRA", 5, 32, 24, 200}, {"BGR", 7, 32, 24, 200},
+        {"RGB", 9, 32, 24, 200},
     };
     std::string json = "[";
     for (const auto& f : formats) {
@@ -187,7 +194,8 @@ TEST_F(SimulatedFrameLibrary, DmaBuffersOfAnOldSizeOrAStoppedStreamDoNotStay) {
 }
 
 TEST_F(SimulatedFrameLibrary, FollowsTheCamerasGrabScriptThenStreams) {
-    load(R"([{"width": 32, "height": 24, "framerate": 500, "format": "RGB"}])", R"([-1, -4, "none", -2, -7, 0])");
+    load(R"([{"width": 32, "height": 24, "framerate": 500, "format": "RGB"}])",
+         R"([-1, -4, "none", -2, -7, 0])");
     const int32_t h = openStreaming();
     std::vector<std::string> seen;
     for (int i = 0; i < 7; ++i) {
@@ -219,8 +227,9 @@ TEST_F(SimulatedFrameLibrary, AnswersTimeOutWhileNotStreamingAndInternalErrorFor
 }
 
 TEST_F(SimulatedFrameLibrary, SeveralWorkersGrabAtOnce) {
-    load(R"([{"width": 32, "height": 24, "framerate": 1000, "format": "BGRA"}])", "[]",
-         R"(, {"name": "Second", "devicePath": "/dev/video1", "formats": [{"width": 16, "height": 8, "framerate": 1000, "format": "NV12"}]})");
+    load(
+        R"([{"width": 32, "height": 24, "framerate": 1000, "format": "BGRA"}])", "[]",
+        R"(, {"name": "Second", "devicePath": "/dev/video1", "formats": [{"width": 16, "height": 8, "framerate": 1000, "format": "NV12"}]})");
     const int32_t a = openStreaming(0);
     const int32_t b = openStreaming(1);
     std::atomic<int> frames{0}, wrongSize{0};
@@ -267,7 +276,8 @@ struct FakeSdk {
         *size = sizeCell;
         return returned;
     }
-    static int32_t getDma(int32_t h, int32_t* fd, int32_t* status, int32_t wait, int32_t fmt, int32_t w, int32_t ht) {
+    static int32_t getDma(int32_t h, int32_t* fd, int32_t* status, int32_t wait, int32_t fmt, int32_t w,
+                          int32_t ht) {
         lastArgs = {h, *fd, *status, wait, fmt, w, ht};
         *fd = dmaFd;
         *status = dmaStatus;
@@ -295,10 +305,12 @@ TEST(ZantriCameraFrame, ReadsTheResultCellsAsDocumented) {
         FakeSdk::sizeCell = row.size;
         FakeSdk::returned = row.address;
         const auto r = lib.getCameraImageBuffer(7, 3, 640, 480);
-        const std::string got = !r ? "none" : std::string(r->data ? "data," : "null,") + std::to_string(r->size);
+        const std::string got =
+            !r ? "none" : std::string(r->data ? "data," : "null,") + std::to_string(r->size);
         EXPECT_EQ(got, row.expected) << row.size;
     }
-    EXPECT_EQ(FakeSdk::lastArgs, (std::vector<int32_t>{7, 0, 1000, 3, 640, 480})) << "cell zero-filled, wait 1000";
+    EXPECT_EQ(FakeSdk::lastArgs, (std::vector<int32_t>{7, 0, 1000, 3, 640, 480}))
+        << "cell zero-filled, wait 1000";
 
     struct DmaRow {
         int32_t ret, fd, status;
@@ -345,15 +357,18 @@ TEST(SimulatedGrabScript, ParsesStepsAndRefusesBadOnes) {
         "grabScript": [-2, "none", {"code": -1, "delayMs": 30}, {"none": true}]}]})");
     const auto script = zantrisim::SimScenario::fromJson(ok).cameras.at(0).grabScript;
     ASSERT_EQ(script.size(), 4u);
-    EXPECT_EQ(std::make_tuple(script[0].code, script[0].delayMs, script[0].noFrame), std::make_tuple(-2, 0, false));
+    EXPECT_EQ(std::make_tuple(script[0].code, script[0].delayMs, script[0].noFrame),
+              std::make_tuple(-2, 0, false));
     EXPECT_TRUE(script[1].noFrame);
     EXPECT_EQ(std::make_tuple(script[2].code, script[2].delayMs), std::make_tuple(-1, 30));
     EXPECT_TRUE(script[3].noFrame);
 
-    for (const char* bad : {R"("oops")", R"(["later"])", R"([{"code": -1, "wait": 5}])", R"([{"delayMs": -5}])"}) {
+    for (const char* bad :
+         {R"("oops")", R"(["later"])", R"([{"code": -1, "wait": 5}])", R"([{"delayMs": -5}])"}) {
         SCOPED_TRACE(bad);
-        const Json j = Json::parse(std::string(R"({"cameras": [{"name": "C", "devicePath": "/dev/video0", "grabScript": )") +
-                                   bad + "}]}");
+        const Json j = Json::parse(
+            std::string(R"({"cameras": [{"name": "C", "devicePath": "/dev/video0", "grabScript": )") + bad +
+            "}]}");
         try {
             zantrisim::SimScenario::fromJson(j);
             ADD_FAILURE() << "accepted";

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <unordered_set>
 
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_event.h"
@@ -37,8 +37,16 @@ TEST(LocalCameraStreamKeys, IdentityIgnoresTheDevicePath) {
 }
 
 TEST(LocalCameraStreamRecords, PayloadCopiesTheRequestBackAndForth) {
-    const LocalCameraStreamRequest r{LocalCameraStreamKey::simulationSlot(1, "/dev/video2"), 1, "/dev/video2", 1002,
-                                     17, 1280, 720, 3, true, true};
+    const LocalCameraStreamRequest r{LocalCameraStreamKey::simulationSlot(1, "/dev/video2"),
+                                     1,
+                                     "/dev/video2",
+                                     1002,
+                                     17,
+                                     1280,
+                                     720,
+                                     3,
+                                     true,
+                                     true};
     const auto payload = LocalCameraStreamStartPayload::fromRequest(r);
     EXPECT_EQ(payload.toRequest(), r);
     EXPECT_NE(r.copyWith(false), r);
@@ -73,7 +81,8 @@ TEST(LocalCameraStreamRecords, TextFormsAndCodes) {
     EXPECT_EQ(textForm(LocalCameraStreamIsolateMessageType::requestRegularFrame),
               "LocalCameraStreamIsolateMessageType.requestRegularFrame");
     EXPECT_EQ(static_cast<int>(LocalCameraStreamIsolateMessageType::stopped), 8);
-    EXPECT_EQ(textForm(LocalCameraStreamStopReason::workerFatalError), "LocalCameraStreamStopReason.workerFatalError");
+    EXPECT_EQ(textForm(LocalCameraStreamStopReason::workerFatalError),
+              "LocalCameraStreamStopReason.workerFatalError");
 }
 
 struct Freed {
@@ -88,8 +97,9 @@ TEST(LocalCameraLeases, ANativeBufferEndsExactlyOnce) {
     {
         LocalCameraNativeBufferLease lease(100, 8, freed.release());
         EXPECT_EQ(lease.borrowAddress([](int64_t a, int64_t s) { return a + s; }), 108);
-        EXPECT_THROW(lease.consumeAddress([](int64_t, int64_t) { throw std::runtime_error("upload failed"); }),
-                     std::runtime_error);
+        EXPECT_THROW(
+            lease.consumeAddress([](int64_t, int64_t) { throw std::runtime_error("upload failed"); }),
+            std::runtime_error);
         EXPECT_FALSE(lease.consumed()) << "a failed taker leaves the buffer with the lease";
         int64_t taken = 0;
         lease.consumeAddress([&](int64_t a, int64_t) { taken = a; });
@@ -110,9 +120,7 @@ TEST(LocalCameraLeases, ANativeBufferEndsExactlyOnce) {
         lease.releaseIfUnconsumed();
         EXPECT_THROW(lease.consumeAddress([](int64_t, int64_t) {}), StateError);
     }
-    {
-        LocalCameraNativeBufferLease dropped(300, 2, freed.release());
-    }
+    { LocalCameraNativeBufferLease dropped(300, 2, freed.release()); }
     EXPECT_EQ(freed.calls, (std::vector<std::pair<int64_t, int64_t>>{{200, 4}, {300, 2}}));
 }
 
@@ -132,17 +140,15 @@ TEST(LocalCameraLeases, ADmaDescriptorEndsExactlyOnce) {
     }
     {
         LocalCameraDmaFdLease lease(8, release);
-        EXPECT_THROW(lease.consumeFdWith([](int64_t) { throw std::runtime_error("no"); }), std::runtime_error);
-        const auto packet = std::make_shared<LocalCameraDmaFramePacket>(LocalCameraStreamKey::main("/dev/video2"), 4,
-                                                                         2, 3, 30.0,
-                                                                         std::shared_ptr<LocalCameraDmaFdLease>(
-                                                                             &lease, [](LocalCameraDmaFdLease*) {}));
+        EXPECT_THROW(lease.consumeFdWith([](int64_t) { throw std::runtime_error("no"); }),
+                     std::runtime_error);
+        const auto packet = std::make_shared<LocalCameraDmaFramePacket>(
+            LocalCameraStreamKey::main("/dev/video2"), 4, 2, 3, 30.0,
+            std::shared_ptr<LocalCameraDmaFdLease>(&lease, [](LocalCameraDmaFdLease*) {}));
         packet->releaseIfUnconsumed();
         packet->releaseIfUnconsumed();
     }
-    {
-        LocalCameraDmaFdLease dropped(9, release);
-    }
+    { LocalCameraDmaFdLease dropped(9, release); }
     EXPECT_EQ(released, (std::vector<int64_t>{8, 9}));
 }
 
@@ -173,11 +179,12 @@ TEST(LocalCameraDmaMode, EnvironmentForcesOrTheCameraKindDecides) {
         bool expected;
     };
     const std::vector<Row> rows = {
-        {"  DMA ", false, false, false, true}, {"on", false, false, false, true},  {"Force", false, true, true, true},
-        {"Regular", true, false, false, false}, {"off", true, false, false, false}, {"FALSE", true, false, false, false},
+        {"  DMA ", false, false, false, true},   {"on", false, false, false, true},
+        {"Force", false, true, true, true},      {"Regular", true, false, false, false},
+        {"off", true, false, false, false},      {"FALSE", true, false, false, false},
         {std::nullopt, true, false, true, true}, {std::nullopt, true, true, false, true},
         {std::nullopt, true, true, true, false}, {std::nullopt, false, false, false, false},
-        {"maybe", true, true, true, false},     {"maybe", true, false, false, true},
+        {"maybe", true, true, true, false},      {"maybe", true, false, false, true},
     };
     QTemporaryDir dir;
     const QString pi = dir.filePath("pi"), other = dir.filePath("other");
@@ -192,8 +199,9 @@ TEST(LocalCameraDmaMode, EnvironmentForcesOrTheCameraKindDecides) {
         } else {
             ::unsetenv(LocalCameraDmaStreamPolicy::kModeVariable);
         }
-        EXPECT_EQ(LocalCameraDmaStreamPolicy::preferDmaBuffer(row.mipi, row.embedded, row.raspberry ? pi : other),
-                  row.expected);
+        EXPECT_EQ(
+            LocalCameraDmaStreamPolicy::preferDmaBuffer(row.mipi, row.embedded, row.raspberry ? pi : other),
+            row.expected);
     }
     ::unsetenv(LocalCameraDmaStreamPolicy::kModeVariable);
     EXPECT_TRUE(LocalCameraDmaStreamPolicy::isRaspberryPi(pi));

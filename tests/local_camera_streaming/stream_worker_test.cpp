@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
+
+#include <gtest/gtest.h>
 
 #include "features/local_camera/data/services/streaming/local_camera_base_stream_worker.h"
 #include "streaming_fixture.h"
@@ -46,7 +46,9 @@ public:
         }
     }
 
-    int count(const std::string& word) const { return static_cast<int>(std::count(words.begin(), words.end(), word)); }
+    int count(const std::string& word) const {
+        return static_cast<int>(std::count(words.begin(), words.end(), word));
+    }
 
     std::vector<std::string> words;
     std::vector<std::shared_ptr<const LocalCameraFramePacket>> frames;
@@ -68,9 +70,18 @@ protected:
 
     LocalCameraBaseStreamWorker& makeWorker(int32_t handle, int format, int w, int h, bool dma,
                                             LocalCameraBaseStreamWorkerOptions options = {}) {
-        LocalCameraStreamRequest r{LocalCameraStreamKey::main("/dev/video0"), -1, "/dev/video0", 1000, handle, w, h,
-                                   format, false, dma};
-        worker_ = std::make_unique<LocalCameraBaseStreamWorker>(r, [this] { ++onStoppedCalls_; }, options);
+        LocalCameraStreamRequest r{LocalCameraStreamKey::main("/dev/video0"),
+                                   -1,
+                                   "/dev/video0",
+                                   1000,
+                                   handle,
+                                   w,
+                                   h,
+                                   format,
+                                   false,
+                                   dma};
+        worker_ = std::make_unique<LocalCameraBaseStreamWorker>(
+            r, [this] { ++onStoppedCalls_; }, options);
         return *worker_;
     }
 
@@ -149,7 +160,8 @@ TEST_F(StreamWorker, DmaStreamServesRequestedRegularFramesThenGoesBackToDma) {
     }
     const auto first = std::find(frameKinds.begin(), frameKinds.end(), "regular");
     ASSERT_NE(first, frameKinds.end());
-    EXPECT_EQ(std::vector<std::string>(first, first + 3), (std::vector<std::string>{"regular", "regular", "regular"}));
+    EXPECT_EQ(std::vector<std::string>(first, first + 3),
+              (std::vector<std::string>{"regular", "regular", "regular"}));
     EXPECT_EQ(log.count("regular"), 3);
     EXPECT_EQ(frameKinds.back(), "dma");
     for (int64_t size : log.sizes) EXPECT_EQ(size, 32 * 24 * 3 / 2);
@@ -194,12 +206,8 @@ struct CodeRow {
 
 TEST_F(StreamWorker, GrabCodesAreSkippedOrEndTheStream) {
     const std::vector<CodeRow> rows = {
-        {"[-1, -4]", false, ""},
-        {"[-2]", false, "error:-2"},
-        {"[-3]", false, "error:-3"},
-        {"[-7]", false, "error:-999"},
-        {"[0, -1, -4]", true, ""},
-        {"[0, -3]", true, "error:-3"},
+        {"[-1, -4]", false, ""},       {"[-2]", false, "error:-2"}, {"[-3]", false, "error:-3"},
+        {"[-7]", false, "error:-999"}, {"[0, -1, -4]", true, ""},   {"[0, -3]", true, "error:-3"},
         {"[0, -7]", true, "error:-7"},
     };
     for (const CodeRow& row : rows) {
@@ -221,7 +229,8 @@ TEST_F(StreamWorker, GrabCodesAreSkippedOrEndTheStream) {
             ASSERT_GE(log.words.size(), 3u);
             EXPECT_EQ(log.words[log.words.size() - 2], row.ending);
             EXPECT_EQ(log.words.back(), "stopped");
-            EXPECT_EQ(log.count("error:-2") + log.count("error:-3") + log.count("error:-7") + log.count("error:-999"),
+            EXPECT_EQ(log.count("error:-2") + log.count("error:-3") + log.count("error:-7") +
+                          log.count("error:-999"),
                       1);
             EXPECT_THROW(worker.requestRegularFrame(), StateError);
         }
@@ -238,7 +247,8 @@ TEST_F(StreamWorker, StopReturnsWhileAGrabHangsAndTheWorkerNeverGrabsAgain) {
     // but the stop flag).
     for (const bool disposeOnly : {false, true}) {
         SCOPED_TRACE(disposeOnly ? "dispose" : "stop");
-        load(R"([{"width": 16, "height": 8, "framerate": 500, "format": "BGR"}])", R"([0, {"delayMs": 1500}])");
+        load(R"([{"width": 16, "height": 8, "framerate": 500, "format": "BGR"}])",
+             R"([0, {"delayMs": 1500}])");
         const int32_t handle = openStreaming();
         LocalCameraBaseStreamWorkerOptions options;
         options.stopTimeoutMs = 100;
@@ -310,7 +320,8 @@ TEST_F(StreamWorker, AStartOvertakenByAStopFailsAsSuperseded) {
         await(std::move(starting));
         FAIL() << "start completed";
     } catch (const StateError& e) {
-        EXPECT_EQ(e.toText(), "Bad state: Local camera stream start was superseded by a stop request: /dev/video0");
+        EXPECT_EQ(e.toText(),
+                  "Bad state: Local camera stream start was superseded by a stop request: /dev/video0");
     }
     EXPECT_EQ(log.count("started"), 0);
     EXPECT_EQ(log.words, std::vector<std::string>{"stopped"});

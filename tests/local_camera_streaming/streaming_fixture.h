@@ -1,16 +1,15 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <dirent.h>
-
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "embedder/plugin_host.h"
 #include "frame_stats.h"
@@ -32,16 +31,18 @@ protected:
     void load(const std::string& formatsJson, const std::string& grabScriptJson = "[]",
               const std::string& extraCamerasJson = "") {
         const std::string path = dir_.path().toStdString() + "/scenario.json";
-        std::ofstream(path) << R"({"timing": {"openMs": 1}, "cameras": [{"name": "Cam", "devicePath": "/dev/video0",
-            "formats": )" << formatsJson
-                            << R"(, "grabScript": )" << grabScriptJson << "}" << extraCamerasJson << "]}";
+        std::ofstream(path)
+            << R"({"timing": {"openMs": 1}, "cameras": [{"name": "Cam", "devicePath": "/dev/video0",
+            "formats": )"
+            << formatsJson << R"(, "grabScript": )" << grabScriptJson << "}" << extraCamerasJson << "]}";
         ::setenv("ZANTRISDK_SIM_CONFIG", path.c_str(), 1);
         host_ = std::make_unique<PluginHost>();
         host_->setMethodCallHandler("zantrisdk", [this](MethodCall call) -> QCoro::Task<EncodableValue> {
             if (call.method_name() == "onOperationComplete") {
                 if (const EncodableMap* m = call.argumentsMap()) {
                     const EncodableValue* type = m->find("type");
-                    if (type && type->isString() && *type->getIf<std::string>() == "camera_open_complete") ++opened_;
+                    if (type && type->isString() && *type->getIf<std::string>() == "camera_open_complete")
+                        ++opened_;
                 }
             }
             co_return EncodableValue();
@@ -49,7 +50,8 @@ protected:
         QString error;
         ASSERT_TRUE(host_->loadPlugin("zantrisdk", &error)) << error.toStdString();
         ::unsetenv("ZANTRISDK_SIM_CONFIG");
-        statsFn_ = reinterpret_cast<ZantrisdkSimFrameStatsFn>(host_->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
+        statsFn_ = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
+            host_->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
         auto reset = reinterpret_cast<ZantrisdkSimResetFrameStatsFn>(
             host_->resolveSymbol("zantrisdk", "zantrisdk_sim_reset_frame_stats"));
         ASSERT_NE(statsFn_, nullptr);

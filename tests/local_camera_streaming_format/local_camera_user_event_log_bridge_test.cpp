@@ -1,3 +1,5 @@
+#include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
+
 #include <gtest/gtest.h>
 
 #include "camera_preview/camera_selection_fixture.h"
@@ -6,7 +8,6 @@
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
-#include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "streaming_format_fixture.h"
 
@@ -57,9 +58,9 @@ MainCameraState mainLocal(const QString& path, const QString& name = QStringLite
     s.status = MainCameraSelectionStatus::selected;
     s.id = path;
     s.cameraType = CameraType::local;
-    s.localCamera = std::make_shared<const UsbLocalCamera>(name, path, ZnCameraInterfaceType::usb, choiceFormats(), 1,
-                                                           ZnUsbDeviceSpeed::superSpeed, QString(), QString(),
-                                                           QString(), QString(), QString());
+    s.localCamera = std::make_shared<const UsbLocalCamera>(
+        name, path, ZnCameraInterfaceType::usb, choiceFormats(), 1, ZnUsbDeviceSpeed::superSpeed, QString(),
+        QString(), QString(), QString(), QString());
     return s;
 }
 
@@ -134,10 +135,11 @@ TEST_F(LocalCameraBridgeTest, SelectionOfALocalCameraIsRecordedOncePerCamera) {
 
     const Logged selected{UserEventLogSeverity::info, "Camera selected", "HZC-AR0234-C is ready.",
                           QStringLiteral("Local camera session is active.")};
-    EXPECT_EQ(logged(), (std::vector<Logged>{selected, selected,
-                                             {UserEventLogSeverity::info, "Camera selected",
-                                              "AP1302-AR0830-C is ready.",
-                                              QStringLiteral("Local camera session is active.")}}));
+    EXPECT_EQ(logged(), (std::vector<Logged>{
+                            selected,
+                            selected,
+                            {UserEventLogSeverity::info, "Camera selected", "AP1302-AR0830-C is ready.",
+                             QStringLiteral("Local camera session is active.")}}));
 }
 
 TEST_F(LocalCameraBridgeTest, LocalPreviewStartAndStopAreRecordedButNotASwitchBetweenLocalCameras) {
@@ -148,14 +150,16 @@ TEST_F(LocalCameraBridgeTest, LocalPreviewStartAndStopAreRecordedButNotASwitchBe
     preview->push(streaming(localTarget(kUsb0, 640, 480)));
     preview->push(streaming(localTarget(kUsb0, 640, 480), false));
 
-    const Logged stopped{UserEventLogSeverity::info, "Preview stopped", "Local preview stream stopped.", std::nullopt};
-    EXPECT_EQ(logged(), (std::vector<Logged>{
-                            {UserEventLogSeverity::info, "Preview started", "HZC-AR0234-C streaming at 1280 x 720.",
-                             QStringLiteral("Local preview stream is running.")},
-                            stopped,
-                            {UserEventLogSeverity::info, "Preview started", "HZC-AR0234-C streaming at 640 x 480.",
-                             QStringLiteral("Local preview stream is running.")},
-                            stopped}));
+    const Logged stopped{UserEventLogSeverity::info, "Preview stopped", "Local preview stream stopped.",
+                         std::nullopt};
+    EXPECT_EQ(logged(),
+              (std::vector<Logged>{
+                  {UserEventLogSeverity::info, "Preview started", "HZC-AR0234-C streaming at 1280 x 720.",
+                   QStringLiteral("Local preview stream is running.")},
+                  stopped,
+                  {UserEventLogSeverity::info, "Preview started", "HZC-AR0234-C streaming at 640 x 480.",
+                   QStringLiteral("Local preview stream is running.")},
+                  stopped}));
 }
 
 TEST_F(LocalCameraBridgeTest, FormatChangesOfTheMainCameraAreNamedByTheirEntry) {
@@ -165,11 +169,11 @@ TEST_F(LocalCameraBridgeTest, FormatChangesOfTheMainCameraAreNamedByTheirEntry) 
     publish(std::make_shared<MainLocalCameraFormatChangedEvent>(kUsb0, 2));
     publish(std::make_shared<MainLocalCameraFormatChangedEvent>(kUsb0, 9));
 
-    EXPECT_EQ(logged(), (std::vector<Logged>{
-                            {UserEventLogSeverity::info, "Streaming format changed",
-                             "Streaming format changed to MJPG 1280 x 720 @ 60 fps.", std::nullopt},
-                            {UserEventLogSeverity::info, "Streaming format changed",
-                             "Streaming format changed to index 9.", std::nullopt}}));
+    EXPECT_EQ(logged(),
+              (std::vector<Logged>{{UserEventLogSeverity::info, "Streaming format changed",
+                                    "Streaming format changed to MJPG 1280 x 720 @ 60 fps.", std::nullopt},
+                                   {UserEventLogSeverity::info, "Streaming format changed",
+                                    "Streaming format changed to index 9.", std::nullopt}}));
 }
 
 TEST_F(LocalCameraBridgeTest, ReleasedCamerasAreExplainedByWhatTheyWereDoing) {
@@ -197,9 +201,10 @@ TEST_F(LocalCameraBridgeTest, ReleasedCamerasAreExplainedByWhatTheyWereDoing) {
         details.operation = QString::fromUtf8(c.operation);
         publish(std::make_shared<LocalCameraUnhealthyReleasedEvent>(details, at));
         EXPECT_EQ(logged(),
-                  (std::vector<Logged>{{UserEventLogSeverity::warning, "Camera released", QString::fromUtf8(c.reason),
-                                        QStringLiteral("HZC-AR0234-C was released. Reconnect the camera, then select "
-                                                       "it again.")}}));
+                  (std::vector<Logged>{
+                      {UserEventLogSeverity::warning, "Camera released", QString::fromUtf8(c.reason),
+                       QStringLiteral("HZC-AR0234-C was released. Reconnect the camera, then select "
+                                      "it again.")}}));
         EXPECT_EQ(container.read(userEventLogProvider).entries().front().timestamp, at);
     }
 }
@@ -208,37 +213,38 @@ TEST_F(LocalCameraBridgeTest, UserFacingPropertyOutcomesOfLocalCamerasAreRecorde
     const auto local = propertyTarget(CameraType::local);
     const auto network = propertyTarget(CameraType::bralix);
     const Property reset{.id = IspPropertyId::brightness, .value = 0};
-    publish(std::make_shared<PropertyOperationFailedEvent>(QStringLiteral("Exception: Device busy\nat line 3"),
-                                                           QStringLiteral("SET value"),
-                                                           IspPropertyId::whiteBalanceTemperature, local));
-    publish(std::make_shared<PropertyOperationFailedEvent>(QStringLiteral("busy"), QStringLiteral("Reset all"),
-                                                           UvcPropertyId::gain, local));
-    publish(std::make_shared<PropertyOperationFailedEvent>(QStringLiteral("busy"), QStringLiteral("exposure mode"),
-                                                           IspPropertyId::exposureMode, local));
-    publish(std::make_shared<PropertyOperationFailedEvent>(QStringLiteral("busy"), QStringLiteral("get value"),
-                                                           IspPropertyId::brightness, local));
-    publish(std::make_shared<PropertyOperationFailedEvent>(QStringLiteral("busy"), QStringLiteral("set value"),
-                                                           IspPropertyId::brightness, network));
-    publish(std::make_shared<PropertyValueChangedEvent>(40, IspPropertyId::ehdrRatioMin, PropertyChangeSource::userSet,
-                                                        local));
+    publish(std::make_shared<PropertyOperationFailedEvent>(
+        QStringLiteral("Exception: Device busy\nat line 3"), QStringLiteral("SET value"),
+        IspPropertyId::whiteBalanceTemperature, local));
+    publish(std::make_shared<PropertyOperationFailedEvent>(
+        QStringLiteral("busy"), QStringLiteral("Reset all"), UvcPropertyId::gain, local));
+    publish(std::make_shared<PropertyOperationFailedEvent>(
+        QStringLiteral("busy"), QStringLiteral("exposure mode"), IspPropertyId::exposureMode, local));
+    publish(std::make_shared<PropertyOperationFailedEvent>(
+        QStringLiteral("busy"), QStringLiteral("get value"), IspPropertyId::brightness, local));
+    publish(std::make_shared<PropertyOperationFailedEvent>(
+        QStringLiteral("busy"), QStringLiteral("set value"), IspPropertyId::brightness, network));
+    publish(std::make_shared<PropertyValueChangedEvent>(40, IspPropertyId::ehdrRatioMin,
+                                                        PropertyChangeSource::userSet, local));
     publish(std::make_shared<PropertyValueChangedEvent>(41, IspPropertyId::brightness,
                                                         PropertyChangeSource::cameraUpdate, local));
-    publish(std::make_shared<PropertyValueChangedEvent>(42, IspPropertyId::brightness, PropertyChangeSource::userSet,
-                                                        network));
+    publish(std::make_shared<PropertyValueChangedEvent>(42, IspPropertyId::brightness,
+                                                        PropertyChangeSource::userSet, network));
     publish(std::make_shared<PropertyResetEvent>(reset, IspPropertyId::brightness, local));
     publish(std::make_shared<PropertyRetrievedEvent>(reset, IspPropertyId::brightness, local));
 
-    EXPECT_EQ(logged(), (std::vector<Logged>{
-                            {UserEventLogSeverity::warning, "Camera control failed",
-                             "White balance temperature failed during SET value.", QStringLiteral("Device busy")},
-                            {UserEventLogSeverity::warning, "Camera control failed", "Gain failed during Reset all.",
-                             QStringLiteral("busy")},
-                            {UserEventLogSeverity::warning, "Camera control failed",
-                             "Exposure mode failed during exposure mode.", QStringLiteral("busy")},
-                            {UserEventLogSeverity::info, "Camera control changed", "Ehdr ratio min set to 40.",
-                             std::nullopt},
-                            {UserEventLogSeverity::info, "Camera control reset", "Brightness reset to default.",
-                             std::nullopt}}));
+    EXPECT_EQ(
+        logged(),
+        (std::vector<Logged>{
+            {UserEventLogSeverity::warning, "Camera control failed",
+             "White balance temperature failed during SET value.", QStringLiteral("Device busy")},
+            {UserEventLogSeverity::warning, "Camera control failed", "Gain failed during Reset all.",
+             QStringLiteral("busy")},
+            {UserEventLogSeverity::warning, "Camera control failed",
+             "Exposure mode failed during exposure mode.", QStringLiteral("busy")},
+            {UserEventLogSeverity::info, "Camera control changed", "Ehdr ratio min set to 40.", std::nullopt},
+            {UserEventLogSeverity::info, "Camera control reset", "Brightness reset to default.",
+             std::nullopt}}));
 }
 
 TEST(LocalCameraBridgeLabels, IdentifiersBecomeWordsKeepingDashes) {

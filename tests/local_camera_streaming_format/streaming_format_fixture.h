@@ -23,26 +23,32 @@ namespace zv::test {
 inline const QString kFormatCameraPath = QStringLiteral("/dev/video0");
 
 inline LocalCameraFormatEntity formatEntry(int index, ZnImageFormat format, int width, int height, int rate) {
-    return {.formatIndex = index, .mediatypeIdx = index, .width = width, .height = height, .framerate = rate,
+    return {.formatIndex = index,
+            .mediatypeIdx = index,
+            .width = width,
+            .height = height,
+            .framerate = rate,
             .format = format};
 }
 
 // One list for every choice: MJPG at two resolutions (1920 x 1080 at 30 and 60), YUY2 without
 // 1920 x 1080 and with a tie at its highest rate (indices 4 and 5).
 inline QList<LocalCameraFormatEntity> choiceFormats() {
-    return {formatEntry(0, ZnImageFormat::mjpg, 1920, 1080, 30), formatEntry(1, ZnImageFormat::mjpg, 1920, 1080, 60),
-            formatEntry(2, ZnImageFormat::mjpg, 1280, 720, 60),  formatEntry(3, ZnImageFormat::yuy2, 1280, 720, 30),
-            formatEntry(4, ZnImageFormat::yuy2, 640, 480, 60),   formatEntry(5, ZnImageFormat::yuy2, 640, 480, 60)};
+    return {formatEntry(0, ZnImageFormat::mjpg, 1920, 1080, 30),
+            formatEntry(1, ZnImageFormat::mjpg, 1920, 1080, 60),
+            formatEntry(2, ZnImageFormat::mjpg, 1280, 720, 60),
+            formatEntry(3, ZnImageFormat::yuy2, 1280, 720, 30),
+            formatEntry(4, ZnImageFormat::yuy2, 640, 480, 60),
+            formatEntry(5, ZnImageFormat::yuy2, 640, 480, 60)};
 }
 
 inline std::shared_ptr<const PreparedLocalCamera> formatCamera(QList<LocalCameraFormatEntity> formats,
                                                                std::optional<int> selected,
                                                                const QString& path = kFormatCameraPath) {
-    return std::make_shared<const UsbLocalCamera>(QStringLiteral("HZC-AR0234-C"), path, ZnCameraInterfaceType::usb,
-                                                  std::move(formats), selected, ZnUsbDeviceSpeed::superSpeed,
-                                                  QStringLiteral("UID"), QStringLiteral("2560"),
-                                                  QStringLiteral("C1D4"), QStringLiteral("2.1.4"),
-                                                  QStringLiteral("1.0.9"));
+    return std::make_shared<const UsbLocalCamera>(
+        QStringLiteral("HZC-AR0234-C"), path, ZnCameraInterfaceType::usb, std::move(formats), selected,
+        ZnUsbDeviceSpeed::superSpeed, QStringLiteral("UID"), QStringLiteral("2560"), QStringLiteral("C1D4"),
+        QStringLiteral("2.1.4"), QStringLiteral("1.0.9"));
 }
 
 inline MainLocalCameraSession formatSession(std::shared_ptr<const PreparedLocalCamera> camera) {
@@ -81,14 +87,18 @@ struct FormatRig {
         container.overrideWith(eventBusProvider, bus);
         container.overrideWith<LocalCameraMainSessionStore>(localCameraMainSessionStoreProvider, store);
         container.overrideWith<QuorbelDeviceDatasource>(quorbelDeviceDatasourceProvider, gateway);
-        container.overrideWith<LocalCameraStreamOrchestrator>(localCameraStreamOrchestratorProvider, orchestrator);
+        container.overrideWith<LocalCameraStreamOrchestrator>(localCameraStreamOrchestratorProvider,
+                                                              orchestrator);
         container.overrideWith<MainPreviewCommandPort>(mainPreviewCommandPortProvider, port);
     }
 
-    void open(std::shared_ptr<const PreparedLocalCamera> camera) { store->mainLocalSession = formatSession(camera); }
+    void open(std::shared_ptr<const PreparedLocalCamera> camera) {
+        store->mainLocalSession = formatSession(camera);
+    }
     void stream() { orchestrator->streamingKey = LocalCameraStreamKey::main(kFormatCameraPath); }
     std::optional<int> storedIndex() const {
-        return store->mainLocalSession ? store->mainLocalSession->camera().selectedFormatIndex() : std::nullopt;
+        return store->mainLocalSession ? store->mainLocalSession->camera().selectedFormatIndex()
+                                       : std::nullopt;
     }
 
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();

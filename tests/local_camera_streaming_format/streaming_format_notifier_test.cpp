@@ -22,7 +22,8 @@ struct ChoiceCase {
 
 TEST(StreamingFormatChoice, EachChoiceKeepsWhatWasNotChosenAndAppliesOneEntry) {
     const ChoiceCase cases[] = {
-        {"format keeps the resolution it offers", 2, [](auto& n) { return n.selectFormat(QStringLiteral("YUY2")); }, 3},
+        {"format keeps the resolution it offers", 2,
+         [](auto& n) { return n.selectFormat(QStringLiteral("YUY2")); }, 3},
         {"format without the resolution takes its highest rate, lowest index on a tie", 0,
          [](auto& n) { return n.selectFormat(QStringLiteral("YUY2")); }, 4},
         {"resolution takes its highest rate", 2,
@@ -40,8 +41,8 @@ TEST(StreamingFormatChoice, EachChoiceKeepsWhatWasNotChosenAndAppliesOneEntry) {
 
         await(c.choose(notifier));
 
-        EXPECT_EQ(rig.gateway->calls,
-                  (QStringList{QStringLiteral("setFormat(7,%1)").arg(c.expectedIndex), QStringLiteral("getHeaderVersion(7)")}));
+        EXPECT_EQ(rig.gateway->calls, (QStringList{QStringLiteral("setFormat(7,%1)").arg(c.expectedIndex),
+                                                   QStringLiteral("getHeaderVersion(7)")}));
         EXPECT_EQ(rig.storedIndex(), c.expectedIndex);
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_TRUE(seen[0].isApplying);
@@ -101,10 +102,11 @@ TEST(StreamingFormatChoice, AFailedChangeShowsItsTextLogsItAndEndsApplying) {
     const FailureCase cases[] = {
         {"the SDK refuses the format",
          [](FormatRig& rig) {
-             rig.gateway->setFormatFailure =
-                 std::make_exception_ptr(CameraInitializationException(QStringLiteral("Format refused by camera")));
+             rig.gateway->setFormatFailure = std::make_exception_ptr(
+                 CameraInitializationException(QStringLiteral("Format refused by camera")));
          },
-         QStringLiteral("Format refused by camera"), {"stop(true,formatChanged)", "start(true)"}},
+         QStringLiteral("Format refused by camera"),
+         {"stop(true,formatChanged)", "start(true)"}},
         {"the preview cannot be stopped",
          [](FormatRig& rig) { rig.port->stopFailure = QStringLiteral("worker did not stop"); },
          QStringLiteral("Bad state: Stopping the preview for the format change failed: worker did not stop"),
@@ -156,7 +158,8 @@ TEST(StreamingFormatChoice, ASilentCameraFailsWithTheHealthCheckText) {
     EXPECT_EQ(rig.storedIndex(), 3);
     // The late answer must run to its end: a wait left pending outlives the rig it points into.
     rig.gateway->releaseHang();
-    ASSERT_TRUE(waitUntil([&] { return rig.gateway->calls.contains(QStringLiteral("getHeaderVersion answered late")); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return rig.gateway->calls.contains(QStringLiteral("getHeaderVersion answered late")); }));
     settle();
     EXPECT_EQ(notifier->state().errorMessage,
               QStringLiteral("NATIVE_TIMEOUT: getHeaderVersion did not complete within 50 milliseconds after "
@@ -167,8 +170,10 @@ TEST(StreamingFormatState, CopyWithKeepsApplyingButNotTheError) {
     const LocalCameraStreamingFormatState failed{true, QStringLiteral("old")};
     EXPECT_EQ(failed.copyWith(), (LocalCameraStreamingFormatState{true, std::nullopt}));
     EXPECT_EQ(failed.copyWith(false), (LocalCameraStreamingFormatState{false, std::nullopt}));
-    EXPECT_EQ(failed.copyWith(std::nullopt, QStringLiteral("new")), (LocalCameraStreamingFormatState{true, "new"}));
-    EXPECT_EQ(failed.copyWith(std::nullopt, QStringLiteral("new"), true), (LocalCameraStreamingFormatState{true, std::nullopt}));
+    EXPECT_EQ(failed.copyWith(std::nullopt, QStringLiteral("new")),
+              (LocalCameraStreamingFormatState{true, "new"}));
+    EXPECT_EQ(failed.copyWith(std::nullopt, QStringLiteral("new"), true),
+              (LocalCameraStreamingFormatState{true, std::nullopt}));
 }
 
 }  // namespace

@@ -24,9 +24,12 @@ MainCameraState selectedLocal(std::shared_ptr<const PreparedLocalCamera> camera)
 // MJPG 1280 x 720 at 15, 30 and 60 (30 selected), MJPG 640 x 480, YUY2 1280 x 720, and an entry in
 // a pixel format the application cannot show.
 QList<LocalCameraFormatEntity> panelFormats() {
-    return {formatEntry(0, ZnImageFormat::mjpg, 1280, 720, 15), formatEntry(1, ZnImageFormat::mjpg, 1280, 720, 30),
-            formatEntry(2, ZnImageFormat::mjpg, 1280, 720, 60), formatEntry(3, ZnImageFormat::mjpg, 640, 480, 30),
-            formatEntry(4, ZnImageFormat::yuy2, 1280, 720, 10), formatEntry(5, ZnImageFormat::bgr, 1920, 1080, 30)};
+    return {formatEntry(0, ZnImageFormat::mjpg, 1280, 720, 15),
+            formatEntry(1, ZnImageFormat::mjpg, 1280, 720, 30),
+            formatEntry(2, ZnImageFormat::mjpg, 1280, 720, 60),
+            formatEntry(3, ZnImageFormat::mjpg, 640, 480, 30),
+            formatEntry(4, ZnImageFormat::yuy2, 1280, 720, 10),
+            formatEntry(5, ZnImageFormat::bgr, 1920, 1080, 30)};
 }
 
 struct Shown {
@@ -48,7 +51,9 @@ protected:
         store().mainLocalSession = formatSession(camera);
         scripted().push(selectedLocal(std::move(camera)));
     }
-    LocalCameraStreamingFormatNotifier& formats() { return container.read(localCameraStreamingFormatProvider); }
+    LocalCameraStreamingFormatNotifier& formats() {
+        return container.read(localCameraStreamingFormatProvider);
+    }
 };
 
 TEST_F(StreamingFormatPanelTest, ShowsTheMainCameraFormatsAndFollowsItsState) {

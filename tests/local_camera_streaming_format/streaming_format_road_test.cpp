@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/screens/home_screen.h"
 #include "app/workspace/workspace_composition.h"
@@ -31,6 +30,7 @@
 #include "features/local_camera/presentation/widgets/streaming_format_content.h"
 #include "frame_stats.h"
 #include "framepost/framepost.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "support/simulated_sdk_host.h"
@@ -43,7 +43,9 @@ const QString kRoadCameraPath = QStringLiteral("/dev/video0");
 
 class IdleRoadDiscovery final : public BackgroundBralixDiscoveryService {
 public:
-    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override { co_return; }
+    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override {
+        co_return;
+    }
     QCoro::Task<void> stop() override { co_return; }
     bool isRunning() const override { return true; }
 };
@@ -73,7 +75,8 @@ protected:
             "faults": {"getHeaderVersion": {"hang": true, "afterCalls": 3}}})");
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         QString framepostError;
-        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError)) << framepostError.toStdString();
+        ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &framepostError))
+            << framepostError.toStdString();
         Framepost::useHost(host.get());
         formatIndexOf = reinterpret_cast<ZantrisdkSimHandleFormatIndexFn>(
             host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_format_index"));
@@ -82,16 +85,19 @@ protected:
         auto prefs = std::make_shared<InMemoryPreferenceStore>();
         prefs->setBool("show_camera_selection_dialog", false);
         // The firmware panel asks the maker's catalogue about the selected camera: a closed loopback port.
-        prefs->setString(QString::fromLatin1(MakerServiceSettings::kPreferenceKey), QStringLiteral("http://127.0.0.1:9"));
+        prefs->setString(QString::fromLatin1(MakerServiceSettings::kPreferenceKey),
+                         QStringLiteral("http://127.0.0.1:9"));
         container.overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
-        container.overrideWith<AppCleanupRegistry>(appCleanupRegistryProvider, std::make_shared<AppCleanupRegistry>(50, 1));
+        container.overrideWith<AppCleanupRegistry>(appCleanupRegistryProvider,
+                                                   std::make_shared<AppCleanupRegistry>(50, 1));
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                                  std::make_shared<IdleRoadDiscovery>());
         composeWorkspace(container);
         auto& theme = container.read(themeNotifierProvider);
         await(theme.initialize());
-        app = std::make_unique<MyApp>(container, theme, false, std::vector<SimulationProviderInitializer::WarmUp>{});
+        app = std::make_unique<MyApp>(container, theme, false,
+                                      std::vector<SimulationProviderInitializer::WarmUp>{});
         app->resize(1188, 960);
         app->show();
         ASSERT_TRUE(waitUntil([&] { return app->initializer()->isInitialized(); }, 15000));
@@ -125,10 +131,14 @@ protected:
     // Waits for a change to end with the preview streaming again.
     void waitApplied(int index) {
         auto& formats = container.read(localCameraStreamingFormatProvider);
-        ASSERT_TRUE(waitUntil([&] {
-            return !formats.state().isApplying && store().mainLocalSession &&
-                   store().mainLocalSession->camera().selectedFormatIndex() == index && preview().isStreaming;
-        }, 15000)) << "error: " << formats.state().errorMessage.value_or(QString()).toStdString();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return !formats.state().isApplying && store().mainLocalSession &&
+                       store().mainLocalSession->camera().selectedFormatIndex() == index &&
+                       preview().isStreaming;
+            },
+            15000))
+            << "error: " << formats.state().errorMessage.value_or(QString()).toStdString();
     }
 
     QStringList loggerMessages() {
@@ -140,7 +150,8 @@ protected:
         settle();
         for (auto* tile : logger->tiles()) {
             const QStringList lines = tile->textLines();
-            if (lines.size() >= 3 && lines[0].endsWith(QStringLiteral(" Local Camera"))) out.prepend(lines[1] + " | " + lines[2]);
+            if (lines.size() >= 3 && lines[0].endsWith(QStringLiteral(" Local Camera")))
+                out.prepend(lines[1] + " | " + lines[2]);
         }
         return out;
     }
@@ -155,16 +166,19 @@ protected:
 TEST_F(StreamingFormatRoadTest, FormatChangesRestartThePreviewAndShowInTheLogger) {
     container.read(currentTabProvider).selectTab(TabType::settings);
     auto& options = container.read(crossFeatureCameraOptionsProvider);
-    ASSERT_TRUE(waitUntil([&] {
-        for (const auto& o : options.state()) {
-            if (o.id == kRoadCameraPath) return true;
-        }
-        return false;
-    }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& o : options.state()) {
+                if (o.id == kRoadCameraPath) return true;
+            }
+            return false;
+        },
+        15000));
     await(container.read(cameraInformationNotifierProvider).selectCamera(kRoadCameraPath));
     ASSERT_TRUE(store().mainLocalSession);
 
-    auto* play = qobject_cast<QAbstractButton*>(visibleNamed(*app, QStringLiteral("camera-preview-play-stop")));
+    auto* play =
+        qobject_cast<QAbstractButton*>(visibleNamed(*app, QStringLiteral("camera-preview-play-stop")));
     ASSERT_NE(play, nullptr);
     ASSERT_TRUE(waitUntil([&] { return play->isEnabled(); }));
     QTest::mouseClick(play, Qt::LeftButton);
@@ -200,12 +214,14 @@ TEST_F(StreamingFormatRoadTest, FormatChangesRestartThePreviewAndShowInTheLogger
     ASSERT_TRUE(waitUntil([&] { return (panel = visibleChild<StreamingFormatContent>(*app)) != nullptr; }));
     choose(panel->resolutionDropdown(), QStringLiteral("640 x 480"));
     ASSERT_TRUE(waitUntil([&] { return !panel->shownError().isEmpty(); }, 15000));
-    EXPECT_EQ(panel->shownError(), QStringLiteral("NATIVE_TIMEOUT: getHeaderVersion did not complete within 3 "
-                                                  "seconds after applying format index 4."));
+    EXPECT_EQ(panel->shownError(),
+              QStringLiteral("NATIVE_TIMEOUT: getHeaderVersion did not complete within 3 "
+                             "seconds after applying format index 4."));
     ASSERT_TRUE(waitUntil([&] { return !store().mainLocalSession; }, 15000));
     const QStringList after = loggerMessages();
     ASSERT_FALSE(after.isEmpty());
-    EXPECT_EQ(after.back(), QStringLiteral("Camera released | Format timeout while checking camera response."));
+    EXPECT_EQ(after.back(),
+              QStringLiteral("Camera released | Format timeout while checking camera response."));
 }
 
 }  // namespace

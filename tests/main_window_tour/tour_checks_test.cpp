@@ -1,8 +1,7 @@
 // The tour's checks of saved files and of what a closed window left behind.
-#include <pthread.h>
-
 #include <atomic>
 #include <cstring>
+#include <pthread.h>
 #include <thread>
 
 #include <QFile>
@@ -107,10 +106,12 @@ bool writeVideo(const QString& path, int frames) {
         codec->height = 48;
         codec->pix_fmt = AV_PIX_FMT_YUV420P;
         codec->time_base = {1, 30};
-        ok = avcodec_open2(codec, encoder, nullptr) >= 0 && avcodec_parameters_from_context(stream->codecpar, codec) >= 0;
+        ok = avcodec_open2(codec, encoder, nullptr) >= 0 &&
+             avcodec_parameters_from_context(stream->codecpar, codec) >= 0;
         stream->time_base = codec->time_base;
     }
-    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 && avformat_write_header(out, nullptr) >= 0;
+    ok = ok && avio_open(&out->pb, name.constData(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
     frame->format = AV_PIX_FMT_YUV420P;
     frame->width = 64;
     frame->height = 48;
@@ -126,7 +127,8 @@ bool writeVideo(const QString& path, int frames) {
         ok = av_frame_make_writable(frame) >= 0;
         for (int p = 0; p < 3; ++p) {
             const int rows = p == 0 ? 48 : 24;
-            for (int y = 0; y < rows; ++y) std::memset(frame->data[p] + y * frame->linesize[p], (i * 8 + y) & 0xff, frame->linesize[p]);
+            for (int y = 0; y < rows; ++y)
+                std::memset(frame->data[p] + y * frame->linesize[p], (i * 8 + y) & 0xff, frame->linesize[p]);
         }
         frame->pts = i;
         ok = ok && avcodec_send_frame(codec, frame) >= 0;
@@ -182,7 +184,8 @@ TEST(TourFileChecks, AVideoPlaysThroughOnlyWhenItHoldsEnoughDecodablePictures) {
         const QString why = checkVideoPlays(path, 10);
         EXPECT_TRUE(why.contains(QString::fromLatin1(c.why))) << why.toStdString();
     }
-    EXPECT_TRUE(checkVideoPlays(dir.filePath(QStringLiteral("missing.avi")), 1).contains(QStringLiteral("is not there")));
+    EXPECT_TRUE(checkVideoPlays(dir.filePath(QStringLiteral("missing.avi")), 1)
+                    .contains(QStringLiteral("is not there")));
 }
 
 TEST(TourFileChecks, APictureMustOpen) {
@@ -199,7 +202,8 @@ TEST(TourFileChecks, APictureMustOpen) {
     file.write("not a picture");
     file.close();
     EXPECT_TRUE(checkPictureOpens(bad).contains(QStringLiteral("does not open as a picture")));
-    EXPECT_TRUE(checkPictureOpens(dir.filePath(QStringLiteral("missing.png"))).contains(QStringLiteral("is not there")));
+    EXPECT_TRUE(checkPictureOpens(dir.filePath(QStringLiteral("missing.png")))
+                    .contains(QStringLiteral("is not there")));
 }
 
 }  // namespace

@@ -54,12 +54,13 @@ TEST_F(TourRunTest, PlaysStepsInTheRealWindowAndSavesPictures) {
 // The tour's own peers answer: the simulated USB camera shows its catalogue versions, a list row is
 // picked by its text, and the first simulated Bralix camera can be chosen.
 TEST_F(TourRunTest, SelectsCamerasAndPicksListRowsWithItsOwnPeers) {
-    const auto result = run({QStringLiteral("--steps"),
-                             QStringLiteral("tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
-                                            "click:firmwareRowUpdateButton_uvc;pick:firmwareVersionList=2.2.0;"
-                                            "until:firmwareReleaseDate=2024-03-05;click:firmwareListDialogCloseButton;"
-                                            "select:127.0.0.2;tab:Settings;"
-                                            "until:workspace-panel-header:cameraFormat=Encoder Config;quit")});
+    const auto result =
+        run({QStringLiteral("--steps"),
+             QStringLiteral("tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+                            "click:firmwareRowUpdateButton_uvc;pick:firmwareVersionList=2.2.0;"
+                            "until:firmwareReleaseDate=2024-03-05;click:firmwareListDialogCloseButton;"
+                            "select:127.0.0.2;tab:Settings;"
+                            "until:workspace-panel-header:cameraFormat=Encoder Config;quit")});
     ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
 
     const auto missing = run({QStringLiteral("--steps"),
@@ -90,7 +91,8 @@ TEST_F(TourRunTest, ClosingWhileACameraStreamsLeavesNoCameraHandleOrRtspWorker) 
     };
     for (const char* steps : streaming) {
         SCOPED_TRACE(steps);
-        const auto result = run({QStringLiteral("--steps"), QStringLiteral("tab:Settings;") + QString::fromUtf8(steps)});
+        const auto result =
+            run({QStringLiteral("--steps"), QStringLiteral("tab:Settings;") + QString::fromUtf8(steps)});
         EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
         EXPECT_TRUE(result.output.contains(
             QStringLiteral("after the close: 0 open and 0 streaming camera handle(s), 0 RTSP worker(s)")))
@@ -101,8 +103,10 @@ TEST_F(TourRunTest, ClosingWhileACameraStreamsLeavesNoCameraHandleOrRtspWorker) 
 // Wheel notches over a panel's header reach the column that scrolls it, as a mouse's do: the "Default"
 // button below the fold can be clicked only after them.
 TEST_F(TourRunTest, WheelNotchesOverAWidgetScrollTheAreaThatHoldsIt) {
-    const QString before = QStringLiteral("tab:Settings;select:/dev/video0;until:enabled_property_section;wait:500;");
-    const auto unscrolled = run({QStringLiteral("--steps"), before + QStringLiteral("click:property_controls_default")});
+    const QString before =
+        QStringLiteral("tab:Settings;select:/dev/video0;until:enabled_property_section;wait:500;");
+    const auto unscrolled =
+        run({QStringLiteral("--steps"), before + QStringLiteral("click:property_controls_default")});
     EXPECT_EQ(unscrolled.exitCode, 1);
     EXPECT_TRUE(unscrolled.errors.contains(QStringLiteral("\"property_controls_default\" is out of view")))
         << unscrolled.errors.toStdString();

@@ -1,10 +1,10 @@
 #include "camera_frames.h"
 
-#include <QBuffer>
-#include <QPainter>
-
 #include <algorithm>
 #include <cstdlib>
+
+#include <QBuffer>
+#include <QPainter>
 
 namespace zv::test::frames {
 
@@ -27,8 +27,8 @@ std::uint8_t byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255
 }  // namespace
 
 const std::vector<FormatCase>& allFormats() {
-    static const std::vector<FormatCase> formats{{yuy2, "YUY2"}, {uyvy, "UYVY"}, {nv12, "NV12"},
-                                                 {mjpg, "MJPG"}, {bgra, "BGRA"}, {bgrx, "BGRX"},
+    static const std::vector<FormatCase> formats{{yuy2, "YUY2"}, {uyvy, "UYVY"},   {nv12, "NV12"},
+                                                 {mjpg, "MJPG"}, {bgra, "BGRA"},   {bgrx, "BGRX"},
                                                  {bgr, "BGR"},   {rgb16, "RGB16"}, {rgb, "RGB"}};
     return formats;
 }
@@ -101,7 +101,8 @@ std::vector<std::uint8_t> encode(const QImage& source, int format) {
             const int cw = (w + 1) / 2, ch = (h + 1) / 2;
             out.resize(pixels + static_cast<std::size_t>(cw) * ch * 2);
             for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) out[static_cast<std::size_t>(y) * w + x] = byte(toYuv(image.pixel(x, y)).y);
+                for (int x = 0; x < w; ++x)
+                    out[static_cast<std::size_t>(y) * w + x] = byte(toYuv(image.pixel(x, y)).y);
             for (int y = 0; y < ch; ++y) {
                 for (int x = 0; x < cw; ++x) {
                     const Yuv c = toYuv(image.pixel(x * 2, y * 2));
@@ -144,7 +145,8 @@ std::vector<std::uint8_t> encode(const QImage& source, int format) {
             for (std::size_t i = 0; i < pixels; ++i) {
                 const QRgb p = image.pixel(static_cast<int>(i % w), static_cast<int>(i / w));
                 const unsigned v = ((qRed(p) >> 3) << 11) | ((qGreen(p) >> 2) << 5) | (qBlue(p) >> 3);
-                out[i * 2] = static_cast<std::uint8_t>(v & 0xFF), out[i * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+                out[i * 2] = static_cast<std::uint8_t>(v & 0xFF),
+                        out[i * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
             }
             break;
         default:
@@ -160,7 +162,8 @@ double meanAbsoluteDifference(const QImage& a, const QImage& b) {
     for (int row = 0; row < x.height(); ++row) {
         for (int col = 0; col < x.width(); ++col) {
             const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
-            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+            sum +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
         }
     }
     return sum / (3.0 * x.width() * x.height());

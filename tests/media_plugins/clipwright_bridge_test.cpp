@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <optional>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "clipwright/clipwright.h"
 #include "support/test_support.h"
@@ -48,7 +48,8 @@ TEST(ClipwrightErrorTest, CodesMessagesAndDebugTexts) {
         {-2, ClipwrightError::notRecording, "Not recording", "ClipwrightError.notRecording"},
         {-3, ClipwrightError::generalError, "General error", "ClipwrightError.generalError"},
         {-4, ClipwrightError::invalidArguments, "Invalid arguments", "ClipwrightError.invalidArguments"},
-        {-5, ClipwrightError::initializationFailed, "Initialization failed", "ClipwrightError.initializationFailed"},
+        {-5, ClipwrightError::initializationFailed, "Initialization failed",
+         "ClipwrightError.initializationFailed"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.code);
@@ -109,17 +110,23 @@ TEST(MethodChannelClipwrightTest, StopAnswersBecomeResults) {
                                {"durationMicroseconds", EncodableValue(std::int64_t{5000000})}})),
          {ClipwrightError::success, 5s}},
         {"map with real numbers",
-         EncodableValue(mapOf({{"errorCode", EncodableValue(0.0)}, {"durationMicroseconds", EncodableValue(1500.4)}})),
+         EncodableValue(
+             mapOf({{"errorCode", EncodableValue(0.0)}, {"durationMicroseconds", EncodableValue(1500.4)}})),
          {ClipwrightError::success, 1500us}},
-        {"map without duration", EncodableValue(mapOf({{"errorCode", EncodableValue(-4)}})),
+        {"map without duration",
+         EncodableValue(mapOf({{"errorCode", EncodableValue(-4)}})),
          {ClipwrightError::invalidArguments, std::nullopt}},
         // A malformed answer is a general error, never "already recording"; a duration it carries is kept.
-        {"map without code", EncodableValue(mapOf({{"durationMicroseconds", EncodableValue(5000000)}})),
+        {"map without code",
+         EncodableValue(mapOf({{"durationMicroseconds", EncodableValue(5000000)}})),
          {ClipwrightError::generalError, 5s}},
-        {"map with text code", EncodableValue(mapOf({{"errorCode", EncodableValue("0")}})),
+        {"map with text code",
+         EncodableValue(mapOf({{"errorCode", EncodableValue("0")}})),
          {ClipwrightError::generalError, std::nullopt}},
         {"missing", EncodableValue(), {ClipwrightError::generalError, std::nullopt}},
-        {"list", EncodableValue(EncodableList{EncodableValue(0)}), {ClipwrightError::generalError, std::nullopt}},
+        {"list",
+         EncodableValue(EncodableList{EncodableValue(0)}),
+         {ClipwrightError::generalError, std::nullopt}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -140,14 +147,16 @@ TEST(MethodChannelClipwrightTest, StopSendsTheExpectedDurationOnlyWhenGiven) {
     zv::test::await(clipwright.stopRecordingWithResult());
     ASSERT_EQ(channel.calls.size(), 2u);
     EXPECT_EQ(channel.calls[0].first, QStringLiteral("stopRecording"));
-    EXPECT_EQ(channel.calls[0].second,
-              EncodableValue(mapOf({{"expectedDurationMicroseconds", EncodableValue(std::int64_t{2500000})}})));
+    EXPECT_EQ(
+        channel.calls[0].second,
+        EncodableValue(mapOf({{"expectedDurationMicroseconds", EncodableValue(std::int64_t{2500000})}})));
     EXPECT_EQ(channel.calls[1].second, EncodableValue(EncodableMap{}));
 }
 
 TEST(MethodChannelClipwrightTest, ChannelErrorsReachTheCallerUnchanged) {
     FakeChannel channel;
-    channel.error = PlatformException(QStringLiteral("ENCODER"), QStringLiteral("broken"), QStringLiteral("d"));
+    channel.error =
+        PlatformException(QStringLiteral("ENCODER"), QStringLiteral("broken"), QStringLiteral("d"));
     Clipwright clipwright(std::make_shared<MethodChannelClipwright>(channel.invoker()));
     try {
         zv::test::await(clipwright.startRecording(QStringLiteral("/tmp/x.avi"), 2, 2, 1));

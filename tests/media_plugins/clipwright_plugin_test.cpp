@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "camera_frames.h"
 #include "clipwright/clipwright.h"
@@ -23,11 +23,12 @@ constexpr int kFps = 10;
 // ffprobe's view of a file: key=value pairs of the first video stream and of the container.
 QMap<QString, QString> probe(const QString& path) {
     QProcess process;
-    process.start(QStringLiteral("ffprobe"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
-                   QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-                   QStringLiteral("stream=codec_name,width,height,nb_read_frames:format=format_name,duration"),
-                   QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
+    process.start(
+        QStringLiteral("ffprobe"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
+         QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
+         QStringLiteral("stream=codec_name,width,height,nb_read_frames:format=format_name,duration"),
+         QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
     QMap<QString, QString> values;
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
         ADD_FAILURE() << "ffprobe failed: " << process.readAllStandardError().toStdString();
@@ -35,7 +36,8 @@ QMap<QString, QString> probe(const QString& path) {
     }
     for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
         const int eq = line.indexOf('=');
-        if (eq > 0) values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
+        if (eq > 0)
+            values.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)).trimmed());
     }
     return values;
 }
@@ -44,8 +46,9 @@ QMap<QString, QString> probe(const QString& path) {
 QList<QImage> decodedFrames(const QString& path, int width, int height) {
     QProcess process;
     process.start(QStringLiteral("ffmpeg"),
-                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path, QStringLiteral("-f"),
-                   QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"), QStringLiteral("rgb24"), QStringLiteral("-")});
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-i"), path,
+                   QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
+                   QStringLiteral("rgb24"), QStringLiteral("-")});
     QList<QImage> images;
     if (!process.waitForFinished(60000) || process.exitCode() != 0) return images;
     const QByteArray bytes = process.readAllStandardOutput();
@@ -76,7 +79,8 @@ protected:
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
     int add(const std::vector<std::uint8_t>& frame, int format, int width = kWidth, int height = kHeight) {
-        return clipwright_.addFrameToRecording(frame.data(), static_cast<int>(frame.size()), width, height, format);
+        return clipwright_.addFrameToRecording(frame.data(), static_cast<int>(frame.size()), width, height,
+                                               format);
     }
 
     PluginHost host_;
@@ -92,12 +96,14 @@ TEST_F(ClipwrightPluginTest, RecordsAPlayableAviWithEachCodec) {
         const char* codecName;
         int format;
     };
-    const std::vector<Row> rows{{0, "ffv1", frames::yuy2}, {1, "h264", frames::nv12}, {1, "h264", frames::mjpg}};
+    const std::vector<Row> rows{
+        {0, "ffv1", frames::yuy2}, {1, "h264", frames::nv12}, {1, "h264", frames::mjpg}};
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.codecName) + " from format " + std::to_string(row.format));
         const QString file = path(row.codecName);
         ASSERT_EQ(clipwright_.setVideoEncodingPreference(row.codec), 0);
-        ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)), ClipwrightError::success);
+        ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+                  ClipwrightError::success);
         const int frameCount = 3 * kFps;
         for (int i = 0; i < frameCount; ++i) {
             ASSERT_EQ(add(frames::encode(movingPattern(i), row.format), row.format), 0) << "frame " << i;
@@ -119,7 +125,8 @@ TEST_F(ClipwrightPluginTest, RecordsAPlayableAviWithEachCodec) {
 TEST_F(ClipwrightPluginTest, OneRecordingTakesFramesOfEveryPixelFormat) {
     ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
     const QString file = path("mixed.avi");
-    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)), ClipwrightError::success);
+    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+              ClipwrightError::success);
     const QImage picture = frames::sharpPattern(kWidth, kHeight);
     for (const auto& format : frames::allFormats()) {
         EXPECT_EQ(add(frames::encode(picture, format.code), format.code), 0) << format.name;
@@ -141,7 +148,8 @@ TEST_F(ClipwrightPluginTest, OneRecordingTakesFramesOfEveryPixelFormat) {
 TEST_F(ClipwrightPluginTest, FramesAreCopiedBeforeTheCallReturns) {
     ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
     const QString file = path("copy.avi");
-    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)), ClipwrightError::success);
+    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+              ClipwrightError::success);
     const QImage red = frames::solid(kWidth, kHeight, QColor(220, 20, 20));
     const QImage blue = frames::solid(kWidth, kHeight, QColor(20, 20, 220));
     std::vector<std::uint8_t> buffer = frames::encode(red, frames::rgb);
@@ -195,7 +203,8 @@ TEST_F(ClipwrightPluginTest, RefusedArguments) {
     };
     for (const StartRow& row : starts) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(zv::test::await(clipwright_.startRecording(row.file, row.width, row.height, row.fps)), row.expected);
+        EXPECT_EQ(zv::test::await(clipwright_.startRecording(row.file, row.width, row.height, row.fps)),
+                  row.expected);
     }
     // Nothing was left recording by the refusals.
     EXPECT_EQ(zv::test::await(clipwright_.stopRecordingWithResult()).error, ClipwrightError::notRecording);
@@ -227,7 +236,8 @@ TEST_F(ClipwrightPluginTest, RefusedArguments) {
 TEST_F(ClipwrightPluginTest, ShuttingDownMidRecordingFinishesTheFile) {
     ASSERT_EQ(clipwright_.setVideoEncodingPreference(1), 0);
     const QString file = path("cut.avi");
-    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)), ClipwrightError::success);
+    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+              ClipwrightError::success);
     for (int i = 0; i < 7; ++i) ASSERT_EQ(add(frames::encode(movingPattern(i), frames::bgr), frames::bgr), 0);
     host_.shutdown();
     EXPECT_EQ(probe(file).value(QStringLiteral("nb_read_frames")).toInt(), 7);

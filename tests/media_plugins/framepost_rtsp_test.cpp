@@ -1,7 +1,5 @@
 // RTSP playback of the video output stand-in against the simulated Bralix camera's RTSP server on
 // loopback, through the real plug-in host and Framepost's channel.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
 #include <QDir>
@@ -10,6 +8,8 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <gtest/gtest.h>
 
 #include "bralix_camera_sim.h"
 #include "core/errors/app_errors.h"
@@ -31,7 +31,8 @@ constexpr int kStopBoundMs = 3000;
 // Threads of this process whose name says they decode RTSP for framepost.
 int rtspWorkers() {
     int count = 0;
-    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
         if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "framepost-rtsp") ++count;
     }
@@ -52,8 +53,8 @@ protected:
         ASSERT_TRUE(host_.loadPlugin(QStringLiteral("framepost"), &error)) << error.toStdString();
         ::unsetenv("FRAMEPOST_RTSP_OPEN_TIMEOUT_MS");
         Framepost::useHost(&host_);
-        stats_ = reinterpret_cast<StatsFn>(host_.resolveSymbol(QStringLiteral("framepost"),
-                                                               "framepost_rtsp_stream_stats"));
+        stats_ = reinterpret_cast<StatsFn>(
+            host_.resolveSymbol(QStringLiteral("framepost"), "framepost_rtsp_stream_stats"));
         ASSERT_NE(stats_, nullptr);
 
         sim_.setUdpEndpoint(QStringLiteral("127.0.0.1"), 0);
@@ -87,12 +88,13 @@ protected:
 
     std::int64_t textureFor(int cameraId, int width, int height) {
         EncodableMap args;
-        args.insert_or_assign(EncodableValue(std::string("cameraId")), EncodableValue(std::int32_t(cameraId)));
+        args.insert_or_assign(EncodableValue(std::string("cameraId")),
+                              EncodableValue(std::int32_t(cameraId)));
         args.insert_or_assign(EncodableValue(std::string("width")), EncodableValue(std::int32_t(width)));
         args.insert_or_assign(EncodableValue(std::string("height")), EncodableValue(std::int32_t(height)));
-        const EncodableValue id =
-            zv::test::await(host_.invokeMethod(QStringLiteral("framepost"), QStringLiteral("createTextureForCamera"),
-                                               EncodableValue(std::move(args))));
+        const EncodableValue id = zv::test::await(host_.invokeMethod(QStringLiteral("framepost"),
+                                                                     QStringLiteral("createTextureForCamera"),
+                                                                     EncodableValue(std::move(args))));
         return id.getIf<std::int64_t>() ? *id.getIf<std::int64_t>() : -1;
     }
 
@@ -217,7 +219,8 @@ TEST_F(FramepostRtspTest, RefusedUnreachableAndNonRtspAddressesAnswerAnError) {
         {"never answers", QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(silent.serverPort()), kRtspCamera,
          "PlatformException(RTSP_OPEN_FAILED, Cannot open"},
         {"a file", QStringLiteral("file:///etc/passwd"), kRtspCamera, "PlatformException(RTSP_INVALID_URI, "},
-        {"http", QStringLiteral("http://127.0.0.1:1/stream"), kRtspCamera, "PlatformException(RTSP_INVALID_URI, "},
+        {"http", QStringLiteral("http://127.0.0.1:1/stream"), kRtspCamera,
+         "PlatformException(RTSP_INVALID_URI, "},
         {"concat", QStringLiteral("concat:rtsp://127.0.0.1:1/a|file:///etc/passwd"), kRtspCamera,
          "PlatformException(RTSP_INVALID_URI, "},
         {"a line break", QStringLiteral("rtsp://127.0.0.1:1/a\r\nX-Header: 1"), kRtspCamera,

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "sharpgauge/sharpgauge.h"
 
@@ -31,8 +31,8 @@ TEST(SharpgaugeBridgeTest, PassesEveryArgumentInOrder) {
     const std::uint8_t frame[4] = {1, 2, 3, 4};
     g_answer = 12.5;
     SharpgaugePlugin plugin(&fakeEvaluate);
-    const auto result =
-        plugin.evaluateFrame(SharpgaugeAlgorithm::laplacian, frame, 4, 2, 1, 1, SharpgaugeRoi{0.1, 0.2, 0.3, 0.4});
+    const auto result = plugin.evaluateFrame(SharpgaugeAlgorithm::laplacian, frame, 4, 2, 1, 1,
+                                             SharpgaugeRoi{0.1, 0.2, 0.3, 0.4});
     EXPECT_DOUBLE_EQ(result.score, 12.5);
     EXPECT_GE(result.elapsed.count(), 0);
     EXPECT_EQ(g_seen.frame, frame);

@@ -31,8 +31,8 @@ int failureCode(SharpgaugeAlgorithm algorithm, const std::uint8_t* frame, int si
     return 0;
 }
 
-const std::vector<SharpgaugeAlgorithm> kAlgorithms{SharpgaugeAlgorithm::tenengrad, SharpgaugeAlgorithm::brenner,
-                                                   SharpgaugeAlgorithm::laplacian};
+const std::vector<SharpgaugeAlgorithm> kAlgorithms{
+    SharpgaugeAlgorithm::tenengrad, SharpgaugeAlgorithm::brenner, SharpgaugeAlgorithm::laplacian};
 
 }  // namespace
 
@@ -85,11 +85,20 @@ TEST(SharpgaugePluginTest, BadArgumentsGiveEachNegativeCode) {
     const std::vector<Row> rows{
         {"no frame", nullptr, size, kWidth, kHeight, frames::yuy2, 0, kWholeFrame, -1},
         {"zero width", good.data(), size, 0, kHeight, frames::yuy2, 0, kWholeFrame, -1},
-        {"frame shorter than its size", good.data(), size - 1, kWidth, kHeight, frames::yuy2, 0, kWholeFrame, -1},
+        {"frame shorter than its size", good.data(), size - 1, kWidth, kHeight, frames::yuy2, 0, kWholeFrame,
+         -1},
         {"negative size", good.data(), -5, kWidth, kHeight, frames::yuy2, 0, kWholeFrame, -1},
         {"format none", good.data(), size, kWidth, kHeight, 0, 0, kWholeFrame, -2},
         {"format beyond the list", good.data(), size, kWidth, kHeight, 10, 0, kWholeFrame, -2},
-        {"region past the right edge", good.data(), size, kWidth, kHeight, frames::yuy2, 0, {0.8, 0, 0.5, 1}, -3},
+        {"region past the right edge",
+         good.data(),
+         size,
+         kWidth,
+         kHeight,
+         frames::yuy2,
+         0,
+         {0.8, 0, 0.5, 1},
+         -3},
         {"empty region", good.data(), size, kWidth, kHeight, frames::yuy2, 0, {0.2, 0.2, 0, 0.5}, -3},
         {"negative corner", good.data(), size, kWidth, kHeight, frames::yuy2, 0, {-0.1, 0, 0.5, 0.5}, -3},
         {"not a number", good.data(), size, kWidth, kHeight, frames::yuy2, 0, {nan, 0, 0.5, 0.5}, -3},
@@ -108,7 +117,7 @@ TEST(SharpgaugePluginTest, BadArgumentsGiveEachNegativeCode) {
 
 TEST(SharpgaugePluginTest, JpegOfAnotherSizeIsUndecodable) {
     const auto jpeg = frames::encode(frames::sharpPattern(kWidth, kHeight), frames::mjpg);
-    EXPECT_EQ(failureCode(SharpgaugeAlgorithm::brenner, jpeg.data(), static_cast<int>(jpeg.size()), kWidth * 2,
-                          kHeight, frames::mjpg, kWholeFrame),
+    EXPECT_EQ(failureCode(SharpgaugeAlgorithm::brenner, jpeg.data(), static_cast<int>(jpeg.size()),
+                          kWidth * 2, kHeight, frames::mjpg, kWholeFrame),
               -5);
 }

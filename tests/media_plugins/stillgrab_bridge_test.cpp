@@ -22,7 +22,8 @@ TEST(StillgrabBridgeTest, DownloadDirectoryMustBeAText) {
     EXPECT_EQ(zv::test::await(good.getDownloadDirectory()), QStringLiteral("/tmp/stillgrab-x"));
     EXPECT_EQ(method, QStringLiteral("getDownloadDirectory"));
 
-    for (const EncodableValue& answer : {EncodableValue(), EncodableValue(3), EncodableValue(EncodableList{})}) {
+    for (const EncodableValue& answer :
+         {EncodableValue(), EncodableValue(3), EncodableValue(EncodableList{})}) {
         Stillgrab bad(answering(answer, &method));
         EXPECT_THROW(zv::test::await(bad.getDownloadDirectory()), FormatException);
     }

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <gtest/gtest.h>
 
 #include "camera_frames.h"
 #include "embedder/plugin_host.h"
@@ -96,7 +96,8 @@ TEST_F(StillgrabPluginTest, RawKeepsTheFrameBytes) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(frame.data()), static_cast<qsizetype>(frame.size())));
+        EXPECT_EQ(bytes, QByteArray(reinterpret_cast<const char*>(frame.data()),
+                                    static_cast<qsizetype>(frame.size())));
     }
 }
 
@@ -110,9 +111,9 @@ TEST_F(StillgrabPluginTest, EveryCameraFormatBecomesTheSamePicture) {
         int format;
         double tolerance;  // mean per-channel difference allowed by the format's own precision
     };
-    const std::vector<Row> rows{{frames::yuy2, 6},  {frames::uyvy, 6}, {frames::nv12, 6},
-                                {frames::mjpg, 6},  {frames::bgra, 0}, {frames::bgrx, 0},
-                                {frames::bgr, 0},   {frames::rgb16, 4}, {frames::rgb, 0}};
+    const std::vector<Row> rows{{frames::yuy2, 6}, {frames::uyvy, 6},  {frames::nv12, 6},
+                                {frames::mjpg, 6}, {frames::bgra, 0},  {frames::bgrx, 0},
+                                {frames::bgr, 0},  {frames::rgb16, 4}, {frames::rgb, 0}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.format);
         const QString path = capture(1, frames::encode(source, row.format), row.format);
@@ -160,7 +161,9 @@ TEST_F(StillgrabPluginTest, QuickSuccessiveCapturesNeverShareAFile) {
     const auto frame = frames::encode(frames::sharpPattern(kWidth, kHeight), frames::bgr);
     ASSERT_EQ(stillgrab_.setImageFormatPreference(0), 0);
     for (int i = 0; i < 5; ++i) {
-        ASSERT_EQ(stillgrab_.captureImage(frame.data(), static_cast<int>(frame.size()), kWidth, kHeight, frames::bgr), 0);
+        ASSERT_EQ(stillgrab_.captureImage(frame.data(), static_cast<int>(frame.size()), kWidth, kHeight,
+                                          frames::bgr),
+                  0);
     }
     EXPECT_EQ(files().size(), 5);
 }

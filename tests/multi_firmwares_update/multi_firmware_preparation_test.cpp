@@ -134,7 +134,9 @@ TEST_F(MultiFirmwarePreparation, ACutClosesACameraStillOpeningAndItsLateOpenStor
         {"screen goes", [](MultiFirmwareLocalCameraPreparer& p) { return p.releaseAll(); }, false},
         {"exit", [](MultiFirmwareLocalCameraPreparer& p) { return p.cutPreparations(); }, false},
         {"exit keeps a flashing camera",
-         [](MultiFirmwareLocalCameraPreparer& p) { return p.cutPreparations({QStringLiteral("/dev/video0")}); },
+         [](MultiFirmwareLocalCameraPreparer& p) {
+             return p.cutPreparations({QStringLiteral("/dev/video0")});
+         },
          true},
     };
     for (const Case& c : cases) {
@@ -173,7 +175,8 @@ TEST_F(MultiFirmwarePreparation, ACutClosesACameraStillOpeningAndItsLateOpenStor
             continue;
         }
         ASSERT_TRUE(failure);
-        EXPECT_TRUE(failure->contains(MultiFirmwareLocalCameraPreparer::kCutOffMessage)) << failure->toStdString();
+        EXPECT_TRUE(failure->contains(MultiFirmwareLocalCameraPreparer::kCutOffMessage))
+            << failure->toStdString();
         EXPECT_TRUE(store->preparedRows().isEmpty());
         EXPECT_EQ(gateway->log.size(), 5) << "closed once: " << gateway->log.join(' ').toStdString();
     }

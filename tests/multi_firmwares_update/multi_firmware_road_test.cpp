@@ -10,6 +10,7 @@
 
 #include "core/config/maker_service_settings.h"
 #include "core/di/provider_container.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "features/firmware_management/di/firmware_providers.h"
@@ -24,7 +25,6 @@
 #include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
 #include "firmware_catalogue_peer.h"
 #include "frame_stats.h"
-#include "core/lifecycle/app_cleanup_registry.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 

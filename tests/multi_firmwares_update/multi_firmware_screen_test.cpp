@@ -1,9 +1,9 @@
 // The batch firmware update screen: its view models as tables of states, and the panel itself over
 // the real state holder (scripted cameras), offscreen.
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,12 @@ using Prep = MultiFirmwarePrepareStatus;
 using Task = MultiFirmwareTaskStatus;
 using Value = MultiFirmwareSelectionValue;
 
-FirmwareVersion stable(const QString& v) { return FirmwareVersion{v, FirmwareChannel::stable, FirmwareMcuType::none}; }
-FirmwareVersion beta(const QString& v) { return FirmwareVersion{v, FirmwareChannel::beta, FirmwareMcuType::none}; }
+FirmwareVersion stable(const QString& v) {
+    return FirmwareVersion{v, FirmwareChannel::stable, FirmwareMcuType::none};
+}
+FirmwareVersion beta(const QString& v) {
+    return FirmwareVersion{v, FirmwareChannel::beta, FirmwareMcuType::none};
+}
 
 // A ready USB camera with a UVC update pending.
 MultiFirmwareCameraRow usbRow(const QString& path, int index = 0) {
@@ -55,13 +59,35 @@ TEST(MultiFirmwareScreenViewModel, ToolbarCountsSelectionAndLabels) {
         bool start;
     };
     const QList<Case> cases = {
-        {"none selected", {}, MultiFirmwareBatchStatus::idle, Value::unchecked, false, "Update Selected", false},
-        {"some", {"/dev/a"}, MultiFirmwareBatchStatus::idle, Value::mixed, false, "Update Selected (1)", true},
-        {"all", {"/dev/a", "/dev/b"}, MultiFirmwareBatchStatus::completed, Value::checked, true,
-         "Update Selected (2)", true},
+        {"none selected",
+         {},
+         MultiFirmwareBatchStatus::idle,
+         Value::unchecked,
+         false,
+         "Update Selected",
+         false},
+        {"some",
+         {"/dev/a"},
+         MultiFirmwareBatchStatus::idle,
+         Value::mixed,
+         false,
+         "Update Selected (1)",
+         true},
+        {"all",
+         {"/dev/a", "/dev/b"},
+         MultiFirmwareBatchStatus::completed,
+         Value::checked,
+         true,
+         "Update Selected (2)",
+         true},
         // A selected path that cannot be updated does not count, yet clearing stays allowed.
-        {"only a stale path", {"/dev/c"}, MultiFirmwareBatchStatus::idle, Value::unchecked, false,
-         "Update Selected", false},
+        {"only a stale path",
+         {"/dev/c"},
+         MultiFirmwareBatchStatus::idle,
+         Value::unchecked,
+         false,
+         "Update Selected",
+         false},
         {"busy", {"/dev/a"}, MultiFirmwareBatchStatus::running, Value::mixed, false, "Updating...", false},
     };
     for (const Case& c : cases) {
@@ -85,7 +111,8 @@ TEST(MultiFirmwareScreenViewModel, ToolbarCountsSelectionAndLabels) {
     const auto vm = MultiFirmwareToolbarViewModel::fromState(none);
     EXPECT_EQ(vm.selectionValue(), Value::unchecked);
     EXPECT_TRUE(vm.shouldClearSelection());  // clear allowed is all that is left
-    EXPECT_EQ(vm.primaryActionSemanticLabel(), QStringLiteral("Update Selected. 0 updatable devices selected."));
+    EXPECT_EQ(vm.primaryActionSemanticLabel(),
+              QStringLiteral("Update Selected. 0 updatable devices selected."));
 }
 
 TEST(MultiFirmwareScreenViewModel, OverallProgressByBatchStatus) {
@@ -100,10 +127,13 @@ TEST(MultiFirmwareScreenViewModel, OverallProgressByBatchStatus) {
     };
     const QList<Case> cases = {
         {MultiFirmwareBatchStatus::idle, 0, 0, 0, "Idle", MultiFirmwareProgressTone::idle, 0},
-        {MultiFirmwareBatchStatus::planning, 0, 0, 0, "Planning update", MultiFirmwareProgressTone::running, 0},
-        {MultiFirmwareBatchStatus::running, 1, 4, 0, "Updating 1 of 4", MultiFirmwareProgressTone::running, 0.25},
+        {MultiFirmwareBatchStatus::planning, 0, 0, 0, "Planning update", MultiFirmwareProgressTone::running,
+         0},
+        {MultiFirmwareBatchStatus::running, 1, 4, 0, "Updating 1 of 4", MultiFirmwareProgressTone::running,
+         0.25},
         {MultiFirmwareBatchStatus::completed, 4, 4, 0, "Completed", MultiFirmwareProgressTone::completed, 1},
-        {MultiFirmwareBatchStatus::failed, 1, 3, 0, "Update failed", MultiFirmwareProgressTone::failed, 1.0 / 3},
+        {MultiFirmwareBatchStatus::failed, 1, 3, 0, "Update failed", MultiFirmwareProgressTone::failed,
+         1.0 / 3},
         {MultiFirmwareBatchStatus::failed, 0, 3, 2, "2 failed", MultiFirmwareProgressTone::failed, 0},
     };
     for (const Case& c : cases) {
@@ -134,8 +164,7 @@ TEST(MultiFirmwareScreenViewModel, RowStatusLabelAndTone) {
     };
     const QList<Case> cases = {
         {"updatable", [](auto&) {}, "Ready", MultiFirmwareStatusTone::success, 0},
-        {"nothing pending",
-         [](auto& r) { r.selectedUvcTarget = stable(QStringLiteral("1.0")); },
+        {"nothing pending", [](auto& r) { r.selectedUvcTarget = stable(QStringLiteral("1.0")); },
          "No update needed", MultiFirmwareStatusTone::noUpdateNeeded, 0},
         {"running at 0 %",
          [](auto& r) {
@@ -155,9 +184,17 @@ TEST(MultiFirmwareScreenViewModel, RowStatusLabelAndTone) {
              r.errorMessage = QStringLiteral("Exception: flash broke");
          },
          "Exception: flash broke", MultiFirmwareStatusTone::failure, 0},
-        {"preparing", [](auto& r) { r.prepareStatus = Prep::preparing; r.statusMessage = "Preparing"; }, "Preparing",
-         MultiFirmwareStatusTone::warning, 0},
-        {"deferred", [](auto& r) { r.prepareStatus = Prep::deferred; r.statusMessage = "Preview will close before update"; },
+        {"preparing",
+         [](auto& r) {
+             r.prepareStatus = Prep::preparing;
+             r.statusMessage = "Preparing";
+         },
+         "Preparing", MultiFirmwareStatusTone::warning, 0},
+        {"deferred",
+         [](auto& r) {
+             r.prepareStatus = Prep::deferred;
+             r.statusMessage = "Preview will close before update";
+         },
          "Preview will close before update", MultiFirmwareStatusTone::warning, 0},
         {"preparation failed",
          [](auto& r) {
@@ -182,7 +219,8 @@ TEST(MultiFirmwareScreenViewModel, RowStatusLabelAndTone) {
         EXPECT_EQ(vm.statusTone, c.tone);
         EXPECT_DOUBLE_EQ(vm.progressFraction, c.fraction);
     }
-    EXPECT_EQ(multiFirmwareStatusToneColor(MultiFirmwareStatusTone::noUpdateNeeded), QColor(0xB5, 0xCC, 0xD8));
+    EXPECT_EQ(multiFirmwareStatusToneColor(MultiFirmwareStatusTone::noUpdateNeeded),
+              QColor(0xB5, 0xCC, 0xD8));
 }
 
 TEST(MultiFirmwareScreenViewModel, TargetSlotsByInterface) {
@@ -195,7 +233,8 @@ TEST(MultiFirmwareScreenViewModel, TargetSlotsByInterface) {
     const QList<Case> cases = {
         {ZnCameraInterfaceType::usb, "USB", QStringLiteral("usb-icon"), true, true},
         {ZnCameraInterfaceType::mipiCsi2, "MIPI", QStringLiteral("mipi-interface"), false, true},
-        {ZnCameraInterfaceType::ethernet, znSdkName(ZnCameraInterfaceType::ethernet), std::nullopt, false, false},
+        {ZnCameraInterfaceType::ethernet, znSdkName(ZnCameraInterfaceType::ethernet), std::nullopt, false,
+         false},
         {std::nullopt, "-", std::nullopt, false, false},
     };
     for (const Case& c : cases) {
@@ -248,11 +287,23 @@ TEST(MultiFirmwareScreenViewModel, VersionLabelsMarkTheLatestAsTheRowPicksIt) {
          std::nullopt,
          {"26.03.00.00 (beta)", "26.04.00.00 (latest)"},
          1},
-        {"a beta is the highest", {stable("1.2"), beta("1.10")}, stable("1.2"), {"1.2", "1.10 (latest) (beta)"}, 0},
+        {"a beta is the highest",
+         {stable("1.2"), beta("1.10")},
+         stable("1.2"),
+         {"1.2", "1.10 (latest) (beta)"},
+         0},
         // Versions without digits are never preferred over a comparable one ...
-        {"junk entry", {stable("2.0"), stable("1.5"), stable("abc")}, std::nullopt, {"2.0 (latest)", "1.5", "abc"}, 0},
+        {"junk entry",
+         {stable("2.0"), stable("1.5"), stable("abc")},
+         std::nullopt,
+         {"2.0 (latest)", "1.5", "abc"},
+         0},
         // ... and of two such versions the first stays.
-        {"no digits at all", {stable("alpha"), stable("omega")}, std::nullopt, {"alpha (latest)", "omega"}, 0},
+        {"no digits at all",
+         {stable("alpha"), stable("omega")},
+         std::nullopt,
+         {"alpha (latest)", "omega"},
+         0},
         {"target not offered", {stable("1.0"), stable("1.1")}, stable("9.9"), {"1.0", "1.1 (latest)"}, 1},
         {"nothing offered", {}, std::nullopt, {}, std::nullopt},
     };
@@ -268,9 +319,11 @@ TEST(MultiFirmwareScreenViewModel, VersionLabelsMarkTheLatestAsTheRowPicksIt) {
 TEST(MultiFirmwareScreenViewModel, EmptyMessageFollowsDiscovery) {
     MultiFirmwaresUpdateState s;
     s.discoveryStatus = MultiFirmwareDiscoveryStatus::preparing;
-    EXPECT_EQ(MultiFirmwaresUpdateViewModel::fromState(s).emptyMessage, QStringLiteral("Preparing devices..."));
+    EXPECT_EQ(MultiFirmwaresUpdateViewModel::fromState(s).emptyMessage,
+              QStringLiteral("Preparing devices..."));
     s.discoveryStatus = MultiFirmwareDiscoveryStatus::idle;
-    EXPECT_EQ(MultiFirmwaresUpdateViewModel::fromState(s).emptyMessage, QStringLiteral("No local cameras found."));
+    EXPECT_EQ(MultiFirmwaresUpdateViewModel::fromState(s).emptyMessage,
+              QStringLiteral("No local cameras found."));
     s.rows = {usbRow("/dev/a")};
     EXPECT_FALSE(MultiFirmwaresUpdateViewModel::fromState(s).emptyMessage.has_value());
 }
@@ -292,7 +345,8 @@ class MultiFirmwareScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(h.downloads.isValid());
-        h.addCamera(QStringLiteral("HZC-AR0234-C"), "/dev/video0", "2.1.4", "1.0.9", {"2.1.4", "2.2.0"}, {"1.1.0"});
+        h.addCamera(QStringLiteral("HZC-AR0234-C"), "/dev/video0", "2.1.4", "1.0.9", {"2.1.4", "2.2.0"},
+                    {"1.1.0"});
         h.addCamera(QStringLiteral("KROB-AR0821-C"), "/dev/video2", "N/A", "5.0", {}, {"5.1"},
                     QStringLiteral("MIPI_CSI2"));
         ASSERT_TRUE(h.sync(*n));
@@ -305,7 +359,9 @@ protected:
     T* find(const QString& name) const {
         return content->findChild<T*>(name);
     }
-    QWidget* rowOf(const QString& path) const { return find<QWidget>(QStringLiteral("multiFirmwareRow:") + path); }
+    QWidget* rowOf(const QString& path) const {
+        return find<QWidget>(QStringLiteral("multiFirmwareRow:") + path);
+    }
     void click(QWidget* w) {
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         settle();
@@ -378,7 +434,8 @@ TEST_F(MultiFirmwareScreenTest, EachInterfaceShowsItsSlotsAndATargetChoiceReache
     settle();
     ASSERT_EQ(dropdown->menuItems().size(), 2);
     click(dropdown->menuItems().at(0));
-    ASSERT_TRUE(waitUntil([&] { return n->state().row("/dev/video0")->selectedUvcTarget->version == "2.1.4"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return n->state().row("/dev/video0")->selectedUvcTarget->version == "2.1.4"; }));
     settle();
     auto* fresh = rowOf("/dev/video0")->findChild<QWidget*>("multiFirmwareTarget:/dev/video0:uvc");
     EXPECT_EQ(fresh->findChild<ThemedDropdown*>()->config().selectedIndex, 0);
@@ -390,8 +447,8 @@ TEST_F(MultiFirmwareScreenTest, NarrowRoomScrollsTheTableAndStacksTheToolbar) {
         bool stacked;
         bool scrolls;
     };
-    for (const Case& c : {Case{1000, false, false}, Case{792, false, false}, Case{791, true, false},
-                          Case{432, true, true}}) {
+    for (const Case& c :
+         {Case{1000, false, false}, Case{792, false, false}, Case{791, true, false}, Case{432, true, true}}) {
         SCOPED_TRACE(c.width);
         // 16 px of padding on each side: the toolbar has width - 32.
         content->resize(c.width, 700);

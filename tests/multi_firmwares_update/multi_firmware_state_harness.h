@@ -34,7 +34,8 @@ public:
     bool isOwnedByMainSession(const QString& devicePath) const override {
         return owned.contains(devicePath) || ownedWithoutContext.contains(devicePath);
     }
-    std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(const QString& devicePath) const override {
+    std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(
+        const QString& devicePath) const override {
         if (!owned.contains(devicePath)) return std::nullopt;
         return owned.value(devicePath);
     }
@@ -56,9 +57,8 @@ public:
             store, preparer, std::make_shared<const UpdateUvcFirmwareUseCase>(repo, files),
             std::make_shared<const UpdateSensorFirmwareUseCase>(repo, files, none),
             MultiFirmwareUpdateSchedulerPolicy{}, 4, 0, [](int) -> QCoro::Task<void> { co_return; });
-        bus.on<MultiFirmwareActivityEvent>(&bus, [this](const std::shared_ptr<const MultiFirmwareActivityEvent>& e) {
-            activity << e;
-        });
+        bus.on<MultiFirmwareActivityEvent>(
+            &bus, [this](const std::shared_ptr<const MultiFirmwareActivityEvent>& e) { activity << e; });
     }
 
     MultiFirmwaresUpdateDependencies dependencies() {
@@ -139,7 +139,8 @@ public:
             for (const auto& f : repo->flashes) {
                 if (f.progress.isClosed()) continue;
                 const bool fail = failPaths.contains(f.devicePath);
-                if (!fail && flashedVersions.contains(f.devicePath + QLatin1Char('/') + firmwareKindWire(f.kind))) {
+                if (!fail &&
+                    flashedVersions.contains(f.devicePath + QLatin1Char('/') + firmwareKindWire(f.kind))) {
                     const QString key = f.devicePath + QLatin1Char('/') + firmwareKindWire(f.kind);
                     repo->currentVersions.insert(key, flashedVersions.value(key));
                 }

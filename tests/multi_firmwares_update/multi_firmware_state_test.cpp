@@ -29,10 +29,11 @@ protected:
     void threeCameras() {
         h.addCamera(QStringLiteral("HZC-AR0234-C"), kCamA, QStringLiteral("2.1.4"), QStringLiteral("1.0.9"),
                     {QStringLiteral("2.1.4"), QStringLiteral("2.2.0")}, {QStringLiteral("1.1.0")});
-        h.addCamera(QStringLiteral("HZB-AR0822-C"), kCamB, QStringLiteral("23.12.01"), QStringLiteral("3.0.0"),
-                    {QStringLiteral("23.12.01"), QStringLiteral("24.01.02")}, {QStringLiteral("3.0.0")});
-        h.addCamera(QStringLiteral("KROB-AR0821-C"), kCamC, QStringLiteral("N/A"), QStringLiteral("5.0"),
-                    {}, {QStringLiteral("5.1")}, QStringLiteral("MIPI_CSI2"));
+        h.addCamera(QStringLiteral("HZB-AR0822-C"), kCamB, QStringLiteral("23.12.01"),
+                    QStringLiteral("3.0.0"), {QStringLiteral("23.12.01"), QStringLiteral("24.01.02")},
+                    {QStringLiteral("3.0.0")});
+        h.addCamera(QStringLiteral("KROB-AR0821-C"), kCamC, QStringLiteral("N/A"), QStringLiteral("5.0"), {},
+                    {QStringLiteral("5.1")}, QStringLiteral("MIPI_CSI2"));
     }
     const MultiFirmwareCameraRow& row(const QString& path) {
         const MultiFirmwareCameraRow* r = n->state().row(path);
@@ -124,7 +125,8 @@ TEST_F(MultiFirmwareStateTest, DeveloperModeAddsDemonstrationCamerasAndTakesThem
     ASSERT_TRUE(h.sync(*n, true));
     ASSERT_EQ(n->state().rows.size(), 8);
     int fakes = 0;
-    for (const auto& r : n->state().rows) fakes += MultiFirmwareDeveloperFakes::isFakeDevicePath(r.devicePath);
+    for (const auto& r : n->state().rows)
+        fakes += MultiFirmwareDeveloperFakes::isFakeDevicePath(r.devicePath);
     EXPECT_EQ(fakes, 5);
     // The real cameras were prepared again.
     EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("init(0)")).size(), 2);
@@ -254,7 +256,8 @@ TEST_F(MultiFirmwareStateTest, ABatchFlashesEveryCameraAndShowsWhatTheCamerasRun
     EXPECT_EQ(row(kCamA).statusMessage, QStringLiteral("Sensor completed"));
     // The sensor flash of kCamA reset its bridge (UVC not 23.12.01): it was opened again afterwards.
     EXPECT_TRUE(h.store->get(kCamA).has_value());
-    EXPECT_EQ(h.activityNames(), (QStringList{"MultiFirmwareActivityStartedEvent", "MultiFirmwareActivityCompletedEvent"}));
+    EXPECT_EQ(h.activityNames(),
+              (QStringList{"MultiFirmwareActivityStartedEvent", "MultiFirmwareActivityCompletedEvent"}));
     const auto* started = dynamic_cast<const MultiFirmwareActivityStartedEvent*>(h.activity[0].get());
     EXPECT_EQ(started->cameraCount, 3);
     EXPECT_EQ(started->taskCount, 4);
@@ -278,7 +281,8 @@ TEST_F(MultiFirmwareStateTest, TestModeFlashesAreSimulatedAndSaySo) {
     QStringList statuses;
     QObject context;
     n->listen(&context, [&](const MultiFirmwaresUpdateState&, const MultiFirmwaresUpdateState& next) {
-        if (const auto* r = next.row(kCamA); r && !statuses.contains(r->statusMessage)) statuses << r->statusMessage;
+        if (const auto* r = next.row(kCamA); r && !statuses.contains(r->statusMessage))
+            statuses << r->statusMessage;
     });
     ASSERT_TRUE(h.runBatch(*n));
     settle();
@@ -389,7 +393,8 @@ TEST_F(MultiFirmwareStateTest, DisposedWhileACameraIsStillOpeningItIsClosedAtOnc
     settle();
     EXPECT_EQ(h.preparer->preparationsInProgress(), 0);
     EXPECT_TRUE(h.store->preparedRows().isEmpty());
-    EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("init")).size(), 1) << "no camera is opened after the dispose";
+    EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("init")).size(), 1)
+        << "no camera is opened after the dispose";
     EXPECT_EQ(h.gateway->entriesLike(QStringLiteral("close")).size(), 1);
 }
 
@@ -409,7 +414,8 @@ TEST(MultiFirmwareStateBridge, RecordsEachActivityEventInTheActivityLog) {
         {std::make_shared<MultiFirmwareActivityStartedEvent>(1, 1), UserEventLogSeverity::info,
          "Firmware batch update started", "Updating 1 firmware task on 1 camera.", std::nullopt},
         {std::make_shared<MultiFirmwareActivityCompletedEvent>(2, 3, true), UserEventLogSeverity::info,
-         "Firmware batch update completed", "3 firmware tasks completed on 2 cameras. (test mode)", std::nullopt},
+         "Firmware batch update completed", "3 firmware tasks completed on 2 cameras. (test mode)",
+         std::nullopt},
         {std::make_shared<MultiFirmwareActivityFailedEvent>(1, 0, QStringLiteral("boom\nmore")),
          UserEventLogSeverity::error, "Firmware batch update failed", "0 of 1 firmware task completed.",
          QStringLiteral("boom")},

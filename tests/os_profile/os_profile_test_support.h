@@ -198,7 +198,8 @@ public:
 
     QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
                                       std::optional<ProfileLocalSessionContext>) override {
-        calls.append(QStringLiteral("activate ") + profile.profileName + QStringLiteral(" on ") + camera->displayName());
+        calls.append(QStringLiteral("activate ") + profile.profileName + QStringLiteral(" on ") +
+                     camera->displayName());
         auto pause = delay(1);
         co_await std::move(pause);
         if (activateError) throw PlainException(*activateError);

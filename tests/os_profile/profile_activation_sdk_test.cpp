@@ -92,21 +92,22 @@ protected:
         host = std::make_shared<PluginHost>();
         const QString error = test::loadSimulatedSdk(*host, dir, activationScenario());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        writeLogFn = reinterpret_cast<ZantrisdkSimWriteLogFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_write_log"));
-        clearLogFn =
-            reinterpret_cast<ZantrisdkSimClearWriteLogFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_clear_write_log"));
-        handleStatsFn =
-            reinterpret_cast<ZantrisdkSimHandleStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+        writeLogFn = reinterpret_cast<ZantrisdkSimWriteLogFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_write_log"));
+        clearLogFn = reinterpret_cast<ZantrisdkSimClearWriteLogFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_clear_write_log"));
+        handleStatsFn = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
         ASSERT_TRUE(writeLogFn && clearLogFn && handleStatsFn);
         container = std::make_unique<ProviderContainer>();
         container->overrideWith(pluginHostProvider, host);
-        container->overrideWith(preferenceStoreProvider,
-                                std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
+        container->overrideWith(preferenceStoreProvider, std::shared_ptr<PreferenceStore>(
+                                                             std::make_shared<InMemoryPreferenceStore>()));
         test::await(container->read(quorbelDeviceDatasourceProvider).discoverDevices());
         auto& store = container->read(localCameraMainSessionStoreProvider);
-        store.mainLocalSession =
-            test::await(container->read(localCameraMainSessionFactoryProvider)
-                            .acquireMainSession({"MAIN-CAM-C", "/dev/video0", 0, "MAIN-CAM-C (/dev/video0)"}));
+        store.mainLocalSession = test::await(
+            container->read(localCameraMainSessionFactoryProvider)
+                .acquireMainSession({"MAIN-CAM-C", "/dev/video0", 0, "MAIN-CAM-C (/dev/video0)"}));
         mainHandle = store.mainLocalSession->session().handle.value;
         clearLogFn();
     }
@@ -124,7 +125,8 @@ protected:
         for (const auto& v : log) {
             const QJsonObject e = v.toObject();
             const int h = e.value("handle").toInt(-100);
-            out << e.value("method").toString() + "@" + (h == mainHandle ? QStringLiteral("main") : QStringLiteral("tmp"));
+            out << e.value("method").toString() + "@" +
+                       (h == mainHandle ? QStringLiteral("main") : QStringLiteral("tmp"));
         }
         return out;
     }
@@ -164,8 +166,9 @@ TEST_F(ProfileActivationSdkTest, MainCameraUsesItsLiveHandleAnyOtherATemporaryOn
     // A lent handle is used as it is: nothing opened or closed.
     clearLogFn();
     const auto& session = container->read(localCameraMainSessionStoreProvider).mainLocalSession->session();
-    test::await(repository().activateProfile(std::make_shared<const DiscoveredLocalCamera>("MAIN-CAM-C", "/dev/video0"),
-                                             dayProfile(), ProfileLocalSessionContext::fromLocalCameraSession(session)));
+    test::await(repository().activateProfile(
+        std::make_shared<const DiscoveredLocalCamera>("MAIN-CAM-C", "/dev/video0"), dayProfile(),
+        ProfileLocalSessionContext::fromLocalCameraSession(session)));
     EXPECT_EQ(writes(), (QStringList{"loadProfileConfig@main", "activateProfileImageProcessing@main"}));
 }
 
@@ -183,16 +186,24 @@ TEST_F(ProfileActivationSdkTest, FailuresCloseWhatWasOpenedAndNameTheStep) {
         };
     };
     const std::vector<Case> cases{
-        {"open fails", activateOn("OPEN-FAILS-C", "/dev/video2"), "Exception: Failed to open camera (code: -5)",
+        {"open fails",
+         activateOn("OPEN-FAILS-C", "/dev/video2"),
+         "Exception: Failed to open camera (code: -5)",
          {"initializeCameraDevice@tmp", "openCamera@tmp", "closeCamera@tmp", "releaseCameraHandle@tmp"}},
-        {"negative init answer", activateOn("INIT-FAILS-C", "/dev/video4"),
-         "Exception: Failed to initialize camera device (code: -7)", {"initializeCameraDevice@tmp"}},
-        {"load refused", activateOn("LOAD-FAILS-C", "/dev/video8"),
-         "Exception: Failed to load profile config for \"Day\": Exception: Failed to load profile config (code: -3)",
+        {"negative init answer",
+         activateOn("INIT-FAILS-C", "/dev/video4"),
+         "Exception: Failed to initialize camera device (code: -7)",
+         {"initializeCameraDevice@tmp"}},
+        {"load refused",
+         activateOn("LOAD-FAILS-C", "/dev/video8"),
+         "Exception: Failed to load profile config for \"Day\": Exception: Failed to load profile config "
+         "(code: -3)",
          {"initializeCameraDevice@tmp", "openCamera@tmp", "loadProfileConfig@tmp", "closeCamera@tmp",
           "releaseCameraHandle@tmp"}},
-        {"unknown device path", activateOn("GONE-C", "/dev/video99"),
-         "Exception: Failed to resolve camera index for device path: /dev/video99", {}},
+        {"unknown device path",
+         activateOn("GONE-C", "/dev/video99"),
+         "Exception: Failed to resolve camera index for device path: /dev/video99",
+         {}},
         {"format the camera lacks",
          [](ProfileActivationRepository& r) {
              ProfileCameraContext c = localContext("MAIN-CAM-C", "/dev/video0");
@@ -201,9 +212,12 @@ TEST_F(ProfileActivationSdkTest, FailuresCloseWhatWasOpenedAndNameTheStep) {
              p.cameraProfile = {64, 48, 60, QStringLiteral("yuy2")};
              return r.activateProfile(std::make_shared<const ProfileCameraContext>(c), p, std::nullopt);
          },
-         "Exception: Profile format is not supported by MAIN-CAM-C: 64x48 @ 60fps (yuy2)", {}},
+         "Exception: Profile format is not supported by MAIN-CAM-C: 64x48 @ 60fps (yuy2)",
+         {}},
         {"on-sensor save refused",
-         [](ProfileActivationRepository& r) { return r.saveOspProfile(localContext("LOAD-FAILS-C", "/dev/video8")); },
+         [](ProfileActivationRepository& r) {
+             return r.saveOspProfile(localContext("LOAD-FAILS-C", "/dev/video8"));
+         },
          "Exception: Failed to set OSP profile flag (code: -6)",
          {"initializeCameraDevice@tmp", "openCamera@tmp", "setOSPProfileFlag@tmp", "closeCamera@tmp",
           "releaseCameraHandle@tmp"}},
@@ -233,8 +247,8 @@ TEST_F(ProfileActivationSdkTest, OnSensorProfileKeepsWhatTheCameraRanWhenSaved) 
     // Later changes do not reach the saved profile.
     test::await(gateway.setFormat(handle, 0));
     test::await(gateway.setIspProperty(handle, ZnIspImageProperties::brightness, -2));
-    const CompleteProfile saved =
-        test::await(repository().loadOspProfile(std::make_shared<const ProfileCameraContext>(main), std::nullopt));
+    const CompleteProfile saved = test::await(
+        repository().loadOspProfile(std::make_shared<const ProfileCameraContext>(main), std::nullopt));
     EXPECT_EQ(saved.cameraProfile, (CameraProfile{32, 24, 15, QStringLiteral("MJPG")}));
     EXPECT_EQ(saved.ispSettings.brightness, 4);
     EXPECT_EQ(saved.productName, "MAIN-CAM-C");
@@ -251,7 +265,8 @@ TEST_F(ProfileActivationSdkTest, OnSensorProfileTextsThatAreNoProfileAreRefused)
     for (const auto& [path, error] : cases) {
         SCOPED_TRACE(path);
         clearLogFn();
-        auto camera = std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("any"), QString::fromLatin1(path));
+        auto camera =
+            std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("any"), QString::fromLatin1(path));
         const std::exception_ptr failure = test::failureOf(repository().loadOspProfile(camera, std::nullopt));
         ASSERT_TRUE(failure);
         EXPECT_TRUE(errorText(failure).startsWith(error)) << errorText(failure).toStdString();

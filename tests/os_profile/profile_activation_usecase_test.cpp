@@ -61,7 +61,8 @@ ProfileCameraContext networkContext(const QString& ip, int port, bool streaming)
 class PropertyEventLog {
 public:
     explicit PropertyEventLog(EventBus& bus) {
-        bus.on<PropertyEvent>(&context_, [this](std::shared_ptr<const PropertyEvent> e) { events.push_back(e); });
+        bus.on<PropertyEvent>(&context_,
+                              [this](std::shared_ptr<const PropertyEvent> e) { events.push_back(e); });
     }
     template <class T>
     std::vector<std::shared_ptr<const T>> of() const {
@@ -82,15 +83,15 @@ protected:
     void SetUp() override {
         bus = container.readShared(eventBusProvider);
         bralix->steps = &steps;
-        apply = std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(), nullptr,
-                                                            bralix);
+        apply = std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(),
+                                                            nullptr, bralix);
         effects = std::make_shared<ProfileActivationEffects>(properties, bus);
-        useCase = std::make_shared<ActivateProfileUseCase>(container.readShared(profileRepositoryProvider), activation,
-                                                           effects, apply, bus);
-        ProfileCollection stored{QStringLiteral("bralix-01"),
-                                 {networkProfile("Day", {1280, 720, 30, "NV12"}),
-                                  MinimalProfile{"Bare", {"CameraProfile.Width"}}},
-                                 0};
+        useCase = std::make_shared<ActivateProfileUseCase>(container.readShared(profileRepositoryProvider),
+                                                           activation, effects, apply, bus);
+        ProfileCollection stored{
+            QStringLiteral("bralix-01"),
+            {networkProfile("Day", {1280, 720, 30, "NV12"}), MinimalProfile{"Bare", {"CameraProfile.Width"}}},
+            0};
         test::await(container.read(profileRepositoryProvider).saveProfileCollection(stored));
     }
 
@@ -99,7 +100,8 @@ protected:
     std::shared_ptr<EventBus> bus;
     QStringList steps;
     std::shared_ptr<test::FakeBralixRepository> bralix = std::make_shared<test::FakeBralixRepository>();
-    std::shared_ptr<test::FakePropertyRepository> properties = std::make_shared<test::FakePropertyRepository>();
+    std::shared_ptr<test::FakePropertyRepository> properties =
+        std::make_shared<test::FakePropertyRepository>();
     std::shared_ptr<test::FakeProfileActivationRepository> activation =
         std::make_shared<test::FakeProfileActivationRepository>();
     std::shared_ptr<ApplyProfileFormatUseCase> apply;
@@ -119,7 +121,8 @@ TEST_F(ProfileActivationUseCaseTest, AppliesFormatThenProfileThenRereadsAndAnnou
     properties->values[IspPropertyId::brightness] = PropertyValue{7, std::nullopt};
     const ProfileCameraContext context = networkContext("127.0.0.2", 8080, false);
 
-    const std::optional<ProfileActivationResult> result = test::await(useCase->call(context, 0, noPreview, noPreview));
+    const std::optional<ProfileActivationResult> result =
+        test::await(useCase->call(context, 0, noPreview, noPreview));
     ASSERT_TRUE(result);
     EXPECT_EQ(steps, QStringList{"put 127.0.0.2:8080 NV12 1280x720@30"});
     EXPECT_EQ(activation->calls, QStringList{"activate Day on bralix-01 (127.0.0.2)"});
@@ -162,7 +165,11 @@ TEST_F(ProfileActivationUseCaseTest, EveryFailureIsAnnouncedOnceUnderItsOperatio
         {"no profile there", 5, std::nullopt, "Invalid profile index: 5 (valid range: 0-1)", {}},
         {"name-only profile", 1, std::nullopt, "Profile at index 1 is missing required fields: ", {}},
         // The changed format stays changed.
-        {"camera refuses", 0, QStringLiteral("refused"), "Exception: refused", {"put 127.0.0.2:8080 NV12 1280x720@30"}},
+        {"camera refuses",
+         0,
+         QStringLiteral("refused"),
+         "Exception: refused",
+         {"put 127.0.0.2:8080 NV12 1280x720@30"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -206,9 +213,10 @@ TEST_F(ProfileActivationUseCaseTest, RefreshReadsTheFamilyOfTheControlModeAndEhd
         int reads;
         const char* sample;
     };
-    for (const Case& c : {Case{"isp with eHDR", ControlMode::isp, true, 26, "IspPropertyId.ehdrRatioMax@isp"},
-                          Case{"isp without eHDR", ControlMode::isp, false, 21, "IspPropertyId.jpegQuality@isp"},
-                          Case{"uvc", ControlMode::uvc, true, 14, "UvcPropertyId.whiteBalance@uvc"}}) {
+    for (const Case& c :
+         {Case{"isp with eHDR", ControlMode::isp, true, 26, "IspPropertyId.ehdrRatioMax@isp"},
+          Case{"isp without eHDR", ControlMode::isp, false, 21, "IspPropertyId.jpegQuality@isp"},
+          Case{"uvc", ControlMode::uvc, true, 14, "UvcPropertyId.whiteBalance@uvc"}}) {
         SCOPED_TRACE(c.what);
         properties->reads.clear();
         ProfileCameraContext local;
@@ -226,7 +234,8 @@ TEST_F(ProfileActivationUseCaseTest, RefreshReadsTheFamilyOfTheControlModeAndEhd
         EXPECT_TRUE(properties->reads.contains(c.sample)) << properties->reads.join(' ').toStdString();
 
         local.propertyTarget->sessionId.reset();
-        EXPECT_TRUE(test::failureOf(effects->refreshProfileProperties(local))) << "a local target needs its session";
+        EXPECT_TRUE(test::failureOf(effects->refreshProfileProperties(local)))
+            << "a local target needs its session";
     }
 }
 
@@ -258,9 +267,12 @@ public:
 
 TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
     auto gateway = std::make_shared<CloseFailsGateway>();
-    ProfileActivationRepositoryImpl repository(gateway, nullptr, std::make_shared<LocalCameraMainSessionStore>());
-    auto camera = std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
-    EXPECT_FALSE(test::failureOf(repository.activateProfile(camera, networkProfile("Day", {}), std::nullopt)));
+    ProfileActivationRepositoryImpl repository(gateway, nullptr,
+                                               std::make_shared<LocalCameraMainSessionStore>());
+    auto camera =
+        std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
+    EXPECT_FALSE(
+        test::failureOf(repository.activateProfile(camera, networkProfile("Day", {}), std::nullopt)));
     EXPECT_EQ(gateway->calls, (QStringList{"load", "activate", "close", "release 9"}));
 }
 
@@ -285,11 +297,14 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
     test::await(source->startStream(ip, port, "h264", "NV12", 30, 1080, 1920));
     camera->clearRequests();
 
-    auto apply = std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(), nullptr,
-                                                             container.readShared(bralixRepositoryProvider));
-    auto effects = std::make_shared<ProfileActivationEffects>(container.readShared(propertyRepositoryProvider), bus);
+    auto apply =
+        std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(), nullptr,
+                                                    container.readShared(bralixRepositoryProvider));
+    auto effects =
+        std::make_shared<ProfileActivationEffects>(container.readShared(propertyRepositoryProvider), bus);
     ActivateProfileUseCase useCase(container.readShared(profileRepositoryProvider),
-                                   container.readShared(profileActivationRepositoryProvider), effects, apply, bus);
+                                   container.readShared(profileActivationRepositoryProvider), effects, apply,
+                                   bus);
     const ProfileCollection stored{"bralix-01", {networkProfile("Night", {1280, 720, 30, "NV12"})}, 0};
     test::await(container.read(profileRepositoryProvider).saveProfileCollection(stored));
 
@@ -331,7 +346,8 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
     test::settle();
     const auto failed = profileEvents.of<ProfileOperationFailedEvent>();
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_TRUE(failed[0]->error().startsWith("Exception: Failed to activate image processing for \"Night\": "))
+    EXPECT_TRUE(
+        failed[0]->error().startsWith("Exception: Failed to activate image processing for \"Night\": "))
         << failed[0]->error().toStdString();
 }
 

@@ -43,8 +43,8 @@ protected:
                                    container.readShared(currentProfileCameraContextProvider),
                                    std::make_shared<ProfilePreviewStreamingStatusNotifier>(), liveness));
         auto bus = container.readShared(eventBusProvider);
-        auto apply = std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(),
-                                                                 nullptr, bralix);
+        auto apply = std::make_shared<ApplyProfileFormatUseCase>(
+            std::make_shared<LocalCameraMainSessionStore>(), nullptr, bralix);
         container.overrideWith(activateProfileUseCaseProvider,
                                std::make_shared<ActivateProfileUseCase>(
                                    container.readShared(profileRepositoryProvider), activation,
@@ -63,7 +63,8 @@ protected:
     }
 
     void store(const QString& key, QList<Profile> profiles, qint64 defaultIndex = 0) {
-        await(container.read(profileRepositoryProvider).saveProfileCollection({key, std::move(profiles), defaultIndex}));
+        await(container.read(profileRepositoryProvider)
+                  .saveProfileCollection({key, std::move(profiles), defaultIndex}));
     }
 
     // A network camera at ip whose store key is name.
@@ -72,11 +73,12 @@ protected:
         s.status = MainCameraSelectionStatus::selected;
         s.cameraType = CameraType::bralix;
         s.id = ip;
-        s.bralix = BralixEntity(BralixEntityFields{.ip = ip,
-                                                   .deviceName = name,
-                                                   .port = 8080,
-                                                   .isStreaming = streaming,
-                                                   .selectedStreamFormat = BralixStreamFormat{"NV12", 1280, 720, 30}});
+        s.bralix = BralixEntity(
+            BralixEntityFields{.ip = ip,
+                               .deviceName = name,
+                               .port = 8080,
+                               .isStreaming = streaming,
+                               .selectedStreamFormat = BralixStreamFormat{"NV12", 1280, 720, 30}});
         camera->setState(s);
         if (streaming) liveness->markLive({CameraType::bralix, ip});
     }
@@ -89,11 +91,13 @@ protected:
     ProviderContainer container;
     std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>(MainCameraState{});
     std::shared_ptr<Target> target = std::make_shared<Target>(std::nullopt);
-    std::shared_ptr<MainCameraStreamLivenessNotifier> liveness = std::make_shared<MainCameraStreamLivenessNotifier>();
+    std::shared_ptr<MainCameraStreamLivenessNotifier> liveness =
+        std::make_shared<MainCameraStreamLivenessNotifier>();
     QStringList steps;
     std::shared_ptr<FakeBralixRepository> bralix = std::make_shared<FakeBralixRepository>();
     std::shared_ptr<FakePropertyRepository> properties = std::make_shared<FakePropertyRepository>();
-    std::shared_ptr<FakeProfileActivationRepository> activation = std::make_shared<FakeProfileActivationRepository>();
+    std::shared_ptr<FakeProfileActivationRepository> activation =
+        std::make_shared<FakeProfileActivationRepository>();
 };
 
 }  // namespace zv::test

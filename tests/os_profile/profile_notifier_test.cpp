@@ -64,7 +64,8 @@ TEST_F(ProfileNotifierTest, OneOperationAtATimeEachEndingInItsEvent) {
     notifier().renameDefault("Evening");
     ASSERT_TRUE(test::waitUntil([&] { return state().collection.profileNames().contains("Evening"); }));
     notifier().setDefault(0);
-    ASSERT_TRUE(test::waitUntil([&] { return state().collection.defaultProfileIndex == 0 && !state().isSaving; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return state().collection.defaultProfileIndex == 0 && !state().isSaving; }));
     EXPECT_TRUE(state().canActivate());
 }
 

@@ -53,7 +53,8 @@ TEST_F(ProfilePanelTest, WithoutCameraOrProfilesOnlyWhatMakesSenseActs) {
     test::settle();
     EXPECT_TRUE(dropdown()->config().items.isEmpty());
     EXPECT_TRUE(acts("osProfileAddButton"));
-    EXPECT_FALSE(acts("osProfileDeleteButton") || acts("osProfileActivateButton") || acts("osProfileSaveButton"));
+    EXPECT_FALSE(acts("osProfileDeleteButton") || acts("osProfileActivateButton") ||
+                 acts("osProfileSaveButton"));
 
     child<ThemedTextButton>("osProfileAddButton")->click();
     EXPECT_FALSE(acts("osProfileAddButton")) << "nothing acts while the operation runs";
@@ -88,7 +89,8 @@ TEST_F(ProfilePanelTest, SuccessMessageShowsOncePerAppearance) {
     ASSERT_TRUE(test::waitUntil([&] { return acts("osProfileActivateButton"); }));
     auto* messenger = SnackbarMessenger::of(content);
     child<ThemedTextButton>("osProfileActivateButton")->click();
-    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == "Profile activated successfully"; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return messenger->currentMessage() == "Profile activated successfully"; }));
 
     // A streaming change keeps the message: no second snack bar.
     select("127.0.0.2", "lobby", true);
@@ -116,7 +118,8 @@ TEST_F(ProfilePanelTest, RenameInPlaceKeepsTwentyCharactersAndIgnoresEmptyOrUnch
     EXPECT_EQ(field->text(), "  Sunny afternoon li");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(field, &enter);
-    ASSERT_TRUE(test::waitUntil([&] { return dropdown()->config().items == QStringList{"Sunny afternoon li"}; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return dropdown()->config().items == QStringList{"Sunny afternoon li"}; }));
     EXPECT_TRUE(dropdown()->isVisible());
 }
 
@@ -140,7 +143,8 @@ TEST(ProfilePanelFieldTest, SubmitsOnlyChangedTrimmedNamesAndCancelsOnEscapeOrLe
         {"unchanged", "Day", press(Qt::Key_Return), {}},
         {"only spaces", "   ", press(Qt::Key_Return), {}},
         {"escape cancels", "Noon", press(Qt::Key_Escape), {}},
-        {"leaving the field cancels", "Noon",
+        {"leaving the field cancels",
+         "Noon",
          [](EditableTextFieldWithButton& f) {
              QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
              QApplication::sendEvent(f.field(), &out);
@@ -151,8 +155,8 @@ TEST(ProfilePanelFieldTest, SubmitsOnlyChangedTrimmedNamesAndCancelsOnEscapeOrLe
         SCOPED_TRACE(c.what);
         QStringList submitted;
         int finished = 0;
-        EditableTextFieldWithButton field({QStringLiteral("Day"), [&](const QString& t) { submitted << t; }, true,
-                                           std::nullopt, true, [&] { ++finished; }});
+        EditableTextFieldWithButton field({QStringLiteral("Day"), [&](const QString& t) { submitted << t; },
+                                           true, std::nullopt, true, [&] { ++finished; }});
         field.show();
         test::settle();
         ASSERT_TRUE(field.isEditing());
@@ -184,7 +188,8 @@ TEST_F(ProfilePanelTest, ActivityLogRecordsProfileEventsOfEveryCamera) {
     bus.publish(std::make_shared<DefaultProfileChangedEvent>("porch", 0, ProfileCollection{"porch", {}, 0}));
     bus.publish(std::make_shared<CurrentSettingsSavedAsProfileEvent>("lobby", 1, two));
     bus.publish(std::make_shared<ProfileOperationFailedEvent>(
-        "lobby", "activate profile", "Exception: Failed to activate image processing for \"Day\": boom\nmore"));
+        "lobby", "activate profile",
+        "Exception: Failed to activate image processing for \"Day\": boom\nmore"));
     bus.publish(std::make_shared<ProfileOperationFailedEvent>("lobby", "load profile collection", "x"));
     bus.publish(std::make_shared<ProfileCollectionLoadedEvent>("lobby", two));
     test::settle();

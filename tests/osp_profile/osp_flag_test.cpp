@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include "bralix_camera_sim.h"
@@ -68,8 +67,9 @@ protected:
         return *ospProfileCameraContextOf(ospLocalState(usb), std::nullopt, false, {});
     }
     OspProfileCameraContext networkContext(bool initialized = true) {
-        return *ospProfileCameraContextOf(ospBralixState(camera->address(), "lobby", initialized, camera->httpPort()),
-                                          std::nullopt, false, {});
+        return *ospProfileCameraContextOf(
+            ospBralixState(camera->address(), "lobby", initialized, camera->httpPort()), std::nullopt, false,
+            {});
     }
 
     bralixsim::BralixCameraSim sim;
@@ -78,9 +78,8 @@ protected:
         ospUsbCamera(QStringLiteral("HZB-AR0233"), QStringLiteral("/dev/video0"), QStringLiteral("UID1"));
     std::shared_ptr<OspFlagGateway> gateway = std::make_shared<OspFlagGateway>();
     std::shared_ptr<LocalCameraMainSessionStore> sessions = std::make_shared<LocalCameraMainSessionStore>();
-    OspProfileRepositoryImpl repository{gateway,
-                                        std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>()),
-                                        sessions};
+    OspProfileRepositoryImpl repository{
+        gateway, std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>()), sessions};
     LogCapture log;
 };
 
@@ -105,7 +104,8 @@ TEST_F(OspFlagRepositoryTest, LocalWriteSendsTwoAndARefusedWriteIsAFailure) {
     const std::exception_ptr failure =
         ospFailureOf(repository.setOspProfileFlag(localContext(), ZnOspProfileFlag::enabledAndSave));
     EXPECT_EQ(failureText(failure),
-              "Exception: Failed to set OSP profile flag for HZB-AR0233: Failed to set OSP profile flag (code: -5)");
+              "Exception: Failed to set OSP profile flag for HZB-AR0233: Failed to set OSP profile flag "
+              "(code: -5)");
     const auto errors = log.withTag(OspProfileRepositoryImpl::kLogTag);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, "Failed to set local camera OSP profile flag");
@@ -114,12 +114,14 @@ TEST_F(OspFlagRepositoryTest, LocalWriteSendsTwoAndARefusedWriteIsAFailure) {
 TEST_F(OspFlagRepositoryTest, StaleLocalContextFindsNoSession) {
     const OspProfileCameraContext stale = localContext();
     // Another camera became the main one.
-    openMain(ospUsbCamera(QStringLiteral("HZB-AR0233"), QStringLiteral("/dev/video2"), QStringLiteral("UID2")));
+    openMain(
+        ospUsbCamera(QStringLiteral("HZB-AR0233"), QStringLiteral("/dev/video2"), QStringLiteral("UID2")));
     const QString expected = "Bad state: Active local camera session not found. Please reselect the camera.";
     EXPECT_EQ(failureText(ospFailureOf(repository.getOspProfileFlag(stale))), expected);
     sessions->clear();
-    EXPECT_EQ(failureText(ospFailureOf(repository.setOspProfileFlag(stale, ZnOspProfileFlag::enabledAndSave))),
-              expected);
+    EXPECT_EQ(
+        failureText(ospFailureOf(repository.setOspProfileFlag(stale, ZnOspProfileFlag::enabledAndSave))),
+        expected);
     EXPECT_TRUE(gateway->calls.isEmpty());
 }
 
@@ -156,7 +158,8 @@ TEST_F(OspFlagRepositoryTest, NetworkWriteSendsTheWireRecord) {
     const auto& put = camera->requests().last();
     EXPECT_EQ(put.method, "PUT");
     EXPECT_EQ(put.rawPath, "/profile/osp/flag");
-    EXPECT_EQ(nlohmann::ordered_json::parse(put.body.toStdString()), nlohmann::ordered_json::parse(R"({"flag":"enabled_and_save"})"));
+    EXPECT_EQ(nlohmann::ordered_json::parse(put.body.toStdString()),
+              nlohmann::ordered_json::parse(R"({"flag":"enabled_and_save"})"));
     EXPECT_EQ(camera->state().ospFlag, "enabled_and_save");
 }
 
@@ -166,13 +169,15 @@ TEST_F(OspFlagRepositoryTest, UninitializedNetworkCameraReadsDisabledAndRefusesW
     EXPECT_EQ(await(repository.getOspProfileFlag(networkContext(false))), ZnOspProfileFlag::disabled);
     EXPECT_TRUE(camera->requests().isEmpty());
     const OspProfileCameraContext context = networkContext(false);
-    EXPECT_EQ(failureText(ospFailureOf(repository.setOspProfileFlag(context, ZnOspProfileFlag::enabledAndSave))),
-              "Unsupported operation: OSP profile is unavailable for lobby (" + camera->address() + ")");
+    EXPECT_EQ(
+        failureText(ospFailureOf(repository.setOspProfileFlag(context, ZnOspProfileFlag::enabledAndSave))),
+        "Unsupported operation: OSP profile is unavailable for lobby (" + camera->address() + ")");
     EXPECT_TRUE(camera->requests().isEmpty());
 }
 
 TEST(OspFlagContextTest, LocalContextNeedsTheMainSession) {
-    const auto usb = ospUsbCamera(QStringLiteral("HZB-AR0822"), QStringLiteral("/dev/video0"), QStringLiteral(" U "));
+    const auto usb =
+        ospUsbCamera(QStringLiteral("HZB-AR0822"), QStringLiteral("/dev/video0"), QStringLiteral(" U "));
     MainCameraState state = ospLocalState(usb);
     MainCameraStreamLiveness live{MainCameraStreamIdentity{CameraType::local, "/dev/video0"}, 3, true};
     const auto context = ospProfileCameraContextOf(state, std::nullopt, true, live);
@@ -185,9 +190,11 @@ TEST(OspFlagContextTest, LocalContextNeedsTheMainSession) {
     EXPECT_TRUE(context->local()->supportsEhdr);
     EXPECT_EQ(context->currentFormat, (CameraProfile{1920, 1080, 30, "MJPG"}));
 
-    EXPECT_FALSE(ospProfileCameraContextOf(state, std::nullopt, false, live)->isStreaming) << "preview stopped";
+    EXPECT_FALSE(ospProfileCameraContextOf(state, std::nullopt, false, live)->isStreaming)
+        << "preview stopped";
     live.identity = MainCameraStreamIdentity{CameraType::local, "/dev/video2"};
-    EXPECT_FALSE(ospProfileCameraContextOf(state, std::nullopt, true, live)->isStreaming) << "live for another";
+    EXPECT_FALSE(ospProfileCameraContextOf(state, std::nullopt, true, live)->isStreaming)
+        << "live for another";
     state.session.reset();
     EXPECT_FALSE(ospProfileCameraContextOf(state, std::nullopt, true, live));
     EXPECT_FALSE(ospProfileCameraContextOf(MainCameraState{}, std::nullopt, true, live));
@@ -204,8 +211,9 @@ TEST(OspFlagContextTest, NetworkContextFollowsItsRecord) {
     EXPECT_FALSE(context->isStreaming) << "neither the preview nor the camera streams";
     state.bralix = state.bralix->copyWith({.isStreaming = true});
     EXPECT_TRUE(ospProfileCameraContextOf(state, std::nullopt, false, live)->isStreaming);
-    EXPECT_FALSE(ospProfileCameraContextOf(ospBralixState("127.0.0.2", "lobby", false), std::nullopt, true, live)
-                     ->supportsOsp);
+    EXPECT_FALSE(
+        ospProfileCameraContextOf(ospBralixState("127.0.0.2", "lobby", false), std::nullopt, true, live)
+            ->supportsOsp);
 
     const ProfileCameraContext mapped = OspProfileCameraContextMapper::toProfileCameraContext(*context);
     ASSERT_TRUE(mapped.bralix());
@@ -217,15 +225,16 @@ TEST(OspFlagContextTest, NetworkContextFollowsItsRecord) {
 TEST(OspFlagNamingTest, DefaultCopyNames) {
     const auto local = [](const QString& uid) {
         return ospProfileCameraContextOf(
-            ospLocalState(ospUsbCamera(QStringLiteral("cam"), QStringLiteral("/dev/video0"), uid)), std::nullopt,
-            false, {});
+            ospLocalState(ospUsbCamera(QStringLiteral("cam"), QStringLiteral("/dev/video0"), uid)),
+            std::nullopt, false, {});
     };
-    EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(local("  ABCDEFGHIJKLMNOPQRS  ")), "DEFGHIJKLMNOPQRS");
+    EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(local("  ABCDEFGHIJKLMNOPQRS  ")),
+              "DEFGHIJKLMNOPQRS");
     EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(local(" 0123456789ABCDEF ")), "0123456789ABCDEF");
     EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(local("   ")), "OSPProfile");
     EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(local("")), "OSPProfile");
-    EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(
-                  ospProfileCameraContextOf(ospBralixState("127.0.0.2", "lobby", true), std::nullopt, false, {})),
+    EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(ospProfileCameraContextOf(
+                  ospBralixState("127.0.0.2", "lobby", true), std::nullopt, false, {})),
               "OSPProfile");
     EXPECT_EQ(OspProfileNamingMapper::defaultProfileNameFor(std::nullopt), "");
 }

@@ -36,10 +36,12 @@ protected:
         built_ = true;
         auto bus = container.readShared(eventBusProvider);
         container.overrideWith(mainCameraStreamLivenessProvider, liveness);
-        container.overrideWith(currentOspProfileCameraContextProvider,
-                               std::make_shared<CurrentOspProfileCameraContextNotifier>(camera, target, preview, liveness));
+        container.overrideWith(
+            currentOspProfileCameraContextProvider,
+            std::make_shared<CurrentOspProfileCameraContextNotifier>(camera, target, preview, liveness));
         container.overrideWith(ospProfileRepositoryProvider, repository);
-        container.overrideWith(saveOspProfileUseCaseProvider, std::make_shared<SaveOspProfileUseCase>(repository, bus));
+        container.overrideWith(saveOspProfileUseCaseProvider,
+                               std::make_shared<SaveOspProfileUseCase>(repository, bus));
         container.overrideWith(resetOspProfileUseCaseProvider,
                                std::make_shared<ResetOspProfileUseCase>(
                                    repository, std::make_shared<ResetPropertyUseCase>(properties, bus), bus));
@@ -60,7 +62,8 @@ protected:
         t.cameraType = CameraType::local;
         t.isUvcMode = true;
         t.isConnected = true;
-        t.localTarget = LocalCameraPropertyTarget{path, name, ZnCameraInterfaceType::usb, QStringLiteral("main-") + path};
+        t.localTarget =
+            LocalCameraPropertyTarget{path, name, ZnCameraInterfaceType::usb, QStringLiteral("main-") + path};
         target->setState(t);
         camera->setState(ospLocalState(ospUsbCamera(name, path, QStringLiteral("UID-") + name)));
         setStreaming({CameraType::local, path}, streaming);
@@ -78,11 +81,14 @@ protected:
     ProviderContainer container;
     std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>(MainCameraState{});
     std::shared_ptr<Target> target = std::make_shared<Target>(std::nullopt);
-    std::shared_ptr<ProfilePreviewStreamingStatusNotifier> preview = std::make_shared<ProfilePreviewStreamingStatusNotifier>();
-    std::shared_ptr<MainCameraStreamLivenessNotifier> liveness = std::make_shared<MainCameraStreamLivenessNotifier>();
+    std::shared_ptr<ProfilePreviewStreamingStatusNotifier> preview =
+        std::make_shared<ProfilePreviewStreamingStatusNotifier>();
+    std::shared_ptr<MainCameraStreamLivenessNotifier> liveness =
+        std::make_shared<MainCameraStreamLivenessNotifier>();
     std::shared_ptr<FakeOspRepository> flags = std::make_shared<FakeOspRepository>();
     std::shared_ptr<OspProfileRepository> repository = flags;
-    std::shared_ptr<ResettablePropertyRepository> properties = std::make_shared<ResettablePropertyRepository>();
+    std::shared_ptr<ResettablePropertyRepository> properties =
+        std::make_shared<ResettablePropertyRepository>();
 
 private:
     bool built_ = false;

@@ -16,7 +16,8 @@ class OspNotifierTest : public OspNotifierFixture {};
 
 TEST_F(OspNotifierTest, SelectionReadsWhetherTheProfileWasSaved) {
     LogCapture log;
-    flags->flags = {{kCam0, ZnOspProfileFlag::enabled}, {QStringLiteral("/dev/video4"), ZnOspProfileFlag::enabledAndSave}};
+    flags->flags = {{kCam0, ZnOspProfileFlag::enabled},
+                    {QStringLiteral("/dev/video4"), ZnOspProfileFlag::enabledAndSave}};
     flags->failingReads = {kCam2};
     notifier();
     selectLocal("A", kCam0);
@@ -55,7 +56,8 @@ TEST_F(OspNotifierTest, LateFlagAnswerForThePreviousCameraIsIgnored) {
     ASSERT_TRUE(waitUntil([&] { return flags->answered == 2; }));
     settle(10);
     EXPECT_TRUE(state().hasSelectedCamera);
-    EXPECT_FALSE(state().hasSavedProfile) << "camera B's flag reads disabled; A's late answer changes nothing";
+    EXPECT_FALSE(state().hasSavedProfile)
+        << "camera B's flag reads disabled; A's late answer changes nothing";
 }
 
 TEST_F(OspNotifierTest, SaveRunsOnlyWhileStreamingAndEndsSaved) {
@@ -88,7 +90,8 @@ TEST_F(OspNotifierTest, RefusedSdkWriteIsAFailureNotASave) {
         QCoro::Task<int> getOSPProfileFlag(ZnCameraHandle) override { co_return 0; }
     };
     auto sessions = std::make_shared<LocalCameraMainSessionStore>();
-    repository = std::make_shared<OspProfileRepositoryImpl>(std::make_shared<RefusingGateway>(), nullptr, sessions);
+    repository =
+        std::make_shared<OspProfileRepositoryImpl>(std::make_shared<RefusingGateway>(), nullptr, sessions);
     OspEventLog events(container.read(eventBusProvider));
     notifier();
     const auto usb = ospUsbCamera(QStringLiteral("A"), kCam0, QStringLiteral("UID"));
@@ -100,8 +103,9 @@ TEST_F(OspNotifierTest, RefusedSdkWriteIsAFailureNotASave) {
     notifier().save();
     ASSERT_TRUE(waitUntil([&] { return !state().isSaving; }));
     settle(10);
-    EXPECT_EQ(events.lines, QStringList{"OspProfileOperationFailedEvent A save osp profile: Exception: Failed to set "
-                                        "OSP profile flag for A: Failed to set OSP profile flag (code: -5)"});
+    EXPECT_EQ(events.lines,
+              QStringList{"OspProfileOperationFailedEvent A save osp profile: Exception: Failed to set "
+                          "OSP profile flag for A: Failed to set OSP profile flag (code: -5)"});
     EXPECT_FALSE(state().hasSavedProfile);
     EXPECT_FALSE(state().successMessage);
     EXPECT_TRUE(state().errorMessage && state().errorMessage->endsWith("(code: -5)"));
@@ -154,8 +158,8 @@ TEST_F(OspNotifierTest, OtherCamerasEventsAndDeselectionsAreHandled) {
     settle(20);
     const OspProfileState before = state();
     container.read(eventBusProvider)
-        .publish(std::make_shared<OspProfileOperationFailedEvent>(QStringLiteral("B"), QStringLiteral("save osp profile"),
-                                                                  QStringLiteral("boom")));
+        .publish(std::make_shared<OspProfileOperationFailedEvent>(
+            QStringLiteral("B"), QStringLiteral("save osp profile"), QStringLiteral("boom")));
     settle(10);
     EXPECT_EQ(state(), before) << "another camera's failure";
 

@@ -144,7 +144,8 @@ TEST_F(OspPanelTest, ActivityLogRecordsEveryCamerasEvents) {
     bus.publish(std::make_shared<OspProfileSavedEvent>("lobby"));
     bus.publish(std::make_shared<OspProfileSetAsProfileEvent>("porch"));
     bus.publish(std::make_shared<OspProfileOperationFailedEvent>(
-        "lobby", "activate osp profile", "Exception: OSP profile config missing required fields: ISPProfiles\nmore"));
+        "lobby", "activate osp profile",
+        "Exception: OSP profile config missing required fields: ISPProfiles\nmore"));
     settle();
     const auto entries = container.read(userEventLogProvider).entries();
     ASSERT_EQ(entries.size(), 3);  // newest first

@@ -70,16 +70,18 @@ inline MainCameraState ospLocalState(std::shared_ptr<const PreparedLocalCamera> 
     return s;
 }
 
-inline MainCameraState ospBralixState(const QString& ip, const QString& name, bool initialized, int port = 8080) {
+inline MainCameraState ospBralixState(const QString& ip, const QString& name, bool initialized,
+                                      int port = 8080) {
     MainCameraState s;
     s.status = MainCameraSelectionStatus::selected;
     s.cameraType = CameraType::bralix;
     s.id = ip;
-    s.bralix = BralixEntity(BralixEntityFields{.ip = ip,
-                                               .deviceName = name,
-                                               .initialized = initialized,
-                                               .port = port,
-                                               .selectedStreamFormat = BralixStreamFormat{"H264", 1280, 720, 30}});
+    s.bralix =
+        BralixEntity(BralixEntityFields{.ip = ip,
+                                        .deviceName = name,
+                                        .initialized = initialized,
+                                        .port = port,
+                                        .selectedStreamFormat = BralixStreamFormat{"H264", 1280, 720, 30}});
     return s;
 }
 
@@ -162,7 +164,8 @@ public:
 
     QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
                                       std::optional<ProfileLocalSessionContext>) override {
-        calls.append(QStringLiteral("activate ") + profile.profileName + QStringLiteral(" on ") + camera->displayName());
+        calls.append(QStringLiteral("activate ") + profile.profileName + QStringLiteral(" on ") +
+                     camera->displayName());
         co_return;
     }
     QCoro::Task<CompleteProfile> loadOspProfile(std::shared_ptr<const CameraIdentity> camera,
@@ -179,7 +182,8 @@ public:
     }
 };
 
-inline CompleteProfile ospStoredProfile(const QString& name, CameraProfile format = {1920, 1080, 30, "MJPG"}) {
+inline CompleteProfile ospStoredProfile(const QString& name,
+                                        CameraProfile format = {1920, 1080, 30, "MJPG"}) {
     CompleteProfile p;
     p.profileName = name;
     p.productName = QStringLiteral("HZB");

@@ -20,8 +20,8 @@ namespace {
 
 OspProfileCameraContext ospLocal(const QString& name, bool withTarget = true) {
     auto context = *ospProfileCameraContextOf(
-        ospLocalState(ospUsbCamera(name, QStringLiteral("/dev/video0"), QStringLiteral("UID"))), std::nullopt, true,
-        {});
+        ospLocalState(ospUsbCamera(name, QStringLiteral("/dev/video0"), QStringLiteral("UID"))), std::nullopt,
+        true, {});
     if (withTarget) {
         PropertyOperationTarget target;
         target.cameraId = context.id;
@@ -69,16 +69,18 @@ TEST_F(OspUseCaseTest, SaveWritesTheFlagOrAnnouncesTheFailure) {
     unsupported.supportsOsp = false;
     EXPECT_FALSE(await(save.call(unsupported)));
     settle();
-    EXPECT_EQ(events.lines, (QStringList{"OspProfileOperationFailedEvent HZB save osp profile: Exception: refused",
-                                         "OspProfileOperationFailedEvent lobby save osp profile: Camera does not "
-                                         "support OSP profile configuration"}))
+    EXPECT_EQ(events.lines,
+              (QStringList{"OspProfileOperationFailedEvent HZB save osp profile: Exception: refused",
+                           "OspProfileOperationFailedEvent lobby save osp profile: Camera does not "
+                           "support OSP profile configuration"}))
         << "the saved event is the caller's";
     EXPECT_EQ(flags->writes.size(), 2) << "no write for the camera without support";
 }
 
 class OspUseCaseResetTest : public OspUseCaseTest {
 protected:
-    std::shared_ptr<ResettablePropertyRepository> properties = std::make_shared<ResettablePropertyRepository>();
+    std::shared_ptr<ResettablePropertyRepository> properties =
+        std::make_shared<ResettablePropertyRepository>();
     ResetOspProfileUseCase reset{flags, std::make_shared<ResetPropertyUseCase>(properties, bus), bus};
     bool persist = true;
     ResetOspProfileUseCase::CanPersist canPersist = [this] { return persist; };
@@ -89,7 +91,8 @@ TEST_F(OspUseCaseResetTest, ResetsTheProfileSetThroughIspThenSaves) {
         OspProfileCameraContext context;
         int count;
     };
-    const std::vector<Case> cases{{ospLocal("HZB-AR0821"), 26}, {ospLocal("HZB-AR0233"), 21}, {ospNetwork(), 21}};
+    const std::vector<Case> cases{
+        {ospLocal("HZB-AR0821"), 26}, {ospLocal("HZB-AR0233"), 21}, {ospNetwork(), 21}};
     for (const Case& c : cases) {
         properties->writes.clear();
         flags->writes.clear();
@@ -108,8 +111,9 @@ TEST_F(OspUseCaseResetTest, FailingPropertiesAreCountedAndTheFlagIsNotWritten) {
     settle();
     EXPECT_EQ(properties->writes.size(), 21) << "the 19 others are still reset";
     EXPECT_TRUE(flags->writes.isEmpty());
-    EXPECT_EQ(events.lines.filter("OspProfile"),
-              QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Failed to reset 2/21 properties"});
+    EXPECT_EQ(
+        events.lines.filter("OspProfile"),
+        QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Failed to reset 2/21 properties"});
 }
 
 TEST_F(OspUseCaseResetTest, StreamStoppingMidResetEndsItWithoutTheFlag) {
@@ -119,8 +123,9 @@ TEST_F(OspUseCaseResetTest, StreamStoppingMidResetEndsItWithoutTheFlag) {
     settle();
     EXPECT_EQ(properties->writes.size(), 5);
     EXPECT_TRUE(flags->writes.isEmpty());
-    EXPECT_EQ(events.lines, QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Bad state: Camera "
-                                        "streaming stopped before the OSP profile could be reset"});
+    EXPECT_EQ(events.lines,
+              QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Bad state: Camera "
+                          "streaming stopped before the OSP profile could be reset"});
 
     // A write failing because the stream went away ends the reset with that failure.
     events.lines.clear();
@@ -132,14 +137,16 @@ TEST_F(OspUseCaseResetTest, StreamStoppingMidResetEndsItWithoutTheFlag) {
     settle();
     EXPECT_EQ(properties->writes.size(), 2);
     EXPECT_TRUE(flags->writes.isEmpty());
-    EXPECT_EQ(events.lines, QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Exception: write refused"});
+    EXPECT_EQ(events.lines,
+              QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Exception: write refused"});
 }
 
 TEST_F(OspUseCaseResetTest, NeedsAPropertyTarget) {
     EXPECT_FALSE(await(reset.call(ospLocal("HZB", false), canPersist)));
     settle();
-    EXPECT_EQ(events.lines, QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Bad state: Property "
-                                        "target is unavailable for HZB"});
+    EXPECT_EQ(events.lines,
+              QStringList{"OspProfileOperationFailedEvent HZB reset osp profile: Bad state: Property "
+                          "target is unavailable for HZB"});
     EXPECT_TRUE(properties->writes.isEmpty());
 }
 
@@ -175,7 +182,8 @@ TEST_F(OspUseCaseCopyTest, CopiesUnderTheTrimmedNameReplacingOnlyAnExactMatch) {
     EXPECT_EQ(c.defaultProfileIndex, 2);
     EXPECT_EQ(c.profiles[2].profileName(), "night");
     settle();
-    EXPECT_EQ(events.lines, (QStringList{"OspProfileSetAsProfileEvent HZB", "OspProfileSetAsProfileEvent HZB"}));
+    EXPECT_EQ(events.lines,
+              (QStringList{"OspProfileSetAsProfileEvent HZB", "OspProfileSetAsProfileEvent HZB"}));
 }
 
 TEST_F(OspUseCaseCopyTest, IncompleteOrUnnamedCopiesAddNothing) {
@@ -186,10 +194,11 @@ TEST_F(OspUseCaseCopyTest, IncompleteOrUnnamedCopiesAddNothing) {
     await(copy.call(ospLocal("HZB"), QStringLiteral("   ")));
     settle();
     EXPECT_TRUE(stored("HZB").profiles.isEmpty());
-    EXPECT_EQ(events.lines,
-              (QStringList{"OspProfileOperationFailedEvent HZB set osp as profile: Exception: OSP profile config "
-                           "missing required fields: ISPProfiles",
-                           "OspProfileOperationFailedEvent HZB set osp as profile: Profile name cannot be empty"}));
+    EXPECT_EQ(
+        events.lines,
+        (QStringList{"OspProfileOperationFailedEvent HZB set osp as profile: Exception: OSP profile config "
+                     "missing required fields: ISPProfiles",
+                     "OspProfileOperationFailedEvent HZB set osp as profile: Profile name cannot be empty"}));
     EXPECT_EQ(activation->calls.size(), 1) << "an empty name loads nothing";
     EXPECT_TRUE(profileEvents.of<DefaultProfileChangedEvent>().empty());
 }
@@ -209,15 +218,16 @@ protected:
     std::shared_ptr<FakeBralixRepository> bralix = std::make_shared<FakeBralixRepository>();
     std::shared_ptr<FakeOspActivationRepository> activation = std::make_shared<FakeOspActivationRepository>();
     std::shared_ptr<FakePropertyRepository> properties = std::make_shared<FakePropertyRepository>();
-    ActivateOspProfileUseCase activate{
-        activation,
-        std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(), nullptr, bralix),
-        std::make_shared<ProfileActivationEffects>(properties, bus), bus};
+    ActivateOspProfileUseCase activate{activation,
+                                       std::make_shared<ApplyProfileFormatUseCase>(
+                                           std::make_shared<LocalCameraMainSessionStore>(), nullptr, bralix),
+                                       std::make_shared<ProfileActivationEffects>(properties, bus), bus};
 };
 
 TEST_F(OspUseCaseActivateTest, AppliesFormatThenSettingsRestartingOnlyForAnotherFormat) {
     activation->osp = ospStoredProfile(QStringLiteral("On-sensor"), {1280, 720, 30, "H264"});
-    const OspProfileActivationResult same = await(activate.activate(ospNetwork(), step("start"), step("stop")));
+    const OspProfileActivationResult same =
+        await(activate.activate(ospNetwork(), step("start"), step("stop")));
     EXPECT_FALSE(same.previewRestarted);
     EXPECT_EQ(steps, QStringList{"put 127.0.0.2:8080 H264 1280x720@30"}) << "the current format: no stop";
     EXPECT_EQ(activation->calls.last(), "activate On-sensor on lobby (127.0.0.2)");
@@ -225,13 +235,15 @@ TEST_F(OspUseCaseActivateTest, AppliesFormatThenSettingsRestartingOnlyForAnother
 
     steps.clear();
     activation->osp = ospStoredProfile(QStringLiteral("On-sensor"), {1920, 1080, 30, "H264"});
-    const OspProfileActivationResult other = await(activate.activate(ospNetwork(), step("start"), step("stop")));
+    const OspProfileActivationResult other =
+        await(activate.activate(ospNetwork(), step("start"), step("stop")));
     EXPECT_TRUE(other.previewRestarted);
     EXPECT_EQ(steps, (QStringList{"stop", "put 127.0.0.2:8080 H264 1920x1080@30", "start"}));
     EXPECT_EQ(other.updatedContext.currentFormat, (CameraProfile{1920, 1080, 30, "H264"}));
     EXPECT_EQ(other.context.currentFormat, (CameraProfile{1280, 720, 30, "H264"}));
     settle();
-    EXPECT_EQ(events.lines, (QStringList{"OspProfileActivatedEvent lobby", "OspProfileActivatedEvent lobby"}));
+    EXPECT_EQ(events.lines,
+              (QStringList{"OspProfileActivatedEvent lobby", "OspProfileActivatedEvent lobby"}));
 }
 
 TEST_F(OspUseCaseActivateTest, FailuresAreAnnouncedAndNothingIsApplied) {
@@ -244,10 +256,11 @@ TEST_F(OspUseCaseActivateTest, FailuresAreAnnouncedAndNothingIsApplied) {
     settle();
     EXPECT_EQ(activation->calls.filter("activate").size(), 0) << "settings are not applied";
     EXPECT_EQ(events.lines,
-              (QStringList{"OspProfileOperationFailedEvent lobby activate osp profile: Exception: OSP profile config "
-                           "missing required fields: CameraProfile",
-                           "OspProfileOperationFailedEvent lobby activate osp profile: Failed to update Bralix stream "
-                           "format"}));
+              (QStringList{
+                  "OspProfileOperationFailedEvent lobby activate osp profile: Exception: OSP profile config "
+                  "missing required fields: CameraProfile",
+                  "OspProfileOperationFailedEvent lobby activate osp profile: Failed to update Bralix stream "
+                  "format"}));
     EXPECT_EQ(steps.last(), "start") << "the preview is restored after the failed change";
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <limits>
+
+#include <gtest/gtest.h>
 
 #include "plugwatch/plugwatch.h"
 #include "support/test_support.h"

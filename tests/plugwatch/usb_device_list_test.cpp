@@ -1,10 +1,10 @@
 #include "usb_device_list.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace zv::embedder;
 

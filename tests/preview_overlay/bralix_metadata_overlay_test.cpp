@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "features/preview_overlay/presentation/widgets/bralix_metadata_overlay.h"
 
 #include <cmath>
 #include <limits>
@@ -9,9 +9,10 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <gtest/gtest.h>
+
 #include "features/preview_overlay/presentation/widgets/bralix_classification_panel.h"
 #include "features/preview_overlay/presentation/widgets/bralix_metadata_colors.h"
-#include "features/preview_overlay/presentation/widgets/bralix_metadata_overlay.h"
 #include "features/preview_overlay/presentation/widgets/bralix_metadata_painter.h"
 #include "support/test_support.h"
 
@@ -21,7 +22,8 @@ namespace {
 constexpr QRgb kRed = 0xFFFF5252;
 constexpr QRgb kYellow = 0xFFFFD54F;
 
-BralixDetection detection(const QString& label, qint64 classId, BralixBoundingBox box, double confidence = 0.876) {
+BralixDetection detection(const QString& label, qint64 classId, BralixBoundingBox box,
+                          double confidence = 0.876) {
     return {classId, label, confidence, box};
 }
 
@@ -93,7 +95,8 @@ TEST(BralixMetadataColors, ColourNamesWinOverThePaletteOfTheClassId) {
         {std::numeric_limits<qint64>::max(), "x", 0xFFAEEA00},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(BralixMetadataColors::colorFor(c.classId, c.label).rgba(), c.colour) << c.label << " " << c.classId;
+        EXPECT_EQ(BralixMetadataColors::colorFor(c.classId, c.label).rgba(), c.colour)
+            << c.label << " " << c.classId;
     }
 }
 
@@ -127,7 +130,8 @@ TEST(BralixMetadataSizing, ShorterSideTimesThreeHundredthsWithinElevenToSixteen)
                                            {{-500, 400}, 12},
                                            {{400, -1000}, 12},
                                            {{0, 0}, 11}}) {
-        EXPECT_DOUBLE_EQ(BralixMetadataSizing::boxLabelFontSize(c.area), c.size) << c.area.width() << "x" << c.area.height();
+        EXPECT_DOUBLE_EQ(BralixMetadataSizing::boxLabelFontSize(c.area), c.size)
+            << c.area.width() << "x" << c.area.height();
     }
 }
 
@@ -202,9 +206,11 @@ TEST(BralixMetadataPainter, BoxStrokeAndLabelPlacement) {
         const double lh = metrics.height() + 6;
         const double lw = metrics.horizontalAdvance(" Red  88%") + 10;
         const int labelRow = int(top - c.stroke - 2);
-        EXPECT_TRUE(nearColour(image.pixel(int(left) + 2, labelRow), kRed, 0.92)) << std::hex << image.pixel(int(left) + 2, labelRow);
+        EXPECT_TRUE(nearColour(image.pixel(int(left) + 2, labelRow), kRed, 0.92))
+            << std::hex << image.pixel(int(left) + 2, labelRow);
         const double aboveStroke = std::floor(top - c.stroke);
-        EXPECT_NEAR(alphaAlongColumn(image, int(left) + 2, 0, int(aboveStroke)) / 0.92, lh - (top - aboveStroke), 0.2);
+        EXPECT_NEAR(alphaAlongColumn(image, int(left) + 2, 0, int(aboveStroke)) / 0.92,
+                    lh - (top - aboveStroke), 0.2);
         EXPECT_NEAR(alphaAlongRow(image, int(top - lh + 2), 0, c.w) / 0.92, lw, 1.5);
         EXPECT_EQ(qAlpha(image.pixel(int(left) + 2, int(top + c.stroke + 2))), 0);
     }
@@ -286,7 +292,8 @@ TEST(BralixMetadataPainter, LandmarkRadiusAndOutlineScaleWithTheShorterSide) {
         const double pi = std::acos(-1.0);
         const double radius = std::sqrt(red / 0.85 / pi);
         const double ring = (alpha - red) / 0.65;  // area of the ring of width O around R + O
-        const double outline = (-2 * pi * radius + std::sqrt(4 * pi * pi * radius * radius + 8 * pi * ring)) / (4 * pi);
+        const double outline =
+            (-2 * pi * radius + std::sqrt(4 * pi * pi * radius * radius + 8 * pi * ring)) / (4 * pi);
         EXPECT_NEAR(radius, c.radius, 0.1 * c.radius);
         EXPECT_NEAR(outline, c.outline, 0.15 * c.outline);
         // Points outside the picture are held to its edge.
@@ -299,7 +306,8 @@ TEST(BralixMetadataPainter, LandmarkRadiusAndOutlineScaleWithTheShorterSide) {
 TEST(BralixMetadataPainter, CountRowsThatDoNotFitAreDropped) {
     const int w = 320, h = 120;  // F = 11: room for five rows of 19.25
     QList<BralixDetection> detections;
-    for (int i = 0; i < 10; ++i) detections << detection(QStringLiteral("class %1").arg(i), i, {0.9, 0.9, 0.01, 0.01});
+    for (int i = 0; i < 10; ++i)
+        detections << detection(QStringLiteral("class %1").arg(i), i, {0.9, 0.9, 0.01, 0.01});
     const QImage image = paint(detectionFrame(detections), w, h);
     const double f = 11, g = 0.5 * f, m = 0.65 * f;
     const int swatchX = int(g + m + 0.4 * f);
@@ -363,10 +371,11 @@ TEST(BralixMetadataOverlay, BuildsOnlyTheLayersItsFrameNeeds) {
     EXPECT_TRUE(panel->isHidden());
     const QImage boxes = render(overlay);
     EXPECT_GT(qAlpha(boxes.pixel(160, 130)), 200);  // the box's left edge
-    EXPECT_GT(qAlpha(boxes.pixel(8, 8)), 0);         // the count panel
+    EXPECT_GT(qAlpha(boxes.pixel(8, 8)), 0);        // the count panel
 
     for (const std::optional<BralixInferenceFrame>& nothing :
-         {std::optional<BralixInferenceFrame>(), std::optional<BralixInferenceFrame>(BralixInferenceFrame{})}) {
+         {std::optional<BralixInferenceFrame>(),
+          std::optional<BralixInferenceFrame>(BralixInferenceFrame{})}) {
         overlay.setFrame(nothing);
         EXPECT_TRUE(layer->isHidden());
         EXPECT_TRUE(panel->isHidden());

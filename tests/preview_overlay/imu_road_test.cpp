@@ -33,7 +33,8 @@ protected:
     void SetUp() override {
         const QString error = loadSimulatedSdk(*host, dir, imuRoadScenario());
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        writeLog = reinterpret_cast<ZantrisdkSimWriteLogFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_write_log"));
+        writeLog = reinterpret_cast<ZantrisdkSimWriteLogFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_write_log"));
         clearLog = reinterpret_cast<ZantrisdkSimClearWriteLogFn>(
             host->resolveSymbol("zantrisdk", "zantrisdk_sim_clear_write_log"));
         ASSERT_TRUE(writeLog && clearLog);
@@ -52,8 +53,9 @@ protected:
     // Opens the camera at that discovery index as the main camera.
     void openMain(int index, const char* name, const char* path) {
         auto& store = f->container.read(localCameraMainSessionStoreProvider);
-        store.mainLocalSession = await(f->container.read(localCameraMainSessionFactoryProvider)
-                                           .acquireMainSession({name, path, index, QString(name) + " (" + path + ")"}));
+        store.mainLocalSession =
+            await(f->container.read(localCameraMainSessionFactoryProvider)
+                      .acquireMainSession({name, path, index, QString(name) + " (" + path + ")"}));
     }
     // The enableIMUMode calls the SDK saw: "<devicePath> mode <m> -> <result>".
     QStringList imuModeCalls() const {
@@ -97,9 +99,11 @@ TEST_F(ImuRoadTest, SupportIsCheckedOnThePathsOpenHandleAndRememberedForIt) {
     EXPECT_EQ(await(repository.getImuData("/dev/video6")).w, 0);
 
     // Reopened: a new handle is asked again.
-    const LocalCameraSession first = f->container.read(localCameraMainSessionStoreProvider).mainLocalSession->session();
+    const LocalCameraSession first =
+        f->container.read(localCameraMainSessionStoreProvider).mainLocalSession->session();
     openMain(0, "KROB-AR0144-M", "/dev/video8");
-    ASSERT_NE(f->container.read(localCameraMainSessionStoreProvider).mainLocalSession->session().handle, first.handle);
+    ASSERT_NE(f->container.read(localCameraMainSessionStoreProvider).mainLocalSession->session().handle,
+              first.handle);
     EXPECT_TRUE(await(repository.checkImuSupport("/dev/video8")));
     EXPECT_EQ(imuModeCalls().size(), 2);
     EXPECT_EQ(log.withMessage("Camera handle changed, rechecking IMU support").size(), 1u);

@@ -5,18 +5,18 @@
 #include <functional>
 #include <memory>
 
+#include <QObject>
+
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#include <QObject>
-
 #include "core/async/async.h"
 #include "embedder/plugin_host_provider.h"
-#include "gyroscene/gyroscene.h"
 #include "features/preview_overlay/domain/repositories/imu_repository.h"
 #include "features/preview_overlay/domain/usecases/imu_usecases.h"
 #include "features/preview_overlay/presentation/providers/imu_providers.h"
 #include "features/preview_overlay/presentation/providers/imu_viewer_state_notifier.h"
+#include "gyroscene/gyroscene.h"
 #include "overlay_test_support.h"
 
 namespace zv::test {
@@ -76,7 +76,8 @@ private:
 };
 
 // A sample with the quaternion and angles given.
-inline ImuData imuSample(double x, double y, double z, double w, double yaw = 0, double pitch = 0, double roll = 0) {
+inline ImuData imuSample(double x, double y, double z, double w, double yaw = 0, double pitch = 0,
+                         double roll = 0) {
     return ImuData{x, y, z, w, yaw, pitch, roll};
 }
 

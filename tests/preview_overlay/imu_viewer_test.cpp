@@ -32,12 +32,14 @@ TEST(ImuMaths, ApplyOffsetIsTheRotationRelativeToTheOrigin) {
     };
     const std::vector<Row> rows{
         {"identity origin keeps the sample", imuSample(0, 0, h, h), imuSample(0, 0, 0, 1), 0, 0, h, h},
-        {"sample equal to the origin", imuSample(0.1, 0.2, 0.3, 0.927), imuSample(0.1, 0.2, 0.3, 0.927), 0, 0, 0, 1},
+        {"sample equal to the origin", imuSample(0.1, 0.2, 0.3, 0.927), imuSample(0.1, 0.2, 0.3, 0.927), 0, 0,
+         0, 1},
         // 90 degrees about z twice over, relative to 90 degrees about z: 90 degrees about z.
         {"half of a turn removed", imuSample(0, 0, 1, 0), imuSample(0, 0, h, h), 0, 0, h, h},
         {"unnormalised product is normalised", imuSample(0, 0, 0, 2), imuSample(0, 0, 0, 1), 0, 0, 0, 1},
         {"length at most 1e-6 gives the identity", imuSample(0, 0, 0, 0), imuSample(0, 0, 0, 1), 0, 0, 0, 1},
-        {"all-zero origin gives the identity", imuSample(0.1, 0.2, 0.3, 0.927), ImuData::allZero(), 0, 0, 0, 1},
+        {"all-zero origin gives the identity", imuSample(0.1, 0.2, 0.3, 0.927), ImuData::allZero(), 0, 0, 0,
+         1},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -80,7 +82,8 @@ TEST(ImuMaths, ModelFrameConversions) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const ImuData out = imuQuaternionToModel(row.in);
-        ASSERT_TRUE(std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z) && std::isfinite(out.w));
+        ASSERT_TRUE(std::isfinite(out.x) && std::isfinite(out.y) && std::isfinite(out.z) &&
+                    std::isfinite(out.w));
         expectQuaternion(out, row.x, row.y, row.z, row.w, 2e-3);
         EXPECT_EQ(out.yaw, row.anglesZeroed ? 0 : 1);
         EXPECT_EQ(out.roll, row.anglesZeroed ? 0 : 3);
@@ -96,7 +99,8 @@ TEST(ImuMaths, HistoryKeepsTheNewestTwelveOldestFirstAndTextForm) {
 
     ImuData d = imuSample(0, 0, 0, 1, 1.24, -2, 3.05);
     d.timestamp = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 6));
-    EXPECT_EQ(d.toString(), QString("ImuData(yaw: 1.2°, pitch: -2.0°, roll: 3.0°, timestamp: 2026-01-02 03:04:05.006)"));
+    EXPECT_EQ(d.toString(),
+              QString("ImuData(yaw: 1.2°, pitch: -2.0°, roll: 3.0°, timestamp: 2026-01-02 03:04:05.006)"));
     // Samples taken at different moments never compare equal.
     ImuData later = d;
     later.timestamp = d.timestamp.addMSecs(1);
@@ -140,7 +144,8 @@ TEST(ImuViewer, UnsupportedCameraAndMissingDevicePathFailWithTheirTexts) {
     EXPECT_EQ(f.viewer->state().errorMessage, QString("Current camera does not support IMU"));
     EXPECT_EQ(f.repository->reads, 0) << "no reset without support";
     ASSERT_EQ(events.of<ImuViewerActivationFailedEvent>().size(), 1u);
-    EXPECT_EQ(events.of<ImuViewerActivationFailedEvent>()[0]->reason(), "Current camera does not support IMU");
+    EXPECT_EQ(events.of<ImuViewerActivationFailedEvent>()[0]->reason(),
+              "Current camera does not support IMU");
 
     await(f.viewer->toggleViewer(std::nullopt, std::nullopt));
     settle();
@@ -197,10 +202,16 @@ TEST(ImuViewer, LifecycleDeactivationKeepsOnlyTheScale) {
     const std::vector<Row> rows{
         {"preview stopped", [](ImuFixture& f) { f.stream("/dev/video8", false); }, true},
         {"other camera", [](ImuFixture& f) { f.stream("/dev/video0"); }, true},
-        {"network camera", [](ImuFixture& f) { f.status->setStatus({true, false}); }, true},
-        {"same camera, new name", [](ImuFixture& f) {
+        {"network camera",
+         [](ImuFixture& f) {
+             f.status->setStatus({true, false});
+         },
+         true},
+        {"same camera, new name",
+         [](ImuFixture& f) {
              f.status->setStatus({true, true, "/dev/video8", "KROB renamed"});
-         }, false},
+         },
+         false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -295,7 +306,8 @@ TEST(ImuPreferences, InitializeLogsAndAFailingStoreDoesNotStopStartUp) {
         EXPECT_EQ(lines[0].level, LogLevel::info);
     }
     LogCapture log;
-    ImuPreferencesService failing([]() -> std::shared_ptr<PreferenceStore> { throw StateError("disk gone"); });
+    ImuPreferencesService failing(
+        []() -> std::shared_ptr<PreferenceStore> { throw StateError("disk gone"); });
     await(failing.initialize());
     EXPECT_FALSE(failing.isInitialized());
     const auto lines = log.withMessage("Failed to initialize IMU preferences service: Bad state: disk gone");
@@ -332,8 +344,9 @@ TEST(PreviewOverlayLogBridge, RecordsEachOverlayEvent) {
          "IMU viewer enabled", "IMU viewer is active for 0x4F42."},
         {"viewer off", std::make_shared<ImuViewerDeactivatedEvent>(), info, "IMU viewer disabled",
          "IMU viewer stopped."},
-        {"reason compacted", std::make_shared<ImuViewerActivationFailedEvent>("Exception: broken\nsecond line"),
-         warning, "IMU viewer unavailable", "broken"},
+        {"reason compacted",
+         std::make_shared<ImuViewerActivationFailedEvent>("Exception: broken\nsecond line"), warning,
+         "IMU viewer unavailable", "broken"},
         {"reset failed, fixed text", std::make_shared<ImuOriginResetFailedEvent>("anything"), warning,
          "IMU origin reset failed", "Failed to reset IMU"},
     };

@@ -21,7 +21,8 @@
 namespace zv::test {
 namespace {
 
-std::shared_ptr<const PreparedLocalCamera> usbCamera(const QString& name, const QString& productId = "0x4F42") {
+std::shared_ptr<const PreparedLocalCamera> usbCamera(const QString& name,
+                                                     const QString& productId = "0x4F42") {
     return std::make_shared<UsbLocalCamera>(name, "/dev/video8", ZnCameraInterfaceType::usb,
                                             QList<LocalCameraFormatEntity>{}, std::nullopt,
                                             ZnUsbDeviceSpeed::superSpeed, "", "", productId, "", "");
@@ -78,10 +79,11 @@ TEST(ImuToggle, OfferedOnlyForTheImuSeriesAndPressableOnlyWhileStreaming) {
 TEST(ImuToggle, CameraModelTextFallsBackToTheName) {
     EXPECT_EQ(imuCameraModelText(*usbCamera("KROB-AR0144-M", "0x1234")), "0x1234");
     EXPECT_EQ(imuCameraModelText(*usbCamera("KROB-AR0144-M", "")), "KROB-AR0144-M");
-    const MipiLocalCamera mipi("PDB-MIPI", "/dev/video2", ZnCameraInterfaceType::mipiCsi2, {}, std::nullopt, "",
-                               "FW 2.1");
+    const MipiLocalCamera mipi("PDB-MIPI", "/dev/video2", ZnCameraInterfaceType::mipiCsi2, {}, std::nullopt,
+                               "", "FW 2.1");
     EXPECT_EQ(imuCameraModelText(mipi), "FW 2.1");
-    const MipiLocalCamera blank("PDB-MIPI", "/dev/video2", ZnCameraInterfaceType::mipiCsi2, {}, std::nullopt, "", "");
+    const MipiLocalCamera blank("PDB-MIPI", "/dev/video2", ZnCameraInterfaceType::mipiCsi2, {}, std::nullopt,
+                                "", "");
     EXPECT_EQ(imuCameraModelText(blank), "PDB-MIPI");
 }
 
@@ -96,7 +98,9 @@ TEST(Imu3dPreview, ControlPanelRowsFollowDeveloperModeAndMode) {
         auto* w = controls->findChild<QWidget*>(name);
         return w && w->isVisibleTo(controls);
     };
-    auto originText = [&] { return controls->findChild<ThemedTextButton*>("imu-origin-button")->params().text; };
+    auto originText = [&] {
+        return controls->findChild<ThemedTextButton*>("imu-origin-button")->params().text;
+    };
 
     // Developer mode off: no mode switch or sliders, even in manual mode.
     f.viewer->setMode(ImuViewerMode::manual);
@@ -236,8 +240,8 @@ TEST(ImuDataStream, PanelShowsFourRowsAndTheWindowSix) {
     // The activation's first read was the identity; rows: identities then that read.
     const auto rows = scene.panel->normalView()->rowTexts();
     ASSERT_EQ(rows.size(), 4);
-    EXPECT_EQ(rows[0].mid(1), (QStringList{"x:0.00", "y:0.00", "z:0.00", "w:1.00", "roll:0.0°", "pitch:0.0°",
-                                           "yaw:0.0°"}));
+    EXPECT_EQ(rows[0].mid(1),
+              (QStringList{"x:0.00", "y:0.00", "z:0.00", "w:1.00", "roll:0.0°", "pitch:0.0°", "yaw:0.0°"}));
 
     for (int i = 0; i < 4; ++i) {
         f.repository->samples.push_back(stamped(i + 1, i));

@@ -28,7 +28,8 @@ class ManualTimers {
 
     class Timer final : public ControlTimer {
     public:
-        explicit Timer(std::shared_ptr<Shared> shared) : shared_(std::move(shared)), entry_(std::make_shared<Entry>()) {
+        explicit Timer(std::shared_ptr<Shared> shared)
+            : shared_(std::move(shared)), entry_(std::make_shared<Entry>()) {
             shared_->entries.push_back(entry_);
         }
         void start(int intervalMs, bool repeating, std::function<void()> onFire) override {

@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         container.overrideWith(eventBusProvider, events.bus);
         // The network path never reaches the camera SDK.
-        container.overrideWith(quorbelDeviceDatasourceProvider,
-                               std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+        container.overrideWith(quorbelDeviceDatasourceProvider, std::shared_ptr<QuorbelDeviceDatasource>(
+                                                                    std::make_shared<test::GatewayStub>()));
 
         controlTarget.cameraId = camera->address();
         controlTarget.displayName = QStringLiteral("bralix-01 (%1)").arg(camera->address());
@@ -67,12 +67,14 @@ TEST_F(BralixPropertyTest, ReadsAndWritesImageSettings) {
     const auto& expected = setting("brightness");
     EXPECT_EQ(brightness, (Property{IspPropertyId::brightness, 4, expected.min, expected.max, expected.step,
                                     expected.defaultValue, PropertyMode::manual}));
-    EXPECT_EQ(test::await(repo.getPropertyValue(target, IspPropertyId::exposureMode)).mode, PropertyMode::auto_)
+    EXPECT_EQ(test::await(repo.getPropertyValue(target, IspPropertyId::exposureMode)).mode,
+              PropertyMode::auto_)
         << "an automatic exposure mode reports is_auto";
 
     test::await(repo.setPropertyValue(target, IspPropertyId::brightness, 6, 1));
     EXPECT_EQ(setting("brightness").value, 6);
-    EXPECT_EQ(QString::fromUtf8(camera->requests().last().body), R"({"value":6})") << "the mode flag is not sent";
+    EXPECT_EQ(QString::fromUtf8(camera->requests().last().body), R"({"value":6})")
+        << "the mode flag is not sent";
     EXPECT_TRUE(logs.find("Setting property value: brightness = 6").has_value());
     EXPECT_TRUE(logs.find("Getting property range: brightness").has_value());
 
@@ -87,7 +89,8 @@ TEST_F(BralixPropertyTest, ReadsAndWritesImageSettings) {
     test::await(container.read(setExposureManualUseCaseProvider)(0, controlTarget));
     QStringList sequence;
     for (const auto& r : camera->requests()) {
-        if (r.method != "GET" || !r.rawPath.startsWith("/image/settings/")) sequence << QString::fromUtf8(r.rawPath + " " + r.body);
+        if (r.method != "GET" || !r.rawPath.startsWith("/image/settings/"))
+            sequence << QString::fromUtf8(r.rawPath + " " + r.body);
     }
     EXPECT_EQ(sequence.size(), 5) << sequence.join(" | ").toStdString();
     EXPECT_EQ(sequence.mid(0, 3), (QStringList{"/image/current-exposure ", "/image/current-gain ",
@@ -102,7 +105,8 @@ TEST_F(BralixPropertyTest, CameraAnswersBecomePropertyErrors) {
     camera->state().clampWrites = true;
     setting("brightness").max = 48;
     setting("brightness").min = 0;
-    const auto mismatch = failureOf(repo.setPropertyValue(target, IspPropertyId::brightness, 50, std::nullopt));
+    const auto mismatch =
+        failureOf(repo.setPropertyValue(target, IspPropertyId::brightness, 50, std::nullopt));
     EXPECT_TRUE(test::as<PropertyValidationException>(mismatch).has_value());
     EXPECT_EQ(bralixReasonOf(mismatch), "Value mismatch: expected 50, got 48");
 
@@ -117,7 +121,8 @@ TEST_F(BralixPropertyTest, CameraAnswersBecomePropertyErrors) {
     EXPECT_TRUE(test::as<PropertyRemoteException>(incomplete).has_value());
     EXPECT_EQ(bralixReasonOf(incomplete),
               "Failed to get property range: FormatException: Invalid ISP range response for contrast");
-    const auto warning = logs.find("Failed to get property range: FormatException: Invalid ISP range response for contrast");
+    const auto warning =
+        logs.find("Failed to get property range: FormatException: Invalid ISP range response for contrast");
     ASSERT_TRUE(warning.has_value());
     EXPECT_EQ(warning->tag, "BralixStrategy");
     EXPECT_EQ(warning->level, LogLevel::warning);
@@ -148,7 +153,8 @@ TEST_F(BralixPropertyTest, DefaultIsOneResetRequestThenEverySettingReadAgain) {
     bralixsim::HttpFault refused;
     refused.status = 500;
     camera->setFault("POST /image/settings/reset", refused);
-    const auto failure = failureOf(container.read(propertyBulkResetServiceProvider).resetIspProperties(target));
+    const auto failure =
+        failureOf(container.read(propertyBulkResetServiceProvider).resetIspProperties(target));
     EXPECT_TRUE(test::as<PropertyRemoteException>(failure).has_value());
     EXPECT_TRUE(bralixReasonOf(failure).startsWith("Failed to reset Bralix ISP settings: "))
         << bralixReasonOf(failure).toStdString();
@@ -158,7 +164,8 @@ TEST_F(BralixPropertyTest, ATargetWithoutEndpointFailsBeforeAnyRequest) {
     PropertyOperationTarget noEndpoint = target;
     noEndpoint.bralixTarget.reset();
     camera->clearRequests();
-    const QString expected = QStringLiteral("Bralix property target %1 is missing endpoint data.").arg(camera->address());
+    const QString expected =
+        QStringLiteral("Bralix property target %1 is missing endpoint data.").arg(camera->address());
     const auto read = failureOf(repository().getPropertyValue(noEndpoint, IspPropertyId::brightness));
     EXPECT_TRUE(test::as<PropertyTargetUnavailableException>(read).has_value());
     EXPECT_EQ(bralixReasonOf(read), expected);

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
@@ -40,14 +40,15 @@ protected:
     void start(const QByteArray& scenario, std::optional<int> limitMs = 300) {
         const QString loadError = test::loadSimulatedSdk(*host, dir, scenario);
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
-        handleStats =
-            reinterpret_cast<ZantrisdkSimHandleStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
+        handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
         ASSERT_NE(handleStats, nullptr);
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith(preferenceStoreProvider,
                                std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
         container.overrideWith(eventBusProvider, events.bus);
-        if (limitMs) container.overrideWith(sdkResultHandlerProvider, std::make_shared<SdkResultHandler>(*limitMs));
+        if (limitMs)
+            container.overrideWith(sdkResultHandlerProvider, std::make_shared<SdkResultHandler>(*limitMs));
         test::await(container.read(quorbelDeviceDatasourceProvider).discoverDevices());
     }
     void TearDown() override {
@@ -56,11 +57,12 @@ protected:
     }
 
     // Opens the camera as the main camera; the control target the controls would get for it.
-    CameraPropertyControlTarget select(const QString& name, const QString& devicePath, int index, bool uvcMode,
-                                       bool ehdr = false) {
+    CameraPropertyControlTarget select(const QString& name, const QString& devicePath, int index,
+                                       bool uvcMode, bool ehdr = false) {
         auto& store = container.read(localCameraMainSessionStoreProvider);
-        store.mainLocalSession = test::await(container.read(localCameraMainSessionFactoryProvider)
-                                                 .acquireMainSession({name, devicePath, index, name + " (" + devicePath + ")"}));
+        store.mainLocalSession =
+            test::await(container.read(localCameraMainSessionFactoryProvider)
+                            .acquireMainSession({name, devicePath, index, name + " (" + devicePath + ")"}));
         const LocalCameraSession& session = store.mainLocalSession->session();
         CameraPropertyControlTarget t;
         t.cameraId = devicePath;
@@ -111,7 +113,8 @@ TEST_F(LocalCameraPropertyTest, AHungReadTimesOutAfterThreeSecondsAndTheSelectio
         &selection, [&](std::shared_ptr<const LocalCameraUnhealthyDetectedEvent> e) {
             if (!store.mainLocalSession || store.mainLocalSession->session().id != e->sessionId()) return;
             const auto taken = store.takeMainLocalSession();
-            test::await(factory.releaseMainSession(taken->session(), LocalCameraStreamStopReason::workerFatalError));
+            test::await(
+                factory.releaseMainSession(taken->session(), LocalCameraStreamStopReason::workerFatalError));
             released = true;
         });
 
@@ -244,9 +247,11 @@ TEST_F(LocalCameraPropertyTest, UvcWritesCarryTheModeFlagAndZeroWithoutOne) {
     auto& repo = repository();
     const PropertyIdentifier whiteBalance = UvcPropertyId::whiteBalance;
 
-    EXPECT_EQ(test::await(repo.getPropertyValue(target, whiteBalance)), (PropertyValue{4600, PropertyMode::auto_}));
+    EXPECT_EQ(test::await(repo.getPropertyValue(target, whiteBalance)),
+              (PropertyValue{4600, PropertyMode::auto_}));
     test::await(repo.setPropertyValue(target, whiteBalance, 5000, std::nullopt));
-    EXPECT_EQ(test::await(repo.getPropertyValue(target, whiteBalance)), (PropertyValue{5000, PropertyMode::manual}));
+    EXPECT_EQ(test::await(repo.getPropertyValue(target, whiteBalance)),
+              (PropertyValue{5000, PropertyMode::manual}));
     test::await(repo.setPropertyValue(target, whiteBalance, 5000, 1));
     EXPECT_EQ(test::await(repo.getProperty(target, whiteBalance)),
               (Property{whiteBalance, 5000, 2800, 6500, 10, 4600, PropertyMode::auto_}));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/screens/home_screen.h"
 #include "app/workspace/workspace_composition.h"
@@ -9,6 +8,7 @@
 #include "core/preferences/preference_providers.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/property_controls/domain/events/property_events.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/theme/theme_provider.h"
 #include "support/test_support.h"
 

@@ -1,6 +1,8 @@
-#include <gtest/gtest.h>
+#include "features/property_controls/presentation/providers/property_notifier.h"
 
 #include <map>
+
+#include <gtest/gtest.h>
 
 #include "core/async/async.h"
 #include "core/di/core_providers.h"
@@ -8,7 +10,6 @@
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_mapper.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
-#include "features/property_controls/presentation/providers/property_notifier.h"
 #include "features/property_controls/presentation/providers/time_unit_notifier.h"
 #include "property_controls/property_test_support.h"
 #include "support/log_capture.h"
@@ -21,17 +22,17 @@ using test::waitUntil;
 
 MainCameraState localState(const QString& name, const QString& path, ZnCameraInterfaceType type,
                            bool withSession = true) {
-    auto camera = std::make_shared<UsbLocalCamera>(name, path, type, QList<LocalCameraFormatEntity>{}, std::nullopt,
-                                                   ZnUsbDeviceSpeed::superSpeed, QString(), QString(), QString(),
-                                                   QString(), QString());
+    auto camera = std::make_shared<UsbLocalCamera>(name, path, type, QList<LocalCameraFormatEntity>{},
+                                                   std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(),
+                                                   QString(), QString(), QString(), QString());
     MainCameraState state;
     state.status = MainCameraSelectionStatus::selected;
     state.id = path;
     state.cameraType = CameraType::local;
     state.localCamera = camera;
     if (withSession) {
-        state.session = LocalCameraSession{QStringLiteral("main-") + path, {name, path, 0, name}, type,
-                                           ZnCameraHandle{3}, true};
+        state.session = LocalCameraSession{
+            QStringLiteral("main-") + path, {name, path, 0, name}, type, ZnCameraHandle{3}, true};
     }
     return state;
 }
@@ -63,21 +64,78 @@ TEST(PropertyControlTargetTest, MapsTheMainCameraStateByKindAndMode) {
         CameraPropertyCapabilities capabilities{};
     };
     const auto usb = ZnCameraInterfaceType::usb;
-    MainCameraState selecting = localState(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), usb);
+    MainCameraState selecting =
+        localState(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), usb);
     selecting.status = MainCameraSelectionStatus::selecting;
     MainCameraState failed = bralixState(true, true);
     failed.status = MainCameraSelectionStatus::error;
     const std::vector<Case> cases = {
-        {"USB in isp", ControlMode::isp, localState("HZC-AR0234-C", "/dev/video0", usb), true, false, true, true, {true, false}},
-        {"USB in uvc", ControlMode::uvc, localState("HZC-AR0234-C", "/dev/video0", usb), true, true, true, true, {true, false}},
-        {"eHDR USB", ControlMode::uvc, localState("HZC-AR0822-C", "/dev/video2", usb), true, true, true, true, {true, true}},
-        {"MIPI in uvc", ControlMode::uvc, localState("MZC-AR0234", "/dev/video4", ZnCameraInterfaceType::mipiCsi2), true,
-         false, true, true, {false, false}},
-        {"boot loader", ControlMode::isp, localState("UnknownBoot", "/dev/video6", usb), true, false, true, false, {true, false}},
-        {"local without session", ControlMode::isp, localState("HZC-AR0234-C", "/dev/video0", usb, false), false},
-        {"Bralix initialised", ControlMode::uvc, bralixState(true, false), true, false, true, true, {false, false}},
-        {"Bralix connected", ControlMode::isp, bralixState(false, true), true, false, true, true, {false, false}},
-        {"Bralix neither", ControlMode::isp, bralixState(false, false), true, false, false, true, {false, false}},
+        {"USB in isp",
+         ControlMode::isp,
+         localState("HZC-AR0234-C", "/dev/video0", usb),
+         true,
+         false,
+         true,
+         true,
+         {true, false}},
+        {"USB in uvc",
+         ControlMode::uvc,
+         localState("HZC-AR0234-C", "/dev/video0", usb),
+         true,
+         true,
+         true,
+         true,
+         {true, false}},
+        {"eHDR USB",
+         ControlMode::uvc,
+         localState("HZC-AR0822-C", "/dev/video2", usb),
+         true,
+         true,
+         true,
+         true,
+         {true, true}},
+        {"MIPI in uvc",
+         ControlMode::uvc,
+         localState("MZC-AR0234", "/dev/video4", ZnCameraInterfaceType::mipiCsi2),
+         true,
+         false,
+         true,
+         true,
+         {false, false}},
+        {"boot loader",
+         ControlMode::isp,
+         localState("UnknownBoot", "/dev/video6", usb),
+         true,
+         false,
+         true,
+         false,
+         {true, false}},
+        {"local without session", ControlMode::isp, localState("HZC-AR0234-C", "/dev/video0", usb, false),
+         false},
+        {"Bralix initialised",
+         ControlMode::uvc,
+         bralixState(true, false),
+         true,
+         false,
+         true,
+         true,
+         {false, false}},
+        {"Bralix connected",
+         ControlMode::isp,
+         bralixState(false, true),
+         true,
+         false,
+         true,
+         true,
+         {false, false}},
+        {"Bralix neither",
+         ControlMode::isp,
+         bralixState(false, false),
+         true,
+         false,
+         false,
+         true,
+         {false, false}},
         {"selecting", ControlMode::isp, selecting, false},
         {"error", ControlMode::isp, failed, false},
         {"none", ControlMode::isp, MainCameraState{}, false},
@@ -109,7 +167,8 @@ TEST(PropertyControlTargetTest, MapsTheMainCameraStateByKindAndMode) {
 TEST(PropertyControlTargetTest, StreamingFlagNeedsTheSameCameraStreaming) {
     const auto local = PropertyControlTargetMapper::fromMainCameraState(
         ControlMode::isp, localState("HZC-AR0234-C", "/dev/video0", ZnCameraInterfaceType::usb));
-    const auto bralix = PropertyControlTargetMapper::fromMainCameraState(ControlMode::isp, bralixState(true, true));
+    const auto bralix =
+        PropertyControlTargetMapper::fromMainCameraState(ControlMode::isp, bralixState(true, true));
     struct Case {
         const char* what;
         std::optional<CameraPropertyControlTarget> target;
@@ -148,9 +207,11 @@ TEST(PropertyControlTargetTest, ProvidersFollowTheCameraTheModeAndThePreview) {
     container.read(propertyControlModeProvider).setMode(ControlMode::uvc);
     EXPECT_TRUE(target.state()->isUvcMode);
 
-    container.read(propertyPreviewStreamingStatusProvider).setStatus({CameraType::local, "/dev/video0", true});
+    container.read(propertyPreviewStreamingStatusProvider)
+        .setStatus({CameraType::local, "/dev/video0", true});
     EXPECT_TRUE(streaming.state());
-    container.read(propertyPreviewStreamingStatusProvider).setStatus({CameraType::local, "/dev/video2", true});
+    container.read(propertyPreviewStreamingStatusProvider)
+        .setStatus({CameraType::local, "/dev/video2", true});
     EXPECT_FALSE(streaming.state()) << "the preview streams another camera";
 }
 
@@ -160,8 +221,10 @@ TEST(PropertyControlTargetTest, TimeUnitByIndex) {
     EXPECT_EQ(unit.state(), TimeUnit::microseconds);
     unit.setUnitByIndex(1);
     EXPECT_EQ(unit.state(), TimeUnit::milliseconds);
-    EXPECT_EQ(container.read(timeUnitNotifierProvider, QStringLiteral("RealtimePropertyId.currentExposureTime")).state(),
-              TimeUnit::microseconds)
+    EXPECT_EQ(
+        container.read(timeUnitNotifierProvider, QStringLiteral("RealtimePropertyId.currentExposureTime"))
+            .state(),
+        TimeUnit::microseconds)
         << "each key has its own unit";
     unit.setUnitByIndex(7);
     EXPECT_EQ(unit.state(), TimeUnit::microseconds);
@@ -189,10 +252,12 @@ public:
         const Property p = co_await std::move(read);
         co_return p;
     }
-    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target, PropertyIdentifier id) override {
+    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target,
+                                                PropertyIdentifier id) override {
         return table.getPropertyValue(std::move(target), id);
     }
-    QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget target, PropertyIdentifier id) override {
+    QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget target,
+                                                PropertyIdentifier id) override {
         return table.getPropertyRange(std::move(target), id);
     }
     QCoro::Task<void> setPropertyValue(PropertyOperationTarget target, PropertyIdentifier id, int value,
@@ -219,7 +284,8 @@ protected:
         container.overrideWith(eventBusProvider, events.bus);
         container.overrideWith(propertyRepositoryProvider, std::shared_ptr<PropertyRepository>(repository));
         container.overrideWith(propertyLoadTimeoutMsProvider, std::make_shared<int>(60));
-        repository->table.put(Property{IspPropertyId::exposureGain, 100, 0, 255, 1, 64, PropertyMode::manual});
+        repository->table.put(
+            Property{IspPropertyId::exposureGain, 100, 0, 255, 1, 64, PropertyMode::manual});
         target = *PropertyControlTargetMapper::fromMainCameraState(
             ControlMode::isp, localState("HZC-AR0234-C", "/dev/video0", ZnCameraInterfaceType::usb));
     }
@@ -228,7 +294,8 @@ protected:
         container.disposeAll();
     }
 
-    PropertyNotifier& watch(PropertyIdentifier id, std::optional<CameraPropertyControlTarget> on = std::nullopt) {
+    PropertyNotifier& watch(PropertyIdentifier id,
+                            std::optional<CameraPropertyControlTarget> on = std::nullopt) {
         handles.push_back(propertyNotifierProvider.watch(container, PropertyParams{on.value_or(target), id}));
         return *handles.back();
     }
@@ -236,7 +303,9 @@ protected:
         settle(10);
         return n.state();
     }
-    PropertyOperationTarget operationTarget() const { return PropertyOperationTarget::fromPropertyTarget(target); }
+    PropertyOperationTarget operationTarget() const {
+        return PropertyOperationTarget::fromPropertyTarget(target);
+    }
 
     test::EventRecorder events;
     std::shared_ptr<SlowRepository> repository = std::make_shared<SlowRepository>();
@@ -282,8 +351,10 @@ TEST_F(PropertyNotifierTest, ATimedOutLoadShowsTheLimitUntilTheLateReadArrives) 
     repository->getDelayMs = 250;
     auto& gain = watch(IspPropertyId::exposureGain);
     ASSERT_TRUE(waitUntil([&] { return gain.state().isError(); }));
-    EXPECT_EQ(gain.state().message, "Timeout: load property exposureGain did not complete within 0.06 seconds");
-    const auto warning = logs.find("Error for exposureGain: Timeout: load property exposureGain did not complete within 0.06 seconds");
+    EXPECT_EQ(gain.state().message,
+              "Timeout: load property exposureGain did not complete within 0.06 seconds");
+    const auto warning = logs.find(
+        "Error for exposureGain: Timeout: load property exposureGain did not complete within 0.06 seconds");
     ASSERT_TRUE(warning.has_value());
     EXPECT_EQ(warning->level, LogLevel::warning);
     EXPECT_EQ(warning->tag, "PropertyNotifier");
@@ -298,15 +369,20 @@ TEST_F(PropertyNotifierTest, RefusedWritesKeepTheValueTimedOutWritesTurnToError)
 
     test::await(gain.setValue(300));
     EXPECT_EQ(settled(gain), before) << "300 is outside 0..255";
-    EXPECT_EQ(logs.withPrefix("Keeping loaded state for exposureGain after set property value failure: ").size(), 1u);
+    EXPECT_EQ(
+        logs.withPrefix("Keeping loaded state for exposureGain after set property value failure: ").size(),
+        1u);
     EXPECT_FALSE(repository->table.calls.join(",").contains("set(")) << "a refused value is never sent";
 
     repository->setFailures[IspPropertyId::exposureGain] = [] {
-        throw PropertyTimeoutException(QStringLiteral("Timeout: set property did not complete within 3 seconds"));
+        throw PropertyTimeoutException(
+            QStringLiteral("Timeout: set property did not complete within 3 seconds"));
     };
     test::await(gain.setValue(10));
     EXPECT_EQ(settled(gain), PropertyState::error("Timeout: set property did not complete within 3 seconds"));
-    EXPECT_TRUE(logs.find("Failed to set exposureGain: Timeout: set property did not complete within 3 seconds").has_value());
+    EXPECT_TRUE(
+        logs.find("Failed to set exposureGain: Timeout: set property did not complete within 3 seconds")
+            .has_value());
 
     test::await(gain.setValue(12));
     EXPECT_EQ(gain.state(), PropertyState::error("Property not loaded. Please refresh and try again."));
@@ -321,37 +397,43 @@ TEST_F(PropertyNotifierTest, FollowsOnlyTheEventsOfItsOwnCameraAndProperty) {
     other.cameraId = QStringLiteral("/dev/video2");
     events.bus->publish(std::make_shared<PropertyValueChangedEvent>(7, IspPropertyId::exposureGain,
                                                                     PropertyChangeSource::userSet, other));
-    events.bus->publish(std::make_shared<PropertyValueChangedEvent>(7, IspPropertyId::brightness,
-                                                                    PropertyChangeSource::userSet, operationTarget()));
+    events.bus->publish(std::make_shared<PropertyValueChangedEvent>(
+        7, IspPropertyId::brightness, PropertyChangeSource::userSet, operationTarget()));
     EXPECT_EQ(settled(gain), before);
 
-    events.bus->publish(std::make_shared<PropertyValueChangedEvent>(
-        42, IspPropertyId::exposureGain, PropertyChangeSource::cameraUpdate, operationTarget(), PropertyMode::auto_));
+    events.bus->publish(std::make_shared<PropertyValueChangedEvent>(42, IspPropertyId::exposureGain,
+                                                                    PropertyChangeSource::cameraUpdate,
+                                                                    operationTarget(), PropertyMode::auto_));
     EXPECT_EQ(settled(gain).property->value, 42);
     EXPECT_EQ(gain.state().property->mode, PropertyMode::auto_);
 
-    events.bus->publish(std::make_shared<PropertyOperationFailedEvent>(QStringLiteral("boom"), QStringLiteral("get property"),
-                                                                       IspPropertyId::exposureGain, operationTarget()));
-    EXPECT_EQ(settled(gain), PropertyState::error("boom")) << "a failed read turns the control into its error form";
-    events.bus->publish(std::make_shared<PropertyResetEvent>(Property{IspPropertyId::exposureGain, 64, 0, 255, 1, 64,
-                                                                      PropertyMode::manual},
-                                                             IspPropertyId::exposureGain, operationTarget()));
+    events.bus->publish(
+        std::make_shared<PropertyOperationFailedEvent>(QStringLiteral("boom"), QStringLiteral("get property"),
+                                                       IspPropertyId::exposureGain, operationTarget()));
+    EXPECT_EQ(settled(gain), PropertyState::error("boom"))
+        << "a failed read turns the control into its error form";
+    events.bus->publish(std::make_shared<PropertyResetEvent>(
+        Property{IspPropertyId::exposureGain, 64, 0, 255, 1, 64, PropertyMode::manual},
+        IspPropertyId::exposureGain, operationTarget()));
     EXPECT_EQ(settled(gain).property->value, 64);
 }
 
 TEST_F(PropertyNotifierTest, NothingIsLoadedOrSetOnceDisposed) {
     {
-        auto handle = propertyNotifierProvider.watch(container, PropertyParams{target, IspPropertyId::exposureGain});
+        auto handle =
+            propertyNotifierProvider.watch(container, PropertyParams{target, IspPropertyId::exposureGain});
     }
     settle(10);
     EXPECT_TRUE(repository->table.calls.isEmpty()) << "a notifier disposed before its load never reads";
 
     repository->getDelayMs = 40;
     repository->table.failing.insert(IspPropertyId::brightness);
-    auto handle = propertyNotifierProvider.watch(container, PropertyParams{target, IspPropertyId::brightness});
+    auto handle =
+        propertyNotifierProvider.watch(container, PropertyParams{target, IspPropertyId::brightness});
     ASSERT_TRUE(waitUntil([&] { return repository->getsStarted == 1; }));
     handle.reset();
-    EXPECT_FALSE(propertyNotifierProvider.isAlive(container, PropertyParams{target, IspPropertyId::brightness}));
+    EXPECT_FALSE(
+        propertyNotifierProvider.isAlive(container, PropertyParams{target, IspPropertyId::brightness}));
     ASSERT_TRUE(waitUntil([&] { return !repository->table.calls.isEmpty(); }));
     settle(10);
     EXPECT_TRUE(logs.withPrefix("Error for brightness").empty()) << "the failed read ended after disposal";
@@ -361,8 +443,10 @@ TEST_F(PropertyNotifierTest, KeysCompareOnCameraAndPropertyOnly) {
     CameraPropertyControlTarget renamed = target;
     renamed.displayName = QStringLiteral("renamed");
     renamed.isUvcMode = true;
-    EXPECT_EQ((PropertyParams{target, IspPropertyId::gamma}), (PropertyParams{renamed, IspPropertyId::gamma}));
-    EXPECT_NE((PropertyParams{target, IspPropertyId::gamma}), (PropertyParams{target, IspPropertyId::contrast}));
+    EXPECT_EQ((PropertyParams{target, IspPropertyId::gamma}),
+              (PropertyParams{renamed, IspPropertyId::gamma}));
+    EXPECT_NE((PropertyParams{target, IspPropertyId::gamma}),
+              (PropertyParams{target, IspPropertyId::contrast}));
     EXPECT_EQ((PropertyParams{target, IspPropertyId::gamma}.toString()),
               "PropertyParams(target: /dev/video0, property: gamma)");
     auto& first = watch(IspPropertyId::gamma);

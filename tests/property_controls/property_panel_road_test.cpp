@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 #include "bralix_camera_sim.h"
 #include "core/di/core_providers.h"
@@ -59,7 +59,8 @@ struct ControlsPanel {
     }
     bool sectionLive(const QString& title) const {
         for (auto* s : content->shownView()->findChildren<ExpandableSection*>()) {
-            if (s->title() == title) return s->findChild<QWidget*>(QStringLiteral("enabled_property_section"));
+            if (s->title() == title)
+                return s->findChild<QWidget*>(QStringLiteral("enabled_property_section"));
         }
         return false;
     }
@@ -95,8 +96,9 @@ protected:
         const QString name = QStringLiteral("HZC-AR0234-C");
         const QString path = QStringLiteral("/dev/video0");
         auto& store = container.read(localCameraMainSessionStoreProvider);
-        store.mainLocalSession = test::await(container.read(localCameraMainSessionFactoryProvider)
-                                                 .acquireMainSession({name, path, 0, name + " (" + path + ")"}));
+        store.mainLocalSession =
+            test::await(container.read(localCameraMainSessionFactoryProvider)
+                            .acquireMainSession({name, path, 0, name + " (" + path + ")"}));
         main.status = MainCameraSelectionStatus::selected;
         main.id = path;
         main.cameraType = CameraType::local;
@@ -116,8 +118,8 @@ protected:
     }
     // What the camera itself holds, read past the panel.
     Property read(const PropertyIdentifier& id) {
-        const PropertyOperationTarget t =
-            PropertyOperationTarget::fromPropertyTarget(*container.read(currentPropertyControlTargetProvider).state());
+        const PropertyOperationTarget t = PropertyOperationTarget::fromPropertyTarget(
+            *container.read(currentPropertyControlTargetProvider).state());
         return test::await(container.read(propertyRepositoryProvider).getProperty(t, id));
     }
 
@@ -149,7 +151,8 @@ TEST_F(LocalCameraPanelRoadTest, TheIspViewShowsWritesAndResetsTheCamerasValues)
     panel->drag(brightness, *before.value, target);
     ASSERT_TRUE(waitUntil([&] { return read(brightness).value == target; }));
     ASSERT_TRUE(waitUntil([&] {
-        return panel->slider(brightness) && panel->slider(brightness)->valueDisplay.text == QString::number(target);
+        return panel->slider(brightness) &&
+               panel->slider(brightness)->valueDisplay.text == QString::number(target);
     }));
 
     // "Default" puts the camera back to its defaults, and the panel follows.
@@ -199,8 +202,8 @@ protected:
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         container.overrideWith(eventBusProvider, events.bus);
-        container.overrideWith(quorbelDeviceDatasourceProvider,
-                               std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+        container.overrideWith(quorbelDeviceDatasourceProvider, std::shared_ptr<QuorbelDeviceDatasource>(
+                                                                    std::make_shared<test::GatewayStub>()));
         BralixEntityFields fields;
         fields.ip = camera->address();
         fields.deviceName = QStringLiteral("bralix-01");

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <gtest/gtest.h>
+
 #include "core/async/async.h"
-#include "core/di/provider_container.h"
 #include "core/di/core_providers.h"
+#include "core/di/provider_container.h"
 #include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/entities/local_camera_session.h"
@@ -33,16 +33,16 @@ using I = IspPropertyId;
 
 MainCameraState panelLocalState(const QString& name, ZnCameraInterfaceType type) {
     const QString path = QStringLiteral("/dev/video0");
-    auto camera = std::make_shared<UsbLocalCamera>(name, path, type, QList<LocalCameraFormatEntity>{}, std::nullopt,
-                                                   ZnUsbDeviceSpeed::superSpeed, QString(), QString(), QString(),
-                                                   QString(), QString());
+    auto camera = std::make_shared<UsbLocalCamera>(name, path, type, QList<LocalCameraFormatEntity>{},
+                                                   std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(),
+                                                   QString(), QString(), QString(), QString());
     MainCameraState state;
     state.status = MainCameraSelectionStatus::selected;
     state.id = path;
     state.cameraType = CameraType::local;
     state.localCamera = camera;
-    state.session = LocalCameraSession{QStringLiteral("main-") + path, {name, path, 0, name}, type,
-                                       ZnCameraHandle{3}, true};
+    state.session = LocalCameraSession{
+        QStringLiteral("main-") + path, {name, path, 0, name}, type, ZnCameraHandle{3}, true};
     return state;
 }
 
@@ -79,7 +79,8 @@ protected:
     void SetUp() override {
         container.overrideWith(eventBusProvider, events.bus);
         container.overrideWith(propertyRepositoryProvider, std::shared_ptr<PropertyRepository>(repository));
-        container.overrideWith(propertyBulkResetServiceProvider, std::shared_ptr<PropertyBulkResetService>(bulk));
+        container.overrideWith(propertyBulkResetServiceProvider,
+                               std::shared_ptr<PropertyBulkResetService>(bulk));
         window.resize(700, 900);
         auto* column = new QVBoxLayout(&window);
         header = new PropertyControlsHeaderActions(container);
@@ -94,7 +95,9 @@ protected:
         container.read(propertyControlMainCameraProvider).setMainCameraState(std::move(state));
         settle();
     }
-    ToggleButton* modeToggle() { return header->findChild<ToggleButton*>(QStringLiteral("control_mode_toggle")); }
+    ToggleButton* modeToggle() {
+        return header->findChild<ToggleButton*>(QStringLiteral("control_mode_toggle"));
+    }
     ExpandableSection* section(QWidget* view, const QString& title) {
         for (auto* s : view->findChildren<ExpandableSection*>()) {
             if (s->title() == title) return s;
@@ -133,11 +136,13 @@ TEST_F(PropertyPanelTest, TheViewToggleAndDefaultFollowTheCamera) {
     const std::vector<Case> cases = {
         {"no camera", std::nullopt, ControlMode::isp, false, std::nullopt, false, false, false},
         {"Bralix connected", panelBralixState(true), ControlMode::isp, false, 1, false, true, true},
-        {"Bralix not connected", panelBralixState(false), ControlMode::isp, false, std::nullopt, false, false, false},
-        {"MIPI after uvc", panelLocalState("MZC-AR0234", ZnCameraInterfaceType::mipiCsi2), ControlMode::uvc, false, 1,
-         false, true, true},
+        {"Bralix not connected", panelBralixState(false), ControlMode::isp, false, std::nullopt, false, false,
+         false},
+        {"MIPI after uvc", panelLocalState("MZC-AR0234", ZnCameraInterfaceType::mipiCsi2), ControlMode::uvc,
+         false, 1, false, true, true},
         {"USB in uvc", panelLocalState("HZC-AR0234-C", usb), ControlMode::uvc, true, 0, true, true, true},
-        {"boot loader", panelLocalState("UnknownBoot", usb), ControlMode::isp, false, std::nullopt, false, false, false},
+        {"boot loader", panelLocalState("UnknownBoot", usb), ControlMode::isp, false, std::nullopt, false,
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,8 +204,10 @@ TEST_F(PropertyPanelTest, ExposureSectionFollowsTheExposureMode) {
         std::optional<int> shown;
         bool hasLiveRow;
     };
-    const std::vector<Case> cases = {
-        {"manual", 0, 0, false}, {"auto", 1, 1, true}, {"AGC", 2, 2, false}, {"failed", std::nullopt, std::nullopt, false}};
+    const std::vector<Case> cases = {{"manual", 0, 0, false},
+                                     {"auto", 1, 1, true},
+                                     {"AGC", 2, 2, false},
+                                     {"failed", std::nullopt, std::nullopt, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         repository->failing.clear();
@@ -242,7 +249,7 @@ TEST_F(PropertyPanelTest, EhdrRangesAreLiveOnlyWhenEnabled) {
         for (auto* r : ranges) {
             ASSERT_TRUE(test::waitUntil([&] { return r->view() != PropertyControlBuilderView::progress; }));
             EXPECT_EQ(r->view(), mode == 0 ? PropertyControlBuilderView::functional
-                                          : PropertyControlBuilderView::placeholder);
+                                           : PropertyControlBuilderView::placeholder);
         }
         EXPECT_TRUE(section(isp, "eHDR")->isExpanded());
         select(MainCameraState{});
@@ -274,7 +281,8 @@ TEST_F(PropertyPanelTest, DefaultRunsOneResetAtATimeAndReportsTheOutcome) {
     EXPECT_TRUE(header->defaultButton()->isEffectivelyDisabled());
     header->pressDefault();
     EXPECT_EQ(bulk->calls, 2);
-    ASSERT_TRUE(test::waitUntil([&] { return SnackbarMessenger::of(header)->currentMessage() == "No camera selected"; }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return SnackbarMessenger::of(header)->currentMessage() == "No camera selected"; }));
 }
 
 TEST_F(PropertyPanelTest, EverySliderStepIsOneWrite) {
@@ -311,8 +319,8 @@ TEST_F(PropertyPanelTest, ModeTogglesGoThroughTheirUseCase) {
     select(panelLocalState("HZC-AR0234-C", ZnCameraInterfaceType::usb));
     const CameraPropertyControlTarget target = *container.read(currentPropertyControlTargetProvider).state();
     ASSERT_TRUE(target.isUvcMode);
-    SinglePropertyControlBuilder builder(container, target,
-                                         PropertyItemConfigFactory::standard().from(UvcPropertyId::whiteBalanceMode));
+    SinglePropertyControlBuilder builder(
+        container, target, PropertyItemConfigFactory::standard().from(UvcPropertyId::whiteBalanceMode));
     builder.show();
     ASSERT_TRUE(test::waitUntil([&] { return builder.view() == PropertyControlBuilderView::functional; }));
     ToggleOption* autoOption = nullptr;

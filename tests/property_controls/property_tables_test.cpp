@@ -345,7 +345,8 @@ TEST(PropertyItemConfigs, ExtraFieldsOfTogglesSwitchesDropdownsAndPairs) {
     const auto& f = PropertyItemConfigFactory::standard();
     auto ispExposure = std::dynamic_pointer_cast<const TogglePropertyItemConfig>(f.from(I::exposureMode));
     ASSERT_TRUE(ispExposure);
-    EXPECT_EQ(ispExposure->options(), (std::vector<ToggleItemOption>{{"Auto", 1}, {"AGC", 2}, {"Manual", 0}}));
+    EXPECT_EQ(ispExposure->options(),
+              (std::vector<ToggleItemOption>{{"Auto", 1}, {"AGC", 2}, {"Manual", 0}}));
     EXPECT_FALSE(ispExposure->isModeSelection());
     auto uvcWb = std::dynamic_pointer_cast<const TogglePropertyItemConfig>(f.from(U::whiteBalanceMode));
     ASSERT_TRUE(uvcWb);

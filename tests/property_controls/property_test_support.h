@@ -24,7 +24,8 @@ namespace zv::test {
 class EventRecorder {
 public:
     EventRecorder() {
-        bus->on<BaseEvent>(&context_, [this](std::shared_ptr<const BaseEvent> e) { events.push_back(std::move(e)); });
+        bus->on<BaseEvent>(&context_,
+                           [this](std::shared_ptr<const BaseEvent> e) { events.push_back(std::move(e)); });
     }
 
     template <class T>

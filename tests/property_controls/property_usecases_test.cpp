@@ -19,7 +19,8 @@ namespace {
 
 using test::failureOf;
 
-CameraPropertyControlTarget controlTarget(const QString& name, bool uvcMode, CameraPropertyCapabilities capabilities) {
+CameraPropertyControlTarget controlTarget(const QString& name, bool uvcMode,
+                                          CameraPropertyCapabilities capabilities) {
     CameraPropertyControlTarget t;
     t.cameraId = QStringLiteral("/dev/video6");
     t.displayName = name;
@@ -37,7 +38,9 @@ PropertyOperationTarget operationTarget(const QString& deviceName = QStringLiter
     return PropertyOperationTarget::fromPropertyTarget(controlTarget(deviceName, false, {true, true}));
 }
 
-QString reasonOf(const std::exception_ptr& failure) { return failure ? errorText(failure) : QStringLiteral("none"); }
+QString reasonOf(const std::exception_ptr& failure) {
+    return failure ? errorText(failure) : QStringLiteral("none");
+}
 
 class PropertyUseCaseTest : public ::testing::Test {
 protected:
@@ -45,8 +48,10 @@ protected:
     test::EventRecorder events;
     std::shared_ptr<GetPropertyUseCase> get = std::make_shared<GetPropertyUseCase>(repository, events.bus);
     SetPropertyValueUseCase set{repository, events.bus};
-    std::shared_ptr<ResetPropertyUseCase> reset = std::make_shared<ResetPropertyUseCase>(repository, events.bus);
-    std::shared_ptr<RefreshPropertyControlsUseCase> refresh = std::make_shared<RefreshPropertyControlsUseCase>(get);
+    std::shared_ptr<ResetPropertyUseCase> reset =
+        std::make_shared<ResetPropertyUseCase>(repository, events.bus);
+    std::shared_ptr<RefreshPropertyControlsUseCase> refresh =
+        std::make_shared<RefreshPropertyControlsUseCase>(get);
     std::shared_ptr<test::RecordingBulkReset> bulk = std::make_shared<test::RecordingBulkReset>();
     ResetPropertyControlsUseCase resetAll{reset, refresh, bulk};
     test::LogCapture logs;
@@ -73,9 +78,10 @@ TEST_F(PropertyUseCaseTest, TheAr0822ClampAppliesOnlyToItsEhdrExposureNumberInIs
     };
     PropertyOperationTarget uvcMode = operationTarget();
     uvcMode.controlMode = ControlMode::uvc;
-    const std::vector<Case> unchanged{{"another sensor", id, operationTarget("HZC-AR0234-C")},
-                                      {"another property", IspPropertyId::ehdrExposureMaxNumber, operationTarget()},
-                                      {"UVC mode", id, uvcMode}};
+    const std::vector<Case> unchanged{
+        {"another sensor", id, operationTarget("HZC-AR0234-C")},
+        {"another property", IspPropertyId::ehdrExposureMaxNumber, operationTarget()},
+        {"UVC mode", id, uvcMode}};
     for (const Case& c : unchanged) {
         repository->put(Property{c.id, 6, 0, 8, 1, 5, PropertyMode::manual});
         EXPECT_EQ(test::await((*get)(c.id, c.target)).max, 8) << c.what;
@@ -110,7 +116,8 @@ TEST_F(PropertyUseCaseTest, WritesAreCheckedAgainstRangeAndStepBeforeAnythingIsS
         const auto failed = events.of<PropertyOperationFailedEvent>();
         const auto changed = events.of<PropertyValueChangedEvent>();
         if (c.expected == "none") {
-            EXPECT_EQ(repository->calls, QStringList{QStringLiteral("set(brightness=%1,flag=none)").arg(c.value)});
+            EXPECT_EQ(repository->calls,
+                      QStringList{QStringLiteral("set(brightness=%1,flag=none)").arg(c.value)});
             ASSERT_EQ(changed.size(), 1u);
             EXPECT_EQ(changed[0]->value(), c.value);
             EXPECT_EQ(changed[0]->source(), PropertyChangeSource::userSet);
@@ -134,7 +141,8 @@ TEST_F(PropertyUseCaseTest, EachFailingSinglePropertyOperationAnnouncesExactlyOn
               "Property gain has incomplete data: " + repository->propertyFor(id).toString());
     const auto noDefault = failureOf(reset->resetProperty(id, operationTarget()));
     EXPECT_EQ(reasonOf(noDefault), "Cannot reset gain: missing default value");
-    EXPECT_TRUE(logs.find("Failed to reset property gain: Cannot reset gain: missing default value").has_value());
+    EXPECT_TRUE(
+        logs.find("Failed to reset property gain: Cannot reset gain: missing default value").has_value());
 
     repository->properties.erase(id);
     repository->failing = {id};
@@ -158,8 +166,8 @@ TEST_F(PropertyUseCaseTest, ResettingOnePropertyWritesItsDefaultWithTheRequested
     EXPECT_EQ(automatic, (Property{id, 5000, 2800, 6500, 100, 5000, PropertyMode::auto_}));
     const Property keptMode = test::await(reset->resetProperty(id, operationTarget()));
     EXPECT_EQ(keptMode.mode, PropertyMode::manual);
-    EXPECT_EQ(repository->calls, (QStringList{"get(whiteBalance)", "set(whiteBalance=5000,flag=1)", "get(whiteBalance)",
-                                              "set(whiteBalance=5000,flag=none)"}));
+    EXPECT_EQ(repository->calls, (QStringList{"get(whiteBalance)", "set(whiteBalance=5000,flag=1)",
+                                              "get(whiteBalance)", "set(whiteBalance=5000,flag=none)"}));
     const auto resets = events.of<PropertyResetEvent>();
     ASSERT_EQ(resets.size(), 2u);
     EXPECT_EQ(resets[0]->property(), automatic);
@@ -210,7 +218,8 @@ TEST_F(PropertyUseCaseTest, ARefreshReadsEverythingAtOnceAndNeverFails) {
     EXPECT_EQ(test::await((*refresh)(target)), 21);
 
     repository->failing.clear();
-    for (const auto& id : PropertyControlPropertySetResolver::ispPropertiesWithoutEhdr()) repository->failing.insert(id);
+    for (const auto& id : PropertyControlPropertySetResolver::ispPropertiesWithoutEhdr())
+        repository->failing.insert(id);
     events.clear();
     EXPECT_EQ(test::await((*refresh)(target)), 0);
     EXPECT_EQ(events.of<PropertyOperationFailedEvent>().size(), 21u);
@@ -232,8 +241,8 @@ TEST_F(PropertyUseCaseTest, ManualIspExposureKeepsWhatTheAutomaticControlReached
     test::await(change(0, controlTarget("HZB-AR0822-C", false, {true, true})));
     EXPECT_EQ(repository->calls,
               (QStringList{"exposure", "gain", "set(exposureMode=0,flag=none)", "get(exposureMode)",
-                           "set(exposureTime=15000,flag=none)", "get(exposureTime)", "set(exposureGain=9,flag=none)",
-                           "get(exposureGain)"}));
+                           "set(exposureTime=15000,flag=none)", "get(exposureTime)",
+                           "set(exposureGain=9,flag=none)", "get(exposureGain)"}));
     EXPECT_EQ(events.of<PropertyValueChangedEvent>().size(), 3u);
 
     // The automatic modes write their mode and re-read their properties.
@@ -267,17 +276,28 @@ TEST_F(PropertyUseCaseTest, AModeChangeStopsAtItsFirstFailedStepWithOneAnnouncem
     SetIspWhiteBalanceModeUseCase ispWhiteBalance(repository, events.bus);
     SetIspExposureModeUseCase ispExposure(repository, events.bus);
     const std::vector<Case> cases{
-        {"UVC exposure, gain write fails", [&] { return uvcExposure(1, uvc); }, {UvcPropertyId::gain},
-         "set UVC exposure mode", {"value(exposure)", "set(exposure=5,flag=1)", "get(exposure)", "value(gain)"},
+        {"UVC exposure, gain write fails",
+         [&] { return uvcExposure(1, uvc); },
+         {UvcPropertyId::gain},
+         "set UVC exposure mode",
+         {"value(exposure)", "set(exposure=5,flag=1)", "get(exposure)", "value(gain)"},
          "SetUvcExposureModeUseCase"},
-        {"UVC white balance, re-read fails", [&] { return uvcWhiteBalance(0, uvc); }, {UvcPropertyId::whiteBalanceMode},
+        {"UVC white balance, re-read fails",
+         [&] { return uvcWhiteBalance(0, uvc); },
+         {UvcPropertyId::whiteBalanceMode},
          "refresh UVC white balance mode",
          {"value(whiteBalance)", "set(whiteBalance=5,flag=0)", "get(whiteBalance)", "get(whiteBalanceMode)",
           "get(whiteBalance)"},
          "SetUvcWhiteBalanceModeUseCase"},
-        {"ISP white balance, mode write fails", [&] { return ispWhiteBalance(1, isp); }, {IspPropertyId::whiteBalanceMode},
-         "set white balance mode", {"set(whiteBalanceMode=1,flag=none)"}, "SetWhiteBalanceModeUseCase"},
-        {"ISP auto exposure, one re-read fails", [&] { return ispExposure(1, isp); }, {IspPropertyId::exposureMinTime},
+        {"ISP white balance, mode write fails",
+         [&] { return ispWhiteBalance(1, isp); },
+         {IspPropertyId::whiteBalanceMode},
+         "set white balance mode",
+         {"set(whiteBalanceMode=1,flag=none)"},
+         "SetWhiteBalanceModeUseCase"},
+        {"ISP auto exposure, one re-read fails",
+         [&] { return ispExposure(1, isp); },
+         {IspPropertyId::exposureMinTime},
          "refresh auto properties",
          {"set(exposureMode=1,flag=none)", "get(exposureMode)", "get(exposureTime)", "get(exposureMinTime)",
           "get(exposureMaxTime)"},

@@ -1,10 +1,11 @@
-#include <gtest/gtest.h>
+#include "features/property_controls/presentation/models/property_view_model.h"
 
 #include <QTest>
 
+#include <gtest/gtest.h>
+
 #include "core/di/provider_container.h"
 #include "features/property_controls/presentation/config/property_item_config.h"
-#include "features/property_controls/presentation/models/property_view_model.h"
 #include "features/property_controls/presentation/widgets/property_control.h"
 #include "features/property_controls/presentation/widgets/property_slider.h"
 #include "presentation/theme/predefined_themes.h"
@@ -18,7 +19,8 @@ namespace {
 using I = IspPropertyId;
 using U = UvcPropertyId;
 
-Property complete(PropertyIdentifier id, int value, int min, int max, PropertyMode mode = PropertyMode::manual) {
+Property complete(PropertyIdentifier id, int value, int min, int max,
+                  PropertyMode mode = PropertyMode::manual) {
     return Property{id, value, min, max, 1, min, mode};
 }
 
@@ -94,24 +96,25 @@ TEST(PropertyViewModelTest, ModeTogglesSelectByModeAndStayUsableInAuto) {
     incomplete.defaultValue.reset();
     EXPECT_FALSE(PropertyViewModel(incomplete).isEditableInUI());
     // Other identifiers follow the plain editable rule.
-    EXPECT_FALSE(PropertyViewModel(complete(I::whiteBalanceMode, 1, 0, 1, PropertyMode::auto_)).isEditableInUI());
+    EXPECT_FALSE(
+        PropertyViewModel(complete(I::whiteBalanceMode, 1, 0, 1, PropertyMode::auto_)).isEditableInUI());
 
     const auto ispItem = std::static_pointer_cast<const TogglePropertyItemConfig>(itemFor(I::exposureMode));
-    const PropertyControlConfig byValueConfig =
-        PropertyViewModel(complete(I::exposureMode, 2, 0, 2)).toTogglePropertyConfig(ispItem->options(), false);
+    const PropertyControlConfig byValueConfig = PropertyViewModel(complete(I::exposureMode, 2, 0, 2))
+                                                    .toTogglePropertyConfig(ispItem->options(), false);
     const auto& byValue = kindOf<TogglePropertyConfig>(byValueConfig);
     ASSERT_TRUE(byValue.toggle.selectedIndex.has_value());
     EXPECT_EQ(byValue.values.at(*byValue.toggle.selectedIndex), 2);
-    const PropertyControlConfig noneConfig =
-        PropertyViewModel(complete(I::exposureMode, 9, 0, 9)).toTogglePropertyConfig(ispItem->options(), false);
+    const PropertyControlConfig noneConfig = PropertyViewModel(complete(I::exposureMode, 9, 0, 9))
+                                                 .toTogglePropertyConfig(ispItem->options(), false);
     const auto& none = kindOf<TogglePropertyConfig>(noneConfig);
     EXPECT_EQ(none.toggle.selectedIndex, std::nullopt);
 }
 
 TEST(PropertyViewModelTest, OtherKindsCarryTheirOwnFields) {
     const auto sw = std::static_pointer_cast<const SwitchPropertyItemConfig>(itemFor(I::ehdrMode));
-    const PropertyControlConfig swConfig = PropertyViewModel(complete(I::ehdrMode, sw->onValue(), 0, 1))
-                                               .toSwitchPropertyConfig(*sw);
+    const PropertyControlConfig swConfig =
+        PropertyViewModel(complete(I::ehdrMode, sw->onValue(), 0, 1)).toSwitchPropertyConfig(*sw);
     const auto& s = kindOf<SwitchPropertyConfig>(swConfig);
     EXPECT_TRUE(s.switchConfig.value);
     EXPECT_EQ(s.switchConfig.colors, PredefinedThemes::oceanBlue());
@@ -176,8 +179,9 @@ TEST(RangeSliderConfigFactoryTest, OnePropertyOnBothEndsIsLoggedAndRaised) {
                                          complete(I::ehdrRatioMin, 3, 0, 8));
         FAIL() << "no exception";
     } catch (const PropertyPairException& e) {
-        EXPECT_EQ(e.toText(), "PropertyPairException: Min and max properties must be different: "
-                              "IspPropertyId.ehdrRatioMin");
+        EXPECT_EQ(e.toText(),
+                  "PropertyPairException: Min and max properties must be different: "
+                  "IspPropertyId.ehdrRatioMin");
     }
     const auto errors = logs.withTag("RangeSliderConfigFactory");
     ASSERT_EQ(errors.size(), 1u);
@@ -225,8 +229,9 @@ TEST(DisabledControlTest, EveryItemKindHasItsPlaceholder) {
     EXPECT_EQ(toggle.values, (QList<int>{0, 1, 2}));
 
     for (const PropertySectionItem& item :
-         {PropertySectionItem(I::exposureTime), PropertySectionItem(I::flipMode), PropertySectionItem(I::gamma),
-          PropertySectionItem(I::ehdrMode), PropertySectionItem(RangePropertyPair::ehdrRatio)}) {
+         {PropertySectionItem(I::exposureTime), PropertySectionItem(I::flipMode),
+          PropertySectionItem(I::gamma), PropertySectionItem(I::ehdrMode),
+          PropertySectionItem(RangePropertyPair::ehdrRatio)}) {
         const PropertyControlConfig c = DisabledConfigFactory::create(*itemFor(item));
         EXPECT_TRUE(c.isLabelDisabled);
         EXPECT_FALSE(c.isDimmed);
@@ -234,7 +239,8 @@ TEST(DisabledControlTest, EveryItemKindHasItsPlaceholder) {
 
     // The placeholder row ignores input.
     ProviderContainer container;
-    std::unique_ptr<PropertyControl> row(DisabledControlExtensions::toDisabledControl(container, *itemFor(I::gamma)));
+    std::unique_ptr<PropertyControl> row(
+        DisabledControlExtensions::toDisabledControl(container, *itemFor(I::gamma)));
     EXPECT_EQ(row->config(), DisabledConfigFactory::create(*itemFor(I::gamma)));
 }
 

@@ -1,9 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "features/property_controls/presentation/providers/time_unit_notifier.h"
@@ -171,8 +171,8 @@ TEST(ValueEntryBoxTest, ExposureEditorButtonsStepFromTheShownText) {
 TEST(ValueEntryBoxTest, DisabledEditorButtonsDoNothingAndShowNoMarks) {
     test::ManualTimers timers;
     QList<int> sent;
-    AdjustableValueDisplay editor({1500, false, 0, 5000, std::nullopt, 1000, std::nullopt}, [&](int v) { sent << v; },
-                                  timers.factory(), {300, 100, 500});
+    AdjustableValueDisplay editor({1500, false, 0, 5000, std::nullopt, 1000, std::nullopt},
+                                  [&](int v) { sent << v; }, timers.factory(), {300, 100, 500});
     showActive(editor);
     QTest::mouseMove(editor.plusButton());
     QTest::mousePress(editor.plusButton(), Qt::LeftButton);
@@ -214,13 +214,16 @@ QPoint at(const SliderGeometry& g, double value) { return QPoint(qRound(g.xFor(v
 
 TEST(ControlWidgetTest, SlidersRoundTheirPositionsAndWriteOneEndAtATime) {
     QList<int> sent;
-    PropertySlider half({0, 25, 5, 0.5, std::nullopt, true, false}, [&](int v) { sent << v; }, false);
+    PropertySlider half(
+        {0, 25, 5, 0.5, std::nullopt, true, false}, [&](int v) { sent << v; }, false);
     showActive(half);
     QTest::mouseClick(half.bar(), Qt::LeftButton, {}, at(half.bar()->geometry(), 12.5));
-    PropertySlider tenth({0, 25, 5, 0.1, std::nullopt, true, false}, [&](int v) { sent << v; }, false);
+    PropertySlider tenth(
+        {0, 25, 5, 0.1, std::nullopt, true, false}, [&](int v) { sent << v; }, false);
     showActive(tenth);
     QTest::mouseClick(tenth.bar(), Qt::LeftButton, {}, at(tenth.bar()->geometry(), 12.4));
-    PropertySlider disabled({0, 25, 5, 0.5, std::nullopt, false, true}, [&](int v) { sent << v; }, false);
+    PropertySlider disabled(
+        {0, 25, 5, 0.5, std::nullopt, false, true}, [&](int v) { sent << v; }, false);
     showActive(disabled);
     QTest::mouseClick(disabled.bar(), Qt::LeftButton, {}, at(disabled.bar()->geometry(), 20));
     EXPECT_EQ(sent, (QList<int>{13, 12}));
@@ -231,8 +234,18 @@ TEST(ControlWidgetTest, SlidersRoundTheirPositionsAndWriteOneEndAtATime) {
     EXPECT_EQ(labelled.rangeLabelTexts(), (QStringList{"0", "100"}));
 
     QList<QPair<PropertyIdentifier, int>> writes;
-    RangeSliderConfig config{0, 100, {20, 80}, 0, 50, 40, 100, 1, true, false,
-                             IspPropertyId::ehdrRatioMin, IspPropertyId::ehdrRatioMax};
+    RangeSliderConfig config{0,
+                             100,
+                             {20, 80},
+                             0,
+                             50,
+                             40,
+                             100,
+                             1,
+                             true,
+                             false,
+                             IspPropertyId::ehdrRatioMin,
+                             IspPropertyId::ehdrRatioMax};
     PropertyRangeSlider range(config, [&](PropertyIdentifier id, int v) { writes.append({id, v}); });
     showActive(range);
     const SliderGeometry g = range.geometry();
@@ -244,8 +257,9 @@ TEST(ControlWidgetTest, SlidersRoundTheirPositionsAndWriteOneEndAtATime) {
     QTest::mouseRelease(range.bar(), Qt::LeftButton, {}, at(g, 30));
     range.reportPositions(30.4, 90);
     range.reportPositions(19.6, 80.2);
-    const QList<QPair<PropertyIdentifier, int>> expected = {
-        {IspPropertyId::ehdrRatioMin, 50}, {IspPropertyId::ehdrRatioMax, 40}, {IspPropertyId::ehdrRatioMin, 30}};
+    const QList<QPair<PropertyIdentifier, int>> expected = {{IspPropertyId::ehdrRatioMin, 50},
+                                                            {IspPropertyId::ehdrRatioMax, 40},
+                                                            {IspPropertyId::ehdrRatioMin, 30}};
     EXPECT_EQ(writes, expected) << "own bounds, the lower end first, nothing for an unchanged pair";
     EXPECT_EQ(RangeValue(10, 20).toString(), "RangeValue(10.0, 20.0)");
 }
@@ -309,7 +323,8 @@ TEST(ControlWidgetTest, RowsSendTheValuesOfTheirKind) {
 TEST(ControlWidgetTest, RowLabelDimmingAndEditingSurviveNewConfigurations) {
     ProviderContainer container;
     QList<int> sent;
-    SliderPropertyConfig slider{{0, 255, 10, 1, 128, true, false}, {QStringLiteral("10"), true, 0, 255}, true};
+    SliderPropertyConfig slider{
+        {0, 255, 10, 1, 128, true, false}, {QStringLiteral("10"), true, 0, 255}, true};
     PropertyControl gain(container, row(slider), [&](int v) { sent << v; });
     showActive(gain);
     EXPECT_EQ(gain.label()->width(), 95);
@@ -318,7 +333,8 @@ TEST(ControlWidgetTest, RowLabelDimmingAndEditingSurviveNewConfigurations) {
     ASSERT_NE(box, nullptr);
     typeInto(box->field(), QStringLiteral("77"));
 
-    PropertyControlConfig dimmed = row(SliderPropertyConfig{slider.slider, {QStringLiteral("11"), true, 0, 255}, true});
+    PropertyControlConfig dimmed =
+        row(SliderPropertyConfig{slider.slider, {QStringLiteral("11"), true, 0, 255}, true});
     dimmed.isDimmed = true;
     dimmed.isLabelDisabled = true;
     dimmed.labelWidth = 120;
@@ -360,8 +376,9 @@ TEST(ControlWidgetTest, LiveReadoutsAndUnitChoosers) {
 
     ProviderContainer container;
     const QString liveKey = QStringLiteral("RealtimePropertyId.currentExposureTime");
-    PropertyControl live(container, row(RealtimePropertyConfig{1500, 9, TimeUnit::milliseconds, QStringLiteral("boom"), liveKey}),
-                         {});
+    PropertyControl live(
+        container,
+        row(RealtimePropertyConfig{1500, 9, TimeUnit::milliseconds, QStringLiteral("boom"), liveKey}), {});
     showActive(live);
     auto* exposure = live.findChild<UnitValueDisplay*>();
     auto* gain = live.findChild<SimpleValueDisplay*>();
@@ -377,14 +394,16 @@ TEST(ControlWidgetTest, LiveReadoutsAndUnitChoosers) {
     EXPECT_FALSE(liveUnit->config().isDisabled);
 
     const QString editKey = QStringLiteral("IspPropertyId.exposureTime");
-    PropertyControl editor(container, row(UnitAdjustPropertyConfig{editKey, {1500, false, 0, 5000, std::nullopt, 1, std::nullopt}}),
-                           {});
+    PropertyControl editor(
+        container,
+        row(UnitAdjustPropertyConfig{editKey, {1500, false, 0, 5000, std::nullopt, 1, std::nullopt}}), {});
     showActive(editor);
     auto* editUnit = editor.findChild<ThemedDropdown*>();
     ASSERT_NE(editUnit, nullptr);
     EXPECT_TRUE(editUnit->config().isDisabled) << "greyed while the exposure time is not editable";
     EXPECT_EQ(editUnit->config().selectedIndex, 0);
-    editor.setConfig(row(UnitAdjustPropertyConfig{editKey, {1500, true, 0, 5000, std::nullopt, 1, std::nullopt}}));
+    editor.setConfig(
+        row(UnitAdjustPropertyConfig{editKey, {1500, true, 0, 5000, std::nullopt, 1, std::nullopt}}));
     EXPECT_FALSE(editUnit->config().isDisabled);
     editUnit->toggleDropdown();
     settle();

@@ -22,8 +22,8 @@ using test::waitUntil;
 MainCameraState localCamera() {
     auto camera = std::make_shared<UsbLocalCamera>(
         QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb,
-        QList<LocalCameraFormatEntity>{}, std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(), QString(), QString(),
-        QString(), QString());
+        QList<LocalCameraFormatEntity>{}, std::nullopt, ZnUsbDeviceSpeed::superSpeed, QString(), QString(),
+        QString(), QString(), QString());
     MainCameraState state;
     state.status = MainCameraSelectionStatus::selected;
     state.id = camera->devicePath();
@@ -31,7 +31,9 @@ MainCameraState localCamera() {
     state.localCamera = camera;
     state.session = LocalCameraSession{QStringLiteral("main-/dev/video0"),
                                        {camera->name(), camera->devicePath(), 0, camera->name()},
-                                       ZnCameraInterfaceType::usb, ZnCameraHandle{1}, true};
+                                       ZnCameraInterfaceType::usb,
+                                       ZnCameraHandle{1},
+                                       true};
     return state;
 }
 
@@ -39,7 +41,8 @@ class RealtimePropertyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         container.overrideWith(eventBusProvider, events.bus);
-        container.overrideWith(controlTimerFactoryProvider, std::make_shared<ControlTimerFactory>(timers.factory()));
+        container.overrideWith(controlTimerFactoryProvider,
+                               std::make_shared<ControlTimerFactory>(timers.factory()));
     }
     void TearDown() override {
         exposure.reset();
@@ -52,8 +55,7 @@ protected:
         target = *container.read(currentPropertyControlTargetProvider).state();
     }
     void preview(bool streaming, const QString& id) {
-        container.read(propertyPreviewStreamingStatusProvider)
-            .setStatus({target.cameraType, id, streaming});
+        container.read(propertyPreviewStreamingStatusProvider).setStatus({target.cameraType, id, streaming});
     }
     std::shared_ptr<RealtimePropertyNotifier> watch(RealtimePropertyId id) {
         return realtimePropertyNotifierProvider.watch(container, RealtimePropertyParams{target, id});
@@ -127,8 +129,8 @@ protected:
         ASSERT_NE(camera, nullptr);
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        container.overrideWith(quorbelDeviceDatasourceProvider,
-                               std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+        container.overrideWith(quorbelDeviceDatasourceProvider, std::shared_ptr<QuorbelDeviceDatasource>(
+                                                                    std::make_shared<test::GatewayStub>()));
         BralixEntityFields fields;
         fields.ip = camera->address();
         fields.deviceName = QStringLiteral("bralix-01");
@@ -159,7 +161,8 @@ TEST_F(RealtimeBralixTest, AFailingGainRouteShowsItsErrorAndPollingGoesOn) {
     exposure = watch(RealtimePropertyId::currentExposureTime);
     preview(true, camera->address());
     ASSERT_TRUE(waitUntil([&] { return gain->state().kind == RealtimePropertyState::Kind::error; }));
-    EXPECT_TRUE(gain->state().message.startsWith("Failed to get current gain: ")) << gain->state().message.toStdString();
+    EXPECT_TRUE(gain->state().message.startsWith("Failed to get current gain: "))
+        << gain->state().message.toStdString();
     ASSERT_TRUE(waitUntil([&] { return exposure->state().kind == RealtimePropertyState::Kind::loaded; }));
     EXPECT_TRUE(exposure->state().value.has_value());
 
@@ -179,7 +182,8 @@ TEST_F(RealtimeBralixTest, AStalledRouteGetsNoSecondRequest) {
     exposure = watch(RealtimePropertyId::currentExposureTime);
     gain = watch(RealtimePropertyId::currentGain);
     preview(true, camera->address());
-    ASSERT_TRUE(waitUntil([&] { return requestsTo("/image/current-exposure") == 1 && gain->state().value.has_value(); }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return requestsTo("/image/current-exposure") == 1 && gain->state().value.has_value(); }));
     EXPECT_EQ(exposure->state(), RealtimePropertyState::loading());
     EXPECT_TRUE(exposure->isReading());
     for (int reading = 2; reading <= 4; ++reading) {

@@ -1,15 +1,15 @@
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/utils/file_utils.h"
 #include "embedder/plugin_host.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/recondition_tool/data/datasources/native_usb_device_datasource.h"
 #include "features/recondition_tool/data/repositories/device_repository_impl.h"
 #include "features/recondition_tool/data/services/recondition_device_session_service.h"
-#include "core/utils/file_utils.h"
 #include "plugwatch/plugwatch.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
@@ -116,7 +116,8 @@ TEST(DeviceScanSimulatedBus, AnFx3BootLoaderIsFoundFlashedAndBecomesTheCamera) {
     };
     ReconditionDeviceSessionService sessions(gateway, countBoot, 1);
 
-    // Stage 1: the programmer into RAM, through a synthetic handle; the relative path is the SDK's to resolve.
+    // Stage 1: the programmer into RAM, through a synthetic handle; the relative path is the SDK's to
+    // resolve.
     QList<int> handles;
     const QList<int> stage1 = await(drainProgress(sessions.withAnyHandleStream([&](ZnCameraHandle h) {
         handles << h.value;
@@ -129,7 +130,8 @@ TEST(DeviceScanSimulatedBus, AnFx3BootLoaderIsFoundFlashedAndBecomesTheCamera) {
     EXPECT_EQ(found->deviceType, DeviceType::fx3Programmer);
 
     // Stage 2: the bridge image into SPI flash; the camera appears once it has re-enumerated.
-    const QString image = FileUtils::resolveAssetPath(QStringLiteral("assets/firmware/uvc_kroa_firmware/stable/KROA_uvc_3.0.0.img"));
+    const QString image = FileUtils::resolveAssetPath(
+        QStringLiteral("assets/firmware/uvc_kroa_firmware/stable/KROA_uvc_3.0.0.img"));
     const QList<int> stage2 = await(drainProgress(sessions.withAnyHandleStream([&](ZnCameraHandle h) {
         handles << h.value;
         return gateway->flashFX3Firmware(h, 3, image);
@@ -139,7 +141,8 @@ TEST(DeviceScanSimulatedBus, AnFx3BootLoaderIsFoundFlashedAndBecomesTheCamera) {
     EXPECT_LT(handles[0], 0);
     EXPECT_EQ(handles[1], handles[0] - 1);
     std::optional<DetectedDevice> camera;
-    for (int attempt = 0; attempt < 50 && !(camera && camera->deviceType == DeviceType::quorbelHZA); ++attempt) {
+    for (int attempt = 0; attempt < 50 && !(camera && camera->deviceType == DeviceType::quorbelHZA);
+         ++attempt) {
         await(delay(100));
         camera = await(repository.scan());
     }

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/events/event_bus.h"
 #include "features/recondition_tool/data/datasources/native_usb_device_datasource.h"
@@ -53,7 +53,8 @@ TEST(DeviceTypeNames, GroupsSeriesAndTextForms) {
     EXPECT_EQ(DeviceTypeX::impliedSeries(DeviceType::quorbelPDBGM2), CameraSeries::uvcPdbGm2);
     EXPECT_EQ(DeviceTypeX::textForm(DeviceType::fx3Programmer), QStringLiteral("DeviceType.fx3Programmer"));
     EXPECT_EQ(CameraSeriesX::textForm(CameraSeries::uvcPda3), QStringLiteral("CameraSeries.uvcPda3"));
-    EXPECT_EQ(CameraSeriesX::displayLabel(CameraSeries::uvcPdbGm2), QStringLiteral("UVC-PDB-GM2-1CAM / UVC-PDB-GM2"));
+    EXPECT_EQ(CameraSeriesX::displayLabel(CameraSeries::uvcPdbGm2),
+              QStringLiteral("UVC-PDB-GM2-1CAM / UVC-PDB-GM2"));
     EXPECT_EQ(CameraSeriesX::catalogueSeriesKey(CameraSeries::uvcPdaGm2), QStringLiteral("UVC-PDA-GM2"));
     EXPECT_FALSE(CameraSeriesX::needsSensorPreFlash(CameraSeries::hzc));
     EXPECT_TRUE(CameraSeriesX::needsSensorPreFlash(CameraSeries::hzb));
@@ -65,11 +66,14 @@ TEST(DeviceScanUsbList, CypressFilterAndClassificationRules) {
         std::optional<DeviceType> expected;
     } cases[] = {
         {usbDevice(0x04B4, 0x00F3, QString(), QString(), QStringLiteral("WestBridge")), DeviceType::fx3},
-        {usbDevice(0x1234, 0x0001, QStringLiteral("CYPRESS Semi"), QStringLiteral("FX3 Bootloader")), DeviceType::fx3},
+        {usbDevice(0x1234, 0x0001, QStringLiteral("CYPRESS Semi"), QStringLiteral("FX3 Bootloader")),
+         DeviceType::fx3},
         {usbDevice(0x04B4, 0x1003, QStringLiteral("Cypress"), QStringLiteral("FX3 boot")), std::nullopt},
         {usbDevice(0x04B4, 0x0053, QStringLiteral("Cypress"), QStringLiteral("WestBridge")), DeviceType::sd3},
-        {usbDevice(0x04B4, 0x0001, QStringLiteral("Cypress"), QStringLiteral("SD3 Boot Device")), DeviceType::sd3},
-        {usbDevice(0x04B4, 0x4720, QStringLiteral("Cypress"), QStringLiteral("WestBridge")), DeviceType::fx3Programmer},
+        {usbDevice(0x04B4, 0x0001, QStringLiteral("Cypress"), QStringLiteral("SD3 Boot Device")),
+         DeviceType::sd3},
+        {usbDevice(0x04B4, 0x4720, QStringLiteral("Cypress"), QStringLiteral("WestBridge")),
+         DeviceType::fx3Programmer},
         {usbDevice(0x04B4, 0x0001, QString(), QStringLiteral("fx3"), QStringLiteral("Programmer")),
          DeviceType::fx3Programmer},
         // Keywords spread over product and description still match; the manufacturer never counts.
@@ -115,7 +119,8 @@ public:
 
 TEST(DeviceScanRepository, ProbesOneHandleAtATimeAndTypesTheMakerCamera) {
     ScanRig rig;
-    rig.gateway->names = {QStringLiteral("Webcam (/dev/video0)"), QStringLiteral("HZA-AR0144-C (/dev/video2)")};
+    rig.gateway->names = {QStringLiteral("Webcam (/dev/video0)"),
+                          QStringLiteral("HZA-AR0144-C (/dev/video2)")};
     rig.gateway->makerIndexes = {1};
     const auto found = await(rig.repository->scan());
     ASSERT_TRUE(found);
@@ -155,7 +160,8 @@ TEST(DeviceScanRepository, FailuresOfEachStageCarryTheirPrefix) {
         await(usb.repository->scan());
         FAIL() << "the scan did not fail";
     } catch (const UsbDeviceScanException& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Native USB scan failed: PlatformException(USB_ERROR")))
+        EXPECT_TRUE(
+            e.message().startsWith(QStringLiteral("Native USB scan failed: PlatformException(USB_ERROR")))
             << e.message().toStdString();
     }
 }
@@ -164,7 +170,8 @@ TEST(DeviceScanUseCase, PublishesEveryResultAndSwallowsScanFailures) {
     EventBus bus;
     QObject context;
     std::vector<std::optional<DetectedDevice>> seen;
-    bus.on<DeviceScannedEvent>(&context, [&](std::shared_ptr<const DeviceScannedEvent> e) { seen.push_back(e->device()); });
+    bus.on<DeviceScannedEvent>(
+        &context, [&](std::shared_ptr<const DeviceScannedEvent> e) { seen.push_back(e->device()); });
     LogCapture logs;
 
     ScanRig empty;

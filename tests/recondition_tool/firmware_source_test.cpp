@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/services/http_client.h"
 #include "core/utils/file_utils.h"
@@ -72,15 +72,15 @@ struct AssetTree {
         const QString path = dir.filePath(QStringLiteral("assets/firmware/") + rel);
         writeFile(path, bytes);
         if (recorded) manifest << QString::fromLatin1(sha256Hex(bytes)) + QStringLiteral("  ") + rel;
-        writeFile(dir.filePath(QStringLiteral("assets/firmware/SHA256SUMS")), manifest.join(QLatin1Char('\n')).toUtf8());
+        writeFile(dir.filePath(QStringLiteral("assets/firmware/SHA256SUMS")),
+                  manifest.join(QLatin1Char('\n')).toUtf8());
         return path;
     }
     BundledReconditionFirmwareSource source() const {
         const QString r = root();
-        return BundledReconditionFirmwareSource(std::make_shared<ReconditionCameraSeriesPolicy>(),
-                                                [r](const QString& p) {
-                                                    return QDir::isAbsolutePath(p) ? p : r + QLatin1Char('/') + p;
-                                                });
+        return BundledReconditionFirmwareSource(
+            std::make_shared<ReconditionCameraSeriesPolicy>(),
+            [r](const QString& p) { return QDir::isAbsolutePath(p) ? p : r + QLatin1Char('/') + p; });
     }
 };
 
@@ -98,12 +98,16 @@ QString failureText(F&& f) {
 
 TEST(ReconditionSourcePolicy, FoldersNamesSeedsAndMcuOrder) {
     ReconditionCameraSeriesPolicy policy;
-    EXPECT_EQ(policy.bundledUsbFirmwareDirectory(CameraSeries::hzb), QStringLiteral("assets/firmware/uvc_kroa_firmware"));
+    EXPECT_EQ(policy.bundledUsbFirmwareDirectory(CameraSeries::hzb),
+              QStringLiteral("assets/firmware/uvc_kroa_firmware"));
     EXPECT_EQ(policy.bundledUsbFirmwareDirectory(CameraSeries::uvcPdbGm2),
               QStringLiteral("assets/firmware/uvc_pda_gm2_firmware"));
-    EXPECT_EQ(policy.normalizeBundledSensorProductName(QStringLiteral(" KROA-AR0144-C ")), QStringLiteral("KROA-AR0144"));
-    EXPECT_EQ(policy.normalizeBundledSensorProductName(QStringLiteral("KROA-AR0144-M")), QStringLiteral("KROA-AR0144-M"));
-    EXPECT_EQ(policy.normalizeBundledSensorProductName(QStringLiteral("KROA-AR0144-c")), QStringLiteral("KROA-AR0144-c"));
+    EXPECT_EQ(policy.normalizeBundledSensorProductName(QStringLiteral(" KROA-AR0144-C ")),
+              QStringLiteral("KROA-AR0144"));
+    EXPECT_EQ(policy.normalizeBundledSensorProductName(QStringLiteral("KROA-AR0144-M")),
+              QStringLiteral("KROA-AR0144-M"));
+    EXPECT_EQ(policy.normalizeBundledSensorProductName(QStringLiteral("KROA-AR0144-c")),
+              QStringLiteral("KROA-AR0144-c"));
     EXPECT_EQ(policy.bundledSensorFirmwareDirectory(QStringLiteral("HZA-AR0144-C"), QStringLiteral("NXP")),
               QStringLiteral("assets/firmware/isp_firmware/HZA-AR0144/NXP"));
     EXPECT_TRUE(policy.preFlashSeeds(CameraSeries::hzc).isEmpty());
@@ -112,36 +116,45 @@ TEST(ReconditionSourcePolicy, FoldersNamesSeedsAndMcuOrder) {
     EXPECT_EQ(seeds[0], (PreFlashFirmwareSeed{QStringLiteral("KROA-AR0144-C"), QStringLiteral("KROA-AR0144"),
                                               QStringLiteral("TI")}));
     EXPECT_FALSE(seeds[1].mcuSubDir);
-    EXPECT_EQ(McuFirmwareSubDir::sortByFallbackOrder({QStringLiteral("NXP"), QStringLiteral("docs"), QStringLiteral("TI"),
-                                                     QStringLiteral("ti")}),
+    EXPECT_EQ(McuFirmwareSubDir::sortByFallbackOrder({QStringLiteral("NXP"), QStringLiteral("docs"),
+                                                      QStringLiteral("TI"), QStringLiteral("ti")}),
               (QStringList{"TI", "NXP"}));
-    EXPECT_EQ(ReconditionFirmwareResolverImpl::composeApiProductName(QStringLiteral(" KROA-AR0144 "), QStringLiteral("c")),
+    EXPECT_EQ(ReconditionFirmwareResolverImpl::composeApiProductName(QStringLiteral(" KROA-AR0144 "),
+                                                                     QStringLiteral("c")),
               QStringLiteral("KROA-AR0144-C"));
-    EXPECT_EQ(ReconditionFirmwareResolverImpl::composeApiProductName(QStringLiteral("KROA-AR0144-m"), QStringLiteral("C")),
+    EXPECT_EQ(ReconditionFirmwareResolverImpl::composeApiProductName(QStringLiteral("KROA-AR0144-m"),
+                                                                     QStringLiteral("C")),
               QStringLiteral("KROA-AR0144-m"));
-    EXPECT_EQ(ReconditionFirmwareResolverImpl::composeApiProductName(QStringLiteral("KROA-AR0144"), QStringLiteral(" ")),
+    EXPECT_EQ(ReconditionFirmwareResolverImpl::composeApiProductName(QStringLiteral("KROA-AR0144"),
+                                                                     QStringLiteral(" ")),
               QStringLiteral("KROA-AR0144"));
 }
 
 TEST(ReconditionSourceCache, FileNamesAndSegmentsStayInsideTheirFolder) {
     using S = ReconditionFirmwareCacheStore;
     const auto usb = ReconditionFirmwareKind::usb;
-    EXPECT_EQ(S::artifactFileName(QStringLiteral("a.img"), usb, QStringLiteral("http://127.0.0.1/files/fw%20new.img")),
+    EXPECT_EQ(S::artifactFileName(QStringLiteral("a.img"), usb,
+                                  QStringLiteral("http://127.0.0.1/files/fw%20new.img")),
               QStringLiteral("fw new.img"));
     EXPECT_EQ(S::artifactFileName(QStringLiteral("a.img"), usb, QStringLiteral("http://127.0.0.1/files/fw")),
               QStringLiteral("fw.img"));
-    EXPECT_EQ(S::artifactFileName(QStringLiteral("sub/name"), ReconditionFirmwareKind::sensor, QStringLiteral("not a url")),
+    EXPECT_EQ(S::artifactFileName(QStringLiteral("sub/name"), ReconditionFirmwareKind::sensor,
+                                  QStringLiteral("not a url")),
               QStringLiteral("name.bin"));
-    EXPECT_EQ(S::artifactFileName(QStringLiteral(".."), usb, QStringLiteral("http://127.0.0.1/files/..%2F..%2Fx")),
-              QStringLiteral("x.img"));
+    EXPECT_EQ(
+        S::artifactFileName(QStringLiteral(".."), usb, QStringLiteral("http://127.0.0.1/files/..%2F..%2Fx")),
+        QStringLiteral("x.img"));
     EXPECT_EQ(S::artifactFileName(QStringLiteral(".."), usb, QStringLiteral("http://127.0.0.1/")),
               QStringLiteral("firmware.img"));
-    for (const char* bad : {"", " ", ".", "..", " .. "}) EXPECT_EQ(S::sanitizeSegment(QString::fromUtf8(bad)), "_") << bad;
-    EXPECT_EQ(S::sanitizeSegment(QStringLiteral(" a/b\\c:d*e?f\"g<h>i|j ")), QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
+    for (const char* bad : {"", " ", ".", "..", " .. "})
+        EXPECT_EQ(S::sanitizeSegment(QString::fromUtf8(bad)), "_") << bad;
+    EXPECT_EQ(S::sanitizeSegment(QStringLiteral(" a/b\\c:d*e?f\"g<h>i|j ")),
+              QStringLiteral("a_b_c_d_e_f_g_h_i_j"));
 
     QTemporaryDir home;
     ReconditionFirmwareCacheStore store([p = home.path()] { return p; });
-    ReconditionCacheRequest r = usbRequest(QStringLiteral("http://127.0.0.1/files/x.img"), QStringLiteral(".."));
+    ReconditionCacheRequest r =
+        usbRequest(QStringLiteral("http://127.0.0.1/files/x.img"), QStringLiteral(".."));
     r.channel = ReconditionFirmwareChannel::beta;
     EXPECT_EQ(store.artifactDirectory(r), home.path() + QStringLiteral("/recondition/usb/beta/_"));
     r.kind = ReconditionFirmwareKind::sensor;
@@ -225,27 +238,34 @@ TEST(ReconditionSourceBundled, FolderRulesMcuOrderAndIntegrity) {
 
     EXPECT_EQ(source.usbImgPath(CameraSeries::hza), usbStable);
     EXPECT_TRUE(source.usbImgPath(CameraSeries::hzc).endsWith(QStringLiteral("uvc_firmware/hzc.img")));
-    EXPECT_EQ(source.sensorBinPaths({QStringLiteral("NXP"), QStringLiteral("TI")}, QStringLiteral("HZA-AR0144")),
-              (QStringList{tree.root() + QStringLiteral("/assets/firmware/isp_firmware/HZA-AR0144/stable/NXP/b.bin"), ti}));
+    EXPECT_EQ(
+        source.sensorBinPaths({QStringLiteral("NXP"), QStringLiteral("TI")}, QStringLiteral("HZA-AR0144")),
+        (QStringList{
+            tree.root() + QStringLiteral("/assets/firmware/isp_firmware/HZA-AR0144/stable/NXP/b.bin"), ti}));
     EXPECT_EQ(source.sensorBinPaths({}, QStringLiteral("HZA-AR0144-C")).first(), ti);
-    EXPECT_EQ(source.sensorBinPaths({QStringLiteral("TI")}, QStringLiteral("HZC-AR0234")), QStringList{single});
+    EXPECT_EQ(source.sensorBinPaths({QStringLiteral("TI")}, QStringLiteral("HZC-AR0234")),
+              QStringList{single});
     EXPECT_EQ(source.preFlashSensorBinPaths(CameraSeries::hzb), (QStringList{preTi, preKrob}));
     (void)nxp;
 
     EXPECT_EQ(failureText<UnsupportedError>([&] { source.preFlashSensorBinPaths(CameraSeries::hzc); }),
               QStringLiteral("Unsupported operation: HZC does not require pre-flash sensor firmware"));
-    EXPECT_TRUE(failureText<FileSystemException>([&] { source.usbImgPath(CameraSeries::uvcPda3); })
-                    .startsWith(QStringLiteral("FileSystemException: Directory does not exist")));
-    EXPECT_TRUE(failureText<FileSystemException>([&] { source.sensorBinPaths({}, QStringLiteral("NOPE")); })
-                    .startsWith(QStringLiteral("FileSystemException: Directory does not exist")));
+    EXPECT_TRUE(failureText<FileSystemException>([&] {
+                    source.usbImgPath(CameraSeries::uvcPda3);
+                }).startsWith(QStringLiteral("FileSystemException: Directory does not exist")));
+    EXPECT_TRUE(failureText<FileSystemException>([&] {
+                    source.sensorBinPaths({}, QStringLiteral("NOPE"));
+                }).startsWith(QStringLiteral("FileSystemException: Directory does not exist")));
 
     // A changed byte, or a file the manifest does not know, is refused.
     writeFile(usbStable, "kroa stable, tampered");
-    EXPECT_EQ(failureText<ReconditionFirmwareIntegrityException>([&] { source.usbImgPath(CameraSeries::hzb); }),
-              QStringLiteral("Built-in firmware is damaged: ") + usbStable);
+    EXPECT_EQ(
+        failureText<ReconditionFirmwareIntegrityException>([&] { source.usbImgPath(CameraSeries::hzb); }),
+        QStringLiteral("Built-in firmware is damaged: ") + usbStable);
     const QString unlisted = tree.add(QStringLiteral("uvc_pda_firmware/pda.img"), "pda", false);
-    EXPECT_EQ(failureText<ReconditionFirmwareIntegrityException>([&] { source.usbImgPath(CameraSeries::uvcPdb3); }),
-              QStringLiteral("Built-in firmware is damaged: ") + unlisted);
+    EXPECT_EQ(
+        failureText<ReconditionFirmwareIntegrityException>([&] { source.usbImgPath(CameraSeries::uvcPdb3); }),
+        QStringLiteral("Built-in firmware is damaged: ") + unlisted);
 }
 
 TEST(ReconditionSourceBundled, TheShippedFilesMatchTheirManifest) {
@@ -261,8 +281,9 @@ TEST(ReconditionSourceBundled, TheShippedFilesMatchTheirManifest) {
     const QStringList hza = shipped.sensorBinPaths({}, QStringLiteral("HZA-AR0144"));
     ASSERT_EQ(hza.size(), 1);
     EXPECT_TRUE(readFile(hza.front()).startsWith("ZVFW1 kind=sensor "));
-    EXPECT_TRUE(readFile(FileUtils::resolveAssetPath(QStringLiteral("assets/firmware/driver/CyBootProgrammer.img")))
-                    .startsWith("ZVFW1 kind=fx3boot "));
+    EXPECT_TRUE(
+        readFile(FileUtils::resolveAssetPath(QStringLiteral("assets/firmware/driver/CyBootProgrammer.img")))
+            .startsWith("ZVFW1 kind=fx3boot "));
 }
 
 namespace {
@@ -279,7 +300,8 @@ struct ResolverRig {
     explicit ResolverRig(int checkProductTimeoutMs = 5000) {
         peer.start();
         auto policy = std::make_shared<ReconditionCameraSeriesPolicy>();
-        auto api = std::make_shared<FirmwareApiDatasourceImpl>(std::make_shared<HttpClient>(), peer.baseUrl());
+        auto api =
+            std::make_shared<FirmwareApiDatasourceImpl>(std::make_shared<HttpClient>(), peer.baseUrl());
         auto cache = std::make_shared<ReconditionFirmwareCacheStore>([p = cacheRoot.path()] { return p; });
         auto online = std::make_shared<OnlineReconditionFirmwareSource>(api, cache, policy);
         auto bundled = std::make_shared<BundledReconditionFirmwareSource>(assets.source());
@@ -307,7 +329,8 @@ TEST(ReconditionSourceResolver, DeveloperModeUsesTheBetaChannelAndTheCache) {
     ResolverRig rig;
     rig.mode = ReconditionFirmwareMode::developer;
     const QString path = await(rig.resolver->resolveUsbImgPath(CameraSeries::hza));
-    EXPECT_EQ(QFileInfo(path).absolutePath(), rig.cacheRoot.path() + QStringLiteral("/recondition/usb/beta/HZA"));
+    EXPECT_EQ(QFileInfo(path).absolutePath(),
+              rig.cacheRoot.path() + QStringLiteral("/recondition/usb/beta/HZA"));
     EXPECT_TRUE(readFile(path).startsWith("ZVFW1 kind=uvc version=4.1.0-beta"));
     const auto used = logs.find(QStringLiteral("Using online USB firmware 4.1.0-beta"));
     ASSERT_TRUE(used);
@@ -323,10 +346,13 @@ TEST(ReconditionSourceResolver, SensorImagesFollowTheProductAndTheMcuAnswer) {
     ResolverRig rig;
     rig.gateway->product = productAnswer("HZA-AR0144", "c");
     rig.gateway->mcuCode = static_cast<int>(ZnMcuType::nxp);
-    const QStringList paths = await(rig.resolver->resolveSensorBinPaths(ZnCameraHandle{3}, CameraSeries::hza));
+    const QStringList paths =
+        await(rig.resolver->resolveSensorBinPaths(ZnCameraHandle{3}, CameraSeries::hza));
     ASSERT_EQ(paths.size(), 2);
-    EXPECT_TRUE(paths[0].contains(QStringLiteral("/recondition/sensor/stable/HZA-AR0144-C/NXP/"))) << paths[0].toStdString();
-    EXPECT_TRUE(paths[1].contains(QStringLiteral("/recondition/sensor/stable/HZA-AR0144-C/TI/"))) << paths[1].toStdString();
+    EXPECT_TRUE(paths[0].contains(QStringLiteral("/recondition/sensor/stable/HZA-AR0144-C/NXP/")))
+        << paths[0].toStdString();
+    EXPECT_TRUE(paths[1].contains(QStringLiteral("/recondition/sensor/stable/HZA-AR0144-C/TI/")))
+        << paths[1].toStdString();
 
     const QStringList preFlash = await(rig.resolver->resolvePreFlashSensorBinPaths(CameraSeries::uvcPda3));
     ASSERT_EQ(preFlash.size(), 2);
@@ -343,7 +369,8 @@ TEST(ReconditionSourceResolver, CatalogueFailuresFallBackToBuiltInFiles) {
     const QString ti = rig.assets.add(QStringLiteral("isp_firmware/HZA-AR0144/stable/TI/t.bin"), "t");
 
     EXPECT_EQ(await(rig.resolver->resolveUsbImgPath(CameraSeries::hzb)), usb);
-    const auto fallback = logs.withPrefix(QStringLiteral("Online resolve USB firmware failed, falling back to bundled firmware: "));
+    const auto fallback = logs.withPrefix(
+        QStringLiteral("Online resolve USB firmware failed, falling back to bundled firmware: "));
     ASSERT_EQ(fallback.size(), 1u);
     EXPECT_EQ(fallback[0].tag, QStringLiteral("ReconditionFirmwareResolverImpl"));
     EXPECT_TRUE(logs.find(QStringLiteral("Online resolve USB firmware stack trace")));
@@ -351,7 +378,8 @@ TEST(ReconditionSourceResolver, CatalogueFailuresFallBackToBuiltInFiles) {
     // An unreadable MCU answer gives TI, NXP.
     rig.gateway->product = productAnswer("HZA-AR0144-C", "C");
     rig.gateway->failMcu = true;
-    EXPECT_EQ(await(rig.resolver->resolveSensorBinPaths(ZnCameraHandle{3}, CameraSeries::hza)), (QStringList{ti, nxp}));
+    EXPECT_EQ(await(rig.resolver->resolveSensorBinPaths(ZnCameraHandle{3}, CameraSeries::hza)),
+              (QStringList{ti, nxp}));
     EXPECT_TRUE(logs.find(QStringLiteral(
         "checkMcuType failed, falling back by MCU order: [TI, NXP], error: Exception: MCU unreadable")));
 
@@ -360,13 +388,15 @@ TEST(ReconditionSourceResolver, CatalogueFailuresFallBackToBuiltInFiles) {
     EXPECT_EQ(hzc, QStringLiteral("Unsupported operation: HZC does not require pre-flash sensor firmware"));
     const QString none = failureText<FileSystemException>(
         [&] { await(rig.resolver->resolveUsbImgPath(CameraSeries::uvcPda3)); });
-    EXPECT_TRUE(none.startsWith(QStringLiteral("FileSystemException: Directory does not exist"))) << none.toStdString();
+    EXPECT_TRUE(none.startsWith(QStringLiteral("FileSystemException: Directory does not exist")))
+        << none.toStdString();
 }
 
 TEST(ReconditionSourceResolver, ProductReadFailuresHaveNoFallback) {
     ResolverRig hanging(50);  // checkProduct never answers
-    EXPECT_EQ(failureText<ReconditionSdkException>(
-                  [&] { await(hanging.resolver->resolveSensorBinPaths(ZnCameraHandle{1}, CameraSeries::hzc)); }),
+    EXPECT_EQ(failureText<ReconditionSdkException>([&] {
+                  await(hanging.resolver->resolveSensorBinPaths(ZnCameraHandle{1}, CameraSeries::hzc));
+              }),
               QStringLiteral("checkProduct timed out - device not responding over I2C"));
 
     ResolverRig rig;

@@ -13,14 +13,16 @@ namespace zv::test {
 class ReconditionEventLog : public QObject {
 public:
     explicit ReconditionEventLog(EventBus& bus) {
-        bus.on<ReconditionEvent>(this, [this](const std::shared_ptr<const ReconditionEvent>& e) { lines << describe(*e); });
+        bus.on<ReconditionEvent>(
+            this, [this](const std::shared_ptr<const ReconditionEvent>& e) { lines << describe(*e); });
     }
     static QString describe(const ReconditionEvent& e) {
         if (const auto* p = dynamic_cast<const ReconditionProgressEvent*>(&e)) {
             return e.typeName() + QLatin1Char(' ') + QString::number(p->progress());
         }
         if (const auto* c = dynamic_cast<const UsbPhaseCompletedEvent*>(&e)) {
-            return e.typeName() + (c->needsRemoveDevice() ? QStringLiteral(" true") : QStringLiteral(" false"));
+            return e.typeName() +
+                   (c->needsRemoveDevice() ? QStringLiteral(" true") : QStringLiteral(" false"));
         }
         if (const auto* f = dynamic_cast<const ReconditionFailureEvent*>(&e)) {
             return e.typeName() + QLatin1Char(' ') + f->errorMessage();

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QMap>
 #include <QSet>
 #include <QStringList>
-#include <memory>
-#include <optional>
 
 #include "core/async/async.h"
 #include "core/async/event_stream.h"
@@ -97,7 +98,8 @@ public:
     }
     QCoro::Task<int> setOSPProfileFlag(ZnCameraHandle h, int flag) override {
         calls << QStringLiteral("osp(%1,%2)").arg(h.value).arg(flag);
-        if (failing.contains(QStringLiteral("osp"))) throw PlainException(QStringLiteral("Failed to set OSP flag"));
+        if (failing.contains(QStringLiteral("osp")))
+            throw PlainException(QStringLiteral("Failed to set OSP flag"));
         co_return 0;
     }
     // The calls of one kind ("sensor(", "fx3(", ...) in order.
@@ -143,14 +145,15 @@ public:
     }
 };
 
-inline UsbDeviceInfo usbDevice(int64_t vendor, int64_t product, const QString& manufacturer, const QString& productText,
-                               const QString& description = {}) {
+inline UsbDeviceInfo usbDevice(int64_t vendor, int64_t product, const QString& manufacturer,
+                               const QString& productText, const QString& description = {}) {
     UsbDeviceInfo d;
     d.vendorId = vendor;
     d.productId = product;
     d.manufacturer = manufacturer;
     d.product = productText;
-    d.description = description.isEmpty() ? (manufacturer + QLatin1Char(' ') + productText).trimmed() : description;
+    d.description =
+        description.isEmpty() ? (manufacturer + QLatin1Char(' ') + productText).trimmed() : description;
     return d;
 }
 

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QElapsedTimer>
 #include <QRegularExpression>
+
+#include <gtest/gtest.h>
 
 #include "core/events/event_bus.h"
 #include "features/recondition_tool/data/repositories/firmware_repository_impl.h"
@@ -20,13 +20,14 @@ using namespace zv::test;
 namespace {
 
 const QString kUsbImage = QStringLiteral("/fw/usb/HZA_uvc.img");
-const QString kOneAtATime =
-    QStringLiteral("More than one device is connected. Please connect one camera at a time for reconditioning.");
+const QString kOneAtATime = QStringLiteral(
+    "More than one device is connected. Please connect one camera at a time for reconditioning.");
 
 // Fixed file lists; records which handle the final candidates were asked for.
 class ListResolver : public ReconditionFirmwareResolver {
 public:
-    QStringList preFlash{QStringLiteral("/fw/KROA-AR0144/TI/pre.bin"), QStringLiteral("/fw/KROB-AR0144/pre.bin")};
+    QStringList preFlash{QStringLiteral("/fw/KROA-AR0144/TI/pre.bin"),
+                         QStringLiteral("/fw/KROB-AR0144/pre.bin")};
     QStringList sensor{QStringLiteral("/fw/HZA/TI/final.bin"), QStringLiteral("/fw/HZA/NXP/final.bin")};
     std::optional<QString> usbFailure;
     QCoro::Task<QString> resolveUsbImgPath(CameraSeries) override {
@@ -56,10 +57,13 @@ struct FlowRig {
     int bootDevices = 0;
     bool releasedMainCamera = false;
     QStringList callsAtRelease;
-    std::shared_ptr<ReconditionDeviceSessionService> sessions = std::make_shared<ReconditionDeviceSessionService>(
-        gateway, [this] { return countOf(bootDevices); }, 1);
-    std::shared_ptr<recondition::FirmwareRepositoryImpl> repository = std::make_shared<recondition::FirmwareRepositoryImpl>(
-        gateway, resolver, sessions, [] { return false; }, quickPauses(), QStringLiteral("/opt/zv/CyBootProgrammer.img"));
+    std::shared_ptr<ReconditionDeviceSessionService> sessions =
+        std::make_shared<ReconditionDeviceSessionService>(
+            gateway, [this] { return countOf(bootDevices); }, 1);
+    std::shared_ptr<recondition::FirmwareRepositoryImpl> repository =
+        std::make_shared<recondition::FirmwareRepositoryImpl>(
+            gateway, resolver, sessions, [] { return false; }, quickPauses(),
+            QStringLiteral("/opt/zv/CyBootProgrammer.img"));
     StartUsbFirmwareUpdateUseCase usb{repository, bus, [this]() -> QCoro::Task<> {
                                           releasedMainCamera = true;
                                           callsAtRelease = gateway->calls;
@@ -75,7 +79,8 @@ struct FlowRig {
     void camera(const QString& name = QStringLiteral("HZA-AR0144-C (/dev/video0)")) {
         gateway->names << name;
         gateway->makerIndexes.insert(static_cast<int>(gateway->names.size()) - 1);
-        gateway->formats = {EncodableMap{{"width", 640}, {"height", 480}, {"format", static_cast<int>(ZnImageFormat::mjpg)}}};
+        gateway->formats = {
+            EncodableMap{{"width", 640}, {"height", 480}, {"format", static_cast<int>(ZnImageFormat::mjpg)}}};
     }
     void runUsb(DeviceType type, CameraSeries series) {
         await(usb(type, series));
@@ -104,10 +109,12 @@ TEST(ReconditionFlowUsb, CameraPathReleasesTheMainCameraThenFlashesInProgramMode
         rig.camera();
         if (closeFails) rig.gateway->failing << QStringLiteral("close");
         rig.runUsb(DeviceType::quorbelHZA, CameraSeries::hza);
-        EXPECT_EQ(rig.events.lines, (QStringList{"UsbPhaseStartedEvent", "UsbPhaseProgressEvent 0", "UsbPhaseProgressEvent 50",
-                                                 "UsbPhaseProgressEvent 100", "UsbPhaseCompletedEvent false"}));
+        EXPECT_EQ(rig.events.lines,
+                  (QStringList{"UsbPhaseStartedEvent", "UsbPhaseProgressEvent 0", "UsbPhaseProgressEvent 50",
+                               "UsbPhaseProgressEvent 100", "UsbPhaseCompletedEvent false"}));
         EXPECT_TRUE(rig.releasedMainCamera);
-        EXPECT_TRUE(rig.callsAtRelease.isEmpty()) << "the main camera is released before anything reaches the SDK";
+        EXPECT_TRUE(rig.callsAtRelease.isEmpty())
+            << "the main camera is released before anything reaches the SDK";
         const QStringList& calls = rig.gateway->calls;
         const auto open = calls.indexOf(QRegularExpression(QStringLiteral("open\\(.*")));
         const auto flash = calls.indexOf(QRegularExpression(QStringLiteral("programMode\\(.*")));
@@ -132,10 +139,12 @@ TEST(ReconditionFlowUsb, OneDeviceAtATimeOrNothingIsWritten) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FlowRig rig;
-        for (int i = 0; i < c.makerCameras; ++i) rig.camera(QStringLiteral("HZA %1 (/dev/video%1)").arg(i * 2));
+        for (int i = 0; i < c.makerCameras; ++i)
+            rig.camera(QStringLiteral("HZA %1 (/dev/video%1)").arg(i * 2));
         rig.bootDevices = DeviceTypeX::isBootloaderDevice(c.type) ? 1 : 0;
         rig.runUsb(c.type, CameraSeries::hza);
-        EXPECT_EQ(rig.events.lines, (QStringList{"UsbPhaseStartedEvent", "UsbPhaseFailedEvent " + kOneAtATime}));
+        EXPECT_EQ(rig.events.lines,
+                  (QStringList{"UsbPhaseStartedEvent", "UsbPhaseFailedEvent " + kOneAtATime}));
         EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("fx3(")).isEmpty());
         EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("programMode(")).isEmpty());
         EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("open(")).isEmpty());
@@ -170,9 +179,12 @@ TEST(ReconditionFlowUsb, BootDeviceTargetsAndAFailingStageTwoResolution) {
         rig.runUsb(DeviceType::fx3Programmer, CameraSeries::hzc);
         const QStringList flashes = rig.gateway->callsStartingWith(QStringLiteral("fx3("));
         ASSERT_EQ(flashes.size(), 2);
-        EXPECT_TRUE(flashes[0].endsWith(QStringLiteral(",1,") + kUsbImage + QLatin1Char(')')));  // SD3: target 1
-        EXPECT_TRUE(flashes[1].endsWith(QStringLiteral(",3,") + kUsbImage + QLatin1Char(')')));  // programmer: SPI
-        EXPECT_EQ(rig.events.valuesOf(QStringLiteral("UsbPhaseCompletedEvent")), (QStringList{"true", "true"}));
+        EXPECT_TRUE(
+            flashes[0].endsWith(QStringLiteral(",1,") + kUsbImage + QLatin1Char(')')));  // SD3: target 1
+        EXPECT_TRUE(
+            flashes[1].endsWith(QStringLiteral(",3,") + kUsbImage + QLatin1Char(')')));  // programmer: SPI
+        EXPECT_EQ(rig.events.valuesOf(QStringLiteral("UsbPhaseCompletedEvent")),
+                  (QStringList{"true", "true"}));
     }
     FlowRig rig;
     rig.bootDevices = 1;
@@ -181,7 +193,8 @@ TEST(ReconditionFlowUsb, BootDeviceTargetsAndAFailingStageTwoResolution) {
     rig.runUsb(DeviceType::fx3, CameraSeries::hza);
     // The programmer was already written when the bridge image turned out to be missing.
     EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("fx3(")).size(), 1);
-    EXPECT_EQ(rig.events.lines.last(), QStringLiteral("UsbPhaseFailedEvent Exception: No files found in directory"));
+    EXPECT_EQ(rig.events.lines.last(),
+              QStringLiteral("UsbPhaseFailedEvent Exception: No files found in directory"));
     EXPECT_TRUE(logs.find(QStringLiteral("Failed to update FX3 device")));
 }
 
@@ -219,9 +232,11 @@ TEST(ReconditionFlowSensor, TiPreFlashFailingMeansNxpAndFiltersTheFinalCandidate
         rig.gateway->failingPaths[rig.resolver->preFlash[0]] = QStringLiteral("MCU mismatch");
         LogCapture logs;
         rig.runSensor(CameraSeries::hza);
-        EXPECT_EQ(rig.flashedSensorPaths(),
-                  (QStringList{"/fw/KROA-AR0144/TI/pre.bin", "/fw/KROB-AR0144/pre.bin", "/fw/HZA/NXP/final.bin"}));
-        EXPECT_TRUE(logs.find(QStringLiteral("Detected MCU from pre-flash result: NXP (/fw/KROB-AR0144/pre.bin)")));
+        EXPECT_EQ(
+            rig.flashedSensorPaths(),
+            (QStringList{"/fw/KROA-AR0144/TI/pre.bin", "/fw/KROB-AR0144/pre.bin", "/fw/HZA/NXP/final.bin"}));
+        EXPECT_TRUE(
+            logs.find(QStringLiteral("Detected MCU from pre-flash result: NXP (/fw/KROB-AR0144/pre.bin)")));
         EXPECT_EQ(rig.events.lines.last(), QStringLiteral("SensorPhaseCompletedEvent"));
     }
     // No candidate under the detected MCU: all of them are tried, in order.
@@ -232,17 +247,20 @@ TEST(ReconditionFlowSensor, TiPreFlashFailingMeansNxpAndFiltersTheFinalCandidate
     rig.gateway->failingPaths[rig.resolver->sensor[0]] = QStringLiteral("MCU mismatch");
     LogCapture logs;
     rig.runSensor(CameraSeries::hza);
-    EXPECT_EQ(rig.flashedSensorPaths(),
-              (QStringList{"/fw/KROA-AR0144/TI/pre.bin", "/fw/KROB-AR0144/pre.bin", "/fw/HZA/TI/final.bin",
-                           "/fw/HZA/final.bin"}));
-    EXPECT_EQ(logs.withPrefix(QStringLiteral("Pre-flash detected MCU NXP, but no matching formal firmware path")).size(), 1u);
+    EXPECT_EQ(rig.flashedSensorPaths(), (QStringList{"/fw/KROA-AR0144/TI/pre.bin", "/fw/KROB-AR0144/pre.bin",
+                                                     "/fw/HZA/TI/final.bin", "/fw/HZA/final.bin"}));
+    EXPECT_EQ(
+        logs.withPrefix(QStringLiteral("Pre-flash detected MCU NXP, but no matching formal firmware path"))
+            .size(),
+        1u);
     EXPECT_EQ(rig.events.lines.last(), QStringLiteral("SensorPhaseCompletedEvent"));
 }
 
 TEST(ReconditionFlowSensor, CandidatesFailInTurnAndTheLastErrorEndsThePhase) {
     FlowRig rig;
     rig.camera();
-    rig.resolver->sensor = {QStringLiteral("/fw/a.bin"), QStringLiteral("/fw/b.bin"), QStringLiteral("/fw/c.bin")};
+    rig.resolver->sensor = {QStringLiteral("/fw/a.bin"), QStringLiteral("/fw/b.bin"),
+                            QStringLiteral("/fw/c.bin")};
     rig.gateway->failingPaths[QStringLiteral("/fw/a.bin")] = QStringLiteral("checksum error");
     rig.gateway->failingPaths[QStringLiteral("/fw/b.bin")] = QStringLiteral("I2C timeout");
     LogCapture logs;
@@ -256,8 +274,10 @@ TEST(ReconditionFlowSensor, CandidatesFailInTurnAndTheLastErrorEndsThePhase) {
     rig.events.lines.clear();
     rig.gateway->failingPaths[QStringLiteral("/fw/c.bin")] = QStringLiteral("sensor not responding");
     rig.runSensor(CameraSeries::hzc);
-    EXPECT_EQ(rig.events.lines.last(), QStringLiteral("SensorPhaseFailedEvent Exception: sensor not responding"));
-    EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("osp(")).size(), 2) << "no flags after a failed flash";
+    EXPECT_EQ(rig.events.lines.last(),
+              QStringLiteral("SensorPhaseFailedEvent Exception: sensor not responding"));
+    EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("osp(")).size(), 2)
+        << "no flags after a failed flash";
 }
 
 TEST(ReconditionFlowSensor, RefusedForABootLoaderAndFailsWithTheBareMessageWithoutACamera) {
@@ -267,7 +287,8 @@ TEST(ReconditionFlowSensor, RefusedForABootLoaderAndFailsWithTheBareMessageWitho
     rig.events.lines.clear();
     rig.gateway->names << QStringLiteral("Webcam (/dev/video0)");
     rig.runSensor(CameraSeries::hzc);
-    EXPECT_EQ(rig.events.lines, (QStringList{"SensorPhaseStartedEvent", "SensorPhaseFailedEvent No Zantri camera found"}));
+    EXPECT_EQ(rig.events.lines,
+              (QStringList{"SensorPhaseStartedEvent", "SensorPhaseFailedEvent No Zantri camera found"}));
 }
 
 namespace {
@@ -296,10 +317,13 @@ TEST(ReconditionFlowReconnect, FirstCameraOrTheLastScanDecides) {
     } cases[] = {
         {"back on attempt 1", {DeviceType::quorbelHZA}, 1, "ReconnectionDetectedEvent quorbelHZA", 1},
         {"boot loader first, camera third",
-         {DeviceType::fx3Programmer, std::nullopt, DeviceType::quorbelPDB3}, 1, "ReconnectionDetectedEvent quorbelPDB3", 3},
-        {"30th scan sees the SD3",
-         QList<std::optional<DeviceType>>(29, std::nullopt) << DeviceType::sd3, 0,
-         "ReconnectionFailedEvent UVC Firmware update completed, but camera switch is incorrect. Please check the "
+         {DeviceType::fx3Programmer, std::nullopt, DeviceType::quorbelPDB3},
+         1,
+         "ReconnectionDetectedEvent quorbelPDB3",
+         3},
+        {"30th scan sees the SD3", QList<std::optional<DeviceType>>(29, std::nullopt) << DeviceType::sd3, 0,
+         "ReconnectionFailedEvent UVC Firmware update completed, but camera switch is incorrect. Please "
+         "check the "
          "camera switch and try again.",
          30},
         {"nothing at all", {}, 0, "ReconnectionFailedEvent No Quorbel camera detected after 30 attempts", 30},
@@ -308,7 +332,8 @@ TEST(ReconditionFlowReconnect, FirstCameraOrTheLastScanDecides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FlowRig rig;
-        for (int i = 0; i < c.makerCameras; ++i) rig.camera(QStringLiteral("HZA %1 (/dev/video%1)").arg(i * 2));
+        for (int i = 0; i < c.makerCameras; ++i)
+            rig.camera(QStringLiteral("HZA %1 (/dev/video%1)").arg(i * 2));
         auto devices = std::make_shared<ScriptedDevices>();
         devices->script = c.script;
         ReconnectDeviceUseCase reconnect(devices, rig.repository, rig.bus, {1, 1, 30});
@@ -340,8 +365,10 @@ TEST(ReconditionFlowRepository, McuFromThePreFlashPathAndTheFilter) {
     EXPECT_EQ(R::mcuFromPreFlashPath(QStringLiteral("/fw/tiny/x.bin")), std::nullopt);
     EXPECT_EQ(R::mcuFromPreFlashPath(std::nullopt), std::nullopt);
     const QStringList all{QStringLiteral("/a/TI/x.bin"), QStringLiteral("/a/nxp/x.bin")};
-    EXPECT_EQ(R::filterByDetectedMcu(all, QStringLiteral("NXP")), QStringList{QStringLiteral("/a/nxp/x.bin")});
-    EXPECT_EQ(R::filterByDetectedMcu({QStringLiteral("/a/x.bin")}, QStringLiteral("TI")), QStringList{QStringLiteral("/a/x.bin")});
+    EXPECT_EQ(R::filterByDetectedMcu(all, QStringLiteral("NXP")),
+              QStringList{QStringLiteral("/a/nxp/x.bin")});
+    EXPECT_EQ(R::filterByDetectedMcu({QStringLiteral("/a/x.bin")}, QStringLiteral("TI")),
+              QStringList{QStringLiteral("/a/x.bin")});
     EXPECT_EQ(R::filterByDetectedMcu(all, std::nullopt), all);
 }
 
@@ -356,7 +383,8 @@ TEST(ReconditionFlowRepository, TestModeSimulatesTheCameraFlashesButNotTheBootLo
     pauses.simulatedSensorWait = 1;
     pauses.simulatedSensorStep = 0;
     auto repository = std::make_shared<recondition::FirmwareRepositoryImpl>(
-        rig.gateway, rig.resolver, rig.sessions, [&testMode] { return testMode; }, pauses, QStringLiteral("/p.img"));
+        rig.gateway, rig.resolver, rig.sessions, [&testMode] { return testMode; }, pauses,
+        QStringLiteral("/p.img"));
     StartUsbFirmwareUpdateUseCase usb(repository, rig.bus);
     StartSensorFirmwareUpdateUseCase sensor(repository, rig.bus, 1);
     await(usb(DeviceType::quorbelHZA, CameraSeries::hza));
@@ -365,11 +393,14 @@ TEST(ReconditionFlowRepository, TestModeSimulatesTheCameraFlashesButNotTheBootLo
     QStringList ramp;
     for (int i = 0; i <= 100; ++i) ramp << QString::number(i);
     EXPECT_EQ(rig.events.valuesOf(QStringLiteral("UsbPhaseProgressEvent")), ramp);
-    EXPECT_EQ(rig.events.valuesOf(QStringLiteral("SensorPhaseProgressEvent")), ramp + ramp);  // pre-flash, final
+    EXPECT_EQ(rig.events.valuesOf(QStringLiteral("SensorPhaseProgressEvent")),
+              ramp + ramp);  // pre-flash, final
     EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("programMode(")).isEmpty());
     EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("sensor(")).isEmpty());
-    EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("open(")).size() >= 2) << "sessions still open the camera";
-    EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("osp(")).size(), 2) << "the flags are still written";
+    EXPECT_TRUE(rig.gateway->callsStartingWith(QStringLiteral("open(")).size() >= 2)
+        << "sessions still open the camera";
+    EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("osp(")).size(), 2)
+        << "the flags are still written";
 
     // A boot loader is flashed for real even in test mode.
     rig.gateway->names.clear();

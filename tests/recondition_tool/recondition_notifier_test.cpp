@@ -1,12 +1,14 @@
+#include "features/recondition_tool/presentation/providers/recondition_notifier.h"
+
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/events/event_bus.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
-#include <QTest>
 #include "features/recondition_tool/domain/events/recondition_events.h"
-#include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 #include "features/recondition_tool/presentation/providers/recondition_user_event_log_bridge.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -56,7 +58,8 @@ struct NotifierRig {
         settle();
     }
     void found(std::optional<DeviceType> type) {
-        deliver<DeviceScannedEvent>(type ? std::optional<DetectedDevice>(DetectedDevice{*type}) : std::nullopt);
+        deliver<DeviceScannedEvent>(type ? std::optional<DetectedDevice>(DetectedDevice{*type})
+                                         : std::nullopt);
     }
     const ReconditionState& state() const { return notifier->state(); }
 };
@@ -78,7 +81,8 @@ TEST(ReconditionNotifierScan, FoundDevicesSetTheSeriesOnceAndTheChoiceSticks) {
     rig.notifier->selectSeries(CameraSeries::hzb);  // ignored while idle
     EXPECT_EQ(rig.state(), ReconditionState(ReconditionIdle{}));
     rig.found(DeviceType::quorbelPDB3);
-    EXPECT_EQ(rig.state(), ReconditionState(ReconditionReady{dev(DeviceType::quorbelPDB3), CameraSeries::uvcPdb3}));
+    EXPECT_EQ(rig.state(),
+              ReconditionState(ReconditionReady{dev(DeviceType::quorbelPDB3), CameraSeries::uvcPdb3}));
 }
 
 TEST(ReconditionNotifierScan, TicksEveryIntervalFromTheStartAndStopWhileAPhaseRuns) {
@@ -109,20 +113,25 @@ TEST(ReconditionNotifierFlow, BootLoaderPathToSuccessAndBackToScanning) {
     EXPECT_EQ(rig.usbStarts[0], (std::pair{DeviceType::fx3, CameraSeries::hza}));
     rig.deliver<UsbPhaseStartedEvent>();
     rig.deliver<UsbPhaseProgressEvent>(50);
-    EXPECT_EQ(rig.state(), ReconditionState(ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 50}));
+    EXPECT_EQ(rig.state(),
+              ReconditionState(ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 50}));
     rig.found(DeviceType::fx3Programmer);  // a late scan result is stale now
-    EXPECT_EQ(rig.state(), ReconditionState(ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 50}));
+    EXPECT_EQ(rig.state(),
+              ReconditionState(ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 50}));
 
     LogCapture logs;
     rig.notifier->startUpdateOrContinue();  // pressing while updating only warns
-    EXPECT_TRUE(logs.find(QStringLiteral("startUpdate called in invalid state: ReconditionUsbUpdating(device: "
-                                         "DeviceType.fx3, series: CameraSeries.hza, progress: 50)")));
+    EXPECT_TRUE(
+        logs.find(QStringLiteral("startUpdate called in invalid state: ReconditionUsbUpdating(device: "
+                                 "DeviceType.fx3, series: CameraSeries.hza, progress: 50)")));
 
     QList<ReconditionState> seen;
-    rig.notifier->listen(rig.notifier.get(), [&](const ReconditionState&, const ReconditionState& s) { seen << s; });
+    rig.notifier->listen(rig.notifier.get(),
+                         [&](const ReconditionState&, const ReconditionState& s) { seen << s; });
     rig.deliver<UsbPhaseCompletedEvent>(true);
-    EXPECT_EQ(seen, (QList<ReconditionState>{ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 100},
-                                             ReconditionWaitingRemovingDevice{CameraSeries::hza}}));
+    EXPECT_EQ(seen,
+              (QList<ReconditionState>{ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 100},
+                                       ReconditionWaitingRemovingDevice{CameraSeries::hza}}));
     QTest::qWait(150);
     EXPECT_EQ(rig.scans, 0) << "nothing scans while the user unplugs the device";
     EXPECT_EQ(rig.reconnects, 0);
@@ -131,15 +140,19 @@ TEST(ReconditionNotifierFlow, BootLoaderPathToSuccessAndBackToScanning) {
     EXPECT_EQ(rig.reconnects, 1);
     EXPECT_EQ(rig.state(), ReconditionState(ReconditionWaitingReconnection{CameraSeries::hza}));
     rig.deliver<ReconnectionDetectedEvent>(dev(DeviceType::quorbelHZA));
-    EXPECT_EQ(rig.state(), ReconditionState(ReconditionCheckingSensor{dev(DeviceType::quorbelHZA), CameraSeries::hza}));
+    EXPECT_EQ(rig.state(),
+              ReconditionState(ReconditionCheckingSensor{dev(DeviceType::quorbelHZA), CameraSeries::hza}));
     rig.deliver<ReconnectionDetectedEvent>(dev(DeviceType::quorbelHZA));  // repeated: no second sensor phase
     ASSERT_TRUE(waitUntil([&] { return !rig.sensorStarts.isEmpty(); }));
     QTest::qWait(60);
-    EXPECT_EQ(rig.sensorStarts, (QList<std::pair<DeviceType, CameraSeries>>{{DeviceType::quorbelHZA, CameraSeries::hza}}));
-    EXPECT_EQ(rig.state(), ReconditionState(ReconditionSensorUpdating{dev(DeviceType::quorbelHZA), CameraSeries::hza, 0}));
+    EXPECT_EQ(rig.sensorStarts,
+              (QList<std::pair<DeviceType, CameraSeries>>{{DeviceType::quorbelHZA, CameraSeries::hza}}));
+    EXPECT_EQ(rig.state(),
+              ReconditionState(ReconditionSensorUpdating{dev(DeviceType::quorbelHZA), CameraSeries::hza, 0}));
     rig.deliver<SensorPhaseStartedEvent>();
     rig.deliver<SensorPhaseProgressEvent>(45);
-    EXPECT_EQ(rig.state(), ReconditionState(ReconditionSensorUpdating{dev(DeviceType::quorbelHZA), CameraSeries::hza, 45}));
+    EXPECT_EQ(rig.state(), ReconditionState(ReconditionSensorUpdating{dev(DeviceType::quorbelHZA),
+                                                                      CameraSeries::hza, 45}));
     rig.deliver<SensorPhaseCompletedEvent>();
     EXPECT_EQ(rig.state(), ReconditionState(ReconditionSuccess{}));
     EXPECT_FALSE(rig.notifier->isAutoScanRunning());
@@ -179,9 +192,12 @@ TEST(ReconditionNotifierFlow, AnyFailureEventEndsInFailureAndRetryScansAgain) {
         rig.found(DeviceType::quorbelHZA);
         rig.notifier->startUpdateOrContinue();
         if (kind == failures[0]) rig.deliver<UsbPhaseFailedEvent>(QStringLiteral("No Zantri camera found"));
-        if (kind == failures[1]) rig.deliver<ReconnectionFailedEvent>(QStringLiteral("No Zantri camera found"));
-        if (kind == failures[2]) rig.deliver<SensorPhaseFailedEvent>(QStringLiteral("No Zantri camera found"));
-        EXPECT_EQ(rig.state(), ReconditionState(ReconditionFailure{QStringLiteral("No Zantri camera found")}));
+        if (kind == failures[1])
+            rig.deliver<ReconnectionFailedEvent>(QStringLiteral("No Zantri camera found"));
+        if (kind == failures[2])
+            rig.deliver<SensorPhaseFailedEvent>(QStringLiteral("No Zantri camera found"));
+        EXPECT_EQ(rig.state(),
+                  ReconditionState(ReconditionFailure{QStringLiteral("No Zantri camera found")}));
         rig.notifier->startUpdateOrContinue();
         EXPECT_EQ(rig.state(), ReconditionState(ReconditionIdle{}));
         EXPECT_TRUE(waitUntil([&] { return rig.scans > 0; }, 2000));
@@ -203,8 +219,10 @@ TEST(ReconditionNotifierBridge, ActivityEntriesForThePhasesAlsoWithoutAScreen) {
     publish(std::make_shared<SensorPhaseStartedEvent>());
     publish(std::make_shared<SensorPhaseProgressEvent>(10));
     publish(std::make_shared<SensorPhaseCompletedEvent>());
-    publish(std::make_shared<UsbPhaseFailedEvent>(QStringLiteral("Exception: Failed to open camera (code: -7)")));
-    publish(std::make_shared<ReconnectionFailedEvent>(QStringLiteral("No Quorbel camera detected after 30 attempts")));
+    publish(
+        std::make_shared<UsbPhaseFailedEvent>(QStringLiteral("Exception: Failed to open camera (code: -7)")));
+    publish(std::make_shared<ReconnectionFailedEvent>(
+        QStringLiteral("No Quorbel camera detected after 30 attempts")));
     publish(std::make_shared<SensorPhaseFailedEvent>(QStringLiteral("No sensor firmware path candidates")));
     settle();
     QStringList rows;
@@ -212,17 +230,20 @@ TEST(ReconditionNotifierBridge, ActivityEntriesForThePhasesAlsoWithoutAScreen) {
     for (auto it = entries.crbegin(); it != entries.crend(); ++it) {  // newest first
         const UserEventLogEntry& e = *it;
         EXPECT_EQ(e.source, QStringLiteral("Recondition"));
-        rows << e.title + QStringLiteral(" | ") + e.message + (e.severity == UserEventLogSeverity::error ? " | error" : "");
+        rows << e.title + QStringLiteral(" | ") + e.message +
+                    (e.severity == UserEventLogSeverity::error ? " | error" : "");
     }
-    EXPECT_EQ(rows, (QStringList{
-                        "USB firmware update started | Recondition USB firmware phase is running.",
-                        "USB firmware update completed | USB firmware phase completed. Remove and reconnect the camera.",
-                        "USB firmware update completed | USB firmware phase completed. Waiting for reconnection.",
-                        "Camera reconnected | Quorbel pda3 was detected again.",
-                        "Sensor firmware update started | Recondition sensor firmware phase is running.",
-                        "Recondition completed | USB and sensor firmware phases completed.",
-                        "USB firmware update failed | Failed to open camera (code: -7) | error",
-                        "Camera reconnection failed | No Quorbel camera detected after 30 attempts | error",
-                        "Sensor firmware update failed | No sensor firmware path candidates | error",
-                    }));
+    EXPECT_EQ(
+        rows,
+        (QStringList{
+            "USB firmware update started | Recondition USB firmware phase is running.",
+            "USB firmware update completed | USB firmware phase completed. Remove and reconnect the camera.",
+            "USB firmware update completed | USB firmware phase completed. Waiting for reconnection.",
+            "Camera reconnected | Quorbel pda3 was detected again.",
+            "Sensor firmware update started | Recondition sensor firmware phase is running.",
+            "Recondition completed | USB and sensor firmware phases completed.",
+            "USB firmware update failed | Failed to open camera (code: -7) | error",
+            "Camera reconnection failed | No Quorbel camera detected after 30 attempts | error",
+            "Sensor firmware update failed | No sensor firmware path candidates | error",
+        }));
 }

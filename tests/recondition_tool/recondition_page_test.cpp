@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <QComboBox>
 #include <QTest>
 #include <QToolButton>
+
+#include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
@@ -40,29 +40,55 @@ TEST(ReconditionPageViewModel, ButtonAndStatusPerState) {
         QString status;  // empty: the status line is hidden
         bool found;
     } rows[] = {
-        {ReconditionIdle{}, {BS::deviceNotFound, 0, "Device Required", QStringLiteral("Please connect a device"), {}, {}},
-         "✗ Device not found", false},
+        {ReconditionIdle{},
+         {BS::deviceNotFound, 0, "Device Required", QStringLiteral("Please connect a device"), {}, {}},
+         "✗ Device not found",
+         false},
         {ReconditionReady{pageDev(DeviceType::fx3), CameraSeries::hza},
          {BS::ready, 0, "Recondition Firmware", QStringLiteral("Click to recondition firmware"), {}, {}},
-         "✓ Cypress FX3 USB BootLoader Device Found", true},
+         "✓ Cypress FX3 USB BootLoader Device Found",
+         true},
         {ReconditionReady{pageDev(DeviceType::quorbelPDA3), CameraSeries::uvcPda3},
          {BS::ready, 0, "Recondition Firmware", QStringLiteral("Click to recondition firmware"), {}, {}},
-         "✓ Quorbel PDA Camera Found", true},
-        {ReconditionUsbUpdating{pageDev(DeviceType::sd3), CameraSeries::hzc, 37}, {BS::updating, 37, "37%", {}, {}, {}}, "", true},
+         "✓ Quorbel PDA Camera Found",
+         true},
+        {ReconditionUsbUpdating{pageDev(DeviceType::sd3), CameraSeries::hzc, 37},
+         {BS::updating, 37, "37%", {}, {}, {}},
+         "",
+         true},
         {ReconditionWaitingRemovingDevice{CameraSeries::hza},
          {BS::waiting, 0, "Please Remove Device And Reconnect", QStringLiteral("Click to continue"),
           QStringLiteral("Continue"), Action::removeDevice},
-         "", true},
-        {ReconditionWaitingReconnection{CameraSeries::hza}, {BS::detectingReconnection, 0, "Reconnecting...", {}, {}, {}}, "", true},
+         "",
+         true},
+        {ReconditionWaitingReconnection{CameraSeries::hza},
+         {BS::detectingReconnection, 0, "Reconnecting...", {}, {}, {}},
+         "",
+         true},
         {ReconditionCheckingSensor{pageDev(DeviceType::quorbelHZA), CameraSeries::hza},
-         {BS::updating, 0, "Checking Sensor...", {}, {}, {}}, "", true},
+         {BS::updating, 0, "Checking Sensor...", {}, {}, {}},
+         "",
+         true},
         {ReconditionSensorUpdating{pageDev(DeviceType::quorbelHZA), CameraSeries::hza, 0},
-         {BS::updating, 0, "Cleaning Sensor...", {}, {}, {}}, "", true},
-        {ReconditionSensorUpdating{pageDev(DeviceType::quorbelHZA), CameraSeries::hza, 45}, {BS::updating, 45, "45%", {}, {}, {}}, "", true},
-        {ReconditionSuccess{}, {BS::waiting, 0, "Update Success", {}, QStringLiteral("Continue"), Action::continueUpdate}, "", true},
-        {ReconditionFailure{QStringLiteral("No Zantri camera found")}, {BS::waiting, 0, "Retry", {}, {}, Action::retry},
-         "✗ No Zantri camera found", false},
-        {ReconditionFailure{QString()}, {BS::waiting, 0, "Retry", {}, {}, Action::retry}, "✗ Device not found", false},
+         {BS::updating, 0, "Cleaning Sensor...", {}, {}, {}},
+         "",
+         true},
+        {ReconditionSensorUpdating{pageDev(DeviceType::quorbelHZA), CameraSeries::hza, 45},
+         {BS::updating, 45, "45%", {}, {}, {}},
+         "",
+         true},
+        {ReconditionSuccess{},
+         {BS::waiting, 0, "Update Success", {}, QStringLiteral("Continue"), Action::continueUpdate},
+         "",
+         true},
+        {ReconditionFailure{QStringLiteral("No Zantri camera found")},
+         {BS::waiting, 0, "Retry", {}, {}, Action::retry},
+         "✗ No Zantri camera found",
+         false},
+        {ReconditionFailure{QString()},
+         {BS::waiting, 0, "Retry", {}, {}, Action::retry},
+         "✗ Device not found",
+         false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(reconditionStateText(row.state).toStdString());
@@ -73,18 +99,20 @@ TEST(ReconditionPageViewModel, ButtonAndStatusPerState) {
             EXPECT_EQ(status.statusText(), row.status);
             EXPECT_EQ(status.found, row.found);
         }
-        EXPECT_EQ(isReconditionBusy(row.state),
-                  row.button.state == BS::updating || row.button.state == BS::detectingReconnection ||
-                      row.button.waitingAction == Action::removeDevice);
+        EXPECT_EQ(isReconditionBusy(row.state), row.button.state == BS::updating ||
+                                                    row.button.state == BS::detectingReconnection ||
+                                                    row.button.waitingAction == Action::removeDevice);
     }
 }
 
 TEST(ReconditionPageViewModel, SeriesSelectorMarksOnlyTheImpliedSeries) {
-    const auto boot = CameraSeriesSelectorViewModel::buildConfig({pageDev(DeviceType::fx3), CameraSeries::hza});
+    const auto boot =
+        CameraSeriesSelectorViewModel::buildConfig({pageDev(DeviceType::fx3), CameraSeries::hza});
     EXPECT_EQ(boot.selectedSeries, CameraSeries::hza);
     EXPECT_EQ(boot.detectedSeries, std::nullopt);
     EXPECT_EQ(boot.seriesList.size(), 7);
-    const auto pda = CameraSeriesSelectorViewModel::buildConfig({pageDev(DeviceType::quorbelPDA3), CameraSeries::hzc});
+    const auto pda =
+        CameraSeriesSelectorViewModel::buildConfig({pageDev(DeviceType::quorbelPDA3), CameraSeries::hzc});
     EXPECT_EQ(pda.detectedSeries, CameraSeries::uvcPda3);
 
     CameraSeriesSelector selector(pda, {});
@@ -99,8 +127,8 @@ TEST(ReconditionPageViewModel, SeriesSelectorMarksOnlyTheImpliedSeries) {
 }
 
 TEST(ReconditionPageButton, HeartbeatCurveHasTwoBeats) {
-    const std::pair<double, double> points[] = {{0, 0},      {0.125, 0.5}, {0.25, 1},   {0.375, 0.5}, {0.5, 0},
-                                                {0.56, 0},   {0.685, 0.5}, {0.75, 1},   {0.815, 0.5}, {0.9, 0}};
+    const std::pair<double, double> points[] = {{0, 0},    {0.125, 0.5}, {0.25, 1}, {0.375, 0.5}, {0.5, 0},
+                                                {0.56, 0}, {0.685, 0.5}, {0.75, 1}, {0.815, 0.5}, {0.9, 0}};
     for (const auto& [t, v] : points) EXPECT_NEAR(CircularButton::heartbeatCurve(t), v, 1e-9) << "t=" << t;
 }
 
@@ -135,7 +163,8 @@ TEST(ReconditionPageButton, ActiveStatesTakePressesAndHoverOthersDoNot) {
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
 
     // Removal: label at 32, "Continue" while hovered.
-    button.setConfig(ReconditionViewModel::toButtonConfig(ReconditionWaitingRemovingDevice{CameraSeries::hza}));
+    button.setConfig(
+        ReconditionViewModel::toButtonConfig(ReconditionWaitingRemovingDevice{CameraSeries::hza}));
     EXPECT_EQ(button.labelPixelSize(), 32);
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_EQ(button.shownLabel(), QStringLiteral("Continue"));
@@ -150,7 +179,8 @@ TEST(ReconditionPageButton, ActiveStatesTakePressesAndHoverOthersDoNot) {
 }
 
 TEST(ReconditionPageButton, HeartbeatOnlyWhileReconnecting) {
-    CircularButton button(ReconditionViewModel::toButtonConfig(ReconditionWaitingReconnection{CameraSeries::hza}), [] {});
+    CircularButton button(
+        ReconditionViewModel::toButtonConfig(ReconditionWaitingReconnection{CameraSeries::hza}), [] {});
     button.show();
     EXPECT_TRUE(button.isHeartbeatRunning());
     double largest = 1;
@@ -164,12 +194,14 @@ TEST(ReconditionPageButton, HeartbeatOnlyWhileReconnecting) {
     EXPECT_GT(largest, 1.03) << "the disc grows with the beat";
     EXPECT_TRUE(pulsedColour);
     int presses = 0;
-    CircularButton pressed(ReconditionViewModel::toButtonConfig(ReconditionWaitingReconnection{CameraSeries::hza}),
-                           [&] { ++presses; });
+    CircularButton pressed(
+        ReconditionViewModel::toButtonConfig(ReconditionWaitingReconnection{CameraSeries::hza}),
+        [&] { ++presses; });
     QTest::mouseClick(&pressed, Qt::LeftButton);
     EXPECT_EQ(presses, 0);
 
-    button.setConfig(ReconditionViewModel::toButtonConfig(ReconditionSensorUpdating{pageDev(DeviceType::quorbelHZA), CameraSeries::hza, 45}));
+    button.setConfig(ReconditionViewModel::toButtonConfig(
+        ReconditionSensorUpdating{pageDev(DeviceType::quorbelHZA), CameraSeries::hza, 45}));
     EXPECT_FALSE(button.isHeartbeatRunning());
     EXPECT_DOUBLE_EQ(button.heartbeatValue(), 0);
     EXPECT_DOUBLE_EQ(button.discScale(), 1);
@@ -206,7 +238,8 @@ private:
 // publishing the phases' events.
 struct PageRig {
     ProviderContainer container;
-    HangingAnswer reconnectScan;  // released before the container goes: the wait's failure still reaches its bus
+    HangingAnswer
+        reconnectScan;  // released before the container goes: the wait's failure still reaches its bus
     RootNavigator navigator;
     QWidget* host = nullptr;
     QPointer<ReconditionAutoScanPage> page;
@@ -218,11 +251,13 @@ struct PageRig {
         container.overrideWith(deviceRepositoryProvider,
                                std::shared_ptr<DeviceRepository>(std::make_shared<SilentDevices>()));
         HangingAnswer* held = &reconnectScan;
-        container.overrideFactory<ReconnectDeviceUseCase>(reconnectDeviceUseCaseProvider, [held](ProviderContainer& c) {
-            return std::make_shared<ReconnectDeviceUseCase>(std::make_shared<HeldDevices>(held),
-                                                            c.readShared(recondition::firmwareRepositoryProvider),
-                                                            c.read(eventBusProvider), ReconnectTiming{0, 0, 1});
-        });
+        container.overrideFactory<ReconnectDeviceUseCase>(
+            reconnectDeviceUseCaseProvider, [held](ProviderContainer& c) {
+                return std::make_shared<ReconnectDeviceUseCase>(
+                    std::make_shared<HeldDevices>(held),
+                    c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
+                    ReconnectTiming{0, 0, 1});
+            });
         page = new ReconditionAutoScanPage(container);
         page->setFixedSize(900, 700);
         RouteOptions options;
@@ -266,7 +301,8 @@ TEST(ReconditionPageScreen, FollowsTheStateAndRefusesToCloseWhileBusy) {
     series->setCurrentIndex(1);
     emit series->activated(1);
     settle();
-    EXPECT_EQ(rig.page->notifier().state(), ReconditionState(ReconditionReady{pageDev(DeviceType::fx3), CameraSeries::hza}));
+    EXPECT_EQ(rig.page->notifier().state(),
+              ReconditionState(ReconditionReady{pageDev(DeviceType::fx3), CameraSeries::hza}));
 
     // Busy: reconnecting. The close button is off with its tooltip and Escape is refused.
     auto& notifier = rig.page->notifier();
@@ -283,7 +319,8 @@ TEST(ReconditionPageScreen, FollowsTheStateAndRefusesToCloseWhileBusy) {
     EXPECT_EQ(rig.navigator.topRoute(), rig.route);
 
     // Failure ends it; now the close button closes the dialog and the notifier goes with the page.
-    rig.deliver(std::make_shared<ReconnectionFailedEvent>(QStringLiteral("No Quorbel camera detected after 30 attempts")));
+    rig.deliver(std::make_shared<ReconnectionFailedEvent>(
+        QStringLiteral("No Quorbel camera detected after 30 attempts")));
     EXPECT_EQ(status->text(), QStringLiteral("✗ No Quorbel camera detected after 30 attempts"));
     EXPECT_TRUE(close->isEnabled());
     EXPECT_TRUE(close->toolTip().isEmpty());

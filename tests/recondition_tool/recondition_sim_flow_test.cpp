@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "core/events/event_bus.h"
@@ -36,9 +36,12 @@ struct SimEnv {
 class ShippedFilesResolver : public ReconditionFirmwareResolver {
 public:
     BundledReconditionFirmwareSource shipped{std::make_shared<ReconditionCameraSeriesPolicy>()};
-    QCoro::Task<QString> resolveUsbImgPath(CameraSeries series) override { return shipped.resolveUsbImgPath(series); }
+    QCoro::Task<QString> resolveUsbImgPath(CameraSeries series) override {
+        return shipped.resolveUsbImgPath(series);
+    }
     QCoro::Task<QStringList> resolveSensorBinPaths(ZnCameraHandle, CameraSeries) override {
-        return shipped.resolveSensorBinPaths({QStringLiteral("TI"), QStringLiteral("NXP")}, QStringLiteral("HZA-AR0144"));
+        return shipped.resolveSensorBinPaths({QStringLiteral("TI"), QStringLiteral("NXP")},
+                                             QStringLiteral("HZA-AR0144"));
     }
     QCoro::Task<QStringList> resolvePreFlashSensorBinPaths(CameraSeries series) override {
         return shipped.resolvePreFlashSensorBinPaths(series);
@@ -83,7 +86,8 @@ TEST(ReconditionFlowSimulatedSdk, Fx3BootLoaderBecomesAFlashedCamera) {
     EventBus events;
     auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
     auto plugwatch = std::make_shared<Plugwatch>(std::make_shared<MethodChannelPlugwatch>(host.get()));
-    auto devices = std::make_shared<DeviceRepositoryImpl>(gateway, std::make_shared<NativeUsbDeviceDatasourceImpl>(plugwatch));
+    auto devices = std::make_shared<DeviceRepositoryImpl>(
+        gateway, std::make_shared<NativeUsbDeviceDatasourceImpl>(plugwatch));
     auto sessions = std::make_shared<ReconditionDeviceSessionService>(
         gateway, [plugwatch] { return bootDevicesOn(plugwatch); }, 1);
     recondition::FirmwareRepositoryImpl::Pauses pauses;
@@ -113,10 +117,12 @@ TEST(ReconditionFlowSimulatedSdk, Fx3BootLoaderBecomesAFlashedCamera) {
     });
 
     ASSERT_TRUE(waitUntil([&] { return std::holds_alternative<ReconditionReady>(notifier.state()); }, 5000));
-    EXPECT_EQ(notifier.state(), ReconditionState(ReconditionReady{DetectedDevice{DeviceType::fx3}, CameraSeries::hzc}));
+    EXPECT_EQ(notifier.state(),
+              ReconditionState(ReconditionReady{DetectedDevice{DeviceType::fx3}, CameraSeries::hzc}));
     notifier.selectSeries(CameraSeries::hza);
     notifier.startUpdateOrContinue();
-    ASSERT_TRUE(waitUntil([&] { return !std::holds_alternative<ReconditionUsbUpdating>(notifier.state()); }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !std::holds_alternative<ReconditionUsbUpdating>(notifier.state()); }, 10000));
     ASSERT_EQ(notifier.state(), ReconditionState(ReconditionWaitingRemovingDevice{CameraSeries::hza}))
         << reconditionStateText(notifier.state()).toStdString();
     // The progress of both synthetic-handle stages reached the state: 0-50, then 50-100.
@@ -126,11 +132,14 @@ TEST(ReconditionFlowSimulatedSdk, Fx3BootLoaderBecomesAFlashedCamera) {
     EXPECT_TRUE(std::is_sorted(usbProgress.begin(), usbProgress.end()));
 
     notifier.startUpdateOrContinue();
-    ASSERT_TRUE(waitUntil([&] {
-        return std::holds_alternative<ReconditionSuccess>(notifier.state()) ||
-               std::holds_alternative<ReconditionFailure>(notifier.state());
-    }, 20000));
-    ASSERT_EQ(notifier.state(), ReconditionState(ReconditionSuccess{})) << reconditionStateText(notifier.state()).toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::holds_alternative<ReconditionSuccess>(notifier.state()) ||
+                   std::holds_alternative<ReconditionFailure>(notifier.state());
+        },
+        20000));
+    ASSERT_EQ(notifier.state(), ReconditionState(ReconditionSuccess{}))
+        << reconditionStateText(notifier.state()).toStdString();
     EXPECT_TRUE(sensorProgress.contains(50));
 
     QFile log(writeLog);
@@ -144,7 +153,8 @@ TEST(ReconditionFlowSimulatedSdk, Fx3BootLoaderBecomesAFlashedCamera) {
     // reaching success already proves the targets; the log shows the files and handles.
     const auto file = [&](int i) { return QString::fromStdString(writes[i]["file"].get<std::string>()); };
     EXPECT_EQ(writes[0]["target"], "fx3_upgrade");
-    EXPECT_TRUE(file(0).startsWith(QLatin1Char('/')) && file(0).endsWith(QStringLiteral("driver/CyBootProgrammer.img")))
+    EXPECT_TRUE(file(0).startsWith(QLatin1Char('/')) &&
+                file(0).endsWith(QStringLiteral("driver/CyBootProgrammer.img")))
         << "the programmer is handed over as an absolute path: " << file(0).toStdString();
     EXPECT_EQ(writes[1]["target"], "fx3_upgrade");
     EXPECT_TRUE(file(1).endsWith(QStringLiteral("KROA_uvc_3.0.0.img"))) << file(1).toStdString();

@@ -63,7 +63,8 @@ EncodableMap format(int w, int h, ZnImageFormat f) {
 struct SessionRig {
     std::shared_ptr<ReconditionGateway> gateway = std::make_shared<ReconditionGateway>();
     int bootDevices = 0;
-    ReconditionDeviceSessionService service{gateway, [this]() -> QCoro::Task<int> { return count(bootDevices); }, 1};
+    ReconditionDeviceSessionService service{gateway,
+                                            [this]() -> QCoro::Task<int> { return count(bootDevices); }, 1};
     static QCoro::Task<int> count(int n) { co_return n; }
 };
 
@@ -83,13 +84,14 @@ TEST(ReconditionSessionHandles, AnyHandleIsSyntheticWhenDiscoveryIsEmptyAndNever
     EXPECT_LT(body.handles->at(0), 0);
     EXPECT_EQ(body.handles->at(1), body.handles->at(0) - 1);
     EXPECT_EQ(rig.gateway->calls, (QStringList{"discover", "discover"}));  // nothing opened or released
-    EXPECT_TRUE(logs.find(QStringLiteral("No camera discovery entry found; using synthetic firmware handle ") +
-                          QString::number(body.handles->at(0))));
+    EXPECT_TRUE(
+        logs.find(QStringLiteral("No camera discovery entry found; using synthetic firmware handle ") +
+                  QString::number(body.handles->at(0))));
 }
 
 TEST(ReconditionSessionHandles, AnyHandleTakesIndexZeroOnlyForOneListedBootDevice) {
-    const QString refusal =
-        QStringLiteral("More than one device is connected. Please connect one camera at a time for reconditioning.");
+    const QString refusal = QStringLiteral(
+        "More than one device is connected. Please connect one camera at a time for reconditioning.");
     const struct {
         int sdkDevices;
         int bootDevices;
@@ -101,10 +103,11 @@ TEST(ReconditionSessionHandles, AnyHandleTakesIndexZeroOnlyForOneListedBootDevic
         {0, 1, false, "synthetic"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.sdkDevices << " listed, " << c.bootDevices << " boot, init fails "
-                                        << c.failInit);
+        SCOPED_TRACE(testing::Message()
+                     << c.sdkDevices << " listed, " << c.bootDevices << " boot, init fails " << c.failInit);
         SessionRig rig;
-        for (int i = 0; i < c.sdkDevices; ++i) rig.gateway->names << QStringLiteral("Boot %1 (/dev/video%1)").arg(i);
+        for (int i = 0; i < c.sdkDevices; ++i)
+            rig.gateway->names << QStringLiteral("Boot %1 (/dev/video%1)").arg(i);
         rig.bootDevices = c.bootDevices;
         rig.gateway->failInit = c.failInit;
         Body body;
@@ -139,8 +142,9 @@ TEST(ReconditionSessionHandles, HandleStreamFindsTheMakerCameraAndOpensAFreshHan
     const SessionOutcome found = await(drainSession(rig.service.withHandleStream(body.fn())));
     EXPECT_FALSE(found.error);
     EXPECT_EQ(found.values, (QList<int>{10, 60, 100}));
-    EXPECT_EQ(rig.gateway->calls, (QStringList{"discover", "init(0)", "isZantri(1)", "release(1)", "init(1)",
-                                               "isZantri(2)", "release(2)", "init(1)", "body(3)", "release(3)"}));
+    EXPECT_EQ(rig.gateway->calls,
+              (QStringList{"discover", "init(0)", "isZantri(1)", "release(1)", "init(1)", "isZantri(2)",
+                           "release(2)", "init(1)", "body(3)", "release(3)"}));
 
     rig.gateway->makerIndexes = {};
     const SessionOutcome noMaker = await(drainSession(rig.service.withHandleStream(body.fn())));
@@ -163,19 +167,23 @@ TEST(ReconditionSessionOpenCamera, CloseFailuresNeverFailTheOperation) {
     SessionRig rig;
     rig.gateway->failing = {QStringLiteral("close")};
     Body body;
-    const SessionOutcome ok = await(drainSession(rig.service.withOpenCameraStream(ZnCameraHandle{7}, body.fn())));
+    const SessionOutcome ok =
+        await(drainSession(rig.service.withOpenCameraStream(ZnCameraHandle{7}, body.fn())));
     EXPECT_FALSE(ok.error);
     EXPECT_EQ(rig.gateway->calls, (QStringList{"open(7)", "close(7)"}));
-    EXPECT_TRUE(logs.find(QStringLiteral("Ignoring closeCamera failure because the device may have re-enumerated")));
+    EXPECT_TRUE(
+        logs.find(QStringLiteral("Ignoring closeCamera failure because the device may have re-enumerated")));
 
     Body failing;
     failing.failWith = QStringLiteral("flash refused");
-    const SessionOutcome failed = await(drainSession(rig.service.withOpenCameraStream(ZnCameraHandle{7}, failing.fn())));
+    const SessionOutcome failed =
+        await(drainSession(rig.service.withOpenCameraStream(ZnCameraHandle{7}, failing.fn())));
     EXPECT_EQ(failed.error, QStringLiteral("Exception: flash refused"));
 
     rig.gateway->failing = {QStringLiteral("open")};
     rig.gateway->calls.clear();
-    const SessionOutcome notOpened = await(drainSession(rig.service.withOpenCameraStream(ZnCameraHandle{7}, body.fn())));
+    const SessionOutcome notOpened =
+        await(drainSession(rig.service.withOpenCameraStream(ZnCameraHandle{7}, body.fn())));
     EXPECT_EQ(notOpened.error, QStringLiteral("Exception: Failed to open"));
     EXPECT_EQ(rig.gateway->calls, QStringList{"open(7)"});
     EXPECT_TRUE(body.handles->size() == 1);
@@ -200,43 +208,67 @@ TEST(ReconditionSessionStreaming, CleanUpOrderAndFailurePrecedence) {
         QStringList calls;
         std::optional<QString> error;
     } cases[] = {
-        {"clean run with reset", {}, false, true,
-         {"open(5)", "formats", "setFormat(5,2)", "start(5)", "stop(5)", "reset(5)", "close(5)"}, std::nullopt},
-        {"start fails: no stop, still reset and closed", {QStringLiteral("start")}, false, true,
-         {"open(5)", "formats", "setFormat(5,2)", "start(5)", "reset(5)", "close(5)"}, std::nullopt},
-        {"reset fails after success: closed, reset error", {QStringLiteral("reset")}, false, true,
+        {"clean run with reset",
+         {},
+         false,
+         true,
+         {"open(5)", "formats", "setFormat(5,2)", "start(5)", "stop(5)", "reset(5)", "close(5)"},
+         std::nullopt},
+        {"start fails: no stop, still reset and closed",
+         {QStringLiteral("start")},
+         false,
+         true,
+         {"open(5)", "formats", "setFormat(5,2)", "start(5)", "reset(5)", "close(5)"},
+         std::nullopt},
+        {"reset fails after success: closed, reset error",
+         {QStringLiteral("reset")},
+         false,
+         true,
          {"open(5)", "formats", "setFormat(5,2)", "start(5)", "stop(5)", "reset(5)", "close(5)"},
          QStringLiteral("Exception: Failed to reset")},
-        {"stop and close fail: the first failure", {QStringLiteral("stop"), QStringLiteral("close")}, false, false,
+        {"stop and close fail: the first failure",
+         {QStringLiteral("stop"), QStringLiteral("close")},
+         false,
+         false,
          {"open(5)", "formats", "setFormat(5,2)", "start(5)", "stop(5)", "close(5)"},
          QStringLiteral("Exception: Failed to stop")},
-        {"body and close fail: the body's error", {QStringLiteral("close")}, true, false,
+        {"body and close fail: the body's error",
+         {QStringLiteral("close")},
+         true,
+         false,
          {"open(5)", "formats", "setFormat(5,2)", "start(5)", "stop(5)", "close(5)"},
          QStringLiteral("Exception: flash refused")},
-        {"open fails: no clean-up", {QStringLiteral("open")}, false, true, {"open(5)"},
+        {"open fails: no clean-up",
+         {QStringLiteral("open")},
+         false,
+         true,
+         {"open(5)"},
          QStringLiteral("Exception: Failed to open")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LogCapture logs;
         SessionRig rig;
-        rig.gateway->formats = {format(1920, 1080, ZnImageFormat::mjpg), format(640, 480, ZnImageFormat::yuy2),
+        rig.gateway->formats = {format(1920, 1080, ZnImageFormat::mjpg),
+                                format(640, 480, ZnImageFormat::yuy2),
                                 format(1280, 720, ZnImageFormat::mjpg)};
         rig.gateway->failing = c.failing;
         Body body;
         if (c.bodyFails) body.failWith = QStringLiteral("flash refused");
-        const SessionOutcome o = await(drainSession(rig.service.withStreamingSessionStream(ZnCameraHandle{5}, c.reset, body.fn())));
+        const SessionOutcome o = await(
+            drainSession(rig.service.withStreamingSessionStream(ZnCameraHandle{5}, c.reset, body.fn())));
         EXPECT_EQ(rig.gateway->calls, c.calls);
         EXPECT_EQ(o.error, c.error);
         if (c.bodyFails) {
-            EXPECT_TRUE(logs.find(
-                QStringLiteral("Camera session cleanup failed after operation error: Exception: Failed to close")));
+            EXPECT_TRUE(logs.find(QStringLiteral(
+                "Camera session cleanup failed after operation error: Exception: Failed to close")));
         }
     }
 
     SessionRig noFormats;
     Body body;
-    const SessionOutcome o = await(drainSession(noFormats.service.withStreamingSessionStream(ZnCameraHandle{5}, true, body.fn())));
+    const SessionOutcome o =
+        await(drainSession(noFormats.service.withStreamingSessionStream(ZnCameraHandle{5}, true, body.fn())));
     EXPECT_EQ(o.error, QStringLiteral("No formats available"));
     EXPECT_TRUE(body.handles->isEmpty());
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
@@ -66,7 +66,9 @@ public:
     QCoro::Task<bool> isZantriCamera(ZnCameraHandle) override { throw notUsed(); }
     IsZantriCameraFunction isZantriCameraFunction() override { throw notUsed(); }
     QCoro::Task<QList<int>> genericI2CRead(ZnCameraHandle, int, int, int, int) override { throw notUsed(); }
-    QCoro::Task<> genericI2CWrite(ZnCameraHandle, int, int, int, int, QList<int>) override { throw notUsed(); }
+    QCoro::Task<> genericI2CWrite(ZnCameraHandle, int, int, int, int, QList<int>) override {
+        throw notUsed();
+    }
     QCoro::Task<int> sensorRegisterRead(ZnCameraHandle, int, int) override { throw notUsed(); }
     QCoro::Task<> sensorRegisterWrite(ZnCameraHandle, int, int, int) override { throw notUsed(); }
     QCoro::Task<int> ap1302I2CRead(ZnCameraHandle, int) override { throw notUsed(); }
@@ -74,7 +76,9 @@ public:
     QCoro::Task<QString> getZantriSDKVersion() override { throw notUsed(); }
     EventStream<int> flashSensorFirmware(ZnCameraHandle, QString) override { throw notUsed(); }
     EventStream<int> flashFX3Firmware(ZnCameraHandle, int, QString) override { throw notUsed(); }
-    EventStream<int> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle, int, QString) override { throw notUsed(); }
+    EventStream<int> upgradeUSBFirmwareWithProgramMode(ZnCameraHandle, int, QString) override {
+        throw notUsed();
+    }
     // A stand-in forwards no SDK log lines, so there is nothing to end.
     void dispose() override {}
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "embedder/plugin_host.h"
 #include "zantrisdk/zantrisdk_channel.h"

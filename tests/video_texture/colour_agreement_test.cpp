@@ -1,12 +1,12 @@
 // One camera frame shows the same colours on the texture path (framepost) and on the software path
 // (the software-render sink's copy, then the frame decoder).
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 
 #include <QByteArray>
 #include <QImage>
+
+#include <gtest/gtest.h>
 
 #include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
 #include "plugin_fixture.h"

@@ -1,12 +1,11 @@
-#include <gtest/gtest.h>
+#include "dma_mapping_cache.h"
 
 #include <fcntl.h>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <string>
-
-#include "dma_mapping_cache.h"
+#include <gtest/gtest.h>
 
 namespace zv {
 namespace {

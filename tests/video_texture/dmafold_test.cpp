@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include "dmafold/dmafold.h"
 
+#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-
-#include <cstring>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/errors/app_errors.h"
-#include "dmafold/dmafold.h"
 #include "frame_samples.h"
 
 namespace zv {

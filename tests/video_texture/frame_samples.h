@@ -29,7 +29,8 @@ inline std::vector<std::uint8_t> redFrame(int format, int width, int height) {
             break;
         case 5:  // BGRA
         case 6:  // BGRX (alpha byte left at 0: it must not matter)
-            for (std::size_t i = 0; i < pixels; ++i) out.insert(out.end(), {0, 0, 255, std::uint8_t(format == 5 ? 255 : 0)});
+            for (std::size_t i = 0; i < pixels; ++i)
+                out.insert(out.end(), {0, 0, 255, std::uint8_t(format == 5 ? 255 : 0)});
             break;
         case 7:  // BGR
             for (std::size_t i = 0; i < pixels; ++i) out.insert(out.end(), {0, 0, 255});

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
 #include <unistd.h>
-
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "features/video_texture/data/services/framepost_texture_plugin.h"
@@ -40,8 +39,9 @@ TEST_F(FramepostPluginTest, SdkFrameUploadedThroughTheRegistryTextureIsShownAndG
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(size, kCameraWidth * kCameraHeight * 2);
 
-    container.read(videoFrameOutputProvider).uploadNativeFrame(reinterpret_cast<std::uintptr_t>(frame), size, reservation->cameraId, kCameraWidth,
-                             kCameraHeight, 1);
+    container.read(videoFrameOutputProvider)
+        .uploadNativeFrame(reinterpret_cast<std::uintptr_t>(frame), size, reservation->cameraId, kCameraWidth,
+                           kCameraHeight, 1);
     const ZantrisdkSimFrameStats s = stats();
     EXPECT_EQ(s.buffersFreed, 1);
     EXPECT_EQ(s.unknownFrees, 0);
@@ -157,7 +157,8 @@ TEST_F(FramepostBridgeTest, NativeFailureFallsBackToTheChannelWithTheSameArgumen
     EXPECT_EQ(await(Framepost::createTextureForCamera(1002, 1920, 1080)), 77);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].first, QStringLiteral("createTextureForCamera"));
-    EXPECT_EQ(channelTextForm(calls[0].second), QStringLiteral("{cameraId: 1002, width: 1920, height: 1080}"));
+    EXPECT_EQ(channelTextForm(calls[0].second),
+              QStringLiteral("{cameraId: 1002, width: 1920, height: 1080}"));
 
     answer = EncodableValue(std::string("7"));
     EXPECT_THROW(await(Framepost::createTextureForCamera(1002, 1920, 1080)), FormatException);

@@ -1,19 +1,18 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <vector>
 
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
@@ -32,7 +31,8 @@ protected:
 
     void SetUp() override {
         const std::string path = dir_.path().toStdString() + "/scenario.json";
-        std::ofstream(path) << R"({"timing": {"openMs": 1}, "cameras": [{"name": "Cam", "devicePath": "/dev/video0",
+        std::ofstream(path)
+            << R"({"timing": {"openMs": 1}, "cameras": [{"name": "Cam", "devicePath": "/dev/video0",
             "formats": [{"width": 64, "height": 32, "framerate": 200, "format": "YUY2"}]}]})";
         ::setenv("ZANTRISDK_SIM_CONFIG", path.c_str(), 1);
         host_ = std::make_unique<PluginHost>();
@@ -44,7 +44,8 @@ protected:
         ASSERT_TRUE(host_->loadPlugin("zantrisdk", &error)) << error.toStdString();
         ::unsetenv("ZANTRISDK_SIM_CONFIG");
         ASSERT_TRUE(host_->loadPlugin("framepost", &error)) << error.toStdString();
-        stats_ = reinterpret_cast<ZantrisdkSimFrameStatsFn>(host_->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
+        stats_ = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
+            host_->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
         ASSERT_NE(stats_, nullptr);
         reinterpret_cast<ZantrisdkSimResetFrameStatsFn>(
             host_->resolveSymbol("zantrisdk", "zantrisdk_sim_reset_frame_stats"))();

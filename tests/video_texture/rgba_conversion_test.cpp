@@ -1,17 +1,15 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <QBuffer>
 #include <QImage>
 
+#include <gtest/gtest.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/row.h>
-
-#include <random>
 
 #include "frame_samples.h"
 #include "rgba_frame_converter.h"
@@ -85,7 +83,8 @@ namespace {
 // The plain libyuv route the conversion must match byte for byte: one whole-frame decode to BGRA,
 // then one whole-frame swap to RGBA. Packed 4:2:2 is full range: libyuv's reference row with its
 // JPEG matrix, over the frame as one run of pixels (the rows are tightly packed).
-std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint8_t>& frame, int width, int height) {
+std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint8_t>& frame, int width,
+                                         int height) {
     // libyuv reads the missing half of the last 4:2:2 pair of an odd-sized frame.
     std::vector<std::uint8_t> padded = frame;
     padded.resize(frame.size() + 4);
@@ -100,9 +99,15 @@ std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint
             libyuv::UYVYToARGBRow_C(padded.data(), out.data(), &libyuv::kYuvJPEGConstants, int(pixels));
             break;
         case 5:
-        case 6: std::copy(frame.begin(), frame.end(), out.begin()); break;
-        case 7: libyuv::RGB24ToARGB(padded.data(), width * 3, out.data(), stride, width, height); break;
-        case 8: libyuv::RGB565ToARGB(padded.data(), width * 2, out.data(), stride, width, height); break;
+        case 6:
+            std::copy(frame.begin(), frame.end(), out.begin());
+            break;
+        case 7:
+            libyuv::RGB24ToARGB(padded.data(), width * 3, out.data(), stride, width, height);
+            break;
+        case 8:
+            libyuv::RGB565ToARGB(padded.data(), width * 2, out.data(), stride, width, height);
+            break;
         case 9:
             for (std::size_t i = 0; i < pixels; ++i) {
                 out[i * 4] = frame[i * 3 + 2];  // swapped back below
@@ -111,7 +116,8 @@ std::vector<std::uint8_t> wholeFrameRgba(int format, const std::vector<std::uint
                 out[i * 4 + 3] = 0xFF;
             }
             break;
-        default: ADD_FAILURE() << "no reference for format " << format;
+        default:
+            ADD_FAILURE() << "no reference for format " << format;
     }
     libyuv::ARGBToABGR(out.data(), stride, out.data(), stride, width, height);
     if (format == 6) {
@@ -149,13 +155,14 @@ protected:
 TEST_P(RgbaMatchesWholeFrameLibyuv, EveryByteOfRandomFramesOfOddAndEvenSizes) {
     for (const int format : {1, 2, 5, 6, 7, 8, 9}) {
         for (const Size size : kSizes) {
-            SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.width << "x" << size.height);
+            SCOPED_TRACE(testing::Message()
+                         << "format " << format << ", " << size.width << "x" << size.height);
             const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
             const std::vector<std::uint8_t> frame =
                 randomBytes(rgba::rawFrameSize(format, size.width, size.height), unsigned(pixels + format));
             std::vector<std::uint8_t> out(pixels * 4, 0x55);
-            ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), size.width, size.height, format, out.data(),
-                                            out.size()));
+            ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), size.width, size.height, format,
+                                            out.data(), out.size()));
             const std::vector<std::uint8_t> expected = wholeFrameRgba(format, frame, size.width, size.height);
             // The last pixel of an odd 4:2:2 frame has no V byte of its own (see the next test).
             const bool halfPair = (format == 1 || format == 2) && pixels % 2 == 1;
@@ -189,7 +196,8 @@ TEST(RgbaOwnKernel, EveryYuvTripleMatchesLibyuvIn422) {
                     frame[at + 3 - luma] = std::uint8_t(v);
                 }
             }
-            ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), kSide, kSide, format, out.data(), out.size()));
+            ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), kSide, kSide, format, out.data(),
+                                            out.size()));
             const std::vector<std::uint8_t> expected = wholeFrameRgba(format, frame, kSide, kSide);
             const auto mismatch = std::mismatch(out.begin(), out.end(), expected.begin());
             ASSERT_TRUE(mismatch.first == out.end())
@@ -205,21 +213,24 @@ TEST_P(RgbaMatchesWholeFrameLibyuv, LastPixelOfAnOddFrameTakesItsChromaFromThePr
         // Red pairs, cut after the last pixel's Y and U: the frame ends inside a pair.
         for (const auto& [format, pair] : {std::pair{1, std::vector<std::uint8_t>{76, 85, 76, 255}},
                                            std::pair{2, std::vector<std::uint8_t>{85, 76, 255, 76}}}) {
-            SCOPED_TRACE(testing::Message() << "format " << format << ", " << size.width << "x" << size.height);
+            SCOPED_TRACE(testing::Message()
+                         << "format " << format << ", " << size.width << "x" << size.height);
             // The frame sits at the very end of a larger buffer whose next bytes would turn red blue.
             std::vector<std::uint8_t> buffer;
-            for (std::size_t i = 0; i < (pixels + 1) / 2; ++i) buffer.insert(buffer.end(), pair.begin(), pair.end());
+            for (std::size_t i = 0; i < (pixels + 1) / 2; ++i)
+                buffer.insert(buffer.end(), pair.begin(), pair.end());
             buffer.resize(pixels * 2);
             buffer.insert(buffer.end(), {0, 0, 0, 0});
             std::vector<std::uint8_t> out(pixels * 4);
-            ASSERT_TRUE(rgba::convertToRgba(buffer.data(), pixels * 2, size.width, size.height, format, out.data(),
-                                            out.size()));
+            ASSERT_TRUE(rgba::convertToRgba(buffer.data(), pixels * 2, size.width, size.height, format,
+                                            out.data(), out.size()));
             const std::uint8_t* last = out.data() + (pixels - 1) * 4;
             EXPECT_GE(last[0], 250);
             EXPECT_LE(last[1], 4);
             EXPECT_LE(last[2], 4);
             EXPECT_EQ(last[3], 255);
-            EXPECT_EQ(std::vector<std::uint8_t>(last, last + 4), std::vector<std::uint8_t>(out.data(), out.data() + 4))
+            EXPECT_EQ(std::vector<std::uint8_t>(last, last + 4),
+                      std::vector<std::uint8_t>(out.data(), out.data() + 4))
                 << "the lone pixel decodes like every other red pixel";
         }
     }

@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
-
 #include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
 #include "core/errors/app_errors.h"
@@ -31,7 +30,8 @@ public:
         const bool fail = failNext;
         failNext = false;
         if (holdAnswers) co_await releaser.wait();
-        if (fail) throw PlatformException(QStringLiteral("TEXTURE"), QStringLiteral("no texture"), std::nullopt);
+        if (fail)
+            throw PlatformException(QStringLiteral("TEXTURE"), QStringLiteral("no texture"), std::nullopt);
         co_return id;
     }
 
@@ -65,7 +65,9 @@ public:
     }
 
 private:
-    std::vector<test::LogCapture::Entry> mine() const { return capture_.withTag(QStringLiteral("VideoTextureRegistry")); }
+    std::vector<test::LogCapture::Entry> mine() const {
+        return capture_.withTag(QStringLiteral("VideoTextureRegistry"));
+    }
 
     test::LogCapture capture_;
 };
@@ -90,7 +92,8 @@ protected:
 
     LogLines logs;
     std::shared_ptr<FakeTexturePlugin> plugin = std::make_shared<FakeTexturePlugin>();
-    std::unique_ptr<PluginVideoTextureRegistry> registry = std::make_unique<PluginVideoTextureRegistry>(plugin);
+    std::unique_ptr<PluginVideoTextureRegistry> registry =
+        std::make_unique<PluginVideoTextureRegistry>(plugin);
 };
 
 TEST_F(RegistryTest, KeysGetCameraIdsFrom1000AndKeepThemAcrossReleaseAndReuse) {

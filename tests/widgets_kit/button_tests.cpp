@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "kit_test_support.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
@@ -23,26 +23,29 @@ void putInto(QWidget* w, Pointer state) {
     }
 }
 
-const char* name(Pointer p) { return p == Pointer::rest ? "rest" : p == Pointer::hovered ? "hovered" : "pressed"; }
+const char* name(Pointer p) {
+    return p == Pointer::rest ? "rest" : p == Pointer::hovered ? "hovered" : "pressed";
+}
 
 }  // namespace
 
 TEST(ActionButton, WithoutAnActionItIsDisabledGreyWithTheArrowAndDoesNothing) {
     ThemedHost host;
-    auto* b = host.add(ButtonFactory::createIconActionButton(QStringLiteral("close"), {}, {.iconColor = Qt::red}));
+    auto* b =
+        host.add(ButtonFactory::createIconActionButton(QStringLiteral("close"), {}, {.iconColor = Qt::red}));
     EXPECT_TRUE(b->isEffectivelyDisabled());
     EXPECT_EQ(b->currentIconColor(), KitColors::disabledGrey);
     EXPECT_EQ(b->cursor().shape(), Qt::ArrowCursor);
 
     int pressed = 0;
-    auto* enabled = host.add(ButtonFactory::createIconActionButton(QStringLiteral("close"), [&] { ++pressed; }),
-                             QPoint(100, 10));
+    auto* enabled = host.add(
+        ButtonFactory::createIconActionButton(QStringLiteral("close"), [&] { ++pressed; }), QPoint(100, 10));
     EXPECT_EQ(enabled->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(enabled, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
 
-    auto* flagged = host.add(ButtonFactory::createIconActionButton(QStringLiteral("close"), [&] { ++pressed; },
-                                                                   {.isDisabled = true}),
+    auto* flagged = host.add(ButtonFactory::createIconActionButton(QStringLiteral("close"),
+                                                                   [&] { ++pressed; }, {.isDisabled = true}),
                              QPoint(200, 10));
     QTest::mouseClick(flagged, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
@@ -54,10 +57,12 @@ TEST(ActionButton, IconColourFollowsPointerStatesOnlyWithColourStates) {
     for (const auto& theme : PredefinedThemes::allThemes()) {
         for (bool colourStates : {false, true}) {
             for (Pointer state : {Pointer::rest, Pointer::hovered, Pointer::pressed}) {
-                SCOPED_TRACE(theme.name.toStdString() + (colourStates ? " states " : " plain ") + name(state));
+                SCOPED_TRACE(theme.name.toStdString() + (colourStates ? " states " : " plain ") +
+                             name(state));
                 ThemedHost host(theme);
                 auto* b = host.add(ButtonFactory::createIconActionButton(
-                    QStringLiteral("add"), [] {}, {.iconColor = Qt::yellow, .useIconColorStates = colourStates}));
+                    QStringLiteral("add"), [] {},
+                    {.iconColor = Qt::yellow, .useIconColorStates = colourStates}));
                 putInto(b, state);
                 QColor expected = Qt::yellow;
                 if (colourStates && state == Pointer::hovered) expected = theme.buttonHoverColor;
@@ -150,8 +155,8 @@ TEST(InteractiveButton, KeepsItsOwnToggleUntilTheOwnersValueChanges) {
 TEST(InteractiveButton, IconColourAndNameFollowSelectionAndPointer) {
     const ThemeColors& t = PredefinedThemes::dreamPurple();
     ThemedHost host(t);
-    auto* b = host.add(ButtonFactory::createSvgToggleButton(false, QStringLiteral("move_down"), [](bool) {},
-                                                            QStringLiteral("move_up")));
+    auto* b = host.add(ButtonFactory::createSvgToggleButton(
+        false, QStringLiteral("move_down"), [](bool) {}, QStringLiteral("move_up")));
     EXPECT_EQ(b->currentIconColor(), QColor(Qt::white));
     EXPECT_EQ(b->currentIconName(), QStringLiteral("move_down"));
     hover(b);
@@ -181,18 +186,39 @@ TEST(ThemedTextButton, BackgroundByStateAndOptionsInEveryTheme) {
             {"plain hovered", {}, true, Pointer::hovered, t.buttonHoverColor},
             {"plain pressed", {}, true, Pointer::pressed, t.buttonPressedColor},
             {"own fill", {.backgroundfillColor = fill}, true, Pointer::rest, fill},
-            {"own hover", {.hoverBackgroundColor = QColor(Qt::cyan)}, true, Pointer::hovered, QColor(Qt::cyan)},
-            {"own pressed", {.pressedBackgroundColor = QColor(Qt::magenta)}, true, Pointer::pressed, QColor(Qt::magenta)},
-            {"transparent rest", {.isBackgroundTransparent = true}, true, Pointer::rest, QColor(Qt::transparent)},
-            {"transparent hovered", {.isBackgroundTransparent = true}, true, Pointer::hovered, t.buttonHoverColor},
+            {"own hover",
+             {.hoverBackgroundColor = QColor(Qt::cyan)},
+             true,
+             Pointer::hovered,
+             QColor(Qt::cyan)},
+            {"own pressed",
+             {.pressedBackgroundColor = QColor(Qt::magenta)},
+             true,
+             Pointer::pressed,
+             QColor(Qt::magenta)},
+            {"transparent rest",
+             {.isBackgroundTransparent = true},
+             true,
+             Pointer::rest,
+             QColor(Qt::transparent)},
+            {"transparent hovered",
+             {.isBackgroundTransparent = true},
+             true,
+             Pointer::hovered,
+             t.buttonHoverColor},
             {"disabled", {}, false, Pointer::rest, t.buttonColor},
-            {"disabled own", {.disabledBackgroundColor = QColor(Qt::gray)}, false, Pointer::rest, QColor(Qt::gray)},
+            {"disabled own",
+             {.disabledBackgroundColor = QColor(Qt::gray)},
+             false,
+             Pointer::rest,
+             QColor(Qt::gray)},
         };
         for (const auto& r : rows) {
             SCOPED_TRACE(r.what);
             ButtonFactory::Action action;
             if (r.enabled) action = [] {};
-            auto* b = host.add(ButtonFactory::createThemedTextButton(action, QStringLiteral("Go"), r.options));
+            auto* b =
+                host.add(ButtonFactory::createThemedTextButton(action, QStringLiteral("Go"), r.options));
             putInto(b, r.state);
             EXPECT_EQ(b->currentBackgroundColor(), r.expected);
             EXPECT_EQ(b->cursor().shape(), r.enabled ? Qt::PointingHandCursor : Qt::ArrowCursor);
@@ -206,9 +232,9 @@ TEST(ThemedTextButton, DisabledLabelIsThirtyPercentAndFrameOnlyWithOwnFill) {
     EXPECT_NEAR(disabled->currentForegroundColor().alphaF(), 0.3, 0.01);
     EXPECT_EQ(disabled->currentForegroundColor().rgb(), QColor(Qt::white).rgb());
     EXPECT_FALSE(disabled->hasFrame());
-    auto* framed = host.add(
-        ButtonFactory::createThemedTextButton([] {}, QStringLiteral("On"), {.backgroundfillColor = QColor(Qt::black),
-                                                                            .foregroundColor = QColor(Qt::red)}));
+    auto* framed = host.add(ButtonFactory::createThemedTextButton(
+        [] {}, QStringLiteral("On"),
+        {.backgroundfillColor = QColor(Qt::black), .foregroundColor = QColor(Qt::red)}));
     EXPECT_TRUE(framed->hasFrame());
     EXPECT_EQ(framed->currentForegroundColor(), QColor(Qt::red));
 }

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
 #include <QScrollArea>
 #include <QTest>
 
-#include "presentation/theme/theme.h"
+#include <gtest/gtest.h>
+
 #include "kit_test_support.h"
+#include "presentation/theme/theme.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 
 using namespace zv;
@@ -24,7 +24,8 @@ struct Fixture {
     QList<int> chosen;
     ThemedDropdown* dropdown = nullptr;
 
-    explicit Fixture(DropdownConfig c, const ThemeColors& theme = PredefinedThemes::oceanBlue()) : host(theme) {
+    explicit Fixture(DropdownConfig c, const ThemeColors& theme = PredefinedThemes::oceanBlue())
+        : host(theme) {
         dropdown = host.add(new ThemedDropdown(std::move(c), [this](int i) { chosen << i; }), QPoint(20, 20));
         dropdown->resize(dropdown->config().width.value_or(260), dropdown->height());
         if (!QTest::qWaitForWindowExposed(host.window.get())) ADD_FAILURE() << "window not exposed";
@@ -43,8 +44,11 @@ TEST(DropdownConfig, SelectedTextOnlyForIndicesInsideTheList) {
         std::optional<int> index;
         std::optional<QString> text;
     };
-    const Case cases[] = {{0, QStringLiteral("Item 0")}, {2, QStringLiteral("Item 2")}, {3, std::nullopt},
-                          {-1, std::nullopt}, {std::nullopt, std::nullopt}};
+    const Case cases[] = {{0, QStringLiteral("Item 0")},
+                          {2, QStringLiteral("Item 2")},
+                          {3, std::nullopt},
+                          {-1, std::nullopt},
+                          {std::nullopt, std::nullopt}};
     for (const auto& c : cases) {
         EXPECT_EQ(config(3, c.index).selectedText(), c.text);
     }

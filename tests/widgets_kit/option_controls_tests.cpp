@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include <QLabel>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "kit_test_support.h"
 #include "presentation/widgets/common/custom_hover_tooltip.h"
@@ -29,16 +29,27 @@ TEST(CustomHoverTooltip, BubblePositionByPlacementClampedToTheOverlay) {
     const Case cases[] = {
         {"right", anchor, bubble, P::right, {10, -4}, {150, 46}},
         {"below start", anchor, bubble, P::belowStart, {10, 4}, {110, 74}},
-        {"below centre takes half the x offset and 4.5 more", anchor, bubble, P::belowCenter, {10, 4}, {95, 78.5}},
+        {"below centre takes half the x offset and 4.5 more",
+         anchor,
+         bubble,
+         P::belowCenter,
+         {10, 4},
+         {95, 78.5}},
         {"below end", anchor, bubble, P::belowEnd, {10, 4}, {90, 74}},
         {"pushed back from the right edge", QRectF(370, 50, 20, 20), bubble, P::right, {10, 0}, {340, 50}},
-        {"pushed back from the bottom edge", QRectF(10, 290, 20, 10), bubble, P::belowStart, {0, 4}, {10, 270}},
+        {"pushed back from the bottom edge",
+         QRectF(10, 290, 20, 10),
+         bubble,
+         P::belowStart,
+         {0, 4},
+         {10, 270}},
         {"never above or left of 0", QRectF(0, 0, 10, 10), bubble, P::right, {-50, -50}, {0, 0}},
         {"larger than the overlay sits at 0", anchor, QSizeF(500, 400), P::belowCenter, {0, 0}, {0, 0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CustomHoverTooltip::bubblePosition(c.anchor, c.bubble, overlay, c.placement, c.offset), c.expected);
+        EXPECT_EQ(CustomHoverTooltip::bubblePosition(c.anchor, c.bubble, overlay, c.placement, c.offset),
+                  c.expected);
     }
 }
 
@@ -106,7 +117,8 @@ TEST(CustomHoverTooltip, LeavingBeforeTheWaitEndsShowsNothing) {
 
 TEST(ExpandableSection, InitiallyExpandedShowsTheArrowDownAndUnfoldsAfterTheFirstEvent) {
     ThemedHost host;
-    auto* section = host.add(new ExpandableSection(QStringLiteral("Advanced"), new QLabel(QStringLiteral("body")), true));
+    auto* section =
+        host.add(new ExpandableSection(QStringLiteral("Advanced"), new QLabel(QStringLiteral("body")), true));
     EXPECT_TRUE(section->isExpanded());
     EXPECT_FALSE(section->isTileExpanded());
     test::settle();
@@ -121,7 +133,8 @@ TEST(ExpandableSection, InitiallyExpandedShowsTheArrowDownAndUnfoldsAfterTheFirs
 
 TEST(ExpandableSection, TakesANewInitiallyExpandedAfterTheEvent) {
     ThemedHost host;
-    auto* section = host.add(new ExpandableSection(QStringLiteral("More"), new QLabel(QStringLiteral("body"))));
+    auto* section =
+        host.add(new ExpandableSection(QStringLiteral("More"), new QLabel(QStringLiteral("body"))));
     test::settle();
     EXPECT_FALSE(section->isTileExpanded());
     section->setInitiallyExpanded(true);
@@ -144,7 +157,8 @@ TEST(RadioOptionCard, SelectedCardHasTheThickOrangeOutlineOthersTheButtonColour)
         auto* a = host.add(new RadioOptionCard<QString>(new QLabel(QStringLiteral("A")), QStringLiteral("a"),
                                                         QStringLiteral("a"), onChanged, t));
         auto* b = host.add(new RadioOptionCard<QString>(new QLabel(QStringLiteral("B")), QStringLiteral("b"),
-                                                        QStringLiteral("a"), onChanged, t, new QLabel(QStringLiteral("details"))),
+                                                        QStringLiteral("a"), onChanged, t,
+                                                        new QLabel(QStringLiteral("details"))),
                            QPoint(10, 120));
         EXPECT_TRUE(a->isSelected());
         EXPECT_DOUBLE_EQ(a->outlineWidth(), 3.5);
@@ -172,7 +186,8 @@ TEST(RadioOptionCard, SelectedCardHasTheThickOrangeOutlineOthersTheButtonColour)
 TEST(SettingsCheckboxOption, ReportsTheNewValueAndShowsWhatTheOwnerGives) {
     ThemedHost host;
     QList<bool> reported;
-    auto* option = host.add(new SettingsCheckboxOption(false, [&](bool v) { reported << v; }, QStringLiteral("Show at start")));
+    auto* option = host.add(new SettingsCheckboxOption(
+        false, [&](bool v) { reported << v; }, QStringLiteral("Show at start")));
     EXPECT_FALSE(option->checkBox()->isChecked());
     EXPECT_EQ(option->checkBox()->cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(option->checkBox(), Qt::LeftButton);

@@ -1,13 +1,14 @@
-#include <gtest/gtest.h>
+#include "presentation/theme/theme.h"
 
 #include <QLabel>
 
-#include "presentation/theme/predefined_themes.h"
-#include "presentation/theme/theme_provider.h"
-#include "presentation/theme/theme.h"
+#include <gtest/gtest.h>
+
 #include "core/errors/app_errors.h"
 #include "core/preferences/preference_store.h"
 #include "kit_test_support.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
 
 using namespace zv;
 
@@ -117,7 +118,8 @@ TEST(ThemeProvider, AFailedSaveKeepsTheChangeAndStillNotifies) {
 }
 
 TEST(ThemeProvider, WithoutAStoreThemesStillChangeForTheRun) {
-    ThemeProvider p([]() -> std::shared_ptr<PreferenceStore> { throw PlainException(QStringLiteral("disk gone")); });
+    ThemeProvider p(
+        []() -> std::shared_ptr<PreferenceStore> { throw PlainException(QStringLiteral("disk gone")); });
     test::await(p.initialize());  // must not throw
     EXPECT_FALSE(p.hasPreferenceStore());
     EXPECT_EQ(p.currentTheme().name, QStringLiteral("Ocean Blue"));

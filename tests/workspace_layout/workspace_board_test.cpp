@@ -25,7 +25,9 @@ TEST(WorkspaceBoard, DefaultBoardsPerSurface) {
         Ids secondary;
     };
     const Row rows[] = {
-        {WorkspaceSurfaceId::settings, {P::ospProfile, P::localProfile, P::cameraFormat}, {P::propertyControls}},
+        {WorkspaceSurfaceId::settings,
+         {P::ospProfile, P::localProfile, P::cameraFormat},
+         {P::propertyControls}},
         {WorkspaceSurfaceId::tools, {P::firmwareInformation, P::file, P::developerTool}, {P::logger}},
         {WorkspaceSurfaceId::labs, {P::gmslLinkMargin, P::cameraDriver}, {}},
     };
@@ -42,16 +44,17 @@ TEST(WorkspaceBoard, DefaultBoardsPerSurface) {
 }
 
 TEST(WorkspaceBoard, ConstructionRejectsAPanelTwiceAnywhere) {
-    for (auto [primary, secondary] : {std::pair{Ids{P::file}, Ids{P::file}},
-                                      std::pair{Ids{P::file, P::logger, P::file}, Ids{}},
-                                      std::pair{Ids{}, Ids{P::logger, P::logger}}}) {
+    for (auto [primary, secondary] :
+         {std::pair{Ids{P::file}, Ids{P::file}}, std::pair{Ids{P::file, P::logger, P::file}, Ids{}},
+          std::pair{Ids{}, Ids{P::logger, P::logger}}}) {
         try {
             WorkspaceBoard(primary, secondary);
             ADD_FAILURE() << "duplicate accepted";
         } catch (const DuplicateWorkspacePanelFailure& f) {
             EXPECT_EQ(f.message(), "A workspace panel can appear at most once on a board.");
-            EXPECT_EQ(errorText(f),
-                      "DuplicateWorkspacePanelFailure: A workspace panel can appear at most once on a board.");
+            EXPECT_EQ(
+                errorText(f),
+                "DuplicateWorkspacePanelFailure: A workspace panel can appear at most once on a board.");
         }
     }
 }
@@ -101,18 +104,36 @@ TEST(MoveWorkspacePanel, ResultingBoards) {
         Ids secondary;
     };
     const Row rows[] = {
-        {"reorder up", before(C::primary, P::ospProfile), P::cameraFormat,
-         {P::cameraFormat, P::ospProfile, P::localProfile}, {P::propertyControls}},
-        {"reorder down to end", atEnd(C::primary), P::ospProfile,
-         {P::localProfile, P::cameraFormat, P::ospProfile}, {P::propertyControls}},
-        {"reorder down before", before(C::primary, P::cameraFormat), P::ospProfile,
-         {P::localProfile, P::ospProfile, P::cameraFormat}, {P::propertyControls}},
-        {"into other column before anchor", before(C::secondary, P::propertyControls), P::localProfile,
-         {P::ospProfile, P::cameraFormat}, {P::localProfile, P::propertyControls}},
-        {"into other column at end", atEnd(C::secondary), P::ospProfile,
-         {P::localProfile, P::cameraFormat}, {P::propertyControls, P::ospProfile}},
-        {"empties the secondary column", atEnd(C::primary), P::propertyControls,
-         {P::ospProfile, P::localProfile, P::cameraFormat, P::propertyControls}, {}},
+        {"reorder up",
+         before(C::primary, P::ospProfile),
+         P::cameraFormat,
+         {P::cameraFormat, P::ospProfile, P::localProfile},
+         {P::propertyControls}},
+        {"reorder down to end",
+         atEnd(C::primary),
+         P::ospProfile,
+         {P::localProfile, P::cameraFormat, P::ospProfile},
+         {P::propertyControls}},
+        {"reorder down before",
+         before(C::primary, P::cameraFormat),
+         P::ospProfile,
+         {P::localProfile, P::ospProfile, P::cameraFormat},
+         {P::propertyControls}},
+        {"into other column before anchor",
+         before(C::secondary, P::propertyControls),
+         P::localProfile,
+         {P::ospProfile, P::cameraFormat},
+         {P::localProfile, P::propertyControls}},
+        {"into other column at end",
+         atEnd(C::secondary),
+         P::ospProfile,
+         {P::localProfile, P::cameraFormat},
+         {P::propertyControls, P::ospProfile}},
+        {"empties the secondary column",
+         atEnd(C::primary),
+         P::propertyControls,
+         {P::ospProfile, P::localProfile, P::cameraFormat, P::propertyControls},
+         {}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -141,11 +162,13 @@ TEST(MoveWorkspacePanel, FailuresLeaveTheBoardAsItWas) {
         ADD_FAILURE() << "anchor in the wrong column accepted";
     } catch (const WorkspaceAnchorPanelNotFoundFailure& f) {
         EXPECT_EQ(f.message(), "The anchor panel does not exist in the requested column.");
-        EXPECT_EQ(errorText(f),
-                  "WorkspaceAnchorPanelNotFoundFailure: The anchor panel does not exist in the requested column.");
+        EXPECT_EQ(
+            errorText(f),
+            "WorkspaceAnchorPanelNotFoundFailure: The anchor panel does not exist in the requested column.");
     }
     // Anchor not on the board at all.
-    EXPECT_THROW(move.call(b, before(C::primary, P::logger), P::ospProfile), WorkspaceAnchorPanelNotFoundFailure);
+    EXPECT_THROW(move.call(b, before(C::primary, P::logger), P::ospProfile),
+                 WorkspaceAnchorPanelNotFoundFailure);
     try {
         move.call(b, atEnd(C::primary), P::logger);
         ADD_FAILURE() << "missing source accepted";

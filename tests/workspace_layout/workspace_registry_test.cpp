@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "features/workspace_layout/presentation/providers/workspace_layout_view_model_providers.h"
@@ -51,14 +51,16 @@ TEST(WorkspacePanelRegistry, DuplicateAndMissingDefinitionsAreStateErrors) {
 
 TEST(WorkspacePanelRegistry, ProductionTitlesAndAvailabilityFollowTheContext) {
     const auto registry = createProductionWorkspacePanelRegistry();
-    for (auto id : allWorkspacePanelIds) EXPECT_NO_THROW(registry.definitionFor(id)) << valueName(id).toStdString();
+    for (auto id : allWorkspacePanelIds)
+        EXPECT_NO_THROW(registry.definitionFor(id)) << valueName(id).toStdString();
 
     const WorkspacePanelContext local{false, false}, bralix{true, false}, developer{false, true};
     EXPECT_EQ(registry.definitionFor(P::cameraFormat).resolveTitle(local), "Streaming Format");
     EXPECT_EQ(registry.definitionFor(P::cameraFormat).resolveTitle(bralix), "Encoder Config");
 
     const std::vector<P> order{P::logger, P::developerTool, P::file, P::firmwareInformation};
-    EXPECT_EQ(registry.availablePanelIds(local, order).ordered(), (Ids{P::logger, P::file, P::firmwareInformation}));
+    EXPECT_EQ(registry.availablePanelIds(local, order).ordered(),
+              (Ids{P::logger, P::file, P::firmwareInformation}));
     EXPECT_EQ(registry.availablePanelIds(bralix, order).ordered(), (Ids{P::logger, P::file}));
     EXPECT_EQ(registry.availablePanelIds(developer, order).ordered(), order);
     EXPECT_FALSE(registry.definitionFor(P::developerTool).showInWidgetSetup);
@@ -66,7 +68,8 @@ TEST(WorkspacePanelRegistry, ProductionTitlesAndAvailabilityFollowTheContext) {
 
 TEST(WorkspaceViewModelProviders, FollowCameraKindAndDeveloperMode) {
     WorkspaceTestContainer t;
-    auto& vm = t.container.read(workspaceLayoutViewModelProvider, WorkspaceLayoutViewModelArgs{S::tools, V::dualColumn});
+    auto& vm = t.container.read(workspaceLayoutViewModelProvider,
+                                WorkspaceLayoutViewModelArgs{S::tools, V::dualColumn});
     auto& available = t.container.read(workspaceAvailablePanelIdsProvider, S::tools);
     QSignalSpy spy(&vm, &NotifierBase::changed);
 
@@ -95,8 +98,8 @@ TEST(WorkspaceViewModelProviders, FollowCameraKindAndDeveloperMode) {
     EXPECT_EQ(vm.state().renderMode, WorkspaceRenderMode::singleColumn);
     EXPECT_TRUE(vm.state().isDragEnabled);
     EXPECT_TRUE(vm.state().showsPreviewSecondaryDropTarget);
-    const auto& projection =
-        t.container.read(workspaceLayoutProjectionProvider, WorkspaceLayoutViewModelArgs{S::tools, V::dualColumn});
+    const auto& projection = t.container.read(workspaceLayoutProjectionProvider,
+                                              WorkspaceLayoutViewModelArgs{S::tools, V::dualColumn});
     EXPECT_TRUE(projection.state().showsPreviewSecondaryDropTarget);
 }
 
@@ -108,16 +111,22 @@ TEST(WorkspaceWidgetSetupItems, DefaultMenusPerSurfaceAndContext) {
         std::vector<QString> expected;
     };
     const Row rows[] = {
-        {S::settings, false, false,
+        {S::settings,
+         false,
+         false,
          {"OSP Profile Settings", "Local Profile Settings", "Streaming Format", "Control Mode"}},
-        {S::settings, true, false, {"OSP Profile Settings", "Local Profile Settings", "Encoder Config", "Control Mode"}},
+        {S::settings,
+         true,
+         false,
+         {"OSP Profile Settings", "Local Profile Settings", "Encoder Config", "Control Mode"}},
         {S::tools, false, false, {"Firmware Information", "File", "Logger"}},
         {S::tools, false, true, {"Firmware Information", "File", "Logger"}},
         {S::tools, true, true, {"File", "Logger"}},
         {S::labs, false, false, {"GMSL Link Margin", "Camera Driver"}},
     };
     for (const auto& r : rows) {
-        SCOPED_TRACE(valueName(r.surface).toStdString() + (r.bralix ? " bralix" : "") + (r.developer ? " dev" : ""));
+        SCOPED_TRACE(valueName(r.surface).toStdString() + (r.bralix ? " bralix" : "") +
+                     (r.developer ? " dev" : ""));
         WorkspaceTestContainer t;
         t.setBralix(r.bralix);
         t.developerMode->setEnabled(r.developer);
@@ -145,5 +154,6 @@ TEST(WorkspaceWidgetSetupItems, FollowBoardOrderAndVisibility) {
     t.setBralix(true);
     EXPECT_EQ(tools.state().front().panelId, P::file);
     t.setBralix(false);
-    EXPECT_EQ(tools.state().front(), (WorkspaceWidgetSetupItem{P::firmwareInformation, "Firmware Information", false}));
+    EXPECT_EQ(tools.state().front(),
+              (WorkspaceWidgetSetupItem{P::firmwareInformation, "Firmware Information", false}));
 }

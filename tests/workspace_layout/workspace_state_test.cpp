@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include <QSignalSpy>
+
+#include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
 #include "features/workspace_layout/domain/entities/workspace_layout_failure.h"
@@ -16,7 +16,8 @@ using S = WorkspaceSurfaceId;
 TEST(WorkspaceLayoutState, SetEqualityIgnoresOrderAndCopyWithKeepsOmittedValues) {
     const auto b = board({P::file, P::logger}, {});
     const WorkspaceLayoutState a(S::tools, b, {P::file, P::logger}, {P::logger});
-    const WorkspaceLayoutState same(S::tools, board({P::file, P::logger}, {}), {P::logger, P::file}, {P::logger});
+    const WorkspaceLayoutState same(S::tools, board({P::file, P::logger}, {}), {P::logger, P::file},
+                                    {P::logger});
     EXPECT_EQ(a, same);
     EXPECT_EQ(a.hash(), same.hash());
     EXPECT_NE(a, WorkspaceLayoutState(S::labs, b, {P::file, P::logger}, {P::logger}));
@@ -85,7 +86,8 @@ TEST_F(WorkspaceLayoutNotifierTest, TogglesAreIndependentAndReversible) {
 TEST_F(WorkspaceLayoutNotifierTest, TogglingAPanelOffTheBoardThrowsAndChangesNothing) {
     auto& n = layout(S::labs);
     QSignalSpy spy(&n, &NotifierBase::changed);
-    for (auto toggle : {&WorkspaceLayoutNotifier::toggleVisibility, &WorkspaceLayoutNotifier::toggleCollapsed}) {
+    for (auto toggle :
+         {&WorkspaceLayoutNotifier::toggleVisibility, &WorkspaceLayoutNotifier::toggleCollapsed}) {
         try {
             (n.*toggle)(P::logger);
             ADD_FAILURE() << "toggle of a panel off the board accepted";

@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -8,7 +6,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "presentation/navigation/current_tab_provider.h"
+#include <gtest/gtest.h>
+
 #include "app/workspace/workspace_composition.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
@@ -22,6 +21,7 @@
 #include "features/workspace_layout/presentation/widgets/workspace_panel.h"
 #include "features/workspace_layout/presentation/widgets/workspace_panel_header.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/widgets/buttons/interactive_button.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -128,10 +128,12 @@ TEST_F(WorkspaceWidgetTest, DraggingAPanelIntoTheOtherColumn) {
     // The panel leaves its column; its old place is open and marked; the place below it stays shut.
     EXPECT_EQ(find(WorkspaceLayoutKeys::panel(P::ospProfile))->height(), 0);
     EXPECT_TRUE(shown(WorkspaceLayoutKeys::dropBeforeIndicator(C::primary, P::ospProfile)));
-    EXPECT_FALSE(find<WorkspaceDropSlot>(WorkspaceLayoutKeys::dropBefore(C::primary, P::localProfile))->isLive());
+    EXPECT_FALSE(
+        find<WorkspaceDropSlot>(WorkspaceLayoutKeys::dropBefore(C::primary, P::localProfile))->isLive());
     EXPECT_FALSE(shown(WorkspaceLayoutKeys::panelDropBeforeActivation(P::ospProfile)));
     EXPECT_TRUE(shown(WorkspaceLayoutKeys::panelDropBeforeActivation(P::localProfile)));
-    EXPECT_TRUE(find<WorkspaceColumnBoundary>(WorkspaceLayoutKeys::columnBoundary(C::secondary))->isOutlineVisible());
+    EXPECT_TRUE(
+        find<WorkspaceColumnBoundary>(WorkspaceLayoutKeys::columnBoundary(C::secondary))->isOutlineVisible());
     EXPECT_TRUE(shown(WorkspaceLayoutKeys::dragFeedback(P::ospProfile)));
 
     auto* endSlot = find<WorkspaceDropSlot>(WorkspaceLayoutKeys::dropEnd(C::secondary));
@@ -146,7 +148,8 @@ TEST_F(WorkspaceWidgetTest, DraggingAPanelIntoTheOtherColumn) {
     reveal(endSlot);
     dropAt(centreOf(endSlot));
     EXPECT_FALSE(drag(S::settings).isActive());
-    EXPECT_EQ(layout(S::settings).state().board()->secondary().panelIds(), (Ids{P::propertyControls, P::ospProfile}));
+    EXPECT_EQ(layout(S::settings).state().board()->secondary().panelIds(),
+              (Ids{P::propertyControls, P::ospProfile}));
     EXPECT_TRUE(inColumn(P::ospProfile, C::secondary));
     EXPECT_FALSE(shown(WorkspaceLayoutKeys::dragFeedback(P::ospProfile)));
     EXPECT_GT(find(WorkspaceLayoutKeys::panel(P::ospProfile))->height(), 55);
@@ -208,8 +211,9 @@ TEST_F(WorkspaceWidgetTest, AFailedDropIsLoggedAndEndsTheDragWithoutMoving) {
     EXPECT_EQ(entry.message, "Workspace panel drop commit failed");
     EXPECT_EQ(entry.tag, "WorkspaceDropSlot");
     EXPECT_EQ(entry.level, LogLevel::error);
-    EXPECT_EQ(entry.error.value_or(QString()),
-              "WorkspaceAnchorPanelNotFoundFailure: The anchor panel does not exist in the requested column.");
+    EXPECT_EQ(
+        entry.error.value_or(QString()),
+        "WorkspaceAnchorPanelNotFoundFailure: The anchor panel does not exist in the requested column.");
     EXPECT_TRUE(inColumn(P::ospProfile, C::primary));
 }
 
@@ -260,11 +264,11 @@ TEST_F(WorkspaceWidgetTest, ResizingFollowsTheHysteresis) {
         bool dual;
     };
     const Step steps[] = {
-        {{1632, 908}, true},   // 1600 x 900 keeps two columns
-        {{1631, 958}, false},  // 1599 wide drops to one
-        {{1663, 1008}, false}, // 1631 wide is not enough to come back
-        {{1664, 931}, false},  // 923 high is not enough either
-        {{1664, 932}, true},   // 1632 x 924 brings two columns back
+        {{1632, 908}, true},    // 1600 x 900 keeps two columns
+        {{1631, 958}, false},   // 1599 wide drops to one
+        {{1663, 1008}, false},  // 1631 wide is not enough to come back
+        {{1664, 931}, false},   // 923 high is not enough either
+        {{1664, 932}, true},    // 1632 x 924 brings two columns back
     };
     for (const auto& s : steps) {
         window->resize(s.window);
@@ -283,7 +287,8 @@ TEST_F(WorkspaceWidgetTest, HidingLoggerThroughWidgetSetupLeavesOneColumnAndTheM
     settle();
     ASSERT_NE(entry.subMenu(), nullptr);
     ASSERT_TRUE(entry.subMenu()->isVisible());
-    auto* row = entry.subMenu()->findChild<WorkspaceCheckboxMenuItem*>(QStringLiteral("workspace-widget-setup-item:logger"));
+    auto* row = entry.subMenu()->findChild<WorkspaceCheckboxMenuItem*>(
+        QStringLiteral("workspace-widget-setup-item:logger"));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(entry.subMenu()->rows().size(), 3);
 
@@ -343,7 +348,8 @@ TEST_F(WorkspaceWidgetTest, TheColumnsScrollBarStandsBesideItsPanelsNotOverThem)
         // Camera Information is 490 wide: nothing in the column may be wider than what is seen.
         EXPECT_EQ(column->scrollArea()->widget()->width(), viewport->width());
     }
-    auto* info = find(WorkspaceLayoutKeys::column(C::primary))->findChild<QWidget*>(QStringLiteral("cameraInformation"));
+    auto* info = find(WorkspaceLayoutKeys::column(C::primary))
+                     ->findChild<QWidget*>(QStringLiteral("cameraInformation"));
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->width(), 490);
 }
@@ -424,9 +430,10 @@ TEST(CurrentWorkspaceSurface, FollowsTheSelectedTab) {
     composeWorkspace(c);
     auto& surface = c.read(currentWorkspaceSurfaceProvider);
     EXPECT_EQ(surface.state(), S::settings);
-    const std::pair<TabType, std::optional<S>> rows[] = {
-        {TabType::tools, S::tools}, {TabType::simulation, std::nullopt}, {TabType::labs, S::labs},
-        {TabType::settings, S::settings}};
+    const std::pair<TabType, std::optional<S>> rows[] = {{TabType::tools, S::tools},
+                                                         {TabType::simulation, std::nullopt},
+                                                         {TabType::labs, S::labs},
+                                                         {TabType::settings, S::settings}};
     for (const auto& [tab, expected] : rows) {
         c.read(currentTabProvider).selectTab(tab);
         EXPECT_EQ(surface.state(), expected);

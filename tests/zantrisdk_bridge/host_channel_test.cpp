@@ -18,7 +18,8 @@ protected:
     void TearDown() override { host.shutdown(); }
 
     std::shared_ptr<MethodChannelZantriSDK> backEnd() {
-        return std::make_shared<MethodChannelZantriSDK>(std::make_unique<PluginHostZantrisdkChannel>(host), 5000);
+        return std::make_shared<MethodChannelZantriSDK>(std::make_unique<PluginHostZantrisdkChannel>(host),
+                                                        5000);
     }
 
     PluginHost host;

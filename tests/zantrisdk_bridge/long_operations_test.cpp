@@ -36,7 +36,10 @@ TEST_F(CameraOpen, Outcomes) {
          "PlatformException(OPEN_CAMERA_ERROR, Unknown error, 7, null)"},
         {"refused at once", 5, OpenRow::none, {}, "Exception: Failed to open camera (code: 5)"},
         {"opened at once", i32(0), OpenRow::none, {}, "ok"},
-        {"never completed", 1, OpenRow::none, {},
+        {"never completed",
+         1,
+         OpenRow::none,
+         {},
          "PlatformException(OPEN_CAMERA_TIMEOUT, Timed out waiting for camera to open, 7, null)"},
         {"completion for another handle", 1, OpenRow::afterAnswer,
          EncodableMap{{"type", "camera_open_complete"}, {"handleId", 8}, {"result", 0}},
@@ -110,7 +113,8 @@ TEST_F(CameraOpen, ClosingWhileOpeningEndsTheOpen) {
         ASSERT_TRUE(waitUntil([&] { return platform->hasPendingOpen(7) && channel->answered >= 1; }));
         auto close = observe(std::string(way) == "close" ? sdk.closeCamera(h7) : sdk.releaseCameraHandle(h7));
         ASSERT_TRUE(waitUntil([&] { return open->done && close->done; }));
-        EXPECT_EQ(open->errorText(), "PlatformException(OPEN_CAMERA_CLOSED, Camera was closed while opening, 7, null)");
+        EXPECT_EQ(open->errorText(),
+                  "PlatformException(OPEN_CAMERA_CLOSED, Camera was closed while opening, 7, null)");
         EXPECT_FALSE(platform->hasPendingOpen(7));
         EXPECT_EQ(complete("camera_open_complete", 7), EncodableValue());
         channel->answered = 0;
@@ -127,7 +131,8 @@ protected:
         channel->answers["runGmslMarginAlgo"] = 1;
     }
     std::shared_ptr<Observed> startSensorFlash(ZnCameraHandle handle, std::vector<int>* seen) {
-        auto run = observe(sdk.upgradeSensorFW(handle, "/fw/sensor.bin", [seen](int p) { seen->push_back(p); }));
+        auto run =
+            observe(sdk.upgradeSensorFW(handle, "/fw/sensor.bin", [seen](int p) { seen->push_back(p); }));
         const int before = channel->answered;
         EXPECT_TRUE(waitUntil([&] { return channel->answered > before; }));
         return run;
@@ -152,9 +157,11 @@ TEST_F(Firmware, ProgressReachesTheCallbackUntilTheCompletion) {
 TEST_F(Firmware, OneOperationPerHandle) {
     std::vector<int> first, second;
     auto run = startSensorFlash(h7, &first);
-    const QString refused = outcomeOf(sdk.upgradeFX3FW(h7, 1, "/fw/fx3.img", [&](int p) { second.push_back(p); }));
-    EXPECT_EQ(refused, "PlatformException(FIRMWARE_OPERATION_IN_PROGRESS, A firmware operation is already running for "
-                       "this handle., 7, null)");
+    const QString refused =
+        outcomeOf(sdk.upgradeFX3FW(h7, 1, "/fw/fx3.img", [&](int p) { second.push_back(p); }));
+    EXPECT_EQ(refused,
+              "PlatformException(FIRMWARE_OPERATION_IN_PROGRESS, A firmware operation is already running for "
+              "this handle., 7, null)");
     EXPECT_EQ(channel->requests.size(), 1u) << "the refused call must not reach the plug-in";
     progress("", 7, 30);
     complete("sensor_upgrade_complete", 7, 0);
@@ -200,11 +207,26 @@ TEST_F(Firmware, EndingsOfEachKind) {
     auto usb = [h](ZantriSDK& s) { return s.upgradeUSBFirmwareWithProgramMode(h, 2, "/fw/u.img", {}); };
     const std::vector<FirmwareEndRow> rows = {
         {"sensor ok", sensor, "sensor_upgrade_complete", 0, {}, "ok"},
-        {"sensor failure code", sensor, "sensor_upgrade_complete", 3, {}, "Exception: Failed to upgrade sensor firmware (code: 3)"},
-        {"sensor without result", sensor, "sensor_upgrade_complete", {}, {}, "Exception: Failed to upgrade sensor firmware (code: -2)"},
+        {"sensor failure code",
+         sensor,
+         "sensor_upgrade_complete",
+         3,
+         {},
+         "Exception: Failed to upgrade sensor firmware (code: 3)"},
+        {"sensor without result",
+         sensor,
+         "sensor_upgrade_complete",
+         {},
+         {},
+         "Exception: Failed to upgrade sensor firmware (code: -2)"},
         {"sensor error text", sensor, "sensor_upgrade_error", {}, "Checksum mismatch", "Checksum mismatch"},
         {"fx3 ok", fx3, "fx3_upgrade_complete", 0, {}, "ok"},
-        {"fx3 failure code", fx3, "fx3_upgrade_complete", 9, {}, "Exception: Failed to upgrade FX3 firmware (code: 9)"},
+        {"fx3 failure code",
+         fx3,
+         "fx3_upgrade_complete",
+         9,
+         {},
+         "Exception: Failed to upgrade FX3 firmware (code: 9)"},
         {"fx3 error without text", fx3, "fx3_upgrade_error", {}, {}, "Unknown error"},
         {"usb ok", usb, "usb_upgrade_with_program_mode_complete", 0, {}, "ok"},
         {"usb error", usb, "usb_upgrade_with_program_mode_error", {}, "Device lost", "Device lost"},
@@ -224,7 +246,8 @@ TEST_F(Firmware, EndingsOfEachKind) {
 
 TEST_F(Firmware, RefusedStartEndsAtOnceAndFreesTheHandle) {
     channel->answers["upgradeSensorFW"] = 6;
-    EXPECT_EQ(outcomeOf(sdk.upgradeSensorFW(h7, "/fw/s.bin", {})), "Exception: Failed to upgrade sensor firmware (code: 6)");
+    EXPECT_EQ(outcomeOf(sdk.upgradeSensorFW(h7, "/fw/s.bin", {})),
+              "Exception: Failed to upgrade sensor firmware (code: 6)");
     EXPECT_FALSE(platform->hasPendingFirmwareOperation(7));
     EXPECT_FALSE(platform->hasProgressRoute(7));
     // A late completion for the refused start is ignored.
@@ -240,11 +263,15 @@ TEST_F(Firmware, LinkMarginRunGetsTypeRoutedProgressAndTheWholeCompletion) {
     auto fw = startSensorFlash(ZnCameraHandle{9}, &flash);
     ASSERT_TRUE(waitUntil([&] { return channel->answered == 2; }));
     progress("gmsl_margin_progress", -1, 20);
-    progress("gmsl_margin_progress", 9, 21);  // link-margin progress goes by type, even naming a flashed handle
+    progress("gmsl_margin_progress", 9,
+             21);  // link-margin progress goes by type, even naming a flashed handle
     progress("gmsl_margin_progress", 5, 60);
     progress("other_progress", -1, 70);
-    const EncodableMap completion{{"type", "gmsl_margin_complete"}, {"handleId", 7}, {"result", 0},
-                                  {"forward", EncodableList{1, 2}}, {"reverse", EncodableList{3}}};
+    const EncodableMap completion{{"type", "gmsl_margin_complete"},
+                                  {"handleId", 7},
+                                  {"result", 0},
+                                  {"forward", EncodableList{1, 2}},
+                                  {"reverse", EncodableList{3}}};
     channel->deliver("onOperationComplete", completion);
     ASSERT_TRUE(waitUntil([&] { return run->done; }));
     ASSERT_FALSE(run->error) << run->errorText().toStdString();
@@ -284,27 +311,29 @@ TEST_F(Firmware, LinkMarginFailures) {
 TEST_F(Firmware, ProgressRoutingByHandleSignAndType) {
     std::vector<int> real, synthetic, gmsl;
     auto onReal = startSensorFlash(h7, &real);
-    auto onSynthetic = observe(sdk.upgradeFX3FW(ZnCameraHandle{-2}, 1, "/fw/boot.img",
-                                                [&](int p) { synthetic.push_back(p); }));
+    auto onSynthetic = observe(
+        sdk.upgradeFX3FW(ZnCameraHandle{-2}, 1, "/fw/boot.img", [&](int p) { synthetic.push_back(p); }));
     EncodableMap marginResult;
-    auto margin = observe(storeInto(sdk.runGmslMarginAlgo(ZnCameraHandle{4}, 1, [&](int p) { gmsl.push_back(p); }), &marginResult));
+    auto margin = observe(storeInto(
+        sdk.runGmslMarginAlgo(ZnCameraHandle{4}, 1, [&](int p) { gmsl.push_back(p); }), &marginResult));
     ASSERT_TRUE(waitUntil([&] { return channel->answered == 3; }));
     const struct {
         const char* type;
         int handle;
         int value;
     } calls[] = {
-        {"sensor_upgrade_progress", 7, 10},   // positive handle: its flash
-        {"fx3_upgrade_progress", -2, 20},     // negative handle: its flash too
-        {"gmsl_margin_progress", -1, 30},     // link margin by type
-        {"gmsl_margin_progress", -2, 31},     // by type even when the handle has a flash
-        {"fx3_upgrade_progress", -1, 40},     // no flash on -1 and no such type: dropped
-        {"", 7, 50},                          // the type does not matter to a flash
+        {"sensor_upgrade_progress", 7, 10},  // positive handle: its flash
+        {"fx3_upgrade_progress", -2, 20},    // negative handle: its flash too
+        {"gmsl_margin_progress", -1, 30},    // link margin by type
+        {"gmsl_margin_progress", -2, 31},    // by type even when the handle has a flash
+        {"fx3_upgrade_progress", -1, 40},    // no flash on -1 and no such type: dropped
+        {"", 7, 50},                         // the type does not matter to a flash
     };
     for (const auto& c : calls) progress(c.type, c.handle, c.value);
     complete("sensor_upgrade_complete", 7, 0);
     complete("fx3_upgrade_complete", -2, 0);
-    channel->deliver("onOperationComplete", EncodableMap{{"type", "gmsl_margin_complete"}, {"handleId", 4}, {"result", 0}});
+    channel->deliver("onOperationComplete",
+                     EncodableMap{{"type", "gmsl_margin_complete"}, {"handleId", 4}, {"result", 0}});
     ASSERT_TRUE(waitUntil([&] { return onReal->done && onSynthetic->done && margin->done; }));
     EXPECT_FALSE(onSynthetic->error) << onSynthetic->errorText().toStdString();
     EXPECT_EQ(real, (std::vector<int>{10, 50}));

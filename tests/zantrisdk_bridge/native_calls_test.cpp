@@ -17,11 +17,13 @@ struct ReadRow {
 TEST_F(RegisterReads, AnswerShapes) {
     const std::vector<ReadRow> rows = {
         {EncodableValue(), "Exception: AP1302 I2C Read returned no answer",
-         "Exception: Sensor Register Read returned no answer", "Exception: Generic I2C Read returned no answer"},
+         "Exception: Sensor Register Read returned no answer",
+         "Exception: Generic I2C Read returned no answer"},
         {18, "18", "18", "Exception: Unexpected Generic I2C Read response type: int"},
         {int64_t(70000), "70000", "70000", "Exception: Unexpected Generic I2C Read response type: int"},
         {18.9, "18", "18", "Exception: Unexpected Generic I2C Read response type: double"},
-        {EncodableList{1, 2.5, int64_t(255)}, "Exception: Unexpected AP1302 I2C Read response type: List<Object?>",
+        {EncodableList{1, 2.5, int64_t(255)},
+         "Exception: Unexpected AP1302 I2C Read response type: List<Object?>",
          "Exception: Unexpected Sensor Register Read response type: List<Object?>", "[1, 2, 255]"},
         {std::vector<uint8_t>{0x12, 0x34}, "Exception: Unexpected AP1302 I2C Read response type: Uint8List",
          "Exception: Unexpected Sensor Register Read response type: Uint8List", "[18, 52]"},
@@ -31,16 +33,21 @@ TEST_F(RegisterReads, AnswerShapes) {
          "FormatException: AP1302 I2C Read answered data of type List<Object?>",
          "FormatException: Sensor Register Read answered data of type List<Object?>", "[7, 8]"},
         {EncodableMap{{"result", 0}}, "Exception: AP1302 I2C Read returned no answer",
-         "Exception: Sensor Register Read returned no answer", "Exception: Generic I2C Read returned no answer"},
-        {EncodableMap{{"result", 0}, {"data", EncodableValue()}}, "Exception: AP1302 I2C Read returned no answer",
-         "Exception: Sensor Register Read returned no answer", "Exception: Generic I2C Read returned no answer"},
+         "Exception: Sensor Register Read returned no answer",
+         "Exception: Generic I2C Read returned no answer"},
+        {EncodableMap{{"result", 0}, {"data", EncodableValue()}},
+         "Exception: AP1302 I2C Read returned no answer",
+         "Exception: Sensor Register Read returned no answer",
+         "Exception: Generic I2C Read returned no answer"},
         {EncodableMap{{"result", 0}, {"data", EncodableList{}}},
          "FormatException: AP1302 I2C Read answered data of type List<Object?>",
          "FormatException: Sensor Register Read answered data of type List<Object?>", "[]"},
         {EncodableMap{{"result", 4}, {"data", 18}}, "Exception: AP1302 I2C Read failed with code: 4",
-         "Exception: Sensor Register Read failed with code: 4", "Exception: Generic I2C Read failed with code: 4"},
+         "Exception: Sensor Register Read failed with code: 4",
+         "Exception: Generic I2C Read failed with code: 4"},
         {EncodableMap{{"data", 18}}, "Exception: AP1302 I2C Read failed with code: -1",
-         "Exception: Sensor Register Read failed with code: -1", "Exception: Generic I2C Read failed with code: -1"},
+         "Exception: Sensor Register Read failed with code: -1",
+         "Exception: Generic I2C Read failed with code: -1"},
         {"12", "Exception: Unexpected AP1302 I2C Read response type: String",
          "Exception: Unexpected Sensor Register Read response type: String",
          "Exception: Unexpected Generic I2C Read response type: String"},
@@ -101,12 +108,16 @@ TEST_F(NativeCalls, MalformedCallsFailWithoutEffect) {
     ASSERT_TRUE(waitUntil([&] { return channel->answered == 1; }));
 
     EXPECT_THROW(channel->deliver("onProgressUpdate", EncodableList{7, 50}), std::exception);
-    EXPECT_THROW(channel->deliver("onProgressUpdate", EncodableMap{{"handleId", 7}, {"progress", 50.0}}), std::exception);
-    EXPECT_THROW(channel->deliver("onProgressUpdate", EncodableMap{{"handleId", 7}, {"progress", "50"}}), std::exception);
-    EXPECT_THROW(channel->deliver("onOperationComplete",
-                                  EncodableMap{{"type", "sensor_upgrade_complete"}, {"handleId", 7}, {"result", "0"}}),
+    EXPECT_THROW(channel->deliver("onProgressUpdate", EncodableMap{{"handleId", 7}, {"progress", 50.0}}),
                  std::exception);
-    EXPECT_THROW(channel->deliver("onOperationComplete", EncodableValue("sensor_upgrade_complete")), std::exception);
+    EXPECT_THROW(channel->deliver("onProgressUpdate", EncodableMap{{"handleId", 7}, {"progress", "50"}}),
+                 std::exception);
+    EXPECT_THROW(
+        channel->deliver("onOperationComplete",
+                         EncodableMap{{"type", "sensor_upgrade_complete"}, {"handleId", 7}, {"result", "0"}}),
+        std::exception);
+    EXPECT_THROW(channel->deliver("onOperationComplete", EncodableValue("sensor_upgrade_complete")),
+                 std::exception);
     EXPECT_THROW(channel->deliver("onSdkLog", EncodableValue()), std::exception);
     settle();
     EXPECT_TRUE(seen.empty());

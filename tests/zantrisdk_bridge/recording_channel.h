@@ -5,9 +5,8 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <vector>
-
 #include <ostream>
+#include <vector>
 
 #include <QString>
 

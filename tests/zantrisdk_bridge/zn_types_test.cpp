@@ -1,7 +1,8 @@
+#include "zantrisdk/zn_types.h"
+
 #include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
-#include "zantrisdk/zn_types.h"
 
 namespace zv {
 namespace {
@@ -16,29 +17,68 @@ std::vector<std::pair<int, QString>> codesAndNames() {
 using Codes = std::vector<std::pair<int, QString>>;
 
 TEST(ZnEnumerations, MembersCarryTheSdkCodesInOrder) {
-    EXPECT_EQ(codesAndNames<ZnLogLevel>(),
-              (Codes{{0, "trace"}, {1, "debug"}, {2, "info"}, {3, "warn"}, {4, "error"}, {5, "critical"}, {6, "off"}}));
-    EXPECT_EQ(codesAndNames<ZnImageFormat>(),
-              (Codes{{0, "none"}, {1, "yuy2"}, {2, "uyvy"}, {3, "nv12"}, {4, "mjpg"}, {5, "bgra"}, {6, "bgrx"},
-                     {7, "bgr"}, {8, "rgb16"}, {9, "rgb"}}));
+    EXPECT_EQ(codesAndNames<ZnLogLevel>(), (Codes{{0, "trace"},
+                                                  {1, "debug"},
+                                                  {2, "info"},
+                                                  {3, "warn"},
+                                                  {4, "error"},
+                                                  {5, "critical"},
+                                                  {6, "off"}}));
+    EXPECT_EQ(codesAndNames<ZnImageFormat>(), (Codes{{0, "none"},
+                                                     {1, "yuy2"},
+                                                     {2, "uyvy"},
+                                                     {3, "nv12"},
+                                                     {4, "mjpg"},
+                                                     {5, "bgra"},
+                                                     {6, "bgrx"},
+                                                     {7, "bgr"},
+                                                     {8, "rgb16"},
+                                                     {9, "rgb"}}));
     EXPECT_EQ(codesAndNames<ZnCameraInterfaceType>(),
               (Codes{{0, "usb"}, {1, "mipiCsi2"}, {2, "ethernet"}, {-1, "unknown"}}));
-    EXPECT_EQ(codesAndNames<ZnUsbDeviceSpeed>(), (Codes{{0, "low"}, {1, "full"}, {2, "high"}, {3, "superSpeed"},
-                                                        {4, "superSpeedPlus"}, {5, "unknown"}}));
+    EXPECT_EQ(
+        codesAndNames<ZnUsbDeviceSpeed>(),
+        (Codes{
+            {0, "low"}, {1, "full"}, {2, "high"}, {3, "superSpeed"}, {4, "superSpeedPlus"}, {5, "unknown"}}));
     EXPECT_EQ(codesAndNames<ZnAeModeStatus>(), (Codes{{0, "manualExp"}, {1, "autoExp"}, {2, "autoGain"}}));
-    EXPECT_EQ(codesAndNames<ZnOspProfileFlag>(), (Codes{{0, "disabled"}, {1, "enabled"}, {2, "enabledAndSave"}}));
+    EXPECT_EQ(codesAndNames<ZnOspProfileFlag>(),
+              (Codes{{0, "disabled"}, {1, "enabled"}, {2, "enabledAndSave"}}));
     EXPECT_EQ(codesAndNames<ZnMcuType>(), (Codes{{0, "ti"}, {1, "nxp"}, {2, "unknown"}, {3, "none"}}));
 }
 
 TEST(ZnEnumerations, PropertyIdentifiersAreNumberedFromZeroWithoutGaps) {
-    const QStringList uvc = {"brightness", "contrast", "hue", "saturation", "sharpness", "gamma",
-                             "colorEnable", "whiteBalance", "backlightCompensation", "gain", "pan", "tilt",
-                             "roll", "zoom", "exposure", "iris", "focus"};
-    const QStringList isp = {"brightness", "contrast", "saturation", "whiteBalanceMode", "whiteBalanceTemperature",
-                             "exposureMode", "exposureTime", "exposureMinTime", "exposureMaxTime", "exposureGain",
-                             "gamma", "sharpness", "backlightCompensation", "specialEffectMode", "denoise",
-                             "flipMode", "pan", "tilt", "zoom", "flickMode", "jpegQuality", "triggerMode",
-                             "ehdrMode", "ehdrExposureMinNumber", "ehdrExposureMaxNumber", "ehdrRatioMin",
+    const QStringList uvc = {"brightness",  "contrast",     "hue",
+                             "saturation",  "sharpness",    "gamma",
+                             "colorEnable", "whiteBalance", "backlightCompensation",
+                             "gain",        "pan",          "tilt",
+                             "roll",        "zoom",         "exposure",
+                             "iris",        "focus"};
+    const QStringList isp = {"brightness",
+                             "contrast",
+                             "saturation",
+                             "whiteBalanceMode",
+                             "whiteBalanceTemperature",
+                             "exposureMode",
+                             "exposureTime",
+                             "exposureMinTime",
+                             "exposureMaxTime",
+                             "exposureGain",
+                             "gamma",
+                             "sharpness",
+                             "backlightCompensation",
+                             "specialEffectMode",
+                             "denoise",
+                             "flipMode",
+                             "pan",
+                             "tilt",
+                             "zoom",
+                             "flickMode",
+                             "jpegQuality",
+                             "triggerMode",
+                             "ehdrMode",
+                             "ehdrExposureMinNumber",
+                             "ehdrExposureMaxNumber",
+                             "ehdrRatioMin",
                              "ehdrRatioMax"};
     Codes expectUvc, expectIsp;
     for (int i = 0; i < uvc.size(); ++i) expectUvc.emplace_back(i, uvc[i]);
@@ -78,8 +118,8 @@ TEST(ZnEnumerations, TextForms) {
     EXPECT_EQ(znDebugText(ZnLogLevel::info), "ZnLogLevel.info");
     EXPECT_EQ(znDebugText(ZnCameraInterfaceType::mipiCsi2), "ZnCameraInterfaceType.mipiCsi2");
     const std::vector<std::pair<ZnUsbDeviceSpeed, QString>> speeds = {
-        {ZnUsbDeviceSpeed::low, "1.5Mbit/s"},     {ZnUsbDeviceSpeed::full, "12Mbit/s"},
-        {ZnUsbDeviceSpeed::high, "480Mbit/s"},    {ZnUsbDeviceSpeed::superSpeed, "5Gbit/s"},
+        {ZnUsbDeviceSpeed::low, "1.5Mbit/s"},           {ZnUsbDeviceSpeed::full, "12Mbit/s"},
+        {ZnUsbDeviceSpeed::high, "480Mbit/s"},          {ZnUsbDeviceSpeed::superSpeed, "5Gbit/s"},
         {ZnUsbDeviceSpeed::superSpeedPlus, "10Gbit/s"}, {ZnUsbDeviceSpeed::unknown, "0Gbit/s"}};
     for (const auto& [speed, text] : speeds) EXPECT_EQ(znDisplayText(speed), text);
 }
@@ -105,10 +145,11 @@ TEST(ZnRecords, FormatFromMap) {
 }
 
 TEST(ZnRecords, ImuSampleFromMap) {
-    const ZnImuIspu s = ZnImuIspu::fromMap(
-        EncodableMap{{"x", 0.5}, {"y", 1}, {"w", -0.25}, {"yaw", 90.0}, {"pitch", int64_t(-10)}, {"roll", 1.5}});
+    const ZnImuIspu s = ZnImuIspu::fromMap(EncodableMap{
+        {"x", 0.5}, {"y", 1}, {"w", -0.25}, {"yaw", 90.0}, {"pitch", int64_t(-10)}, {"roll", 1.5}});
     EXPECT_EQ(s, (ZnImuIspu{0.5, 1.0, 0.0, -0.25, 90.0, -10.0, 1.5}));
-    EXPECT_EQ(s.toString(), "ZnImuIspu(x: 0.5, y: 1.0, z: 0.0, w: -0.25, yaw: 90.0, pitch: -10.0, roll: 1.5)");
+    EXPECT_EQ(s.toString(),
+              "ZnImuIspu(x: 0.5, y: 1.0, z: 0.0, w: -0.25, yaw: 90.0, pitch: -10.0, roll: 1.5)");
     EXPECT_THROW(ZnImuIspu::fromMap(EncodableMap{{"x", "0.5"}}), FormatException);
 }
 
@@ -119,7 +160,8 @@ TEST(ZnRecords, BootdataHeaderFields) {
                                                                           {"lensId", "LENS"},
                                                                           {"vendor", "extra"}});
     EXPECT_EQ(h, (ZnBootdataHeaderV3{3, 64, 7, "LENS"}));
-    EXPECT_EQ(h.toString(), "ZnBootdataHeaderV3(headerVersion: 3, contentOffset: 64, sensorType: 7, lensId: LENS)");
+    EXPECT_EQ(h.toString(),
+              "ZnBootdataHeaderV3(headerVersion: 3, contentOffset: 64, sensorType: 7, lensId: LENS)");
     EXPECT_EQ(ZnBootdataHeaderV3::fromMap(EncodableMap{{"headerVersion", "x3"}, {"sensorType", true}}),
               (ZnBootdataHeaderV3{0, 0, 0, ""}));
 }

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "frame_pattern.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "frame_pattern.h"
+#include <gtest/gtest.h>
 
 namespace zantrisim {
 namespace {

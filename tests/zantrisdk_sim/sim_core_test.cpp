@@ -1,9 +1,10 @@
-#include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <thread>
+
+#include <QTemporaryDir>
 
 #include "sim_fixture.h"
 
@@ -129,7 +130,8 @@ TEST_F(Sdk, PropertiesKeepValuesWithinTheirRanges) {
 TEST_F(Sdk, SensorImageForAnotherMcuAndSyntheticHandleWithoutBootLoader) {
     start();
     QTemporaryDir dir;
-    const std::string nxp = writeFile(dir, "nxp.bin", "ZVFW1 kind=sensor version=2.0.0 mcu=NXP product=HZC\nfw");
+    const std::string nxp =
+        writeFile(dir, "nxp.bin", "ZVFW1 kind=sensor version=2.0.0 mcu=NXP product=HZC\nfw");
     const int h = openedHandle("HZC");  // a TI board
     EXPECT_EQ(value("upgradeSensorFW", Json::array({h, nxp})), 1);
     auto refused = recorder_.waitForCompletion("sensor_upgrade_error", h);
@@ -137,7 +139,8 @@ TEST_F(Sdk, SensorImageForAnotherMcuAndSyntheticHandleWithoutBootLoader) {
     EXPECT_EQ(refused->args.at("error"), "MCU mismatch");
     EXPECT_EQ(value("getSensorFirmwareVersion", Json::array({h})), "1.0.9") << "nothing was written";
     // No boot loader on the bus: a made-up handle reaches no device.
-    const std::string uvc = writeFile(dir, "uvc.img", "ZVFW1 kind=uvc version=3.0.0 mcu=none product=HZC\nfw");
+    const std::string uvc =
+        writeFile(dir, "uvc.img", "ZVFW1 kind=uvc version=3.0.0 mcu=none product=HZC\nfw");
     EXPECT_EQ(value("upgradeFX3FW", Json::array({-1, 3, uvc})), code::deviceGone);
 }
 
@@ -162,7 +165,8 @@ TEST_F(Sdk, LiveExposureAndGainMoveOnlyWhileAutomatic) {
 TEST_F(Sdk, SensorFlashReportsProgressToHundredThenCompletes) {
     start();
     QTemporaryDir dir;
-    const std::string fw = writeFile(dir, "sensor.bin", "ZVFW1 kind=sensor version=7.7.7 mcu=TI product=HZC\nfirmware");
+    const std::string fw =
+        writeFile(dir, "sensor.bin", "ZVFW1 kind=sensor version=7.7.7 mcu=TI product=HZC\nfirmware");
     const int h = openedHandle("HZC");
     EXPECT_EQ(value("upgradeSensorFW", Json::array({h, fw})), 1);
     EXPECT_EQ(value("upgradeFX3FW", Json::array({h, 0, fw})), code::busy) << "one flash at a time per camera";
@@ -185,7 +189,8 @@ TEST_F(Sdk, SensorFlashReportsProgressToHundredThenCompletes) {
     EXPECT_EQ(value("getUSBFirmwareVersion", Json::array({h})), "2.1.4");
     const std::string bare = writeFile(dir, "bare.bin", "no header");
     EXPECT_EQ(value("upgradeSensorFW", Json::array({h, bare})), 1);
-    EXPECT_TRUE(recorder_.waitForCompletion("sensor_upgrade_error", h)) << "an image without header is refused";
+    EXPECT_TRUE(recorder_.waitForCompletion("sensor_upgrade_error", h))
+        << "an image without header is refused";
 }
 
 TEST_F(Sdk, ProgramModeFlashReenumeratesTheCameraAndStalesItsHandles) {
@@ -195,18 +200,21 @@ TEST_F(Sdk, ProgramModeFlashReenumeratesTheCameraAndStalesItsHandles) {
     scenario.timing.reenumerateMs = 150;
     scenario.writeLog = log;
     start(scenario);
-    const std::string fw = writeFile(dir, "bridge.img", "ZVFW1 kind=uvc version=3.0.0 mcu=TI product=HZC\nimage");
+    const std::string fw =
+        writeFile(dir, "bridge.img", "ZVFW1 kind=uvc version=3.0.0 mcu=TI product=HZC\nimage");
     const int h = openedHandle("HZC");
     EXPECT_EQ(value("upgradeUSBFirmwareWithProgramMode", Json::array({h, 3, fw})), 1);
     ASSERT_TRUE(recorder_.waitForCompletion("usb_upgrade_with_program_mode_complete", h));
     EXPECT_EQ(value("getUSBFirmwareVersion", Json::array({h})), nullptr) << "old handles answer as gone";
     EXPECT_EQ(value("getUSBDeviceSpeed", Json::array({h})), code::deviceGone);
     Json listed = value("discoverCameraDevices", nullptr);
-    for (const Json& entry : listed) EXPECT_EQ(entry.get<std::string>().find("/dev/video0"), std::string::npos);
+    for (const Json& entry : listed)
+        EXPECT_EQ(entry.get<std::string>().find("/dev/video0"), std::string::npos);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     listed = value("discoverCameraDevices", nullptr);
     ASSERT_FALSE(listed.empty());
-    EXPECT_NE(listed.front().get<std::string>().find("/dev/video0"), std::string::npos) << "back at its place";
+    EXPECT_NE(listed.front().get<std::string>().find("/dev/video0"), std::string::npos)
+        << "back at its place";
     const int fresh = openedHandle("HZC");
     EXPECT_EQ(value("getUSBFirmwareVersion", Json::array({fresh})), "3.0.0");
 

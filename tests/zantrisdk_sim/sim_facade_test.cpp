@@ -1,10 +1,11 @@
 // The simulated SDK behind the application's own facade: what the camera features will see.
-#include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"

@@ -1,14 +1,15 @@
 // The plug-in as the application meets it: loaded by the real host, spoken to over channel
 // `zantrisdk` with the standard codec, call-backs arriving as calls on the same channel.
-#include <gtest/gtest.h>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
 
 #include <QImage>
 #include <QTemporaryDir>
-#include <cstdint>
-#include <cstdlib>
-#include <map>
-#include <fstream>
-#include <memory>
+
+#include <gtest/gtest.h>
 
 #include "embedder/plugin_host.h"
 #include "support/test_support.h"
@@ -338,7 +339,8 @@ TEST_F(HostedSdk, BlurredCameraDeliversSofterPicturesInRawAndJpegFrames) {
         // Same bars, only softened: the average brightness stays close.
         double sharpSum = 0, softSum = 0;
         for (int y = kHeight / 2; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) sharpSum += sharp.constScanLine(y)[x], softSum += soft.constScanLine(y)[x];
+            for (int x = 0; x < kWidth; ++x)
+                sharpSum += sharp.constScanLine(y)[x], softSum += soft.constScanLine(y)[x];
         }
         EXPECT_NEAR(softSum / sharpSum, 1.0, 0.1);
     }

@@ -1,7 +1,8 @@
-#include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+
+#include <QTemporaryDir>
 
 #include "sim_fixture.h"
 

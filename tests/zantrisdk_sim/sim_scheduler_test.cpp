@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "sim_scheduler.h"
 
 #include <atomic>
 #include <chrono>
@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "sim_scheduler.h"
+#include <gtest/gtest.h>
 
 namespace zantrisim::test {
 namespace {

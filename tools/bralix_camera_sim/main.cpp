@@ -1,4 +1,6 @@
 // bralix_camera_sim: simulated Bralix network cameras on loopback until SIGINT/SIGTERM.
+#include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -6,8 +8,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <csignal>
-#include <cstdio>
 
 #include "bralix_camera_sim.h"
 #include "rtsp_video_server.h"

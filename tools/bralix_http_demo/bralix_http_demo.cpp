@@ -3,15 +3,16 @@
 // Usage: bralix_http_demo [--address 127.0.0.2] [--port 8080] [--setting brightness [--value N]]
 //                         [--upload package.zip]
 // Start build/bin/bralix_camera_sim first; it listens on 127.0.0.2:8080 by default.
-#include <qcoro/qcorotask.h>
+#include <functional>
+#include <memory>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
-#include <functional>
-#include <memory>
+
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"

@@ -4,14 +4,15 @@
 // Usage: bralix_inference_demo [--address 127.0.0.2] [--port 8080] [--seconds 5]
 //                              [--screenshot overlay.png] [--size 1280x720]
 // The camera publishes events while it streams with a model loaded (see README).
+#include <memory>
+#include <optional>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
 #include <QPainter>
 #include <QTextStream>
 #include <QTimer>
-#include <memory>
-#include <optional>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,7 +27,11 @@ using namespace zv;
 QString describe(const std::optional<BralixInferenceFrame>& value) {
     if (!value) return QStringLiteral("no inference data");
     const BralixInferenceFrame& f = *value;
-    QString line = QStringLiteral("frame %1 %2 %3x%4:").arg(f.frameId).arg(f.type).arg(f.stream.width).arg(f.stream.height);
+    QString line = QStringLiteral("frame %1 %2 %3x%4:")
+                       .arg(f.frameId)
+                       .arg(f.type)
+                       .arg(f.stream.width)
+                       .arg(f.stream.height);
     for (const BralixDetection& d : f.detections) {
         line += QStringLiteral(" %1 %2 [%3 %4 %5 %6]")
                     .arg(d.label)
@@ -36,8 +41,10 @@ QString describe(const std::optional<BralixInferenceFrame>& value) {
                     .arg(d.box.w, 0, 'f', 3)
                     .arg(d.box.h, 0, 'f', 3);
     }
-    for (const BralixClassificationResult& c : f.classifications) line += QStringLiteral(" %1 %2").arg(c.label).arg(c.confidence, 0, 'f', 2);
-    for (const BralixLandmarkSet& s : f.landmarkSets) line += QStringLiteral(" %1: %2 points").arg(s.label).arg(s.landmarks.size());
+    for (const BralixClassificationResult& c : f.classifications)
+        line += QStringLiteral(" %1 %2").arg(c.label).arg(c.confidence, 0, 'f', 2);
+    for (const BralixLandmarkSet& s : f.landmarkSets)
+        line += QStringLiteral(" %1: %2 points").arg(s.label).arg(s.landmarks.size());
     return line;
 }
 
@@ -46,7 +53,8 @@ struct Watch {
     int frames = 0;
 };
 
-QCoro::Task<void> follow(std::shared_ptr<Watch> watch, EventStream<std::optional<BralixInferenceFrame>> stream) {
+QCoro::Task<void> follow(std::shared_ptr<Watch> watch,
+                         EventStream<std::optional<BralixInferenceFrame>> stream) {
     QTextStream out(stdout);
     while (true) {
         auto next = stream.next();
@@ -73,8 +81,8 @@ int main(int argc, char** argv) {
     parser.addOption({"size", "Size of the screenshot.", "WxH", "1280x720"});
     parser.process(app);
 
-    const QString address = QStringLiteral("http://%1:%2/ai/inference/stream")
-                                .arg(parser.value("address"), parser.value("port"));
+    const QString address =
+        QStringLiteral("http://%1:%2/ai/inference/stream").arg(parser.value("address"), parser.value("port"));
     BralixInferenceStreamServiceImpl service([] { return std::make_unique<HttpClient>(); });
     auto watch = std::make_shared<Watch>();
     auto stream = service.watchFrames(address);

@@ -3,15 +3,16 @@
 // one line per camera. With --start or --stop, selects that camera and starts or stops its stream
 // through the session use cases instead.
 // Usage: bralix_scan [--window-ms 5000] [--start <ip> | --stop <ip>] [--port <http port>] [--model <id>]
-#include <qcoro/qcorotask.h>
+#include <algorithm>
+#include <optional>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 #include <QTimer>
-#include <algorithm>
-#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"

@@ -20,20 +20,21 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "presentation/theme/predefined_themes.h"
-#include "presentation/theme/theme_provider.h"
 #include "core/async/async.h"
 #include "core/di/provider_container.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
 #include "features/file_picker/presentation/widgets/file_selector_field.h"
 #include "features/file_picker/presentation/widgets/unified_file_picker_dialog.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
 
 using namespace zv;
 
 namespace {
 
 void makeSampleTree(const QString& root) {
-    for (const char* d : {"Firmware", "Profiles", "Recordings", "Screenshots", ".config"}) QDir().mkpath(root + "/" + d);
+    for (const char* d : {"Firmware", "Profiles", "Recordings", "Screenshots", ".config"})
+        QDir().mkpath(root + "/" + d);
     for (const char* f : {"camera_profile.json", "lab_setup.json", "fw_2.1.0.bin", "notes.txt", "route.yaml",
                           "Profiles/default.json", "Firmware/uvc_1.4.img"}) {
         QFile file(root + "/" + f);
@@ -62,7 +63,8 @@ QCoro::Task<> shoot(QWidget* window, const QString& file) {
 void clickRow(UnifiedFilePickerDialog* d, const QString& name) {
     auto* list = d->findChild<QListWidget*>(QStringLiteral("filePickerList"));
     const auto items = list->findItems(name, Qt::MatchExactly);
-    if (!items.isEmpty()) QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
+    if (!items.isEmpty())
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items.front()).center());
 }
 
 QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QString dir) {
@@ -87,8 +89,8 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
         co_await std::move(pick);
     }
     {
-        auto pick = FilePickerDialogFactory::showSaveFilePicker(c, window, QStringList{QStringLiteral("bin")}, root,
-                                                                QStringLiteral("fw_2.2.0.bin"));
+        auto pick = FilePickerDialogFactory::showSaveFilePicker(c, window, QStringList{QStringLiteral("bin")},
+                                                                root, QStringLiteral("fw_2.2.0.bin"));
         if (auto* d = co_await waitForDialog(window)) {
             const QString saveShot = dir + QStringLiteral("/save.png");
             co_await shoot(window, saveShot);
@@ -97,7 +99,8 @@ QCoro::Task<> runShots(ProviderContainer& c, QWidget* window, QString root, QStr
         co_await std::move(pick);
     }
     {
-        auto pick = FilePickerDialogFactory::showDirectoryPicker(c, window, root + QStringLiteral("/missing"));
+        auto pick =
+            FilePickerDialogFactory::showDirectoryPicker(c, window, root + QStringLiteral("/missing"));
         if (auto* d = co_await waitForDialog(window)) {
             const QString errorShot = dir + QStringLiteral("/error.png");
             co_await shoot(window, errorShot);
@@ -160,15 +163,19 @@ int main(int argc, char** argv) {
         QObject::connect(b, &QPushButton::clicked, b, [open, result] {
             [](auto open, QPointer<QLabel> out) -> QCoro::Task<> {
                 const auto picked = co_await open();
-                if (out) out->setText(picked ? QStringLiteral("Chosen: ") + *picked : QStringLiteral("Closed without a choice"));
+                if (out)
+                    out->setText(picked ? QStringLiteral("Chosen: ") + *picked
+                                        : QStringLiteral("Closed without a choice"));
             }(open, result);
         });
     };
-    show(QStringLiteral("Choose folder"), [&] { return FilePickerDialogFactory::showDirectoryPicker(container, &window, root); });
-    show(QStringLiteral("Open JSON file"), [&] { return FilePickerDialogFactory::showJsonFilePicker(container, &window, root); });
+    show(QStringLiteral("Choose folder"),
+         [&] { return FilePickerDialogFactory::showDirectoryPicker(container, &window, root); });
+    show(QStringLiteral("Open JSON file"),
+         [&] { return FilePickerDialogFactory::showJsonFilePicker(container, &window, root); });
     show(QStringLiteral("Save firmware"), [&] {
-        return FilePickerDialogFactory::showSaveFilePicker(container, &window, QStringList{QStringLiteral("bin")}, root,
-                                                           QStringLiteral("fw_2.2.0.bin"));
+        return FilePickerDialogFactory::showSaveFilePicker(
+            container, &window, QStringList{QStringLiteral("bin")}, root, QStringLiteral("fw_2.2.0.bin"));
     });
     FileSelectorFieldParams fieldParams;
     fieldParams.colors = themes.currentTheme();

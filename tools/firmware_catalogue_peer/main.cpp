@@ -1,5 +1,7 @@
 // firmware_catalogue_peer: the simulated firmware catalogue service on loopback until SIGINT/SIGTERM.
 // The first line printed is the base address.
+#include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -7,8 +9,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <csignal>
-#include <cstdio>
 
 #include "firmware_catalogue_peer.h"
 
@@ -72,12 +72,13 @@ int main(int argc, char** argv) {
 
     print(peer.baseUrl());
     if (args.isSet("verbose")) {
-        QObject::connect(&peer, &fwpeer::FirmwareCataloguePeer::requestHandled, [](const fwpeer::RequestRecord& r) {
-            print(QString("%1 %2 -> %3%4")
-                      .arg(QString::fromLatin1(r.method), QString::fromLatin1(r.rawTarget))
-                      .arg(r.status ? QString::number(r.status) : QString("no answer"),
-                           r.fault.isEmpty() ? QString() : " (fault: " + r.fault + ")"));
-        });
+        QObject::connect(&peer, &fwpeer::FirmwareCataloguePeer::requestHandled,
+                         [](const fwpeer::RequestRecord& r) {
+                             print(QString("%1 %2 -> %3%4")
+                                       .arg(QString::fromLatin1(r.method), QString::fromLatin1(r.rawTarget))
+                                       .arg(r.status ? QString::number(r.status) : QString("no answer"),
+                                            r.fault.isEmpty() ? QString() : " (fault: " + r.fault + ")"));
+                         });
     }
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) die("cannot set up signal handling");

@@ -1,15 +1,16 @@
 // Shows the camera model turning in the IMU 3D viewer.
 //   gyroscene_demo [--screenshot out.png] [--after ms]   (--help lists them)
+#include <cstdio>
+#include <cstring>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QLabel>
 #include <QQuaternion>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QLabel>
-#include <cstdio>
-#include <cstring>
 
 #include "embedder/plugin_host.h"
 #include "gyroscene/gyroscene.h"

@@ -1,16 +1,17 @@
 // local_camera_scan: discovers the cameras through the local camera gateway, opens and prepares
 // each one and prints its name, device path, kind and the format it would start streaming with.
 // Usage: local_camera_scan [--prefer YUY2|UYVY|NV12|MJPEG]   (ZANTRISDK_SIM_CONFIG selects the scenario)
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
+#include <cstdio>
+#include <memory>
+#include <optional>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
-#include <cstdio>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"

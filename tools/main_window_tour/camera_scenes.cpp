@@ -5,51 +5,59 @@ namespace zv::tour {
 QList<Scene> cameraScenes() {
     return {
         {QStringLiteral("select"),
-         QStringLiteral("the simulated USB camera, then the first simulated Bralix camera (\"Encoder Config\" "
-                        "shows), then a camera without streaming formats (an error and a red snack bar)"),
-         QStringLiteral("tab:Settings;select:/dev/video0;"
-                        "until:workspace-panel-header:cameraFormat=Streaming Format;shot:select-usb;"
-                        "select:127.0.0.2;until:workspace-panel-header:cameraFormat=Encoder Config;shot:select-bralix;"
-                        "select:/dev/video10;until:snackbar-text=No streaming formats were found;"
-                        "shot:select-unknown-boot")},
+         QStringLiteral(
+             "the simulated USB camera, then the first simulated Bralix camera (\"Encoder Config\" "
+             "shows), then a camera without streaming formats (an error and a red snack bar)"),
+         QStringLiteral(
+             "tab:Settings;select:/dev/video0;"
+             "until:workspace-panel-header:cameraFormat=Streaming Format;shot:select-usb;"
+             "select:127.0.0.2;until:workspace-panel-header:cameraFormat=Encoder Config;shot:select-bralix;"
+             "select:/dev/video10;until:snackbar-text=No streaming formats were found;"
+             "shot:select-unknown-boot")},
         {QStringLiteral("firmware"),
-         QStringLiteral("Firmware Information of the simulated USB camera, its UVC version list, Save As of a "
-                        "version, and the list in developer mode (beta first)"),
-         QStringLiteral("tab:Tools;select:/dev/video0;"
-                        "until:firmwareRowVersion_uvc=2.1.4;until:firmwareRowVersion_sensor=1.0.9;shot:firmware-panel;"
-                        "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
-                        "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;shot:firmware-versions;"
-                        "click:firmwareSaveAsLink;until:filePickerFileNameField;shot:firmware-save-as;"
-                        "click:filePickerActionButton;until:firmwareSaveAsProgress=%;shot:firmware-save-as-progress;"
-                        "until:snackbar-text=Firmware downloaded successfully;shot:firmware-saved;"
-                        "click:firmwareListDialogCloseButton;developer:on;"
-                        "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
-                        "shot:firmware-versions-developer;click:firmwareListDialogCloseButton")},
+         QStringLiteral(
+             "Firmware Information of the simulated USB camera, its UVC version list, Save As of a "
+             "version, and the list in developer mode (beta first)"),
+         QStringLiteral(
+             "tab:Tools;select:/dev/video0;"
+             "until:firmwareRowVersion_uvc=2.1.4;until:firmwareRowVersion_sensor=1.0.9;shot:firmware-panel;"
+             "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
+             "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;shot:firmware-versions;"
+             "click:firmwareSaveAsLink;until:filePickerFileNameField;shot:firmware-save-as;"
+             "click:filePickerActionButton;until:firmwareSaveAsProgress=%;shot:firmware-save-as-progress;"
+             "until:snackbar-text=Firmware downloaded successfully;shot:firmware-saved;"
+             "click:firmwareListDialogCloseButton;developer:on;"
+             "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
+             "shot:firmware-versions-developer;click:firmwareListDialogCloseButton")},
         {QStringLiteral("firmware-update"),
-         QStringLiteral("an update of the simulated USB camera to a catalogue version: confirmation, download and "
-                        "flash progress, the result, the cleared selection and the new version after selecting "
-                        "the camera again"),
-         QStringLiteral("tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
-                        "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
-                        "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;"
-                        "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
-                        "shot:update-confirm;"
-                        "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Downloading firmware;"
-                        "shot:update-downloading;"
-                        "until:firmwareUpdateTitle=Updating UVC Firmware;shot:update-flashing;"
-                        "until:firmwareUpdateTitle=Congrats!;shot:update-done;"
-                        "click:firmwareUpdateOkButton;click:firmwareListDialogCloseButton;"
-                        "until:firmwareInformationMessage=please select a camera;"
-                        "shot:update-selection-cleared;"
-                        "wait:2500;select:/dev/video0;until:firmwareRowVersion_uvc=2.2.0 (latest);"
-                        "shot:update-new-version")},
+         QStringLiteral(
+             "an update of the simulated USB camera to a catalogue version: confirmation, download and "
+             "flash progress, the result, the cleared selection and the new version after selecting "
+             "the camera again"),
+         QStringLiteral(
+             "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+             "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
+             "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;"
+             "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
+             "shot:update-confirm;"
+             "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Downloading firmware;"
+             "shot:update-downloading;"
+             "until:firmwareUpdateTitle=Updating UVC Firmware;shot:update-flashing;"
+             "until:firmwareUpdateTitle=Congrats!;shot:update-done;"
+             "click:firmwareUpdateOkButton;click:firmwareListDialogCloseButton;"
+             "until:firmwareInformationMessage=please select a camera;"
+             "shot:update-selection-cleared;"
+             "wait:2500;select:/dev/video0;until:firmwareRowVersion_uvc=2.2.0 (latest);"
+             "shot:update-new-version")},
         {QStringLiteral("preview"),
-         QStringLiteral("the live preview of the simulated USB camera: play, the moving picture and its frame rate, "
-                        "then stop"),
+         QStringLiteral(
+             "the live preview of the simulated USB camera: play, the moving picture and its frame rate, "
+             "then stop"),
          QStringLiteral("tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
                         "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;"
                         "until:fpsDisplayText=FPS: ;wait:2500;shot:preview-streaming;"
-                        "hover:camera-preview-viewport=Stop;click:camera-preview-play-stop;until:camera-preview-play-stop=Play;wait:500;"
+                        "hover:camera-preview-viewport=Stop;click:camera-preview-play-stop;until:camera-"
+                        "preview-play-stop=Play;wait:500;"
                         "shot:preview-stopped")},
     };
 }

@@ -13,10 +13,10 @@
 
 #include "app/run_application.h"
 #include "app/windowing/data/services/app_main_window.h"
-#include "tour_exit_checks.h"
-#include "tour_peers.h"
 #include "core/di/provider_container.h"
 #include "features/local_camera/presentation/providers/local_camera_startup_providers.h"
+#include "tour_exit_checks.h"
+#include "tour_peers.h"
 #include "tour_player.h"
 #include "tour_step.h"
 
@@ -118,8 +118,9 @@ int main(int argc, char** argv) {
         hooks.composed = [](zv::ProviderContainer& container) {
             container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(
                 zv::localCameraStartupDialogLauncherProvider,
-                std::make_shared<const zv::LocalCameraStartupDialogLauncher>(zv::LocalCameraStartupDialogLauncher{
-                    [](QWidget*, zv::ProviderContainer&) -> QCoro::Task<void> { co_return; }}));
+                std::make_shared<const zv::LocalCameraStartupDialogLauncher>(
+                    zv::LocalCameraStartupDialogLauncher{
+                        [](QWidget*, zv::ProviderContainer&) -> QCoro::Task<void> { co_return; }}));
         };
     }
     hooks.beforeLoop = [&](zv::AppMainWindow&, zv::ProviderContainer&) {

@@ -30,7 +30,8 @@ ExitCounts readExitCounts() {
     ExitCounts counts;
     // Only a copy already in the program is asked; none means no simulated camera was ever used.
     if (void* sdk = ::dlopen("libzantrisdk_plugin.so", RTLD_NOW | RTLD_NOLOAD)) {
-        if (auto stats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(::dlsym(sdk, "zantrisdk_sim_handle_stats"))) {
+        if (auto stats =
+                reinterpret_cast<ZantrisdkSimHandleStatsFn>(::dlsym(sdk, "zantrisdk_sim_handle_stats"))) {
             ZantrisdkSimHandleStats s{};
             stats(&s);
             counts.sdkLoaded = true;
@@ -46,9 +47,11 @@ ExitCounts readExitCounts() {
 QStringList exitLeftovers(const ExitCounts& counts) {
     QStringList left;
     if (counts.streamingCameras > 0)
-        left << QStringLiteral("the simulated SDK still streams %1 camera handle(s)").arg(counts.streamingCameras);
+        left << QStringLiteral("the simulated SDK still streams %1 camera handle(s)")
+                    .arg(counts.streamingCameras);
     if (counts.openCameras > 0)
-        left << QStringLiteral("the simulated SDK still has %1 open camera handle(s)").arg(counts.openCameras);
+        left
+            << QStringLiteral("the simulated SDK still has %1 open camera handle(s)").arg(counts.openCameras);
     if (counts.rtspWorkers > 0)
         left << QStringLiteral("%1 RTSP worker(s) still running").arg(counts.rtspWorkers);
     return left;

@@ -70,7 +70,8 @@ QString checkVideoPlays(const QString& path, int minFrames, VideoFacts* facts) {
     std::unique_ptr<AVCodecContext, CodecFreer> codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), input->streams[stream]->codecpar) < 0 ||
         avcodec_open2(codec.get(), decoder, nullptr) < 0) {
-        return QStringLiteral("%1: the %2 decoder does not open").arg(path, QString::fromLatin1(decoder->name));
+        return QStringLiteral("%1: the %2 decoder does not open")
+            .arg(path, QString::fromLatin1(decoder->name));
     }
     std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
     std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
@@ -79,11 +80,19 @@ QString checkVideoPlays(const QString& path, int minFrames, VideoFacts* facts) {
     for (;;) {
         const int rc = av_read_frame(input.get(), packet.get());
         if (rc == AVERROR_EOF) break;
-        if (rc < 0) return QStringLiteral("%1 breaks off after %2 pictures: %3").arg(path).arg(frames).arg(ffmpegError(rc));
+        if (rc < 0)
+            return QStringLiteral("%1 breaks off after %2 pictures: %3")
+                .arg(path)
+                .arg(frames)
+                .arg(ffmpegError(rc));
         const bool ours = packet->stream_index == stream;
         const int sent = ours ? avcodec_send_packet(codec.get(), packet.get()) : 0;
         av_packet_unref(packet.get());
-        if (sent < 0) return QStringLiteral("%1: picture %2 does not decode: %3").arg(path).arg(frames + 1).arg(ffmpegError(sent));
+        if (sent < 0)
+            return QStringLiteral("%1: picture %2 does not decode: %3")
+                .arg(path)
+                .arg(frames + 1)
+                .arg(ffmpegError(sent));
         if (ours && !drain(codec.get(), frame.get(), frames, why)) return path + QStringLiteral(": ") + why;
     }
     avcodec_send_packet(codec.get(), nullptr);
@@ -99,7 +108,8 @@ QString checkPictureOpens(const QString& path) {
     if (!info.isFile()) return QStringLiteral("%1 is not there").arg(path);
     QImageReader reader(path);
     const QImage picture = reader.read();
-    if (picture.isNull()) return QStringLiteral("%1 does not open as a picture: %2").arg(path, reader.errorString());
+    if (picture.isNull())
+        return QStringLiteral("%1 does not open as a picture: %2").arg(path, reader.errorString());
     return {};
 }
 

@@ -21,14 +21,16 @@ namespace zv::tour {
 
 namespace {
 
-QCoro::Task<void> applyUnderOwnership(ProviderContainer* container, int index, MainCameraLifecycleOwnership ownership) {
+QCoro::Task<void> applyUnderOwnership(ProviderContainer* container, int index,
+                                      MainCameraLifecycleOwnership ownership) {
     auto port = container->readShared(mainPreviewCommandPortProvider);
     ApplyMainLocalCameraStreamFormatUseCase::StopStep stop = [port, ownership](const QString&) {
         return port->stopInTransactionOrThrow(ownership, QStringLiteral("stop preview for format change"),
                                               LocalCameraStreamStopReason::formatChanged, true);
     };
     ApplyMainLocalCameraStreamFormatUseCase::StartStep start = [port, ownership]() {
-        return port->startInTransactionOrThrow(ownership, QStringLiteral("restart preview after format change"));
+        return port->startInTransactionOrThrow(ownership,
+                                               QStringLiteral("restart preview after format change"));
     };
     auto apply = std::make_shared<ApplyMainLocalCameraStreamFormatUseCase>(
         container->readShared(eventBusProvider), container->readShared(localCameraMainSessionStoreProvider),

@@ -1,17 +1,16 @@
 #include "tour_peers.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace zv::tour {
 
@@ -41,7 +40,8 @@ std::string discoveryPort(const std::string& output) {
     const auto at = output.find(marker);
     if (at == std::string::npos) return {};
     std::string port;
-    for (auto i = at + marker.size(); i < output.size() && output[i] >= '0' && output[i] <= '9'; ++i) port += output[i];
+    for (auto i = at + marker.size(); i < output.size() && output[i] >= '0' && output[i] <= '9'; ++i)
+        port += output[i];
     return port;
 }
 
@@ -133,9 +133,10 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
     const std::string bin = programFolder();
     std::string error;
     if (!std::getenv("ZV_BRALIX_DISCOVERY_PORT")) {
-        const std::string port = bralix.start(
-            bin + "/bralix_camera_sim", {"--cameras", "2", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"},
-            discoveryPort, kPeerStartLimitMs, &error);
+        const std::string port =
+            bralix.start(bin + "/bralix_camera_sim",
+                         {"--cameras", "2", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"},
+                         discoveryPort, kPeerStartLimitMs, &error);
         if (port.empty()) return error;
         ::setenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1", 1);
         ::setenv("ZV_BRALIX_DISCOVERY_PORT", port.c_str(), 1);
@@ -151,8 +152,8 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
         ::close(fd);
         std::string url;
         if (written) {
-            url = catalogue.start(bin + "/firmware_catalogue_peer", {"--port", "0", "--faults", faults}, firstLine,
-                                  kPeerStartLimitMs, &error);
+            url = catalogue.start(bin + "/firmware_catalogue_peer", {"--port", "0", "--faults", faults},
+                                  firstLine, kPeerStartLimitMs, &error);
         }
         ::unlink(faults);
         if (url.empty()) return written ? error : "cannot write the catalogue's fault knobs";

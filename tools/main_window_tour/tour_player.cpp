@@ -379,8 +379,11 @@ QString Player::runDrag(const Step& step) {
 
 QString Player::runScroll(const Step& step) {
     QWidget* target = nullptr;
-    waitFor([&] { return (target = findVisible(window_, step.target, false)) != nullptr; }, options_.findTimeoutMs);
-    if (!target) return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
+    waitFor([&] { return (target = findVisible(window_, step.target, false)) != nullptr; },
+            options_.findTimeoutMs);
+    if (!target)
+        return whyNotUsable(window_, step.target) +
+               QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
     // Wheel turns over each area holding the widget, innermost first (a list inside a scrolled
     // column, then the column), as a user would give them, until the widget's top is at the top
     // of the area (less than a turn below it) or the area can go no further.
@@ -393,8 +396,8 @@ QString Player::runScroll(const Step& step) {
         const QScrollBar* bar = area->verticalScrollBar();
         const QPoint at = viewport->rect().center();
         auto turn = [&](int delta) {
-            QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(viewport, &wheel);
         };
         auto top = [&] { return target->mapTo(viewport, QPoint(0, 0)).y(); };
@@ -477,7 +480,9 @@ QString Player::runSelect(const Step& step) {
         return false;
     };
     if (!waitFor(isListed, options_.untilTimeoutMs)) {
-        return QStringLiteral("no camera \"%1\" is listed within %2 ms").arg(step.target).arg(options_.untilTimeoutMs);
+        return QStringLiteral("no camera \"%1\" is listed within %2 ms")
+            .arg(step.target)
+            .arg(options_.untilTimeoutMs);
     }
     auto done = std::make_shared<bool>(false);
     auto selection = selectAndMark(&container_.read(cameraInformationNotifierProvider), step.target, done);
@@ -509,7 +514,8 @@ QString Player::runPick(const Step& step) {
     };
     if (!waitFor(findRow, options_.findTimeoutMs)) {
         if (!findVisible(window_, step.target, true))
-            return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
+            return whyNotUsable(window_, step.target) +
+                   QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
         if (!view) return QStringLiteral("widget \"%1\" is not a list").arg(step.target);
         return QStringLiteral("list \"%1\" has no row \"%2\" within %3 ms")
             .arg(step.target, step.value)
@@ -517,13 +523,15 @@ QString Player::runPick(const Step& step) {
     }
     view->scrollTo(row);
     const QRect rect = view->visualRect(row).intersected(view->viewport()->rect());
-    if (rect.isEmpty()) return QStringLiteral("row \"%1\" of \"%2\" is out of view").arg(step.value, step.target);
+    if (rect.isEmpty())
+        return QStringLiteral("row \"%1\" of \"%2\" is out of view").arg(step.value, step.target);
     // Clicked where it is, so whatever covers it gets the click as it would from a user.
     QWidget* top = view->window();
     const QPoint inTop = view->viewport()->mapTo(top, rect.center());
     QWidget* hit = top->childAt(inTop);
     if (!hit || !isInside(hit, view)) {
-        return QStringLiteral("row \"%1\" of \"%2\" is covered by %3").arg(step.value, step.target, describe(hit));
+        return QStringLiteral("row \"%1\" of \"%2\" is covered by %3")
+            .arg(step.value, step.target, describe(hit));
     }
     QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, inTop));
     settle();
@@ -536,7 +544,8 @@ QString Player::runCapture(const Step&) {
     auto& events = container_.read(captureToolEventProvider);
     if (!waitFor([&] { return !capture.state().isLoading(); }, options_.untilTimeoutMs))
         return QStringLiteral("the media folder was not known within %1 ms").arg(options_.untilTimeoutMs);
-    if (!capture.state().value) return QStringLiteral("no media folder: ") + capture.state().error.value_or(QString());
+    if (!capture.state().value)
+        return QStringLiteral("no media folder: ") + capture.state().error.value_or(QString());
     const auto before = events.state();
     auto snapshot = capture.takeSnapshot();
     if (!waitFor([&] { return events.state() != before; }, options_.untilTimeoutMs))

@@ -20,7 +20,8 @@ constexpr int kMinRecordedFrames = 10;
 QString Player::runSaved(const Step& step) {
     const bool recording = step.target == QStringLiteral("recording");
     const auto event = container_.read(captureToolEventProvider).state();
-    const auto wanted = recording ? CaptureToolEvent::Kind::recordingSaved : CaptureToolEvent::Kind::snapshotSaved;
+    const auto wanted =
+        recording ? CaptureToolEvent::Kind::recordingSaved : CaptureToolEvent::Kind::snapshotSaved;
     if (!event) return QStringLiteral("nothing was saved yet");
     if (event->kind != wanted)
         return QStringLiteral("the last capture event is not a saved %1: %2").arg(step.target, event->text);

@@ -6,20 +6,20 @@
 #include "ai_model_scenes.h"
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
+#include "capture_scenes.h"
+#include "e2e_scenes.h"
 #include "encoder_scenes.h"
 #include "gmsl_scenes.h"
-#include "overlay_scenes.h"
 #include "imu_scenes.h"
-#include "property_controls_scene.h"
-#include "streaming_format_scenes.h"
-#include "capture_scenes.h"
-#include "profile_scenes.h"
-#include "osp_profile_scenes.h"
-#include "recondition_scenes.h"
 #include "multi_firmware_scenes.h"
-#include "profile_file_scenes.h"
+#include "osp_profile_scenes.h"
+#include "overlay_scenes.h"
 #include "preview_panel_scenes.h"
-#include "e2e_scenes.h"
+#include "profile_file_scenes.h"
+#include "profile_scenes.h"
+#include "property_controls_scene.h"
+#include "recondition_scenes.h"
+#include "streaming_format_scenes.h"
 
 namespace zv::tour {
 
@@ -117,18 +117,22 @@ QString parseOne(const QString& text, Step& step) {
     if (kind == QStringLiteral("select")) {
         step.kind = StepKind::select;
         step.target = arg.trimmed();
-        return step.target.isEmpty() ? QStringLiteral("a device path or camera address is needed") : QString();
+        return step.target.isEmpty() ? QStringLiteral("a device path or camera address is needed")
+                                     : QString();
     }
     if (kind == QStringLiteral("pick")) {
         step.kind = StepKind::pick;
         const QString why = nameAndValue(true);
         if (!why.isEmpty()) return why;
-        return step.hasValue && !step.value.isEmpty() ? QString() : QStringLiteral("expected pick:<objectName>=<row text>");
+        return step.hasValue && !step.value.isEmpty()
+                   ? QString()
+                   : QStringLiteral("expected pick:<objectName>=<row text>");
     }
     if (kind == QStringLiteral("capture")) {
         step.kind = StepKind::capture;
         step.target = arg.trimmed();
-        return step.target == QStringLiteral("snapshot") ? QString() : QStringLiteral("expected capture:snapshot");
+        return step.target == QStringLiteral("snapshot") ? QString()
+                                                         : QStringLiteral("expected capture:snapshot");
     }
     if (kind == QStringLiteral("key")) {
         step.kind = StepKind::key;
@@ -161,7 +165,8 @@ QString parseOne(const QString& text, Step& step) {
             return {};
         }
         const auto match = offset.match(value);
-        if (!step.hasValue || !match.hasMatch()) return QStringLiteral("expected drag:<objectName>=<dx>,<dy>");
+        if (!step.hasValue || !match.hasMatch())
+            return QStringLiteral("expected drag:<objectName>=<dx>,<dy>");
         step.dx = match.captured(1).toInt();
         step.dy = match.captured(2).toInt();
         return {};
@@ -218,14 +223,16 @@ namespace {
 
 // A new user picks the USB camera in Camera Information, then opens its bootdata in developer mode.
 Scene cameraInfoScene() {
-    return {QStringLiteral("camera-info"),
-            QStringLiteral("Camera Information: the USB camera chosen and its status, then developer mode on and the "
-                           "Header Info dialog"),
-            QStringLiteral("tab:Settings;click:cameraInformationDropdown;click:themedDropdownItem_0;"
-                           "until:cameraInformationDetails;wait:300;shot:camera-info-status;"
-                           "developer:on;wait:300;shot:camera-info-developer;"
-                           "click:cameraInformationBootdataButton;until:cameraBootdataDialogText;"
-                           "wait:300;shot:camera-info-bootdata;click:cameraBootdataDialogCloseButton;wait:300")};
+    return {
+        QStringLiteral("camera-info"),
+        QStringLiteral(
+            "Camera Information: the USB camera chosen and its status, then developer mode on and the "
+            "Header Info dialog"),
+        QStringLiteral("tab:Settings;click:cameraInformationDropdown;click:themedDropdownItem_0;"
+                       "until:cameraInformationDetails;wait:300;shot:camera-info-status;"
+                       "developer:on;wait:300;shot:camera-info-developer;"
+                       "click:cameraInformationBootdataButton;until:cameraBootdataDialogText;"
+                       "wait:300;shot:camera-info-bootdata;click:cameraBootdataDialogCloseButton;wait:300")};
 }
 
 }  // namespace

@@ -6,8 +6,24 @@
 namespace zv::tour {
 
 enum class StepKind {
-    tab, developer, click, type, key, wait, until, shot, quit, select, pick, scroll, capture, format,
-    hover, wheel, drag, saved
+    tab,
+    developer,
+    click,
+    type,
+    key,
+    wait,
+    until,
+    shot,
+    quit,
+    select,
+    pick,
+    scroll,
+    capture,
+    format,
+    hover,
+    wheel,
+    drag,
+    saved
 };
 
 // One step of a tour, as parsed from its text form.

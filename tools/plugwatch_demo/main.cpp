@@ -1,10 +1,11 @@
 // Loads libplugwatch_plugin.so through the plug-in host and prints the USB devices it lists.
-#include <qcoro/qcorotask.h>
+#include <cstdio>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
-#include <cstdio>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"

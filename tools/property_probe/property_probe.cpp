@@ -4,15 +4,16 @@
 // property use cases, printing each property's value, range and mode and every event.
 // Usage: property_probe [--camera /dev/video0] [--bralix 127.0.0.2:8080] [--mode uvc|isp]
 //                       [--set brightness=5]... [--default]   (ZANTRISDK_SIM_CONFIG selects the scenario)
-#include <qcoro/qcorotask.h>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTextStream>
 #include <QTimer>
-#include <map>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/async/async.h"
 #include "core/di/core_providers.h"
@@ -73,7 +74,8 @@ std::optional<PropertyIdentifier> identifierNamed(const QString& name, ControlMo
 }
 
 // Opens the simulated camera at devicePath as the main camera; its control target.
-QCoro::Task<CameraPropertyControlTarget> openLocal(ProviderContainer* container, Options options, QTextStream* out) {
+QCoro::Task<CameraPropertyControlTarget> openLocal(ProviderContainer* container, Options options,
+                                                   QTextStream* out) {
     auto& gateway = container->read(quorbelDeviceDatasourceProvider);
     auto discover = gateway.discoverDevices();
     const QStringList devices = co_await std::move(discover);
@@ -99,12 +101,14 @@ QCoro::Task<CameraPropertyControlTarget> openLocal(ProviderContainer* container,
     target.isUvcMode = supportsUvc && options.mode == ControlMode::uvc;
     target.isConnected = true;
     target.supportsControls = true;
-    target.capabilities = LocalCameraCapabilities::fromName(main.camera().name()).toPropertyCapabilities(supportsUvc);
-    target.localTarget =
-        LocalCameraPropertyTarget{options.devicePath, main.camera().name(), session.interfaceType, session.id};
-    *out << "Camera: " << target.displayName << " (" << options.devicePath << "), session " << session.id << ", "
-         << (target.isUvcMode ? "UVC" : "ISP") << " mode\n";
-    if (options.mode == ControlMode::uvc && !supportsUvc) *out << "(a MIPI camera has no UVC properties: ISP mode)\n";
+    target.capabilities =
+        LocalCameraCapabilities::fromName(main.camera().name()).toPropertyCapabilities(supportsUvc);
+    target.localTarget = LocalCameraPropertyTarget{options.devicePath, main.camera().name(),
+                                                   session.interfaceType, session.id};
+    *out << "Camera: " << target.displayName << " (" << options.devicePath << "), session " << session.id
+         << ", " << (target.isUvcMode ? "UVC" : "ISP") << " mode\n";
+    if (options.mode == ControlMode::uvc && !supportsUvc)
+        *out << "(a MIPI camera has no UVC properties: ISP mode)\n";
     co_return target;
 }
 
@@ -121,8 +125,8 @@ CameraPropertyControlTarget bralixTarget(const BralixPropertyTarget& endpoint, Q
 }
 
 // One value through the use case a control of that property would use.
-QCoro::Task<> writeOne(ProviderContainer* container, CameraPropertyControlTarget controlTarget, PropertyIdentifier id,
-                       int value) {
+QCoro::Task<> writeOne(ProviderContainer* container, CameraPropertyControlTarget controlTarget,
+                       PropertyIdentifier id, int value) {
     const bool uvc = id.isUvc();
     const QString name = id.name();
     if (uvc && (name == QLatin1String("exposureMode") || name == QLatin1String("whiteBalanceMode"))) {
@@ -212,8 +216,9 @@ QCoro::Task<int> run(ProviderContainer* container, Options options, QTextStream*
     if (!options.bralix) {
         auto& store = container->read(localCameraMainSessionStoreProvider);
         if (auto main = store.takeMainLocalSession()) {
-            auto release = container->read(localCameraMainSessionFactoryProvider)
-                               .releaseMainSession(main->session(), LocalCameraStreamStopReason::sessionReleased);
+            auto release =
+                container->read(localCameraMainSessionFactoryProvider)
+                    .releaseMainSession(main->session(), LocalCameraStreamStopReason::sessionReleased);
             co_await std::move(release);
         }
     }
@@ -231,9 +236,11 @@ QCoro::Task<> runAndQuit(QCoro::Task<int> work, int* code) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Reads, writes and resets camera properties through the property use cases."));
+    parser.setApplicationDescription(
+        QStringLiteral("Reads, writes and resets camera properties through the property use cases."));
     parser.addHelpOption();
-    const QCommandLineOption camera(QStringLiteral("camera"), QStringLiteral("Device path of the simulated camera."),
+    const QCommandLineOption camera(QStringLiteral("camera"),
+                                    QStringLiteral("Device path of the simulated camera."),
                                     QStringLiteral("path"), QStringLiteral("/dev/video0"));
     const QCommandLineOption bralix(QStringLiteral("bralix"), QStringLiteral("A Bralix camera instead."),
                                     QStringLiteral("ip:port"));
@@ -283,16 +290,19 @@ int main(int argc, char** argv) {
                            std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
     if (options.bralix) {
         // A network camera needs no camera SDK: its paths are built without the SDK gateway.
-        container.overrideFactory<PropertyRepository>(propertyRepositoryProvider, [](ProviderContainer& c) -> std::shared_ptr<PropertyRepository> {
-            return std::make_shared<PropertyRepositoryImpl>(nullptr, nullptr, c.readShared(bralixDataSourceProvider),
-                                                            c.readShared(localPropertySessionResolverProvider));
-        });
-        container.overrideFactory<PropertyBulkResetService>(propertyBulkResetServiceProvider,
-                                  [](ProviderContainer& c) -> std::shared_ptr<PropertyBulkResetService> {
-                                      return std::make_shared<PropertyBulkResetServiceImpl>(
-                                          nullptr, c.readShared(bralixDataSourceProvider),
-                                          c.readShared(localPropertySessionResolverProvider));
-                                  });
+        container.overrideFactory<PropertyRepository>(
+            propertyRepositoryProvider, [](ProviderContainer& c) -> std::shared_ptr<PropertyRepository> {
+                return std::make_shared<PropertyRepositoryImpl>(
+                    nullptr, nullptr, c.readShared(bralixDataSourceProvider),
+                    c.readShared(localPropertySessionResolverProvider));
+            });
+        container.overrideFactory<PropertyBulkResetService>(
+            propertyBulkResetServiceProvider,
+            [](ProviderContainer& c) -> std::shared_ptr<PropertyBulkResetService> {
+                return std::make_shared<PropertyBulkResetServiceImpl>(
+                    nullptr, c.readShared(bralixDataSourceProvider),
+                    c.readShared(localPropertySessionResolverProvider));
+            });
     }
 
     QTextStream out(stdout);
@@ -316,10 +326,11 @@ int main(int argc, char** argv) {
         out << "\n";
         out.flush();
     });
-    bus.on<LocalCameraUnhealthyDetectedEvent>(&printer, [&out](std::shared_ptr<const LocalCameraUnhealthyDetectedEvent> e) {
-        out << "  event " << e->typeName() << " " << e->devicePath() << ": " << e->operation() << ": " << e->reason()
-            << "\n";
-    });
+    bus.on<LocalCameraUnhealthyDetectedEvent>(
+        &printer, [&out](std::shared_ptr<const LocalCameraUnhealthyDetectedEvent> e) {
+            out << "  event " << e->typeName() << " " << e->devicePath() << ": " << e->operation() << ": "
+                << e->reason() << "\n";
+        });
 
     int code = 0;
     std::optional<QCoro::Task<>> running;

@@ -1,12 +1,13 @@
 // Scans for the device the recondition tool would work on, through the camera SDK plug-in and the
 // plugwatch plug-in, and prints it with the built-in firmware of its series.
-#include <qcoro/qcorotask.h>
+#include <cstdio>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cstdio>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
@@ -27,7 +28,8 @@ QCoro::Task<int> run(zv::PluginHost* host, QString series) {
     try {
         auto gateway = std::make_shared<zv::QuorbelDeviceDatasourceImpl>();
         auto plugwatch = std::make_shared<zv::Plugwatch>(std::make_shared<zv::MethodChannelPlugwatch>(host));
-        zv::DeviceRepositoryImpl repository(gateway, std::make_shared<zv::NativeUsbDeviceDatasourceImpl>(plugwatch));
+        zv::DeviceRepositoryImpl repository(gateway,
+                                            std::make_shared<zv::NativeUsbDeviceDatasourceImpl>(plugwatch));
         auto discovery = gateway->discoverDevices();
         const QStringList names = co_await std::move(discovery);
         print(QStringLiteral("SDK discovery: %1 device(s)").arg(names.size()));
@@ -42,10 +44,12 @@ QCoro::Task<int> run(zv::PluginHost* host, QString series) {
         print(QStringLiteral("Detected: ") + zv::DeviceTypeX::textForm(found->deviceType));
         std::optional<zv::CameraSeries> chosen = zv::DeviceTypeX::impliedSeries(found->deviceType);
         for (int s = 0; s <= static_cast<int>(zv::CameraSeries::uvcPdbGm2); ++s) {
-            if (zv::CameraSeriesX::name(static_cast<zv::CameraSeries>(s)) == series) chosen = static_cast<zv::CameraSeries>(s);
+            if (zv::CameraSeriesX::name(static_cast<zv::CameraSeries>(s)) == series)
+                chosen = static_cast<zv::CameraSeries>(s);
         }
         if (chosen) {
-            zv::BundledReconditionFirmwareSource bundled(std::make_shared<zv::ReconditionCameraSeriesPolicy>());
+            zv::BundledReconditionFirmwareSource bundled(
+                std::make_shared<zv::ReconditionCameraSeriesPolicy>());
             print(QStringLiteral("Series: ") + zv::CameraSeriesX::displayLabel(*chosen));
             print(QStringLiteral("Built-in USB bridge image: ") + bundled.usbImgPath(*chosen));
             if (zv::CameraSeriesX::needsSensorPreFlash(*chosen)) {
@@ -71,9 +75,10 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Finds the device the recondition tool would work on (camera SDK first, then the USB list)."));
     parser.addHelpOption();
-    const QCommandLineOption scenario(QStringLiteral("scenario"), QStringLiteral("Simulated SDK scenario JSON."),
-                                      QStringLiteral("file"));
-    const QCommandLineOption series(QStringLiteral("series"), QStringLiteral("Series of a boot loader (hzc, hza, ...)."),
+    const QCommandLineOption scenario(QStringLiteral("scenario"),
+                                      QStringLiteral("Simulated SDK scenario JSON."), QStringLiteral("file"));
+    const QCommandLineOption series(QStringLiteral("series"),
+                                    QStringLiteral("Series of a boot loader (hzc, hza, ...)."),
                                     QStringLiteral("name"));
     parser.addOption(scenario);
     parser.addOption(series);
@@ -96,8 +101,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    zv::ZantriSDKPlatform::setInstance(std::make_shared<zv::MethodChannelZantriSDK>(
-        std::make_unique<zv::PluginHostZantrisdkChannel>(host)));
+    zv::ZantriSDKPlatform::setInstance(
+        std::make_shared<zv::MethodChannelZantriSDK>(std::make_unique<zv::PluginHostZantrisdkChannel>(host)));
     int exitCode = 1;
     const QString seriesName = parser.value(series);
     QTimer::singleShot(0, [&] {

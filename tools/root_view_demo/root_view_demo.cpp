@@ -17,11 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QPainter>
 #include <QMenu>
+#include <QPainter>
 #include <QPixmap>
-#include <QScreen>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -29,7 +29,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/presentation/app_startup.h"
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/my_app.h"
 #include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/services/unhandled_failure_reporter.h"
@@ -38,6 +37,7 @@
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/navigation/picture_in_picture_host.h"
 #include "presentation/navigation/root_navigator.h"
 
@@ -58,7 +58,8 @@ QWidget* sampleView(const QString& title, const QStringList& lines) {
     view->setObjectName(QStringLiteral("demo-sample-view"));
     auto* column = new QVBoxLayout(view);
     auto* heading = new QLabel(title, view);
-    heading->setStyleSheet(QStringLiteral("color: white; font-family: Inter; font-size: 15px; font-weight: 700;"));
+    heading->setStyleSheet(
+        QStringLiteral("color: white; font-family: Inter; font-size: 15px; font-weight: 700;"));
     column->addWidget(heading);
     for (const QString& line : lines) {
         auto* label = new QLabel(line, view);
@@ -88,18 +89,17 @@ void markHandles(QWidget& window, QPixmap& picture) {
     }
 }
 
-QCoro::Task<> closeQuietly(QCoro::Task<QVariant> route) {
-    co_await std::move(route);
-}
+QCoro::Task<> closeQuietly(QCoro::Task<QVariant> route) { co_await std::move(route); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs("root_view_demo: see the comment at the top of tools/root_view_demo/root_view_demo.cpp\n"
-                       "  ZV_DEMO_ROUTE=file_picker|stacked  ZV_DEMO_PIP=1  ZV_SCREENSHOT=<png>\n",
-                       stdout);
+            std::fputs(
+                "root_view_demo: see the comment at the top of tools/root_view_demo/root_view_demo.cpp\n"
+                "  ZV_DEMO_ROUTE=file_picker|stacked  ZV_DEMO_PIP=1  ZV_SCREENSHOT=<png>\n",
+                stdout);
             return 0;
         }
     }
@@ -128,18 +128,19 @@ int main(int argc, char** argv) {
         if (!root || !root->initializer()->isInitialized()) return;
         poll->stop();
         if (pip) {
-            root->pictureInPicture()->show(sampleView(
-                QStringLiteral("Sample view (PiP)"),
-                {QStringLiteral("[10:42:07.120] x: 0.01  y: -0.02  z: 0.99  w: 0.10"),
-                 QStringLiteral("[10:42:07.140] x: 0.01  y: -0.03  z: 0.99  w: 0.10"),
-                 QStringLiteral("[10:42:07.160] x: 0.02  y: -0.03  z: 0.98  w: 0.11")}));
+            root->pictureInPicture()->show(
+                sampleView(QStringLiteral("Sample view (PiP)"),
+                           {QStringLiteral("[10:42:07.120] x: 0.01  y: -0.02  z: 0.99  w: 0.10"),
+                            QStringLiteral("[10:42:07.140] x: 0.01  y: -0.03  z: 0.99  w: 0.10"),
+                            QStringLiteral("[10:42:07.160] x: 0.02  y: -0.03  z: 0.98  w: 0.11")}));
         }
         if (route == QLatin1String("file_picker") || route == QLatin1String("stacked")) {
             runReportingFailures(pickFolder(*container, root->initializer()->home(), sample.path()));
         }
         if (route == QLatin1String("stacked")) {
             QTimer::singleShot(400, &window, [root] {
-                auto* note = sampleView(QStringLiteral("A second route"), {QStringLiteral("Press outside to close.")});
+                auto* note =
+                    sampleView(QStringLiteral("A second route"), {QStringLiteral("Press outside to close.")});
                 note->setFixedSize(320, 120);
                 note->setAutoFillBackground(true);
                 RouteOptions options;
@@ -162,7 +163,8 @@ int main(int argc, char** argv) {
         if (!screenshot.isEmpty()) {
             QTimer::singleShot(ok ? delayMs : 1500, &window, [&window, screenshot, menu] {
                 QPixmap picture = menu ? window.screen()->grabWindow(0) : window.grab();
-                if (qEnvironmentVariable("ZV_DEMO_MARK_HANDLES") == QLatin1String("1")) markHandles(window, picture);
+                if (qEnvironmentVariable("ZV_DEMO_MARK_HANDLES") == QLatin1String("1"))
+                    markHandles(window, picture);
                 picture.save(screenshot);
                 qInfo("saved %s", qPrintable(screenshot));
                 QCoreApplication::exit(0);

@@ -27,25 +27,25 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "core/lifecycle/app_cleanup_registry.h"
+#include "core/async/async.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
-#include "core/async/async.h"
 #include "core/errors/app_errors.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "embedder/texture_view.h"
+#include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
+#include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
+#include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
+#include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 #include "features/local_camera/di/providers/local_camera_main_session_providers.h"
 #include "features/local_camera/di/providers/main_preview_stream_providers.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
-#include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
-#include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
-#include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
-#include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/video_texture/data/services/plugin_video_frame_output.h"
 #include "features/video_texture/di/video_texture_providers.h"
@@ -80,14 +80,19 @@ long residentKiB() {
 }
 
 qsizetype openDescriptors() {
-    return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System).size();
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+        .size();
 }
 
 QString formatName(int code) {
     switch (code) {
-        case 2: return QStringLiteral("UYVY");
-        case 3: return QStringLiteral("NV12");
-        default: return QStringLiteral("YUY2");
+        case 2:
+            return QStringLiteral("UYVY");
+        case 3:
+            return QStringLiteral("NV12");
+        default:
+            return QStringLiteral("YUY2");
     }
 }
 
@@ -101,8 +106,9 @@ public:
         : options_(std::move(options)), status_(status), view_(view), softwareView_(softwareView) {
         container_.overrideWith(zv::pluginHostProvider, host);
         // The demo must not touch the user's saved stream preference.
-        container_.overrideWith(zv::preferenceStoreProvider,
-                                std::shared_ptr<zv::PreferenceStore>(std::make_shared<zv::InMemoryPreferenceStore>()));
+        container_.overrideWith(
+            zv::preferenceStoreProvider,
+            std::shared_ptr<zv::PreferenceStore>(std::make_shared<zv::InMemoryPreferenceStore>()));
         zv::bindZantriSDKToHost(*host);
     }
 
@@ -115,7 +121,8 @@ public:
             auto acquire = container_.read(zv::localCameraMainSessionFactoryProvider)
                                .acquireMainSession({QStringLiteral("Demo camera"), devicePath_, 0,
                                                     QStringLiteral("Demo camera (/dev/video0)")});
-            container_.read(zv::localCameraMainSessionStoreProvider).mainLocalSession = co_await std::move(acquire);
+            container_.read(zv::localCameraMainSessionStoreProvider).mainLocalSession =
+                co_await std::move(acquire);
             auto starting = startPreview();
             co_await std::move(starting);
         } catch (const std::exception& e) {
@@ -179,7 +186,9 @@ public:
     int switches() const { return switches_; }
 
 private:
-    zv::MainLocalPreviewStreamService& service() { return container_.read(zv::mainLocalPreviewStreamServiceProvider); }
+    zv::MainLocalPreviewStreamService& service() {
+        return container_.read(zv::mainLocalPreviewStreamServiceProvider);
+    }
 
     QCoro::Task<> startPreview() {
         QLabel* status = status_;
@@ -199,13 +208,15 @@ private:
         const zv::StartedMainLocalPreviewStream started = co_await std::move(starting);
         QString target = QStringLiteral("software view");
         if (view_) {
-            const auto textureId = container_.read(zv::videoTextureRegistryProvider).textureIdFor(devicePath_);
+            const auto textureId =
+                container_.read(zv::videoTextureRegistryProvider).textureIdFor(devicePath_);
             view_->setTextureId(textureId.value_or(-1));
             target = QStringLiteral("texture %1").arg(textureId.value_or(-1));
         }
         bool dma = false;
         if (const auto& main = container_.read(zv::localCameraMainSessionStoreProvider).mainLocalSession) {
-            dma = container_.read(zv::localCameraStreamPolicyProvider).resolve(main->camera()).preferDmaBuffer;
+            dma =
+                container_.read(zv::localCameraStreamPolicyProvider).resolve(main->camera()).preferDmaBuffer;
         }
         *caption = QStringLiteral("%1: %2x%3 %4, %5 frames, %6")
                        .arg(started.cameraName)
@@ -232,7 +243,8 @@ private:
             [view](int, QByteArray bytes, int width, int height, int format, double) -> QCoro::Task<> {
                 if (view) {
                     QMetaObject::invokeMethod(view.data(), [view, bytes, width, height, format] {
-                        if (view) view->setFrame(bytes, width, height, zv::localCameraImageFormatFromValue(format));
+                        if (view)
+                            view->setFrame(bytes, width, height, zv::localCameraImageFormatFromValue(format));
                     });
                 }
                 co_return;
@@ -291,10 +303,12 @@ int main(int argc, char** argv) {
         QStringLiteral("ms"));
     const QCommandLineOption statsEvery(
         QStringLiteral("stats-every"),
-        QStringLiteral("Print the SDK's frame counters, resident memory and open descriptors at this interval "
-                       "and once after the exit clean-up."),
+        QStringLiteral(
+            "Print the SDK's frame counters, resident memory and open descriptors at this interval "
+            "and once after the exit clean-up."),
         QStringLiteral("ms"));
-    parser.addOptions({format, size, fps, dma, screenshot, after, quitAfter, switchAfter, switchEvery, statsEvery});
+    parser.addOptions(
+        {format, size, fps, dma, screenshot, after, quitAfter, switchAfter, switchEvery, statsEvery});
     // --help is answered before the window system starts, so that it works without a display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "--help-all") == 0 ||
@@ -362,10 +376,11 @@ int main(int argc, char** argv) {
     int softwareFrames = 0;
     if (software) {
         // One black pixel until the first frame arrives.
-        softwareView = new zv::SoftwareRenderedCamera(QByteArray(4, '\0'), 1, 1, zv::LocalCameraImageFormat::rgba,
-                                                      Qt::KeepAspectRatio, std::nullopt,
-                                                      zv::LocalCameraFrameDecoder::instance(), &window);
-        QObject::connect(softwareView, &zv::SoftwareRenderedCamera::imageChanged, [&softwareFrames] { ++softwareFrames; });
+        softwareView = new zv::SoftwareRenderedCamera(
+            QByteArray(4, '\0'), 1, 1, zv::LocalCameraImageFormat::rgba, Qt::KeepAspectRatio, std::nullopt,
+            zv::LocalCameraFrameDecoder::instance(), &window);
+        QObject::connect(softwareView, &zv::SoftwareRenderedCamera::imageChanged,
+                         [&softwareFrames] { ++softwareFrames; });
         layout->addWidget(softwareView, 1);
     } else {
         view = new zv::TextureView(host->textures(), -1, &window);
@@ -382,20 +397,21 @@ int main(int argc, char** argv) {
         QObject::connect(&switchTimer, &QTimer::timeout, [&demo] { demo.switchFormat(); });
         switchTimer.start(options.switchEvery);
     }
-    const auto frameStats =
-        reinterpret_cast<ZantrisdkSimFrameStatsFn>(host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
+    const auto frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
+        host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
     QElapsedTimer sinceStart;
     sinceStart.start();
     auto printStats = [&](const char* when) {
         ZantrisdkSimFrameStats s{};
         if (frameStats) frameStats(&s);
-        std::printf("%s %7.1f s: %d switches; descriptors handed out %lld, given back %lld, closed instead %lld, "
-                    "live %lld, unknown releases %lld; buffers handed out %lld, freed %lld, live %lld; "
-                    "RSS %ld KiB, %lld open descriptors\n",
-                    when, sinceStart.elapsed() / 1000.0, demo.switches(), (long long)s.fdsHandedOut,
-                    (long long)s.fdsReleased, (long long)s.fdsClosedByConsumer, (long long)s.liveFds,
-                    (long long)s.unknownFdReleases, (long long)s.buffersHandedOut, (long long)s.buffersFreed,
-                    (long long)s.liveBuffers, residentKiB(), (long long)openDescriptors());
+        std::printf(
+            "%s %7.1f s: %d switches; descriptors handed out %lld, given back %lld, closed instead %lld, "
+            "live %lld, unknown releases %lld; buffers handed out %lld, freed %lld, live %lld; "
+            "RSS %ld KiB, %lld open descriptors\n",
+            when, sinceStart.elapsed() / 1000.0, demo.switches(), (long long)s.fdsHandedOut,
+            (long long)s.fdsReleased, (long long)s.fdsClosedByConsumer, (long long)s.liveFds,
+            (long long)s.unknownFdReleases, (long long)s.buffersHandedOut, (long long)s.buffersFreed,
+            (long long)s.liveBuffers, residentKiB(), (long long)openDescriptors());
         std::fflush(stdout);
     };
     QTimer statsTimer;
@@ -405,11 +421,7 @@ int main(int argc, char** argv) {
     }
 
     bool stopped = false;
-    auto finish = [&] {
-        QTimer::singleShot(0, [&] {
-            stopAndQuit(demo, stopped);
-        });
-    };
+    auto finish = [&] { QTimer::singleShot(0, [&] { stopAndQuit(demo, stopped); }); };
     if (!options.screenshot.isEmpty()) {
         // The drawing rate over the last two seconds before the picture.
         auto drawn = [&] { return view ? view->framesDrawn() : softwareFrames; };

@@ -16,18 +16,18 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/providers/developer_mode_provider.h"
 #include "app/workspace/workspace_composition.h"
 #include "features/local_camera/presentation/widgets/route_config_dialog.h"
-#include "presentation/theme/predefined_themes.h"
-#include "presentation/theme/theme_provider.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "features/workspace_layout/presentation/widgets/workspace_panel_header.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/navigation/picture_in_picture_host.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_provider.h"
 
 namespace {
 
@@ -87,9 +87,11 @@ int main(int argc, char** argv) {
     root->setContentsMargins(0, 0, 0, 0);
     auto* strip = new QHBoxLayout;
     auto* tabs = new QTabBar(&window);
-    for (const char* t : {"Settings", "Tools", "Simulation", "Labs (beta)"}) tabs->addTab(QString::fromUtf8(t));
-    tabs->setStyleSheet(QStringLiteral("QTabBar::tab { color: white; padding: 10px 22px; background: transparent; }"
-                                       "QTabBar::tab:selected { color: #F56323; border-bottom: 2px solid #F56323; }"));
+    for (const char* t : {"Settings", "Tools", "Simulation", "Labs (beta)"})
+        tabs->addTab(QString::fromUtf8(t));
+    tabs->setStyleSheet(
+        QStringLiteral("QTabBar::tab { color: white; padding: 10px 22px; background: transparent; }"
+                       "QTabBar::tab:selected { color: #F56323; border-bottom: 2px solid #F56323; }"));
     strip->addWidget(tabs);
     strip->addStretch(1);
     auto* menuButton = new QPushButton(QStringLiteral("Settings menu"), &window);
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
         auto* view = new QWidget;
         auto* lines = new QVBoxLayout(view);
         auto* title = new QLabel(QStringLiteral("Sample view (PiP)"), view);
-        title->setStyleSheet(QStringLiteral("color: white; font-family: Inter; font-size: 15px; font-weight: 700;"));
+        title->setStyleSheet(
+            QStringLiteral("color: white; font-family: Inter; font-size: 15px; font-weight: 700;"));
         lines->addWidget(title);
         for (int i = 0; i < 4; ++i) {
             auto* row = new QLabel(QStringLiteral("[10:42:07.%1]  x: 0.0%2  y: -0.03  z: 0.99  w: 0.10")
@@ -173,7 +176,8 @@ int main(int argc, char** argv) {
                 (void)dialog->performActivation();
                 auto* poll = new QTimer(&window);
                 QObject::connect(poll, &QTimer::timeout, &window, [&, dialog, poll] {
-                    if (dialog && dialog->progress().status == zv::RouteConfigProgressStatus::activating) return;
+                    if (dialog && dialog->progress().status == zv::RouteConfigProgressStatus::activating)
+                        return;
                     poll->stop();
                     settle();
                     window.grab().save(shots + QStringLiteral("/route_config_outcome.png"));
@@ -190,7 +194,8 @@ int main(int argc, char** argv) {
             for (int k = 0; k < 3; ++k) {
                 tabs->setCurrentIndex(indexes[k]);
                 for (int r = 0; r < 10; ++r) app.processEvents();
-                window.grab().save(shots + QStringLiteral("/workspace_%1.png").arg(QString::fromUtf8(names[k])));
+                window.grab().save(shots +
+                                   QStringLiteral("/workspace_%1.png").arg(QString::fromUtf8(names[k])));
             }
             // The Developer Tool panel on its own (developer mode only), scrolled out of view or not.
             tabs->setCurrentIndex(1);
@@ -201,13 +206,18 @@ int main(int argc, char** argv) {
                 }
                 // ZV_DEMO_I2C: commands typed and run first (without a camera they end in the Error card).
                 if (qEnvironmentVariableIsSet("ZV_DEMO_I2C")) {
-                    if (auto* field = tool->findChild<QPlainTextEdit*>(QStringLiteral("developerToolCommandField"))) {
-                        field->setPlainText(qEnvironmentVariable("ZV_DEMO_I2C").replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+                    if (auto* field =
+                            tool->findChild<QPlainTextEdit*>(QStringLiteral("developerToolCommandField"))) {
+                        field->setPlainText(qEnvironmentVariable("ZV_DEMO_I2C")
+                                                .replace(QStringLiteral("\\n"), QStringLiteral("\n")));
                     }
-                    if (auto* run = tool->findChild<QAbstractButton*>(QStringLiteral("developerToolRunButton"))) run->click();
+                    if (auto* run =
+                            tool->findChild<QAbstractButton*>(QStringLiteral("developerToolRunButton")))
+                        run->click();
                 }
                 for (int r = 0; r < 10; ++r) app.processEvents();
-                window.grab(QRect(tool->mapTo(&window, QPoint(0, 0)), tool->size()).adjusted(-12, -12, 12, 12))
+                window
+                    .grab(QRect(tool->mapTo(&window, QPoint(0, 0)), tool->size()).adjusted(-12, -12, 12, 12))
                     .save(shots + QStringLiteral("/developer_tool.png"));
             }
             // A drag of "OSP Profile Settings" held over the end of the secondary column.
@@ -215,13 +225,15 @@ int main(int argc, char** argv) {
             for (int r = 0; r < 10; ++r) app.processEvents();
             auto send = [&](QWidget* to, QEvent::Type type, QPoint local) {
                 QMouseEvent e(type, QPointF(local), QPointF(to->mapToGlobal(local)),
-                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                              type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, Qt::LeftButton,
+                              Qt::NoModifier);
                 QApplication::sendEvent(to, &e);
                 for (int r = 0; r < 5; ++r) app.processEvents();
             };
             auto* header = window.findChild<zv::WorkspacePanelHeader*>(
                 zv::WorkspaceLayoutKeys::panelHeader(zv::WorkspacePanelId::ospProfile));
-            auto* end = window.findChild<QWidget*>(zv::WorkspaceLayoutKeys::dropEnd(zv::WorkspaceColumnId::secondary));
+            auto* end = window.findChild<QWidget*>(
+                zv::WorkspaceLayoutKeys::dropEnd(zv::WorkspaceColumnId::secondary));
             if (header && end) {
                 send(header->titleBar(), QEvent::MouseButtonPress, QPoint(60, 27));
                 send(header->titleBar(), QEvent::MouseMove, QPoint(90, 40));

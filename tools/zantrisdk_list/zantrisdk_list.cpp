@@ -1,13 +1,14 @@
 // zantrisdk_list: prints every camera the camera SDK discovers, with its stream formats.
 // Usage: zantrisdk_list [--no-open]   (ZANTRISDK_SIM_CONFIG selects the simulated scenario)
-#include <qcoro/qcorotask.h>
+#include <cstdio>
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTextStream>
 #include <QTimer>
-#include <cstdio>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"

@@ -1,8 +1,9 @@
 #include "plugwatch/src/usb_device_info.h"
 
-#include <QHashFunctions>
 #include <cmath>
 #include <limits>
+
+#include <QHashFunctions>
 
 #include "embedder/plugin_host.h"
 

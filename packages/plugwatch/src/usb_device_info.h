@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+
+#include <QString>
 
 #include "embedder/encodable_value.h"
 

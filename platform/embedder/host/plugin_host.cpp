@@ -1,15 +1,15 @@
 #include "embedder/plugin_host.h"
 
-#include <dlfcn.h>
-
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QRegularExpression>
 #include <atomic>
+#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QRegularExpression>
 
 #include "core/async/async.h"
 #include "core/utils/app_logger.h"

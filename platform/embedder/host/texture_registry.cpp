@@ -1,11 +1,12 @@
 #include "embedder/texture_registry.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <atomic>
 #include <map>
 #include <mutex>
 #include <vector>
+
+#include <QCoreApplication>
+#include <QMetaObject>
 
 namespace zv {
 

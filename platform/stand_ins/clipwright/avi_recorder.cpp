@@ -80,7 +80,8 @@ struct AviRecorder::Session {
 AviRecorder::~AviRecorder() { finishNow(); }
 
 std::int32_t AviRecorder::setCodec(std::int32_t choice) {
-    if (choice != static_cast<int>(Codec::ffv1) && choice != static_cast<int>(Codec::h264)) return kInvalidArguments;
+    if (choice != static_cast<int>(Codec::ffv1) && choice != static_cast<int>(Codec::h264))
+        return kInvalidArguments;
     std::lock_guard lock(mutex_);
     codec_ = static_cast<Codec>(choice);
     return kSuccess;
@@ -95,13 +96,15 @@ std::int32_t AviRecorder::start(const std::string& outputPath, int width, int he
     }
     // The previous recording may still be finishing its file.
     if (worker_.joinable()) worker_.join();
-    if (outputPath.empty() || width <= 0 || height <= 0 || fps <= 0 || width > 16384 || height > 16384 || fps > 1000) {
+    if (outputPath.empty() || width <= 0 || height <= 0 || fps <= 0 || width > 16384 || height > 16384 ||
+        fps > 1000) {
         return kInvalidArguments;
     }
 
     auto session = std::make_unique<Session>();
     session->fps = fps;
-    if (avformat_alloc_output_context2(&session->format, nullptr, "avi", outputPath.c_str()) < 0 || !session->format) {
+    if (avformat_alloc_output_context2(&session->format, nullptr, "avi", outputPath.c_str()) < 0 ||
+        !session->format) {
         return kInitializationFailed;
     }
     const AVCodec* encoder = codec == Codec::h264 ? avcodec_find_encoder_by_name("libx264") : nullptr;
@@ -133,7 +136,8 @@ std::int32_t AviRecorder::start(const std::string& outputPath, int width, int he
     session->stream->time_base = ctx->time_base;
     session->stream->avg_frame_rate = ctx->framerate;
 
-    if (avio_open(&session->format->pb, outputPath.c_str(), AVIO_FLAG_WRITE) < 0) return kInitializationFailed;
+    if (avio_open(&session->format->pb, outputPath.c_str(), AVIO_FLAG_WRITE) < 0)
+        return kInitializationFailed;
     session->fileOpen = true;
     if (avformat_write_header(session->format, nullptr) < 0) return kInitializationFailed;
 
@@ -175,7 +179,8 @@ std::int32_t AviRecorder::addFrame(const std::uint8_t* data, std::int32_t size, 
     Frame frame{std::vector<std::uint8_t>(data, data + size), width, height, pixelFormat};
 
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return queue_.size() < kMaxQueuedFrames || failure_ != kSuccess || !recording_; });
+    changed_.wait(lock,
+                  [&] { return queue_.size() < kMaxQueuedFrames || failure_ != kSuccess || !recording_; });
     if (!recording_) return kNotRecording;
     if (failure_ != kSuccess) return failure_;
     queue_.push_back(std::move(frame));

@@ -41,8 +41,8 @@ public:
 
     std::int32_t setCodec(std::int32_t choice);
     std::int32_t start(const std::string& outputPath, int width, int height, int fps);
-    std::int32_t addFrame(const std::uint8_t* data, std::int32_t size, std::int32_t width, std::int32_t height,
-                          std::int32_t pixelFormat);
+    std::int32_t addFrame(const std::uint8_t* data, std::int32_t size, std::int32_t width,
+                          std::int32_t height, std::int32_t pixelFormat);
     // The file is finished on the recorder's thread; done runs there afterwards.
     void stop(std::function<void(StopOutcome)> done);
     // Finishes a running recording and waits for it (used when the plug-in goes away).

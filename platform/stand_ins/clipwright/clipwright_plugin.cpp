@@ -45,7 +45,8 @@ void startRecording(const MethodCall& call, std::unique_ptr<MethodResult> result
         return;
     }
     auto narrow = [](std::int64_t v) { return v > 0 && v < (1 << 20) ? static_cast<int>(v) : 0; };
-    result->Success(EncodableValue(recorder().start(*outputPath, narrow(*width), narrow(*height), narrow(*fps))));
+    result->Success(
+        EncodableValue(recorder().start(*outputPath, narrow(*width), narrow(*height), narrow(*fps))));
 }
 
 void stopRecording(std::unique_ptr<MethodResult> result) {
@@ -86,13 +87,17 @@ private:
 }  // namespace
 
 // 0 FFV1, 1 H.264; applies to the next recording.
-extern "C" __attribute__((visibility("default"))) std::int32_t setVideoEncodingPreference(std::int32_t codec) {
+extern "C" __attribute__((visibility("default"))) std::int32_t setVideoEncodingPreference(
+    std::int32_t codec) {
     return recorder().setCodec(codec);
 }
 
 // Copies the frame before returning; the caller keeps its buffer.
-extern "C" __attribute__((visibility("default"))) std::int32_t addVideoFrameBuffer(
-    const std::uint8_t* frame, std::int32_t size, std::int32_t width, std::int32_t height, std::int32_t pixelFormat) {
+extern "C" __attribute__((visibility("default"))) std::int32_t addVideoFrameBuffer(const std::uint8_t* frame,
+                                                                                   std::int32_t size,
+                                                                                   std::int32_t width,
+                                                                                   std::int32_t height,
+                                                                                   std::int32_t pixelFormat) {
     return recorder().addFrame(frame, size, width, height, pixelFormat);
 }
 

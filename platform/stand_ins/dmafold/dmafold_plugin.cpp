@@ -1,9 +1,8 @@
 // DMA conversion: one DMA-buffer (memfd) frame into tightly packed RGBA bytes, by direct call only.
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <unistd.h>
 
 #include "dma_mapping_cache.h"
 #include "embedder/plugin_api.h"

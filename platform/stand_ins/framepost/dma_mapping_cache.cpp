@@ -1,9 +1,8 @@
 #include "dma_mapping_cache.h"
 
+#include <algorithm>
 #include <sys/mman.h>
 #include <sys/stat.h>
-
-#include <algorithm>
 
 namespace zv::rgba {
 

@@ -1,16 +1,15 @@
 // Video output: one pixel-buffer texture per plug-in camera id, filled with frames the application
 // pushes (native buffers and DMA descriptors), converted to RGBA.
-#include <dlfcn.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "dma_mapping_cache.h"
@@ -57,7 +56,8 @@ void giveBackBuffer(std::uint8_t* data) {
     if (fn) {
         fn(data);
     } else {
-        std::fprintf(stderr, "framepost: %s is not loaded; a frame buffer cannot be given back\n", kSdkLibrary);
+        std::fprintf(stderr, "framepost: %s is not loaded; a frame buffer cannot be given back\n",
+                     kSdkLibrary);
     }
 }
 
@@ -126,8 +126,9 @@ public:
 private:
     bool showLocked(const std::uint8_t* data, std::size_t size, int width, int height, int format) {
         return publish(width, height, [&](std::uint8_t* rgba) {
-            return zv::rgba::convertToRgba(data, size, width, height, format, rgba,
-                                           static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+            return zv::rgba::convertToRgba(
+                data, size, width, height, format, rgba,
+                static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
         });
     }
 
@@ -194,8 +195,9 @@ class FramepostPlugin : public zv::embedder::Plugin {
 public:
     FramepostPlugin(TextureRegistrar* textures, std::unique_ptr<MethodChannel> channel)
         : textures_(textures), channel_(std::move(channel)), rtspLimits_(rtspLimits()) {
-        channel_->SetMethodCallHandler(
-            [this](const MethodCall& call, std::unique_ptr<MethodResult> result) { handle(call, std::move(result)); });
+        channel_->SetMethodCallHandler([this](const MethodCall& call, std::unique_ptr<MethodResult> result) {
+            handle(call, std::move(result));
+        });
     }
 
     ~FramepostPlugin() override {
@@ -423,23 +425,27 @@ extern "C" {
 
 ZV_PLUGIN_DEFINE_ABI();
 
-__attribute__((visibility("default"))) void FramepostPluginRegisterWithRegistrar(ZvPluginRegistrarRef handle) {
+__attribute__((visibility("default"))) void FramepostPluginRegisterWithRegistrar(
+    ZvPluginRegistrarRef handle) {
     auto* registrar = zv::embedder::PluginRegistrarManager::GetInstance()->GetRegistrar(handle);
     auto channel = std::make_unique<MethodChannel>(registrar->messenger(), "framepost");
     auto plugin = std::make_shared<FramepostPlugin>(registrar->texture_registrar(), std::move(channel));
     registrar->AddPlugin(std::make_unique<FramepostPluginHolder>(std::move(plugin)));
 }
 
-__attribute__((visibility("default"))) std::int64_t createTextureForCamera(std::int32_t cameraId, std::int32_t width,
+__attribute__((visibility("default"))) std::int64_t createTextureForCamera(std::int32_t cameraId,
+                                                                           std::int32_t width,
                                                                            std::int32_t height) {
     auto plugin = instance();
     return plugin ? plugin->createTexture(cameraId, width, height) : 0;
 }
 
 // Takes the buffer over: it goes back to the SDK once converted, whatever happens to the frame.
-__attribute__((visibility("default"))) void uploadFrameBufferForCamera(std::int32_t cameraId, std::uint8_t* data,
-                                                                       std::int32_t size, std::int32_t width,
-                                                                       std::int32_t height, std::int32_t format) {
+__attribute__((visibility("default"))) void uploadFrameBufferForCamera(std::int32_t cameraId,
+                                                                       std::uint8_t* data, std::int32_t size,
+                                                                       std::int32_t width,
+                                                                       std::int32_t height,
+                                                                       std::int32_t format) {
     if (data == nullptr) return;
     if (auto plugin = instance(); plugin && size > 0) {
         plugin->upload(cameraId, data, static_cast<std::size_t>(size), width, height, format);
@@ -448,8 +454,9 @@ __attribute__((visibility("default"))) void uploadFrameBufferForCamera(std::int3
 }
 
 // Takes the descriptor over.
-__attribute__((visibility("default"))) void uploadFrameDMABufferForCamera(std::int32_t cameraId, std::int32_t fd,
-                                                                          std::int32_t width, std::int32_t height,
+__attribute__((visibility("default"))) void uploadFrameDMABufferForCamera(std::int32_t cameraId,
+                                                                          std::int32_t fd, std::int32_t width,
+                                                                          std::int32_t height,
                                                                           std::int32_t format) {
     if (fd < 0) return;
     if (auto plugin = instance()) plugin->uploadDma(cameraId, fd, width, height, format);
@@ -458,8 +465,10 @@ __attribute__((visibility("default"))) void uploadFrameDMABufferForCamera(std::i
 
 // Figures of the camera id's running or last stopped RTSP stream: frames decoded and shown, the
 // worker's CPU seconds and the seconds between its first and last picture. 0 when it had none.
-__attribute__((visibility("default"))) int framepost_rtsp_stream_stats(std::int32_t cameraId, std::int64_t* framesDecoded,
-                                                                       std::int64_t* framesShown, double* cpuSeconds,
+__attribute__((visibility("default"))) int framepost_rtsp_stream_stats(std::int32_t cameraId,
+                                                                       std::int64_t* framesDecoded,
+                                                                       std::int64_t* framesShown,
+                                                                       double* cpuSeconds,
                                                                        double* playSeconds) {
     auto plugin = instance();
     zv::framepost::RtspStreamStats stats;

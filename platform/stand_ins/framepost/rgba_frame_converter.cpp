@@ -1,15 +1,15 @@
 #include "rgba_frame_converter.h"
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
+
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/cpu_id.h>
 #include <libyuv/mjpeg_decoder.h>
 #include <libyuv/row.h>
-
-#include <algorithm>
-#include <atomic>
-#include <limits>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -81,7 +81,7 @@ bool haveAvx2() {
 // JPEG constants, the same multiply-add and saturation steps as its AVX2 row kernel, so the bytes
 // are identical) with the channels stored in RGBA order, which spares the second, swapping pass.
 __attribute__((target("avx2"))) void packed422ToRgbaAvx2(const std::uint8_t* src, std::uint8_t* dst,
-                                                          std::size_t blocks, bool yuy2) {
+                                                         std::size_t blocks, bool yuy2) {
     const libyuv::YuvConstants& k = fullRange();
     const __m256i toB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToB));
     const __m256i toG = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(k.kUVToG));
@@ -91,16 +91,14 @@ __attribute__((target("avx2"))) void packed422ToRgbaAvx2(const std::uint8_t* src
     const __m256i chromaZero = _mm256_set1_epi8(static_cast<char>(0x80));
     const __m256i opaque = _mm256_set1_epi16(255);
     // Per 128-bit lane (8 pixels): each Y twice (y * 257 as a word), and the pair's U, V per pixel.
-    const __m256i pickY =
-        yuy2 ? _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0, 2, 2, 4, 4, 6, 6, 8, 8,
-                                10, 10, 12, 12, 14, 14)
-             : _mm256_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15, 1, 1, 3, 3, 5, 5, 7, 7, 9, 9,
-                                11, 11, 13, 13, 15, 15);
-    const __m256i pickUV =
-        yuy2 ? _mm256_setr_epi8(1, 3, 1, 3, 5, 7, 5, 7, 9, 11, 9, 11, 13, 15, 13, 15, 1, 3, 1, 3, 5, 7, 5, 7, 9, 11, 9,
-                                11, 13, 15, 13, 15)
-             : _mm256_setr_epi8(0, 2, 0, 2, 4, 6, 4, 6, 8, 10, 8, 10, 12, 14, 12, 14, 0, 2, 0, 2, 4, 6, 4, 6, 8, 10, 8,
-                                10, 12, 14, 12, 14);
+    const __m256i pickY = yuy2 ? _mm256_setr_epi8(0, 0, 2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14, 0, 0,
+                                                  2, 2, 4, 4, 6, 6, 8, 8, 10, 10, 12, 12, 14, 14)
+                               : _mm256_setr_epi8(1, 1, 3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15, 1, 1,
+                                                  3, 3, 5, 5, 7, 7, 9, 9, 11, 11, 13, 13, 15, 15);
+    const __m256i pickUV = yuy2 ? _mm256_setr_epi8(1, 3, 1, 3, 5, 7, 5, 7, 9, 11, 9, 11, 13, 15, 13, 15, 1, 3,
+                                                   1, 3, 5, 7, 5, 7, 9, 11, 9, 11, 13, 15, 13, 15)
+                                : _mm256_setr_epi8(0, 2, 0, 2, 4, 6, 4, 6, 8, 10, 8, 10, 12, 14, 12, 14, 0, 2,
+                                                   0, 2, 4, 6, 4, 6, 8, 10, 8, 10, 12, 14, 12, 14);
     for (std::size_t i = 0; i < blocks; ++i) {
         const __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 32));
         const __m256i uv = _mm256_sub_epi8(_mm256_shuffle_epi8(in, pickUV), chromaZero);
@@ -112,9 +110,10 @@ __attribute__((target("avx2"))) void packed422ToRgbaAvx2(const std::uint8_t* src
         const __m256i ga = _mm256_packus_epi16(g, opaque);  // g0..g7 a..a
         const __m256i rg = _mm256_unpacklo_epi8(rb, ga);
         const __m256i ba = _mm256_unpackhi_epi8(rb, ga);
-        const __m256i first = _mm256_unpacklo_epi16(rg, ba);  // pixels 0-3 | 8-11
+        const __m256i first = _mm256_unpacklo_epi16(rg, ba);   // pixels 0-3 | 8-11
         const __m256i second = _mm256_unpackhi_epi16(rg, ba);  // pixels 4-7 | 12-15
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 64), _mm256_permute2x128_si256(first, second, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 64),
+                            _mm256_permute2x128_si256(first, second, 0x20));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 64 + 32),
                             _mm256_permute2x128_si256(first, second, 0x31));
     }
@@ -172,18 +171,23 @@ std::size_t rawFrameSize(int format, int width, int height) {
     switch (format) {
         case pixel::yuy2:
         case pixel::uyvy:
-        case pixel::rgb16: return pixels * 2;
-        case pixel::nv12: return pixels + 2 * static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
+        case pixel::rgb16:
+            return pixels * 2;
+        case pixel::nv12:
+            return pixels + 2 * static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
         case pixel::bgra:
-        case pixel::bgrx: return pixels * 4;
+        case pixel::bgrx:
+            return pixels * 4;
         case pixel::bgr:
-        case pixel::rgb: return pixels * 3;
-        default: return 0;
+        case pixel::rgb:
+            return pixels * 3;
+        default:
+            return 0;
     }
 }
 
-bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int height, int format, std::uint8_t* out,
-                   std::size_t capacity) {
+bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
+                   std::uint8_t* out, std::size_t capacity) {
     if (frame == nullptr || out == nullptr || width <= 0 || height <= 0) return false;
     if (width > 32768 || height > 32768) return false;
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

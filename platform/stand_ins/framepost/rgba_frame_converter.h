@@ -25,8 +25,8 @@ std::size_t rawFrameSize(int format, int width, int height);
 // Writes width * height * 4 bytes to out (capacity at least that). Answers false for an unknown
 // format, a frame shorter than its format needs, a too small output or an MJPG that does not
 // decode to exactly width x height.
-bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int height, int format, std::uint8_t* out,
-                   std::size_t capacity);
+bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
+                   std::uint8_t* out, std::size_t capacity);
 
 // YUV formats are taken as full range (JFIF), libyuv's JPEG matrix. YUY2 and UYVY go through an
 // own AVX2 kernel where the processor has one (the same bytes as libyuv's). Off makes every

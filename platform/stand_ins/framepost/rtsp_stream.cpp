@@ -1,8 +1,5 @@
 #include "rtsp_stream.h"
 
-#include <pthread.h>
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -10,7 +7,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <pthread.h>
 #include <string_view>
+#include <time.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -64,14 +63,17 @@ struct RtspStream::Shared {
     bool shouldInterrupt() const {
         if (stopRequested.load()) return true;
         const auto now =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch()).count();
+            std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now().time_since_epoch())
+                .count();
         return now > deadlineNs.load();
     }
 };
 
 namespace {
 
-int interruptCallback(void* opaque) { return static_cast<RtspStream::Shared*>(opaque)->shouldInterrupt() ? 1 : 0; }
+int interruptCallback(void* opaque) {
+    return static_cast<RtspStream::Shared*>(opaque)->shouldInterrupt() ? 1 : 0;
+}
 
 // Everything FFmpeg hands out for one stream, freed in one place.
 struct Decoding {
@@ -107,8 +109,8 @@ std::optional<std::string> open(RtspStream::Shared& s, Decoding& d) {
     // The picture should appear soon after the camera answers: a few pictures tell the stream's shape.
     av_dict_set(&options, "fpsprobesize", "3", 0);
     av_dict_set(&options, "analyzeduration", "2000000", 0);
-    av_dict_set(&options, "timeout", std::to_string(static_cast<std::int64_t>(s.limits.readTimeoutMs) * 1000).c_str(),
-                0);
+    av_dict_set(&options, "timeout",
+                std::to_string(static_cast<std::int64_t>(s.limits.readTimeoutMs) * 1000).c_str(), 0);
     const AVInputFormat* rtsp = av_find_input_format("rtsp");
     s.armDeadline(s.limits.openTimeoutMs);
     int rc = avformat_open_input(&d.format, s.uri.c_str(), rtsp, &options);
@@ -137,11 +139,20 @@ std::optional<std::string> open(RtspStream::Shared& s, Decoding& d) {
 // twins with the range given apart.
 AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange) {
     switch (format) {
-        case AV_PIX_FMT_YUVJ420P: fullRange = true; return AV_PIX_FMT_YUV420P;
-        case AV_PIX_FMT_YUVJ422P: fullRange = true; return AV_PIX_FMT_YUV422P;
-        case AV_PIX_FMT_YUVJ444P: fullRange = true; return AV_PIX_FMT_YUV444P;
-        case AV_PIX_FMT_YUVJ440P: fullRange = true; return AV_PIX_FMT_YUV440P;
-        default: return format;
+        case AV_PIX_FMT_YUVJ420P:
+            fullRange = true;
+            return AV_PIX_FMT_YUV420P;
+        case AV_PIX_FMT_YUVJ422P:
+            fullRange = true;
+            return AV_PIX_FMT_YUV422P;
+        case AV_PIX_FMT_YUVJ444P:
+            fullRange = true;
+            return AV_PIX_FMT_YUV444P;
+        case AV_PIX_FMT_YUVJ440P:
+            fullRange = true;
+            return AV_PIX_FMT_YUV440P;
+        default:
+            return format;
     }
 }
 
@@ -189,10 +200,9 @@ void play(RtspStream::Shared& s, Decoding& d) {
         s.armDeadline(s.limits.readTimeoutMs);
         const int rc = av_read_frame(d.format, d.packet);
         if (rc < 0) {
-            endReason = s.shouldInterrupt() && !s.stopRequested.load() ? "no data for " +
-                                                                              std::to_string(s.limits.readTimeoutMs) +
-                                                                              " ms"
-                                                                        : avErrorText(rc);
+            endReason = s.shouldInterrupt() && !s.stopRequested.load()
+                            ? "no data for " + std::to_string(s.limits.readTimeoutMs) + " ms"
+                            : avErrorText(rc);
             break;
         }
         if (d.packet->stream_index == d.streamIndex && avcodec_send_packet(d.codec, d.packet) == 0) {
@@ -276,14 +286,16 @@ bool RtspStream::stop() {
     bool finished = false;
     {
         std::unique_lock lock(shared_->mutex);
-        finished = shared_->finishedChanged.wait_for(lock, std::chrono::milliseconds(shared_->limits.stopJoinMs),
-                                                     [this] { return shared_->finished; });
+        finished =
+            shared_->finishedChanged.wait_for(lock, std::chrono::milliseconds(shared_->limits.stopJoinMs),
+                                              [this] { return shared_->finished; });
     }
     if (finished) {
         worker_.join();
         return true;
     }
-    std::fprintf(stderr, "framepost: the RTSP worker of %s did not end within %d ms; it is left to end by itself\n",
+    std::fprintf(stderr,
+                 "framepost: the RTSP worker of %s did not end within %d ms; it is left to end by itself\n",
                  shared_->uri.c_str(), shared_->limits.stopJoinMs);
     worker_.detach();
     return false;

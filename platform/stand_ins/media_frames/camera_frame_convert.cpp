@@ -1,13 +1,13 @@
 #include "camera_frame_convert.h"
 
+#include <limits>
+
 #include <libyuv/convert.h>
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/cpu_id.h>
 #include <libyuv/planar_functions.h>
 #include <libyuv/row.h>
-
-#include <limits>
 
 namespace zv::media {
 
@@ -36,8 +36,8 @@ ConvertStatus decodeJpeg(const std::uint8_t* data, std::size_t size, int width, 
     planes.y.resize(static_cast<std::size_t>(width) * height);
     planes.u.resize(chroma);
     planes.v.resize(chroma);
-    if (libyuv::MJPGToI420(data, size, planes.y.data(), width, planes.u.data(), planes.chromaWidth, planes.v.data(),
-                           planes.chromaWidth, width, height, width, height) != 0) {
+    if (libyuv::MJPGToI420(data, size, planes.y.data(), width, planes.u.data(), planes.chromaWidth,
+                           planes.v.data(), planes.chromaWidth, width, height, width, height) != 0) {
         return ConvertStatus::decodeFailed;
     }
     return ConvertStatus::ok;
@@ -135,8 +135,8 @@ ConvertStatus toBgra(const std::uint8_t* data, std::size_t size, int width, int 
             Planes planes;
             const ConvertStatus status = decodeJpeg(data, size, width, height, planes);
             if (status != ConvertStatus::ok) return status;
-            rc = libyuv::J420ToARGB(planes.y.data(), width, planes.u.data(), planes.chromaWidth, planes.v.data(),
-                                    planes.chromaWidth, dst, dstStride, width, height);
+            rc = libyuv::J420ToARGB(planes.y.data(), width, planes.u.data(), planes.chromaWidth,
+                                    planes.v.data(), planes.chromaWidth, dst, dstStride, width, height);
             break;
         }
         case pixel::bgra:

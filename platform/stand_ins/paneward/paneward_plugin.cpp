@@ -1,12 +1,13 @@
 // Window control over the process's own top-level window, reached through QtGui (the plug-in
 // runs inside the application's process; channel calls arrive on the UI thread).
+#include <memory>
+#include <string>
+
 #include <QGuiApplication>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
-#include <memory>
-#include <string>
 
 #include "embedder/encodable_value.h"
 #include "embedder/event_channel.h"

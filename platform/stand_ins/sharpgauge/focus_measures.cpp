@@ -13,7 +13,8 @@ double tenengrad(const std::uint8_t* luma, int stride, Region r, int step) {
         const std::uint8_t* mid = up + stride;
         const std::uint8_t* down = mid + stride;
         for (int x = r.x + 1; x < r.x + r.width - 1; x += step) {
-            const int gx = (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
+            const int gx =
+                (up[x + 1] + 2 * mid[x + 1] + down[x + 1]) - (up[x - 1] + 2 * mid[x - 1] + down[x - 1]);
             const int gy = (down[x - 1] + 2 * down[x] + down[x + 1]) - (up[x - 1] + 2 * up[x] + up[x + 1]);
             sum += static_cast<double>(gx) * gx + static_cast<double>(gy) * gy;
             ++count;

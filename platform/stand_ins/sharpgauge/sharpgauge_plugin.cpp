@@ -28,7 +28,8 @@ constexpr int kMinRegionSide = 3;
 bool fraction(double v) { return std::isfinite(v) && v >= 0.0 && v <= 1.0; }
 
 // The region in pixels, or nothing when the fractions do not describe one inside the frame.
-bool resolveRegion(int width, int height, double fx, double fy, double fw, double fh, sharpgauge::Region& out) {
+bool resolveRegion(int width, int height, double fx, double fy, double fw, double fh,
+                   sharpgauge::Region& out) {
     if (!fraction(fx) || !fraction(fy) || !fraction(fw) || !fraction(fh)) return false;
     if (fw <= 0.0 || fh <= 0.0) return false;
     // Tolerate rounding just past the far edge, nothing more.
@@ -47,9 +48,9 @@ class SharpgaugePlugin : public zv::embedder::Plugin {};
 
 // samplingStep: every how many rows and columns a pixel is measured (the application passes 2).
 extern "C" __attribute__((visibility("default"))) double evaluateCameraFocus(
-    const std::uint8_t* frame, std::int32_t size, std::int32_t width, std::int32_t height, std::int32_t pixelFormat,
-    std::int32_t algorithm, double roiX, double roiY, double roiWidth, double roiHeight,
-    std::int32_t samplingStep) {
+    const std::uint8_t* frame, std::int32_t size, std::int32_t width, std::int32_t height,
+    std::int32_t pixelFormat, std::int32_t algorithm, double roiX, double roiY, double roiWidth,
+    double roiHeight, std::int32_t samplingStep) {
     if (frame == nullptr || size <= 0 || width <= 0 || height <= 0 || samplingStep < 1) return kInvalidFrame;
     if (!zv::media::isKnownFormat(pixelFormat)) return kUnsupportedFormat;
     if (pixelFormat != zv::media::pixel::mjpg &&
@@ -58,7 +59,8 @@ extern "C" __attribute__((visibility("default"))) double evaluateCameraFocus(
     }
     sharpgauge::Region region;
     if (!resolveRegion(width, height, roiX, roiY, roiWidth, roiHeight, region)) return kInvalidRegion;
-    if (algorithm != kTenengrad && algorithm != kBrenner && algorithm != kLaplacian) return kUnsupportedAlgorithm;
+    if (algorithm != kTenengrad && algorithm != kBrenner && algorithm != kLaplacian)
+        return kUnsupportedAlgorithm;
 
     std::vector<std::uint8_t> luma;
     switch (zv::media::toLuma(frame, static_cast<std::size_t>(size), width, height, pixelFormat, luma)) {

@@ -58,10 +58,14 @@ std::string downloadFolder() {
 
 const char* extensionFor(int format) {
     switch (format) {
-        case bmp: return "bmp";
-        case png: return "png";
-        case jpg: return "jpg";
-        default: return "raw";
+        case bmp:
+            return "bmp";
+        case png:
+            return "png";
+        case jpg:
+            return "jpg";
+        default:
+            return "raw";
     }
 }
 
@@ -105,19 +109,19 @@ class StillgrabPlugin : public zv::embedder::Plugin {
 public:
     explicit StillgrabPlugin(zv::embedder::BinaryMessenger* messenger)
         : channel_(std::make_unique<zv::embedder::MethodChannel>(messenger, "stillgrab")) {
-        channel_->SetMethodCallHandler([](const zv::embedder::MethodCall& call,
-                                          std::unique_ptr<zv::embedder::MethodResult> result) {
-            if (call.method_name() != "getDownloadDirectory") {
-                result->NotImplemented();
-                return;
-            }
-            const std::string folder = downloadFolder();
-            if (folder.empty()) {
-                result->Error("NO_DOWNLOAD_DIRECTORY", "The download folder could not be created");
-                return;
-            }
-            result->Success(zv::embedder::EncodableValue(folder));
-        });
+        channel_->SetMethodCallHandler(
+            [](const zv::embedder::MethodCall& call, std::unique_ptr<zv::embedder::MethodResult> result) {
+                if (call.method_name() != "getDownloadDirectory") {
+                    result->NotImplemented();
+                    return;
+                }
+                const std::string folder = downloadFolder();
+                if (folder.empty()) {
+                    result->Error("NO_DOWNLOAD_DIRECTORY", "The download folder could not be created");
+                    return;
+                }
+                result->Success(zv::embedder::EncodableValue(folder));
+            });
     }
 
     // An emptied private folder does not outlive the plug-in; files still in it are left alone.
@@ -141,8 +145,11 @@ extern "C" __attribute__((visibility("default"))) std::int32_t setImageFormatPre
     return kOk;
 }
 
-extern "C" __attribute__((visibility("default"))) std::int32_t captureImageBuffer(
-    const std::uint8_t* frame, std::int32_t size, std::int32_t width, std::int32_t height, std::int32_t pixelFormat) {
+extern "C" __attribute__((visibility("default"))) std::int32_t captureImageBuffer(const std::uint8_t* frame,
+                                                                                  std::int32_t size,
+                                                                                  std::int32_t width,
+                                                                                  std::int32_t height,
+                                                                                  std::int32_t pixelFormat) {
     if (frame == nullptr || size <= 0 || width <= 0 || height <= 0) return kInvalidArguments;
     if (!zv::media::isKnownFormat(pixelFormat)) return kUnsupportedFormat;
     const std::string folder = downloadFolder();
@@ -155,7 +162,8 @@ extern "C" __attribute__((visibility("default"))) std::int32_t captureImageBuffe
         if (pixelFormat != zv::media::pixel::mjpg && static_cast<std::size_t>(size) < expected) {
             return kInvalidArguments;
         }
-        const std::size_t length = pixelFormat == zv::media::pixel::mjpg ? static_cast<std::size_t>(size) : expected;
+        const std::size_t length =
+            pixelFormat == zv::media::pixel::mjpg ? static_cast<std::size_t>(size) : expected;
         return publish(target, reinterpret_cast<const char*>(frame), length) ? kOk : kEncodingFailed;
     }
 
@@ -178,7 +186,8 @@ extern "C" __attribute__((visibility("default"))) std::int32_t captureImageBuffe
     const char* writerFormat = format == bmp ? "BMP" : format == png ? "PNG" : "JPG";
     // JPEG at high quality: snapshots are kept, not streamed.
     if (!image.save(&buffer, writerFormat, format == jpg ? 95 : -1)) return kEncodingFailed;
-    return publish(target, encoded.constData(), static_cast<std::size_t>(encoded.size())) ? kOk : kEncodingFailed;
+    return publish(target, encoded.constData(), static_cast<std::size_t>(encoded.size())) ? kOk
+                                                                                          : kEncodingFailed;
 }
 
 ZV_PLUGIN_DEFINE_ABI();

@@ -2,7 +2,6 @@
 
 #include "app/presentation/my_app.h"
 #include "app/presentation/screens/startup_warm_ups.h"
-#include "presentation/theme/theme_provider.h"
 #include "app/windowing/data/services/app_main_window.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "core/utils/platform_utils.h"
@@ -10,6 +9,7 @@
 #include "features/preview_overlay/data/services/imu_preferences_service.h"
 #include "features/preview_overlay/presentation/providers/imu_providers.h"
 #include "paneward/paneward_method_channel.h"
+#include "presentation/theme/theme_provider.h"
 
 namespace zv {
 

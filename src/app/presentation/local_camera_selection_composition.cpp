@@ -34,13 +34,15 @@ private:
 }  // namespace
 
 void composeLocalCameraSelection(ProviderContainer& container) {
-    container.overrideFactory<LocalCameraMainCameraPort>(localCameraMainCameraPortProvider, [](ProviderContainer& c) {
-        return std::make_shared<CameraInformationMainCameraPort>(c.readShared(cameraInformationNotifierProvider));
-    });
+    container.overrideFactory<LocalCameraMainCameraPort>(
+        localCameraMainCameraPortProvider, [](ProviderContainer& c) {
+            return std::make_shared<CameraInformationMainCameraPort>(
+                c.readShared(cameraInformationNotifierProvider));
+        });
     container.overrideFactory<const LocalCameraDialogTitleBarFactory>(
         localCameraDialogTitleBarFactoryProvider, [](ProviderContainer& c) {
-            return std::make_shared<const LocalCameraDialogTitleBarFactory>(LocalCameraDialogTitleBarFactory{
-                [&c](bool trailingSpacer, QWidget* parent) -> QWidget* {
+            return std::make_shared<const LocalCameraDialogTitleBarFactory>(
+                LocalCameraDialogTitleBarFactory{[&c](bool trailingSpacer, QWidget* parent) -> QWidget* {
                     return new DialogTitleBar(c, trailingSpacer, parent);
                 }});
         });

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
-#include <memory>
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"

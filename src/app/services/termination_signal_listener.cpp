@@ -1,13 +1,12 @@
 #include "app/services/termination_signal_listener.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QSocketNotifier>
 
@@ -36,7 +35,8 @@ void onTerminationSignal(int signalNumber) {
 
 TerminationSignalListener::TerminationSignalListener(Handler onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
-    if (g_writeFd.load() >= 0) throw StateError(QStringLiteral("A termination signal listener is already installed"));
+    if (g_writeFd.load() >= 0)
+        throw StateError(QStringLiteral("A termination signal listener is already installed"));
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0) {
         throw StateError(QStringLiteral("Cannot create the termination signal pipe"));

@@ -11,18 +11,22 @@
 namespace zv {
 
 void composeCaptureTools(ProviderContainer& container) {
-    container.overrideFactory<LocalCameraFrameSink>(mainPreviewSnapshotSinkSlotProvider, [](ProviderContainer& c) {
-        return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewSnapshotFrameSinkProvider));
-    });
-    container.overrideFactory<LocalCameraFrameSink>(mainPreviewRecordingSinkSlotProvider, [](ProviderContainer& c) {
-        return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewRecordingFrameSinkProvider));
-    });
-    container.overrideFactory<MainPreviewToolsControlsFactory>(mainPreviewToolsControlsSlotProvider,
-                                                               [](ProviderContainer&) {
-        auto factory = std::make_shared<MainPreviewToolsControlsFactory>();
-        factory->create = [](ProviderContainer& c) -> QWidget* { return new CaptureToolsPreviewControls(c); };
-        return factory;
-    });
+    container.overrideFactory<LocalCameraFrameSink>(
+        mainPreviewSnapshotSinkSlotProvider, [](ProviderContainer& c) {
+            return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewSnapshotFrameSinkProvider));
+        });
+    container.overrideFactory<LocalCameraFrameSink>(
+        mainPreviewRecordingSinkSlotProvider, [](ProviderContainer& c) {
+            return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewRecordingFrameSinkProvider));
+        });
+    container.overrideFactory<MainPreviewToolsControlsFactory>(
+        mainPreviewToolsControlsSlotProvider, [](ProviderContainer&) {
+            auto factory = std::make_shared<MainPreviewToolsControlsFactory>();
+            factory->create = [](ProviderContainer& c) -> QWidget* {
+                return new CaptureToolsPreviewControls(c);
+            };
+            return factory;
+        });
 }
 
 }  // namespace zv

@@ -39,14 +39,17 @@ void composePreviewOverlays(ProviderContainer& container) {
             return status;
         });
     // The IMU toggle reads the main camera when it is an opened local one.
-    container.overrideFactory<ImuMainLocalCameraNotifier>(imuMainLocalCameraProvider, [](ProviderContainer& c) {
-        auto information = c.readShared(cameraInformationNotifierProvider);
-        auto camera = std::make_shared<ImuMainLocalCameraNotifier>();
-        camera->setCamera(imuMainLocalCameraOf(information->state()));
-        QObject::connect(information.get(), &NotifierBase::changed, camera.get(),
-                         [m = camera.get(), i = information.get()] { m->setCamera(imuMainLocalCameraOf(i->state())); });
-        return camera;
-    });
+    container.overrideFactory<ImuMainLocalCameraNotifier>(
+        imuMainLocalCameraProvider, [](ProviderContainer& c) {
+            auto information = c.readShared(cameraInformationNotifierProvider);
+            auto camera = std::make_shared<ImuMainLocalCameraNotifier>();
+            camera->setCamera(imuMainLocalCameraOf(information->state()));
+            QObject::connect(information.get(), &NotifierBase::changed, camera.get(),
+                             [m = camera.get(), i = information.get()] {
+                                 m->setCamera(imuMainLocalCameraOf(i->state()));
+                             });
+            return camera;
+        });
 }
 
 }  // namespace zv

@@ -25,18 +25,22 @@ QCoro::Task<> clearMainCamera(std::weak_ptr<CameraInformationNotifier> camera) {
 }  // namespace
 
 void composeRecondition(ProviderContainer& container) {
-    container.overrideFactory<ReconditionToolPageFactory>(reconditionToolPageFactoryProvider, [](ProviderContainer& c) {
-        auto factory = std::make_shared<ReconditionToolPageFactory>();
-        ProviderContainer* owner = &c;
-        factory->create = [owner](QWidget* parent) -> QWidget* { return new ReconditionAutoScanPage(*owner, parent); };
-        return factory;
-    });
-    container.overrideFactory<ReconditionMainCameraRelease>(reconditionMainCameraReleaseProvider, [](ProviderContainer& c) {
-        auto release = std::make_shared<ReconditionMainCameraRelease>();
-        std::weak_ptr<CameraInformationNotifier> camera = c.readShared(cameraInformationNotifierProvider);
-        release->release = [camera] { return clearMainCamera(camera); };
-        return release;
-    });
+    container.overrideFactory<ReconditionToolPageFactory>(
+        reconditionToolPageFactoryProvider, [](ProviderContainer& c) {
+            auto factory = std::make_shared<ReconditionToolPageFactory>();
+            ProviderContainer* owner = &c;
+            factory->create = [owner](QWidget* parent) -> QWidget* {
+                return new ReconditionAutoScanPage(*owner, parent);
+            };
+            return factory;
+        });
+    container.overrideFactory<ReconditionMainCameraRelease>(
+        reconditionMainCameraReleaseProvider, [](ProviderContainer& c) {
+            auto release = std::make_shared<ReconditionMainCameraRelease>();
+            std::weak_ptr<CameraInformationNotifier> camera = c.readShared(cameraInformationNotifierProvider);
+            release->release = [camera] { return clearMainCamera(camera); };
+            return release;
+        });
 }
 
 }  // namespace zv

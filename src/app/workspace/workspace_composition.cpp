@@ -4,23 +4,22 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/local_camera_selection_composition.h"
 #include "app/providers/developer_mode_provider.h"
 #include "app/providers/feature_user_event_log_bridges.h"
 #include "app/services/unhandled_failure_reporter.h"
-#include "app/workspace/preview_overlay_composition.h"
 #include "app/workspace/capture_tools_composition.h"
-#include "app/workspace/recondition_composition.h"
 #include "app/workspace/multi_firmware_composition.h"
+#include "app/workspace/preview_overlay_composition.h"
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
+#include "app/workspace/recondition_composition.h"
 #include "core/di/provider_container.h"
 #include "features/bralix/di/bralix_model_upload_providers.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/di/providers/camera_preview_controls_developer_mode_provider.h"
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
@@ -32,15 +31,20 @@
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
+#include "presentation/navigation/current_tab_provider.h"
 
 namespace zv {
 
 std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
     switch (tab) {
-        case TabType::settings: return WorkspaceSurfaceId::settings;
-        case TabType::tools: return WorkspaceSurfaceId::tools;
-        case TabType::labs: return WorkspaceSurfaceId::labs;
-        case TabType::simulation: return std::nullopt;
+        case TabType::settings:
+            return WorkspaceSurfaceId::settings;
+        case TabType::tools:
+            return WorkspaceSurfaceId::tools;
+        case TabType::labs:
+            return WorkspaceSurfaceId::labs;
+        case TabType::simulation:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -86,47 +90,55 @@ void composeWorkspace(ProviderContainer& container) {
     composeCaptureTools(container);
     composeRecondition(container);
     composeMultiFirmware(container);
-    container.overrideFactory<const WorkspacePanelRegistry>(workspacePanelRegistryProvider, [](ProviderContainer&) {
-        return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
-    });
+    container.overrideFactory<const WorkspacePanelRegistry>(
+        workspacePanelRegistryProvider, [](ProviderContainer&) {
+            return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
+        });
     container.overrideFamily<const WorkspaceSurfaceDefinition, WorkspaceSurfaceId>(
         workspaceSurfaceDefinitionProvider, [](ProviderContainer&, const WorkspaceSurfaceId& surface) {
             return std::make_shared<const WorkspaceSurfaceDefinition>(
                 createProductionWorkspaceSurfaceDefinition(surface));
         });
-    container.overrideFactory<WorkspaceDeveloperModeValue>(workspaceDeveloperModeProvider, [](ProviderContainer& c) {
-        auto developer = c.readShared(developerModeProvider);
-        auto value = std::make_shared<WorkspaceDeveloperModeValue>([developer] { return developer->state().isEnabled; });
-        value->watch(developer.get());
-        return value;
-    });
+    container.overrideFactory<WorkspaceDeveloperModeValue>(
+        workspaceDeveloperModeProvider, [](ProviderContainer& c) {
+            auto developer = c.readShared(developerModeProvider);
+            auto value = std::make_shared<WorkspaceDeveloperModeValue>(
+                [developer] { return developer->state().isEnabled; });
+            value->watch(developer.get());
+            return value;
+        });
     // Features below the application keep their own copy of the developer mode switch.
-    followDeveloperMode(container, firmwareDeveloperModeProvider);          // beta versions counted
-    followDeveloperMode(container, gmslMarginDeveloperModeProvider);        // demonstration cameras, simulated runs
+    followDeveloperMode(container, firmwareDeveloperModeProvider);    // beta versions counted
+    followDeveloperMode(container, gmslMarginDeveloperModeProvider);  // demonstration cameras, simulated runs
     followDeveloperMode(container, cameraInformationDeveloperModeProvider);  // the bootdata dialog offered
-    followDeveloperMode(container, cameraPreviewControlsDeveloperModeProvider);  // focus assist and zoom offered
-    followDeveloperMode(container, previewOverlayDeveloperModeProvider);  // IMU mode switch and sliders offered
-    followDeveloperMode(container, bralixModelControlsDeveloperModeProvider);  // the guided AI model upload offered
+    followDeveloperMode(container,
+                        cameraPreviewControlsDeveloperModeProvider);  // focus assist and zoom offered
+    followDeveloperMode(container,
+                        previewOverlayDeveloperModeProvider);  // IMU mode switch and sliders offered
+    followDeveloperMode(container,
+                        bralixModelControlsDeveloperModeProvider);  // the guided AI model upload offered
     composePreviewOverlays(container);
     // A Bralix main camera swaps the local-only panels for the network ones.
-    container.overrideFactory<WorkspaceMainCameraKindNotifier>(workspaceMainCameraKindProvider, [](ProviderContainer& c) {
-        auto type = c.readShared(currentCrossFeatureCameraTypeProvider);
-        auto kind = std::make_shared<WorkspaceMainCameraKindNotifier>();
-        kind->setIsBralixCamera(type->state() == CameraType::bralix);
-        QObject::connect(type.get(), &NotifierBase::changed, kind.get(), [k = kind.get(), t = type.get()] {
-            k->setIsBralixCamera(t->state() == CameraType::bralix);
+    container.overrideFactory<WorkspaceMainCameraKindNotifier>(
+        workspaceMainCameraKindProvider, [](ProviderContainer& c) {
+            auto type = c.readShared(currentCrossFeatureCameraTypeProvider);
+            auto kind = std::make_shared<WorkspaceMainCameraKindNotifier>();
+            kind->setIsBralixCamera(type->state() == CameraType::bralix);
+            QObject::connect(
+                type.get(), &NotifierBase::changed, kind.get(),
+                [k = kind.get(), t = type.get()] { k->setIsBralixCamera(t->state() == CameraType::bralix); });
+            return kind;
         });
-        return kind;
-    });
     // The firmware panel follows the selected main camera.
-    container.overrideFactory<FirmwareLocalCameraContextNotifier>(firmwareLocalCameraContextProvider, [](ProviderContainer& c) {
-        auto camera = c.readShared(cameraInformationNotifierProvider);
-        auto context = std::make_shared<FirmwareLocalCameraContextNotifier>(camera->state());
-        QObject::connect(camera.get(), &NotifierBase::changed, context.get(), [ctx = context.get(), cam = camera.get()] {
-            ctx->setMainCameraState(cam->state());
+    container.overrideFactory<FirmwareLocalCameraContextNotifier>(
+        firmwareLocalCameraContextProvider, [](ProviderContainer& c) {
+            auto camera = c.readShared(cameraInformationNotifierProvider);
+            auto context = std::make_shared<FirmwareLocalCameraContextNotifier>(camera->state());
+            QObject::connect(
+                camera.get(), &NotifierBase::changed, context.get(),
+                [ctx = context.get(), cam = camera.get()] { ctx->setMainCameraState(cam->state()); });
+            return context;
         });
-        return context;
-    });
     // The camera controls (and through them the profiles) follow the selected main camera.
     container.overrideFactory<PropertyControlMainCameraNotifier>(
         propertyControlMainCameraProvider, [](ProviderContainer& c) {
@@ -140,8 +152,8 @@ void composeWorkspace(ProviderContainer& container) {
     // leaves behind answers nothing any more.
     container.overrideFactory<GuardedFirmwareMainPreviewAccess>(
         guardedFirmwareMainPreviewAccessProvider, [](ProviderContainer& c) {
-            auto access =
-                std::make_shared<GuardedFirmwareMainPreviewAccess>(c.readShared(mainCameraLifecycleGuardProvider));
+            auto access = std::make_shared<GuardedFirmwareMainPreviewAccess>(
+                c.readShared(mainCameraLifecycleGuardProvider));
             std::weak_ptr<CameraInformationNotifier> camera = c.readShared(cameraInformationNotifierProvider);
             access->setSelectionClearer([camera] {
                 if (auto notifier = camera.lock()) {
@@ -150,7 +162,8 @@ void composeWorkspace(ProviderContainer& container) {
             });
             std::weak_ptr<CameraPreviewNotifier> preview = c.readShared(cameraPreviewNotifierProvider);
             std::weak_ptr<MainPreviewCommandPort> port = c.readShared(mainPreviewCommandPortProvider);
-            access->setInTransactionStop([preview, port](MainCameraLifecycleOwnership ownership, QString devicePath) {
+            access->setInTransactionStop([preview, port](MainCameraLifecycleOwnership ownership,
+                                                         QString devicePath) {
                 auto p = preview.lock();
                 auto commands = port.lock();
                 if (!p || !commands) {
@@ -165,18 +178,23 @@ void composeWorkspace(ProviderContainer& container) {
         propertyPreviewStreamingStatusProvider, [](ProviderContainer& c) {
             auto lifecycle = c.readShared(mainPreviewLifecycleProvider);
             auto status = std::make_shared<PropertyPreviewStreamingStatusNotifier>();
-            status->setStatus(propertyPreviewStatusOf(lifecycle->state().target, lifecycle->state().isStreaming));
-            QObject::connect(lifecycle.get(), &NotifierBase::changed, status.get(), [s = status.get(), l = lifecycle.get()] {
-                s->setStatus(propertyPreviewStatusOf(l->state().target, l->state().isStreaming));
-            });
+            status->setStatus(
+                propertyPreviewStatusOf(lifecycle->state().target, lifecycle->state().isStreaming));
+            QObject::connect(
+                lifecycle.get(), &NotifierBase::changed, status.get(),
+                [s = status.get(), l = lifecycle.get()] {
+                    s->setStatus(propertyPreviewStatusOf(l->state().target, l->state().isStreaming));
+                });
             return status;
         });
-    container.overrideFactory<CurrentWorkspaceSurface>(currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
-        auto tab = c.readShared(currentTabProvider);
-        auto surface = std::make_shared<CurrentWorkspaceSurface>([tab] { return workspaceSurfaceForTab(tab->state()); });
-        surface->watch(tab.get());
-        return surface;
-    });
+    container.overrideFactory<CurrentWorkspaceSurface>(
+        currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
+            auto tab = c.readShared(currentTabProvider);
+            auto surface = std::make_shared<CurrentWorkspaceSurface>(
+                [tab] { return workspaceSurfaceForTab(tab->state()); });
+            surface->watch(tab.get());
+            return surface;
+        });
 }
 
 }  // namespace zv

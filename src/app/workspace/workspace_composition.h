@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "presentation/navigation/tab_type.h"
 #include "features/workspace_layout/domain/entities/workspace_surface_id.h"
+#include "presentation/navigation/tab_type.h"
 
 namespace zv {
 

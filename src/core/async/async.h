@@ -18,8 +18,7 @@ namespace zv {
 
 class TimeoutException : public std::runtime_error {
 public:
-    explicit TimeoutException(const std::string& what = "Future not completed")
-        : std::runtime_error(what) {}
+    explicit TimeoutException(const std::string& what = "Future not completed") : std::runtime_error(what) {}
 };
 
 // Waits at least ms milliseconds on the event loop. A precise timer, because a coarse one may fire

@@ -29,7 +29,8 @@ private:
 // A clock that only moves when told to.
 class ManualClock final : public Clock {
 public:
-    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(0, 0))) : now_(std::move(start)) {}
+    explicit ManualClock(QDateTime start = QDateTime(QDate(2026, 1, 1), QTime(0, 0)))
+        : now_(std::move(start)) {}
     QDateTime now() const override { return now_; }
     qint64 elapsedMs() const override { return elapsed_; }
     void advance(qint64 ms) {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include <QMetaObject>
 #include <QCoreApplication>
+#include <QMetaObject>
 
 namespace zv {
 
@@ -31,8 +31,8 @@ class EventStream {
         void wake() {
             if (auto h = std::exchange(waiter, {})) {
                 // Resume from the event loop, never inside the producer's call.
-                QMetaObject::invokeMethod(QCoreApplication::instance(), [h] { h.resume(); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [h] { h.resume(); }, Qt::QueuedConnection);
             }
         }
     };

@@ -44,8 +44,10 @@ struct OwnedPauseAwaiter {
         // Precise for the reason delay() is: the pause is a lower bound.
         p->timer.setTimerType(Qt::PreciseTimer);
         p->timer.setSingleShot(true);
-        p->timeoutConnection = QObject::connect(&p->timer, &QTimer::timeout, &p->timer, [p] { p->finish(false); });
-        p->ownerConnection = QObject::connect(p->owner, &QObject::destroyed, &p->timer, [p] { p->finish(true); });
+        p->timeoutConnection =
+            QObject::connect(&p->timer, &QTimer::timeout, &p->timer, [p] { p->finish(false); });
+        p->ownerConnection =
+            QObject::connect(p->owner, &QObject::destroyed, &p->timer, [p] { p->finish(true); });
         p->timer.start(p->ms);
     }
     bool await_resume() const noexcept { return !pause->ownerGone; }

@@ -16,8 +16,8 @@ SerialTaskQueue::~SerialTaskQueue() {
         *waiting.refused = true;
         const std::coroutine_handle<> step = waiting.step;
         if (QCoreApplication::instance() == nullptr ||
-            !QMetaObject::invokeMethod(QCoreApplication::instance(), [step] { step.resume(); },
-                                       Qt::QueuedConnection)) {
+            !QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [step] { step.resume(); }, Qt::QueuedConnection)) {
             step.resume();
         }
     }

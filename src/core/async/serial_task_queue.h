@@ -1,11 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <coroutine>
 #include <deque>
 #include <functional>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 namespace zv {
 

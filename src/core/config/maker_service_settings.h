@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <memory>
+
+#include <QString>
 
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
@@ -20,7 +21,8 @@ struct MakerServiceSettings {
 
 inline const Provider<const QString> makerServiceBaseUrlProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const QString>(MakerServiceSettings::baseUrl(c.read(preferenceStoreProvider)));
+        return std::make_shared<const QString>(
+            MakerServiceSettings::baseUrl(c.read(preferenceStoreProvider)));
     },
     "makerServiceBaseUrlProvider"};
 

@@ -107,7 +107,8 @@ public:
         }
         std::shared_ptr<T> value;
         if (auto ov = overrides_.find(&f); ov != overrides_.end()) {
-            value = std::any_cast<std::function<std::shared_ptr<T>(ProviderContainer&, const Key&)>>(ov->second)(*this, k);
+            value = std::any_cast<std::function<std::shared_ptr<T>(ProviderContainer&, const Key&)>>(
+                ov->second)(*this, k);
         } else {
             value = guardedCreate(key, f.name(), [&] { return f.create(*this, k); });
         }

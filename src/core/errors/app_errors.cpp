@@ -46,13 +46,13 @@ QString textForm(bool v) { return v ? QStringLiteral("true") : QStringLiteral("f
 QString textForm(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return nullText();
     switch (v.typeId()) {
-    case QMetaType::Bool:
-        return textForm(v.toBool());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return textForm(v.toDouble());
-    default:
-        return v.toString();
+        case QMetaType::Bool:
+            return textForm(v.toBool());
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return textForm(v.toDouble());
+        default:
+            return v.toString();
     }
 }
 

@@ -84,8 +84,8 @@ QString errorText(const std::exception& e);
 QString errorText(const std::exception_ptr& e);
 
 // Text forms of values as user texts show them.
-QString textForm(double v);  // "1188.0", "0.5"
-QString textForm(bool v);    // "true" / "false"
+QString textForm(double v);           // "1188.0", "0.5"
+QString textForm(bool v);             // "true" / "false"
 QString textForm(const QVariant& v);  // absent/invalid is "null"
 inline QString nullText() { return QStringLiteral("null"); }
 

@@ -9,7 +9,9 @@ namespace zv {
 class DataException : public AppError {
 public:
     using AppError::AppError;
-    QString toText() const override { return QStringLiteral("Instance of '") + typeName() + QStringLiteral("'"); }
+    QString toText() const override {
+        return QStringLiteral("Instance of '") + typeName() + QStringLiteral("'");
+    }
     virtual QString typeName() const = 0;
 };
 

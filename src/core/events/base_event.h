@@ -10,7 +10,8 @@ namespace zv {
 // Base of every domain event; each event takes the current local time when it is created.
 class BaseEvent {
 public:
-    explicit BaseEvent(QDateTime timestamp = QDateTime::currentDateTime()) : timestamp_(std::move(timestamp)) {}
+    explicit BaseEvent(QDateTime timestamp = QDateTime::currentDateTime())
+        : timestamp_(std::move(timestamp)) {}
     virtual ~BaseEvent();
 
     QDateTime timestamp() const { return timestamp_; }

@@ -17,7 +17,8 @@ void EventBus::publish(std::shared_ptr<const BaseEvent> event) {
     if (!event) return;
     const quint64 sequence = ++published_;
     QMetaObject::invokeMethod(
-        this, [this, event = std::move(event), sequence] { emit delivered(event, sequence); }, Qt::QueuedConnection);
+        this, [this, event = std::move(event), sequence] { emit delivered(event, sequence); },
+        Qt::QueuedConnection);
 }
 
 void EventBus::reportListenerFailure(const std::exception_ptr& e) {

@@ -31,8 +31,8 @@ public:
     QMetaObject::Connection on(QObject* context, std::function<void(std::shared_ptr<const T>)> listener) {
         const quint64 subscribedAfter = published_.load();
         return connect(this, &EventBus::delivered, context,
-                       [subscribedAfter, listener = std::move(listener)](const std::shared_ptr<const BaseEvent>& e,
-                                                                       quint64 sequence) {
+                       [subscribedAfter, listener = std::move(listener)](
+                           const std::shared_ptr<const BaseEvent>& e, quint64 sequence) {
                            if (sequence <= subscribedAfter) return;
                            auto typed = std::dynamic_pointer_cast<const T>(e);
                            if (!typed) return;

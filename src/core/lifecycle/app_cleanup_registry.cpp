@@ -14,7 +14,9 @@ const QString kCleanupTag = QStringLiteral("AppCleanupRegistry");
 
 // Keeps the callback (and what its coroutine refers to) alive for as long as the coroutine runs,
 // which after a time-out is longer than the clean-up itself.
-QCoro::Task<> runHeld(std::shared_ptr<const AppCleanupRegistry::Callback> callback) { co_await (*callback)(); }
+QCoro::Task<> runHeld(std::shared_ptr<const AppCleanupRegistry::Callback> callback) {
+    co_await (*callback)();
+}
 
 QString ownerText(const void* owner, const QString& name) {
     if (!name.isEmpty()) return name;

@@ -38,7 +38,8 @@ QString AppDirectories::documentsWithFallback() { return documentsWithFallback(&
 
 QString AppDirectories::documentsWithFallback(const FolderResolver& resolver) {
     try {
-        // XDG names ~/Documents even where it was never made; a missing folder would make every save there fail.
+        // XDG names ~/Documents even where it was never made; a missing folder would make every save there
+        // fail.
         if (auto folder = resolver(); folder && QFileInfo(*folder).isDir()) return *folder;
     } catch (...) {
         devLogWarning(QStringLiteral("Documents directory unavailable, falling back to home directory"),

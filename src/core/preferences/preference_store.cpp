@@ -39,7 +39,8 @@ std::optional<T> typed(const QVariant& v) {
 
 SettingsPreferenceStore::SettingsPreferenceStore()
     : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("ZantriViewer"), QStringLiteral("ZantriViewer"))) {}
+                                            QStringLiteral("ZantriViewer"), QStringLiteral("ZantriViewer"))) {
+}
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath)
     : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}

@@ -1,7 +1,5 @@
 #include "core/services/http_client.h"
 
-#include "core/async/async.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -16,26 +14,28 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/async.h"
+
 namespace zv {
 
 namespace {
 
 QString kindText(HttpErrorKind kind) {
     switch (kind) {
-    case HttpErrorKind::connectionTimeout:
-        return QStringLiteral("connection timeout");
-    case HttpErrorKind::stallTimeout:
-        return QStringLiteral("receive timeout");
-    case HttpErrorKind::transferTimeout:
-        return QStringLiteral("transfer timeout");
-    case HttpErrorKind::connection:
-        return QStringLiteral("connection error");
-    case HttpErrorKind::badResponse:
-        return QStringLiteral("bad response");
-    case HttpErrorKind::file:
-        return QStringLiteral("file error");
-    case HttpErrorKind::cancelled:
-        return QStringLiteral("request cancelled");
+        case HttpErrorKind::connectionTimeout:
+            return QStringLiteral("connection timeout");
+        case HttpErrorKind::stallTimeout:
+            return QStringLiteral("receive timeout");
+        case HttpErrorKind::transferTimeout:
+            return QStringLiteral("transfer timeout");
+        case HttpErrorKind::connection:
+            return QStringLiteral("connection error");
+        case HttpErrorKind::badResponse:
+            return QStringLiteral("bad response");
+        case HttpErrorKind::file:
+            return QStringLiteral("file error");
+        case HttpErrorKind::cancelled:
+            return QStringLiteral("request cancelled");
     }
     return QStringLiteral("unknown");
 }
@@ -107,17 +107,18 @@ private:
     const HttpErrorKind kind = *w.reason();
     QString what;
     switch (kind) {
-    case HttpErrorKind::connectionTimeout:
-        what = QStringLiteral("No connection within %1 ms");
-        break;
-    case HttpErrorKind::stallTimeout:
-        what = QStringLiteral("No data moved for %1 ms");
-        break;
-    default:
-        what = QStringLiteral("The request took longer than %1 ms");
-        break;
+        case HttpErrorKind::connectionTimeout:
+            what = QStringLiteral("No connection within %1 ms");
+            break;
+        case HttpErrorKind::stallTimeout:
+            what = QStringLiteral("No data moved for %1 ms");
+            break;
+        default:
+            what = QStringLiteral("The request took longer than %1 ms");
+            break;
     }
-    throw HttpException(kind, what.arg(w.limitMs(kind)) + QStringLiteral(" (") + url.toString() + QStringLiteral(")"));
+    throw HttpException(
+        kind, what.arg(w.limitMs(kind)) + QStringLiteral(" (") + url.toString() + QStringLiteral(")"));
 }
 
 std::optional<int> statusOf(QNetworkReply* reply) {
@@ -166,7 +167,8 @@ QNetworkRequest buildRequest(const QUrl& url, const HttpClientDefaults& d, const
                              const QByteArray& skipDefault = {}) {
     QNetworkRequest request(url);
     for (const auto& [k, v] : d.headers) {
-        if (skipDefault.isEmpty() || k.compare(skipDefault, Qt::CaseInsensitive) != 0) request.setRawHeader(k, v);
+        if (skipDefault.isEmpty() || k.compare(skipDefault, Qt::CaseInsensitive) != 0)
+            request.setRawHeader(k, v);
     }
     for (const auto& [k, v] : o.headers) request.setRawHeader(k, v);
     if (o.followRedirects && !*o.followRedirects) {
@@ -207,7 +209,8 @@ QCoro::Task<> finishedOrGone(QNetworkReply* reply) {
     auto relay = std::make_unique<detail::CompletionSignal>();
     QObject::connect(reply, &QNetworkReply::finished, relay.get(), &detail::CompletionSignal::done,
                      Qt::QueuedConnection);
-    QObject::connect(reply, &QObject::destroyed, relay.get(), &detail::CompletionSignal::done, Qt::QueuedConnection);
+    QObject::connect(reply, &QObject::destroyed, relay.get(), &detail::CompletionSignal::done,
+                     Qt::QueuedConnection);
     auto done = qCoro(relay.get(), &detail::CompletionSignal::done);
     co_await std::move(done);
 }
@@ -232,12 +235,14 @@ QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater
     if (watchdog.reason()) throwTimeout(watchdog, url);
     const auto status = statusOf(reply.get());
     if (!status) {
-        throw HttpException(reply->error() == QNetworkReply::OperationCanceledError ? HttpErrorKind::cancelled
-                                                                                    : HttpErrorKind::connection,
+        throw HttpException(reply->error() == QNetworkReply::OperationCanceledError
+                                ? HttpErrorKind::cancelled
+                                : HttpErrorKind::connection,
                             reply->errorString());
     }
     // A body cut short after the status line is no answer.
-    if (isTransportError(reply->error())) throw HttpException(HttpErrorKind::connection, reply->errorString(), *status);
+    if (isTransportError(reply->error()))
+        throw HttpException(HttpErrorKind::connection, reply->errorString(), *status);
     HttpResponse response;
     response.statusCode = *status;
     response.body = reply->readAll();
@@ -259,11 +264,13 @@ QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpReques
     return send("POST", std::move(url), std::move(body), std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options) {
+QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, nlohmann::ordered_json body,
+                                              HttpRequestOptions options) {
     return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart part, HttpRequestOptions options) {
+QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart part,
+                                                        HttpRequestOptions options) {
     auto file = std::make_unique<QFile>(part.filePath);
     // QFile opens a folder without complaint; it has nothing to send.
     const bool isDir = QFileInfo(part.filePath).isDir();
@@ -275,8 +282,8 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
     auto* multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     QHttpPart filePart;
     filePart.setRawHeader("Content-Disposition", "form-data; name=\"" + dispositionValue(part.fieldName) +
-                                                     "\"; filename=\"" + dispositionValue(part.fileName.toUtf8()) +
-                                                     "\"");
+                                                     "\"; filename=\"" +
+                                                     dispositionValue(part.fileName.toUtf8()) + "\"");
     filePart.setRawHeader("Content-Type", part.contentType);
     filePart.setBodyDevice(file.get());
     file.release()->setParent(multipart);
@@ -291,7 +298,8 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
     co_return response;
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body, HttpRequestOptions options) {
+QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
+                                           HttpRequestOptions options) {
     const QNetworkRequest request = buildRequest(url, defaults_, options);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
         verb == "GET" ? manager_->get(request) : manager_->sendCustomRequest(request, verb, body));
@@ -302,14 +310,15 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
                                                Progress progress) {
     auto file = std::make_unique<QSaveFile>(filePath);
     if (!file->open(QIODevice::WriteOnly)) {
-        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath + QStringLiteral(": ") +
-                                                     file->errorString());
+        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
+                                                     QStringLiteral(": ") + file->errorString());
     }
     const QNetworkRequest request = buildRequest(url, defaults_, options);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(manager_->get(request));
     // Large downloads have no overall limit by default; a stalled one is still cut.
     ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults_.connectTimeoutMs),
-                           options.stallTimeoutMs.value_or(defaults_.stallTimeoutMs), options.transferTimeoutMs.value_or(0));
+                           options.stallTimeoutMs.value_or(defaults_.stallTimeoutMs),
+                           options.transferTimeoutMs.value_or(0));
 
     qint64 written = 0;
     bool writeFailed = false;
@@ -342,8 +351,8 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
 
     if (writeFailed) {
         file->cancelWriting();
-        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath + QStringLiteral(": ") +
-                                                     file->errorString());
+        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
+                                                     QStringLiteral(": ") + file->errorString());
     }
     if (watchdog.reason()) {
         file->cancelWriting();
@@ -358,9 +367,10 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
     }
     if (*status < 200 || *status > 299) {
         file->cancelWriting();
-        throw HttpException(HttpErrorKind::badResponse,
-                            QStringLiteral("HTTP ") + QString::number(*status) + QStringLiteral(" for ") + url.toString(),
-                            *status);
+        throw HttpException(
+            HttpErrorKind::badResponse,
+            QStringLiteral("HTTP ") + QString::number(*status) + QStringLiteral(" for ") + url.toString(),
+            *status);
     }
     if (r->error() != QNetworkReply::NoError) {
         // A body cut short after a good status.
@@ -379,8 +389,8 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
                             *status);
     }
     if (!file->commit()) {
-        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath + QStringLiteral(": ") +
-                                                     file->errorString());
+        throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
+                                                     QStringLiteral(": ") + file->errorString());
     }
     co_return written;
 }

@@ -100,7 +100,8 @@ public:
     const HttpClientDefaults& defaults() const { return defaults_; }
 
     QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> postJson(QUrl url, const nlohmann::ordered_json& body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> postJson(QUrl url, const nlohmann::ordered_json& body,
+                                       HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> putJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options = {});
     // POST of a multipart/form-data body holding the one file part; the content type (with its

@@ -47,14 +47,14 @@ int logLevelValue(LogLevel level) { return static_cast<int>(level); }
 
 QString logLevelLabel(LogLevel level) {
     switch (level) {
-    case LogLevel::debug:
-        return QStringLiteral("DEBUG");
-    case LogLevel::info:
-        return QStringLiteral("INFO");
-    case LogLevel::warning:
-        return QStringLiteral("WARN");
-    case LogLevel::error:
-        return QStringLiteral("ERROR");
+        case LogLevel::debug:
+            return QStringLiteral("DEBUG");
+        case LogLevel::info:
+            return QStringLiteral("INFO");
+        case LogLevel::warning:
+            return QStringLiteral("WARN");
+        case LogLevel::error:
+            return QStringLiteral("ERROR");
     }
     return QStringLiteral("DEBUG");
 }
@@ -83,7 +83,8 @@ void devLogError(const QString& message, const QString& tag, std::optional<QStri
 // LogEntry
 
 LogEntry::LogEntry(const QString& message, LogLevel level, QString tag, QDateTime timestamp,
-                   std::optional<QString> error, std::optional<QString> stackTrace, std::optional<LogData> data)
+                   std::optional<QString> error, std::optional<QString> stackTrace,
+                   std::optional<LogData> data)
     : level_(level),
       tag_(std::move(tag)),
       timestamp_(std::move(timestamp)),
@@ -102,7 +103,8 @@ LogEntry::LogEntry(const QString& message, LogLevel level, QString tag, QDateTim
         if (static_cast<int>(data->size()) > kMaxDataEntries) {
             const auto remaining = static_cast<int>(data->size()) - kMaxDataEntries;
             LogData limited(data->begin(), data->begin() + kMaxDataEntries);
-            limited.emplace_back(QStringLiteral("..."), QString::number(remaining) + QStringLiteral(" more entries"));
+            limited.emplace_back(QStringLiteral("..."),
+                                 QString::number(remaining) + QStringLiteral(" more entries"));
             data_ = std::move(limited);
         } else {
             data_ = std::move(data);
@@ -193,9 +195,14 @@ bool AppLogger::shouldLog(LogLevel level, const QString& tag) {
 QString AppLogger::resolveLogDirectoryPath() {
     const QByteArray home = qgetenv("HOME");
     if (home.isEmpty()) throw StateError(QStringLiteral("HOME environment variable not found."));
-    const QString platform = PlatformUtils::isElinuxBuild() ? QStringLiteral("elinux") : QStringLiteral("linux");
-    return QStringList{QString::fromLocal8Bit(home), QStringLiteral(".local"), QStringLiteral("share"),
-                       QStringLiteral("ZantriViewer"), platform, QStringLiteral("logs")}
+    const QString platform =
+        PlatformUtils::isElinuxBuild() ? QStringLiteral("elinux") : QStringLiteral("linux");
+    return QStringList{QString::fromLocal8Bit(home),
+                       QStringLiteral(".local"),
+                       QStringLiteral("share"),
+                       QStringLiteral("ZantriViewer"),
+                       platform,
+                       QStringLiteral("logs")}
         .join(QLatin1Char('/'));
 }
 
@@ -222,8 +229,8 @@ void AppLogger::initialize() {
         rotateLogsIfNeeded();
         startFlushTimer();
         initialized_ = true;
-        log(QStringLiteral("Logging configuration:"), QStringLiteral("AppLogger"), LogLevel::info, std::nullopt,
-            std::nullopt,
+        log(QStringLiteral("Logging configuration:"), QStringLiteral("AppLogger"), LogLevel::info,
+            std::nullopt, std::nullopt,
             LogData{{QStringLiteral("minimumLevel"), logLevelLabel(kMinimumLevel)},
                     {QStringLiteral("enabledTags"), QStringLiteral("ALL")},
                     {QStringLiteral("structuredLogging"), true},
@@ -234,7 +241,8 @@ void AppLogger::initialize() {
         print(QStringLiteral("AppLogger: Failed to initialize file logging: ") + errorText(e));
         initialized_ = true;
     } catch (...) {
-        print(QStringLiteral("AppLogger: Failed to initialize file logging: ") + errorText(std::current_exception()));
+        print(QStringLiteral("AppLogger: Failed to initialize file logging: ") +
+              errorText(std::current_exception()));
         initialized_ = true;
     }
 }
@@ -252,7 +260,8 @@ void AppLogger::log(const QString& message, const QString& tag, LogLevel level, 
 
 void AppLogger::addToQueue(LogEntry entry) {
     if (!shouldLog(entry.level(), entry.tag())) return;
-    if (static_cast<int>(queue_.size()) < kMaxQueueEntries && queuedBytes_ + entry.sizeBytes() <= kMaxQueueBytes) {
+    if (static_cast<int>(queue_.size()) < kMaxQueueEntries &&
+        queuedBytes_ + entry.sizeBytes() <= kMaxQueueBytes) {
         queuedBytes_ += entry.sizeBytes();
         queue_.push_back(std::move(entry));
         // Only a write that succeeds ends a run of failures: were every new entry to start the
@@ -269,7 +278,8 @@ void AppLogger::handleQueueOverflow(LogEntry entry) {
         queue_.pop_front();
         ++droppedCount_;
     }
-    if (static_cast<int>(queue_.size()) < kMaxQueueEntries && queuedBytes_ + entry.sizeBytes() <= kMaxQueueBytes) {
+    if (static_cast<int>(queue_.size()) < kMaxQueueEntries &&
+        queuedBytes_ + entry.sizeBytes() <= kMaxQueueBytes) {
         queuedBytes_ += entry.sizeBytes();
         queue_.push_back(std::move(entry));
         return;
@@ -301,7 +311,9 @@ void AppLogger::startFlushTimer() {
     flushTimer_->start(options_.flushPeriodMs);
 }
 
-void AppLogger::setDeveloperLog(DeveloperLog sink) { options_.developerLog = sink ? std::move(sink) : writeStderr; }
+void AppLogger::setDeveloperLog(DeveloperLog sink) {
+    options_.developerLog = sink ? std::move(sink) : writeStderr;
+}
 
 void AppLogger::flushNow() {
     if (!initialized_ || !onLoggerThread()) return;
@@ -367,16 +379,17 @@ void AppLogger::flushLogQueue() {
     }
 
     if (droppedCount_ > 0 && droppedCount_ % 50 == 0) {
-        print(QStringLiteral("AppLogger Stats: Queue=") + QString::number(queue_.size()) + QStringLiteral(", Memory=") +
-              QString::number(queuedBytes_) + QStringLiteral("B, Dropped=") + QString::number(droppedCount_));
+        print(QStringLiteral("AppLogger Stats: Queue=") + QString::number(queue_.size()) +
+              QStringLiteral(", Memory=") + QString::number(queuedBytes_) + QStringLiteral("B, Dropped=") +
+              QString::number(droppedCount_));
     }
 }
 
 void AppLogger::noteWriteFailed(const QString& error) {
     if (writeFailing_) return;
     writeFailing_ = true;
-    print(QStringLiteral("AppLogger: Cannot write ") + currentLogFilePath().value_or(QString()) + QStringLiteral(": ") +
-          (error.isEmpty() ? QStringLiteral("unknown error") : error));
+    print(QStringLiteral("AppLogger: Cannot write ") + currentLogFilePath().value_or(QString()) +
+          QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("unknown error") : error));
 }
 
 void AppLogger::noteWriteSucceeded() {
@@ -385,7 +398,8 @@ void AppLogger::noteWriteSucceeded() {
     writeFailing_ = false;
     writeSuspended_ = false;
     backoffMs_ = 0;
-    print(QStringLiteral("AppLogger: Writing ") + currentLogFilePath().value_or(QString()) + QStringLiteral(" again"));
+    print(QStringLiteral("AppLogger: Writing ") + currentLogFilePath().value_or(QString()) +
+          QStringLiteral(" again"));
 }
 
 bool AppLogger::writeLogEntryToFileWithRetry(const LogEntry& entry, QString* error) {
@@ -416,7 +430,8 @@ void AppLogger::rotateLogs() {
     QString error;
     auto fail = [&] { print(QStringLiteral("AppLogger: Failed to rotate logs: ") + error); };
 
-    if (fs_->exists(numbered(kMaxRotatedFiles)) && !fs_->remove(numbered(kMaxRotatedFiles), &error)) return fail();
+    if (fs_->exists(numbered(kMaxRotatedFiles)) && !fs_->remove(numbered(kMaxRotatedFiles), &error))
+        return fail();
     for (int n = kMaxRotatedFiles - 1; n >= 1; --n) {
         if (fs_->exists(numbered(n)) && !fs_->rename(numbered(n), numbered(n + 1), &error)) return fail();
     }
@@ -436,8 +451,9 @@ QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
     }
     if (entry.error()) {
         const QString& error = *entry.error();
-        messagePart += QStringLiteral("\n    ERROR: ") +
-                       (error.size() > kMaxErrorChars ? error.left(kMaxErrorChars) + QStringLiteral("...") : error);
+        messagePart +=
+            QStringLiteral("\n    ERROR: ") +
+            (error.size() > kMaxErrorChars ? error.left(kMaxErrorChars) + QStringLiteral("...") : error);
         if (const auto trace = entry.truncatedStackTrace()) {
             const QStringList lines = trace->split(QLatin1Char('\n')).mid(0, kMaxWrittenStackLines);
             messagePart += QStringLiteral("\n    STACK:\n    ") + lines.join(QStringLiteral("\n    "));

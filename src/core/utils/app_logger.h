@@ -35,9 +35,11 @@ void devLog(const QString& message, const QString& tag = {}, LogLevel level = Lo
             std::optional<QString> error = std::nullopt, std::optional<QString> stackTrace = std::nullopt,
             std::optional<LogData> data = std::nullopt);
 void devLogInfo(const QString& message, const QString& tag = {}, std::optional<LogData> data = std::nullopt);
-void devLogWarning(const QString& message, const QString& tag = {}, std::optional<LogData> data = std::nullopt);
+void devLogWarning(const QString& message, const QString& tag = {},
+                   std::optional<LogData> data = std::nullopt);
 void devLogError(const QString& message, const QString& tag = {}, std::optional<QString> error = std::nullopt,
-                 std::optional<QString> stackTrace = std::nullopt, std::optional<LogData> data = std::nullopt);
+                 std::optional<QString> stackTrace = std::nullopt,
+                 std::optional<LogData> data = std::nullopt);
 
 // One queued record, cut to the file limits when built.
 class LogEntry {
@@ -121,14 +123,14 @@ public:
         std::shared_ptr<LogFileSystem> fileSystem;  // null: the local file system
         const Clock* clock = nullptr;               // null: the system clock
         int flushPeriodMs = 2000;
-        int retryBaseDelayMs = 100;                 // the n-th retry waits base x 2^n
+        int retryBaseDelayMs = 100;  // the n-th retry waits base x 2^n
         // After the retries, a file that stays unwritable is tried again after the flush period,
         // then after twice as long each time, up to this.
         int maxBackoffMs = 60000;
         // Resolves the log folder; throws on failure. Null: resolveLogDirectoryPath.
         std::function<QString()> directoryResolver;
-        DeveloperLog developerLog;                  // null: one line on stderr
-        Printer printer;                            // null: one line on stdout
+        DeveloperLog developerLog;  // null: one line on stderr
+        Printer printer;            // null: one line on stdout
     };
 
     AppLogger();
@@ -150,8 +152,9 @@ public:
     static QString resolveLogDirectoryPath();
 
     // Logs one entry (what devLog does).
-    void log(const QString& message, const QString& tag, LogLevel level, std::optional<QString> error = std::nullopt,
-             std::optional<QString> stackTrace = std::nullopt, std::optional<LogData> data = std::nullopt);
+    void log(const QString& message, const QString& tag, LogLevel level,
+             std::optional<QString> error = std::nullopt, std::optional<QString> stackTrace = std::nullopt,
+             std::optional<LogData> data = std::nullopt);
 
     // Replaces where developer-log lines go (stderr by default). Set it before other threads log;
     // tests use it to observe what the application logs.

@@ -24,17 +24,19 @@ QString FileUtils::resolveAssetPath(const QString& path, const QString& executab
 QString FileUtils::getSingleFileInDirectory(const QString& directoryPath) {
     const QString resolved = resolveAssetPath(directoryPath);
     const QFileInfo info(resolved);
-    if (!info.exists() || !info.isDir()) throw FileSystemException(QStringLiteral("Directory does not exist"), resolved);
+    if (!info.exists() || !info.isDir())
+        throw FileSystemException(QStringLiteral("Directory does not exist"), resolved);
     QStringList files;
-    const auto entries = QDir(resolved).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto entries =
+        QDir(resolved).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
         if (e.isSymLink() || !e.isFile()) continue;
         files << e.absoluteFilePath();
     }
     if (files.isEmpty()) throw FileSystemException(QStringLiteral("No files found in directory"), resolved);
     if (files.size() != 1) {
-        throw FileSystemException(QStringLiteral("Expected a single file but found ") + QString::number(files.size()),
-                                  resolved);
+        throw FileSystemException(
+            QStringLiteral("Expected a single file but found ") + QString::number(files.size()), resolved);
     }
     return files.front();
 }

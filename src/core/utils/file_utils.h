@@ -9,7 +9,8 @@ namespace zv {
 // "FileSystemException: <message>, path = '<path>'"
 class FileSystemException : public AppError {
 public:
-    FileSystemException(QString message, QString path) : AppError(std::move(message)), path_(std::move(path)) {}
+    FileSystemException(QString message, QString path)
+        : AppError(std::move(message)), path_(std::move(path)) {}
     const QString& path() const { return path_; }
     QString toText() const override {
         return QStringLiteral("FileSystemException: ") + message() + QStringLiteral(", path = '") + path_ +

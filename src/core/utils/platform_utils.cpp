@@ -21,9 +21,12 @@ QString PlatformUtils::executablePath() {
 
 QString PlatformUtils::platformVersion() {
     QString arch = QSysInfo::buildCpuArchitecture();
-    if (arch == QStringLiteral("x86_64")) arch = QStringLiteral("x64");
-    else if (arch == QStringLiteral("i386")) arch = QStringLiteral("ia32");
-    return QStringLiteral("Qt %1 on \"%2_%3\"").arg(QString::fromLatin1(qVersion()), QSysInfo::kernelType(), arch);
+    if (arch == QStringLiteral("x86_64"))
+        arch = QStringLiteral("x64");
+    else if (arch == QStringLiteral("i386"))
+        arch = QStringLiteral("ia32");
+    return QStringLiteral("Qt %1 on \"%2_%3\"")
+        .arg(QString::fromLatin1(qVersion()), QSysInfo::kernelType(), arch);
 }
 
 bool PlatformUtils::isElinuxBuild() {

@@ -121,15 +121,19 @@ SvgIconView::SvgIconView(std::shared_ptr<QSvgRenderer> renderer, std::optional<Q
                          std::optional<int> width, std::optional<int> height, QWidget* parent)
     : QWidget(parent), renderer_(std::move(renderer)), color_(color), width_(width), height_(height) {
     setAttribute(Qt::WA_TranslucentBackground);
-    if (width_ && height_) setFixedSize(*width_, *height_);
-    else if (width_) setFixedWidth(*width_);
-    else if (height_) setFixedHeight(*height_);
+    if (width_ && height_)
+        setFixedSize(*width_, *height_);
+    else if (width_)
+        setFixedWidth(*width_);
+    else if (height_)
+        setFixedHeight(*height_);
 }
 
 bool SvgIconView::isBroken() const { return !renderer_ || !renderer_->isValid(); }
 
 QSize SvgIconView::sizeHint() const {
-    const QSize natural = isBroken() ? QSize(kBrokenIconFallback, kBrokenIconFallback) : renderer_->defaultSize();
+    const QSize natural =
+        isBroken() ? QSize(kBrokenIconFallback, kBrokenIconFallback) : renderer_->defaultSize();
     if (width_ && height_) return {*width_, *height_};
     if (width_ && natural.width() > 0) return {*width_, *width_ * natural.height() / natural.width()};
     if (height_ && natural.height() > 0) return {*height_ * natural.width() / natural.height(), *height_};
@@ -163,12 +167,14 @@ void SvgIconView::paintEvent(QPaintEvent*) {
 }
 
 QString SvgHelper::assetPath(const QString& name) {
-    return FileUtils::resolveAssetPath(QStringLiteral("assets/svg") + QLatin1Char('/') + name + QStringLiteral(".svg"));
+    return FileUtils::resolveAssetPath(QStringLiteral("assets/svg") + QLatin1Char('/') + name +
+                                       QStringLiteral(".svg"));
 }
 
 QString SvgHelper::cacheKey(const QString& path, std::optional<int> width, std::optional<int> height) {
     auto text = [](std::optional<int> v) { return v ? QString::number(*v) : QStringLiteral("null"); };
-    return path + QLatin1Char('_') + text(width) + QLatin1Char('_') + text(height) + QStringLiteral("_contain");
+    return path + QLatin1Char('_') + text(width) + QLatin1Char('_') + text(height) +
+           QStringLiteral("_contain");
 }
 
 SvgIconView* SvgHelper::loadSvg(const QString& name, std::optional<QColor> color, std::optional<int> width,

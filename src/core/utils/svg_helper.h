@@ -48,8 +48,8 @@ public:
     // A new view of the icon. Uncoloured pictures are parsed once per cache key and shared;
     // tinted ones are built anew each call. The cache lives for the run.
     static SvgIconView* loadSvg(const QString& name, std::optional<QColor> color = std::nullopt,
-                                std::optional<int> width = std::nullopt, std::optional<int> height = std::nullopt,
-                                QWidget* parent = nullptr);
+                                std::optional<int> width = std::nullopt,
+                                std::optional<int> height = std::nullopt, QWidget* parent = nullptr);
     // The same picture as a pixmap, for icons of buttons and menus.
     static QPixmap renderSvg(const QString& name, std::optional<QColor> color, QSize size);
 

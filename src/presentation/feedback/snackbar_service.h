@@ -1,12 +1,13 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QFont>
 #include <QPointer>
 #include <QQueue>
 #include <QString>
 #include <QWidget>
-#include <optional>
 
 class QLabel;
 class QTimer;

@@ -5,9 +5,8 @@ namespace zv {
 namespace {
 QColor rgb(unsigned v) { return QColor::fromRgb(QRgb(0xFF000000u | v)); }
 
-ThemeColors make(const char* name, unsigned primary, unsigned secondary, unsigned accent,
-                 unsigned accentDark, unsigned button, unsigned hover, unsigned pressed,
-                 unsigned disabled) {
+ThemeColors make(const char* name, unsigned primary, unsigned secondary, unsigned accent, unsigned accentDark,
+                 unsigned button, unsigned hover, unsigned pressed, unsigned disabled) {
     ThemeColors t;
     t.name = QString::fromLatin1(name);
     t.primaryColor = rgb(primary);
@@ -26,20 +25,20 @@ ThemeColors make(const char* name, unsigned primary, unsigned secondary, unsigne
 }  // namespace
 
 const ThemeColors& PredefinedThemes::oceanBlue() {
-    static const ThemeColors t = make("Ocean Blue", 0x003A66, 0x224E73, 0xF56323, 0xC44F1C, 0x2B6F9F,
-                                      0x347AA8, 0x215778, 0x3B5673);
+    static const ThemeColors t =
+        make("Ocean Blue", 0x003A66, 0x224E73, 0xF56323, 0xC44F1C, 0x2B6F9F, 0x347AA8, 0x215778, 0x3B5673);
     return t;
 }
 
 const ThemeColors& PredefinedThemes::dreamPurple() {
-    static const ThemeColors t = make("Dream Purple", 0x4C266E, 0x6A1B9A, 0xAB47BC, 0x8E24AA, 0x9C47C9,
-                                      0xB55CE3, 0x6A1B9A, 0x67477A);
+    static const ThemeColors t =
+        make("Dream Purple", 0x4C266E, 0x6A1B9A, 0xAB47BC, 0x8E24AA, 0x9C47C9, 0xB55CE3, 0x6A1B9A, 0x67477A);
     return t;
 }
 
 const ThemeColors& PredefinedThemes::mountainGreen() {
-    static const ThemeColors t = make("Mountain Green", 0x2E3D39, 0x394B46, 0x63935D, 0x486A44,
-                                      0x63935D, 0x78AA70, 0x486A44, 0x4D614D);
+    static const ThemeColors t = make("Mountain Green", 0x2E3D39, 0x394B46, 0x63935D, 0x486A44, 0x63935D,
+                                      0x78AA70, 0x486A44, 0x4D614D);
     return t;
 }
 

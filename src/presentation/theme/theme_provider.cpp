@@ -155,8 +155,7 @@ void ThemeBinding::resolve() {
     if (p == provider_.data()) return;
     QObject::disconnect(connection_);
     provider_ = p;
-    connection_ = connect(p, &ThemeProvider::themeChanged, this,
-                          [this](const ThemeColors& t) { apply_(t); });
+    connection_ = connect(p, &ThemeProvider::themeChanged, this, [this](const ThemeColors& t) { apply_(t); });
     apply_(p->currentTheme());
 }
 

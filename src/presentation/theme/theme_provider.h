@@ -11,10 +11,10 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "presentation/theme/predefined_themes.h"
-#include "presentation/theme/theme_colors.h"
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
+#include "presentation/theme/predefined_themes.h"
+#include "presentation/theme/theme_colors.h"
 
 class QWidget;
 
@@ -27,7 +27,7 @@ struct ThemeData {
     QColor dialogBackground;  // white, no tint
     QFont bodyLarge;          // "Inter" 15, weight 400
     QColor bodyLargeColor;
-    QFont headlineLarge;      // "Inter" 16, weight 700
+    QFont headlineLarge;  // "Inter" 16, weight 700
     QColor headlineLargeColor;
 
     QPalette palette() const;
@@ -111,8 +111,7 @@ ThemeBinding* bindTheme(QWidget* widget, ThemeBinding::Apply apply);
 // The application's one theme provider, reading its store from preferenceStoreProvider.
 inline const Provider<ThemeProvider> themeNotifierProvider{
     [](ProviderContainer& c) {
-        auto p = std::make_shared<ThemeProvider>(
-            [&c]() { return c.readShared(preferenceStoreProvider); });
+        auto p = std::make_shared<ThemeProvider>([&c]() { return c.readShared(preferenceStoreProvider); });
         ThemeProvider::setApplicationInstance(p.get());
         return p;
     },

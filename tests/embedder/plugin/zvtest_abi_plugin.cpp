@@ -11,5 +11,7 @@ namespace {
 int g_registrations = 0;
 }
 
-extern "C" __attribute__((visibility("default"))) void ZVTEST_ENTRY(ZvPluginRegistrarRef) { ++g_registrations; }
+extern "C" __attribute__((visibility("default"))) void ZVTEST_ENTRY(ZvPluginRegistrarRef) {
+    ++g_registrations;
+}
 extern "C" __attribute__((visibility("default"))) int ZVTEST_ABI_COUNTER() { return g_registrations; }

@@ -3,6 +3,7 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+
 #include <nlohmann/json.hpp>
 
 namespace bralixsim {

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QObject>
-#include <optional>
 
 #include "inference_events.h"
 #include "sim_camera.h"

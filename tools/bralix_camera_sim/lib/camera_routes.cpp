@@ -1,7 +1,9 @@
 #include "camera_routes.h"
 
-#include <QDateTime>
 #include <algorithm>
+
+#include <QDateTime>
+
 #include <nlohmann/json.hpp>
 
 #include "http_connection.h"

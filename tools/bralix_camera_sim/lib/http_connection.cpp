@@ -1,7 +1,8 @@
 #include "http_connection.h"
 
-#include <QTcpSocket>
 #include <optional>
+
+#include <QTcpSocket>
 
 namespace bralixsim {
 

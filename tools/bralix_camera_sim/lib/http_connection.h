@@ -1,11 +1,12 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPair>
 #include <QString>
-#include <functional>
 
 class QTcpSocket;
 
@@ -54,8 +55,7 @@ QByteArray reasonPhrase(int status);
 // One accepted connection: reads one request, hands it over, writes what it is told and closes.
 class HttpConnection : public QObject {
     Q_OBJECT  // so that findChildren<HttpConnection*> finds connections only
-public:
-    using RequestHandler = std::function<void(HttpConnection*)>;
+        public : using RequestHandler = std::function<void(HttpConnection*)>;
 
     HttpConnection(QTcpSocket* socket, RequestHandler onRequest, QObject* parent);
     ~HttpConnection() override;

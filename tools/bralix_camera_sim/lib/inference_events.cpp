@@ -1,6 +1,7 @@
 #include "inference_events.h"
 
 #include <cmath>
+
 #include <nlohmann/json.hpp>
 
 namespace bralixsim {
@@ -80,7 +81,8 @@ Scene sceneAt(const QString& type, qint64 timeMs, int width, int height) {
                       {285, "Egyptian cat", 0.12},
                       {282, "tiger cat", 0.05}};
         // The cat sits in the middle; classification reports no box for it.
-        scene.objects = {{281, "tabby cat", 0, tenth(w * 0.4), tenth(h * 0.45), tenth(w * 0.2), tenth(h * 0.3)}};
+        scene.objects = {
+            {281, "tabby cat", 0, tenth(w * 0.4), tenth(h * 0.45), tenth(w * 0.2), tenth(h * 0.3)}};
     } else if (type == "landmarks") {
         const double cx = swing(timeMs, 12000, w * 0.35, w * 0.65);
         const double cy = swing(timeMs, 9000, h * 0.35, h * 0.6, 1.0);
@@ -89,13 +91,14 @@ Scene sceneAt(const QString& type, qint64 timeMs, int width, int height) {
                                      {-0.15, 0.25, 0.01}, {0.15, 0.25, 0.01}, {0.0, 0.4, 0.0}};
         for (const auto& o : offsets)
             scene.landmarks.append({tenth(cx + o[0] * size), tenth(cy + o[1] * size), o[2]});
-        scene.objects = {{0, "face", 0.91, tenth(cx - size / 2), tenth(cy - size / 2), tenth(size), tenth(size * 1.2)}};
+        scene.objects = {
+            {0, "face", 0.91, tenth(cx - size / 2), tenth(cy - size / 2), tenth(size), tenth(size * 1.2)}};
     } else {
-        scene.objects = {{0, "person", tenth(swing(timeMs, 10000, 0.7, 0.95) * 100) / 100,
-                          tenth(swing(timeMs, 18000, 0.1 * w, 0.6 * w)), tenth(0.25 * h), tenth(0.18 * w),
-                          tenth(0.6 * h)},
-                         {2, "car", 0.81, tenth(swing(timeMs, 14000, 0.5 * w, 0.75 * w, 2.0)), tenth(0.55 * h),
-                          tenth(0.22 * w), tenth(0.25 * h)}};
+        scene.objects = {
+            {0, "person", tenth(swing(timeMs, 10000, 0.7, 0.95) * 100) / 100,
+             tenth(swing(timeMs, 18000, 0.1 * w, 0.6 * w)), tenth(0.25 * h), tenth(0.18 * w), tenth(0.6 * h)},
+            {2, "car", 0.81, tenth(swing(timeMs, 14000, 0.5 * w, 0.75 * w, 2.0)), tenth(0.55 * h),
+             tenth(0.22 * w), tenth(0.25 * h)}};
     }
     return scene;
 }
@@ -131,7 +134,9 @@ namespace {
 std::optional<SseScript> splitPreset(const QString& name, const QByteArray& f1, const QByteArray& f2) {
     constexpr int kSsePieceDelayMs = 20;
     SseScript script;
-    auto add = [&](const QByteArray& bytes) { script.steps.append(SseStep{bytes, script.steps.isEmpty() ? 0 : kSsePieceDelayMs}); };
+    auto add = [&](const QByteArray& bytes) {
+        script.steps.append(SseStep{bytes, script.steps.isEmpty() ? 0 : kSsePieceDelayMs});
+    };
     if (name == "cr_split") {
         // A CR ends each write; the next write starts with the following line (or the blank one).
         add("event: inference\r");
@@ -165,9 +170,9 @@ std::optional<SseScript> splitPreset(const QString& name, const QByteArray& f1, 
 }  // namespace
 
 QStringList sseScriptPresetNames() {
-    return {"comments",    "id_retry", "two_data_lines", "no_blank",  "cr",        "crlf",
-            "cr_split",    "crlf_split", "bad_json",     "last_without_blank", "other_event", "cut",
-            "bad_utf8",    "oversized",  "endless_line"};
+    return {"comments",    "id_retry", "two_data_lines", "no_blank",  "cr",
+            "crlf",        "cr_split", "crlf_split",     "bad_json",  "last_without_blank",
+            "other_event", "cut",      "bad_utf8",       "oversized", "endless_line"};
 }
 
 std::optional<SseScript> sseScriptPreset(const QString& name, const QString& metadataType) {
@@ -198,7 +203,8 @@ std::optional<SseScript> sseScriptPreset(const QString& name, const QString& met
         bytes = inferenceEvent(f1) + "event: inference\ndata: " + f2.left(f2.size() / 2);
     } else if (name == "bad_utf8") {
         // A good event, then a byte that is not UTF-8 inside the next one.
-        bytes = inferenceEvent(f1) + "event: inference\ndata: {\"label\": \"caf\xff\"}\n\n" + inferenceEvent(f2);
+        bytes =
+            inferenceEvent(f1) + "event: inference\ndata: {\"label\": \"caf\xff\"}\n\n" + inferenceEvent(f2);
     } else {
         return splitPreset(name, f1, f2);
     }

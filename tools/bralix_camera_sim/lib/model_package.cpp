@@ -1,9 +1,9 @@
 #include "model_package.h"
 
-#include <archive.h>
 #include <archive_entry.h>
-
 #include <memory>
+
+#include <archive.h>
 #include <nlohmann/json.hpp>
 
 namespace bralixsim {

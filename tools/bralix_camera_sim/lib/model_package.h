@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <optional>
 
 #include "sim_types.h"
 

@@ -5,14 +5,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <future>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/rtsp-server/rtsp-server.h>
 #include <mutex>
 #include <thread>
 
 #include <QDateTime>
-
-#include <gst/app/gstappsrc.h>
-#include <gst/gst.h>
-#include <gst/rtsp-server/rtsp-server.h>
 
 #include "scene_picture.h"
 #include "sim_camera.h"

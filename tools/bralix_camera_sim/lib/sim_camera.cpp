@@ -155,8 +155,8 @@ void SimCamera::syncVideo(bool startRequested) {
         // Until GStreamer is set up the port refuses; the watch timer comes back.
         if (!RtspVideoServer::isPrepared()) return;
         videoTried_ = true;
-        auto server =
-            std::make_unique<RtspVideoServer>(address_, rtspPort_, state_.selectedFormat, state_.selectedCodec);
+        auto server = std::make_unique<RtspVideoServer>(address_, rtspPort_, state_.selectedFormat,
+                                                        state_.selectedCodec);
         if (server->start(&videoError_)) {
             rtspPort_ = server->port();
             video_ = std::move(server);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QHash>
 #include <QObject>
 #include <QPointer>
-#include <memory>
-#include <optional>
 
 #include "sim_types.h"
 
@@ -21,7 +22,7 @@ struct CameraConfig {
     QString address;       // 127.0.0.0/8 only; empty: the next free one from 127.0.0.2 on
     quint16 httpPort = 0;  // 0: a free port
     quint16 rtspPort = 0;  // 0: a port free when the camera starts, kept from then on
-    CameraState state;  // defaultCameraState(n) when left empty (no device name)
+    CameraState state;     // defaultCameraState(n) when left empty (no device name)
 };
 
 // The default camera number n (1, 2, ...): name, formats, codecs, image settings, demo models.
@@ -43,9 +44,9 @@ public:
     ~SimCamera() override;
 
     QString address() const { return address_; }
-    quint16 httpPort() const;  // the bound port once started
+    quint16 httpPort() const;                       // the bound port once started
     quint16 rtspPort() const { return rtspPort_; }  // once started, the port chosen for 0
-    QString baseUrl() const;  // "http://<address>:<port>"
+    QString baseUrl() const;                        // "http://<address>:<port>"
     // "rtsp://<address or localhost>:<rtsp port>/stream"
     QString rtspUrl() const;
 

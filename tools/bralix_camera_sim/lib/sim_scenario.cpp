@@ -1,8 +1,10 @@
 #include "sim_scenario.h"
 
-#include <QHostAddress>
-#include <nlohmann/json.hpp>
 #include <stdexcept>
+
+#include <QHostAddress>
+
+#include <nlohmann/json.hpp>
 
 #include "bralix_camera_sim.h"
 

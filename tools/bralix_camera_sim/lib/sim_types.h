@@ -1,11 +1,12 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // Value types of the simulated Bralix camera. Kept free of any JSON library so that tests and
 // programs including this header stay cheap to compile.

@@ -1,5 +1,7 @@
 #include "firmware_catalogue_peer.h"
 
+#include <map>
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHostAddress>
@@ -10,7 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
-#include <map>
+
 #include <nlohmann/json.hpp>
 
 namespace fwpeer {
@@ -66,21 +68,31 @@ QStringList decodeSegments(const QByteArray& rawPath) {
 
 QRegularExpression globToRegex(const QString& pattern) {
     QString rx;
-    for (const QChar c : pattern) rx += c == '*' ? QStringLiteral(".*") : QRegularExpression::escape(QString(c));
+    for (const QChar c : pattern)
+        rx += c == '*' ? QStringLiteral(".*") : QRegularExpression::escape(QString(c));
     return QRegularExpression(QRegularExpression::anchoredPattern(rx));
 }
 
 QByteArray reason(int status) {
     switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 431: return "Request Header Fields Too Large";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -93,8 +105,8 @@ RouteAnswer notFound(const QString& what) {
 QString safeFileName(const QString& text) {
     QString out;
     for (const QChar c : text) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-' || c == '_';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-' || c == '_';
         out += ok ? c : QChar('_');
     }
     return out;
@@ -242,13 +254,19 @@ bool FirmwareCataloguePeer::loadFixture(const QByteArray& json, QString* error) 
 bool FirmwareCataloguePeer::start(const QString& address, quint16 port, QString* error) {
     QHostAddress host;
     if (!host.setAddress(address) || !host.isLoopback()) {
-        if (error) *error = QStringLiteral("refusing to listen on %1: only loopback addresses are allowed").arg(address);
+        if (error)
+            *error =
+                QStringLiteral("refusing to listen on %1: only loopback addresses are allowed").arg(address);
         return false;
     }
     stop();
     server_ = new QTcpServer(this);
     if (!server_->listen(host, port)) {
-        if (error) *error = QStringLiteral("cannot listen on %1:%2: %3").arg(address).arg(port).arg(server_->errorString());
+        if (error)
+            *error = QStringLiteral("cannot listen on %1:%2: %3")
+                         .arg(address)
+                         .arg(port)
+                         .arg(server_->errorString());
         delete server_;
         server_ = nullptr;
         return false;
@@ -271,7 +289,8 @@ quint16 FirmwareCataloguePeer::port() const { return server_ ? server_->serverPo
 QString FirmwareCataloguePeer::baseUrl() const {
     if (!server_) return {};
     const QHostAddress a = server_->serverAddress();
-    const QString host = a.protocol() == QAbstractSocket::IPv6Protocol ? '[' + a.toString() + ']' : a.toString();
+    const QString host =
+        a.protocol() == QAbstractSocket::IPv6Protocol ? '[' + a.toString() + ']' : a.toString();
     return QStringLiteral("http://%1:%2").arg(host).arg(port());
 }
 
@@ -321,7 +340,8 @@ void FirmwareCataloguePeer::onNewConnection() {
             if (end < 0) {
                 if (buffer->size() > kMaxHead) {
                     *handed = true;
-                    socket->write("HTTP/1.1 431 " + reason(431) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->write("HTTP/1.1 431 " + reason(431) +
+                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 }
                 return;
@@ -404,8 +424,8 @@ void FirmwareCataloguePeer::handle(QTcpSocket* socket, RequestRecord record) {
     }
 }
 
-void FirmwareCataloguePeer::send(QTcpSocket* socket, RequestRecord record, RouteAnswer answer, const Fault* fault,
-                                 bool isArtifact) {
+void FirmwareCataloguePeer::send(QTcpSocket* socket, RequestRecord record, RouteAnswer answer,
+                                 const Fault* fault, bool isArtifact) {
     QStringList knobs;
     if (fault) {
         if (fault->status) {
@@ -455,8 +475,10 @@ void FirmwareCataloguePeer::send(QTcpSocket* socket, RequestRecord record, Route
             rest->remove(0, 64);
             if (rest->isEmpty()) {
                 timer->stop();
-                if (cut) socket->flush(), socket->abort();
-                else socket->disconnectFromHost();
+                if (cut)
+                    socket->flush(), socket->abort();
+                else
+                    socket->disconnectFromHost();
             }
         });
         timer->start(fault->trickleMs);
@@ -523,9 +545,11 @@ std::optional<RouteAnswer> FirmwareCataloguePeer::catalogueAnswer(const RequestR
         if (product->contains("series")) out["series"] = (*product)["series"];
         return RouteAnswer{200, jsonBytes(out)};
     }
-    if (s.size() < 6 || s[5] != "versions" || (s[4] != "uvc" && s[4] != "sensor")) return notFound(QStringLiteral("Route"));
+    if (s.size() < 6 || s[5] != "versions" || (s[4] != "uvc" && s[4] != "sensor"))
+        return notFound(QStringLiteral("Route"));
     const QString kind = s[4];
-    const QString channel = r.queryValue(QStringLiteral("channel")) == "beta" ? QStringLiteral("beta") : QStringLiteral("stable");
+    const QString channel =
+        r.queryValue(QStringLiteral("channel")) == "beta" ? QStringLiteral("beta") : QStringLiteral("stable");
     const QString mcu = r.queryValue(QStringLiteral("mcu")).toUpper();
     const Json empty = Json::array();
     const Json* lists = product->contains(kind.toStdString()) ? &(*product)[kind.toStdString()] : nullptr;
@@ -548,7 +572,8 @@ std::optional<RouteAnswer> FirmwareCataloguePeer::catalogueAnswer(const RequestR
             a["url"] = v["url"];
         } else {
             const QString name = Catalogue::artifactName(productName, kind, v);
-            a["url"] = (base + QStringLiteral("/files/") + QString::fromUtf8(QUrl::toPercentEncoding(name))).toStdString();
+            a["url"] = (base + QStringLiteral("/files/") + QString::fromUtf8(QUrl::toPercentEncoding(name)))
+                           .toStdString();
             auto it = c.files.find(name);
             if (it != c.files.end()) {
                 a["sha256"] = sha256Hex(it->second).toStdString();
@@ -561,12 +586,15 @@ std::optional<RouteAnswer> FirmwareCataloguePeer::catalogueAnswer(const RequestR
     };
 
     if (s.size() == 6) {
-        Json out{{"product", productName.toStdString()}, {"has_multi_mcu", product->value("has_multi_mcu", false)}};
+        Json out{{"product", productName.toStdString()},
+                 {"has_multi_mcu", product->value("has_multi_mcu", false)}};
         for (const char* ch : {"stable", "beta"}) {
             Json list = Json::array();
             if (channel == ch) {
                 for (const Json& v : listOf(ch)) {
-                    if (matches(v)) list.push_back({{"version", v.value("version", "")}, {"mcu_type", v.value("mcu_type", "NONE")}});
+                    if (matches(v))
+                        list.push_back(
+                            {{"version", v.value("version", "")}, {"mcu_type", v.value("mcu_type", "NONE")}});
                 }
             }
             out[ch] = list;

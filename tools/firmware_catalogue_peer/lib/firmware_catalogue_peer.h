@@ -1,5 +1,9 @@
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -7,9 +11,6 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
-#include <optional>
 
 class QTcpServer;
 class QTcpSocket;
@@ -19,13 +20,13 @@ namespace fwpeer {
 // One request as it arrived.
 struct RequestRecord {
     QByteArray method;
-    QByteArray rawTarget;              // exactly as sent, query included
-    QStringList pathSegments;          // split on "/", then each percent-decoded
-    QStringList queryKeys;             // in the order sent
+    QByteArray rawTarget;                  // exactly as sent, query included
+    QStringList pathSegments;              // split on "/", then each percent-decoded
+    QStringList queryKeys;                 // in the order sent
     QList<QPair<QString, QString>> query;  // decoded, in the order sent
     QList<QPair<QByteArray, QByteArray>> headers;
-    int status = 0;                    // 0: no answer (stalled or cut before the head)
-    QString fault;                     // the fault knob that shaped the answer, if any
+    int status = 0;  // 0: no answer (stalled or cut before the head)
+    QString fault;   // the fault knob that shaped the answer, if any
 
     QString queryValue(const QString& key) const;
     QByteArray header(const QByteArray& name) const;
@@ -38,18 +39,18 @@ struct Fault {
     Fault(QString pattern = {}, int count = -1) : pathPattern(std::move(pattern)), count(count) {}
     QString pathPattern;
     int count = -1;
-    std::optional<int> status;         // answer with this status (body as below or a short error)
-    bool emptyBody = false;            // 200 with no body
-    bool jsonNull = false;             // 200 with the body "null"
-    bool jsonList = false;             // 200 with the body "[]"
-    std::optional<QByteArray> rawBody; // 200 (or `status`) with exactly these bytes
-    int delayMs = 0;                   // wait before answering
-    bool stall = false;                // send the head and part of the body (cutAfter bytes, else
-                                       // none), then keep the connection open without a byte more
-    std::optional<qint64> cutAfter;    // announce the full length, send this many body bytes, close
-    int trickleMs = 0;                 // body in 64-byte pieces, this far apart
-    bool wrongDigest = false;          // artifact bytes changed (same length); answers announce the
-                                       // real digest
+    std::optional<int> status;          // answer with this status (body as below or a short error)
+    bool emptyBody = false;             // 200 with no body
+    bool jsonNull = false;              // 200 with the body "null"
+    bool jsonList = false;              // 200 with the body "[]"
+    std::optional<QByteArray> rawBody;  // 200 (or `status`) with exactly these bytes
+    int delayMs = 0;                    // wait before answering
+    bool stall = false;                 // send the head and part of the body (cutAfter bytes, else
+                                        // none), then keep the connection open without a byte more
+    std::optional<qint64> cutAfter;     // announce the full length, send this many body bytes, close
+    int trickleMs = 0;                  // body in 64-byte pieces, this far apart
+    bool wrongDigest = false;           // artifact bytes changed (same length); answers announce the
+                                        // real digest
 };
 
 // Parses a faults document (a JSON list of fault objects; see README). Empty list on error.
@@ -80,7 +81,8 @@ public:
     bool loadFixture(const QByteArray& json, QString* error = nullptr);
 
     // Binds to a loopback address only (127.0.0.0/8 or ::1); port 0 takes a free one.
-    bool start(const QString& address = QStringLiteral("127.0.0.1"), quint16 port = 0, QString* error = nullptr);
+    bool start(const QString& address = QStringLiteral("127.0.0.1"), quint16 port = 0,
+               QString* error = nullptr);
     void stop();
     bool isRunning() const;
     quint16 port() const;
@@ -112,7 +114,8 @@ private:
     void onNewConnection();
     void handle(QTcpSocket* socket, RequestRecord record);
     std::optional<RouteAnswer> catalogueAnswer(const RequestRecord& record) const;
-    void send(QTcpSocket* socket, RequestRecord record, RouteAnswer answer, const Fault* fault, bool isArtifact);
+    void send(QTcpSocket* socket, RequestRecord record, RouteAnswer answer, const Fault* fault,
+              bool isArtifact);
     void finish(RequestRecord record);
 
     QTcpServer* server_ = nullptr;

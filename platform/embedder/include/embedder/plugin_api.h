@@ -5,8 +5,9 @@
  * which the host calls once after loading it, and the record of the interface it was built for,
  *     ZV_PLUGIN_DEFINE_ABI();
  * placed once in the same file. The host reads that record first and refuses a plug-in built for a
- * newer interface than its own or whose record is shorter than the host's. Everything else the plug-in needs is reached through
- * the function table carried by every handle (handle->api), so a plug-in never links the host.
+ * newer interface than its own or whose record is shorter than the host's. Everything else the plug-in needs
+ * is reached through the function table carried by every handle (handle->api), so a plug-in never links the
+ * host.
  *
  * Messages cross only as codec-encoded bytes; textures cross as int64 ids.
  * Threads: incoming messages are delivered on the host's UI thread. Responses, sends and texture

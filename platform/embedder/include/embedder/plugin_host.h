@@ -2,17 +2,18 @@
 // application (UI thread) and the plug-ins, and owns the texture registry.
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <cstdint>
-#include <functional>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/async/event_stream.h"
 #include "core/errors/app_errors.h"

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <QImage>
-#include <QObject>
-#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QImage>
+#include <QObject>
+#include <QSize>
 
 namespace zv {
 

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <cstdint>
+
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-#include <cstdint>
 
 namespace zv {
 

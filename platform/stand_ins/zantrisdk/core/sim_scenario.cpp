@@ -220,7 +220,8 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
     c.blur = intField(j, "blur", 0, where);
     c.returnAtEnd = boolField(j, "returnAtEnd", false, where);
     c.bootloader = textField(j, "bootloader", "", where);
-    if (!c.bootloader.empty() && c.bootloader != "fx3" && c.bootloader != "fx3Programmer" && c.bootloader != "sd3")
+    if (!c.bootloader.empty() && c.bootloader != "fx3" && c.bootloader != "fx3Programmer" &&
+        c.bootloader != "sd3")
         throw ScenarioError(where + ".bootloader: expected fx3, fx3Programmer or sd3");
     if (c.blur < 0 || c.blur > 64) throw ScenarioError(where + ".blur: expected 0 to 64");
     if (j.contains("ospProfileConfig")) c.ospProfileConfig = textField(j, "ospProfileConfig", "", where);
@@ -331,10 +332,11 @@ bool SimPresence::presentAt(int discoveryCall) const {
 
 SimFault SimFault::fromJson(const Json& j, const std::string& where) {
     if (!j.is_object()) throw ScenarioError(where + ": expected an object");
-    checkKeys(j,
-              {"result", "missing", "answer", "error", "delayMs", "hang", "completionResult",
-               "completionError", "completionDelayMs", "noCompletion", "stallAtProgress", "times", "afterCalls"},
-              where);
+    checkKeys(
+        j,
+        {"result", "missing", "answer", "error", "delayMs", "hang", "completionResult", "completionError",
+         "completionDelayMs", "noCompletion", "stallAtProgress", "times", "afterCalls"},
+        where);
     SimFault f;
     if (j.contains("result")) f.result = intField(j, "result", 0, where);
     f.missing = boolField(j, "missing", false, where);

@@ -1,22 +1,17 @@
 #include "simulated_sdk.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include "sim_sha256.h"
+#include <stdexcept>
+#include <unistd.h>
 
 #include <yaml-cpp/yaml.h>
 
-#include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <sstream>
-#include <stdexcept>
+#include "sim_sha256.h"
 
 namespace zantrisim {
 namespace {
@@ -348,7 +343,8 @@ std::optional<SimStreamView> SimulatedSdk::streamView(int handle) const {
 
 bool SimulatedSdk::cameraPresent(int camera) const {
     // A boot loader is no camera: only the raw USB bus shows it.
-    return cameras_[camera].bootStage.empty() && scenario_.cameras[camera].presence.presentAt(discoveryCalls_) &&
+    return cameras_[camera].bootStage.empty() &&
+           scenario_.cameras[camera].presence.presentAt(discoveryCalls_) &&
            std::chrono::steady_clock::now() >= cameras_[camera].awayUntil;
 }
 
@@ -400,8 +396,10 @@ void SimulatedSdk::writeUsbBus() const {
         int productId = 0;
         const auto vid = config.hardwareId.find("vid_");
         const auto pid = config.hardwareId.find("pid_");
-        if (vid != std::string::npos) vendorId = static_cast<int>(std::strtol(config.hardwareId.c_str() + vid + 4, nullptr, 16));
-        if (pid != std::string::npos) productId = static_cast<int>(std::strtol(config.hardwareId.c_str() + pid + 4, nullptr, 16));
+        if (vid != std::string::npos)
+            vendorId = static_cast<int>(std::strtol(config.hardwareId.c_str() + vid + 4, nullptr, 16));
+        if (pid != std::string::npos)
+            productId = static_cast<int>(std::strtol(config.hardwareId.c_str() + pid + 4, nullptr, 16));
         list.push_back(Json{{"vendorId", vendorId},
                             {"productId", productId},
                             {"manufacturer", "Zantri"},
@@ -418,7 +416,8 @@ void SimulatedSdk::writeUsbBus() const {
     std::rename(temp.c_str(), usbBusFile_.c_str());
 }
 
-void SimulatedSdk::appendWriteLog(const std::string& target, const std::string& path, int camera, int handle) {
+void SimulatedSdk::appendWriteLog(const std::string& target, const std::string& path, int camera,
+                                  int handle) {
     if (scenario_.writeLog.empty()) return;
     const Json line{{"target", target},
                     {"sha256", fileSha256Hex(path)},
@@ -708,11 +707,11 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
         auto pit = props.find(id);
         if (pit == props.end()) {
             // The maker's SDK words it this way; the application recognises the phrase.
-            return Outcome{SimReply::error("UNSUPPORTED_PROPERTY",
-                                           config.name + " cannot support this function: " +
-                                               std::string(uvc ? "UVC" : "ISP") + " property " +
-                                               std::to_string(id),
-                                           id)};
+            return Outcome{SimReply::error(
+                "UNSUPPORTED_PROPERTY",
+                config.name + " cannot support this function: " + std::string(uvc ? "UVC" : "ISP") +
+                    " property " + std::to_string(id),
+                id)};
         }
         const PropertyState& p = pit->second;
         if (method.find("Range") != std::string::npos) {
@@ -858,14 +857,14 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
     }
 
     if (method == "upgradeSensorFW")
-        return startFlash("sensor_upgrade", cam, h, resolveFirmwarePath(listText(args, 1, "firmware path")), 0,
-                          fault);
+        return startFlash("sensor_upgrade", cam, h, resolveFirmwarePath(listText(args, 1, "firmware path")),
+                          0, fault);
     if (method == "upgradeFX3FW" || method == "upgradeUSBFirmwareWithProgramMode") {
         const int target = listInt(args, 1, "target");
         const std::string path = resolveFirmwarePath(listText(args, 2, "firmware path"));
         if (target < 0) return ok(code::invalidArgument);
-        return startFlash(method == "upgradeFX3FW" ? "fx3_upgrade" : "usb_upgrade_with_program_mode", cam, h, path,
-                          target, fault);
+        return startFlash(method == "upgradeFX3FW" ? "fx3_upgrade" : "usb_upgrade_with_program_mode", cam, h,
+                          path, target, fault);
     }
     if (method == "runGmslMarginAlgo") return startMargin(h, listInt(args, 1, "run count"), fault);
 
@@ -963,8 +962,8 @@ bool imageFits(const std::string& flash, const std::string& imageKind) {
 
 }  // namespace
 
-SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int cam, int h, const std::string& path,
-                                               int target, const SimFault* fault) {
+SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int cam, int h,
+                                               const std::string& path, int target, const SimFault* fault) {
     CameraState& cs = cameras_[cam];
     if (!readableFile(path)) return Outcome{SimReply::success(code::invalidArgument)};
     if (cs.flashing) return Outcome{SimReply::success(code::busy)};
@@ -998,7 +997,8 @@ SimulatedSdk::Outcome SimulatedSdk::startFlash(const std::string& kind, int cam,
                          Json{{"type", type + "_progress"}, {"handleId", h}, {"progress", progress}});
     }
     if (stall || (fault && fault->noCompletion)) return Outcome{SimReply::success(code::started)};
-    const std::optional<std::string> error = fault && fault->completionError ? fault->completionError : imageError;
+    const std::optional<std::string> error =
+        fault && fault->completionError ? fault->completionError : imageError;
     const int result = fault && fault->completionResult ? *fault->completionResult : code::ok;
     scheduler_.after(total, [this, cam, h, type, error, result, header, bootStage] {
         {
@@ -1139,10 +1139,17 @@ void SimulatedSdk::clearWriteLog() {
 
 void SimulatedSdk::recordWrite(const std::string& method, const Json& args, std::optional<int> camera,
                                const SimReply& answer) {
-    static const std::set<std::string> logged{"initializeCameraDevice", "openCamera", "closeCamera",
-                                              "releaseCameraHandle", "setFormat", "startStreaming",
-                                              "stopStreaming", "resetUVC", "loadProfileConfig",
-                                              "activateProfileImageProcessing", "setOSPProfileFlag",
+    static const std::set<std::string> logged{"initializeCameraDevice",
+                                              "openCamera",
+                                              "closeCamera",
+                                              "releaseCameraHandle",
+                                              "setFormat",
+                                              "startStreaming",
+                                              "stopStreaming",
+                                              "resetUVC",
+                                              "loadProfileConfig",
+                                              "activateProfileImageProcessing",
+                                              "setOSPProfileFlag",
                                               "enableIMUMode"};
     if (logged.count(method) == 0) return;
     Json entry{{"method", method}};
@@ -1166,9 +1173,10 @@ Json SimulatedSdk::currentProfile(int camera, std::optional<int> formatIndex) co
     const CameraState& cs = cameras_[camera];
     Json cameraProfile = Json::object();
     if (!config.formats.empty()) {
-        const int index = formatIndex && *formatIndex >= 0 && *formatIndex < static_cast<int>(config.formats.size())
-                              ? *formatIndex
-                              : 0;
+        const int index =
+            formatIndex && *formatIndex >= 0 && *formatIndex < static_cast<int>(config.formats.size())
+                ? *formatIndex
+                : 0;
         const SimFormat& f = config.formats[static_cast<size_t>(index)];
         cameraProfile = Json{{"Framerate", f.framerate},
                              {"Height", f.height},

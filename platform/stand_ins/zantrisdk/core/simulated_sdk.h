@@ -164,7 +164,8 @@ private:
     void log(int level, const std::string& message);
     // The camera's profile from its current property values and the given format (none: the first).
     Json currentProfile(int camera, std::optional<int> formatIndex = std::nullopt) const;
-    void recordWrite(const std::string& method, const Json& args, std::optional<int> camera, const SimReply& answer);
+    void recordWrite(const std::string& method, const Json& args, std::optional<int> camera,
+                     const SimReply& answer);
     int applyProfile(int camera, const std::string& text);
     int liveValue(PropertyState& p, std::uint64_t& tick, bool moving) const;
     Json imuSample(CameraState& c);

@@ -1,13 +1,12 @@
 #include "dma_buffer_pool.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <chrono>
 #include <thread>
+#include <unistd.h>
 
 namespace zantrisim {
 

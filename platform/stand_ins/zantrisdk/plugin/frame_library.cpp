@@ -1,7 +1,4 @@
 // The SDK's direct frame entry points, served from the same simulated cameras as the channel.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -11,8 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sys/mman.h>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -69,7 +68,8 @@ public:
         adopt(sdk);
         const std::optional<SimStreamView> view = sdk->streamView(handle);
         if (!view || !view->open || !view->present || !view->format) return answer(kInternalError);
-        if (width <= 0 || height <= 0 || (format != pixel::mjpg && rawFrameSize(format, width, height) == 0)) {
+        if (width <= 0 || height <= 0 ||
+            (format != pixel::mjpg && rawFrameSize(format, width, height) == 0)) {
             return answer(kInternalError);
         }
 
@@ -264,8 +264,8 @@ private:
 
     std::mutex mutex_;
     std::weak_ptr<SimulatedSdk> owner_;
-    std::map<int, HandleTiming> timing_;            // by handle
-    std::map<int, std::size_t> scriptPositions_;    // by camera
+    std::map<int, HandleTiming> timing_;          // by handle
+    std::map<int, std::size_t> scriptPositions_;  // by camera
     std::map<std::tuple<int, int, int, std::uint64_t>, std::vector<std::uint8_t>> jpegCache_;
     std::set<std::uint8_t*> liveBuffers_;
     std::map<std::uint8_t*, std::size_t> sizes_;
@@ -282,8 +282,8 @@ using zantrisim::FrameLibrary;
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::uint8_t* getImageFromCamera(int handle, int* size, int waitMs, int format,
-                                                                         int width, int height) {
+__attribute__((visibility("default"))) std::uint8_t* getImageFromCamera(int handle, int* size, int waitMs,
+                                                                        int format, int width, int height) {
     if (size == nullptr) return nullptr;
     zantrisim::Grabbed g = FrameLibrary::instance().grab(handle, waitMs, format, width, height);
     if (g.code < 0) {

@@ -115,7 +115,8 @@ void drawCounterLine(const CounterBox& box, int y, std::uint8_t* rgbRow) {
         if (gx >= 0 && gy >= 0 && gy < 7) {
             const std::size_t digit = static_cast<std::size_t>(gx / 6);
             const int col = gx % 6;
-            if (digit < box.text.size() && col < 5) on = (kDigits[box.text[digit] - '0'][gy] >> (4 - col)) & 1;
+            if (digit < box.text.size() && col < 5)
+                on = (kDigits[box.text[digit] - '0'][gy] >> (4 - col)) & 1;
         }
         std::uint8_t* p = rgbRow + x * 3;
         p[0] = p[1] = p[2] = on ? 255 : 0;
@@ -165,7 +166,8 @@ void packRow(int format, const std::uint8_t* rgb, int width, std::uint8_t* out) 
                 const std::uint8_t* p = rgb + x * 3;
                 const std::uint16_t v =
                     static_cast<std::uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
-                out[x * 2] = static_cast<std::uint8_t>(v & 0xFF), out[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
+                out[x * 2] = static_cast<std::uint8_t>(v & 0xFF),
+                        out[x * 2 + 1] = static_cast<std::uint8_t>(v >> 8);
             }
             break;
         default:
@@ -292,7 +294,8 @@ std::vector<std::uint8_t> renderPatternRgb(int width, int height, std::uint64_t 
 }
 
 // Every line below the counter is the same, so a frame is mostly copies of one converted line.
-std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber, int blur) {
+std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std::uint64_t frameNumber,
+                                         int blur) {
     std::vector<std::uint8_t> out(rawFrameSize(format, width, height));
     if (out.empty() || !renderRawFrameInto(format, width, height, frameNumber, out.data(), blur)) return {};
     return out;
@@ -300,7 +303,8 @@ std::vector<std::uint8_t> renderRawFrame(int format, int width, int height, std:
 
 // Only the top lines' left part (the counter) differs from the plain line: that part is converted
 // per line, the rest of every line copied from the one converted plain line.
-bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out, int blur) {
+bool renderRawFrameInto(int format, int width, int height, std::uint64_t frameNumber, std::uint8_t* out,
+                        int blur) {
     const std::size_t size = rawFrameSize(format, width, height);
     if (size == 0 || format == pixel::mjpg) return false;
     const PatternLines lines = patternLines(width, height, frameNumber, blur);

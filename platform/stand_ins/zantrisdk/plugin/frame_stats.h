@@ -6,13 +6,13 @@
 // zantrisdk_sim_frame_stats() (found with dlsym in libzantrisdk_plugin.so).
 extern "C" {
 struct ZantrisdkSimFrameStats {
-    std::int64_t grabs;             // calls of either grab entry point
-    std::int64_t buffersHandedOut;  // regular frames returned with a positive size
-    std::int64_t buffersFreed;      // freeImageBuffer of a live buffer
-    std::int64_t unknownFrees;      // freeImageBuffer of an address not handed out (or freed twice)
-    std::int64_t fdsHandedOut;      // DMA descriptors returned with status 0
-    std::int64_t fdsReleased;       // releaseImageFd of a live descriptor with its own handle
-    std::int64_t unknownFdReleases; // releaseImageFd of anything else
+    std::int64_t grabs;              // calls of either grab entry point
+    std::int64_t buffersHandedOut;   // regular frames returned with a positive size
+    std::int64_t buffersFreed;       // freeImageBuffer of a live buffer
+    std::int64_t unknownFrees;       // freeImageBuffer of an address not handed out (or freed twice)
+    std::int64_t fdsHandedOut;       // DMA descriptors returned with status 0
+    std::int64_t fdsReleased;        // releaseImageFd of a live descriptor with its own handle
+    std::int64_t unknownFdReleases;  // releaseImageFd of anything else
     std::int64_t liveBuffers;
     std::int64_t liveFds;              // handed out and neither released nor closed by the consumer
     std::int64_t fdsClosedByConsumer;  // handed out, then closed instead of released

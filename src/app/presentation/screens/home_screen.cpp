@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/placeholders/placeholder_panel.h"
 #include "app/presentation/widgets/developer_mode_shortcut_listener.h"
 #include "app/presentation/widgets/tab_buttons.h"
@@ -13,6 +12,7 @@
 #include "features/camera_preview/presentation/providers/main_preview_tab_transition_coordinator.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
 #include "features/local_camera/presentation/widgets/local_camera_app_listener.h"
+#include "presentation/navigation/current_tab_provider.h"
 
 namespace zv {
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
-#include "presentation/navigation/tab_type.h"
+#include <QWidget>
+
 #include "app/presentation/widgets/content_area.h"
+#include "presentation/navigation/tab_type.h"
 
 namespace zv {
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QWidget>
 #include <functional>
 #include <vector>
+
+#include <QWidget>
 
 namespace zv {
 

@@ -3,9 +3,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "presentation/navigation/current_tab_provider.h"
 #include "app/presentation/placeholders/placeholder_panel.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
+#include "presentation/navigation/current_tab_provider.h"
 #include "presentation/widgets/common/placeholder_logo.h"
 
 namespace zv {
@@ -25,9 +25,12 @@ ContentArea::ContentArea(ProviderContainer& container, ContentFactory content, c
 
 QWidget* ContentArea::defaultContent(ProviderContainer& container, TabType tab, QWidget* parent) {
     switch (tab) {
-        case TabType::settings: return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::settings, parent);
-        case TabType::tools: return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::tools, parent);
-        case TabType::labs: return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::labs, parent);
+        case TabType::settings:
+            return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::settings, parent);
+        case TabType::tools:
+            return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::tools, parent);
+        case TabType::labs:
+            return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::labs, parent);
         case TabType::simulation:
             return new PlaceholderPanel(QStringLiteral("simulation page"),
                                         QStringLiteral("The multi-camera simulation grid is not built yet."),
@@ -36,7 +39,9 @@ QWidget* ContentArea::defaultContent(ProviderContainer& container, TabType tab, 
     return nullptr;
 }
 
-QWidget* ContentArea::defaultLogo(ProviderContainer&, QWidget* parent) { return createPlaceholderLogo(parent); }
+QWidget* ContentArea::defaultLogo(ProviderContainer&, QWidget* parent) {
+    return createPlaceholderLogo(parent);
+}
 
 void ContentArea::show(TabType tab) {
     shown_ = tab;

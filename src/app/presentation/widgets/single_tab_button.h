@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QPushButton>
 #include <functional>
+
+#include <QPushButton>
 
 #include "presentation/navigation/tab_type.h"
 #include "presentation/theme/theme.h"

@@ -11,14 +11,15 @@
 namespace zv {
 
 inline const Provider<BralixInferenceStreamService> bralixInferenceStreamServiceProvider{
-    [](ProviderContainer&) { return createBralixInferenceStreamService(); }, "bralixInferenceStreamServiceProvider"};
+    [](ProviderContainer&) { return createBralixInferenceStreamService(); },
+    "bralixInferenceStreamServiceProvider"};
 
 // Keyed by the full stream address ("http://<camera>:<port>/ai/inference/stream"). Kept for the
 // whole run once read: the address's connection loop lives as long as the application.
 inline const ProviderFamily<BralixInferenceFrameNotifier, QString> bralixInferenceFrameProvider{
     [](ProviderContainer& c, const QString& address) {
-        return std::make_shared<BralixInferenceFrameNotifier>(c.readShared(bralixInferenceStreamServiceProvider),
-                                                              address);
+        return std::make_shared<BralixInferenceFrameNotifier>(
+            c.readShared(bralixInferenceStreamServiceProvider), address);
     },
     "bralixInferenceFrameProvider"};
 

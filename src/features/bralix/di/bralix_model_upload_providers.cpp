@@ -22,25 +22,25 @@ const Provider<BralixModelPackageService> bralixModelPackageServiceProvider{
 
 const Provider<UploadBralixModelBundleUseCase> uploadBralixModelBundleUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<UploadBralixModelBundleUseCase>(c.readShared(bralixRepositoryProvider),
-                                                                c.readShared(bralixModelPackageServiceProvider));
+        return std::make_shared<UploadBralixModelBundleUseCase>(
+            c.readShared(bralixRepositoryProvider), c.readShared(bralixModelPackageServiceProvider));
     },
     "uploadBralixModelBundleUseCaseProvider"};
 
 const AutoDisposeFamily<BralixModelUploadNotifier, QString> bralixModelUploadProvider{
     [](ProviderContainer& c, const QString& ip) {
-        return std::make_unique<BralixModelUploadNotifier>(ip, c.readShared(bralixProvider),
-                                                           c.readShared(uploadBralixModelBundleUseCaseProvider));
+        return std::make_unique<BralixModelUploadNotifier>(
+            ip, c.readShared(bralixProvider), c.readShared(uploadBralixModelBundleUseCaseProvider));
     },
     "bralixModelUploadProvider"};
 
 const Provider<BralixModelFilePicker> bralixModelFilePickerProvider{
     [](ProviderContainer& c) {
         // The container outlives every provider it holds.
-        return std::make_shared<BralixModelFilePicker>(BralixModelFilePicker{
-            [&c](QWidget* context, QStringList extensions, QString title) {
-                return FilePickerDialogFactory::showFilePicker(c, context, std::move(extensions), std::move(title),
-                                                               std::nullopt, false);
+        return std::make_shared<BralixModelFilePicker>(
+            BralixModelFilePicker{[&c](QWidget* context, QStringList extensions, QString title) {
+                return FilePickerDialogFactory::showFilePicker(c, context, std::move(extensions),
+                                                               std::move(title), std::nullopt, false);
             }});
     },
     "bralixModelFilePickerProvider"};

@@ -42,7 +42,9 @@ inline const Provider<BralixModelControlsDeveloperModeNotifier> bralixModelContr
 // context's window, offering the extensions, under the title. Completes with the chosen path, or
 // nothing when cancelled.
 struct BralixModelFilePicker {
-    std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QStringList extensions, QString title)> pick;
+    std::function<QCoro::Task<std::optional<QString>>(QWidget* context, QStringList extensions,
+                                                      QString title)>
+        pick;
 };
 
 extern const Provider<BralixModelFilePicker> bralixModelFilePickerProvider;

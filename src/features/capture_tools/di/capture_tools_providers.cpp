@@ -39,9 +39,10 @@ std::shared_ptr<const SetVideoEncodingPreferenceUseCase> createSetVideoEncoding(
 }
 
 std::shared_ptr<CapturePreferencesNotifier> createPreferences(ProviderContainer& c) {
-    return std::make_shared<CapturePreferencesNotifier>(c.readShared(capturePreferencesRepositoryProvider),
-                                                        c.readShared(setImageFormatPreferenceUseCaseProvider),
-                                                        c.readShared(setVideoEncodingPreferenceUseCaseProvider));
+    return std::make_shared<CapturePreferencesNotifier>(
+        c.readShared(capturePreferencesRepositoryProvider),
+        c.readShared(setImageFormatPreferenceUseCaseProvider),
+        c.readShared(setVideoEncodingPreferenceUseCaseProvider));
 }
 
 std::shared_ptr<CapturePreferencesBootstrap> createBootstrap(ProviderContainer& c) {
@@ -71,8 +72,8 @@ std::shared_ptr<CaptureToolAvailabilityNotifier> createAvailability(ProviderCont
 
 std::shared_ptr<const ManageMediaDirectoryUseCase> createMediaDirectory(ProviderContainer& c) {
     const DefaultMediaDirectoryResolver resolver;
-    return std::make_shared<const ManageMediaDirectoryUseCase>([&c] { return c.readShared(preferenceStoreProvider); },
-                                                               [resolver] { return resolver.resolve(); });
+    return std::make_shared<const ManageMediaDirectoryUseCase>(
+        [&c] { return c.readShared(preferenceStoreProvider); }, [resolver] { return resolver.resolve(); });
 }
 
 std::shared_ptr<MediaDirectoryPicker> createPicker(ProviderContainer& c) {
@@ -103,7 +104,9 @@ std::shared_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c)
     actions->applyDirectory = [container](const QString& path) {
         container->read(imageCaptureProvider).setDirectory(path);
     };
-    actions->syncRecordingDirectory = [container] { container->read(videoRecordingProvider).syncDirectoryWithCapture(); };
+    actions->syncRecordingDirectory = [container] {
+        container->read(videoRecordingProvider).syncDirectoryWithCapture();
+    };
     return actions;
 }
 
@@ -117,8 +120,9 @@ std::shared_ptr<const CaptureFrameEncoder> createEncoder(ProviderContainer& c) {
 }
 
 std::shared_ptr<MainPreviewSnapshotFrameSink> createSnapshotSink(ProviderContainer& c) {
-    return std::make_shared<MainPreviewSnapshotFrameSink>(c.readShared(localCameraStreamFrameAccessControllerProvider),
-                                                          c.readShared(captureFrameEncoderProvider));
+    return std::make_shared<MainPreviewSnapshotFrameSink>(
+        c.readShared(localCameraStreamFrameAccessControllerProvider),
+        c.readShared(captureFrameEncoderProvider));
 }
 
 std::shared_ptr<MainPreviewSnapshotService> createSnapshotService(ProviderContainer& c) {
@@ -144,9 +148,9 @@ std::shared_ptr<Clipwright> createClipwright(ProviderContainer& c) {
 }
 
 std::shared_ptr<MainPreviewRecordingFrameSink> createRecordingSink(ProviderContainer& c) {
-    auto sink = std::make_shared<MainPreviewRecordingFrameSink>(c.readShared(localCameraStreamOrchestratorProvider),
-                                                                c.readShared(clipwrightPluginProvider),
-                                                                c.readShared(captureFrameEncoderProvider));
+    auto sink = std::make_shared<MainPreviewRecordingFrameSink>(
+        c.readShared(localCameraStreamOrchestratorProvider), c.readShared(clipwrightPluginProvider),
+        c.readShared(captureFrameEncoderProvider));
     // A recording the stream's end could not finish still reaches the user.
     std::weak_ptr<CaptureToolEventNotifier> events = c.readShared(captureToolEventProvider);
     sink->setFinishFailureReporter([events](const QString& message) {
@@ -160,11 +164,13 @@ std::shared_ptr<MainPreviewRecordingService> createRecordingService(ProviderCont
 }
 
 std::shared_ptr<const StartVideoRecordingUseCase> createStartRecording(ProviderContainer& c) {
-    return std::make_shared<const StartVideoRecordingUseCase>(c.readShared(mainPreviewRecordingServiceProvider));
+    return std::make_shared<const StartVideoRecordingUseCase>(
+        c.readShared(mainPreviewRecordingServiceProvider));
 }
 
 std::shared_ptr<const StopVideoRecordingUseCase> createStopRecording(ProviderContainer& c) {
-    return std::make_shared<const StopVideoRecordingUseCase>(c.readShared(mainPreviewRecordingServiceProvider));
+    return std::make_shared<const StopVideoRecordingUseCase>(
+        c.readShared(mainPreviewRecordingServiceProvider));
 }
 
 std::shared_ptr<VideoRecordingNotifier> createVideoRecording(ProviderContainer& c) {

@@ -67,24 +67,24 @@ inline const Provider<const SetImageFormatPreferenceUseCase> setImageFormatPrefe
     capture_tools_di::createSetImageFormat, "setImageFormatPreferenceUseCaseProvider"};
 inline const Provider<const SetVideoEncodingPreferenceUseCase> setVideoEncodingPreferenceUseCaseProvider{
     capture_tools_di::createSetVideoEncoding, "setVideoEncodingPreferenceUseCaseProvider"};
-inline const Provider<CapturePreferencesNotifier> capturePreferencesProvider{capture_tools_di::createPreferences,
-                                                                             "capturePreferencesProvider"};
+inline const Provider<CapturePreferencesNotifier> capturePreferencesProvider{
+    capture_tools_di::createPreferences, "capturePreferencesProvider"};
 inline const Provider<CapturePreferencesBootstrap> capturePreferencesBootstrapProvider{
     capture_tools_di::createBootstrap, "capturePreferencesBootstrapProvider"};
 
 // The capture target and the media folder.
-inline const Provider<CurrentCaptureTargetNotifier> currentCaptureTargetProvider{capture_tools_di::createCurrentTarget,
-                                                                                 "currentCaptureTargetProvider"};
+inline const Provider<CurrentCaptureTargetNotifier> currentCaptureTargetProvider{
+    capture_tools_di::createCurrentTarget, "currentCaptureTargetProvider"};
 inline const Provider<CaptureToolAvailabilityNotifier> captureToolAvailabilityProvider{
     capture_tools_di::createAvailability, "captureToolAvailabilityProvider"};
 inline const Provider<const ManageMediaDirectoryUseCase> manageMediaDirectoryUseCaseProvider{
     capture_tools_di::createMediaDirectory, "manageMediaDirectoryUseCaseProvider"};
 inline const Provider<MediaDirectoryPicker> mediaDirectoryPickerProvider{capture_tools_di::createPicker,
                                                                          "mediaDirectoryPickerProvider"};
-inline const Provider<MediaDirectoryLauncher> mediaDirectoryLauncherProvider{capture_tools_di::createLauncher,
-                                                                             "mediaDirectoryLauncherProvider"};
-inline const Provider<const MediaDirectoryActions> mediaDirectoryActionsProvider{capture_tools_di::createActions,
-                                                                                 "mediaDirectoryActionsProvider"};
+inline const Provider<MediaDirectoryLauncher> mediaDirectoryLauncherProvider{
+    capture_tools_di::createLauncher, "mediaDirectoryLauncherProvider"};
+inline const Provider<const MediaDirectoryActions> mediaDirectoryActionsProvider{
+    capture_tools_di::createActions, "mediaDirectoryActionsProvider"};
 inline const Provider<CaptureToolEventNotifier> captureToolEventProvider{capture_tools_di::createEvents,
                                                                          "captureToolEventProvider"};
 
@@ -95,8 +95,8 @@ inline const Provider<MainPreviewSnapshotFrameSink> mainPreviewSnapshotFrameSink
     capture_tools_di::createSnapshotSink, "mainPreviewSnapshotFrameSinkProvider"};
 inline const Provider<MainPreviewSnapshotService> mainPreviewSnapshotServiceProvider{
     capture_tools_di::createSnapshotService, "mainPreviewSnapshotServiceProvider"};
-inline const Provider<const CaptureImageUseCase> captureImageUseCaseProvider{capture_tools_di::createCaptureImage,
-                                                                             "captureImageUseCaseProvider"};
+inline const Provider<const CaptureImageUseCase> captureImageUseCaseProvider{
+    capture_tools_di::createCaptureImage, "captureImageUseCaseProvider"};
 inline const Provider<ImageCaptureNotifier> imageCaptureProvider{capture_tools_di::createImageCapture,
                                                                  "imageCaptureProvider"};
 

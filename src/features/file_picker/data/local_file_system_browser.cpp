@@ -1,11 +1,10 @@
 #include "features/file_picker/data/local_file_system_browser.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -59,9 +58,10 @@ std::vector<FileSystemEntry> scanFolder(const QString& path, bool includeFiles,
     DirCloser closer{opener(native)};
     if (!closer.dir) {
         const int err = errno;
-        throw FileSystemError(QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2, errno = %3)")
-                                  .arg(path, osErrorText(err))
-                                  .arg(err));
+        throw FileSystemError(
+            QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2, errno = %3)")
+                .arg(path, osErrorText(err))
+                .arg(err));
     }
     const QString prefix = path.endsWith(u'/') ? path : path + u'/';
     std::vector<FileSystemEntry> folders;
@@ -76,13 +76,15 @@ std::vector<FileSystemEntry> scanFolder(const QString& path, bool includeFiles,
         if (::stat(QFile::encodeName(childPath).constData(), &st) != 0) continue;
         if (S_ISDIR(st.st_mode)) {
             folders.push_back({name, childPath, true});
-        } else if (includeFiles && S_ISREG(st.st_mode) && LocalFileSystemBrowser::passesExtensionFilter(name, allowed)) {
+        } else if (includeFiles && S_ISREG(st.st_mode) &&
+                   LocalFileSystemBrowser::passesExtensionFilter(name, allowed)) {
             files.push_back({name, childPath, false});
         }
     }
     std::sort(folders.begin(), folders.end(), nameLess);
     std::sort(files.begin(), files.end(), nameLess);
-    folders.insert(folders.end(), std::make_move_iterator(files.begin()), std::make_move_iterator(files.end()));
+    folders.insert(folders.end(), std::make_move_iterator(files.begin()),
+                   std::make_move_iterator(files.end()));
     return folders;
 }
 
@@ -127,9 +129,10 @@ QCoro::Task<std::vector<FileSystemEntry>> LocalFileSystemBrowser::listDirectorie
     return list(std::move(path), false, std::nullopt, QStringLiteral("Failed to list directories: "));
 }
 
-QCoro::Task<std::vector<FileSystemEntry>> LocalFileSystemBrowser::listEntries(QString path,
-                                                                              std::optional<QStringList> allowed) {
-    return list(std::move(path), true, std::move(allowed), QStringLiteral("Failed to list directory contents: "));
+QCoro::Task<std::vector<FileSystemEntry>> LocalFileSystemBrowser::listEntries(
+    QString path, std::optional<QStringList> allowed) {
+    return list(std::move(path), true, std::move(allowed),
+                QStringLiteral("Failed to list directory contents: "));
 }
 
 QCoro::Task<QString> LocalFileSystemBrowser::getDefaultDirectory() {
@@ -150,7 +153,8 @@ QCoro::Task<QString> LocalFileSystemBrowser::navigateUp(QString path) {
     try {
         const QString parent = parentOf(path);
         if (parent == path) throw FileSystemValidationException(QStringLiteral("Already at root directory"));
-        if (!isDirectoryAt(parent)) throw FileSystemValidationException(QStringLiteral("Parent directory does not exist"));
+        if (!isDirectoryAt(parent))
+            throw FileSystemValidationException(QStringLiteral("Parent directory does not exist"));
         co_return parent;
     } catch (...) {
         error = std::current_exception();
@@ -170,7 +174,8 @@ QString LocalFileSystemBrowser::parentOf(const QString& path) {
     return trimmed.left(cut);
 }
 
-bool LocalFileSystemBrowser::passesExtensionFilter(const QString& fileName, const std::optional<QStringList>& allowed) {
+bool LocalFileSystemBrowser::passesExtensionFilter(const QString& fileName,
+                                                   const std::optional<QStringList>& allowed) {
     if (!allowed || allowed->isEmpty()) return true;
     const qsizetype dot = fileName.lastIndexOf(u'.');
     const QString ext = (dot < 0 ? fileName : fileName.mid(dot + 1)).toLower();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <dirent.h>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -33,8 +32,8 @@ public:
     explicit LocalFileSystemBrowser(DocumentsLocator documents, DirectoryOpener opener = {});
 
     QCoro::Task<std::vector<FileSystemEntry>> listDirectories(QString path) override;
-    QCoro::Task<std::vector<FileSystemEntry>> listEntries(QString path,
-                                                          std::optional<QStringList> allowedExtensions) override;
+    QCoro::Task<std::vector<FileSystemEntry>> listEntries(
+        QString path, std::optional<QStringList> allowedExtensions) override;
     QCoro::Task<QString> getDefaultDirectory() override;
     bool isAtRoot(const QString& path) const override;
     QCoro::Task<QString> navigateUp(QString path) override;

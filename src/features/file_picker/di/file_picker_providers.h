@@ -23,11 +23,12 @@ inline const Provider<FileSystemBrowser> fileSystemBrowserProvider{
     "fileSystemBrowserProvider"};
 
 // Navigation of one folder-picker dialog; gone as soon as its dialog stops watching it.
-inline const AutoDisposeFamily<DirectoryNavigationNotifier, DirectoryNavigationParams> directoryNavigationProvider{
-    [](ProviderContainer& c, const DirectoryNavigationParams& key) {
-        return std::make_unique<DirectoryNavigationNotifier>(c.readShared(fileSystemBrowserProvider), key);
-    },
-    "directoryNavigationProvider"};
+inline const AutoDisposeFamily<DirectoryNavigationNotifier, DirectoryNavigationParams>
+    directoryNavigationProvider{[](ProviderContainer& c, const DirectoryNavigationParams& key) {
+                                    return std::make_unique<DirectoryNavigationNotifier>(
+                                        c.readShared(fileSystemBrowserProvider), key);
+                                },
+                                "directoryNavigationProvider"};
 
 // Navigation and selection of one file-picker dialog; released the same way.
 inline const AutoDisposeFamily<FileNavigationNotifier, FileNavigationParams> fileNavigationProvider{

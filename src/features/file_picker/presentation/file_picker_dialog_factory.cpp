@@ -8,7 +8,8 @@
 
 namespace zv {
 
-FilePickerDialogConfig FilePickerDialogFactory::directoryPickerConfig(std::optional<QString> initialDirectory) {
+FilePickerDialogConfig FilePickerDialogFactory::directoryPickerConfig(
+    std::optional<QString> initialDirectory) {
     FilePickerDialogConfig c;
     c.mode = FilePickerMode::selectDirectory;
     c.title = QStringLiteral("Save Directory");
@@ -31,9 +32,9 @@ FilePickerDialogConfig FilePickerDialogFactory::filePickerConfig(std::optional<Q
     return c;
 }
 
-FilePickerDialogConfig FilePickerDialogFactory::saveFilePickerConfig(std::optional<QStringList> allowedExtensions,
-                                                                     std::optional<QString> initialDirectory,
-                                                                     std::optional<QString> defaultFileName) {
+FilePickerDialogConfig FilePickerDialogFactory::saveFilePickerConfig(
+    std::optional<QStringList> allowedExtensions, std::optional<QString> initialDirectory,
+    std::optional<QString> defaultFileName) {
     FilePickerDialogConfig c;
     c.mode = FilePickerMode::saveFile;
     c.title = QStringLiteral("Download Firmware");
@@ -45,27 +46,23 @@ FilePickerDialogConfig FilePickerDialogFactory::saveFilePickerConfig(std::option
     return c;
 }
 
-QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showDirectoryPicker(ProviderContainer& container,
-                                                                                QWidget* context,
-                                                                                std::optional<QString> initialDirectory) {
+QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showDirectoryPicker(
+    ProviderContainer& container, QWidget* context, std::optional<QString> initialDirectory) {
     return show(container, context, directoryPickerConfig(std::move(initialDirectory)));
 }
 
-QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showFilePicker(ProviderContainer& container,
-                                                                           QWidget* context,
-                                                                           std::optional<QStringList> allowedExtensions,
-                                                                           QString title,
-                                                                           std::optional<QString> initialDirectory,
-                                                                           bool /*useNativeDialog*/) {
-    return show(container, context,
-                filePickerConfig(std::move(allowedExtensions), std::move(title), std::move(initialDirectory)));
+QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showFilePicker(
+    ProviderContainer& container, QWidget* context, std::optional<QStringList> allowedExtensions,
+    QString title, std::optional<QString> initialDirectory, bool /*useNativeDialog*/) {
+    return show(
+        container, context,
+        filePickerConfig(std::move(allowedExtensions), std::move(title), std::move(initialDirectory)));
 }
 
-QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showJsonFilePicker(ProviderContainer& container,
-                                                                               QWidget* context,
-                                                                               std::optional<QString> initialDirectory) {
-    return showFilePicker(container, context, QStringList{QStringLiteral("json")}, QStringLiteral("Select JSON File"),
-                          std::move(initialDirectory));
+QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showJsonFilePicker(
+    ProviderContainer& container, QWidget* context, std::optional<QString> initialDirectory) {
+    return showFilePicker(container, context, QStringList{QStringLiteral("json")},
+                          QStringLiteral("Select JSON File"), std::move(initialDirectory));
 }
 
 QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showSaveFilePicker(
@@ -76,7 +73,8 @@ QCoro::Task<std::optional<QString>> FilePickerDialogFactory::showSaveFilePicker(
                                      std::move(defaultFileName)));
 }
 
-QCoro::Task<std::optional<QString>> FilePickerDialogFactory::show(ProviderContainer& container, QWidget* context,
+QCoro::Task<std::optional<QString>> FilePickerDialogFactory::show(ProviderContainer& container,
+                                                                  QWidget* context,
                                                                   FilePickerDialogConfig config) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) co_return std::nullopt;

@@ -20,27 +20,27 @@ class ProviderContainer;
 // context is the provider container plus a widget in the window the picker opens over.
 class FilePickerDialogFactory {
 public:
-    static QCoro::Task<std::optional<QString>> showDirectoryPicker(ProviderContainer& container, QWidget* context,
-                                                                  std::optional<QString> initialDirectory = std::nullopt);
+    static QCoro::Task<std::optional<QString>> showDirectoryPicker(
+        ProviderContainer& container, QWidget* context,
+        std::optional<QString> initialDirectory = std::nullopt);
 
     // useNativeDialog is accepted for callers' sake only: the in-app dialog is always used.
-    static QCoro::Task<std::optional<QString>> showFilePicker(ProviderContainer& container, QWidget* context,
-                                                             std::optional<QStringList> allowedExtensions, QString title,
-                                                             std::optional<QString> initialDirectory = std::nullopt,
-                                                             bool useNativeDialog = true);
+    static QCoro::Task<std::optional<QString>> showFilePicker(
+        ProviderContainer& container, QWidget* context, std::optional<QStringList> allowedExtensions,
+        QString title, std::optional<QString> initialDirectory = std::nullopt, bool useNativeDialog = true);
 
-    static QCoro::Task<std::optional<QString>> showJsonFilePicker(ProviderContainer& container, QWidget* context,
-                                                                 std::optional<QString> initialDirectory = std::nullopt);
+    static QCoro::Task<std::optional<QString>> showJsonFilePicker(
+        ProviderContainer& container, QWidget* context,
+        std::optional<QString> initialDirectory = std::nullopt);
 
-    static QCoro::Task<std::optional<QString>> showSaveFilePicker(ProviderContainer& container, QWidget* context,
-                                                                 std::optional<QStringList> allowedExtensions,
-                                                                 std::optional<QString> initialDirectory,
-                                                                 std::optional<QString> defaultFileName);
+    static QCoro::Task<std::optional<QString>> showSaveFilePicker(
+        ProviderContainer& container, QWidget* context, std::optional<QStringList> allowedExtensions,
+        std::optional<QString> initialDirectory, std::optional<QString> defaultFileName);
 
     // The configs the operations above open with.
     static FilePickerDialogConfig directoryPickerConfig(std::optional<QString> initialDirectory);
-    static FilePickerDialogConfig filePickerConfig(std::optional<QStringList> allowedExtensions, QString title,
-                                                   std::optional<QString> initialDirectory);
+    static FilePickerDialogConfig filePickerConfig(std::optional<QStringList> allowedExtensions,
+                                                   QString title, std::optional<QString> initialDirectory);
     static FilePickerDialogConfig saveFilePickerConfig(std::optional<QStringList> allowedExtensions,
                                                        std::optional<QString> initialDirectory,
                                                        std::optional<QString> defaultFileName);

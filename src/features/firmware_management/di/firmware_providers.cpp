@@ -5,18 +5,18 @@
 
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
+#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
+#include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
-#include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
 #include "features/local_camera/di/providers/local_camera_main_session_providers.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/providers/streaming_providers.h"
 
 namespace zv {
 
@@ -32,13 +32,15 @@ const Provider<FirmwareRepository> firmwareRepositoryProvider{
         auto handles = std::make_shared<const MainFirmwareCameraHandleResolver>(
             c.readShared(localCameraMainSessionStoreProvider));
         return std::make_shared<FirmwareRepositoryImpl>(
-            c.readShared(firmwareApiDatasourceProvider), c.readShared(quorbelDeviceDatasourceProvider), handles,
-            c.readShared(localCameraStreamOrchestratorProvider), c.readShared(firmwareMainPreviewAccessProvider));
+            c.readShared(firmwareApiDatasourceProvider), c.readShared(quorbelDeviceDatasourceProvider),
+            handles, c.readShared(localCameraStreamOrchestratorProvider),
+            c.readShared(firmwareMainPreviewAccessProvider));
     },
     "firmwareRepositoryProvider"};
 
 const Provider<const FirmwareCameraPolicy> firmwareCameraPolicyProvider{
-    [](ProviderContainer&) { return std::make_shared<const FirmwareCameraPolicy>(); }, "firmwareCameraPolicyProvider"};
+    [](ProviderContainer&) { return std::make_shared<const FirmwareCameraPolicy>(); },
+    "firmwareCameraPolicyProvider"};
 
 const Provider<const GetFirmwareInformationUseCase> getFirmwareInformationUseCaseProvider{
     [](ProviderContainer& c) {
@@ -56,13 +58,15 @@ const Provider<const GetFirmwareVersionsUseCase> getFirmwareVersionsUseCaseProvi
 
 const Provider<const GetFirmwareVersionDetailUseCase> getFirmwareVersionDetailUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareVersionDetailUseCase>(c.readShared(firmwareRepositoryProvider));
+        return std::make_shared<const GetFirmwareVersionDetailUseCase>(
+            c.readShared(firmwareRepositoryProvider));
     },
     "getFirmwareVersionDetailUseCaseProvider"};
 
 const Provider<const DownloadFirmwareArtifactUseCase> downloadFirmwareArtifactUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const DownloadFirmwareArtifactUseCase>(c.readShared(firmwareRepositoryProvider));
+        return std::make_shared<const DownloadFirmwareArtifactUseCase>(
+            c.readShared(firmwareRepositoryProvider));
     },
     "downloadFirmwareArtifactUseCaseProvider"};
 
@@ -72,7 +76,8 @@ const Provider<const FirmwareDownloadPathResolver> firmwareDownloadPathResolverP
 
 const Provider<GuardedFirmwareMainPreviewAccess> guardedFirmwareMainPreviewAccessProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<GuardedFirmwareMainPreviewAccess>(c.readShared(mainCameraLifecycleGuardProvider));
+        return std::make_shared<GuardedFirmwareMainPreviewAccess>(
+            c.readShared(mainCameraLifecycleGuardProvider));
     },
     "guardedFirmwareMainPreviewAccessProvider"};
 
@@ -154,7 +159,8 @@ const AutoDisposeFamily<FirmwareListDialogNotifier, FirmwareListDialogParams, Fi
                                 c.readShared(getFirmwareVersionDetailUseCaseProvider));
             QPointer<FirmwareListDialogNotifier> guarded(notifier.get());
             QTimer::singleShot(0, notifier.get(), [guarded, params] {
-                if (guarded) guarded->load(params.camera, params.currentVersion, params.includeBeta, params.kind);
+                if (guarded)
+                    guarded->load(params.camera, params.currentVersion, params.includeBeta, params.kind);
             });
             return notifier;
         },

@@ -58,7 +58,8 @@ extern const Provider<FirmwareDeveloperModeNotifier> firmwareDeveloperModeProvid
 extern const Provider<FirmwareInformationNotifier> firmwareInformationNotifierProvider;
 // One notifier per open dialog's parameters; released with the last dialog watching it. A new
 // notifier starts Loading and loads on the next turn of the event loop.
-extern const AutoDisposeFamily<FirmwareListDialogNotifier, FirmwareListDialogParams, FirmwareListDialogParamsHash>
+extern const AutoDisposeFamily<FirmwareListDialogNotifier, FirmwareListDialogParams,
+                               FirmwareListDialogParamsHash>
     firmwareListDialogNotifierProvider;
 
 }  // namespace zv

@@ -24,23 +24,27 @@ const Provider<GmslMarginDatasource> gmslMarginDatasourceProvider{
     "gmslMarginDatasourceProvider"};
 
 const Provider<GmslMarginSessionStore> gmslMarginSessionStoreProvider{
-    [](ProviderContainer&) { return std::make_shared<GmslMarginSessionStore>(); }, "gmslMarginSessionStoreProvider"};
+    [](ProviderContainer&) { return std::make_shared<GmslMarginSessionStore>(); },
+    "gmslMarginSessionStoreProvider"};
 
 const Provider<GmslMarginCameraHandleResolver> gmslMarginCameraHandleResolverProvider{
     [](ProviderContainer& c) -> std::shared_ptr<GmslMarginCameraHandleResolver> {
-        return std::make_shared<GmslMarginSessionHandleResolver>(c.readShared(gmslMarginSessionStoreProvider));
+        return std::make_shared<GmslMarginSessionHandleResolver>(
+            c.readShared(gmslMarginSessionStoreProvider));
     },
     "gmslMarginCameraHandleResolverProvider"};
 
 const Provider<GmslMarginRepository> gmslMarginRepositoryProvider{
     [](ProviderContainer& c) -> std::shared_ptr<GmslMarginRepository> {
-        return std::make_shared<GmslMarginRepositoryImpl>(c.readShared(gmslMarginDatasourceProvider),
-                                                          c.readShared(gmslMarginCameraHandleResolverProvider));
+        return std::make_shared<GmslMarginRepositoryImpl>(
+            c.readShared(gmslMarginDatasourceProvider), c.readShared(gmslMarginCameraHandleResolverProvider));
     },
     "gmslMarginRepositoryProvider"};
 
 const Provider<RunGmslMarginUseCase> runGmslMarginUseCaseProvider{
-    [](ProviderContainer& c) { return std::make_shared<RunGmslMarginUseCase>(c.readShared(gmslMarginRepositoryProvider)); },
+    [](ProviderContainer& c) {
+        return std::make_shared<RunGmslMarginUseCase>(c.readShared(gmslMarginRepositoryProvider));
+    },
     "runGmslMarginUseCaseProvider"};
 
 const Provider<RunGmslMarginBatchUseCase> runGmslMarginBatchUseCaseProvider{
@@ -122,10 +126,13 @@ std::shared_ptr<GmslMarginBatchNotifierHost::Instance> GmslMarginBatchNotifierHo
         });
     };
     instance->discoveryWatch = devices->watch();
-    QObject::connect(devices.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
+    QObject::connect(devices.get(), &NotifierBase::changed, notifier,
+                     [scheduleSync] { scheduleSync(false); });
     QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
-    QObject::connect(flashing.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
-    QObject::connect(developer.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(true); });
+    QObject::connect(flashing.get(), &NotifierBase::changed, notifier,
+                     [scheduleSync] { scheduleSync(false); });
+    QObject::connect(developer.get(), &NotifierBase::changed, notifier,
+                     [scheduleSync] { scheduleSync(true); });
     scheduleSync(false);
     return instance;
 }

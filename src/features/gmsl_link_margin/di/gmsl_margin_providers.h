@@ -1,8 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QSet>
 #include <QString>
-#include <memory>
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"

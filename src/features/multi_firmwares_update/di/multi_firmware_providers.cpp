@@ -1,5 +1,6 @@
 #include "features/multi_firmwares_update/di/multi_firmware_providers.h"
 
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
@@ -11,11 +12,10 @@
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
-#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
-#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
 #include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
 #include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
 
 namespace zv {
 
@@ -31,9 +31,10 @@ constexpr int kMultiFwCloseLimitMs = 3000;
 // The screen lets its cameras go when its widgets go, which at the window's close is after the
 // event loop ended: the close path releases them itself. A camera that is flashing is left to its
 // batch.
-QCoro::Task<> releaseIdleMultiFwCameras(std::weak_ptr<MultiFirmwareLocalCameraPreparer> weakPreparer,
-                                        std::weak_ptr<const MultiFirmwareSessionStore> weakStore,
-                                        std::weak_ptr<const MultiFirmwareFlashingCamerasNotifier> weakFlashing) {
+QCoro::Task<> releaseIdleMultiFwCameras(
+    std::weak_ptr<MultiFirmwareLocalCameraPreparer> weakPreparer,
+    std::weak_ptr<const MultiFirmwareSessionStore> weakStore,
+    std::weak_ptr<const MultiFirmwareFlashingCamerasNotifier> weakFlashing) {
     const auto store = weakStore.lock();
     if (!store) co_return;
     const auto flashing = weakFlashing.lock();
@@ -67,16 +68,19 @@ const Provider<MultiFirmwareLocalCameraPreparer> multiFirmwareLocalCameraPrepare
     [](ProviderContainer& c) -> std::shared_ptr<MultiFirmwareLocalCameraPreparer> {
         auto store = c.readShared(multiFirmwareSessionStoreProvider);
         auto registration = std::make_shared<MultiFwPreparerRegistration>();
-        registration->preparer =
-            std::make_shared<MultiFirmwareLocalCameraPreparer>(c.readShared(quorbelDeviceDatasourceProvider), store);
+        registration->preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(
+            c.readShared(quorbelDeviceDatasourceProvider), store);
         registration->registry = c.readShared(appCleanupRegistryProvider);
         std::weak_ptr<MultiFirmwareLocalCameraPreparer> preparer = registration->preparer;
         std::weak_ptr<const MultiFirmwareSessionStore> weakStore = store;
         std::weak_ptr<const MultiFirmwareFlashingCamerasNotifier> flashing =
             c.readShared(multiFirmwareFlashingCamerasProvider);
         registration->registry->registerCallback(
-            [preparer, weakStore, flashing] { return releaseIdleMultiFwCameras(preparer, weakStore, flashing); },
-            &registration->ownerToken, QStringLiteral("MultiFirmwareLocalCameraPreparer"), kMultiFwCloseLimitMs);
+            [preparer, weakStore, flashing] {
+                return releaseIdleMultiFwCameras(preparer, weakStore, flashing);
+            },
+            &registration->ownerToken, QStringLiteral("MultiFirmwareLocalCameraPreparer"),
+            kMultiFwCloseLimitMs);
         return std::shared_ptr<MultiFirmwareLocalCameraPreparer>(registration, registration->preparer.get());
     },
     "multiFirmwareLocalCameraPreparerProvider"};

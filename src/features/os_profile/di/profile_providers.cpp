@@ -115,9 +115,9 @@ const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvider{
 
 const Provider<ProfileActivationRepository> profileActivationRepositoryProvider{
     [](ProviderContainer& c) -> std::shared_ptr<ProfileActivationRepository> {
-        return std::make_shared<ProfileActivationRepositoryImpl>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                                 c.readShared(bralixDataSourceProvider),
-                                                                 c.readShared(localCameraMainSessionStoreProvider));
+        return std::make_shared<ProfileActivationRepositoryImpl>(
+            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(bralixDataSourceProvider),
+            c.readShared(localCameraMainSessionStoreProvider));
     },
     "profileActivationRepositoryProvider"};
 
@@ -127,7 +127,8 @@ const Provider<ActivateProfileUseCase> activateProfileUseCaseProvider{
                                                                   c.readShared(eventBusProvider));
         return std::make_shared<ActivateProfileUseCase>(
             c.readShared(profileRepositoryProvider), c.readShared(profileActivationRepositoryProvider),
-            std::move(effects), c.readShared(applyProfileFormatUseCaseProvider), c.readShared(eventBusProvider));
+            std::move(effects), c.readShared(applyProfileFormatUseCaseProvider),
+            c.readShared(eventBusProvider));
     },
     "activateProfileUseCaseProvider"};
 

@@ -29,8 +29,8 @@ const Provider<OspProfileRepository> ospProfileRepositoryProvider{
     },
     "ospProfileRepositoryProvider"};
 
-const Provider<EventBus> ospEventBusProvider{[](ProviderContainer& c) { return c.readShared(eventBusProvider); },
-                                             "ospEventBusProvider"};
+const Provider<EventBus> ospEventBusProvider{
+    [](ProviderContainer& c) { return c.readShared(eventBusProvider); }, "ospEventBusProvider"};
 
 const Provider<ProfileActivationRepository> ospProfileActivationRepositoryProvider{
     [](ProviderContainer& c) { return c.readShared(profileActivationRepositoryProvider); },
@@ -55,7 +55,8 @@ const Provider<ActivateOspProfileUseCase> activateOspProfileUseCaseProvider{
     [](ProviderContainer& c) {
         auto bus = c.readShared(ospEventBusProvider);
         return std::make_shared<ActivateOspProfileUseCase>(
-            c.readShared(ospProfileActivationRepositoryProvider), c.readShared(applyProfileFormatUseCaseProvider),
+            c.readShared(ospProfileActivationRepositoryProvider),
+            c.readShared(applyProfileFormatUseCaseProvider),
             std::make_shared<ProfileActivationEffects>(c.readShared(propertyRepositoryProvider), bus), bus);
     },
     "activateOspProfileUseCaseProvider"};

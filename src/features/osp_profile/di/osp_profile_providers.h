@@ -22,7 +22,8 @@ extern const Provider<ProfileActivationRepository> ospProfileActivationRepositor
 extern const Provider<SaveOspProfileUseCase> saveOspProfileUseCaseProvider;
 // Also over resetPropertyUseCaseProvider.
 extern const Provider<ResetOspProfileUseCase> resetOspProfileUseCaseProvider;
-// Also over applyProfileFormatUseCaseProvider and a re-read of the properties over propertyRepositoryProvider.
+// Also over applyProfileFormatUseCaseProvider and a re-read of the properties over
+// propertyRepositoryProvider.
 extern const Provider<ActivateOspProfileUseCase> activateOspProfileUseCaseProvider;
 // Also over profileRepositoryProvider.
 extern const Provider<SetOspAsProfileUseCase> setOspAsProfileUseCaseProvider;

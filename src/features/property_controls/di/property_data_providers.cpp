@@ -33,7 +33,8 @@ const Provider<IspPropertyDataSource> ispDataSourceProvider{
 
 const Provider<LocalPropertySessionResolver> localPropertySessionResolverProvider{
     [](ProviderContainer& c) -> std::shared_ptr<LocalPropertySessionResolver> {
-        return std::make_shared<LocalPropertySessionResolverImpl>(c.readShared(localCameraMainSessionStoreProvider));
+        return std::make_shared<LocalPropertySessionResolverImpl>(
+            c.readShared(localCameraMainSessionStoreProvider));
     },
     "localPropertySessionResolverProvider"};
 
@@ -47,9 +48,9 @@ const Provider<PropertyRepository> propertyRepositoryProvider{
 
 const Provider<PropertyBulkResetService> propertyBulkResetServiceProvider{
     [](ProviderContainer& c) -> std::shared_ptr<PropertyBulkResetService> {
-        return std::make_shared<PropertyBulkResetServiceImpl>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                              c.readShared(bralixDataSourceProvider),
-                                                              c.readShared(localPropertySessionResolverProvider));
+        return std::make_shared<PropertyBulkResetServiceImpl>(
+            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(bralixDataSourceProvider),
+            c.readShared(localPropertySessionResolverProvider));
     },
     "propertyBulkResetServiceProvider"};
 

@@ -23,7 +23,8 @@ namespace {
 template <class UseCase>
 typename Provider<UseCase>::Factory overRepositoryAndBus() {
     return [](ProviderContainer& c) {
-        return std::make_shared<UseCase>(c.readShared(propertyRepositoryProvider), c.readShared(eventBusProvider));
+        return std::make_shared<UseCase>(c.readShared(propertyRepositoryProvider),
+                                         c.readShared(eventBusProvider));
     };
 }
 
@@ -33,8 +34,8 @@ const Provider<GetPropertyUseCase> getPropertyUseCaseProvider{overRepositoryAndB
                                                               "getPropertyUseCaseProvider"};
 const Provider<SetPropertyValueUseCase> setPropertyValueUseCaseProvider{
     overRepositoryAndBus<SetPropertyValueUseCase>(), "setPropertyValueUseCaseProvider"};
-const Provider<ResetPropertyUseCase> resetPropertyUseCaseProvider{overRepositoryAndBus<ResetPropertyUseCase>(),
-                                                                  "resetPropertyUseCaseProvider"};
+const Provider<ResetPropertyUseCase> resetPropertyUseCaseProvider{
+    overRepositoryAndBus<ResetPropertyUseCase>(), "resetPropertyUseCaseProvider"};
 const Provider<SetUvcExposureModeUseCase> setUvcExposureModeUseCaseProvider{
     overRepositoryAndBus<SetUvcExposureModeUseCase>(), "setUvcExposureModeUseCaseProvider"};
 const Provider<SetUvcWhiteBalanceModeUseCase> setUvcWhiteBalanceModeUseCaseProvider{
@@ -52,9 +53,9 @@ const Provider<RefreshPropertyControlsUseCase> refreshPropertyControlsUseCasePro
 
 const Provider<ResetPropertyControlsUseCase> resetPropertyControlsUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ResetPropertyControlsUseCase>(c.readShared(resetPropertyUseCaseProvider),
-                                                              c.readShared(refreshPropertyControlsUseCaseProvider),
-                                                              c.readShared(propertyBulkResetServiceProvider));
+        return std::make_shared<ResetPropertyControlsUseCase>(
+            c.readShared(resetPropertyUseCaseProvider), c.readShared(refreshPropertyControlsUseCaseProvider),
+            c.readShared(propertyBulkResetServiceProvider));
     },
     "resetPropertyControlsUseCaseProvider"};
 

@@ -6,17 +6,17 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/recondition_tool/data/datasources/native_usb_device_datasource.h"
-#include "features/recondition_tool/data/repositories/firmware_repository_impl.h"
-#include "features/recondition_tool/domain/usecases/recondition_phase_usecases.h"
-#include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 #include "features/recondition_tool/data/repositories/device_repository_impl.h"
+#include "features/recondition_tool/data/repositories/firmware_repository_impl.h"
 #include "features/recondition_tool/data/services/bundled_recondition_firmware_source.h"
 #include "features/recondition_tool/data/services/online_recondition_firmware_source.h"
 #include "features/recondition_tool/data/services/recondition_device_session_service.h"
 #include "features/recondition_tool/data/services/recondition_firmware_cache_store.h"
 #include "features/recondition_tool/data/services/recondition_firmware_resolver_impl.h"
 #include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
+#include "features/recondition_tool/domain/usecases/recondition_phase_usecases.h"
 #include "features/recondition_tool/domain/usecases/scan_for_device_usecase.h"
+#include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 #include "plugwatch/plugwatch.h"
 
 namespace zv {
@@ -54,7 +54,8 @@ const Provider<DeviceRepository> deviceRepositoryProvider{
 
 const Provider<ScanForDeviceUseCase> scanForDeviceUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ScanForDeviceUseCase>(c.readShared(deviceRepositoryProvider), c.read(eventBusProvider));
+        return std::make_shared<ScanForDeviceUseCase>(c.readShared(deviceRepositoryProvider),
+                                                      c.read(eventBusProvider));
     },
     "scanForDeviceUseCaseProvider"};
 
@@ -85,9 +86,9 @@ const Provider<const ReconditionFirmwareCacheStore> reconditionFirmwareCacheStor
 
 const Provider<OnlineReconditionFirmwareSource> onlineReconditionFirmwareSourceProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<OnlineReconditionFirmwareSource>(c.readShared(firmwareApiDatasourceProvider),
-                                                                 c.readShared(reconditionFirmwareCacheStoreProvider),
-                                                                 c.readShared(reconditionCameraSeriesPolicyProvider));
+        return std::make_shared<OnlineReconditionFirmwareSource>(
+            c.readShared(firmwareApiDatasourceProvider), c.readShared(reconditionFirmwareCacheStoreProvider),
+            c.readShared(reconditionCameraSeriesPolicyProvider));
     },
     "onlineReconditionFirmwareSourceProvider"};
 
@@ -109,8 +110,9 @@ const Provider<ReconditionFirmwareResolver> reconditionFirmwareResolverProvider{
 const Provider<ReconditionDeviceSessionService> reconditionDeviceSessionServiceProvider{
     [](ProviderContainer& c) {
         std::shared_ptr<Plugwatch> plugwatch = c.readShared(plugwatchProvider);
-        return std::make_shared<ReconditionDeviceSessionService>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                                 [plugwatch] { return countBootDevices(plugwatch); });
+        return std::make_shared<ReconditionDeviceSessionService>(
+            c.readShared(quorbelDeviceDatasourceProvider),
+            [plugwatch] { return countBootDevices(plugwatch); });
     },
     "reconditionDeviceSessionServiceProvider"};
 
@@ -125,7 +127,8 @@ const Provider<ReconditionMainCameraRelease> reconditionMainCameraReleaseProvide
 namespace recondition {
 const Provider<FirmwareRepository> firmwareRepositoryProvider{
     [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
-        std::weak_ptr<ReconditionFirmwareTestModeNotifier> testMode = c.readShared(reconditionFirmwareTestModeProvider);
+        std::weak_ptr<ReconditionFirmwareTestModeNotifier> testMode =
+            c.readShared(reconditionFirmwareTestModeProvider);
         return std::make_shared<FirmwareRepositoryImpl>(
             c.readShared(quorbelDeviceDatasourceProvider), c.readShared(reconditionFirmwareResolverProvider),
             c.readShared(reconditionDeviceSessionServiceProvider), [testMode] {
@@ -151,8 +154,8 @@ const Provider<StartUsbFirmwareUpdateUseCase> startFirmwareUpdateUseCaseProvider
 
 const Provider<StartSensorFirmwareUpdateUseCase> startSensorFirmwareUpdateUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<StartSensorFirmwareUpdateUseCase>(c.readShared(recondition::firmwareRepositoryProvider),
-                                                                  c.read(eventBusProvider));
+        return std::make_shared<StartSensorFirmwareUpdateUseCase>(
+            c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider));
     },
     "startSensorFirmwareUpdateUseCaseProvider"};
 
@@ -171,7 +174,9 @@ std::shared_ptr<ReconditionNotifier> ReconditionNotifierHost::acquire() {
     deps.bus = &container_.read(eventBusProvider);
     // The use cases are read at the moment of use.
     deps.scan = [c] { return c->read(scanForDeviceUseCaseProvider)(); };
-    deps.startUsbUpdate = [c](DeviceType t, CameraSeries s) { return c->read(startFirmwareUpdateUseCaseProvider)(t, s); };
+    deps.startUsbUpdate = [c](DeviceType t, CameraSeries s) {
+        return c->read(startFirmwareUpdateUseCaseProvider)(t, s);
+    };
     deps.reconnect = [c] { return c->read(reconnectDeviceUseCaseProvider)(); };
     deps.startSensorUpdate = [c](DeviceType t, CameraSeries s) {
         return c->read(startSensorFirmwareUpdateUseCaseProvider)(t, s);
@@ -182,6 +187,7 @@ std::shared_ptr<ReconditionNotifier> ReconditionNotifierHost::acquire() {
 }
 
 const Provider<ReconditionNotifierHost> reconditionNotifierProvider{
-    [](ProviderContainer& c) { return std::make_shared<ReconditionNotifierHost>(c); }, "reconditionNotifierProvider"};
+    [](ProviderContainer& c) { return std::make_shared<ReconditionNotifierHost>(c); },
+    "reconditionNotifierProvider"};
 
 }  // namespace zv

@@ -24,7 +24,9 @@ inline const Provider<VideoTextureRegistry> videoTextureRegistryProvider{
     "videoTextureRegistryProvider"};
 
 inline const Provider<VideoFrameOutput> videoFrameOutputProvider{
-    [](ProviderContainer&) -> std::shared_ptr<VideoFrameOutput> { return std::make_shared<PluginVideoFrameOutput>(); },
+    [](ProviderContainer&) -> std::shared_ptr<VideoFrameOutput> {
+        return std::make_shared<PluginVideoFrameOutput>();
+    },
     "videoFrameOutputProvider"};
 
 }  // namespace zv

@@ -45,7 +45,8 @@ QColor ActionButton::currentIconColor() const {
 
 ButtonStyle ActionButton::currentStyle() const {
     if (params_.useIconColorStates) return ButtonStyles::createIconColorStateButtonStyle(params_.isCircular);
-    if (params_.isBackgroundTransparent) return ButtonStyles::createTransparentButtonStyle(params_.isCircular);
+    if (params_.isBackgroundTransparent)
+        return ButtonStyles::createTransparentButtonStyle(params_.isCircular);
     return ButtonStyles::createIconButtonStyle(params_.isCircular, themeColors(), params_.iconSize);
 }
 

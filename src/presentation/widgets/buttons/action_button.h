@@ -12,8 +12,8 @@
 namespace zv {
 
 struct ActionButtonParams {
-    QString icon;     // glyph name
-    QString svgName;  // asset name; wins over icon
+    QString icon;                     // glyph name
+    QString svgName;                  // asset name; wins over icon
     std::function<void()> onPressed;  // absent: the button is disabled
     int iconSize = 24;
     QColor iconColor = Qt::white;

@@ -15,8 +15,8 @@ DialogThemedTextButton* DialogThemedTextButton::styleA(const QString& text, std:
     return new DialogThemedTextButton(text, std::move(onPressed), width, height, parent);
 }
 
-DialogThemedTextButton::DialogThemedTextButton(const QString& text, std::function<void()> onPressed, int width,
-                                               int height, QWidget* parent)
+DialogThemedTextButton::DialogThemedTextButton(const QString& text, std::function<void()> onPressed,
+                                               int width, int height, QWidget* parent)
     : KitButtonBase(parent), onPressed_(std::move(onPressed)) {
     setObjectName(QStringLiteral("dialogThemedTextButton"));
     setText(text);

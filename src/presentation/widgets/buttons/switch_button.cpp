@@ -14,7 +14,8 @@ const QColor kOffTrack{0x70, 0x7C, 0x8E};
 const QColor kOffKnob{0x55, 0x60, 0x69};
 }  // namespace
 
-SwitchTrack::SwitchTrack(std::function<void()> onTap, QWidget* parent) : QWidget(parent), onTap_(std::move(onTap)) {
+SwitchTrack::SwitchTrack(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), onTap_(std::move(onTap)) {
     setObjectName(QStringLiteral("switchTrack"));
     setFixedSize(sizeHint());
 }
@@ -50,8 +51,8 @@ void SwitchTrack::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint()) && onTap_) onTap_();
 }
 
-SwitchButton::SwitchButton(SwitchButtonConfig config, OnChanged onChanged, const QString& leftLabel, const QString& rightLabel,
-                           QWidget* parent)
+SwitchButton::SwitchButton(SwitchButtonConfig config, OnChanged onChanged, const QString& leftLabel,
+                           const QString& rightLabel, QWidget* parent)
     : QWidget(parent),
       config_(std::move(config)),
       onChanged_(std::move(onChanged)),
@@ -77,8 +78,8 @@ void SwitchButton::setConfig(SwitchButtonConfig config) {
 }
 
 void SwitchButton::applyLook() {
-    const TextStyle style =
-        config_.isEnabled ? AppTheme::contentStyle : AppTheme::contentStyle.withColor(AppTheme::disabledWhite);
+    const TextStyle style = config_.isEnabled ? AppTheme::contentStyle
+                                              : AppTheme::contentStyle.withColor(AppTheme::disabledWhite);
     for (QLabel* label : {left_, right_}) {
         label->setFont(style.font());
         label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name(QColor::HexArgb)));

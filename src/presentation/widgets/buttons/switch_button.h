@@ -44,8 +44,8 @@ class SwitchButton : public QWidget {
 public:
     using OnChanged = std::function<void(bool on)>;
 
-    SwitchButton(SwitchButtonConfig config, OnChanged onChanged, const QString& leftLabel, const QString& rightLabel,
-                 QWidget* parent = nullptr);
+    SwitchButton(SwitchButtonConfig config, OnChanged onChanged, const QString& leftLabel,
+                 const QString& rightLabel, QWidget* parent = nullptr);
 
     void setConfig(SwitchButtonConfig config);
     const SwitchButtonConfig& config() const { return config_; }

@@ -121,11 +121,13 @@ void ThemedTextButton::paintEvent(QPaintEvent*) {
     // A row as narrow as its content: icon, gap, text cut with an ellipsis.
     const int icon = params_.fontSize.value_or(12) + 4;
     const QFontMetrics fm(labelFont());
-    const QString text = fm.elidedText(params_.text, Qt::ElideRight, std::max(0, content.width() - icon - kIconGap));
+    const QString text =
+        fm.elidedText(params_.text, Qt::ElideRight, std::max(0, content.width() - icon - kIconGap));
     const int rowWidth = icon + kIconGap + fm.horizontalAdvance(text);
     const int rowHeight = std::max(icon, fm.height());
     const QRect row = QStyle::alignedRect(layoutDirection(), align, QSize(rowWidth, rowHeight), content);
-    KitIcon::paintGlyph(p, QRectF(row.left(), row.center().y() - icon / 2.0, icon, icon), params_.leadingIcon, fg);
+    KitIcon::paintGlyph(p, QRectF(row.left(), row.center().y() - icon / 2.0, icon, icon), params_.leadingIcon,
+                        fg);
     p.setPen(fg);
     p.drawText(QRect(row.left() + icon + kIconGap, row.top(), rowWidth - icon - kIconGap, rowHeight),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);

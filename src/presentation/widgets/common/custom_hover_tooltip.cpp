@@ -45,7 +45,9 @@ CustomHoverTooltip::CustomHoverTooltip(CustomHoverTooltipParams params, QWidget*
     child_->setAccessibleDescription(params_.message);
     setSizePolicy(child_->sizePolicy());
     // Resolved from the theme of the tooltip's place, again whenever that theme changes.
-    bindTheme(this, [this](const ThemeColors& t) { background_ = params_.backgroundColor.value_or(t.buttonColor); });
+    bindTheme(this, [this](const ThemeColors& t) {
+        background_ = params_.backgroundColor.value_or(t.buttonColor);
+    });
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, [this] { showTooltip(); });
@@ -72,22 +74,22 @@ QPointF CustomHoverTooltip::bubblePosition(const QRectF& a, const QSizeF& b, con
     qreal x = 0;
     qreal y = 0;
     switch (placement) {
-    case CustomHoverTooltipPlacement::right:
-        x = a.right() + o.x();
-        y = a.top() + o.y();
-        break;
-    case CustomHoverTooltipPlacement::belowStart:
-        x = a.left() + o.x();
-        y = a.bottom() + o.y();
-        break;
-    case CustomHoverTooltipPlacement::belowCenter:
-        x = a.center().x() - b.width() / 2 + o.x() / 2;
-        y = a.bottom() + o.y() + 4.5;
-        break;
-    case CustomHoverTooltipPlacement::belowEnd:
-        x = a.right() - b.width() + o.x();
-        y = a.bottom() + o.y();
-        break;
+        case CustomHoverTooltipPlacement::right:
+            x = a.right() + o.x();
+            y = a.top() + o.y();
+            break;
+        case CustomHoverTooltipPlacement::belowStart:
+            x = a.left() + o.x();
+            y = a.bottom() + o.y();
+            break;
+        case CustomHoverTooltipPlacement::belowCenter:
+            x = a.center().x() - b.width() / 2 + o.x() / 2;
+            y = a.bottom() + o.y() + 4.5;
+            break;
+        case CustomHoverTooltipPlacement::belowEnd:
+            x = a.right() - b.width() + o.x();
+            y = a.bottom() + o.y();
+            break;
     }
     x = std::clamp(x, 0.0, std::max(0.0, overlay.width() - b.width()));
     y = std::clamp(y, 0.0, std::max(0.0, overlay.height() - b.height()));
@@ -133,9 +135,10 @@ void CustomHoverTooltip::showTooltip() {
     bubble->setFont(f);
     bubble->setMargin(0);
     bubble->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
-    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border: %2px solid #F56323; }")
-                              .arg(background_.name(QColor::HexArgb))
-                              .arg(kBorder));
+    bubble->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: white; border: %2px solid #F56323; }")
+            .arg(background_.name(QColor::HexArgb))
+            .arg(kBorder));
     const int chrome = 2 * (kBubblePadding + kBorder);
     const int natural = bubble->fontMetrics().horizontalAdvance(params_.message) + chrome + 1;
     const int w = std::min({kMaxBubbleWidth, natural, overlay->width()});

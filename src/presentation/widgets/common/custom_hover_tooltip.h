@@ -11,7 +11,6 @@
 #include <QString>
 #include <QWidget>
 
-
 class QTimer;
 
 namespace zv {

@@ -43,7 +43,9 @@ QString KitIcon::svgFolder() {
 
 void KitIcon::setSvgFolder(const QString& folder) { folderOverride() = folder; }
 
-QString KitIcon::svgPath(const QString& svgName) { return svgFolder() + QLatin1Char('/') + svgName + QStringLiteral(".svg"); }
+QString KitIcon::svgPath(const QString& svgName) {
+    return svgFolder() + QLatin1Char('/') + svgName + QStringLiteral(".svg");
+}
 
 bool KitIcon::svgExists(const QString& svgName) { return QFileInfo::exists(svgPath(svgName)); }
 
@@ -143,8 +145,9 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         p.drawLine(f.bottomRight(), f.bottomRight() - QPointF(0, k));
         const qreal r = s * 0.22;
         QPolygonF cube;
-        cube << QPointF(c.x(), c.y() - r) << QPointF(c.x() + r, c.y() - r / 2) << QPointF(c.x() + r, c.y() + r / 2)
-             << QPointF(c.x(), c.y() + r) << QPointF(c.x() - r, c.y() + r / 2) << QPointF(c.x() - r, c.y() - r / 2);
+        cube << QPointF(c.x(), c.y() - r) << QPointF(c.x() + r, c.y() - r / 2)
+             << QPointF(c.x() + r, c.y() + r / 2) << QPointF(c.x(), c.y() + r)
+             << QPointF(c.x() - r, c.y() + r / 2) << QPointF(c.x() - r, c.y() - r / 2);
         p.drawPolygon(cube);
         p.drawLine(QPointF(c.x() - r, c.y() - r / 2), c);
         p.drawLine(QPointF(c.x() + r, c.y() - r / 2), c);
@@ -156,8 +159,8 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         // A screen with a small filled window in its lower right corner.
         const QRectF screen = inner.adjusted(0, s * 0.08, 0, -s * 0.08);
         p.drawRoundedRect(screen, s * 0.06, s * 0.06);
-        const QRectF small(screen.center().x() + s * 0.02, screen.center().y() + s * 0.02, screen.width() * 0.36,
-                           screen.height() * 0.32);
+        const QRectF small(screen.center().x() + s * 0.02, screen.center().y() + s * 0.02,
+                           screen.width() * 0.36, screen.height() * 0.32);
         p.fillRect(small, color);
     } else if (glyph == QLatin1String("add")) {
         p.drawLine(QPointF(c.x(), inner.top()), QPointF(c.x(), inner.bottom()));
@@ -184,7 +187,8 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         p.drawPath(pen);
     } else if (glyph == QLatin1String("refresh")) {
         p.drawArc(inner, 60 * 16, 300 * 16);
-        const QPointF tip(c.x() + inner.width() / 2 * std::cos(M_PI / 3), c.y() - inner.height() / 2 * std::sin(M_PI / 3));
+        const QPointF tip(c.x() + inner.width() / 2 * std::cos(M_PI / 3),
+                          c.y() - inner.height() / 2 * std::sin(M_PI / 3));
         p.drawLine(tip, tip + QPointF(s * 0.15, 0));
         p.drawLine(tip, tip + QPointF(0, -s * 0.15));
     } else if (glyph == QLatin1String("settings")) {
@@ -198,7 +202,8 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
     } else if (glyph == QLatin1String("hourglass_empty")) {
         const qreal w = s * 0.26;
         const QRectF glass(c.x() - w, inner.top() + s * 0.04, 2 * w, inner.height() - s * 0.08);
-        p.drawLine(QPointF(glass.left() - s * 0.04, glass.top()), QPointF(glass.right() + s * 0.04, glass.top()));
+        p.drawLine(QPointF(glass.left() - s * 0.04, glass.top()),
+                   QPointF(glass.right() + s * 0.04, glass.top()));
         p.drawLine(QPointF(glass.left() - s * 0.04, glass.bottom()),
                    QPointF(glass.right() + s * 0.04, glass.bottom()));
         QPainterPath sand;
@@ -250,7 +255,8 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         p.drawRoundedRect(body, s * 0.06, s * 0.06);
         p.drawEllipse(body.center(), s * 0.16, s * 0.16);
         p.drawLine(QPointF(c.x() - s * 0.14, body.top()), QPointF(c.x() - s * 0.08, inner.top() + s * 0.05));
-        p.drawLine(QPointF(c.x() - s * 0.08, inner.top() + s * 0.05), QPointF(c.x() + s * 0.08, inner.top() + s * 0.05));
+        p.drawLine(QPointF(c.x() - s * 0.08, inner.top() + s * 0.05),
+                   QPointF(c.x() + s * 0.08, inner.top() + s * 0.05));
         p.drawLine(QPointF(c.x() + s * 0.08, inner.top() + s * 0.05), QPointF(c.x() + s * 0.14, body.top()));
     } else if (glyph == QLatin1String("play_arrow")) {
         QPainterPath tri;
@@ -279,7 +285,8 @@ void KitIcon::paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, 
         p.drawLine(QPointF(inner.left(), c.y()), QPointF(inner.left() + k, c.y() + k));
         p.drawLine(QPointF(inner.right() - k, c.y() - k), QPointF(inner.right(), c.y()));
         p.drawLine(QPointF(inner.right(), c.y()), QPointF(inner.right() - k, c.y() + k));
-        p.drawLine(QPointF(c.x() + s * 0.07, inner.top() + s * 0.1), QPointF(c.x() - s * 0.07, inner.bottom() - s * 0.1));
+        p.drawLine(QPointF(c.x() + s * 0.07, inner.top() + s * 0.1),
+                   QPointF(c.x() - s * 0.07, inner.bottom() - s * 0.1));
     } else if (glyph == QLatin1String("check_circle")) {
         p.drawEllipse(inner);
         QPainterPath tick;

@@ -11,10 +11,9 @@ namespace zv {
 
 // The icons of the shared controls: either a named glyph drawn in code (Material icon names such
 // as "info_outline", "view_in_ar", "receipt_long", "warning_rounded", "error_outline", "close",
-// "settings", "camera_alt", "check", "add", "refresh", "play_arrow", "clear", "content_copy", "code", "system_update",
-// "check_circle", "picture_in_picture_alt", "hourglass_empty", "folder_open", "folder", "image", "camera", "download",
-// "upload") or an SVG asset under assets/svg, both
-// tinted in one colour.
+// "settings", "camera_alt", "check", "add", "refresh", "play_arrow", "clear", "content_copy", "code",
+// "system_update", "check_circle", "picture_in_picture_alt", "hourglass_empty", "folder_open", "folder",
+// "image", "camera", "download", "upload") or an SVG asset under assets/svg, both tinted in one colour.
 class KitIcon {
 public:
     // Folder holding the SVG assets: the program's data/app_assets/assets/svg, unless overridden.

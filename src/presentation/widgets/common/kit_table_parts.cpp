@@ -36,7 +36,8 @@ void KitLinearProgressBar::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(QRectF(0, 0, width() * fraction_, height()), radius, radius);
 }
 
-KitElidedLabel::KitElidedLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent)
+KitElidedLabel::KitElidedLabel(const QString& text, int pixelSize, bool bold, const QColor& color,
+                               QWidget* parent)
     : QLabel(text, parent), color_(color) {
     setTextFormat(Qt::PlainText);
     QFont f;
@@ -107,7 +108,8 @@ void KitTableViewport::resizeEvent(QResizeEvent* event) {
 
 bool KitTableViewport::eventFilter(QObject* watched, QEvent* event) {
     if (watched == widget() && event->type() == QEvent::LayoutRequest) {
-        QMetaObject::invokeMethod(this, [this] { fitHeight(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { fitHeight(); }, Qt::QueuedConnection);
     }
     return QScrollArea::eventFilter(watched, event);
 }

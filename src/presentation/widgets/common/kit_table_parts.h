@@ -32,7 +32,8 @@ private:
 class KitElidedLabel : public QLabel {
     Q_OBJECT
 public:
-    KitElidedLabel(const QString& text, int pixelSize, bool bold, const QColor& color, QWidget* parent = nullptr);
+    KitElidedLabel(const QString& text, int pixelSize, bool bold, const QColor& color,
+                   QWidget* parent = nullptr);
     QColor color() const { return color_; }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
 

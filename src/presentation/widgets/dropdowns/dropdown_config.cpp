@@ -12,7 +12,8 @@ std::optional<QString> DropdownConfig::selectedText() const {
     return std::nullopt;
 }
 
-DropdownConfig DropdownConfig::copyWith(std::optional<QString> newHintText, std::optional<int> newWidth) const {
+DropdownConfig DropdownConfig::copyWith(std::optional<QString> newHintText,
+                                        std::optional<int> newWidth) const {
     DropdownConfig c = *this;
     if (newHintText) c.hintText = std::move(newHintText);
     if (newWidth) c.width = newWidth;

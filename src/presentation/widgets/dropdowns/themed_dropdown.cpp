@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include "presentation/theme/theme_provider.h"
 #include "presentation/theme/theme.h"
+#include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_styles.h"
 #include "presentation/widgets/common/kit_icon.h"
 
@@ -60,7 +60,8 @@ private:
 // ---- DropdownMenuItem ------------------------------------------------------------------
 
 DropdownMenuItem::DropdownMenuItem(int index, const QString& text, bool disabled, bool selected,
-                                   const QColor& highlight, std::function<void(int)> onChosen, QWidget* parent)
+                                   const QColor& highlight, std::function<void(int)> onChosen,
+                                   QWidget* parent)
     : QWidget(parent),
       index_(index),
       text_(text),
@@ -228,12 +229,14 @@ void ThemedDropdown::paintEvent(QPaintEvent*) {
 
     QRect content = rect().adjusted(kPadH, kPadV, -kPadH, -kPadV);
     if (config_.isLoading) {
-        const QRectF spin(content.left() + 1, content.center().y() - kSpinner / 2.0 + 1, kSpinner - 2, kSpinner - 2);
+        const QRectF spin(content.left() + 1, content.center().y() - kSpinner / 2.0 + 1, kSpinner - 2,
+                          kSpinner - 2);
         p.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(spin, int(-spinnerAngle_ * 16), 270 * 16);
         content.setLeft(content.left() + kSpinner + kSpinnerGap);
     }
-    const QRectF arrow(content.right() - kArrow + 1, content.center().y() - kArrow / 2.0 + 0.5, kArrow, kArrow);
+    const QRectF arrow(content.right() - kArrow + 1, content.center().y() - kArrow / 2.0 + 0.5, kArrow,
+                       kArrow);
     KitIcon::paintSvg(p, arrow, arrowSvgName(), arrowColor());
     content.setRight(int(arrow.left()) - 4);
     p.setFont(AppTheme::contentStyle.font());
@@ -284,8 +287,9 @@ void ThemedDropdown::openDropdown() {
     box->setObjectName(QStringLiteral("themedDropdownMenu"));
     box->setAttribute(Qt::WA_StyledBackground);
     const ThemeColors& t = theme();
-    box->setStyleSheet(QStringLiteral("#themedDropdownMenu { background: %1; border: 1px solid rgba(255,255,255,128); }")
-                           .arg(t.buttonColor.name()));
+    box->setStyleSheet(
+        QStringLiteral("#themedDropdownMenu { background: %1; border: 1px solid rgba(255,255,255,128); }")
+            .arg(t.buttonColor.name()));
     overlay->box = box;
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(1, 1, 1, 1);
@@ -296,13 +300,15 @@ void ThemedDropdown::openDropdown() {
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(isMenuScrollable(config_) ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    scroll_->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,150); border-radius: 3px; min-height: 20px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    scroll_->setVerticalScrollBarPolicy(isMenuScrollable(config_) ? Qt::ScrollBarAlwaysOn
+                                                                  : Qt::ScrollBarAlwaysOff);
+    scroll_->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: rgba(255,255,255,150); border-radius: 3px; "
+                       "min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("themedDropdownList"));
     list->setAutoFillBackground(false);
@@ -314,11 +320,12 @@ void ThemedDropdown::openDropdown() {
     const int itemHeight = config_.effectiveItemHeight();
     int contentWidth = 0;
     for (int i = 0; i < config_.items.size(); ++i) {
-        auto* item = new DropdownMenuItem(i, config_.items.at(i), config_.isItemDisabled(i), selected == i,
-                                          t.buttonHoverColor, [this](int index) { handleMenuItemSelected(index); },
-                                          list);
+        auto* item = new DropdownMenuItem(
+            i, config_.items.at(i), config_.isItemDisabled(i), selected == i, t.buttonHoverColor,
+            [this](int index) { handleMenuItemSelected(index); }, list);
         item->setFixedHeight(itemHeight);
-        contentWidth = std::max(contentWidth, item->fontMetrics().horizontalAdvance(config_.items.at(i)) + 2 * kPadH);
+        contentWidth =
+            std::max(contentWidth, item->fontMetrics().horizontalAdvance(config_.items.at(i)) + 2 * kPadH);
         listLayout->addWidget(item);
     }
     listLayout->addStretch();

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QTimer>
 #include <functional>
 #include <memory>
+
+#include <QTimer>
 
 #include "app/windowing/data/services/desktop_window_manager.h"
 #include "app/windowing/domain/services/window_controller.h"

@@ -1,12 +1,13 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <functional>
 
 #include <QColor>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
-#include <functional>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/windowing/domain/entities/window_state.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QTimer>
 #include <memory>
 #include <optional>
+
+#include <QTimer>
 
 #include "app/windowing/data/services/desktop_window_controller.h"
 #include "app/windowing/domain/services/window_controller.h"

@@ -1,7 +1,8 @@
 #include "app/windowing/data/services/qt_desktop_window_manager.h"
 
-#include <QWindow>
 #include <cmath>
+
+#include <QWindow>
 
 #include "core/errors/app_errors.h"
 

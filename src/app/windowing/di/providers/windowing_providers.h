@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "core/lifecycle/app_cleanup_registry.h"
 #include "app/windowing/data/services/window_controller_factory.h"
 #include "app/windowing/presentation/providers/window_state_notifier.h"
 #include "core/di/provider_container.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 
 namespace zv {
 

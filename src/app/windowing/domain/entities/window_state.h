@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QMetaType>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
-#include <optional>
 
 namespace zv {
 

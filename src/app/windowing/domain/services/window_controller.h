@@ -1,10 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/windowing/domain/entities/window_state.h"
 

@@ -2,10 +2,10 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include "core/lifecycle/app_cleanup_registry.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/domain/services/window_size_policy.h"
 #include "core/errors/app_errors.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 
 namespace zv {
 

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QPointer>
 #include <memory>
 #include <optional>
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 #include "app/windowing/domain/entities/window_state.h"
 #include "app/windowing/domain/services/window_controller.h"

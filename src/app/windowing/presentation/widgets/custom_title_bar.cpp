@@ -3,9 +3,9 @@
 #include <QHBoxLayout>
 
 #include "app/presentation/placeholders/app_settings_menu_placeholder.h"
-#include "presentation/theme/theme_provider.h"
 #include "app/windowing/presentation/widgets/draggable_area.h"
 #include "app/windowing/presentation/widgets/window_control_buttons.h"
+#include "presentation/theme/theme_provider.h"
 
 namespace zv {
 

@@ -1,9 +1,10 @@
 #include "app/windowing/presentation/widgets/resizable_window.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
-#include <algorithm>
 
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/di/providers/windowing_providers.h"

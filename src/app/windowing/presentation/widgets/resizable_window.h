@@ -1,10 +1,11 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include <QRectF>
 #include <QSizeF>
 #include <QWidget>
-#include <array>
-#include <optional>
 
 #include "app/windowing/domain/entities/window_state.h"
 

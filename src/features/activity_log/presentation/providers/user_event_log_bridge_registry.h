@@ -25,8 +25,9 @@ public:
     void add(const QString& bridgeProviderName, BridgeFactory factory);
     template <class T>
     void add(const Provider<T>& bridgeProvider) {
-        add(QString::fromStdString(bridgeProvider.name()),
-            [&bridgeProvider](ProviderContainer& c) { return std::static_pointer_cast<void>(c.readShared(bridgeProvider)); });
+        add(QString::fromStdString(bridgeProvider.name()), [&bridgeProvider](ProviderContainer& c) {
+            return std::static_pointer_cast<void>(c.readShared(bridgeProvider));
+        });
     }
 
     bool contains(const QString& bridgeProviderName) const;

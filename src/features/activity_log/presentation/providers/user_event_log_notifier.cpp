@@ -5,8 +5,8 @@ namespace zv {
 UserEventLogNotifier::UserEventLogNotifier(const Clock& clock, QObject* parent)
     : StateNotifier<UserEventLogState>(UserEventLogState{}, parent), clock_(clock) {}
 
-void UserEventLogNotifier::record(const QString& message, UserEventLogSeverity severity, const QString& source,
-                                  const QString& title, std::optional<QString> details,
+void UserEventLogNotifier::record(const QString& message, UserEventLogSeverity severity,
+                                  const QString& source, const QString& title, std::optional<QString> details,
                                   const std::optional<QDateTime>& timestamp) {
     const QDateTime at = timestamp.value_or(clock_.now());
     ++counter_;

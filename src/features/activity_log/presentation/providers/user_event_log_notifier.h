@@ -24,8 +24,9 @@ public:
     // clock gives the time of entries recorded without a timestamp (local time).
     explicit UserEventLogNotifier(const Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
 
-    void record(const QString& message, UserEventLogSeverity severity, const QString& source, const QString& title,
-                std::optional<QString> details = std::nullopt, const std::optional<QDateTime>& timestamp = std::nullopt);
+    void record(const QString& message, UserEventLogSeverity severity, const QString& source,
+                const QString& title, std::optional<QString> details = std::nullopt,
+                const std::optional<QDateTime>& timestamp = std::nullopt);
     // Empties the list; ids keep counting.
     void clear();
 

@@ -7,10 +7,10 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "presentation/theme/theme_provider.h"
-#include "presentation/theme/theme.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/activity_log/presentation/widgets/line_height_text.h"
+#include "presentation/theme/theme.h"
+#include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/common/kit_glyph_view.h"
 #include "presentation/widgets/common/kit_icon.h"
@@ -33,7 +33,11 @@ protected:
 };
 
 QString rgba(QColor c, double opacity) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(opacity * 255 + 0.5));
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(int(opacity * 255 + 0.5));
 }
 
 QLabel* textLine(const QString& text, const QString& css, QWidget* parent, const char* name) {
@@ -57,22 +61,25 @@ ActivityLogEntryTile::ActivityLogEntryTile(const UserEventLogEntry& entry, QWidg
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(8);
-    row->addWidget(new KitGlyphView(userEventLogSeverityIcon(entry.severity), severity, 16, this), 0, Qt::AlignTop);
+    row->addWidget(new KitGlyphView(userEventLogSeverityIcon(entry.severity), severity, 16, this), 0,
+                   Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
-    auto* time = textLine(entry.timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss")),
-                          QStringLiteral("color: %1; font-family: Inter; font-size: 11px;").arg(rgba(kText, 0.68)),
-                          this, "activityLogEntryTime");
+    auto* time =
+        textLine(entry.timestamp.toLocalTime().toString(QStringLiteral("HH:mm:ss")),
+                 QStringLiteral("color: %1; font-family: Inter; font-size: 11px;").arg(rgba(kText, 0.68)),
+                 this, "activityLogEntryTime");
     time->setWordWrap(false);
     auto* source = new ElidedLabel(entry.source, this);
     source->setObjectName(QStringLiteral("activityLogEntrySource"));
     source->setTextFormat(Qt::PlainText);
-    source->setStyleSheet(QStringLiteral("QLabel { background: transparent; border: none; color: %1; font-family: Inter; "
-                                         "font-size: 11px; font-weight: 700; }")
-                              .arg(severity.name()));
+    source->setStyleSheet(
+        QStringLiteral("QLabel { background: transparent; border: none; color: %1; font-family: Inter; "
+                       "font-size: 11px; font-weight: 700; }")
+            .arg(severity.name()));
     source->setMinimumWidth(0);
     source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     first->addWidget(time);
@@ -80,7 +87,8 @@ ActivityLogEntryTile::ActivityLogEntryTile(const UserEventLogEntry& entry, QWidg
     column->addLayout(first);
 
     const QString body = QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(kText.name());
-    title_ = textLine(entry.title, body + QStringLiteral(" font-weight: 700;"), this, "activityLogEntryTitle");
+    title_ =
+        textLine(entry.title, body + QStringLiteral(" font-weight: 700;"), this, "activityLogEntryTitle");
     column->addWidget(title_);
     message_ = new LineHeightText(entry.message, TextStyle{15, 500, kText}.font(), kText, kLineHeight, this);
     message_->setObjectName(QStringLiteral("activityLogEntryMessage"));
@@ -89,7 +97,8 @@ ActivityLogEntryTile::ActivityLogEntryTile(const UserEventLogEntry& entry, QWidg
     if (entry.details) {
         QColor faded = kText;
         faded.setAlphaF(0.78f);
-        details_ = new LineHeightText(*entry.details, TextStyle{12, 400, faded}.font(), faded, kLineHeight, this);
+        details_ =
+            new LineHeightText(*entry.details, TextStyle{12, 400, faded}.font(), faded, kLineHeight, this);
         details_->setObjectName(QStringLiteral("activityLogEntryDetails"));
         column->addWidget(details_);
     }
@@ -131,12 +140,14 @@ ActivityLogContent::ActivityLogContent(ProviderContainer& container, QWidget* pa
 
     empty_ = new QFrame(this);
     empty_->setObjectName(QStringLiteral("activityLogEmptyState"));
-    empty_->setStyleSheet(QStringLiteral("#activityLogEmptyState { border: 1px solid %1; background: transparent; }")
-                              .arg(rgba(QColor(0x70, 0x7C, 0x8E), 0.45)));
+    empty_->setStyleSheet(
+        QStringLiteral("#activityLogEmptyState { border: 1px solid %1; background: transparent; }")
+            .arg(rgba(QColor(0x70, 0x7C, 0x8E), 0.45)));
     auto* emptyLayout = new QVBoxLayout(empty_);
-    auto* emptyText = textLine(QStringLiteral("No recent activity yet."),
-                               QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(rgba(kText, 0.72)),
-                               empty_, "activityLogEmptyText");
+    auto* emptyText =
+        textLine(QStringLiteral("No recent activity yet."),
+                 QStringLiteral("color: %1; font-family: Inter; font-size: 15px;").arg(rgba(kText, 0.72)),
+                 empty_, "activityLogEmptyText");
     emptyText->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(emptyText);
     column->addWidget(empty_, 1);
@@ -147,11 +158,12 @@ ActivityLogContent::ActivityLogContent(ProviderContainer& container, QWidget* pa
     list_->setWidgetResizable(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    list_->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,120); border-radius: 3px; min-height: 20px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
+    list_->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollBar:vertical { width: 6px; background: transparent; }"
+                       "QScrollBar::handle:vertical { background: rgba(255,255,255,120); border-radius: 3px; "
+                       "min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     listBody_ = new QWidget;
     listBody_->setObjectName(QStringLiteral("activityLogEntryListBody"));
     listBody_->setStyleSheet(QStringLiteral("#activityLogEntryListBody { background: transparent; }"));
@@ -168,7 +180,8 @@ ActivityLogContent::ActivityLogContent(ProviderContainer& container, QWidget* pa
 }
 
 QString ActivityLogContent::countText(int count) {
-    return QString::number(count) + QStringLiteral(" activity update") + (count == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(count) + QStringLiteral(" activity update") +
+           (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 bool ActivityLogContent::isShowingEmptyState() const { return !empty_->isHidden(); }

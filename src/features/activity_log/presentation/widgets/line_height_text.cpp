@@ -66,7 +66,8 @@ QSize LineHeightText::minimumSizeHint() const { return {0, heightForWidth(std::m
 void LineHeightText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(color_);
-    layOut(text_, font(), width(), linePitch(), [&p](QTextLayout& layout) { layout.draw(&p, QPointF(0, 0)); });
+    layOut(text_, font(), width(), linePitch(),
+           [&p](QTextLayout& layout) { layout.draw(&p, QPointF(0, 0)); });
 }
 
 }  // namespace zv

@@ -1,11 +1,12 @@
 #include "features/bralix/data/datasources/bralix_discovery_scan.h"
 
+#include <cerrno>
+#include <cstring>
 #include <sys/socket.h>
 
 #include <QNetworkDatagram>
 #include <QStringDecoder>
-#include <cerrno>
-#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "core/errors/app_errors.h"

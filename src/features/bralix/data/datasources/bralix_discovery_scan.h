@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QByteArray>
 #include <QObject>
 #include <QSet>
@@ -7,7 +9,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUdpSocket>
-#include <vector>
 
 #include "features/bralix/data/models/bralix_model.h"
 

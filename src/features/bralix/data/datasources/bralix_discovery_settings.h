@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace zv {
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QString>
 #include <vector>
 
-// Declarations only: callers that await the operations or read their JSON include the full headers.
-#include <qcoro/qcorofwd.h>
+#include <QString>
 
+// Declarations only: callers that await the operations or read their JSON include the full headers.
 #include <nlohmann/json_fwd.hpp>
+#include <qcoro/qcorofwd.h>
 
 #include "features/bralix/data/dto/isp_setting_dto.h"
 #include "features/bralix/data/dto/isp_setting_range_dto.h"

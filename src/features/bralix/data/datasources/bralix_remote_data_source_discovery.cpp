@@ -1,9 +1,9 @@
 // The UDP discovery of the Bralix data source.
-#include <qcoro/qcorosignal.h>
-#include <qcoro/qcorotask.h>
-
 #include <memory>
 #include <utility>
+
+#include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

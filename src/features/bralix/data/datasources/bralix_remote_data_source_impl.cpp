@@ -1,12 +1,13 @@
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 
-#include <qcoro/qcorotask.h>
-
-#include <QUrl>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <type_traits>
 #include <utility>
+
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"

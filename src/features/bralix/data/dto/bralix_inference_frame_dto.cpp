@@ -14,7 +14,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 [[noreturn]] void fieldMust(const std::string& key, const char* what) {
-    throw FormatException(QStringLiteral("Field \"%1\" %2").arg(QString::fromStdString(key), QLatin1String(what)));
+    throw FormatException(
+        QStringLiteral("Field \"%1\" %2").arg(QString::fromStdString(key), QLatin1String(what)));
 }
 
 const Json* member(const Json& object, const std::string& key) {
@@ -24,7 +25,9 @@ const Json* member(const Json& object, const std::string& key) {
 
 const Json& requireObject(const Json& object, const std::string& key) {
     const Json* v = member(object, key);
-    if (!v) throw FormatException(QStringLiteral("Missing required field \"%1\"").arg(QString::fromStdString(key)));
+    if (!v)
+        throw FormatException(
+            QStringLiteral("Missing required field \"%1\"").arg(QString::fromStdString(key)));
     if (!v->is_object()) fieldMust(key, "must be an object");
     return *v;
 }

@@ -12,7 +12,8 @@ namespace zv {
 struct BralixInferenceStreamInfoDto {
     qint64 width = 0;
     qint64 height = 0;
-    friend bool operator==(const BralixInferenceStreamInfoDto&, const BralixInferenceStreamInfoDto&) = default;
+    friend bool operator==(const BralixInferenceStreamInfoDto&,
+                           const BralixInferenceStreamInfoDto&) = default;
 };
 
 struct BralixBoundingBoxDto {
@@ -35,7 +36,8 @@ struct BralixClassificationResultDto {
     qint64 classId = 0;
     QString label{};
     double confidence = 0;
-    friend bool operator==(const BralixClassificationResultDto&, const BralixClassificationResultDto&) = default;
+    friend bool operator==(const BralixClassificationResultDto&,
+                           const BralixClassificationResultDto&) = default;
 };
 
 struct BralixLandmarkDto {

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <nlohmann/json_fwd.hpp>
 #include <optional>
+
+#include <QString>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace zv {
 

@@ -1,9 +1,11 @@
 #include "features/bralix/data/dto/lenient_json_values.h"
 
-#include <QString>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+#include <QString>
+
 #include <nlohmann/json.hpp>
 
 namespace zv {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
+
 #include <nlohmann/json_fwd.hpp>
-#include <optional>
 
 namespace zv {
 

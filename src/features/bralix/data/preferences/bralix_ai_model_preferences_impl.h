@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
+
+#include <QString>
 
 #include "features/bralix/domain/repositories/bralix_ai_model_preferences.h"
 

@@ -1,8 +1,7 @@
 #include "features/bralix/data/repositories/bralix_repository_impl.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

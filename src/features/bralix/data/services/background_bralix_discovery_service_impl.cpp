@@ -1,9 +1,10 @@
 #include "features/bralix/data/services/background_bralix_discovery_service_impl.h"
 
-#include <qcoro/qcorotask.h>
+#include <exception>
 
 #include <QTimer>
-#include <exception>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

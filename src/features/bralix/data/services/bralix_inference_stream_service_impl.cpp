@@ -74,7 +74,8 @@ public:
           options_(options),
           address_(std::move(address)),
           stream_(std::move(stream)),
-          failures_(options.clock ? *options.clock : SystemClock::instance(), options.repeatedFailureLogIntervalMs),
+          failures_(options.clock ? *options.clock : SystemClock::instance(),
+                    options.repeatedFailureLogIntervalMs),
           splitter_(options.maxEventData),
           parser_(options.maxEventData) {
         reconnect_.setSingleShot(true);
@@ -257,9 +258,11 @@ BralixInferenceStreamServiceImpl::BralixInferenceStreamServiceImpl(ClientFactory
 
 BralixInferenceStreamServiceImpl::~BralixInferenceStreamServiceImpl() = default;
 
-EventStream<std::optional<BralixInferenceFrame>> BralixInferenceStreamServiceImpl::watchFrames(QString address) {
+EventStream<std::optional<BralixInferenceFrame>> BralixInferenceStreamServiceImpl::watchFrames(
+    QString address) {
     EventStream<FrameValue> stream;
-    auto* loop = new InferenceConnectionLoop(clientFactory_, options_, std::move(address), stream, loops_.get());
+    auto* loop =
+        new InferenceConnectionLoop(clientFactory_, options_, std::move(address), stream, loops_.get());
     loop->start();
     return stream;
 }

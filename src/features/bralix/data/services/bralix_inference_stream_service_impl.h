@@ -28,7 +28,8 @@ class BralixInferenceStreamServiceImpl final : public BralixInferenceStreamServi
 public:
     using ClientFactory = std::function<std::unique_ptr<HttpClient>()>;
 
-    explicit BralixInferenceStreamServiceImpl(ClientFactory clientFactory, BralixInferenceStreamOptions options = {});
+    explicit BralixInferenceStreamServiceImpl(ClientFactory clientFactory,
+                                              BralixInferenceStreamOptions options = {});
     // Ends every loop; their consumers see the streams close.
     ~BralixInferenceStreamServiceImpl() override;
 

@@ -1,11 +1,11 @@
 #include "features/bralix/data/services/bralix_model_package_builder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <archive_entry.h>
 #include <ctime>
 #include <exception>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 #include <utility>
 
 #include <QDir>
@@ -17,7 +17,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <archive.h>
-#include <archive_entry.h>
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -55,7 +54,8 @@ void writePackageEntryHeader(archive* a, const QString& name, qint64 size, const
 }
 
 void writePackageEntryData(archive* a, const char* data, qint64 size, const QString& archivePath) {
-    if (size > 0 && archive_write_data(a, data, size_t(size)) != la_ssize_t(size)) failArchive(a, archivePath);
+    if (size > 0 && archive_write_data(a, data, size_t(size)) != la_ssize_t(size))
+        failArchive(a, archivePath);
 }
 
 // The file is read in pieces, never whole.
@@ -126,7 +126,8 @@ nlohmann::ordered_json buildManifest(BralixModelUploadTemplate modelTemplate) {
             manifest["detector"] = name;
         } else if (file.role == QLatin1String("box_priors")) {
             manifest["box_priors"] = name;
-            manifest["postprocess"] = {{"type", "ssd_mobilenet_v2_coco_no_postprocess"}, {"box_priors", name}};
+            manifest["postprocess"] = {{"type", "ssd_mobilenet_v2_coco_no_postprocess"},
+                                       {"box_priors", name}};
         } else if (file.role == QLatin1String("anchors")) {
             manifest["anchors"] = name;
             manifest["postprocess"] = {{"type", "mediapipe_blazeface"}, {"anchors", name}};
@@ -135,13 +136,14 @@ nlohmann::ordered_json buildManifest(BralixModelUploadTemplate modelTemplate) {
     return manifest;
 }
 
-QCoro::Task<BralixBuiltModelPackage> BralixModelPackageBuilder::build(QMap<QString, QString> selectedFilePaths,
-                                                                      BralixModelUploadTemplate modelTemplate) {
+QCoro::Task<BralixBuiltModelPackage> BralixModelPackageBuilder::build(
+    QMap<QString, QString> selectedFilePaths, BralixModelUploadTemplate modelTemplate) {
     // QTemporaryDir makes the folder with mkdtemp: private to the user (0700).
-    auto folder = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/bralix_model_package_XXXXXX"));
+    auto folder =
+        std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/bralix_model_package_XXXXXX"));
     if (!folder->isValid()) {
-        throw FileSystemException(QStringLiteral("Cannot create temporary directory: ") + folder->errorString(),
-                                  QDir::tempPath());
+        throw FileSystemException(
+            QStringLiteral("Cannot create temporary directory: ") + folder->errorString(), QDir::tempPath());
     }
     const BralixModelUploadTemplateInfo& info = bralixModelUploadTemplateInfo(modelTemplate);
     const QString archivePath = folder->path() + QLatin1Char('/') + info.id + QStringLiteral(".zip");
@@ -155,14 +157,15 @@ QCoro::Task<BralixBuiltModelPackage> BralixModelPackageBuilder::build(QMap<QStri
             files.append({required.archiveName, path});
         }
         const QByteArray manifest = QByteArray::fromStdString(buildManifest(modelTemplate).dump());
-        QFuture<std::exception_ptr> writing = QtConcurrent::run([archivePath, manifest, files]() -> std::exception_ptr {
-            try {
-                writePackageArchive(archivePath, manifest, files);
-            } catch (...) {
-                return std::current_exception();
-            }
-            return nullptr;
-        });
+        QFuture<std::exception_ptr> writing =
+            QtConcurrent::run([archivePath, manifest, files]() -> std::exception_ptr {
+                try {
+                    writePackageArchive(archivePath, manifest, files);
+                } catch (...) {
+                    return std::current_exception();
+                }
+                return nullptr;
+            });
         failure = co_await writing;
     } catch (...) {
         failure = std::current_exception();

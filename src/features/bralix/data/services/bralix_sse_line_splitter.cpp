@@ -56,7 +56,8 @@ QString decodeSseLine(const QByteArray& line) {
     QStringDecoder decoder(QStringDecoder::Utf8,
                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = decoder.decode(line);
-    if (decoder.hasError()) throw FormatException(QStringLiteral("Invalid UTF-8 in the inference event stream"));
+    if (decoder.hasError())
+        throw FormatException(QStringLiteral("Invalid UTF-8 in the inference event stream"));
     return text;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <optional>
+
+#include <QList>
 
 #include "features/bralix/domain/entities/bralix_codec.h"
 #include "features/bralix/domain/entities/bralix_stream_format.h"

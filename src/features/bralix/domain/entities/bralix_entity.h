@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <optional>
+
+#include <QString>
 
 #include "features/bralix/domain/entities/bralix_capabilities.h"
 #include "features/bralix/domain/entities/bralix_codec.h"

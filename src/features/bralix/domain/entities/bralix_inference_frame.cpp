@@ -18,8 +18,7 @@ QList<BralixDetectionClassCount> BralixInferenceFrame::classCounts() const {
     }
     std::stable_sort(counts.begin(), counts.end(),
                      [](const BralixDetectionClassCount& a, const BralixDetectionClassCount& b) {
-                         const int byLabel =
-                             a.label.trimmed().toLower().compare(b.label.trimmed().toLower());
+                         const int byLabel = a.label.trimmed().toLower().compare(b.label.trimmed().toLower());
                          if (byLabel != 0) return byLabel < 0;
                          return a.classId < b.classId;
                      });

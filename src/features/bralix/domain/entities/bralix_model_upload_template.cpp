@@ -11,8 +11,8 @@ BralixModelUploadRequiredFile modelFile(const QString& label = QStringLiteral("M
 }
 
 BralixModelUploadRequiredFile labelsFile() {
-    return {QStringLiteral("labels"), QStringLiteral("Labels .txt"), QStringLiteral("txt"), QStringLiteral("labels"),
-            QStringLiteral("labels.txt")};
+    return {QStringLiteral("labels"), QStringLiteral("Labels .txt"), QStringLiteral("txt"),
+            QStringLiteral("labels"), QStringLiteral("labels.txt")};
 }
 
 BralixModelUploadRequiredFile boxPriorsFile() {
@@ -41,15 +41,19 @@ BralixModelUploadTemplateInfo makeTemplate(BralixModelUploadTemplate value, cons
 QList<BralixModelUploadTemplateInfo> buildTemplateTable() {
     using T = BralixModelUploadTemplate;
     return {
-        makeTemplate(T::mobilenetV1Classification, "mobilenet-v1-classification", "MobileNet v1 classification",
-                     "classification", {modelFile(), labelsFile()}),
+        makeTemplate(T::mobilenetV1Classification, "mobilenet-v1-classification",
+                     "MobileNet v1 classification", "classification", {modelFile(), labelsFile()}),
         makeTemplate(T::ssdliteMobilenetV2Detection, "ssdlite-mobilenet-v2-detection",
-                     "SSDLite MobileNet v2 detection", "detection", {modelFile(), labelsFile(), boxPriorsFile()}),
-        makeTemplate(T::yoloDetection, "yolo-detection", "YOLO detection", "detection", {modelFile(), labelsFile()}),
-        makeTemplate(T::ultrafaceDetection, "ultraface-detection", "UltraFace detection", "detection", {modelFile()}),
+                     "SSDLite MobileNet v2 detection", "detection",
+                     {modelFile(), labelsFile(), boxPriorsFile()}),
+        makeTemplate(T::yoloDetection, "yolo-detection", "YOLO detection", "detection",
+                     {modelFile(), labelsFile()}),
+        makeTemplate(T::ultrafaceDetection, "ultraface-detection", "UltraFace detection", "detection",
+                     {modelFile()}),
         makeTemplate(T::mediapipeBlazefaceDetection, "mediapipe-blazeface-detection",
                      "MediaPipe BlazeFace Short Range", "detection", {modelFile(), anchorsFile()}),
-        makeTemplate(T::mediapipeFaceMeshLandmarks, "mediapipe-face-mesh-cascade", "MediaPipe Face Mesh", "landmarks",
+        makeTemplate(T::mediapipeFaceMeshLandmarks, "mediapipe-face-mesh-cascade", "MediaPipe Face Mesh",
+                     "landmarks",
                      {faceDetectFile(), modelFile(QStringLiteral("Face mesh .tflite")), anchorsFile()}),
         makeTemplate(T::mediapipeIrisLandmarks, "mediapipe-iris-landmarks", "MediaPipe Iris", "landmarks",
                      {modelFile(), faceDetectFile()}),

@@ -30,7 +30,8 @@ struct BralixModelUploadRequiredFile {
     // The entry name inside the archive, also written under the role in the manifest.
     QString archiveName;
 
-    friend bool operator==(const BralixModelUploadRequiredFile&, const BralixModelUploadRequiredFile&) = default;
+    friend bool operator==(const BralixModelUploadRequiredFile&,
+                           const BralixModelUploadRequiredFile&) = default;
 };
 
 // The constants of one template.

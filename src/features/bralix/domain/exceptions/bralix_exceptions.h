@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <exception>
 #include <optional>
+
+#include <QString>
 
 #include "core/errors/app_errors.h"
 

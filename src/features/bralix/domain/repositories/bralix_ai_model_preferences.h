@@ -1,9 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
+#include <optional>
 
 #include <QString>
-#include <optional>
+
+#include <qcoro/qcorofwd.h>
 
 namespace zv {
 

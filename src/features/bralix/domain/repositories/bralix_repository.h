@@ -1,9 +1,9 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
-
 #include <QList>
 #include <QString>
+
+#include <qcoro/qcorofwd.h>
 
 #include "features/bralix/domain/entities/bralix_codec.h"
 #include "features/bralix/domain/entities/bralix_entity.h"

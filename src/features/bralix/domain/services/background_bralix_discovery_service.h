@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
+#include <functional>
 
 #include <QList>
 #include <QString>
-#include <functional>
+
+#include <qcoro/qcorofwd.h>
 
 namespace zv {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
-
 #include <functional>
+
+#include <qcoro/qcorofwd.h>
 
 namespace zv {
 

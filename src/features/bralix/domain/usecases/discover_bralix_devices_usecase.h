@@ -1,9 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
+#include <memory>
 
 #include <QList>
-#include <memory>
+
+#include <qcoro/qcorofwd.h>
 
 namespace zv {
 

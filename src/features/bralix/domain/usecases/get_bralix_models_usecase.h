@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
+#include <memory>
 
 #include <QList>
 #include <QString>
-#include <memory>
+
+#include <qcoro/qcorofwd.h>
 
 #include "features/bralix/domain/entities/bralix_model_record.h"
 

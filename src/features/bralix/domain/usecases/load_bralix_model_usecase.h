@@ -1,9 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
+#include <memory>
 
 #include <QString>
-#include <memory>
+
+#include <qcoro/qcorofwd.h>
 
 #include "features/bralix/domain/entities/bralix_model_record.h"
 

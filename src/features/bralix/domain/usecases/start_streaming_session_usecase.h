@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
-
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorofwd.h>
 
 #include "features/bralix/domain/entities/bralix_codec.h"
 #include "features/bralix/domain/entities/bralix_stream_format.h"

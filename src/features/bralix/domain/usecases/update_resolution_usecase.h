@@ -1,11 +1,12 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
+#include <memory>
+#include <optional>
 
 #include <QList>
 #include <QString>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorofwd.h>
 
 #include "features/bralix/domain/entities/bralix_stream_format.h"
 

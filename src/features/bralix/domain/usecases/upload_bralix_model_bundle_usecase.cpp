@@ -10,12 +10,13 @@
 
 namespace zv {
 
-UploadBralixModelBundleUseCase::UploadBralixModelBundleUseCase(std::shared_ptr<BralixRepository> repository,
-                                                               std::shared_ptr<BralixModelPackageService> packages)
+UploadBralixModelBundleUseCase::UploadBralixModelBundleUseCase(
+    std::shared_ptr<BralixRepository> repository, std::shared_ptr<BralixModelPackageService> packages)
     : repository_(std::move(repository)), packages_(std::move(packages)) {}
 
 QCoro::Task<BralixModelRecord> UploadBralixModelBundleUseCase::operator()(
-    QString ip, int port, QMap<QString, QString> selectedFilePaths, BralixModelUploadTemplate modelTemplate) const {
+    QString ip, int port, QMap<QString, QString> selectedFilePaths,
+    BralixModelUploadTemplate modelTemplate) const {
     const std::shared_ptr<BralixRepository> repository = repository_;
     const std::shared_ptr<BralixModelPackageService> packages = packages_;
     // A build failure has already removed its own folder.

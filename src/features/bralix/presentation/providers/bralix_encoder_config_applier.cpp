@@ -103,9 +103,9 @@ QCoro::Task<void> BralixEncoderConfigApplier::applyChange(QString ip, BralixEnco
 }
 
 std::shared_ptr<BralixEncoderConfigApplier> createBralixEncoderConfigApplier(ProviderContainer& container) {
-    return std::make_shared<BralixEncoderConfigApplier>(container.readShared(bralixProvider),
-                                                        container.readShared(simulationNotifierProvider),
-                                                        container.readShared(bralixLoadAiModelOnStreamingProvider));
+    return std::make_shared<BralixEncoderConfigApplier>(
+        container.readShared(bralixProvider), container.readShared(simulationNotifierProvider),
+        container.readShared(bralixLoadAiModelOnStreamingProvider));
 }
 
 }  // namespace zv

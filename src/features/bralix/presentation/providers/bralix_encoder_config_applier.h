@@ -34,7 +34,8 @@ using BralixEncoderChange = std::variant<BralixResolutionChange, BralixFramerate
 // never interleave their stops and starts on the camera.
 class BralixEncoderConfigApplier {
 public:
-    BralixEncoderConfigApplier(std::shared_ptr<BralixNotifier> bralix, std::shared_ptr<SimulationNotifier> simulation,
+    BralixEncoderConfigApplier(std::shared_ptr<BralixNotifier> bralix,
+                               std::shared_ptr<SimulationNotifier> simulation,
                                std::shared_ptr<BralixLoadAiModelOnStreamingNotifier> loadAiModelOnStreaming);
     ~BralixEncoderConfigApplier();
 

@@ -12,7 +12,9 @@
 namespace zv {
 
 struct BralixInferenceFrameNotifierAccess {
-    static void set(BralixInferenceFrameNotifier& n, BralixInferenceFrameValue value) { n.setState(std::move(value)); }
+    static void set(BralixInferenceFrameNotifier& n, BralixInferenceFrameValue value) {
+        n.setState(std::move(value));
+    }
 };
 
 namespace {
@@ -43,8 +45,8 @@ QCoro::Task<void> followFrames(QPointer<BralixInferenceFrameNotifier> self, Infe
 
 }  // namespace
 
-BralixInferenceFrameNotifier::BralixInferenceFrameNotifier(std::shared_ptr<BralixInferenceStreamService> service,
-                                                           QString address)
+BralixInferenceFrameNotifier::BralixInferenceFrameNotifier(
+    std::shared_ptr<BralixInferenceStreamService> service, QString address)
     : StateNotifier(BralixInferenceFrameValue{}), service_(std::move(service)), address_(std::move(address)) {
     stream_ = service_->watchFrames(address_);
     followFrames(QPointer<BralixInferenceFrameNotifier>(this), stream_);

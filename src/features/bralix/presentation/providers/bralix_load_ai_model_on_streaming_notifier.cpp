@@ -1,8 +1,8 @@
 #include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <QPointer>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

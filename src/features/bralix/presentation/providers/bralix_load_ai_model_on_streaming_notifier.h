@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorofwd.h>
-
 #include <memory>
+
+#include <qcoro/qcorofwd.h>
 
 #include "core/state/state_notifier.h"
 

@@ -24,7 +24,8 @@ void appendDiscoveryRecord(const BralixState& previous, const BralixState& next,
                            QList<BralixUserEventLogRecord>& out) {
     if (!previous.isDiscovering || next.isDiscovering) return;
     if (next.error && !next.error->trimmed().isEmpty()) {
-        out << BralixUserEventLogRecord{UserEventLogSeverity::warning, QStringLiteral("Bralix discovery failed"),
+        out << BralixUserEventLogRecord{UserEventLogSeverity::warning,
+                                        QStringLiteral("Bralix discovery failed"),
                                         QStringLiteral("No Bralix discovery result could be loaded."),
                                         compactUserEventReason(next.error)};
         return;
@@ -35,13 +36,15 @@ void appendDiscoveryRecord(const BralixState& previous, const BralixState& next,
                           (count == 1 ? QString() : QStringLiteral("s")) + QStringLiteral(" found."));
 }
 
-void appendReadyRecord(const BralixState& previous, const BralixState& next, QList<BralixUserEventLogRecord>& out) {
+void appendReadyRecord(const BralixState& previous, const BralixState& next,
+                       QList<BralixUserEventLogRecord>& out) {
     if (!next.selectedDeviceIp) return;
     const BralixDeviceStates::Entry now = next.deviceStates.value(*next.selectedDeviceIp);
     if (!now || now->isLoading || !now->device.isConnected()) return;
     const BralixDeviceStates::Entry before = previous.deviceStates.value(*next.selectedDeviceIp);
     if (before && before->device.isConnected()) return;
-    out << bralixInfo(QStringLiteral("Bralix selected"), now->device.displayName() + QStringLiteral(" is ready."),
+    out << bralixInfo(QStringLiteral("Bralix selected"),
+                      now->device.displayName() + QStringLiteral(" is ready."),
                       QStringLiteral("Encoder configuration is loaded."));
 }
 
@@ -54,41 +57,46 @@ void appendDeviceRecords(const BralixDeviceState& before, const BralixDeviceStat
     if (!was.isStreaming() && is.isStreaming()) {
         const QString message = is.selectedStreamFormat()
                                     ? name + QStringLiteral(" streaming at ") +
-                                          bralixLogFormatLabel(*is.selectedStreamFormat()) + QStringLiteral(".")
+                                          bralixLogFormatLabel(*is.selectedStreamFormat()) +
+                                          QStringLiteral(".")
                                     : name + QStringLiteral(" is streaming.");
         out << bralixInfo(QStringLiteral("Bralix stream started"), message);
     } else if (was.isStreaming() && !is.isStreaming()) {
-        out << bralixInfo(QStringLiteral("Bralix stream stopped"), name + QStringLiteral(" stopped streaming."));
+        out << bralixInfo(QStringLiteral("Bralix stream stopped"),
+                          name + QStringLiteral(" stopped streaming."));
     }
 
     const bool bothConnected = was.isConnected() && is.isConnected();
     if (bothConnected && was.selectedStreamFormat() && is.selectedStreamFormat() &&
         *was.selectedStreamFormat() != *is.selectedStreamFormat()) {
         out << bralixInfo(QStringLiteral("Bralix format changed"),
-                          name + QStringLiteral(" set to ") + bralixLogFormatLabel(*is.selectedStreamFormat()) +
-                              QStringLiteral("."));
+                          name + QStringLiteral(" set to ") +
+                              bralixLogFormatLabel(*is.selectedStreamFormat()) + QStringLiteral("."));
     }
-    if (bothConnected && was.selectedCodec() && is.selectedCodec() && *was.selectedCodec() != *is.selectedCodec()) {
-        out << bralixInfo(QStringLiteral("Bralix codec changed"),
-                          name + QStringLiteral(" codec set to ") + is.selectedCodec()->name + QStringLiteral("."));
+    if (bothConnected && was.selectedCodec() && is.selectedCodec() &&
+        *was.selectedCodec() != *is.selectedCodec()) {
+        out << bralixInfo(
+            QStringLiteral("Bralix codec changed"),
+            name + QStringLiteral(" codec set to ") + is.selectedCodec()->name + QStringLiteral("."));
     }
 
     const QString message = now.aiModelMessage.value_or(QString()).trimmed();
     const QString previousMessage = before.aiModelMessage.value_or(QString()).trimmed();
     if (message.isEmpty() || message == previousMessage) return;
     if (message.startsWith(QStringLiteral("Uploaded ")) || message.startsWith(QStringLiteral("Loaded "))) {
-        out << bralixInfo(QStringLiteral("Bralix AI model updated"), name + QStringLiteral(": ") + message +
-                                                                         QStringLiteral("."));
+        out << bralixInfo(QStringLiteral("Bralix AI model updated"),
+                          name + QStringLiteral(": ") + message + QStringLiteral("."));
     } else if (before.isLoadingSelectedAiModel && !now.isLoadingSelectedAiModel) {
-        out << BralixUserEventLogRecord{UserEventLogSeverity::warning, QStringLiteral("Bralix AI model failed"),
-                                        name + QStringLiteral(": AI model operation failed."),
-                                        compactUserEventReason(message)};
+        out << BralixUserEventLogRecord{
+            UserEventLogSeverity::warning, QStringLiteral("Bralix AI model failed"),
+            name + QStringLiteral(": AI model operation failed."), compactUserEventReason(message)};
     }
 }
 
 }  // namespace
 
-QList<BralixUserEventLogRecord> bralixUserEventLogRecords(const BralixState& previous, const BralixState& next) {
+QList<BralixUserEventLogRecord> bralixUserEventLogRecords(const BralixState& previous,
+                                                          const BralixState& next) {
     QList<BralixUserEventLogRecord> out;
     appendDiscoveryRecord(previous, next, out);
     appendReadyRecord(previous, next, out);

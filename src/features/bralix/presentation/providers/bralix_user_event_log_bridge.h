@@ -27,7 +27,8 @@ struct BralixUserEventLogRecord {
 // What one replacement of the Bralix state tells the user, in order: a manual discovery ending, the
 // selected camera becoming ready, then per camera known before: stream start or stop, format,
 // codec and AI model messages.
-QList<BralixUserEventLogRecord> bralixUserEventLogRecords(const BralixState& previous, const BralixState& next);
+QList<BralixUserEventLogRecord> bralixUserEventLogRecords(const BralixState& previous,
+                                                          const BralixState& next);
 
 // Bralix cameras have no domain events: this watches the Bralix state and records what changed.
 class BralixUserEventLogBridge : public QObject {

@@ -6,7 +6,8 @@ namespace zv {
 
 QList<BralixModelUploadRequiredFile> BralixModelUploadState::missingRequiredFiles() const {
     QList<BralixModelUploadRequiredFile> missing;
-    for (const BralixModelUploadRequiredFile& file : bralixModelUploadTemplateInfo(modelTemplate).requiredFiles) {
+    for (const BralixModelUploadRequiredFile& file :
+         bralixModelUploadTemplateInfo(modelTemplate).requiredFiles) {
         if (!selectedFilePaths.contains(file.key)) missing.append(file);
     }
     return missing;

@@ -59,11 +59,14 @@ void showEncoderConfig(ThemedDropdown* dropdown, DropdownConfig config) {
 }  // namespace
 
 BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), selected_(container.readShared(selectedBralixDeviceStateProvider)) {
+    : QWidget(parent),
+      container_(container),
+      selected_(container.readShared(selectedBralixDeviceStateProvider)) {
     setObjectName(QStringLiteral("bralixEncoderConfigContent"));
     pages_ = new QStackedLayout(this);
 
-    auto* noDevice = createContentLabel(QStringLiteral("No Bralix device selected"), this, "bralixEncoderNoDeviceText");
+    auto* noDevice =
+        createContentLabel(QStringLiteral("No Bralix device selected"), this, "bralixEncoderNoDeviceText");
     noDevicePage_ = centredPage(noDevice, this, "bralixEncoderNoDevice");
     pages_->addWidget(noDevicePage_);
 
@@ -72,8 +75,10 @@ BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& contai
     loadingPage_ = centredPage(spinner_, this, "bralixEncoderLoading");
     pages_->addWidget(loadingPage_);
 
-    auto* failed = createContentLabel(QStringLiteral("Failed to load encoder configuration"), this, "bralixEncoderFailedText");
-    failed->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kEncoderFailureRed.name()));
+    auto* failed = createContentLabel(QStringLiteral("Failed to load encoder configuration"), this,
+                                      "bralixEncoderFailedText");
+    failed->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kEncoderFailureRed.name()));
     failedPage_ = centredPage(failed, this, "bralixEncoderFailed");
     pages_->addWidget(failedPage_);
 
@@ -84,23 +89,27 @@ BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& contai
     column->setSpacing(20);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->setSpacing(10);
-    resolutionRow->addWidget(createContentLabel(QStringLiteral("Resolution:"), formPage_, "bralixEncoderResolutionLabel"));
-    resolution_ = encoderDropdown(kResolutionWidth, QStringLiteral("Select Resolution"), formPage_,
-                                  "bralixEncoderResolutionDropdown", [this](int index) { chooseResolution(index); });
+    resolutionRow->addWidget(
+        createContentLabel(QStringLiteral("Resolution:"), formPage_, "bralixEncoderResolutionLabel"));
+    resolution_ =
+        encoderDropdown(kResolutionWidth, QStringLiteral("Select Resolution"), formPage_,
+                        "bralixEncoderResolutionDropdown", [this](int index) { chooseResolution(index); });
     resolutionRow->addWidget(resolution_);
     resolutionRow->addStretch(1);
     column->addLayout(resolutionRow);
     auto* streamRow = new QHBoxLayout;
     streamRow->setSpacing(10);
-    framerateLabel_ = createContentLabel(QStringLiteral("Frame Rate:"), formPage_, "bralixEncoderFramerateLabel");
+    framerateLabel_ =
+        createContentLabel(QStringLiteral("Frame Rate:"), formPage_, "bralixEncoderFramerateLabel");
     streamRow->addWidget(framerateLabel_);
-    framerate_ = encoderDropdown(kFramerateWidth, QStringLiteral("Select Frame Rate"), formPage_,
-                                 "bralixEncoderFramerateDropdown", [this](int index) { chooseFramerate(index); });
+    framerate_ =
+        encoderDropdown(kFramerateWidth, QStringLiteral("Select Frame Rate"), formPage_,
+                        "bralixEncoderFramerateDropdown", [this](int index) { chooseFramerate(index); });
     streamRow->addWidget(framerate_);
     streamRow->addSpacing(14);
     streamRow->addWidget(createContentLabel(QStringLiteral("Codec:"), formPage_, "bralixEncoderCodecLabel"));
-    codec_ = encoderDropdown(kCodecWidth, QStringLiteral("Select Encoding"), formPage_, "bralixEncoderCodecDropdown",
-                             [this](int index) { chooseCodec(index); });
+    codec_ = encoderDropdown(kCodecWidth, QStringLiteral("Select Encoding"), formPage_,
+                             "bralixEncoderCodecDropdown", [this](int index) { chooseCodec(index); });
     streamRow->addWidget(codec_);
     streamRow->addStretch(1);
     column->addLayout(streamRow);
@@ -138,8 +147,9 @@ void BralixEncoderConfigContent::render() {
     resolution.selectedIndex = indexIn(resolutionKeys_, entry->selectedResolution());
     showEncoderConfig(resolution_, resolution);
 
-    framerates_ = current ? BralixFormatSelector::getAvailableFramerates(formats, current->height, current->width)
-                          : QList<int>{};
+    framerates_ = current
+                      ? BralixFormatSelector::getAvailableFramerates(formats, current->height, current->width)
+                      : QList<int>{};
     DropdownConfig framerate = framerate_->config();
     framerate.items.clear();
     for (const int rate : framerates_) framerate.items << QString::number(rate) + QStringLiteral(" fps");
@@ -157,7 +167,8 @@ void BralixEncoderConfigContent::render() {
     DropdownConfig codec = codec_->config();
     codec.items = codecNames_;
     const std::optional<BralixCodec>& chosenCodec = entry->device.selectedCodec();
-    codec.selectedIndex = indexIn(codecNames_, chosenCodec ? std::optional<QString>(chosenCodec->name) : std::nullopt);
+    codec.selectedIndex =
+        indexIn(codecNames_, chosenCodec ? std::optional<QString>(chosenCodec->name) : std::nullopt);
     showEncoderConfig(codec_, codec);
 
     pages_->setCurrentWidget(formPage_);

@@ -29,9 +29,12 @@ constexpr int kModelFileButtonWidth = 160;
 
 QString modelSourceText(BralixModelSource source) {
     switch (source) {
-        case BralixModelSource::demo: return QStringLiteral("Demo");
-        case BralixModelSource::uploaded: return QStringLiteral("Uploaded");
-        case BralixModelSource::other: return QStringLiteral("Other");
+        case BralixModelSource::demo:
+            return QStringLiteral("Demo");
+        case BralixModelSource::uploaded:
+            return QStringLiteral("Uploaded");
+        case BralixModelSource::other:
+            return QStringLiteral("Other");
     }
     return QStringLiteral("Other");
 }
@@ -83,7 +86,8 @@ BralixModelControls::BralixModelControls(ProviderContainer& container, BralixDev
     modelRow->addWidget(modelControlsLabel(QStringLiteral("AI Model:"), this));
     DropdownConfig modelConfig;
     modelConfig.width = 385;
-    models_ = new ThemedDropdown(modelConfig, [this](int index) { onModelChosen(index); }, this);
+    models_ = new ThemedDropdown(
+        modelConfig, [this](int index) { onModelChosen(index); }, this);
     models_->setObjectName(QStringLiteral("bralixModelDropdown"));
     modelRow->addWidget(models_);
     modelRow->addStretch(1);
@@ -102,12 +106,13 @@ BralixModelControls::BralixModelControls(ProviderContainer& container, BralixDev
     DropdownConfig templateConfig;
     templateConfig.items = titles;
     templateConfig.width = 280;
-    templates_ = new ThemedDropdown(templateConfig,
-                                    [this](int index) {
-                                        const auto& all = bralixModelUploadTemplates();
-                                        if (index >= 0 && index < all.size()) upload_->selectTemplate(all[index].value);
-                                    },
-                                    uploadSection_);
+    templates_ = new ThemedDropdown(
+        templateConfig,
+        [this](int index) {
+            const auto& all = bralixModelUploadTemplates();
+            if (index >= 0 && index < all.size()) upload_->selectTemplate(all[index].value);
+        },
+        uploadSection_);
     templates_->setObjectName(QStringLiteral("bralixModelTemplateDropdown"));
     uploadRow->addWidget(templates_);
     uploadButton_ = new QPushButton(uploadSection_);
@@ -128,7 +133,8 @@ BralixModelControls::BralixModelControls(ProviderContainer& container, BralixDev
     missing_ = new QLabel(uploadSection_);
     missing_->setObjectName(QStringLiteral("bralixModelMissingFiles"));
     missing_->setTextFormat(Qt::PlainText);
-    missing_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kModelControlsWarning.name()));
+    missing_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kModelControlsWarning.name()));
     uploadColumn->addWidget(missing_);
     column->addWidget(uploadSection_);
 
@@ -137,7 +143,8 @@ BralixModelControls::BralixModelControls(ProviderContainer& container, BralixDev
     // Camera and server texts are shown as they are.
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kModelControlsInk.name()));
+    message_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kModelControlsInk.name()));
     column->addWidget(message_);
 
     upload_->listen(this, [this](const auto&, const auto&) { render(); });
@@ -166,9 +173,10 @@ void BralixModelControls::render() {
     const BralixModelUploadState& upload = upload_->state();
 
     listed_ = device_ ? device_->aiModels : QList<BralixModelRecord>{};
-    std::stable_sort(listed_.begin(), listed_.end(), [](const BralixModelRecord& a, const BralixModelRecord& b) {
-        return BralixModelRecordOrdering::compareForUi(a, b) < 0;
-    });
+    std::stable_sort(listed_.begin(), listed_.end(),
+                     [](const BralixModelRecord& a, const BralixModelRecord& b) {
+                         return BralixModelRecordOrdering::compareForUi(a, b) < 0;
+                     });
     DropdownConfig models;
     models.width = 385;
     for (int i = 0; i < listed_.size(); ++i) {
@@ -232,8 +240,9 @@ void BralixModelControls::renderFileButtons() {
         button->setText(button->fontMetrics().elidedText(chosen.value_or(files[i].label), Qt::ElideMiddle,
                                                          kModelFileButtonWidth - 48));
         button->setToolTip(chosen ? upload.selectedFilePaths.value(files[i].key) : files[i].label);
-        button->setIcon(chosen ? modelControlsIcon(QStringLiteral("check"), QString(), KitColors::accentOrange)
-                               : modelControlsIcon(QString(), QStringLiteral("attach_file"), kModelControlsInk));
+        button->setIcon(chosen
+                            ? modelControlsIcon(QStringLiteral("check"), QString(), KitColors::accentOrange)
+                            : modelControlsIcon(QString(), QStringLiteral("attach_file"), kModelControlsInk));
         button->setEnabled(!busy);
     }
 }
@@ -251,7 +260,8 @@ QCoro::Task<void> BralixModelControls::pickFile(int index) {
     if (index < 0 || index >= files.size() || isBusy()) co_return;
     const BralixModelUploadRequiredFile file = files[index];
     QPointer<BralixModelControls> self(this);
-    const std::shared_ptr<BralixModelFilePicker> picker = container_.readShared(bralixModelFilePickerProvider);
+    const std::shared_ptr<BralixModelFilePicker> picker =
+        container_.readShared(bralixModelFilePickerProvider);
     const QStringList extensions{file.extension};
     const QString title = QStringLiteral("Select ") + file.label;
     auto picking = picker->pick(this, extensions, title);

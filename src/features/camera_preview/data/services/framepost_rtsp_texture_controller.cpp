@@ -10,8 +10,8 @@ namespace zv {
 namespace {
 
 // The registry may go while an acquire waits for the plug-in; the task holds it.
-QCoro::Task<BralixRtspTextureReservation> reserveFrom(std::shared_ptr<VideoTextureRegistry> registry, QString key,
-                                                      int width, int height) {
+QCoro::Task<BralixRtspTextureReservation> reserveFrom(std::shared_ptr<VideoTextureRegistry> registry,
+                                                      QString key, int width, int height) {
     auto acquiring = registry->acquire(key, width, height);
     const std::optional<VideoTextureReservation> reservation = co_await std::move(acquiring);
     if (!reservation) throw StateError(QStringLiteral("Failed to create Bralix RTSP texture."));
@@ -25,11 +25,13 @@ FramepostRtspTextureController::FramepostRtspTextureController(std::shared_ptr<V
     : registry_(std::move(registry)), frameOutput_(std::move(frameOutput)) {}
 
 QCoro::Task<BralixRtspTextureReservation> FramepostRtspTextureController::reserveTexture(QString textureKey,
-                                                                                        int width, int height) {
+                                                                                         int width,
+                                                                                         int height) {
     return reserveFrom(registry_, std::move(textureKey), width, height);
 }
 
-QCoro::Task<> FramepostRtspTextureController::startStream(int cameraId, QString rtspUrl, int width, int height) {
+QCoro::Task<> FramepostRtspTextureController::startStream(int cameraId, QString rtspUrl, int width,
+                                                          int height) {
     ++outstandingStarts_[cameraId];
     return Framepost::startRtspStreamForCamera(cameraId, std::move(rtspUrl), width, height);
 }
@@ -44,6 +46,8 @@ QCoro::Task<> FramepostRtspTextureController::stopStream(int cameraId) {
     return Framepost::stopRtspStreamForCamera(cameraId);
 }
 
-void FramepostRtspTextureController::releaseTexture(const QString& textureKey) { registry_->release(textureKey); }
+void FramepostRtspTextureController::releaseTexture(const QString& textureKey) {
+    registry_->release(textureKey);
+}
 
 }  // namespace zv

@@ -22,7 +22,8 @@ public:
     FramepostRtspTextureController(std::shared_ptr<VideoTextureRegistry> registry,
                                    std::shared_ptr<VideoFrameOutput> frameOutput);
 
-    QCoro::Task<BralixRtspTextureReservation> reserveTexture(QString textureKey, int width, int height) override;
+    QCoro::Task<BralixRtspTextureReservation> reserveTexture(QString textureKey, int width,
+                                                             int height) override;
     QCoro::Task<> startStream(int cameraId, QString rtspUrl, int width, int height) override;
     QCoro::Task<> stopStream(int cameraId) override;
     void releaseTexture(const QString& textureKey) override;

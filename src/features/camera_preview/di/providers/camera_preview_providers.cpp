@@ -32,8 +32,7 @@ std::shared_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamS
     // A sink that is not there (a slot the application left empty) is left out of the list.
     return std::make_shared<MainPreviewLocalStreamSinkFactory>(
         c.readShared(mainPreviewSnapshotSinkSlotProvider), c.readShared(mainPreviewRecordingSinkSlotProvider),
-        c.readShared(videoFrameOutputProvider),
-        c.readShared(mainPreviewFocusFrameSinkProvider));
+        c.readShared(videoFrameOutputProvider), c.readShared(mainPreviewFocusFrameSinkProvider));
 }
 
 std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordinator(ProviderContainer& c) {
@@ -61,7 +60,8 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
             container->read(cameraPreviewNotifierProvider).setLocalPreviewFps(devicePath, fps);
         },
         [container, alive](QString devicePath, int errorCode) -> QCoro::Task<> {
-            if (!*alive || !container->exists(cameraPreviewNotifierProvider)) return previewProvidersNothingToWait();
+            if (!*alive || !container->exists(cameraPreviewNotifierProvider))
+                return previewProvidersNothingToWait();
             return container->read(cameraPreviewNotifierProvider)
                 .handleLocalPreviewStreamError(std::move(devicePath), errorCode);
         },
@@ -89,11 +89,12 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
     };
     use.syncBralixDevice = [bralix](const BralixEntity& device) { bralix->syncSelectedDevice(device); };
     use.loadAiModelOnStreaming = [loadAiModel] { return loadAiModel->state(); };
-    return std::shared_ptr<CameraPreviewStreamCoordinator>(new CameraPreviewStreamCoordinator(std::move(use)),
-                                                           [alive](CameraPreviewStreamCoordinator* coordinator) {
-                                                               *alive = false;
-                                                               delete coordinator;
-                                                           });
+    return std::shared_ptr<CameraPreviewStreamCoordinator>(
+        new CameraPreviewStreamCoordinator(std::move(use)),
+        [alive](CameraPreviewStreamCoordinator* coordinator) {
+            *alive = false;
+            delete coordinator;
+        });
 }
 
 std::shared_ptr<CameraPreviewNotifier> createCameraPreviewNotifier(ProviderContainer& c) {

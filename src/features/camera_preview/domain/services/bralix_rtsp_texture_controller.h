@@ -22,7 +22,8 @@ public:
     virtual ~BralixRtspTextureController() = default;
 
     // StateError "Failed to create Bralix RTSP texture." when the registry gives no texture.
-    virtual QCoro::Task<BralixRtspTextureReservation> reserveTexture(QString textureKey, int width, int height) = 0;
+    virtual QCoro::Task<BralixRtspTextureReservation> reserveTexture(QString textureKey, int width,
+                                                                     int height) = 0;
     // Completes once the plug-in answered; its error reaches the caller.
     virtual QCoro::Task<> startStream(int cameraId, QString rtspUrl, int width, int height) = 0;
     virtual QCoro::Task<> stopStream(int cameraId) = 0;

@@ -16,8 +16,8 @@ MainCameraLifecycleGuard::~MainCameraLifecycleGuard() {
         *turn.refused = true;
         const std::coroutine_handle<> waiter = turn.waiter;
         if (QCoreApplication::instance() == nullptr ||
-            !QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
-                                       Qt::QueuedConnection)) {
+            !QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection)) {
             waiter.resume();
         }
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <coroutine>
 #include <deque>
 #include <exception>
@@ -10,6 +8,8 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
+
+#include <qcoro/qcorotask.h>
 
 namespace zv {
 
@@ -45,8 +45,8 @@ public:
     // before it has ended. The task runs whether or not the caller awaits it; it gives the
     // action's result or rethrows its failure. A failure never holds up the actions behind it.
     template <class F>
-    auto runExclusive(F action) -> QCoro::Task<
-        typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type>;
+    auto runExclusive(F action)
+        -> QCoro::Task<typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type>;
 
     // Throws StateError "Main camera lifecycle ownership is not active." unless the token was
     // issued by this guard for the run now active.
@@ -91,8 +91,8 @@ public:
 };
 
 template <class F>
-auto MainCameraLifecycleGuard::runExclusive(F action) -> QCoro::Task<
-    typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type> {
+auto MainCameraLifecycleGuard::runExclusive(F action)
+    -> QCoro::Task<typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type> {
     using T = typename std::invoke_result_t<F, const MainCameraLifecycleOwnership&>::value_type;
     const std::shared_ptr<bool> alive = alive_;
     TurnAwaiter turn{this};

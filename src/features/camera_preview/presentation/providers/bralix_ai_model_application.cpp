@@ -36,7 +36,8 @@ QCoro::Task<void> loadBralixModelDirectly(std::shared_ptr<BralixNotifier> bralix
     co_await std::move(loading);
 }
 
-QCoro::Task<void> storeLoadOnStreaming(std::shared_ptr<BralixLoadAiModelOnStreamingNotifier> flag, bool enabled) {
+QCoro::Task<void> storeLoadOnStreaming(std::shared_ptr<BralixLoadAiModelOnStreamingNotifier> flag,
+                                       bool enabled) {
     auto storing = flag->setEnabled(enabled);
     co_await std::move(storing);
 }

@@ -47,11 +47,13 @@ QCoro::Task<void> executeStreamingCommand(PreviewCommandRun run, bool start, QSt
 }  // namespace
 
 QCoro::Task<void> CameraPreviewCommandController::startStreaming() {
-    return executeStreamingCommand(previewCommandRun(container_), true, QStringLiteral("Error starting streaming"));
+    return executeStreamingCommand(previewCommandRun(container_), true,
+                                   QStringLiteral("Error starting streaming"));
 }
 
 QCoro::Task<void> CameraPreviewCommandController::stopStreaming() {
-    return executeStreamingCommand(previewCommandRun(container_), false, QStringLiteral("Error stopping streaming"));
+    return executeStreamingCommand(previewCommandRun(container_), false,
+                                   QStringLiteral("Error stopping streaming"));
 }
 
 }  // namespace zv

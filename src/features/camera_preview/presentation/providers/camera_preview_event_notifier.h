@@ -33,6 +33,7 @@ public:
 
 // Held for the life of the application.
 inline const Provider<CameraPreviewEventNotifier> cameraPreviewEventProvider{
-    [](ProviderContainer&) { return std::make_shared<CameraPreviewEventNotifier>(); }, "cameraPreviewEventProvider"};
+    [](ProviderContainer&) { return std::make_shared<CameraPreviewEventNotifier>(); },
+    "cameraPreviewEventProvider"};
 
 }  // namespace zv

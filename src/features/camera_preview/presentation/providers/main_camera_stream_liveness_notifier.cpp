@@ -2,7 +2,8 @@
 
 namespace zv {
 
-MainCameraStreamGeneration MainCameraStreamLivenessNotifier::beginStart(const MainCameraStreamIdentity& identity) {
+MainCameraStreamGeneration MainCameraStreamLivenessNotifier::beginStart(
+    const MainCameraStreamIdentity& identity) {
     const int next = state().generation + 1;
     setState(MainCameraStreamLiveness{identity, next, false});
     return MainCameraStreamGeneration{identity, next};

@@ -11,7 +11,8 @@ namespace zv {
 
 std::shared_ptr<CurrentPreviewTargetNotifier> createCurrentPreviewTarget(ProviderContainer& c) {
     auto preview = c.readShared(cameraPreviewNotifierProvider);
-    auto value = std::make_shared<CurrentPreviewTargetNotifier>([preview] { return preview->state().target; });
+    auto value =
+        std::make_shared<CurrentPreviewTargetNotifier>([preview] { return preview->state().target; });
     value->watch(preview.get());
     return value;
 }

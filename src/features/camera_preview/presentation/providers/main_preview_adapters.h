@@ -44,15 +44,16 @@ std::shared_ptr<MainPreviewFpsNotifier> createMainPreviewFps(ProviderContainer& 
 std::shared_ptr<MainPreviewLifecycleNotifier> createMainPreviewLifecycle(ProviderContainer& c);
 
 // The preview's target.
-inline const Provider<CurrentPreviewTargetNotifier> currentPreviewTargetProvider{createCurrentPreviewTarget,
-                                                                                 "currentPreviewTargetProvider"};
+inline const Provider<CurrentPreviewTargetNotifier> currentPreviewTargetProvider{
+    createCurrentPreviewTarget, "currentPreviewTargetProvider"};
 // The preview streams its target and the stream is live: false as soon as a fatal stream error
 // invalidates the liveness, before the preview's own stop has run.
 inline const Provider<PreviewStreamingStatusNotifier> previewStreamingStatusProvider{
     createPreviewStreamingStatus, "previewStreamingStatusProvider"};
 // The local stream's latest frame rate.
-inline const Provider<MainPreviewFpsNotifier> mainPreviewFpsProvider{createMainPreviewFps, "mainPreviewFpsProvider"};
-inline const Provider<MainPreviewLifecycleNotifier> mainPreviewLifecycleProvider{createMainPreviewLifecycle,
-                                                                                 "mainPreviewLifecycleProvider"};
+inline const Provider<MainPreviewFpsNotifier> mainPreviewFpsProvider{createMainPreviewFps,
+                                                                     "mainPreviewFpsProvider"};
+inline const Provider<MainPreviewLifecycleNotifier> mainPreviewLifecycleProvider{
+    createMainPreviewLifecycle, "mainPreviewLifecycleProvider"};
 
 }  // namespace zv

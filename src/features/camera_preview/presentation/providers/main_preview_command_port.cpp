@@ -37,7 +37,8 @@ QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::start(bool allowWhileL
     return preview_->startStreaming(allowWhileLoading);
 }
 
-QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::stop(bool keepLoading, LocalCameraStreamStopReason reason) {
+QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::stop(bool keepLoading,
+                                                               LocalCameraStreamStopReason reason) {
     return preview_->stopStreaming(keepLoading, reason);
 }
 
@@ -50,7 +51,8 @@ QCoro::Task<void> MainPreviewCommandPort::stopOrThrow() {
                           QStringLiteral("stop preview for profile format change"));
 }
 
-QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::startInTransaction(MainCameraLifecycleOwnership ownership) {
+QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::startInTransaction(
+    MainCameraLifecycleOwnership ownership) {
     return preview_->startStreamingInTransaction(std::move(ownership), true);
 }
 
@@ -59,14 +61,14 @@ QCoro::Task<void> MainPreviewCommandPort::startInTransactionOrThrow(MainCameraLi
     return awaitSucceeded(startInTransaction(std::move(ownership)), std::move(action));
 }
 
-QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::stopInTransaction(MainCameraLifecycleOwnership ownership,
-                                                                            bool keepLoading,
-                                                                            LocalCameraStreamStopReason reason) {
+QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::stopInTransaction(
+    MainCameraLifecycleOwnership ownership, bool keepLoading, LocalCameraStreamStopReason reason) {
     return preview_->stopStreamingInTransaction(std::move(ownership), reason, keepLoading);
 }
 
 QCoro::Task<void> MainPreviewCommandPort::stopInTransactionOrThrow(MainCameraLifecycleOwnership ownership,
-                                                                   QString action, LocalCameraStreamStopReason reason,
+                                                                   QString action,
+                                                                   LocalCameraStreamStopReason reason,
                                                                    bool keepLoading) {
     return awaitSucceeded(stopInTransaction(std::move(ownership), keepLoading, reason), std::move(action));
 }

@@ -36,8 +36,8 @@ public:
 
     QCoro::Task<PreviewCommandResult> startInTransaction(MainCameraLifecycleOwnership ownership);
     QCoro::Task<void> startInTransactionOrThrow(MainCameraLifecycleOwnership ownership, QString action);
-    QCoro::Task<PreviewCommandResult> stopInTransaction(MainCameraLifecycleOwnership ownership, bool keepLoading,
-                                                        LocalCameraStreamStopReason reason);
+    QCoro::Task<PreviewCommandResult> stopInTransaction(MainCameraLifecycleOwnership ownership,
+                                                        bool keepLoading, LocalCameraStreamStopReason reason);
     QCoro::Task<void> stopInTransactionOrThrow(MainCameraLifecycleOwnership ownership, QString action,
                                                LocalCameraStreamStopReason reason, bool keepLoading = false);
 
@@ -52,7 +52,7 @@ void requirePreviewCommandSucceeded(const PreviewCommandResult& result, const QS
 std::shared_ptr<MainPreviewCommandPort> createMainPreviewCommandPort(ProviderContainer& container);
 
 // Held for the life of the application.
-inline const Provider<MainPreviewCommandPort> mainPreviewCommandPortProvider{createMainPreviewCommandPort,
-                                                                             "mainPreviewCommandPortProvider"};
+inline const Provider<MainPreviewCommandPort> mainPreviewCommandPortProvider{
+    createMainPreviewCommandPort, "mainPreviewCommandPortProvider"};
 
 }  // namespace zv

@@ -86,7 +86,8 @@ QCoro::Task<void> MainPreviewTabHandoffNotifier::enterSimulationStep() {
         update({.phase = MainPreviewHandoffPhase::idle});
     } catch (...) {
         const QString text = errorText(std::current_exception());
-        devLogError(QStringLiteral("Failed to enter simulation with main preview handoff"), kHandoffTag, text);
+        devLogError(QStringLiteral("Failed to enter simulation with main preview handoff"), kHandoffTag,
+                    text);
         // The restore state stays, so the next exit still brings the preview back.
         if (*alive) update({.phase = MainPreviewHandoffPhase::failed, .errorMessage = text});
     }
@@ -110,10 +111,13 @@ QCoro::Task<void> MainPreviewTabHandoffNotifier::exitSimulationStep() {
             update({.phase = MainPreviewHandoffPhase::restoringPreview});
             if (use_.slotSessions->hasLocalSessionForDevicePath(*wanted)) {
                 QVariantList slotIndices;
-                for (const int index : use_.slotSessions->localSlotIndicesForDevicePath(*wanted)) slotIndices << index;
-                devLogInfo(QStringLiteral("Simulation retained local sessions for main preview device after exit"),
-                           kHandoffTag,
-                           LogData{{QStringLiteral("devicePath"), *wanted}, {QStringLiteral("slotIndices"), slotIndices}});
+                for (const int index : use_.slotSessions->localSlotIndicesForDevicePath(*wanted))
+                    slotIndices << index;
+                devLogInfo(
+                    QStringLiteral("Simulation retained local sessions for main preview device after exit"),
+                    kHandoffTag,
+                    LogData{{QStringLiteral("devicePath"), *wanted},
+                            {QStringLiteral("slotIndices"), slotIndices}});
             }
             // Main and slot streams alike, running or stopping: the camera must be free for the preview.
             auto stopAll = use_.orchestrator->stopByDevicePath(*wanted);
@@ -132,7 +136,8 @@ QCoro::Task<void> MainPreviewTabHandoffNotifier::exitSimulationStep() {
     if (*alive) setState(state().withoutRestore());
 }
 
-std::shared_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(ProviderContainer& container) {
+std::shared_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(
+    ProviderContainer& container) {
     MainPreviewTabHandoffNotifier::Dependencies use;
     use.sessions = container.readShared(localCameraMainSessionStoreProvider);
     use.orchestrator = container.readShared(localCameraStreamOrchestratorProvider);

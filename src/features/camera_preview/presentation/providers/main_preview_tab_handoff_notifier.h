@@ -53,7 +53,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-std::shared_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(ProviderContainer& container);
+std::shared_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(
+    ProviderContainer& container);
 
 // Held for the life of the application.
 inline const Provider<MainPreviewTabHandoffNotifier> mainPreviewTabHandoffNotifierProvider{

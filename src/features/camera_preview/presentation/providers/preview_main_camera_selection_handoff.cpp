@@ -24,7 +24,8 @@ const QString kStopBeforeChangeAction = QStringLiteral("stop preview before chan
 
 QCoro::Task<void> stopLocalPreview(std::shared_ptr<CameraPreviewNotifier> preview,
                                    std::shared_ptr<MainPreviewCommandPort> port, QString devicePath,
-                                   MainCameraLifecycleOwnership ownership, LocalCameraStreamStopReason reason) {
+                                   MainCameraLifecycleOwnership ownership,
+                                   LocalCameraStreamStopReason reason) {
     const CameraPreviewState state = preview->state();
     if (state.isLoading) {
         throw StateError(QStringLiteral("Cannot change the selected camera while the preview is busy."));

@@ -21,7 +21,8 @@ QString textForm(MainPreviewHandoffPhase phase) {
     return QStringLiteral("MainPreviewHandoffPhase.") + name;
 }
 
-MainPreviewHandoffState MainPreviewHandoffState::copyWith(const MainPreviewHandoffStateChanges& changes) const {
+MainPreviewHandoffState MainPreviewHandoffState::copyWith(
+    const MainPreviewHandoffStateChanges& changes) const {
     MainPreviewHandoffState next = *this;
     if (changes.wasMainPreviewStreaming) next.wasMainPreviewStreaming = *changes.wasMainPreviewStreaming;
     if (changes.clearMainPreviewDevicePath) {

@@ -6,7 +6,8 @@
 namespace zv {
 
 CameraPreviewViewModel CameraPreviewViewModel::from(const CameraPreviewState& state) {
-    return {state.target, state.isStreaming, state.isLoading, state.bralixRtspUrl, state.bralixPlayerGeneration};
+    return {state.target, state.isStreaming, state.isLoading, state.bralixRtspUrl,
+            state.bralixPlayerGeneration};
 }
 
 CameraPreviewViewModelNotifier::CameraPreviewViewModelNotifier(std::shared_ptr<CameraPreviewNotifier> preview)
@@ -19,7 +20,8 @@ CameraPreviewViewModelNotifier::CameraPreviewViewModelNotifier(std::shared_ptr<C
 
 std::shared_ptr<CameraPreviewViewModelNotifier> CameraPreviewViewModelHost::watch() {
     return live_.watch([this] {
-        return std::make_shared<CameraPreviewViewModelNotifier>(container_.readShared(cameraPreviewNotifierProvider));
+        return std::make_shared<CameraPreviewViewModelNotifier>(
+            container_.readShared(cameraPreviewNotifierProvider));
     });
 }
 

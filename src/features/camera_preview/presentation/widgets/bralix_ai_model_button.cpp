@@ -30,7 +30,9 @@ BralixAiModelButton::BralixAiModelButton(ProviderContainer& container, QWidget* 
     setIconSize(QSize(28, 28));
     setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     connect(this, &QToolButton::clicked, this, &BralixAiModelButton::openDialog);
-    container.read(currentPreviewTargetProvider).listen(this, [this](const auto&, const auto&) { refresh(); });
+    container.read(currentPreviewTargetProvider).listen(this, [this](const auto&, const auto&) {
+        refresh();
+    });
     container.read(bralixLoadAiModelOnStreamingProvider).listen(this, [this](bool, bool) { refresh(); });
     refresh();
 }

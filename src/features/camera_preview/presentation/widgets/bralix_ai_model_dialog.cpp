@@ -41,7 +41,8 @@ public:
     using QScrollArea::QScrollArea;
     QSize sizeHint() const override {
         const int content = widget() ? widget()->sizeHint().height() : 0;
-        return {BralixAiModelDialog::kContentWidth, std::min(content, BralixAiModelDialog::kContentMaxHeight)};
+        return {BralixAiModelDialog::kContentWidth,
+                std::min(content, BralixAiModelDialog::kContentMaxHeight)};
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -57,7 +58,8 @@ protected:
 
 // --- load switch ---------------------------------------------------------------------------------
 
-BralixLoadAiModelOnStreamingSwitch::BralixLoadAiModelOnStreamingSwitch(ProviderContainer& container, QWidget* parent)
+BralixLoadAiModelOnStreamingSwitch::BralixLoadAiModelOnStreamingSwitch(ProviderContainer& container,
+                                                                       QWidget* parent)
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("bralixLoadAiModelOnStreamingSwitch"));
     auto* row = new QHBoxLayout(this);
@@ -65,7 +67,8 @@ BralixLoadAiModelOnStreamingSwitch::BralixLoadAiModelOnStreamingSwitch(ProviderC
     row->setSpacing(8);
     ProviderContainer* c = &container;
     switch_ = new SwitchButton(
-        SwitchButtonConfig{}, [this, c](bool on) {
+        SwitchButtonConfig{},
+        [this, c](bool on) {
             // Stored and put into effect by the application; the switch follows the stored flag.
             (void)c->read(bralixAiModelApplicationProvider).setLoadOnStreaming(on, ip_);
         },
@@ -73,7 +76,8 @@ BralixLoadAiModelOnStreamingSwitch::BralixLoadAiModelOnStreamingSwitch(ProviderC
     switch_->setFixedWidth(96);
     row->addWidget(switch_);
     label_ = new QLabel(QStringLiteral("Load AI model on streaming"), this);
-    label_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kAiModelDialogInk.name()));
+    label_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kAiModelDialogInk.name()));
     row->addWidget(label_);
     row->addStretch(1);
     container.read(bralixLoadAiModelOnStreamingProvider).listen(this, [this](bool, bool) { render(); });
@@ -87,14 +91,16 @@ void BralixLoadAiModelOnStreamingSwitch::setIp(std::optional<QString> ip) {
 
 void BralixLoadAiModelOnStreamingSwitch::render() {
     const ThemeProvider* theme = ThemeProvider::of(this);
-    switch_->setConfig(SwitchButtonConfig{.value = container_.read(bralixLoadAiModelOnStreamingProvider).state(),
-                                          .isEnabled = ip_.has_value(),
-                                          .colors = theme ? theme->currentTheme() : ThemeColors{}});
+    switch_->setConfig(
+        SwitchButtonConfig{.value = container_.read(bralixLoadAiModelOnStreamingProvider).state(),
+                           .isEnabled = ip_.has_value(),
+                           .colors = theme ? theme->currentTheme() : ThemeColors{}});
 }
 
 // --- dialog --------------------------------------------------------------------------------------
 
-BralixAiModelDialog::BralixAiModelDialog(ProviderContainer& container, BralixPreviewTarget target, QWidget* parent)
+BralixAiModelDialog::BralixAiModelDialog(ProviderContainer& container, BralixPreviewTarget target,
+                                         QWidget* parent)
     : QWidget(parent), container_(container), target_(std::move(target)) {
     setObjectName(QStringLiteral("bralixAiModelDialog"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -113,7 +119,11 @@ BralixAiModelDialog::BralixAiModelDialog(ProviderContainer& container, BralixPre
     titleRow->addWidget(title, 1, Qt::AlignLeft | Qt::AlignVCenter);
     auto* close = ButtonFactory::createIconActionButton(
         QStringLiteral("close"), [this] { closeDialog(); },
-        {.height = 40, .iconColor = kAiModelDialogInk, .iconSize = 24, .isBackgroundTransparent = true, .width = 40},
+        {.height = 40,
+         .iconColor = kAiModelDialogInk,
+         .iconSize = 24,
+         .isBackgroundTransparent = true,
+         .width = 40},
         this);
     close->setObjectName(QStringLiteral("bralixAiModelDialogCloseButton"));
     close->setAccessibleName(QStringLiteral("Close"));
@@ -137,7 +147,8 @@ BralixAiModelDialog::BralixAiModelDialog(ProviderContainer& container, BralixPre
     content_->addWidget(switch_);
     noDevice_ = new QLabel(QStringLiteral("No Bralix device selected"), inner);
     noDevice_->setObjectName(QStringLiteral("bralixAiModelDialogNoDevice"));
-    noDevice_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kAiModelDialogInk.name()));
+    noDevice_->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kAiModelDialogInk.name()));
     content_->addWidget(noDevice_);
     scroll->setWidget(inner);
     column->addWidget(scroll);
@@ -174,7 +185,8 @@ void BralixAiModelDialog::showDeviceState(const BralixDeviceStates::Entry& entry
     content_->addWidget(controls_);
 }
 
-QCoro::Task<void> BralixAiModelDialog::show(ProviderContainer& container, QWidget* context, BralixPreviewTarget target) {
+QCoro::Task<void> BralixAiModelDialog::show(ProviderContainer& container, QWidget* context,
+                                            BralixPreviewTarget target) {
     return showPreviewDialogRoute(new BralixAiModelDialog(container, std::move(target)), context);
 }
 
@@ -198,7 +210,8 @@ void BralixAiModelDialog::paintEvent(QPaintEvent*) {
     p.drawPath(box);
 }
 
-QCoro::Task<void> showBralixAiModelDialog(ProviderContainer& container, QWidget* context, BralixPreviewTarget target) {
+QCoro::Task<void> showBralixAiModelDialog(ProviderContainer& container, QWidget* context,
+                                          BralixPreviewTarget target) {
     return BralixAiModelDialog::show(container, context, std::move(target));
 }
 

@@ -56,7 +56,8 @@ public:
     // Shows the dialog over context's window and completes when it is closed.
     static QCoro::Task<void> show(ProviderContainer& container, QWidget* context, BralixPreviewTarget target);
     // Pushes the dialog and answers it at once (none without a window to show it in).
-    static BralixAiModelDialog* open(ProviderContainer& container, QWidget* context, BralixPreviewTarget target);
+    static BralixAiModelDialog* open(ProviderContainer& container, QWidget* context,
+                                     BralixPreviewTarget target);
 
     const BralixPreviewTarget& target() const { return target_; }
     BralixLoadAiModelOnStreamingSwitch* loadSwitch() const { return switch_; }
@@ -80,6 +81,7 @@ private:
 };
 
 // The AI model button's action: opens the dialog for the target and returns when it is closed.
-QCoro::Task<void> showBralixAiModelDialog(ProviderContainer& container, QWidget* context, BralixPreviewTarget target);
+QCoro::Task<void> showBralixAiModelDialog(ProviderContainer& container, QWidget* context,
+                                          BralixPreviewTarget target);
 
 }  // namespace zv

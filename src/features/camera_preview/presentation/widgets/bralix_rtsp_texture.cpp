@@ -67,8 +67,8 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-BralixRtspTexture::BralixRtspTexture(ProviderContainer& container, QString url, QString textureKey, QSizeF size,
-                                     QWidget* overlay, std::optional<QString> identityKey,
+BralixRtspTexture::BralixRtspTexture(ProviderContainer& container, QString url, QString textureKey,
+                                     QSizeF size, QWidget* overlay, std::optional<QString> identityKey,
                                      PreviewTimerFactory timerFactory, QWidget* parent)
     : QWidget(parent),
       container_(container),
@@ -262,8 +262,9 @@ QCoro::Task<> BralixRtspTextureState::stopAndRelease(std::shared_ptr<BralixRtspT
             auto stopping = controller->stopStream(reservation->cameraId);
             co_await std::move(stopping);
         } catch (...) {
-            devLogInfo(QStringLiteral("Error stopping Bralix RTSP stream: ") + errorText(std::current_exception()),
-                       kBralixRtspTextureTag);
+            devLogInfo(
+                QStringLiteral("Error stopping Bralix RTSP stream: ") + errorText(std::current_exception()),
+                kBralixRtspTextureTag);
         }
     }
     if (key) controller->releaseTexture(*key);
@@ -276,7 +277,8 @@ void BralixRtspTextureState::restart() {
 
 QCoro::Task<> BralixRtspTextureState::runRestart(QPointer<BralixRtspTextureState> view,
                                                  std::shared_ptr<BralixRtspTextureController> controller) {
-    const std::optional<BralixRtspTextureReservation> reservation = std::exchange(view->reservation_, std::nullopt);
+    const std::optional<BralixRtspTextureReservation> reservation =
+        std::exchange(view->reservation_, std::nullopt);
     const std::optional<QString> key = std::exchange(view->textureKey_, std::nullopt);
     const std::shared_ptr<Completion> previous = view->startFuture_;
     ++view->startGeneration_;

@@ -70,8 +70,8 @@ class BralixRtspTextureState : public QWidget {
     Q_OBJECT
 public:
     BralixRtspTextureState(std::shared_ptr<BralixRtspTextureController> controller, TextureRegistry& textures,
-                           BralixRtspTextureConfig config, QWidget* overlay, const PreviewTimerFactory& timerFactory,
-                           QWidget* parent);
+                           BralixRtspTextureConfig config, QWidget* overlay,
+                           const PreviewTimerFactory& timerFactory, QWidget* parent);
     // Disposal: stale starts release what they make; the stored texture is stopped and released
     // without waiting.
     ~BralixRtspTextureState() override;
@@ -93,8 +93,8 @@ public:
 
 private:
     static QCoro::Task<> runStart(QPointer<BralixRtspTextureState> view,
-                                  std::shared_ptr<BralixRtspTextureController> controller, int generation, QString url,
-                                  QString key, QSize native, std::shared_ptr<Completion> done);
+                                  std::shared_ptr<BralixRtspTextureController> controller, int generation,
+                                  QString url, QString key, QSize native, std::shared_ptr<Completion> done);
     static QCoro::Task<> runRestart(QPointer<BralixRtspTextureState> view,
                                     std::shared_ptr<BralixRtspTextureController> controller);
     static QCoro::Task<> stopAndRelease(std::shared_ptr<BralixRtspTextureController> controller,

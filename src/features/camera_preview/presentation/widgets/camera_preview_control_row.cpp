@@ -9,7 +9,8 @@
 
 namespace zv {
 
-CameraPreviewControlRow::CameraPreviewControlRow(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+CameraPreviewControlRow::CameraPreviewControlRow(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("CameraPreviewControlRow"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

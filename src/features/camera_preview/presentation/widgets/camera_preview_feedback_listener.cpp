@@ -16,7 +16,8 @@ CameraPreviewFeedbackListener::CameraPreviewFeedbackListener(ProviderContainer& 
     layout->setSpacing(0);
     if (child_) layout->addWidget(child_);
     container.read(cameraPreviewEventProvider)
-        .listen(this, [this](const std::optional<CameraPreviewEvent>&, const std::optional<CameraPreviewEvent>& next) {
+        .listen(this, [this](const std::optional<CameraPreviewEvent>&,
+                             const std::optional<CameraPreviewEvent>& next) {
             if (!next) return;
             if (const auto* ok = std::get_if<CameraPreviewStreamingSucceeded>(&*next)) {
                 SnackbarService::showSuccess(this, ok->message);

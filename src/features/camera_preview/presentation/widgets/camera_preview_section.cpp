@@ -34,9 +34,10 @@ QWidget* sectionInferenceOverlay(ProviderContainer& container, const QString& in
     overlay->setObjectName(QStringLiteral("camera-preview-inference-overlay"));
     auto& frames = container.read(bralixInferenceFrameProvider, inferenceStreamUri);
     overlay->setFrame(frames.state().frame);
-    frames.listen(overlay, [overlay](const BralixInferenceFrameValue&, const BralixInferenceFrameValue& next) {
-        overlay->setFrame(next.frame);
-    });
+    frames.listen(overlay,
+                  [overlay](const BralixInferenceFrameValue&, const BralixInferenceFrameValue& next) {
+                      overlay->setFrame(next.frame);
+                  });
     return overlay;
 }
 
@@ -45,7 +46,8 @@ QWidget* sectionInferenceOverlay(ProviderContainer& container, const QString& in
 QSizeF CameraPreviewSection::calculateCameraDimensions(double maxWidth, double maxHeight) {
     const double availableWidth = std::max(maxWidth - kEdgeReserve, 0.0);
     const double availableHeight = std::max(maxHeight - kRowsReserve - kEdgeReserve, 0.0);
-    if (availableWidth < kMinBoxWidth || availableHeight < kMinBoxHeight) return {kMinBoxWidth, kMinBoxHeight};
+    if (availableWidth < kMinBoxWidth || availableHeight < kMinBoxHeight)
+        return {kMinBoxWidth, kMinBoxHeight};
     const double width =
         availableWidth / availableHeight > kAspectRatio ? availableHeight * kAspectRatio : availableWidth;
     return {std::max(width, kMinBoxWidth), std::max(width / kAspectRatio, kMinBoxHeight)};
@@ -104,13 +106,15 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
         error_->setText(state.errorMessage.value_or(QString()));
         error_->setVisible(state.errorMessage.has_value() && !state.isStreaming);
     };
-    preview.listen(this, [showError](const CameraPreviewState&, const CameraPreviewState& next) { showError(next); });
+    preview.listen(
+        this, [showError](const CameraPreviewState&, const CameraPreviewState& next) { showError(next); });
     showError(preview.state());
     zoomHover_->listen(this, [this](bool, bool) { relayout(); });
     bindTheme(content, [content](const ThemeColors& colors) {
         // Dark like the picture, so the white frame-rate text reads under it.
-        content->setStyleSheet(QStringLiteral("#camera-preview-content { background: #101010; border: 1.5px solid %1; }")
-                                   .arg(colors.primaryColor.name(QColor::HexArgb)));
+        content->setStyleSheet(
+            QStringLiteral("#camera-preview-content { background: #101010; border: 1.5px solid %1; }")
+                .arg(colors.primaryColor.name(QColor::HexArgb)));
     });
     relayout();
 }

@@ -150,17 +150,20 @@ CameraPreviewOverlayControls::CameraPreviewOverlayControls(ProviderContainer& co
     button_ = new StreamingOverlayButton(
         {}, [c] { (void)c->read(cameraPreviewCommandProvider).startStreaming(); },
         [c] { (void)c->read(cameraPreviewCommandProvider).stopStreaming(); }, this);
-    connect(button_, &StreamingOverlayButton::hitAreaChanged, this, &CameraPreviewOverlayControls::followHitArea);
+    connect(button_, &StreamingOverlayButton::hitAreaChanged, this,
+            &CameraPreviewOverlayControls::followHitArea);
     setInputs(viewModel_, std::move(overlayKey));
 }
 
-void CameraPreviewOverlayControls::setInputs(CameraPreviewViewModel viewModel, std::optional<QString> overlayKey) {
+void CameraPreviewOverlayControls::setInputs(CameraPreviewViewModel viewModel,
+                                             std::optional<QString> overlayKey) {
     viewModel_ = std::move(viewModel);
     if (overlayKey != overlayKey_ || !overlay_ != !overlayKey) {
         overlayKey_ = std::move(overlayKey);
         disconnect(overlayConnection_);
         overlay_ = overlayKey_ ? container_.read(cameraOverlayProvider).watch(*overlayKey_) : nullptr;
-        if (overlay_) overlayConnection_ = overlay_->listen(this, [this](const auto&, const auto&) { apply(); });
+        if (overlay_)
+            overlayConnection_ = overlay_->listen(this, [this](const auto&, const auto&) { apply(); });
     }
     apply();
 }
@@ -209,7 +212,8 @@ void CameraPreviewSurface::setInputs(QSizeF previewBox, CameraPreviewViewModel v
 
 void CameraPreviewSurface::apply() {
     setFixedSize(previewBox_.toSize());
-    const auto* local = viewModel_.target ? std::get_if<LocalCameraPreviewTarget>(&*viewModel_.target) : nullptr;
+    const auto* local =
+        viewModel_.target ? std::get_if<LocalCameraPreviewTarget>(&*viewModel_.target) : nullptr;
     const auto* bralix = viewModel_.target ? std::get_if<BralixPreviewTarget>(&*viewModel_.target) : nullptr;
     if (!local) delete local_.data();
     if (!bralix) delete bralix_.data();
@@ -239,7 +243,8 @@ void CameraPreviewSurface::apply() {
 
 CameraPreviewViewport::CameraPreviewViewport(ProviderContainer& container, QSizeF previewBox,
                                              CameraPreviewViewModel viewModel, bool zoomIndicatorHovered,
-                                             CameraPreviewSurface::OverlayFactory bralixOverlay, QWidget* parent)
+                                             CameraPreviewSurface::OverlayFactory bralixOverlay,
+                                             QWidget* parent)
     : QWidget(parent),
       container_(container),
       previewBox_(previewBox),
@@ -270,7 +275,8 @@ std::optional<QString> CameraPreviewViewport::overlayKeyOf(const CameraPreviewVi
     return std::visit([](const auto& target) { return target.id; }, *viewModel.target);
 }
 
-void CameraPreviewViewport::setInputs(QSizeF previewBox, CameraPreviewViewModel viewModel, bool zoomIndicatorHovered) {
+void CameraPreviewViewport::setInputs(QSizeF previewBox, CameraPreviewViewModel viewModel,
+                                      bool zoomIndicatorHovered) {
     previewBox_ = previewBox;
     viewModel_ = std::move(viewModel);
     zoomIndicatorHovered_ = zoomIndicatorHovered;

@@ -274,13 +274,14 @@ void LocalCameraTexture::apply() {
         picture_->setInputs(target_, previewBox_);
     } else {
         std::shared_ptr<ZoomNotifier> zoom = container_.readShared(zoomProvider);
-        picture_ = new CameraTextureWidget(container_, target_, previewBox_,
-                                           [zoom](double scale) { zoom->setScale(scale); }, this);
+        picture_ = new CameraTextureWidget(
+            container_, target_, previewBox_, [zoom](double scale) { zoom->setScale(scale); }, this);
         picture_->show();
     }
     const QSizeF shown = picture_->pictureSize();
-    picture_->move(QPointF((previewBox_.width() - shown.width()) / 2, (previewBox_.height() - shown.height()) / 2)
-                       .toPoint());
+    picture_->move(
+        QPointF((previewBox_.width() - shown.width()) / 2, (previewBox_.height() - shown.height()) / 2)
+            .toPoint());
 }
 
 }  // namespace zv

@@ -25,7 +25,8 @@ QCoro::Task<> PreferenceStoreCapturePreferencesRepository::save(CapturePreferenc
         store->setString(QString::fromLatin1(kImageFormatKey), displayName(preferences.imageFormat));
     const bool videoStored =
         store->setString(QString::fromLatin1(kVideoEncodeTypeKey), displayName(preferences.videoEncodeType));
-    if (!imageStored || !videoStored) throw PlainException(QStringLiteral("Failed to save capture preferences."));
+    if (!imageStored || !videoStored)
+        throw PlainException(QStringLiteral("Failed to save capture preferences."));
     co_return;
 }
 

@@ -27,7 +27,8 @@ void CaptureFrameEncoder::encodeSnapshot(const QByteArray& bytes, int width, int
     const auto length = static_cast<std::size_t>(bytes.size());
     std::unique_ptr<std::uint8_t[]> native(new std::uint8_t[length > 0 ? length : 1]());
     if (length > 0) std::memcpy(native.get(), bytes.constData(), length);
-    const int answer = stillgrab_->captureImage(native.get(), static_cast<int>(length), width, height, pixelFormat);
+    const int answer =
+        stillgrab_->captureImage(native.get(), static_cast<int>(length), width, height, pixelFormat);
     if (answer != 0) throw CaptureToolException(QStringLiteral("Failed to encode snapshot frame."), answer);
 }
 
@@ -44,11 +45,11 @@ int CaptureFrameEncoder::setVideoEncodingPreference(VideoEncodeType type) const 
     return recordingPlugin(clipwright_).setVideoEncodingPreference(nativeCode(type));
 }
 
-void CaptureFrameEncoder::addRecordingFrameFromPointer(std::int64_t address, std::int64_t size, int width, int height,
-                                                       int pixelFormat) const {
+void CaptureFrameEncoder::addRecordingFrameFromPointer(std::int64_t address, std::int64_t size, int width,
+                                                       int height, int pixelFormat) const {
     const auto* frame = reinterpret_cast<const std::uint8_t*>(static_cast<std::uintptr_t>(address));
-    const int answer =
-        recordingPlugin(clipwright_).addFrameToRecording(frame, static_cast<int>(size), width, height, pixelFormat);
+    const int answer = recordingPlugin(clipwright_)
+                           .addFrameToRecording(frame, static_cast<int>(size), width, height, pixelFormat);
     if (answer != 0) throw CaptureToolException(QStringLiteral("Failed to add frame to recording."), answer);
 }
 

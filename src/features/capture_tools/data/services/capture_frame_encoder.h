@@ -20,7 +20,8 @@ class Stillgrab;
 // of its own.
 class CaptureFrameEncoder {
 public:
-    explicit CaptureFrameEncoder(std::shared_ptr<Stillgrab> stillgrab, std::shared_ptr<Clipwright> clipwright = nullptr)
+    explicit CaptureFrameEncoder(std::shared_ptr<Stillgrab> stillgrab,
+                                 std::shared_ptr<Clipwright> clipwright = nullptr)
         : stillgrab_(std::move(stillgrab)), clipwright_(std::move(clipwright)) {}
 
     QCoro::Task<QString> downloadDirectory() const;

@@ -20,10 +20,10 @@ CaptureToolException clipwrightFailure(const QString& prefix, ClipwrightError er
 
 }  // namespace
 
-MainPreviewRecordingFrameSink::MainPreviewRecordingFrameSink(const std::shared_ptr<LocalCameraStreamOrchestrator>& orchestrator,
-                                                             std::shared_ptr<Clipwright> clipwright,
-                                                             std::shared_ptr<const CaptureFrameEncoder> encoder,
-                                                             const Clock& clock)
+MainPreviewRecordingFrameSink::MainPreviewRecordingFrameSink(
+    const std::shared_ptr<LocalCameraStreamOrchestrator>& orchestrator,
+    std::shared_ptr<Clipwright> clipwright, std::shared_ptr<const CaptureFrameEncoder> encoder,
+    const Clock& clock)
     : orchestrator_(orchestrator),
       clipwright_(clipwright ? std::move(clipwright) : std::make_shared<Clipwright>()),
       encoder_(std::move(encoder)),
@@ -61,10 +61,12 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
     try {
         const int codecAnswer = encoder_->setVideoEncodingPreference(request.videoEncodeType);
         if (codecAnswer != 0) {
-            throw CaptureToolException(QStringLiteral("Failed to set video encoding preference."), codecAnswer);
+            throw CaptureToolException(QStringLiteral("Failed to set video encoding preference."),
+                                       codecAnswer);
         }
         auto clipwright = clipwright_;
-        auto starting = clipwright->startRecording(request.outputPath, request.width, request.height, request.fps);
+        auto starting =
+            clipwright->startRecording(request.outputPath, request.width, request.height, request.fps);
         const ClipwrightError started = co_await std::move(starting);
         if (alive.expired()) throw StateError(QStringLiteral("The recording sink is gone"));
         if (started != ClipwrightError::success) {
@@ -87,15 +89,15 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
         std::rethrow_exception(failure);
     }
 
-    RecordingSession session{key,         request.outputPath, request.width,      request.height,
-                             request.pixelFormat, request.fps, request.videoEncodeType, clock_.now(),
-                             std::nullopt, std::nullopt};
+    RecordingSession session{
+        key,         request.outputPath,      request.width, request.height, request.pixelFormat,
+        request.fps, request.videoEncodeType, clock_.now(),  std::nullopt,   std::nullopt};
     recordings_.insert_or_assign(key, Recording{session, startedMs, previousPreferDma, 0});
     co_return session;
 }
 
 QCoro::Task<> MainPreviewRecordingFrameSink::restoreAfterFailedStart(LocalCameraStreamKey key,
-                                                                      bool previousPreferDma) {
+                                                                     bool previousPreferDma) {
     auto engine = orchestrator_.lock();
     if (!engine || !engine->isStreaming(key)) co_return;
     try {
@@ -114,18 +116,22 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::stopRecording(
 }
 
 QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
-    LocalCameraStreamKey key, bool restoreFrameMode, std::optional<std::chrono::microseconds> expectedDuration) {
+    LocalCameraStreamKey key, bool restoreFrameMode,
+    std::optional<std::chrono::microseconds> expectedDuration) {
     const auto it = recordings_.find(key);
     if (it == recordings_.end()) {
-        throw CaptureToolStreamInactiveException(QStringLiteral("No video recording is currently in progress."));
+        throw CaptureToolStreamInactiveException(
+            QStringLiteral("No video recording is currently in progress."));
     }
     const Recording recording = std::move(it->second);
     recordings_.erase(it);
     const std::chrono::microseconds expected = expectedDuration.value_or(elapsedSince(recording.startedMs));
     const QDateTime endTime = clock_.now();
-    devLogInfo(QStringLiteral("Frames the recording plug-in refused: ") + QString::number(recording.refusedFrames),
-               kRecordingSinkTag,
-               LogData{{QStringLiteral("streamKey"), key.id()}, {QStringLiteral("outputPath"), recording.session.outputPath}});
+    devLogInfo(
+        QStringLiteral("Frames the recording plug-in refused: ") + QString::number(recording.refusedFrames),
+        kRecordingSinkTag,
+        LogData{{QStringLiteral("streamKey"), key.id()},
+                {QStringLiteral("outputPath"), recording.session.outputPath}});
     const std::weak_ptr<bool> alive = alive_;
 
     std::exception_ptr failure;
@@ -134,7 +140,8 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
         auto clipwright = clipwright_;
         auto stopping = clipwright->stopRecordingWithResult(expected);
         const ClipwrightStopResult result = co_await std::move(stopping);
-        if (result.error != ClipwrightError::success) throw clipwrightFailure(kRecordingStopPrefix, result.error);
+        if (result.error != ClipwrightError::success)
+            throw clipwrightFailure(kRecordingStopPrefix, result.error);
         finished = recording.session.stop(endTime, result.duration.value_or(expected));
     } catch (...) {
         failure = std::current_exception();
@@ -151,12 +158,13 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
             co_await std::move(restoring);
         } catch (...) {
             const QString error = errorText(std::current_exception());
-            devLogWarning(QStringLiteral("Video recording stopped, but the preview frame mode was not restored"),
-                          kRecordingSinkTag,
-                          LogData{{QStringLiteral("streamKey"), key.id()},
-                                  {QStringLiteral("preferDmaBuffer"), recording.previousPreferDma},
-                                  {QStringLiteral("error"), error},
-                                  {QStringLiteral("stackTrace"), QString()}});
+            devLogWarning(
+                QStringLiteral("Video recording stopped, but the preview frame mode was not restored"),
+                kRecordingSinkTag,
+                LogData{{QStringLiteral("streamKey"), key.id()},
+                        {QStringLiteral("preferDmaBuffer"), recording.previousPreferDma},
+                        {QStringLiteral("error"), error},
+                        {QStringLiteral("stackTrace"), QString()}});
         }
     }
     if (failure) std::rethrow_exception(failure);

@@ -29,11 +29,14 @@ public:
                                   const Clock& clock = SystemClock::instance());
     ~MainPreviewRecordingFrameSink() override;
 
-    void setFinishFailureReporter(FinishFailureReporter reporter) { reportFinishFailure_ = std::move(reporter); }
+    void setFinishFailureReporter(FinishFailureReporter reporter) {
+        reportFinishFailure_ = std::move(reporter);
+    }
 
-    QCoro::Task<RecordingSession> startRecording(RecordingStartRequest request, LocalCameraStreamKey key) override;
-    QCoro::Task<RecordingSession> stopRecording(LocalCameraStreamKey key,
-                                                std::optional<std::chrono::microseconds> expectedDuration) override;
+    QCoro::Task<RecordingSession> startRecording(RecordingStartRequest request,
+                                                 LocalCameraStreamKey key) override;
+    QCoro::Task<RecordingSession> stopRecording(
+        LocalCameraStreamKey key, std::optional<std::chrono::microseconds> expectedDuration) override;
     bool isRecording(const LocalCameraStreamKey& key) const override { return recordings_.contains(key); }
 
     QCoro::Task<> onStart(const LocalCameraStreamSession& session) override;

@@ -1,12 +1,11 @@
 #include "features/capture_tools/data/services/main_preview_snapshot_frame_sink.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -97,16 +96,18 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
     const QByteArray target = QFile::encodeName(to);
     SnapshotFileDescriptor in(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in.get() < 0) {
-        throw CaptureToolException(QStringLiteral("Snapshot failed because the encoded image could not be read: ") +
-                                   systemErrorText(errno));
+        throw CaptureToolException(
+            QStringLiteral("Snapshot failed because the encoded image could not be read: ") +
+            systemErrorText(errno));
     }
     SnapshotFileDescriptor out(
         ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         const int error = errno;
         if (error == EEXIST) {
-            throw CaptureToolException(QStringLiteral("Snapshot failed because something already exists at ") + to +
-                                       QStringLiteral("."));
+            throw CaptureToolException(
+                QStringLiteral("Snapshot failed because something already exists at ") + to +
+                QStringLiteral("."));
         }
         throw CaptureToolException(QStringLiteral("Snapshot failed because ") + to +
                                    QStringLiteral(" could not be created: ") + systemErrorText(error));
@@ -166,7 +167,8 @@ QCoro::Task<SnapshotResult> MainPreviewSnapshotFrameSink::captureNextFrame(Snaps
         throw CaptureToolStreamInactiveException(QStringLiteral("No local preview stream is active."));
     }
     if (pending_.contains(key)) {
-        throw CaptureToolBusyException(QStringLiteral("A snapshot is already pending for this preview stream."));
+        throw CaptureToolBusyException(
+            QStringLiteral("A snapshot is already pending for this preview stream."));
     }
     // Held here too, so the wait outlives the sink's map entry.
     auto pending = std::make_shared<PendingSnapshot>(std::move(request));
@@ -206,7 +208,8 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::onStop(const LocalCameraStreamSessio
 QCoro::Task<> MainPreviewSnapshotFrameSink::onError(const LocalCameraStreamErrorEvent& event) {
     if (auto pending = takePending(event.key())) {
         pending->fail(std::make_exception_ptr(CaptureToolException(
-            QStringLiteral("Snapshot failed because the preview stream reported an error."), event.errorCode())));
+            QStringLiteral("Snapshot failed because the preview stream reported an error."),
+            event.errorCode())));
     }
     co_return;
 }
@@ -224,22 +227,22 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::onFrame(const LocalCameraFramePacket
     try {
         // Copied while the frame is borrowed, before anything is awaited.
         bytes = regular->bufferLease().borrowAddress([](std::int64_t address, std::int64_t size) {
-            return QByteArray(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), qsizetype(size));
+            return QByteArray(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)),
+                              qsizetype(size));
         });
     } catch (...) {
         pending->fail(std::current_exception());
         co_return;
     }
     // The stream waits for this: later frames reach this sink only afterwards.
-    auto completing = completeFromFrame(pending, encoder_, std::move(bytes), int(packet.width()), int(packet.height()),
-                                        int(packet.format()), newFileWaitMs_);
+    auto completing = completeFromFrame(pending, encoder_, std::move(bytes), int(packet.width()),
+                                        int(packet.height()), int(packet.format()), newFileWaitMs_);
     co_await std::move(completing);
 }
 
-QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<PendingSnapshot> pending,
-                                                               std::shared_ptr<const CaptureFrameEncoder> encoder,
-                                                               QByteArray bytes, int width, int height,
-                                                               int pixelFormat, int newFileWaitMs) {
+QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(
+    std::shared_ptr<PendingSnapshot> pending, std::shared_ptr<const CaptureFrameEncoder> encoder,
+    QByteArray bytes, int width, int height, int pixelFormat, int newFileWaitMs) {
     try {
         auto asking = encoder->downloadDirectory();
         const QString folder = co_await std::move(asking);
@@ -248,7 +251,8 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<Pe
         auto waiting = delay(newFileWaitMs);
         co_await std::move(waiting);
         const std::optional<QString> created = newestNewFile(folder, before);
-        if (!created) throw CaptureToolException(QStringLiteral("Snapshot failed because no image file was created."));
+        if (!created)
+            throw CaptureToolException(QStringLiteral("Snapshot failed because no image file was created."));
         const QString outputPath = pending->request.outputPath;
         const QString parent = QFileInfo(outputPath).absolutePath();
         if (!QDir().mkpath(parent)) {
@@ -257,7 +261,8 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<Pe
         }
         copySnapshotExclusively(*created, outputPath);
         QFile::remove(*created);
-        pending->complete(SnapshotResult{outputPath, pending->request.imageFormat, width, height, pixelFormat});
+        pending->complete(
+            SnapshotResult{outputPath, pending->request.imageFormat, width, height, pixelFormat});
     } catch (...) {
         pending->fail(std::current_exception());
     }

@@ -36,8 +36,9 @@ private:
     struct PendingSnapshot;
 
     static QCoro::Task<> completeFromFrame(std::shared_ptr<PendingSnapshot> pending,
-                                           std::shared_ptr<const CaptureFrameEncoder> encoder, QByteArray bytes,
-                                           int width, int height, int pixelFormat, int newFileWaitMs);
+                                           std::shared_ptr<const CaptureFrameEncoder> encoder,
+                                           QByteArray bytes, int width, int height, int pixelFormat,
+                                           int newFileWaitMs);
     std::shared_ptr<PendingSnapshot> takePending(const LocalCameraStreamKey& key);
 
     // Not owned: the stream engine holds this sink in its streams' sink lists.

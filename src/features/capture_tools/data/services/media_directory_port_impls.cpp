@@ -7,13 +7,14 @@
 namespace zv {
 
 QCoro::Task<std::optional<QString>> FilePickerMediaDirectoryPicker::pickDirectory(QWidget* context,
-                                                                                 QString startFolder) {
+                                                                                  QString startFolder) {
     return FilePickerDialogFactory::showDirectoryPicker(container_, context, std::move(startFolder));
 }
 
 UrlMediaDirectoryLauncher::UrlMediaDirectoryLauncher(std::function<bool(const QUrl&)> canLaunch,
                                                      std::function<bool(const QUrl&)> launch)
-    : canLaunch_(canLaunch ? std::move(canLaunch) : [](const QUrl& url) { return url.isValid() && url.isLocalFile(); }),
+    : canLaunch_(canLaunch ? std::move(canLaunch)
+                           : [](const QUrl& url) { return url.isValid() && url.isLocalFile(); }),
       launch_(launch ? std::move(launch) : [](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
 
 bool UrlMediaDirectoryLauncher::open(const QString& path) {

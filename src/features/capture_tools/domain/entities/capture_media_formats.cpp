@@ -12,10 +12,14 @@ constexpr std::array kAllVideoEncodeTypes{VideoEncodeType::ffv1, VideoEncodeType
 
 QString displayName(SavedImageFormat format) {
     switch (format) {
-        case SavedImageFormat::bmp: return QStringLiteral("BMP");
-        case SavedImageFormat::png: return QStringLiteral("PNG");
-        case SavedImageFormat::jpg: return QStringLiteral("JPG");
-        case SavedImageFormat::raw: return QStringLiteral("RAW");
+        case SavedImageFormat::bmp:
+            return QStringLiteral("BMP");
+        case SavedImageFormat::png:
+            return QStringLiteral("PNG");
+        case SavedImageFormat::jpg:
+            return QStringLiteral("JPG");
+        case SavedImageFormat::raw:
+            return QStringLiteral("RAW");
     }
     return {};
 }

@@ -5,7 +5,7 @@
 namespace zv {
 
 CaptureTarget CaptureTarget::fromLocalPreviewTarget(const LocalCameraPreviewTarget& target, int frameRate) {
-    return {target.streamKey, target.devicePath, target.displayName, target.width,
+    return {target.streamKey, target.devicePath,  target.displayName, target.width,
             target.height,    target.pixelFormat, frameRate};
 }
 

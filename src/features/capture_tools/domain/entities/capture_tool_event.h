@@ -28,7 +28,8 @@ public:
 
 class CaptureToolRecordingStartedEvent : public CaptureToolActivityEvent {
 public:
-    explicit CaptureToolRecordingStartedEvent(QString outputPath, QDateTime timestamp = QDateTime::currentDateTime())
+    explicit CaptureToolRecordingStartedEvent(QString outputPath,
+                                              QDateTime timestamp = QDateTime::currentDateTime())
         : CaptureToolActivityEvent(std::move(timestamp)), outputPath_(std::move(outputPath)) {}
 
     const QString& outputPath() const { return outputPath_; }

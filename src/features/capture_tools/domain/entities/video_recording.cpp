@@ -31,7 +31,8 @@ VideoRecordingEntity VideoRecordingEntity::updateDuration(std::chrono::microseco
     return copy;
 }
 
-VideoRecordingEntity VideoRecordingEntity::stopRecordingWithDuration(std::chrono::microseconds finalDuration) const {
+VideoRecordingEntity VideoRecordingEntity::stopRecordingWithDuration(
+    std::chrono::microseconds finalDuration) const {
     VideoRecordingEntity copy = *this;
     copy.isRecording = false;
     copy.duration = finalDuration;
@@ -42,7 +43,8 @@ QString VideoRecordingEntity::formattedDuration() const {
     return duration ? formatRecordingDuration(*duration) : QStringLiteral("00:00:00");
 }
 
-RecordingSession RecordingSession::stop(QDateTime end, std::optional<std::chrono::microseconds> finalDuration) const {
+RecordingSession RecordingSession::stop(QDateTime end,
+                                        std::optional<std::chrono::microseconds> finalDuration) const {
     RecordingSession copy = *this;
     copy.endTime = std::move(end);
     if (finalDuration) copy.duration = finalDuration;

@@ -25,7 +25,8 @@ struct VideoRecordingEntity {
     std::optional<std::chrono::microseconds> duration;
 
     static VideoRecordingEntity idle() { return {}; }
-    static VideoRecordingEntity startRecording(int fps, int height, QString outputPath, int width, QDateTime now);
+    static VideoRecordingEntity startRecording(int fps, int height, QString outputPath, int width,
+                                               QDateTime now);
 
     VideoRecordingEntity updateDuration(std::chrono::microseconds elapsed) const;
     VideoRecordingEntity stopRecordingWithDuration(std::chrono::microseconds finalDuration) const;

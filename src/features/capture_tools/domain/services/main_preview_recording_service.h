@@ -15,9 +15,10 @@ class MainPreviewRecordingService {
 public:
     virtual ~MainPreviewRecordingService() = default;
     // Throws CaptureToolException (and its kinds).
-    virtual QCoro::Task<RecordingSession> startRecording(RecordingStartRequest request, LocalCameraStreamKey key) = 0;
-    virtual QCoro::Task<RecordingSession> stopRecording(LocalCameraStreamKey key,
-                                                        std::optional<std::chrono::microseconds> expectedDuration) = 0;
+    virtual QCoro::Task<RecordingSession> startRecording(RecordingStartRequest request,
+                                                         LocalCameraStreamKey key) = 0;
+    virtual QCoro::Task<RecordingSession> stopRecording(
+        LocalCameraStreamKey key, std::optional<std::chrono::microseconds> expectedDuration) = 0;
     virtual bool isRecording(const LocalCameraStreamKey& key) const = 0;
 };
 

@@ -12,7 +12,8 @@ class MainPreviewSnapshotService {
 public:
     virtual ~MainPreviewSnapshotService() = default;
     // Throws CaptureToolException (and its kinds) when the snapshot cannot be taken.
-    virtual QCoro::Task<SnapshotResult> captureNextFrame(SnapshotRequest request, LocalCameraStreamKey key) = 0;
+    virtual QCoro::Task<SnapshotResult> captureNextFrame(SnapshotRequest request,
+                                                         LocalCameraStreamKey key) = 0;
 };
 
 }  // namespace zv

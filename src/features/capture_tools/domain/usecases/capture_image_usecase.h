@@ -18,9 +18,11 @@ class MainPreviewSnapshotService;
 // for the rest.
 class CaptureImageUseCase {
 public:
-    explicit CaptureImageUseCase(std::shared_ptr<MainPreviewSnapshotService> service) : service_(std::move(service)) {}
+    explicit CaptureImageUseCase(std::shared_ptr<MainPreviewSnapshotService> service)
+        : service_(std::move(service)) {}
 
-    QCoro::Task<QString> operator()(QString outputPath, SavedImageFormat imageFormat, CaptureTarget target) const;
+    QCoro::Task<QString> operator()(QString outputPath, SavedImageFormat imageFormat,
+                                    CaptureTarget target) const;
 
 private:
     std::shared_ptr<MainPreviewSnapshotService> service_;

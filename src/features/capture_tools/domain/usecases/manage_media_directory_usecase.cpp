@@ -1,10 +1,9 @@
 #include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
 
 #include <QDir>
@@ -34,12 +33,14 @@ bool isTakenMediaPath(const QString& path) {
     if (::lstat(native.constData(), &info) == 0) return !S_ISDIR(info.st_mode);
     if (errno == ENOENT) return false;
     const int error = errno;
-    throw MediaFileSystemError(QStringLiteral("Cannot check %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    throw MediaFileSystemError(
+        QStringLiteral("Cannot check %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
 }
 
 }  // namespace
 
-ManageMediaDirectoryUseCase::ManageMediaDirectoryUseCase(StoreGetter store, DefaultResolver resolveDefault, Now now)
+ManageMediaDirectoryUseCase::ManageMediaDirectoryUseCase(StoreGetter store, DefaultResolver resolveDefault,
+                                                         Now now)
     : store_(std::move(store)),
       resolveDefault_(std::move(resolveDefault)),
       now_(now ? std::move(now) : Now([] { return QDateTime::currentDateTime(); })) {}
@@ -58,7 +59,8 @@ QString ManageMediaDirectoryUseCase::getCurrentDirectory() const {
         throw;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        throw MediaDirectoryException(QStringLiteral("Failed to get media directory: ") + errorText(failure), failure);
+        throw MediaDirectoryException(QStringLiteral("Failed to get media directory: ") + errorText(failure),
+                                      failure);
     }
 }
 
@@ -74,7 +76,8 @@ void ManageMediaDirectoryUseCase::setDirectory(const QString& path) const {
         throw;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        throw MediaDirectoryException(QStringLiteral("Failed to set media directory: ") + errorText(failure), failure);
+        throw MediaDirectoryException(QStringLiteral("Failed to set media directory: ") + errorText(failure),
+                                      failure);
     }
 }
 
@@ -100,7 +103,8 @@ QString ManageMediaDirectoryUseCase::generateMediaFilePath(const QString& direct
         QString stamp = now_().toString(Qt::ISODateWithMs);
         stamp.replace(u':', u'-').replace(u'.', u'-');
         stamp.truncate(19);
-        const QString base = (type == MediaType::video ? QStringLiteral("video_") : QStringLiteral("image_")) + stamp;
+        const QString base =
+            (type == MediaType::video ? QStringLiteral("video_") : QStringLiteral("image_")) + stamp;
         const QDir folder(directory);
         QString path = folder.filePath(base + extension);
         for (int n = 1; isTakenMediaPath(path); ++n) {
@@ -111,8 +115,8 @@ QString ManageMediaDirectoryUseCase::generateMediaFilePath(const QString& direct
         throw;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        throw MediaDirectoryException(QStringLiteral("Failed to generate media file path: ") + errorText(failure),
-                                      failure);
+        throw MediaDirectoryException(
+            QStringLiteral("Failed to generate media file path: ") + errorText(failure), failure);
     }
 }
 

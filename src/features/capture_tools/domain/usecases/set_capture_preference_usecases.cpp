@@ -11,8 +11,8 @@ namespace {
 
 // The native call, its logging and the wrapping of failures that are not yet of the family.
 template <class Exception, class Apply>
-void applyNativePreference(Apply apply, const QString& tag, const QString& failedPrefix, const QString& codePrefix,
-                           const QString& unableText, const QString& setText) {
+void applyNativePreference(Apply apply, const QString& tag, const QString& failedPrefix,
+                           const QString& codePrefix, const QString& unableText, const QString& setText) {
     try {
         const int answer = apply();
         if (answer != 0) throw Exception(codePrefix + QString::number(answer) + QStringLiteral("."));
@@ -34,7 +34,8 @@ void SetImageFormatPreferenceUseCase::operator()(SavedImageFormat format) const 
     auto stillgrab = stillgrab_;
     applyNativePreference<ImageCaptureException>(
         [&] { return stillgrab->setImageFormatPreference(code); },
-        QStringLiteral("SetImageFormatPreferenceUseCase"), QStringLiteral("Error setting image format preference: "),
+        QStringLiteral("SetImageFormatPreferenceUseCase"),
+        QStringLiteral("Error setting image format preference: "),
         QStringLiteral("Native image format preference update failed with code "),
         QStringLiteral("Unable to apply the native image format preference."),
         QStringLiteral("Image format preference set to: %1 (index: %2)").arg(displayName(format)).arg(code));

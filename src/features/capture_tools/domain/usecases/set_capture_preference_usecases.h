@@ -13,7 +13,8 @@ class Stillgrab;
 // Throws ImageCaptureException.
 class SetImageFormatPreferenceUseCase {
 public:
-    explicit SetImageFormatPreferenceUseCase(std::shared_ptr<Stillgrab> stillgrab) : stillgrab_(std::move(stillgrab)) {}
+    explicit SetImageFormatPreferenceUseCase(std::shared_ptr<Stillgrab> stillgrab)
+        : stillgrab_(std::move(stillgrab)) {}
     void operator()(SavedImageFormat format) const;
 
 private:

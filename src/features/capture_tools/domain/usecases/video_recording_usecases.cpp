@@ -12,7 +12,8 @@ const QString kStartFailurePrefix = QStringLiteral("Failed to start video record
 const QString kStopFailurePrefix = QStringLiteral("Failed to stop video recording: ");
 
 QCoro::Task<RecordingSession> startRecordingOf(std::shared_ptr<MainPreviewRecordingService> service,
-                                               VideoEncodeType encodeType, QString outputPath, CaptureTarget target) {
+                                               VideoEncodeType encodeType, QString outputPath,
+                                               CaptureTarget target) {
     std::exception_ptr failure;
     try {
         if (target.width <= 0 || target.height <= 0) {
@@ -27,8 +28,8 @@ QCoro::Task<RecordingSession> startRecordingOf(std::shared_ptr<MainPreviewRecord
         if (service->isRecording(target.streamKey)) {
             throw RecordingStateException(QStringLiteral("Video recording is already in progress"));
         }
-        RecordingStartRequest request{outputPath, target.width, target.height, target.pixelFormat, target.fps,
-                                      encodeType};
+        RecordingStartRequest request{outputPath,         target.width, target.height,
+                                      target.pixelFormat, target.fps,   encodeType};
         auto starting = service->startRecording(std::move(request), target.streamKey);
         RecordingSession session = co_await std::move(starting);
         co_return session;
@@ -61,7 +62,8 @@ QCoro::Task<RecordingSession> stopRecordingOf(std::shared_ptr<MainPreviewRecordi
 
 }  // namespace
 
-QCoro::Task<RecordingSession> StartVideoRecordingUseCase::operator()(VideoEncodeType encodeType, QString outputPath,
+QCoro::Task<RecordingSession> StartVideoRecordingUseCase::operator()(VideoEncodeType encodeType,
+                                                                     QString outputPath,
                                                                      CaptureTarget target) const {
     return startRecordingOf(service_, encodeType, std::move(outputPath), std::move(target));
 }

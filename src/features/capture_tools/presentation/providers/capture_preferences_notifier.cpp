@@ -55,7 +55,8 @@ QCoro::Task<CapturePreferences> CapturePreferencesNotifier::future() {
     std::rethrow_exception(loadError_);
 }
 
-std::optional<QString> CapturePreferencesNotifier::applyNatively(const CapturePreferences& preferences) const {
+std::optional<QString> CapturePreferencesNotifier::applyNatively(
+    const CapturePreferences& preferences) const {
     QStringList failed;
     try {
         (*setImageFormat_)(preferences.imageFormat);

@@ -23,7 +23,8 @@ struct CapturePreferencesAsyncState {
     std::optional<QString> error;
 
     bool isLoading() const { return !value && !error; }
-    friend bool operator==(const CapturePreferencesAsyncState&, const CapturePreferencesAsyncState&) = default;
+    friend bool operator==(const CapturePreferencesAsyncState&,
+                           const CapturePreferencesAsyncState&) = default;
 };
 
 // Keeps the snapshot format and recording codec, stored in the preferences and applied to the two

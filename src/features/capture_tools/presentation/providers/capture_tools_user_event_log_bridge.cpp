@@ -48,22 +48,24 @@ CaptureToolsUserEventLogBridge::CaptureToolsUserEventLogBridge(ProviderContainer
 void CaptureToolsUserEventLogBridge::onEvent(const CaptureToolEvent& event) {
     switch (event.kind) {
         case CaptureToolEvent::Kind::snapshotSaved:
-            log_.record(QStringLiteral("Snapshot ") + captureToolsLogFileName(event.text) + QStringLiteral(" saved."),
-                        UserEventLogSeverity::info, source, QStringLiteral("Snapshot saved"),
-                        captureToolsLogFolderDetails(event.text));
+            log_.record(
+                QStringLiteral("Snapshot ") + captureToolsLogFileName(event.text) + QStringLiteral(" saved."),
+                UserEventLogSeverity::info, source, QStringLiteral("Snapshot saved"),
+                captureToolsLogFolderDetails(event.text));
             break;
         case CaptureToolEvent::Kind::snapshotFailed:
-            log_.record(QStringLiteral("Snapshot could not be captured."), UserEventLogSeverity::warning, source,
-                        QStringLiteral("Snapshot failed"), compactUserEventReason(event.text));
+            log_.record(QStringLiteral("Snapshot could not be captured."), UserEventLogSeverity::warning,
+                        source, QStringLiteral("Snapshot failed"), compactUserEventReason(event.text));
             break;
         case CaptureToolEvent::Kind::recordingSaved:
-            log_.record(QStringLiteral("Recording ") + captureToolsLogFileName(event.text) + QStringLiteral(" saved."),
+            log_.record(QStringLiteral("Recording ") + captureToolsLogFileName(event.text) +
+                            QStringLiteral(" saved."),
                         UserEventLogSeverity::info, source, QStringLiteral("Recording saved"),
                         captureToolsLogFolderDetails(event.text));
             break;
         case CaptureToolEvent::Kind::recordingFailed:
-            log_.record(QStringLiteral("Video recording did not complete."), UserEventLogSeverity::warning, source,
-                        QStringLiteral("Recording failed"), compactUserEventReason(event.text));
+            log_.record(QStringLiteral("Video recording did not complete."), UserEventLogSeverity::warning,
+                        source, QStringLiteral("Recording failed"), compactUserEventReason(event.text));
             break;
     }
 }

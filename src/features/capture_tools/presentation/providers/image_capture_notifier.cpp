@@ -25,8 +25,10 @@ struct SnapshotOperation {
 }  // namespace
 
 ImageCaptureNotifier::ImageCaptureNotifier(Dependencies use) : StateNotifier({}), use_(std::move(use)) {
-    use_.currentTarget->listen(this, [this](const std::optional<CaptureTarget>& previous,
-                                            const std::optional<CaptureTarget>& next) { targetChanged(previous, next); });
+    use_.currentTarget->listen(
+        this, [this](const std::optional<CaptureTarget>& previous, const std::optional<CaptureTarget>& next) {
+            targetChanged(previous, next);
+        });
     QTimer::singleShot(0, this, [this] { initialise(); });
 }
 
@@ -73,8 +75,8 @@ QCoro::Task<> ImageCaptureNotifier::takeSnapshot() {
         auto reading = use.preferences->future();
         const CapturePreferences preferences = co_await std::move(reading);
         if (!isCurrent()) co_return;
-        const QString path = use.mediaDirectory->generateMediaFilePath(before.currentDirectory, MediaType::image,
-                                                                       extension(preferences.imageFormat));
+        const QString path = use.mediaDirectory->generateMediaFilePath(
+            before.currentDirectory, MediaType::image, extension(preferences.imageFormat));
         if (!isCurrent()) co_return;
         auto capturing = (*use.captureImage)(path, preferences.imageFormat, operation.target);
         const QString saved = co_await std::move(capturing);

@@ -57,7 +57,8 @@ public:
 
 private:
     void initialise();
-    void targetChanged(const std::optional<CaptureTarget>& previous, const std::optional<CaptureTarget>& next);
+    void targetChanged(const std::optional<CaptureTarget>& previous,
+                       const std::optional<CaptureTarget>& next);
 
     Dependencies use_;
     int operation_ = 0;

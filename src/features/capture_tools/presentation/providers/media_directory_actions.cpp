@@ -9,7 +9,8 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<std::optional<QString>> chooseMediaDirectory(MediaDirectoryActions actions, QPointer<QWidget> context) {
+QCoro::Task<std::optional<QString>> chooseMediaDirectory(MediaDirectoryActions actions,
+                                                         QPointer<QWidget> context) {
     std::exception_ptr failure;
     try {
         const std::optional<QString> current = actions.currentDirectory();

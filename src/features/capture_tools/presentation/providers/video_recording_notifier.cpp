@@ -31,8 +31,10 @@ VideoRecordingNotifier::VideoRecordingNotifier(Dependencies use, const Clock& cl
     : StateNotifier({}), use_(std::move(use)), clock_(clock), durationTimer_(new QTimer(this)) {
     durationTimer_->setInterval(durationTickMs);
     connect(durationTimer_, &QTimer::timeout, this, [this] { tick(); });
-    use_.currentTarget->listen(this, [this](const std::optional<CaptureTarget>& previous,
-                                            const std::optional<CaptureTarget>& next) { targetChanged(previous, next); });
+    use_.currentTarget->listen(
+        this, [this](const std::optional<CaptureTarget>& previous, const std::optional<CaptureTarget>& next) {
+            targetChanged(previous, next);
+        });
     QTimer::singleShot(0, this, [this] { initialise(); });
 }
 
@@ -69,7 +71,9 @@ QCoro::Task<> VideoRecordingNotifier::startRecording() {
     }
     QPointer<VideoRecordingNotifier> self(this);
     starting_ = true;
-    auto stillSameTarget = [&] { return self && isSameCaptureTarget(self->use_.currentTarget->state(), target); };
+    auto stillSameTarget = [&] {
+        return self && isSameCaptureTarget(self->use_.currentTarget->state(), target);
+    };
 
     std::exception_ptr failure;
     try {
@@ -79,7 +83,8 @@ QCoro::Task<> VideoRecordingNotifier::startRecording() {
             if (self) self->starting_ = false;
             co_return;
         }
-        const QString path = use.mediaDirectory->generateMediaFilePath(before.currentDirectory, MediaType::video);
+        const QString path =
+            use.mediaDirectory->generateMediaFilePath(before.currentDirectory, MediaType::video);
         if (!stillSameTarget()) {
             if (self) self->starting_ = false;
             co_return;
@@ -89,12 +94,13 @@ QCoro::Task<> VideoRecordingNotifier::startRecording() {
         const RecordingSession session = co_await std::move(starting);
         if (!self) co_return;
         starting_ = false;
-        setState({VideoRecordingState{VideoRecordingEntity::startRecording(session.fps, session.height,
-                                                                           session.outputPath, session.width,
-                                                                           clock_.now()),
-                                      before.currentDirectory, session.streamKey},
+        setState({VideoRecordingState{
+                      VideoRecordingEntity::startRecording(session.fps, session.height, session.outputPath,
+                                                           session.width, clock_.now()),
+                      before.currentDirectory, session.streamKey},
                   std::nullopt});
-        use.eventBus->publish(std::make_shared<const CaptureToolRecordingStartedEvent>(session.outputPath, clock_.now()));
+        use.eventBus->publish(
+            std::make_shared<const CaptureToolRecordingStartedEvent>(session.outputPath, clock_.now()));
         startDurationTimer();
         devLogInfo(QStringLiteral("Video recording started: ") + session.outputPath, kVideoRecordingTag);
         co_return;
@@ -125,14 +131,15 @@ QCoro::Task<> VideoRecordingNotifier::stopRecording(bool clearStateAfterStop, bo
     const VideoRecordingState v = *state().value;
     const Dependencies use = use_;
     durationTimer_->stop();
-    const std::chrono::microseconds d = stopwatch_ ? stopwatchElapsed()
-                                                   : v.recording.duration.value_or(std::chrono::microseconds::zero());
+    const std::chrono::microseconds d =
+        stopwatch_ ? stopwatchElapsed() : v.recording.duration.value_or(std::chrono::microseconds::zero());
     stopwatch_.reset();
     setState({});
 
     if (!v.recordingStreamKey) {
         setState({clearStateAfterStop ? v.resetForInactiveStream() : stoppedState(v, d), std::nullopt});
-        if (!clearStateAfterStop) use.events->recordingFailed(QStringLiteral("No recording stream is active"));
+        if (!clearStateAfterStop)
+            use.events->recordingFailed(QStringLiteral("No recording stream is active"));
         co_return;
     }
 
@@ -146,9 +153,11 @@ QCoro::Task<> VideoRecordingNotifier::stopRecording(bool clearStateAfterStop, bo
             clearStateAfterStop ? v.resetForInactiveStream() : stoppedState(v, session.duration.value_or(d));
         setState({done, std::nullopt});
         if (!clearStateAfterStop) use.events->recordingSaved(session.outputPath);
-        devLogInfo(QStringLiteral("Video recording stopped: ") + done.recording.outputPath.value_or(QString()),
+        devLogInfo(
+            QStringLiteral("Video recording stopped: ") + done.recording.outputPath.value_or(QString()),
+            kVideoRecordingTag);
+        devLogInfo(QStringLiteral("Recording duration: ") + done.recording.formattedDuration(),
                    kVideoRecordingTag);
-        devLogInfo(QStringLiteral("Recording duration: ") + done.recording.formattedDuration(), kVideoRecordingTag);
         co_return;
     } catch (...) {
         failure = std::current_exception();
@@ -199,7 +208,8 @@ void VideoRecordingNotifier::syncDirectoryWithCapture() {
         setState({next, std::nullopt});
         devLogInfo(QStringLiteral("Video recording directory synced to: ") + folder, kVideoRecordingTag);
     } catch (...) {
-        devLogInfo(QStringLiteral("Failed to sync video recording directory: ") + errorText(std::current_exception()),
+        devLogInfo(QStringLiteral("Failed to sync video recording directory: ") +
+                       errorText(std::current_exception()),
                    kVideoRecordingTag);
     }
 }

@@ -32,7 +32,9 @@ struct VideoRecordingState {
     std::optional<LocalCameraStreamKey> recordingStreamKey;
 
     // The idle entity, the same folder and no stream.
-    VideoRecordingState resetForInactiveStream() const { return {VideoRecordingEntity::idle(), currentDirectory, {}}; }
+    VideoRecordingState resetForInactiveStream() const {
+        return {VideoRecordingEntity::idle(), currentDirectory, {}};
+    }
     QString formattedDuration() const { return recording.formattedDuration(); }
 
     friend bool operator==(const VideoRecordingState&, const VideoRecordingState&) = default;
@@ -77,7 +79,8 @@ public:
 
 private:
     void initialise();
-    void targetChanged(const std::optional<CaptureTarget>& previous, const std::optional<CaptureTarget>& next);
+    void targetChanged(const std::optional<CaptureTarget>& previous,
+                       const std::optional<CaptureTarget>& next);
     void startDurationTimer();
     void tick();
     std::chrono::microseconds stopwatchElapsed() const;

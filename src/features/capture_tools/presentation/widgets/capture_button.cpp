@@ -23,7 +23,9 @@ CaptureButton::CaptureButton(ProviderContainer& container, QWidget* parent)
     button_->setObjectName(QStringLiteral("capture-button"));
     layout->addWidget(button_);
     container.read(imageCaptureProvider).listen(this, [this](const auto&, const auto&) { rebuild(); });
-    container.read(captureToolAvailabilityProvider).listen(this, [this](const auto&, const auto&) { rebuild(); });
+    container.read(captureToolAvailabilityProvider).listen(this, [this](const auto&, const auto&) {
+        rebuild();
+    });
     rebuild();
 }
 
@@ -41,7 +43,8 @@ void CaptureButton::rebuild() {
                                              : std::function<void()>();
     params.isDisabled = !params.onPressed;
     button_->setParams(std::move(params));
-    button_->setAccessibleName(capturing ? QStringLiteral("Capturing snapshot") : QStringLiteral("Capture snapshot"));
+    button_->setAccessibleName(capturing ? QStringLiteral("Capturing snapshot")
+                                         : QStringLiteral("Capture snapshot"));
 }
 
 }  // namespace zv

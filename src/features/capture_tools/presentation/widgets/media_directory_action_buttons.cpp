@@ -35,7 +35,8 @@ void showMediaFolderError(const QPointer<QWidget>& view, const std::optional<QSt
     if (error && view) SnackbarService::showError(view, *error);
 }
 
-QCoro::Task<> chooseMediaFolder(std::shared_ptr<const MediaDirectoryActions> actions, QPointer<QWidget> view) {
+QCoro::Task<> chooseMediaFolder(std::shared_ptr<const MediaDirectoryActions> actions,
+                                QPointer<QWidget> view) {
     auto choosing = actions->choose(view.data());
     const std::optional<QString> error = co_await std::move(choosing);
     showMediaFolderError(view, error);
@@ -47,17 +48,19 @@ ChooseMediaDirectoryAction::ChooseMediaDirectoryAction(ProviderContainer& contai
     : QWidget(parent) {
     setObjectName(QStringLiteral("ChooseMediaDirectoryAction"));
     ProviderContainer* c = &container;
-    button_ = mediaFolderButton(this, QStringLiteral("Choose Image/Video save location"), QStringLiteral("folder_open"),
-                                [this, c] { chooseMediaFolder(c->readShared(mediaDirectoryActionsProvider), this); });
+    button_ = mediaFolderButton(
+        this, QStringLiteral("Choose Image/Video save location"), QStringLiteral("folder_open"),
+        [this, c] { chooseMediaFolder(c->readShared(mediaDirectoryActionsProvider), this); });
     button_->setObjectName(QStringLiteral("choose-media-directory"));
 }
 
-OpenMediaDirectoryAction::OpenMediaDirectoryAction(ProviderContainer& container, QWidget* parent) : QWidget(parent) {
+OpenMediaDirectoryAction::OpenMediaDirectoryAction(ProviderContainer& container, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("OpenMediaDirectoryAction"));
     ProviderContainer* c = &container;
-    button_ = mediaFolderButton(this, QStringLiteral("Open Image/Video Folder"), QStringLiteral("image"), [this, c] {
-        showMediaFolderError(this, c->read(mediaDirectoryActionsProvider).open());
-    });
+    button_ = mediaFolderButton(
+        this, QStringLiteral("Open Image/Video Folder"), QStringLiteral("image"),
+        [this, c] { showMediaFolderError(this, c->read(mediaDirectoryActionsProvider).open()); });
     button_->setObjectName(QStringLiteral("open-media-directory"));
 }
 

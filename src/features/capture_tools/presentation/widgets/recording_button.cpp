@@ -49,7 +49,9 @@ RecordingButton::RecordingButton(ProviderContainer& container, QWidget* parent)
     timer_ = new RecordingTimer;
     layout->addWidget(timer_);
     container.read(videoRecordingProvider).listen(this, [this](const auto&, const auto&) { rebuild(); });
-    container.read(captureToolAvailabilityProvider).listen(this, [this](const auto&, const auto&) { rebuild(); });
+    container.read(captureToolAvailabilityProvider).listen(this, [this](const auto&, const auto&) {
+        rebuild();
+    });
     // A failed start leaves the recording state as it was, but not the pressed toggle.
     container.read(captureToolEventProvider).listen(this, [this](const auto&, const auto&) { rebuild(); });
     rebuild();
@@ -64,7 +66,8 @@ void RecordingButton::rebuild() {
     const bool keep = toggle_ && !state.isLoading() && toggle_->isSelectedState() == recording &&
                       toggle_->params().isDisabled == !allowed;
     if (keep) {
-        toggle_->setAccessibleName(recording ? QStringLiteral("Stop recording") : QStringLiteral("Start recording"));
+        toggle_->setAccessibleName(recording ? QStringLiteral("Stop recording")
+                                             : QStringLiteral("Start recording"));
     } else if (toggle_) {
         toggle_->hide();
         toggle_->deleteLater();
@@ -88,7 +91,8 @@ void RecordingButton::rebuild() {
             },
             QStringLiteral("recording"), options);
         toggle_->setObjectName(QStringLiteral("recording-button"));
-        toggle_->setAccessibleName(recording ? QStringLiteral("Stop recording") : QStringLiteral("Start recording"));
+        toggle_->setAccessibleName(recording ? QStringLiteral("Stop recording")
+                                             : QStringLiteral("Start recording"));
         static_cast<QHBoxLayout*>(layout())->insertWidget(1, toggle_);
     }
     hourglass_->setVisible(state.isLoading());

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QString>
 
 #include "features/cross_feature_camera/domain/entities/camera_identity.h"
 #include "features/cross_feature_camera/domain/entities/camera_type.h"

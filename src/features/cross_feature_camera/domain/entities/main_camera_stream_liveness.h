@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <optional>
+
+#include <QString>
 
 #include "features/cross_feature_camera/domain/entities/camera_type.h"
 

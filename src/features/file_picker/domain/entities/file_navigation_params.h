@@ -34,7 +34,8 @@ struct std::hash<zv::FileNavigationParams> {
         };
         std::size_t h = std::hash<const void*>{}(p.token.get());
         // An absent list hashes like an empty one.
-        h = mix(h, p.allowedExtensions ? qHashRange(p.allowedExtensions->begin(), p.allowedExtensions->end()) : 0);
+        h = mix(h, p.allowedExtensions ? qHashRange(p.allowedExtensions->begin(), p.allowedExtensions->end())
+                                       : 0);
         return mix(h, p.initialPath ? qHash(*p.initialPath) : 0);
     }
 };

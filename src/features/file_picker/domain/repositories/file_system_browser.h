@@ -20,8 +20,8 @@ public:
     // Sub-folders of the folder, sorted by name.
     virtual QCoro::Task<std::vector<FileSystemEntry>> listDirectories(QString path) = 0;
     // Sub-folders sorted by name, then the regular files passing the filter, sorted by name.
-    virtual QCoro::Task<std::vector<FileSystemEntry>> listEntries(QString path,
-                                                                  std::optional<QStringList> allowedExtensions) = 0;
+    virtual QCoro::Task<std::vector<FileSystemEntry>> listEntries(
+        QString path, std::optional<QStringList> allowedExtensions) = 0;
     // The user's documents folder.
     virtual QCoro::Task<QString> getDefaultDirectory() = 0;
     // True when the parent of the path is the path itself.

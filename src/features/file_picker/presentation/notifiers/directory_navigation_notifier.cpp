@@ -6,8 +6,8 @@ DirectoryNavigationNotifier::DirectoryNavigationNotifier(std::shared_ptr<FileSys
                                                          const DirectoryNavigationParams& params)
     : NavigationNotifier(std::move(browser), params.initialPath, DirectoryNavigationState::initial()) {}
 
-QCoro::Task<std::vector<FileSystemEntry>> DirectoryNavigationNotifier::list(std::shared_ptr<FileSystemBrowser> browser,
-                                                                            QString path) {
+QCoro::Task<std::vector<FileSystemEntry>> DirectoryNavigationNotifier::list(
+    std::shared_ptr<FileSystemBrowser> browser, QString path) {
     return browser->listDirectories(std::move(path));
 }
 
@@ -15,8 +15,8 @@ DirectoryNavigationState DirectoryNavigationNotifier::loadingState(const Directo
     return s.copyWith(true);
 }
 
-DirectoryNavigationState DirectoryNavigationNotifier::listedState(const DirectoryNavigationState&, QString path,
-                                                                  std::vector<FileSystemEntry> listing) const {
+DirectoryNavigationState DirectoryNavigationNotifier::listedState(
+    const DirectoryNavigationState&, QString path, std::vector<FileSystemEntry> listing) const {
     DirectoryNavigationState next;
     next.currentPath = std::move(path);
     next.directories = std::move(listing);

@@ -4,12 +4,15 @@ namespace zv {
 
 FileNavigationNotifier::FileNavigationNotifier(std::shared_ptr<FileSystemBrowser> browser,
                                                const FileNavigationParams& params)
-    : NavigationNotifier(std::move(browser), params.initialPath, FileNavigationState::initial(params.allowedExtensions)) {}
+    : NavigationNotifier(std::move(browser), params.initialPath,
+                         FileNavigationState::initial(params.allowedExtensions)) {}
 
-void FileNavigationNotifier::selectFile(const QString& path) { setState(state().copyWith(std::nullopt, std::nullopt, path)); }
+void FileNavigationNotifier::selectFile(const QString& path) {
+    setState(state().copyWith(std::nullopt, std::nullopt, path));
+}
 
-QCoro::Task<std::vector<FileSystemEntry>> FileNavigationNotifier::list(std::shared_ptr<FileSystemBrowser> browser,
-                                                                       QString path) {
+QCoro::Task<std::vector<FileSystemEntry>> FileNavigationNotifier::list(
+    std::shared_ptr<FileSystemBrowser> browser, QString path) {
     return browser->listEntries(std::move(path), state().allowedExtensions);
 }
 

@@ -16,7 +16,8 @@ public:
     void selectFile(const QString& path);
 
 protected:
-    QCoro::Task<std::vector<FileSystemEntry>> list(std::shared_ptr<FileSystemBrowser> browser, QString path) override;
+    QCoro::Task<std::vector<FileSystemEntry>> list(std::shared_ptr<FileSystemBrowser> browser,
+                                                   QString path) override;
     FileNavigationState loadingState(const FileNavigationState& s) const override;
     FileNavigationState listedState(const FileNavigationState& s, QString path,
                                     std::vector<FileSystemEntry> listing) const override;

@@ -69,13 +69,17 @@ public:
     bool isAtRoot() const { return browser_->isAtRoot(this->state().currentPath); }
 
 protected:
-    NavigationNotifier(std::shared_ptr<FileSystemBrowser> browser, std::optional<QString> initialPath, State initial)
-        : StateNotifier<State>(std::move(initial)), browser_(std::move(browser)), initialPath_(std::move(initialPath)) {
+    NavigationNotifier(std::shared_ptr<FileSystemBrowser> browser, std::optional<QString> initialPath,
+                       State initial)
+        : StateNotifier<State>(std::move(initial)),
+          browser_(std::move(browser)),
+          initialPath_(std::move(initialPath)) {
         // The first listing starts right after construction, once the caller holds the notifier.
         QTimer::singleShot(0, this, [this] { startUp(); });
     }
 
-    virtual QCoro::Task<std::vector<FileSystemEntry>> list(std::shared_ptr<FileSystemBrowser> browser, QString path) = 0;
+    virtual QCoro::Task<std::vector<FileSystemEntry>> list(std::shared_ptr<FileSystemBrowser> browser,
+                                                           QString path) = 0;
     virtual State loadingState(const State& s) const = 0;
     virtual State listedState(const State& s, QString path, std::vector<FileSystemEntry> listing) const = 0;
     virtual State failedState(const State& s, QString error) const = 0;

@@ -27,7 +27,8 @@ QString fieldCssColor(const QColor& c) {
 
 }  // namespace
 
-FileSelectorField::FileSelectorField(ProviderContainer& container, FileSelectorFieldParams params, QWidget* parent)
+FileSelectorField::FileSelectorField(ProviderContainer& container, FileSelectorFieldParams params,
+                                     QWidget* parent)
     : QWidget(parent), container_(container), params_(std::move(params)) {
     setObjectName(QStringLiteral("fileSelectorField"));
     auto* row = new QHBoxLayout(this);
@@ -49,7 +50,8 @@ FileSelectorField::FileSelectorField(ProviderContainer& container, FileSelectorF
 
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
         const QString trimmed = text.trimmed();
-        if (params_.onChanged) params_.onChanged(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
+        if (params_.onChanged)
+            params_.onChanged(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
     });
     applyParams();
 }
@@ -74,13 +76,16 @@ void FileSelectorField::applyParams() {
     }
     // The kit's button is disabled by taking its action away.
     auto buttonParams = browseButton_->params();
-    buttonParams.onPressed = params_.enabled ? ButtonFactory::Action([this] { browse(); }) : ButtonFactory::Action();
+    buttonParams.onPressed =
+        params_.enabled ? ButtonFactory::Action([this] { browse(); }) : ButtonFactory::Action();
     browseButton_->setParams(std::move(buttonParams));
     field_->setEnabled(params_.enabled);
-    const QColor& primary = params_.colors.primaryColor.isValid() ? params_.colors.primaryColor : QColor(0x00, 0x3A, 0x66);
+    const QColor& primary =
+        params_.colors.primaryColor.isValid() ? params_.colors.primaryColor : QColor(0x00, 0x3A, 0x66);
     const QColor& secondary =
         params_.colors.secondaryColor.isValid() ? params_.colors.secondaryColor : QColor(0x22, 0x4E, 0x73);
-    const QColor& accent = params_.colors.accentColor.isValid() ? params_.colors.accentColor : QColor(0xF5, 0x63, 0x23);
+    const QColor& accent =
+        params_.colors.accentColor.isValid() ? params_.colors.accentColor : QColor(0xF5, 0x63, 0x23);
     // Semi-bold primary text while enabled, regular grey while disabled.
     setStyleSheet(
         QStringLiteral(
@@ -109,8 +114,9 @@ void FileSelectorField::browse() {
         std::optional<QString> picked;
         try {
             const QString start = startFolderFor(field->field_->text());
-            picked = co_await FilePickerDialogFactory::showFilePicker(
-                field->container_, field, field->params_.allowedExtensions, field->params_.dialogTitle, start);
+            picked = co_await FilePickerDialogFactory::showFilePicker(field->container_, field,
+                                                                      field->params_.allowedExtensions,
+                                                                      field->params_.dialogTitle, start);
         } catch (...) {
             picked.reset();  // browsing failures leave the field as it was
         }

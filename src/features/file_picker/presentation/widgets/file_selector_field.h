@@ -32,7 +32,8 @@ struct FileSelectorFieldParams {
 class FileSelectorField : public QWidget {
     Q_OBJECT
 public:
-    FileSelectorField(ProviderContainer& container, FileSelectorFieldParams params, QWidget* parent = nullptr);
+    FileSelectorField(ProviderContainer& container, FileSelectorFieldParams params,
+                      QWidget* parent = nullptr);
 
     const FileSelectorFieldParams& params() const { return params_; }
     // The owner's rebuild: a new value replaces the text only when it differs from both the

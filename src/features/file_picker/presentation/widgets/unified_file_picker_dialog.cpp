@@ -6,16 +6,16 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyledItemDelegate>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "presentation/theme/theme_provider.h"
-#include "presentation/widgets/buttons/shared/button_factory.h"
 #include "features/file_picker/di/file_picker_providers.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/file_picker/presentation/widgets/file_picker_icons.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/shared/button_factory.h"
 
 namespace zv {
 namespace {
@@ -53,7 +53,8 @@ private:
 class RowBackgroundDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QVariant background = index.data(Qt::BackgroundRole);
         if (background.canConvert<QBrush>()) {
             const QBrush brush = background.value<QBrush>();
@@ -222,9 +223,10 @@ void UnifiedFilePickerDialog::buildUi() {
     errorLayout->addStretch(1);
     listStack_->addWidget(errorPageWidget);
 
-    emptyLabel_ = new QLabel(config_.mode == FilePickerMode::selectFile ? QStringLiteral("No items found")
-                                                                        : QStringLiteral("No directories found"),
-                             listStack_);
+    emptyLabel_ =
+        new QLabel(config_.mode == FilePickerMode::selectFile ? QStringLiteral("No items found")
+                                                              : QStringLiteral("No directories found"),
+                   listStack_);
     emptyLabel_->setObjectName(QStringLiteral("filePickerEmpty"));
     emptyLabel_->setAlignment(Qt::AlignCenter);
     listStack_->addWidget(emptyLabel_);
@@ -248,7 +250,8 @@ void UnifiedFilePickerDialog::buildUi() {
     actionRow->addStretch(1);
     // Starts without an action, that is disabled, until a listing allows a choice.
     actionButton_ = ButtonFactory::createMediumThemedTextButton(
-        nullptr, config_.mode == FilePickerMode::saveFile ? QStringLiteral("Save") : QStringLiteral("Select"), this);
+        nullptr, config_.mode == FilePickerMode::saveFile ? QStringLiteral("Save") : QStringLiteral("Select"),
+        this);
     actionButton_->setObjectName(QStringLiteral("filePickerActionButton"));
     actionRow->addWidget(actionButton_);
     outer->addLayout(actionRow);
@@ -263,29 +266,33 @@ void UnifiedFilePickerDialog::applyTheme(const ThemeColors& colors) {
     soft.setAlphaF(0.08);
     QColor hover = colors.accentColor;
     hover.setAlphaF(0.10);
-    setStyleSheet(QStringLiteral(
-        "#unifiedFilePickerDialog { background: white; border: 2px solid %3; border-radius: 14px; }"
-        "#filePickerTitle { color: %1; font-family: Inter; font-size: 21px; font-weight: 700; }"
-        "QToolButton { background: transparent; border: none; border-radius: 17px; }"
-        "QToolButton:hover { background: %5; }"
-        "#filePickerPathBar { background: %4; border: 1px solid %2; border-radius: 8px; }"
-        "#filePickerCurrentPath { color: %1; font-family: Inter; font-size: 14px; font-weight: 500; border: none; background: transparent; }"
-        "QLabel { color: %1; font-family: Inter; font-size: 14px; }"
-        "#filePickerExtensionInfo { color: #556069; font-size: 12px; }"
-        "#filePickerEmpty { color: #556069; }"
-        "#filePickerError { color: #B32922; font-size: 14px; }"
-        "QLineEdit { color: %1; background: white; border: 1px solid %2; border-radius: 6px; padding: 0 10px;"
-        "  font-family: Inter; font-size: 14px; }"
-        "QLineEdit:focus { border: 2px solid %3; }"
-        "#filePickerListBox { background: white; border: 1px solid %2; border-radius: 8px; }"
-        "QListWidget { background: transparent; border: none; outline: none; color: %1; font-family: Inter; font-size: 14px; }"
-        "QListWidget::item { padding: 2px 8px; border-bottom: 1px solid %4; }"
-        "QListWidget::item:hover { background: %5; }"
-        )
-                                            .arg(primary, secondary, accent, cssColor(soft), cssColor(hover)));
+    setStyleSheet(
+        QStringLiteral(
+            "#unifiedFilePickerDialog { background: white; border: 2px solid %3; border-radius: 14px; }"
+            "#filePickerTitle { color: %1; font-family: Inter; font-size: 21px; font-weight: 700; }"
+            "QToolButton { background: transparent; border: none; border-radius: 17px; }"
+            "QToolButton:hover { background: %5; }"
+            "#filePickerPathBar { background: %4; border: 1px solid %2; border-radius: 8px; }"
+            "#filePickerCurrentPath { color: %1; font-family: Inter; font-size: 14px; font-weight: 500; "
+            "border: none; background: transparent; }"
+            "QLabel { color: %1; font-family: Inter; font-size: 14px; }"
+            "#filePickerExtensionInfo { color: #556069; font-size: 12px; }"
+            "#filePickerEmpty { color: #556069; }"
+            "#filePickerError { color: #B32922; font-size: 14px; }"
+            "QLineEdit { color: %1; background: white; border: 1px solid %2; border-radius: 6px; padding: 0 "
+            "10px;"
+            "  font-family: Inter; font-size: 14px; }"
+            "QLineEdit:focus { border: 2px solid %3; }"
+            "#filePickerListBox { background: white; border: 1px solid %2; border-radius: 8px; }"
+            "QListWidget { background: transparent; border: none; outline: none; color: %1; font-family: "
+            "Inter; font-size: 14px; }"
+            "QListWidget::item { padding: 2px 8px; border-bottom: 1px solid %4; }"
+            "QListWidget::item:hover { background: %5; }")
+            .arg(primary, secondary, accent, cssColor(soft), cssColor(hover)));
     closeButton_->setIcon(filePickerIcon(FilePickerIcon::close, colors.primaryColor, 22));
     QIcon up = filePickerIcon(FilePickerIcon::up, colors.primaryColor, 20);
-    up.addPixmap(filePickerIcon(FilePickerIcon::up, kMutedGrey.lighter(170), 20).pixmap(20, 20), QIcon::Disabled);
+    up.addPixmap(filePickerIcon(FilePickerIcon::up, kMutedGrey.lighter(170), 20).pixmap(20, 20),
+                 QIcon::Disabled);
     upButton_->setIcon(up);
     spinner_->setColor(colors.accentColor);
     shownEntries_.clear();  // icons and the selection colour follow the theme
@@ -297,7 +304,8 @@ UnifiedFilePickerDialog::View UnifiedFilePickerDialog::currentView() const {
     View v;
     if (directoryNotifier_) {
         const auto& s = directoryNotifier_->state();
-        v = {s.currentPath, s.directories, s.isLoading, s.error, std::nullopt, directoryNotifier_->isAtRoot()};
+        v = {s.currentPath, s.directories, s.isLoading,
+             s.error,       std::nullopt,  directoryNotifier_->isAtRoot()};
     } else if (fileNotifier_) {
         const auto& s = fileNotifier_->state();
         v = {s.currentPath, s.entries, s.isLoading, s.error, s.selectedFilePath, fileNotifier_->isAtRoot()};
@@ -308,8 +316,8 @@ UnifiedFilePickerDialog::View UnifiedFilePickerDialog::currentView() const {
 void UnifiedFilePickerDialog::render() {
     if (finished_) return;
     const View v = currentView();
-    static_cast<ElidingLabel*>(pathLabel_)->setFullText(v.currentPath.isEmpty() ? QStringLiteral("Loading...")
-                                                                                : v.currentPath);
+    static_cast<ElidingLabel*>(pathLabel_)
+        ->setFullText(v.currentPath.isEmpty() ? QStringLiteral("Loading...") : v.currentPath);
     upButton_->setEnabled(!v.isLoading && !v.atRoot && !v.currentPath.isEmpty());
     if (v.isLoading) {
         listStack_->setCurrentIndex(spinnerPage);
@@ -327,7 +335,8 @@ void UnifiedFilePickerDialog::render() {
 
 void UnifiedFilePickerDialog::renderList(const View& v) {
     if (v.entries == shownEntries_ && v.selectedFilePath == shownSelection_ && list_->count() > 0) return;
-    const bool sameEntries = v.entries == shownEntries_ && list_->count() == static_cast<int>(v.entries.size());
+    const bool sameEntries =
+        v.entries == shownEntries_ && list_->count() == static_cast<int>(v.entries.size());
     if (!sameEntries) {
         list_->clear();
         const QIcon folder = filePickerIcon(FilePickerIcon::folder, colors_.accentColor, 22);
@@ -360,7 +369,8 @@ void UnifiedFilePickerDialog::renderList(const View& v) {
 void UnifiedFilePickerDialog::updateActionButton(const View& v) {
     bool enabled = !v.isLoading && !v.error && !v.currentPath.isEmpty();
     if (config_.mode == FilePickerMode::selectFile) enabled = enabled && v.selectedFilePath.has_value();
-    if (config_.mode == FilePickerMode::saveFile) enabled = enabled && !fileNameField_->text().trimmed().isEmpty();
+    if (config_.mode == FilePickerMode::saveFile)
+        enabled = enabled && !fileNameField_->text().trimmed().isEmpty();
     if (enabled == actionButton_->isEnabled()) return;
     auto params = actionButton_->params();
     params.onPressed = enabled ? ButtonFactory::Action([this] { onAction(); }) : ButtonFactory::Action();

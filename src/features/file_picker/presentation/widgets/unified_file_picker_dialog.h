@@ -7,11 +7,11 @@
 #include <QFrame>
 #include <QString>
 
-#include "presentation/theme/theme_colors.h"
 #include "features/file_picker/domain/entities/directory_navigation_params.h"
 #include "features/file_picker/domain/entities/file_navigation_params.h"
 #include "features/file_picker/domain/entities/file_picker_dialog_config.h"
 #include "features/file_picker/domain/entities/file_system_entry.h"
+#include "presentation/theme/theme_colors.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,7 +33,8 @@ class ProviderContainer;
 class UnifiedFilePickerDialog : public QFrame {
     Q_OBJECT
 public:
-    UnifiedFilePickerDialog(ProviderContainer& container, FilePickerDialogConfig config, QWidget* parent = nullptr);
+    UnifiedFilePickerDialog(ProviderContainer& container, FilePickerDialogConfig config,
+                            QWidget* parent = nullptr);
     ~UnifiedFilePickerDialog() override;
 
     const FilePickerDialogConfig& config() const { return config_; }

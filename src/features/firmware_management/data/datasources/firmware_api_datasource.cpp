@@ -39,11 +39,12 @@ QCoro::Task<Json> requireMap(std::shared_ptr<HttpClient> http, QString base, QSt
     const HttpResponse response = co_await std::move(task);
     if (response.statusCode < 200 || response.statusCode > 299) {
         throw HttpException(HttpErrorKind::badResponse,
-                            QStringLiteral("HTTP ") + QString::number(response.statusCode) + QStringLiteral(" for ") +
-                                url.toString(),
+                            QStringLiteral("HTTP ") + QString::number(response.statusCode) +
+                                QStringLiteral(" for ") + url.toString(),
                             response.statusCode);
     }
-    if (response.body.trimmed().isEmpty()) throw StateError(QStringLiteral("Firmware API response was empty."));
+    if (response.body.trimmed().isEmpty())
+        throw StateError(QStringLiteral("Firmware API response was empty."));
     Json body = response.json();
     if (body.is_null()) throw StateError(QStringLiteral("Firmware API response was empty."));
     if (!body.is_object()) {
@@ -62,8 +63,8 @@ FirmwareApiDatasourceImpl::FirmwareApiDatasourceImpl(std::shared_ptr<HttpClient>
 }
 
 QString FirmwareApiDatasourceImpl::versionsPath(const QString& product, FirmwareKind kind) {
-    return QStringLiteral("/api/v1/products/") + component(product) + QLatin1Char('/') + firmwareKindWire(kind) +
-           QStringLiteral("/versions");
+    return QStringLiteral("/api/v1/products/") + component(product) + QLatin1Char('/') +
+           firmwareKindWire(kind) + QStringLiteral("/versions");
 }
 
 QString FirmwareApiDatasourceImpl::query(FirmwareChannel channel, FirmwareMcuType mcu) {
@@ -73,7 +74,8 @@ QString FirmwareApiDatasourceImpl::query(FirmwareChannel channel, FirmwareMcuTyp
 }
 
 QCoro::Task<FirmwareProductDto> FirmwareApiDatasourceImpl::getProduct(QString product) {
-    const QString path = QStringLiteral("/api/v1/products/") + component(product) + QStringLiteral("?include_versions=none");
+    const QString path =
+        QStringLiteral("/api/v1/products/") + component(product) + QStringLiteral("?include_versions=none");
     auto task = requireMap(http_, baseUrl_, path, limits_);
     const Json map = co_await std::move(task);
     co_return FirmwareProductDto::fromMap(map);
@@ -86,7 +88,8 @@ QCoro::Task<FirmwareSeriesDetailDto> FirmwareApiDatasourceImpl::getSeriesDetail(
     co_return FirmwareSeriesDetailDto::fromMap(map);
 }
 
-QCoro::Task<FirmwareVersionsResponseDto> FirmwareApiDatasourceImpl::getVersions(QString product, FirmwareKind kind,
+QCoro::Task<FirmwareVersionsResponseDto> FirmwareApiDatasourceImpl::getVersions(QString product,
+                                                                                FirmwareKind kind,
                                                                                 FirmwareChannel channel,
                                                                                 FirmwareMcuType mcu) {
     const QString path = versionsPath(product, kind) + QLatin1Char('?') + query(channel, mcu);
@@ -95,7 +98,8 @@ QCoro::Task<FirmwareVersionsResponseDto> FirmwareApiDatasourceImpl::getVersions(
     co_return FirmwareVersionsResponseDto::fromMap(map);
 }
 
-QCoro::Task<FirmwareLatestResponseDto> FirmwareApiDatasourceImpl::getLatestVersion(QString product, FirmwareKind kind,
+QCoro::Task<FirmwareLatestResponseDto> FirmwareApiDatasourceImpl::getLatestVersion(QString product,
+                                                                                   FirmwareKind kind,
                                                                                    FirmwareChannel channel,
                                                                                    FirmwareMcuType mcu) {
     const QString path = versionsPath(product, kind) + QStringLiteral("/latest?") + query(channel, mcu);
@@ -104,11 +108,10 @@ QCoro::Task<FirmwareLatestResponseDto> FirmwareApiDatasourceImpl::getLatestVersi
     co_return FirmwareLatestResponseDto::fromMap(map);
 }
 
-QCoro::Task<FirmwareVersionDetailDto> FirmwareApiDatasourceImpl::getVersionDetail(QString product, FirmwareKind kind,
-                                                                                  FirmwareChannel channel,
-                                                                                  FirmwareMcuType mcu, QString version) {
-    const QString path = versionsPath(product, kind) + QLatin1Char('/') + component(version) + QLatin1Char('?') +
-                         query(channel, mcu);
+QCoro::Task<FirmwareVersionDetailDto> FirmwareApiDatasourceImpl::getVersionDetail(
+    QString product, FirmwareKind kind, FirmwareChannel channel, FirmwareMcuType mcu, QString version) {
+    const QString path = versionsPath(product, kind) + QLatin1Char('/') + component(version) +
+                         QLatin1Char('?') + query(channel, mcu);
     auto task = requireMap(http_, baseUrl_, path, limits_);
     const Json map = co_await std::move(task);
     co_return FirmwareVersionDetailDto::fromMap(map);
@@ -156,7 +159,8 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
         QCryptographicHash hash(QCryptographicHash::Sha256);
         if (!hash.addData(&part)) throw failed();
         part.close();
-        if (QString::fromLatin1(hash.result().toHex()).compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) {
+        if (QString::fromLatin1(hash.result().toHex())
+                .compare(request.sha256->trimmed(), Qt::CaseInsensitive) != 0) {
             throw failed();
         }
     }

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <memory>
+
+#include <QString>
 
 #include <qcoro/qcorofwd.h>
 
@@ -20,12 +21,14 @@ public:
     virtual QCoro::Task<FirmwareProductDto> getProduct(QString product) = 0;
     virtual QCoro::Task<FirmwareSeriesDetailDto> getSeriesDetail(QString series) = 0;
     virtual QCoro::Task<FirmwareVersionsResponseDto> getVersions(QString product, FirmwareKind kind,
-                                                                 FirmwareChannel channel, FirmwareMcuType mcu) = 0;
+                                                                 FirmwareChannel channel,
+                                                                 FirmwareMcuType mcu) = 0;
     virtual QCoro::Task<FirmwareLatestResponseDto> getLatestVersion(QString product, FirmwareKind kind,
-                                                                    FirmwareChannel channel, FirmwareMcuType mcu) = 0;
+                                                                    FirmwareChannel channel,
+                                                                    FirmwareMcuType mcu) = 0;
     virtual QCoro::Task<FirmwareVersionDetailDto> getVersionDetail(QString product, FirmwareKind kind,
-                                                                   FirmwareChannel channel, FirmwareMcuType mcu,
-                                                                   QString version) = 0;
+                                                                   FirmwareChannel channel,
+                                                                   FirmwareMcuType mcu, QString version) = 0;
     // Completes when the verified file is in place.
     virtual QCoro::Task<void> downloadFile(FirmwareDownloadRequest request) = 0;
 };
@@ -39,16 +42,20 @@ struct FirmwareApiLimits {
 
 class FirmwareApiDatasourceImpl final : public FirmwareApiDatasource {
 public:
-    FirmwareApiDatasourceImpl(std::shared_ptr<HttpClient> http, QString baseUrl, FirmwareApiLimits limits = {});
+    FirmwareApiDatasourceImpl(std::shared_ptr<HttpClient> http, QString baseUrl,
+                              FirmwareApiLimits limits = {});
 
     QCoro::Task<FirmwareProductDto> getProduct(QString product) override;
     QCoro::Task<FirmwareSeriesDetailDto> getSeriesDetail(QString series) override;
-    QCoro::Task<FirmwareVersionsResponseDto> getVersions(QString product, FirmwareKind kind, FirmwareChannel channel,
+    QCoro::Task<FirmwareVersionsResponseDto> getVersions(QString product, FirmwareKind kind,
+                                                         FirmwareChannel channel,
                                                          FirmwareMcuType mcu) override;
-    QCoro::Task<FirmwareLatestResponseDto> getLatestVersion(QString product, FirmwareKind kind, FirmwareChannel channel,
+    QCoro::Task<FirmwareLatestResponseDto> getLatestVersion(QString product, FirmwareKind kind,
+                                                            FirmwareChannel channel,
                                                             FirmwareMcuType mcu) override;
-    QCoro::Task<FirmwareVersionDetailDto> getVersionDetail(QString product, FirmwareKind kind, FirmwareChannel channel,
-                                                           FirmwareMcuType mcu, QString version) override;
+    QCoro::Task<FirmwareVersionDetailDto> getVersionDetail(QString product, FirmwareKind kind,
+                                                           FirmwareChannel channel, FirmwareMcuType mcu,
+                                                           QString version) override;
     // Downloads into a fresh private folder beside the target, checks the transfer (whole, length
     // as announced, "size" and "sha256" when given) and only then moves the file into place. On any
     // failure nothing is left behind and an earlier file stays as it was.

@@ -1,6 +1,7 @@
 #include "features/firmware_management/data/dto/firmware_dtos.h"
 
 #include <QDate>
+
 #include <nlohmann/json.hpp>
 
 #include "core/errors/app_errors.h"
@@ -15,7 +16,8 @@ QString text(const Json& map, const char* key, const QString& absent = {}) {
     auto it = map.find(key);
     if (it == map.end()) return absent;
     if (!it->is_string()) {
-        throw FormatException(QStringLiteral("Firmware API field \"%1\" is not a text").arg(QLatin1String(key)));
+        throw FormatException(
+            QStringLiteral("Firmware API field \"%1\" is not a text").arg(QLatin1String(key)));
     }
     return QString::fromStdString(it->get<std::string>());
 }
@@ -24,7 +26,8 @@ bool boolean(const Json& map, const char* key) {
     auto it = map.find(key);
     if (it == map.end()) return false;
     if (!it->is_boolean()) {
-        throw FormatException(QStringLiteral("Firmware API field \"%1\" is not a boolean").arg(QLatin1String(key)));
+        throw FormatException(
+            QStringLiteral("Firmware API field \"%1\" is not a boolean").arg(QLatin1String(key)));
     }
     return it->get<bool>();
 }
@@ -35,7 +38,8 @@ QStringList texts(const Json& map, const char* key) {
     auto it = map.find(key);
     if (it == map.end() || !it->is_array()) return out;
     for (const Json& e : *it) {
-        out << (e.is_string() ? QString::fromStdString(e.get<std::string>()) : QString::fromStdString(e.dump()));
+        out << (e.is_string() ? QString::fromStdString(e.get<std::string>())
+                              : QString::fromStdString(e.dump()));
     }
     return out;
 }
@@ -61,7 +65,8 @@ FirmwareProductDto FirmwareProductDto::fromMap(const Json& map) {
     d.firmwareFamily = text(map, "firmware_family");
     d.hasMultiMcu = boolean(map, "has_multi_mcu");
     auto it = map.find("series");
-    if (it != map.end() && it->is_object()) d.series = FirmwareSeriesDto{text(*it, "name"), text(*it, "series_key")};
+    if (it != map.end() && it->is_object())
+        d.series = FirmwareSeriesDto{text(*it, "name"), text(*it, "series_key")};
     return d;
 }
 
@@ -99,7 +104,8 @@ FirmwareArtifactDto FirmwareArtifactDto::fromMap(const Json& map) {
         d.sha256 = QString::fromStdString(sha->get<std::string>());
     }
     auto size = map.find("size");
-    if (size != map.end() && size->is_number_integer() && size->get<qint64>() >= 0) d.size = size->get<qint64>();
+    if (size != map.end() && size->is_number_integer() && size->get<qint64>() >= 0)
+        d.size = size->get<qint64>();
     return d;
 }
 

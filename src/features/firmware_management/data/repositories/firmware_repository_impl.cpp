@@ -3,16 +3,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/async/async.h"
+#include "core/errors/app_errors.h"
 #include "core/errors/failures.h"
 #include "core/utils/app_logger.h"
-#include "features/firmware_management/domain/services/firmware_main_preview_access.h"
-#include "features/local_camera/domain/entities/streaming/local_camera_stream_key.h"
-#include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
-
-#include "core/errors/app_errors.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
+#include "features/firmware_management/domain/services/firmware_main_preview_access.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/domain/entities/streaming/local_camera_stream_key.h"
+#include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
 
 namespace zv {
 
@@ -25,14 +24,14 @@ FirmwareMcuType firmwareMcuFromSdkCode(int code) {
     for (ZnMcuType member : {ZnMcuType::ti, ZnMcuType::nxp, ZnMcuType::unknown, ZnMcuType::none}) {
         if (static_cast<int>(member) != code) continue;
         switch (member) {
-        case ZnMcuType::ti:
-            return FirmwareMcuType::ti;
-        case ZnMcuType::nxp:
-            return FirmwareMcuType::nxp;
-        case ZnMcuType::none:
-            return FirmwareMcuType::none;
-        case ZnMcuType::unknown:
-            throw StateError(QStringLiteral("Unknown MCU type value: ") + QString::number(code));
+            case ZnMcuType::ti:
+                return FirmwareMcuType::ti;
+            case ZnMcuType::nxp:
+                return FirmwareMcuType::nxp;
+            case ZnMcuType::none:
+                return FirmwareMcuType::none;
+            case ZnMcuType::unknown:
+                throw StateError(QStringLiteral("Unknown MCU type value: ") + QString::number(code));
         }
     }
     throw StateError(QStringLiteral("Unsupported MCU type value: ") + QString::number(code));
@@ -57,8 +56,10 @@ QCoro::Task<FirmwareProduct> FirmwareRepositoryImpl::getProduct(QString productN
     co_return dto.toEntity();
 }
 
-QCoro::Task<FirmwareVersionList> FirmwareRepositoryImpl::getVersionList(FirmwareChannel channel, FirmwareKind kind,
-                                                                        QString productName, FirmwareMcuType mcu) {
+QCoro::Task<FirmwareVersionList> FirmwareRepositoryImpl::getVersionList(FirmwareChannel channel,
+                                                                        FirmwareKind kind,
+                                                                        QString productName,
+                                                                        FirmwareMcuType mcu) {
     auto task = api_->getVersions(productName, kind, channel, mcu);
     const FirmwareVersionsResponseDto dto = co_await std::move(task);
     FirmwareVersionList list;
@@ -80,9 +81,8 @@ QCoro::Task<std::optional<FirmwareVersion>> FirmwareRepositoryImpl::getLatestVer
     co_return FirmwareVersion{first.version, channel, FirmwareMcuTypeValue::fromString(first.mcuType)};
 }
 
-QCoro::Task<FirmwareVersionDetail> FirmwareRepositoryImpl::getVersionDetail(FirmwareChannel channel, FirmwareKind kind,
-                                                                            FirmwareMcuType mcu, QString productName,
-                                                                            QString version) {
+QCoro::Task<FirmwareVersionDetail> FirmwareRepositoryImpl::getVersionDetail(
+    FirmwareChannel channel, FirmwareKind kind, FirmwareMcuType mcu, QString productName, QString version) {
     auto task = api_->getVersionDetail(productName, kind, channel, mcu, version);
     const FirmwareVersionDetailDto dto = co_await std::move(task);
     FirmwareVersionDetail detail;
@@ -102,7 +102,7 @@ ZnCameraHandle FirmwareRepositoryImpl::requireHandle(const FirmwareLocalCameraCo
 }
 
 QCoro::Task<QString> FirmwareRepositoryImpl::readCurrentFirmwareVersion(FirmwareLocalCameraContext camera,
-                                                                       FirmwareKind kind) {
+                                                                        FirmwareKind kind) {
     const ZnCameraHandle handle = requireHandle(camera);
     if (kind == FirmwareKind::uvc) {
         auto task = gateway_->getUvcFirmwareVersion(handle);
@@ -131,7 +131,8 @@ namespace {
 const QString kRepoTag = QStringLiteral("FirmwareRepositoryImpl");
 
 LogData cameraData(const FirmwareLocalCameraContext& camera) {
-    return LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("devicePath"), camera.devicePath}};
+    return LogData{{QStringLiteral("cameraName"), camera.cameraName},
+                   {QStringLiteral("devicePath"), camera.devicePath}};
 }
 
 QCoro::Task<void> feedFakeProgress(EventStream<int> out, int stepMs) {
@@ -151,7 +152,8 @@ QCoro::Task<void> FirmwareRepositoryImpl::stopCameraStreaming(FirmwareLocalCamer
         auto inTransaction = preview_->stopPreviewInTransaction(camera.devicePath);
         const bool stopped = co_await std::move(inTransaction);
         if (stopped) {
-            devLogInfo(QStringLiteral("Main preview stopped before firmware update"), kRepoTag, cameraData(camera));
+            devLogInfo(QStringLiteral("Main preview stopped before firmware update"), kRepoTag,
+                       cameraData(camera));
             co_return;
         }
     }
@@ -166,8 +168,8 @@ QCoro::Task<void> FirmwareRepositoryImpl::stopCameraStreaming(FirmwareLocalCamer
         devLogInfo(QStringLiteral("Camera stream worker stopped before firmware update"), kRepoTag);
         co_return;
     }
-    devLogInfo(QStringLiteral("No camera stream worker is running; stopping SDK streaming as best effort"), kRepoTag,
-               cameraData(camera));
+    devLogInfo(QStringLiteral("No camera stream worker is running; stopping SDK streaming as best effort"),
+               kRepoTag, cameraData(camera));
     std::optional<QString> failure;
     try {
         const ZnCameraHandle handle = requireHandle(camera);
@@ -180,9 +182,10 @@ QCoro::Task<void> FirmwareRepositoryImpl::stopCameraStreaming(FirmwareLocalCamer
         failure = errorText(e);
     }
     if (failure) {
-        devLogWarning(QStringLiteral("Best-effort SDK stopStreaming failed before firmware update; continuing"),
-                      kRepoTag,
-                      LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
+        devLogWarning(
+            QStringLiteral("Best-effort SDK stopStreaming failed before firmware update; continuing"),
+            kRepoTag,
+            LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
     }
 }
 
@@ -205,8 +208,9 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
     auto read = gateway_->getDeviceName(handle);
     const QString name = co_await std::move(read);
     if (name.trimmed() != camera.deviceName.trimmed()) {
-        devLogWarning(QStringLiteral("Camera behind the handle changed; refusing to flash"), kRepoTag,
-                      LogData{{QStringLiteral("expected"), camera.deviceName}, {QStringLiteral("found"), name}});
+        devLogWarning(
+            QStringLiteral("Camera behind the handle changed; refusing to flash"), kRepoTag,
+            LogData{{QStringLiteral("expected"), camera.deviceName}, {QStringLiteral("found"), name}});
         throw Failure(cameraChangedMessage());
     }
     co_return handle;
@@ -240,7 +244,8 @@ QCoro::Task<EventStream<int>> FirmwareRepositoryImpl::updateUvcFirmware(Firmware
     co_return gateway_->upgradeUSBFirmwareWithProgramMode(handle, 3, filePath);
 }
 
-QCoro::Task<void> FirmwareRepositoryImpl::setOspProfileFlag(FirmwareLocalCameraContext camera, ZnOspProfileFlag flag) {
+QCoro::Task<void> FirmwareRepositoryImpl::setOspProfileFlag(FirmwareLocalCameraContext camera,
+                                                            ZnOspProfileFlag flag) {
     const ZnCameraHandle handle = requireHandle(camera);
     auto set = gateway_->setOSPProfileFlag(handle, static_cast<int>(flag));
     co_await std::move(set);
@@ -249,8 +254,8 @@ QCoro::Task<void> FirmwareRepositoryImpl::setOspProfileFlag(FirmwareLocalCameraC
 QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraContext camera) {
     const auto handle = handles_->getActiveHandle(camera.devicePath);
     if (!handle) {
-        devLogWarning(QStringLiteral("Skip reset UVC and close because camera handle is already unavailable"), kRepoTag,
-                      cameraData(camera));
+        devLogWarning(QStringLiteral("Skip reset UVC and close because camera handle is already unavailable"),
+                      kRepoTag, cameraData(camera));
         co_return;
     }
     std::optional<QString> failure;
@@ -261,8 +266,9 @@ QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraCo
         failure = errorText(e);
     }
     if (failure) {
-        devLogWarning(QStringLiteral("resetUVC failed during post-update cleanup; continuing"), kRepoTag,
-                      LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
+        devLogWarning(
+            QStringLiteral("resetUVC failed during post-update cleanup; continuing"), kRepoTag,
+            LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
         co_return;
     }
     auto pause = delay(pauses_.resetBeforeCloseMs);
@@ -274,10 +280,11 @@ QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraCo
         failure = errorText(e);
     }
     if (failure) {
-        devLogWarning(QStringLiteral("closeCamera failed during post-reset cleanup; device may already be "
-                                     "disconnected and released"),
-                      kRepoTag,
-                      LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
+        devLogWarning(
+            QStringLiteral("closeCamera failed during post-reset cleanup; device may already be "
+                           "disconnected and released"),
+            kRepoTag,
+            LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
     }
 }
 

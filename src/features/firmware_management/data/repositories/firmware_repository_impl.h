@@ -15,24 +15,29 @@ class FirmwareMainPreviewAccess;
 
 class FirmwareRepositoryImpl final : public FirmwareRepository {
 public:
-    FirmwareRepositoryImpl(std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<QuorbelDeviceDatasource> gateway,
+    FirmwareRepositoryImpl(std::shared_ptr<FirmwareApiDatasource> api,
+                           std::shared_ptr<QuorbelDeviceDatasource> gateway,
                            std::shared_ptr<const FirmwareCameraHandleResolver> handles,
                            std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator = nullptr,
                            std::shared_ptr<FirmwareMainPreviewAccess> preview = nullptr,
                            FirmwareUpdatePauses pauses = {});
 
     QCoro::Task<FirmwareProduct> getProduct(QString productName) override;
-    QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind, QString productName,
-                                                    FirmwareMcuType mcu) override;
+    QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind,
+                                                    QString productName, FirmwareMcuType mcu) override;
     QCoro::Task<std::optional<FirmwareVersion>> getLatestVersion(FirmwareChannel channel, FirmwareKind kind,
-                                                                 FirmwareMcuType mcu, QString productName) override;
-    QCoro::Task<FirmwareVersionDetail> getVersionDetail(FirmwareChannel channel, FirmwareKind kind, FirmwareMcuType mcu,
-                                                        QString productName, QString version) override;
+                                                                 FirmwareMcuType mcu,
+                                                                 QString productName) override;
+    QCoro::Task<FirmwareVersionDetail> getVersionDetail(FirmwareChannel channel, FirmwareKind kind,
+                                                        FirmwareMcuType mcu, QString productName,
+                                                        QString version) override;
     QCoro::Task<void> downloadArtifact(FirmwareDownloadRequest request) override;
-    QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera, FirmwareKind kind) override;
+    QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera,
+                                                    FirmwareKind kind) override;
     QCoro::Task<FirmwareMcuType> readDeviceMcuType(FirmwareLocalCameraContext camera) override;
     QCoro::Task<void> stopCameraStreaming(FirmwareLocalCameraContext camera) override;
-    QCoro::Task<void> prepareSensorStreamingForUpdate(FirmwareLocalCameraContext camera, int formatIndex) override;
+    QCoro::Task<void> prepareSensorStreamingForUpdate(FirmwareLocalCameraContext camera,
+                                                      int formatIndex) override;
     QCoro::Task<EventStream<int>> updateSensorFirmware(FirmwareLocalCameraContext camera, QString filePath,
                                                        bool simulate) override;
     QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera, QString filePath,
@@ -41,7 +46,9 @@ public:
     QCoro::Task<void> resetUvcAndClose(FirmwareLocalCameraContext camera) override;
 
     // The text the update fails with when the handle now belongs to another camera.
-    static QString cameraChangedMessage() { return QStringLiteral("The selected camera changed. Select it again."); }
+    static QString cameraChangedMessage() {
+        return QStringLiteral("The selected camera changed. Select it again.");
+    }
 
 private:
     ZnCameraHandle requireHandle(const FirmwareLocalCameraContext& camera) const;

@@ -24,7 +24,8 @@ bool FirmwareDownloadRules::isLoopbackHost(const QString& host) {
 void FirmwareDownloadRules::requireSafeBaseUrl(const QUrl& base) {
     const QString scheme = base.scheme().toLower();
     const bool ok = base.isValid() && !base.host().isEmpty() &&
-                    (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(base.host())));
+                    (scheme == QLatin1String("https") ||
+                     (scheme == QLatin1String("http") && isLoopbackHost(base.host())));
     if (!ok) {
         throw StateError(QStringLiteral("Refusing firmware catalogue address: ") +
                          base.toString(QUrl::RemoveUserInfo));

@@ -6,7 +6,8 @@
 
 namespace zv {
 
-GuardedFirmwareMainPreviewAccess::GuardedFirmwareMainPreviewAccess(std::shared_ptr<MainCameraLifecycleGuard> guard)
+GuardedFirmwareMainPreviewAccess::GuardedFirmwareMainPreviewAccess(
+    std::shared_ptr<MainCameraLifecycleGuard> guard)
     : guard_(std::move(guard)), current_(std::make_shared<std::optional<MainCameraLifecycleOwnership>>()) {}
 
 GuardedFirmwareMainPreviewAccess::~GuardedFirmwareMainPreviewAccess() = default;
@@ -32,9 +33,8 @@ QCoro::Task<void> holdRun(std::shared_ptr<std::optional<MainCameraLifecycleOwner
 QCoro::Task<void> GuardedFirmwareMainPreviewAccess::runExclusive(std::function<QCoro::Task<void>()> work) {
     auto current = current_;
     auto guard = guard_;
-    auto run = guard->runExclusive([current, work](const MainCameraLifecycleOwnership& token) {
-        return holdRun(current, token, work);
-    });
+    auto run = guard->runExclusive(
+        [current, work](const MainCameraLifecycleOwnership& token) { return holdRun(current, token, work); });
     co_await std::move(run);
 }
 

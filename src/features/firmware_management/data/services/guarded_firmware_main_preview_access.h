@@ -17,7 +17,8 @@ class GuardedFirmwareMainPreviewAccess final : public FirmwareMainPreviewAccess 
 public:
     // Stops the main preview of a device inside the run of the token; false when the device is not
     // the main preview's.
-    using InTransactionStop = std::function<QCoro::Task<bool>(MainCameraLifecycleOwnership, QString devicePath)>;
+    using InTransactionStop =
+        std::function<QCoro::Task<bool>(MainCameraLifecycleOwnership, QString devicePath)>;
     using SelectionClearer = std::function<void()>;
 
     explicit GuardedFirmwareMainPreviewAccess(std::shared_ptr<MainCameraLifecycleGuard> guard);

@@ -12,12 +12,12 @@ QString firmwareChannelWire(FirmwareChannel channel) {
 
 QString firmwareMcuWire(FirmwareMcuType mcu) {
     switch (mcu) {
-    case FirmwareMcuType::ti:
-        return QStringLiteral("TI");
-    case FirmwareMcuType::nxp:
-        return QStringLiteral("NXP");
-    case FirmwareMcuType::none:
-        break;
+        case FirmwareMcuType::ti:
+            return QStringLiteral("TI");
+        case FirmwareMcuType::nxp:
+            return QStringLiteral("NXP");
+        case FirmwareMcuType::none:
+            break;
     }
     return {};
 }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "features/firmware_management/domain/entities/firmware_enums.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <variant>
+
+#include <QString>
 
 #include "features/firmware_management/domain/entities/firmware_enums.h"
 #include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
@@ -27,14 +28,16 @@ struct FirmwareUpdateRequest {
 
 struct FirmwareUpdatePreparingEvent {
     QString message;
-    friend bool operator==(const FirmwareUpdatePreparingEvent&, const FirmwareUpdatePreparingEvent&) = default;
+    friend bool operator==(const FirmwareUpdatePreparingEvent&,
+                           const FirmwareUpdatePreparingEvent&) = default;
 };
 
 // A catalogue artifact is being fetched; total is -1 while unknown.
 struct FirmwareUpdateDownloadingEvent {
     qint64 received = 0;
     qint64 total = -1;
-    friend bool operator==(const FirmwareUpdateDownloadingEvent&, const FirmwareUpdateDownloadingEvent&) = default;
+    friend bool operator==(const FirmwareUpdateDownloadingEvent&,
+                           const FirmwareUpdateDownloadingEvent&) = default;
 };
 
 // As the SDK reports it; consumers clamp it to 0..100.
@@ -44,7 +47,8 @@ struct FirmwareUpdatingEvent {
 };
 
 struct FirmwareUpdateCompletedEvent {
-    friend bool operator==(const FirmwareUpdateCompletedEvent&, const FirmwareUpdateCompletedEvent&) = default;
+    friend bool operator==(const FirmwareUpdateCompletedEvent&,
+                           const FirmwareUpdateCompletedEvent&) = default;
 };
 
 using FirmwareUpdateEvent = std::variant<FirmwareUpdatePreparingEvent, FirmwareUpdateDownloadingEvent,

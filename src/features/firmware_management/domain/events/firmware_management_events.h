@@ -12,7 +12,10 @@ namespace zv {
 class FirmwareManagementEvent : public BaseEvent {
 public:
     FirmwareManagementEvent(QString cameraName, FirmwareKind kind, QString targetLabel, bool isTestMode)
-        : cameraName_(std::move(cameraName)), kind_(kind), targetLabel_(std::move(targetLabel)), isTestMode_(isTestMode) {}
+        : cameraName_(std::move(cameraName)),
+          kind_(kind),
+          targetLabel_(std::move(targetLabel)),
+          isTestMode_(isTestMode) {}
 
     const QString& cameraName() const { return cameraName_; }
     FirmwareKind kind() const { return kind_; }

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <optional>
+
+#include <QString>
 
 #include <qcoro/qcorofwd.h>
 
 #include "core/async/event_stream.h"
-#include "zantrisdk/zn_types.h"
-
 #include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
 #include "features/firmware_management/domain/entities/firmware_records.h"
+#include "zantrisdk/zn_types.h"
 
 namespace zv {
 
@@ -36,27 +36,31 @@ public:
     virtual QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind,
                                                             QString productName, FirmwareMcuType mcu) = 0;
     // The first artifact of the answer as a version; nothing when there is none.
-    virtual QCoro::Task<std::optional<FirmwareVersion>> getLatestVersion(FirmwareChannel channel, FirmwareKind kind,
-                                                                         FirmwareMcuType mcu, QString productName) = 0;
+    virtual QCoro::Task<std::optional<FirmwareVersion>> getLatestVersion(FirmwareChannel channel,
+                                                                         FirmwareKind kind,
+                                                                         FirmwareMcuType mcu,
+                                                                         QString productName) = 0;
     virtual QCoro::Task<FirmwareVersionDetail> getVersionDetail(FirmwareChannel channel, FirmwareKind kind,
                                                                 FirmwareMcuType mcu, QString productName,
                                                                 QString version) = 0;
     virtual QCoro::Task<void> downloadArtifact(FirmwareDownloadRequest request) = 0;
 
     // Through the camera's open handle; StateError "Camera handle is not available." without one.
-    virtual QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera, FirmwareKind kind) = 0;
+    virtual QCoro::Task<QString> readCurrentFirmwareVersion(FirmwareLocalCameraContext camera,
+                                                            FirmwareKind kind) = 0;
     virtual QCoro::Task<FirmwareMcuType> readDeviceMcuType(FirmwareLocalCameraContext camera) = 0;
 
     // Stops whatever streams from the camera; never fails for a missing stream.
     virtual QCoro::Task<void> stopCameraStreaming(FirmwareLocalCameraContext camera) = 0;
     // Selects the format (and, on USB, streams it) so that the sensor can be flashed.
-    virtual QCoro::Task<void> prepareSensorStreamingForUpdate(FirmwareLocalCameraContext camera, int formatIndex) = 0;
+    virtual QCoro::Task<void> prepareSensorStreamingForUpdate(FirmwareLocalCameraContext camera,
+                                                              int formatIndex) = 0;
     // Awaiting starts the flash (simulated: a fake 0..100 progress) and gives its progress values.
     // A real flash first checks that the handle still belongs to the asked camera.
-    virtual QCoro::Task<EventStream<int>> updateSensorFirmware(FirmwareLocalCameraContext camera, QString filePath,
-                                                               bool simulate) = 0;
-    virtual QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera, QString filePath,
-                                                            bool simulate) = 0;
+    virtual QCoro::Task<EventStream<int>> updateSensorFirmware(FirmwareLocalCameraContext camera,
+                                                               QString filePath, bool simulate) = 0;
+    virtual QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera,
+                                                            QString filePath, bool simulate) = 0;
     virtual QCoro::Task<void> setOspProfileFlag(FirmwareLocalCameraContext camera, ZnOspProfileFlag flag) = 0;
     // Resets the USB bridge and closes the camera; failures are only logged.
     virtual QCoro::Task<void> resetUvcAndClose(FirmwareLocalCameraContext camera) = 0;

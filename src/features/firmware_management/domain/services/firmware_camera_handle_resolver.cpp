@@ -4,7 +4,8 @@
 
 namespace zv {
 
-std::optional<ZnCameraHandle> MainFirmwareCameraHandleResolver::getActiveHandle(const QString& devicePath) const {
+std::optional<ZnCameraHandle> MainFirmwareCameraHandleResolver::getActiveHandle(
+    const QString& devicePath) const {
     const auto& main = store_->mainLocalSession;
     if (!main || main->session().descriptor.devicePath != devicePath) return std::nullopt;
     return main->session().handle;

@@ -28,7 +28,8 @@ QString FirmwareDownloadPathResolver::getDownloadDirectoryPath() const {
 
 QString FirmwareDownloadPathResolver::getFirmwareFilePath(const QString& fileName) const {
     const QString folder = getDownloadDirectoryPath();
-    if (!QDir().mkpath(folder)) throw StateError(QStringLiteral("Cannot create the firmware folder: ") + folder);
+    if (!QDir().mkpath(folder))
+        throw StateError(QStringLiteral("Cannot create the firmware folder: ") + folder);
     return QDir(folder).filePath(fileName);
 }
 

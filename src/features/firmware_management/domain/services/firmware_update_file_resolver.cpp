@@ -1,10 +1,11 @@
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <filesystem>
-#include <system_error>
 
 #include <qcoro/qcorotask.h>
 
@@ -26,9 +27,11 @@ void FirmwareResolvedFile::keep() {
     if (!privateFolder_) return;
     // rename(2) replaces an older file of the name in one step.
     std::error_code ec;
-    std::filesystem::rename(QFile::encodeName(path_).toStdString(), QFile::encodeName(finalPath_).toStdString(), ec);
+    std::filesystem::rename(QFile::encodeName(path_).toStdString(),
+                            QFile::encodeName(finalPath_).toStdString(), ec);
     if (ec) {
-        devLogWarning(QStringLiteral("Downloaded firmware could not be kept"), QStringLiteral("FirmwareManagement"),
+        devLogWarning(QStringLiteral("Downloaded firmware could not be kept"),
+                      QStringLiteral("FirmwareManagement"),
                       LogData{{QStringLiteral("path"), finalPath_},
                               {QStringLiteral("error"), QString::fromStdString(ec.message())}});
     }
@@ -48,16 +51,19 @@ void FirmwareUpdateFileResolver::validateExtension(const QString& path, Firmware
 namespace {
 
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
-    std::shared_ptr<FirmwareRepository> repository, FirmwareUpdateFileResolver::FirmwareFilePath firmwareFilePath,
-    FirmwareArtifact artifact, FirmwareKind kind, FirmwareDownloadProgress progress) {
+    std::shared_ptr<FirmwareRepository> repository,
+    FirmwareUpdateFileResolver::FirmwareFilePath firmwareFilePath, FirmwareArtifact artifact,
+    FirmwareKind kind, FirmwareDownloadProgress progress) {
     const QString name = FirmwareDownloadRules::fileNameForArtifact(artifact.url, artifact.artifactName);
     const QString target = firmwareFilePath(name);
-    auto folder = std::make_unique<QTemporaryDir>(QFileInfo(target).absoluteDir().filePath(QStringLiteral(".update-XXXXXX")));
+    auto folder = std::make_unique<QTemporaryDir>(
+        QFileInfo(target).absoluteDir().filePath(QStringLiteral(".update-XXXXXX")));
     if (!folder->isValid()) {
         throw StateError(QStringLiteral("Cannot create a download folder: ") + folder->errorString());
     }
     const QString privatePath = QDir(folder->path()).filePath(name);
-    FirmwareDownloadRequest request{artifact.url, privatePath, artifact.sha256, artifact.size, std::move(progress)};
+    FirmwareDownloadRequest request{artifact.url, privatePath, artifact.sha256, artifact.size,
+                                    std::move(progress)};
     auto download = repository->downloadArtifact(std::move(request));
     co_await std::move(download);
     auto file = std::make_shared<FirmwareResolvedFile>(privatePath, target, std::move(folder));

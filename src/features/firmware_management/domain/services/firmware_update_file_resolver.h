@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
 
 #include <qcoro/qcorofwd.h>
 
@@ -44,13 +45,15 @@ class FirmwareUpdateFileResolver {
 public:
     using FirmwareFilePath = std::function<QString(const QString& fileName)>;
 
-    FirmwareUpdateFileResolver(std::shared_ptr<FirmwareRepository> repository, FirmwareFilePath firmwareFilePath)
+    FirmwareUpdateFileResolver(std::shared_ptr<FirmwareRepository> repository,
+                               FirmwareFilePath firmwareFilePath)
         : repository_(std::move(repository)), firmwareFilePath_(std::move(firmwareFilePath)) {}
 
     // Exactly one source; a local file must exist; the extension must fit the kind (".img" for
     // uvc, ".bin" for sensor). An artifact is downloaded and verified first.
     QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolve(std::optional<FirmwareArtifact> artifact,
-                                                               FirmwareKind kind, std::optional<QString> localFile,
+                                                               FirmwareKind kind,
+                                                               std::optional<QString> localFile,
                                                                FirmwareDownloadProgress progress = {}) const;
 
     static void validateExtension(const QString& path, FirmwareKind kind);

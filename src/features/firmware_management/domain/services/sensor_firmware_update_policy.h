@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <optional>
+
+#include <QString>
 
 #include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
 
@@ -11,7 +12,8 @@ struct SensorFirmwareUpdatePolicy {
     // The UVC bridge version whose sensor update needs no bridge reset afterwards.
     static constexpr const char* kNoResetUvcVersion = "23.12.01";
     // True for a USB camera whose trimmed UVC version is not kNoResetUvcVersion.
-    static bool shouldResetUvc(const FirmwareLocalCameraContext& camera, const std::optional<QString>& uvcVersion);
+    static bool shouldResetUvc(const FirmwareLocalCameraContext& camera,
+                               const std::optional<QString>& uvcVersion);
 };
 
 }  // namespace zv

@@ -23,12 +23,12 @@ void preparing(Out& out, const QString& message) { out.add(FirmwareUpdatePrepari
 
 QString interfaceText(ZnCameraInterfaceType type) {
     switch (type) {
-    case ZnCameraInterfaceType::usb:
-        return QStringLiteral("usb");
-    case ZnCameraInterfaceType::mipiCsi2:
-        return QStringLiteral("mipiCsi2");
-    default:
-        return QStringLiteral("unknown");
+        case ZnCameraInterfaceType::usb:
+            return QStringLiteral("usb");
+        case ZnCameraInterfaceType::mipiCsi2:
+            return QStringLiteral("mipiCsi2");
+        default:
+            return QStringLiteral("unknown");
     }
 }
 
@@ -44,7 +44,8 @@ FirmwareDownloadProgress downloadReporter(Out out) {
     };
 }
 
-QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolveFile(Out out, const FirmwareUpdateFileResolver& files,
+QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolveFile(Out out,
+                                                               const FirmwareUpdateFileResolver& files,
                                                                const FirmwareUpdateRequest& r) {
     const bool downloads = r.artifact && !(r.localFile && !r.localFile->trimmed().isEmpty());
     FirmwareDownloadProgress progress = downloads ? downloadReporter(out) : FirmwareDownloadProgress{};
@@ -54,7 +55,8 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolveFile(Out out, const Fi
 }
 
 // Passes the flash's progress on; false when the consumer cancelled meanwhile.
-QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, QString logMessage, QString tag, int* last) {
+QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, QString logMessage, QString tag,
+                                  int* last) {
     while (true) {
         auto next = flash.next();
         const std::optional<int> value = co_await std::move(next);
@@ -86,7 +88,8 @@ QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
             out.add(FirmwareUpdatingEvent{0});
             auto start = repo->updateUvcFirmware(r.camera, QStringLiteral("developer-test-mode.img"), true);
             EventStream<int> flash = co_await std::move(start);
-            auto forward = forwardProgress(out, flash, QStringLiteral("UVC firmware test-mode progress"), kUvcTag, &last);
+            auto forward = forwardProgress(out, flash, QStringLiteral("UVC firmware test-mode progress"),
+                                           kUvcTag, &last);
             if (!co_await std::move(forward)) co_return;
             devLogInfo(QStringLiteral("UVC firmware test-mode stream completed successfully"), kUvcTag,
                        LogData{{QStringLiteral("lastProgress"), last}});
@@ -98,7 +101,8 @@ QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
         auto resolve = resolveFile(out, *files, r);
         const std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(resolve);
         if (out.isCancelled()) co_return;
-        devLogInfo(QStringLiteral("Resolved UVC firmware file"), kUvcTag, LogData{{QStringLiteral("path"), file->path()}});
+        devLogInfo(QStringLiteral("Resolved UVC firmware file"), kUvcTag,
+                   LogData{{QStringLiteral("path"), file->path()}});
 
         devLogInfo(QStringLiteral("Stopping camera streaming before UVC update"), kUvcTag);
         auto stop = repo->stopCameraStreaming(r.camera);
@@ -110,7 +114,8 @@ QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
         devLogInfo(QStringLiteral("Starting UVC firmware upgrade stream"), kUvcTag);
         auto start = repo->updateUvcFirmware(r.camera, file->path(), false);
         EventStream<int> flash = co_await std::move(start);
-        auto forward = forwardProgress(out, flash, QStringLiteral("UVC firmware flash progress"), kUvcTag, &last);
+        auto forward =
+            forwardProgress(out, flash, QStringLiteral("UVC firmware flash progress"), kUvcTag, &last);
         if (!co_await std::move(forward)) co_return;
         devLogInfo(QStringLiteral("UVC firmware upgrade stream completed successfully"), kUvcTag,
                    LogData{{QStringLiteral("lastProgress"), last}});
@@ -130,8 +135,8 @@ bool shouldSetOspProfile(const FirmwareUpdateRequest& r) {
 }
 
 QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
-                            std::shared_ptr<const FirmwareUpdateFileResolver> files, FirmwareUpdatePauses pauses,
-                            FirmwareUpdateRequest r) {
+                            std::shared_ptr<const FirmwareUpdateFileResolver> files,
+                            FirmwareUpdatePauses pauses, FirmwareUpdateRequest r) {
     try {
         if (r.kind != FirmwareKind::sensor) {
             throw ArgumentError(QStringLiteral("UpdateSensorFirmwareUseCase only supports sensor firmware."));
@@ -144,15 +149,17 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
                            {QStringLiteral("testMode"), r.isTestMode}});
         const bool resetUvc = SensorFirmwareUpdatePolicy::shouldResetUvc(r.camera, r.uvcFirmwareVersion);
         devLogInfo(QStringLiteral("Resolved sensor update UVC reset policy"), kSensorTag,
-                   LogData{{QStringLiteral("uvcFirmwareVersion"), r.uvcFirmwareVersion.value_or(QStringLiteral("null"))},
+                   LogData{{QStringLiteral("uvcFirmwareVersion"),
+                            r.uvcFirmwareVersion.value_or(QStringLiteral("null"))},
                            {QStringLiteral("shouldResetUvc"), resetUvc}});
         preparing(out, QStringLiteral("Preparing firmware"));
         int last = -1;
         if (r.isTestMode) {
-            auto start = repo->updateSensorFirmware(r.camera, QStringLiteral("developer-test-mode.bin"), true);
+            auto start =
+                repo->updateSensorFirmware(r.camera, QStringLiteral("developer-test-mode.bin"), true);
             EventStream<int> flash = co_await std::move(start);
-            auto forward =
-                forwardProgress(out, flash, QStringLiteral("Sensor firmware test-mode progress"), kSensorTag, &last);
+            auto forward = forwardProgress(out, flash, QStringLiteral("Sensor firmware test-mode progress"),
+                                           kSensorTag, &last);
             if (!co_await std::move(forward)) co_return;
             devLogInfo(QStringLiteral("Sensor firmware test-mode stream completed successfully"), kSensorTag,
                        LogData{{QStringLiteral("lastProgress"), last}});
@@ -175,7 +182,8 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
 
         const std::optional<int> format = findLowestResolutionFormat(r.camera.formats);
         if (!format) {
-            devLogInfo(QStringLiteral("No suitable camera format found for sensor firmware update"), kSensorTag);
+            devLogInfo(QStringLiteral("No suitable camera format found for sensor firmware update"),
+                       kSensorTag);
             throw StateError(QStringLiteral("No suitable camera format found for sensor firmware update."));
         }
         devLogInfo(QStringLiteral("Selected lowest resolution format for sensor update"), kSensorTag,
@@ -192,9 +200,11 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
         auto start = repo->updateSensorFirmware(r.camera, file->path(), false);
         EventStream<int> flash = co_await std::move(start);
         preparing(out, QStringLiteral("Cleaning Sensor FW ..."));
-        devLogInfo(QStringLiteral("Waiting for first sensor firmware flash progress event after cleaning phase starts"),
+        devLogInfo(QStringLiteral(
+                       "Waiting for first sensor firmware flash progress event after cleaning phase starts"),
                    kSensorTag);
-        auto forward = forwardProgress(out, flash, QStringLiteral("Sensor firmware flash progress"), kSensorTag, &last);
+        auto forward =
+            forwardProgress(out, flash, QStringLiteral("Sensor firmware flash progress"), kSensorTag, &last);
         if (!co_await std::move(forward)) co_return;
         devLogInfo(QStringLiteral("Sensor firmware flash stream completed successfully"), kSensorTag,
                    LogData{{QStringLiteral("lastProgress"), last}});
@@ -213,12 +223,14 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
                 co_await std::move(save);
                 auto disable = repo->setOspProfileFlag(r.camera, ZnOspProfileFlag::disabled);
                 co_await std::move(disable);
-                devLogInfo(QStringLiteral("OSP profile flags updated after sensor firmware update"), kSensorTag);
+                devLogInfo(QStringLiteral("OSP profile flags updated after sensor firmware update"),
+                           kSensorTag);
             } catch (const std::exception& e) {
                 flagFailure = errorText(e);
             }
             if (flagFailure) {
-                devLogInfo(QStringLiteral("OSP profile flag update failed, continuing firmware update: ") + *flagFailure,
+                devLogInfo(QStringLiteral("OSP profile flag update failed, continuing firmware update: ") +
+                               *flagFailure,
                            kSensorTag);
             }
             if (out.isCancelled()) co_return;
@@ -232,7 +244,8 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
             devLogInfo(QStringLiteral("Resetting UVC and closing camera after sensor update"), kSensorTag);
             auto reset = repo->resetUvcAndClose(r.camera);
             co_await std::move(reset);
-            devLogInfo(QStringLiteral("Reset UVC and close camera completed after sensor update"), kSensorTag);
+            devLogInfo(QStringLiteral("Reset UVC and close camera completed after sensor update"),
+                       kSensorTag);
         }
         devLogInfo(QStringLiteral("Sensor firmware update completed"), kSensorTag);
         out.add(FirmwareUpdateCompletedEvent{});

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QList>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <QList>
 
 #include "core/async/event_stream.h"
 #include "features/firmware_management/domain/entities/firmware_update.h"

@@ -20,8 +20,9 @@ QString mcuText(FirmwareMcuType mcu) {
 
 // Asks without an MCU type; a product with several variants is asked again for the camera's own.
 QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(std::shared_ptr<FirmwareRepository> repository,
-                                                         FirmwareLocalCameraContext camera, FirmwareChannel channel,
-                                                         FirmwareKind kind, QString productName) {
+                                                         FirmwareLocalCameraContext camera,
+                                                         FirmwareChannel channel, FirmwareKind kind,
+                                                         QString productName) {
     auto first = repository->getVersionList(channel, kind, productName, FirmwareMcuType::none);
     FirmwareVersionList list = co_await std::move(first);
     if (!list.hasMultiMcu) co_return list;
@@ -36,8 +37,9 @@ QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(std::shared_ptr<Firmwar
 // The newest latest over the channels; on equal or incomparable versions the earlier channel stays
 // unless the later one is newer or not comparable.
 QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(std::shared_ptr<FirmwareRepository> repository,
-                                                               QList<FirmwareChannel> channels, FirmwareKind kind,
-                                                               FirmwareMcuType mcu, QString productName) {
+                                                               QList<FirmwareChannel> channels,
+                                                               FirmwareKind kind, FirmwareMcuType mcu,
+                                                               QString productName) {
     std::optional<FirmwareVersion> result;
     for (FirmwareChannel channel : channels) {
         std::optional<FirmwareVersion> answer;
@@ -65,12 +67,14 @@ QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(std::shared_ptr<F
 }
 
 QCoro::Task<std::optional<FirmwareVersion>> latestForRow(std::shared_ptr<FirmwareRepository> repository,
-                                                         bool allowMcuRetry, FirmwareLocalCameraContext camera,
+                                                         bool allowMcuRetry,
+                                                         FirmwareLocalCameraContext camera,
                                                          QList<FirmwareChannel> channels, FirmwareMcuType mcu,
                                                          FirmwareKind kind, QString productName) {
     auto task = latestOverChannels(repository, channels, kind, mcu, productName);
     std::optional<FirmwareVersion> latest = co_await std::move(task);
-    if (!allowMcuRetry || mcu != FirmwareMcuType::none || !latest || latest->mcuType == FirmwareMcuType::none) {
+    if (!allowMcuRetry || mcu != FirmwareMcuType::none || !latest ||
+        latest->mcuType == FirmwareMcuType::none) {
         co_return latest;
     }
     FirmwareMcuType deviceMcu = FirmwareMcuType::none;
@@ -78,7 +82,8 @@ QCoro::Task<std::optional<FirmwareVersion>> latestForRow(std::shared_ptr<Firmwar
         auto read = repository->readDeviceMcuType(camera);
         deviceMcu = co_await std::move(read);
     } catch (const std::exception& e) {
-        devLogWarning(QStringLiteral("Failed to read device MCU type; using latest firmware metadata as-is"), kTag,
+        devLogWarning(QStringLiteral("Failed to read device MCU type; using latest firmware metadata as-is"),
+                      kTag,
                       LogData{{QStringLiteral("cameraName"), camera.cameraName},
                               {QStringLiteral("devicePath"), camera.devicePath},
                               {QStringLiteral("kind"), firmwareKindWire(kind)},
@@ -111,7 +116,8 @@ QCoro::Task<QString> readCurrentVersion(std::shared_ptr<FirmwareRepository> repo
 }  // namespace
 
 QCoro::Task<QList<FirmwareVersion>> GetFirmwareVersionsUseCase::operator()(FirmwareLocalCameraContext camera,
-                                                                          bool includeBeta, FirmwareKind kind) const {
+                                                                           bool includeBeta,
+                                                                           FirmwareKind kind) const {
     auto repository = repository_;
     const QString productName = FirmwareProductNameResolver::resolve(camera);
     QList<FirmwareVersion> versions;
@@ -126,10 +132,9 @@ QCoro::Task<QList<FirmwareVersion>> GetFirmwareVersionsUseCase::operator()(Firmw
     co_return versions;
 }
 
-QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(FirmwareLocalCameraContext camera,
-                                                                              FirmwareChannel channel,
-                                                                              FirmwareKind kind, FirmwareMcuType mcu,
-                                                                              QString version) const {
+QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(
+    FirmwareLocalCameraContext camera, FirmwareChannel channel, FirmwareKind kind, FirmwareMcuType mcu,
+    QString version) const {
     auto repository = repository_;
     const QString productName = FirmwareProductNameResolver::resolve(camera);
     auto task = repository->getVersionDetail(channel, kind, mcu, productName, version);
@@ -140,7 +145,8 @@ QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(F
 QCoro::Task<> DownloadFirmwareArtifactUseCase::operator()(FirmwareArtifact artifact, QString savePath,
                                                           FirmwareDownloadProgress progress) const {
     auto repository = repository_;
-    FirmwareDownloadRequest request{artifact.url, savePath, artifact.sha256, artifact.size, std::move(progress)};
+    FirmwareDownloadRequest request{artifact.url, savePath, artifact.sha256, artifact.size,
+                                    std::move(progress)};
     auto task = repository->downloadArtifact(std::move(request));
     co_await std::move(task);
 }
@@ -158,8 +164,9 @@ QCoro::Task<std::optional<FirmwareInformation>> GetFirmwareInformationUseCase::o
         auto task = repository->getProduct(productName);
         product = co_await std::move(task);
     } catch (const std::exception& e) {
-        devLogWarning(QStringLiteral("Failed to load firmware product metadata; showing current versions only"), kTag,
-                      LogData{{QStringLiteral("productName"), productName}, {QStringLiteral("error"), errorText(e)}});
+        devLogWarning(
+            QStringLiteral("Failed to load firmware product metadata; showing current versions only"), kTag,
+            LogData{{QStringLiteral("productName"), productName}, {QStringLiteral("error"), errorText(e)}});
         product = FirmwareProduct{productName, false};
     }
 
@@ -180,8 +187,8 @@ QCoro::Task<std::optional<FirmwareInformation>> GetFirmwareInformationUseCase::o
             auto read = readCurrentVersion(repository, *camera, rowPolicy.kind, timeoutMs);
             current = co_await std::move(read);
         }
-        auto latestTask = latestForRow(repository, !camera->isUnknownBoot, *camera, channels, mcu, rowPolicy.kind,
-                                       productName);
+        auto latestTask = latestForRow(repository, !camera->isUnknownBoot, *camera, channels, mcu,
+                                       rowPolicy.kind, productName);
         const std::optional<FirmwareVersion> latest = co_await std::move(latestTask);
 
         FirmwareRow row;

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QList>
+#include <QString>
 
 #include <qcoro/qcorofwd.h>
 
@@ -31,7 +32,8 @@ public:
     explicit GetFirmwareVersionDetailUseCase(std::shared_ptr<FirmwareRepository> repository)
         : repository_(std::move(repository)) {}
     QCoro::Task<FirmwareVersionDetail> operator()(FirmwareLocalCameraContext camera, FirmwareChannel channel,
-                                                  FirmwareKind kind, FirmwareMcuType mcu, QString version) const;
+                                                  FirmwareKind kind, FirmwareMcuType mcu,
+                                                  QString version) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;
@@ -42,7 +44,8 @@ public:
     explicit DownloadFirmwareArtifactUseCase(std::shared_ptr<FirmwareRepository> repository)
         : repository_(std::move(repository)) {}
     // The artifact's URL to the path, checked against the artifact's digest and size.
-    QCoro::Task<void> operator()(FirmwareArtifact artifact, QString savePath, FirmwareDownloadProgress progress = {}) const;
+    QCoro::Task<void> operator()(FirmwareArtifact artifact, QString savePath,
+                                 FirmwareDownloadProgress progress = {}) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;
@@ -53,14 +56,14 @@ class GetFirmwareInformationUseCase {
 public:
     static constexpr int kDefaultReadTimeoutMs = 3000;
 
-    GetFirmwareInformationUseCase(std::shared_ptr<FirmwareRepository> repository, FirmwareCameraPolicy policy = {},
-                                  int readTimeoutMs = kDefaultReadTimeoutMs)
+    GetFirmwareInformationUseCase(std::shared_ptr<FirmwareRepository> repository,
+                                  FirmwareCameraPolicy policy = {}, int readTimeoutMs = kDefaultReadTimeoutMs)
         : repository_(std::move(repository)), policy_(policy), readTimeoutMs_(readTimeoutMs) {}
 
     // Nothing without a camera. Catalogue failures and unreadable versions are logged and absorbed;
     // an empty product name and a failing first MCU read are not.
-    QCoro::Task<std::optional<FirmwareInformation>> operator()(std::optional<FirmwareLocalCameraContext> camera,
-                                                               bool includeBeta) const;
+    QCoro::Task<std::optional<FirmwareInformation>> operator()(
+        std::optional<FirmwareLocalCameraContext> camera, bool includeBeta) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;

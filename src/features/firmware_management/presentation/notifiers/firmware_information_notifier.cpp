@@ -36,7 +36,8 @@ void FirmwareInformationNotifier::configure(std::shared_ptr<const GetFirmwareInf
     useCase_ = std::move(useCase);
 }
 
-void FirmwareInformationNotifier::refresh(std::optional<FirmwareLocalCameraContext> camera, bool includeBeta) {
+void FirmwareInformationNotifier::refresh(std::optional<FirmwareLocalCameraContext> camera,
+                                          bool includeBeta) {
     if (!useCase_) throw StateError(QStringLiteral("Firmware information notifier has no use case"));
     const quint64 generation = ++generation_;
     setState({FirmwareInformationStatus::loading, std::nullopt, {}});
@@ -47,7 +48,8 @@ void FirmwareInformationNotifier::refresh(std::optional<FirmwareLocalCameraConte
         if (outcome.error) {
             devLogError(QStringLiteral("Failed to refresh firmware information"),
                         QStringLiteral("FirmwareInformationNotifier"), *outcome.error);
-            self->setState({FirmwareInformationStatus::error, std::nullopt, QString::fromLatin1(kUnavailable)});
+            self->setState(
+                {FirmwareInformationStatus::error, std::nullopt, QString::fromLatin1(kUnavailable)});
         } else if (!outcome.information) {
             self->setState({FirmwareInformationStatus::noCamera, std::nullopt, {}});
         } else {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QString>
 
 #include "core/state/state_notifier.h"
 #include "features/firmware_management/domain/entities/firmware_information.h"
@@ -17,7 +18,7 @@ enum class FirmwareInformationStatus { initial, loading, noCamera, ready, error 
 struct FirmwareInformationState {
     FirmwareInformationStatus status = FirmwareInformationStatus::initial;
     std::optional<FirmwareInformation> information;  // ready only
-    QString message;                                  // error only
+    QString message;                                 // error only
     friend bool operator==(const FirmwareInformationState&, const FirmwareInformationState&) = default;
 };
 

@@ -1,7 +1,8 @@
 #include "features/firmware_management/presentation/notifiers/firmware_list_dialog_notifier.h"
 
-#include <QPointer>
 #include <functional>
+
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -18,9 +19,9 @@ struct Outcome {
     std::optional<QString> error;
 };
 
-QCoro::Task<Outcome<QList<FirmwareVersion>>> fetchVersions(std::shared_ptr<const GetFirmwareVersionsUseCase> useCase,
-                                                           FirmwareLocalCameraContext camera, bool includeBeta,
-                                                           FirmwareKind kind) {
+QCoro::Task<Outcome<QList<FirmwareVersion>>> fetchVersions(
+    std::shared_ptr<const GetFirmwareVersionsUseCase> useCase, FirmwareLocalCameraContext camera,
+    bool includeBeta, FirmwareKind kind) {
     Outcome<QList<FirmwareVersion>> out;
     try {
         auto task = (*useCase)(camera, includeBeta, kind);
@@ -31,9 +32,9 @@ QCoro::Task<Outcome<QList<FirmwareVersion>>> fetchVersions(std::shared_ptr<const
     co_return out;
 }
 
-QCoro::Task<Outcome<FirmwareVersionDetail>> fetchDetail(std::shared_ptr<const GetFirmwareVersionDetailUseCase> useCase,
-                                                        FirmwareLocalCameraContext camera, FirmwareKind kind,
-                                                        FirmwareVersion version) {
+QCoro::Task<Outcome<FirmwareVersionDetail>> fetchDetail(
+    std::shared_ptr<const GetFirmwareVersionDetailUseCase> useCase, FirmwareLocalCameraContext camera,
+    FirmwareKind kind, FirmwareVersion version) {
     Outcome<FirmwareVersionDetail> out;
     try {
         auto task = (*useCase)(camera, version.channel, kind, version.mcuType, version.version);
@@ -58,7 +59,8 @@ std::size_t FirmwareListDialogParamsHash::operator()(const FirmwareListDialogPar
 
 void FirmwareListDialogNotifier::configure(std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
                                            std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail) {
-    if (versions_ || detail_) throw StateError(QStringLiteral("Firmware list notifier is already configured"));
+    if (versions_ || detail_)
+        throw StateError(QStringLiteral("Firmware list notifier is already configured"));
     versions_ = std::move(versions);
     detail_ = std::move(detail);
 }
@@ -67,8 +69,8 @@ void FirmwareListDialogNotifier::requireConfigured() const {
     if (!versions_ || !detail_) throw StateError(QStringLiteral("Firmware list notifier has no use cases"));
 }
 
-std::optional<FirmwareVersion> FirmwareListDialogNotifier::selectInitialVersion(const QList<FirmwareVersion>& versions,
-                                                                                const QString& currentVersion) {
+std::optional<FirmwareVersion> FirmwareListDialogNotifier::selectInitialVersion(
+    const QList<FirmwareVersion>& versions, const QString& currentVersion) {
     if (versions.isEmpty()) return std::nullopt;
     const QString current = currentVersion.trimmed();
     if (!current.isEmpty()) {
@@ -79,8 +81,8 @@ std::optional<FirmwareVersion> FirmwareListDialogNotifier::selectInitialVersion(
     return versions.first();
 }
 
-void FirmwareListDialogNotifier::load(FirmwareLocalCameraContext camera, QString currentVersion, bool includeBeta,
-                                      FirmwareKind kind) {
+void FirmwareListDialogNotifier::load(FirmwareLocalCameraContext camera, QString currentVersion,
+                                      bool includeBeta, FirmwareKind kind) {
     requireConfigured();
     const quint64 generation = ++loadGeneration_;
     setState({});

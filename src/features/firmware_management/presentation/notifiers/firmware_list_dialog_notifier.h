@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <cstddef>
 #include <memory>
 #include <optional>
+
+#include <QList>
+#include <QString>
 
 #include "core/state/state_notifier.h"
 #include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
@@ -49,7 +50,8 @@ public:
                    std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail);
     void load(FirmwareLocalCameraContext camera, QString currentVersion, bool includeBeta, FirmwareKind kind);
     // Ready only; a detail that arrives after another version was chosen is dropped.
-    void selectVersion(FirmwareLocalCameraContext camera, bool includeBeta, FirmwareKind kind, FirmwareVersion version);
+    void selectVersion(FirmwareLocalCameraContext camera, bool includeBeta, FirmwareKind kind,
+                       FirmwareVersion version);
 
     // The first version whose trimmed text is the trimmed current one, else the first.
     static std::optional<FirmwareVersion> selectInitialVersion(const QList<FirmwareVersion>& versions,

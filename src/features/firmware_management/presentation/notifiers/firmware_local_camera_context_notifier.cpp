@@ -2,7 +2,8 @@
 
 namespace zv {
 
-std::optional<FirmwareLocalCameraContext> FirmwareLocalCameraContextNotifier::cameraOf(const MainCameraState& state) {
+std::optional<FirmwareLocalCameraContext> FirmwareLocalCameraContextNotifier::cameraOf(
+    const MainCameraState& state) {
     if (!state.localCamera || !state.session) return std::nullopt;
     return FirmwareLocalCameraContext::fromPreparedCamera(*state.localCamera);
 }

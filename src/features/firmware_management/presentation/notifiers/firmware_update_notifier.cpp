@@ -1,7 +1,8 @@
 #include "features/firmware_management/presentation/notifiers/firmware_update_notifier.h"
 
-#include <QPointer>
 #include <algorithm>
+
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,7 +16,8 @@ namespace zv {
 
 // The coroutine side of the notifier: reaches its private steps.
 struct FirmwareUpdateNotifierAccess {
-    static void apply(FirmwareUpdateNotifier& n, const FirmwareUpdateEvent& e, const FirmwareUpdateRequest& r) {
+    static void apply(FirmwareUpdateNotifier& n, const FirmwareUpdateEvent& e,
+                      const FirmwareUpdateRequest& r) {
         n.apply(e, r);
     }
     static void fail(FirmwareUpdateNotifier& n, const QString& text, const FirmwareUpdateRequest& r) {
@@ -47,7 +49,8 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateS
 
 }  // namespace
 
-void FirmwareUpdateNotifier::configure(EventBus& bus, std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
+void FirmwareUpdateNotifier::configure(EventBus& bus,
+                                       std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
                                        std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc,
                                        std::shared_ptr<FirmwareMainPreviewAccess> preview) {
     if (bus_) throw StateError(QStringLiteral("Firmware update notifier is already configured"));
@@ -69,11 +72,13 @@ void FirmwareUpdateNotifier::reset() {
 }
 
 void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
-    if (!bus_ || !sensor_ || !uvc_) throw StateError(QStringLiteral("Firmware update notifier has no use cases"));
+    if (!bus_ || !sensor_ || !uvc_)
+        throw StateError(QStringLiteral("Firmware update notifier has no use cases"));
     if (isBusy()) return;
     flashBegan_ = false;
     bus_->publish(std::make_shared<FirmwareUpdateStartedEvent>(
-        request.camera.cameraName, request.kind, FirmwareManagementEvent::targetLabelOf(request), request.isTestMode));
+        request.camera.cameraName, request.kind, FirmwareManagementEvent::targetLabelOf(request),
+        request.isTestMode));
     FirmwareUpdateState busy;
     busy.status = FirmwareUpdateStatus::preparing;
     busy.isTestMode = request.isTestMode;
@@ -99,14 +104,16 @@ void FirmwareUpdateNotifier::apply(const FirmwareUpdateEvent& event, const Firmw
     if (const auto* p = std::get_if<FirmwareUpdatePreparingEvent>(&event)) {
         next.status = FirmwareUpdateStatus::preparing;
         next.message = p->message;
-        if (p->message == QLatin1String("Reset UVC") || p->message == QLatin1String("Cleaning Sensor FW ...")) {
+        if (p->message == QLatin1String("Reset UVC") ||
+            p->message == QLatin1String("Cleaning Sensor FW ...")) {
             flashBegan_ = !request.isTestMode;
         }
         if (p->message == QLatin1String("Reset UVC")) next.cameraReleased = true;
     } else if (const auto* d = std::get_if<FirmwareUpdateDownloadingEvent>(&event)) {
         next.status = FirmwareUpdateStatus::downloading;
         next.message.clear();
-        next.progress = d->total > 0 ? static_cast<int>(std::clamp<qint64>(d->received * 100 / d->total, 0, 100)) : -1;
+        next.progress =
+            d->total > 0 ? static_cast<int>(std::clamp<qint64>(d->received * 100 / d->total, 0, 100)) : -1;
     } else if (const auto* u = std::get_if<FirmwareUpdatingEvent>(&event)) {
         next.status = FirmwareUpdateStatus::updating;
         next.message.clear();

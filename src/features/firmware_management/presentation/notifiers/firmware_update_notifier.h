@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <memory>
+
+#include <QString>
 
 #include "core/state/state_notifier.h"
 #include "features/firmware_management/domain/entities/firmware_update.h"

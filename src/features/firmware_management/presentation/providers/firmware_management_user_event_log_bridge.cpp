@@ -10,8 +10,8 @@ namespace zv {
 FirmwareManagementUserEventLogBridge::FirmwareManagementUserEventLogBridge(ProviderContainer& container)
     : log_(container.read(userEventLogProvider)) {
     container.read(eventBusProvider)
-        .on<FirmwareManagementEvent>(this,
-                                     [this](const std::shared_ptr<const FirmwareManagementEvent>& e) { record(*e); });
+        .on<FirmwareManagementEvent>(
+            this, [this](const std::shared_ptr<const FirmwareManagementEvent>& e) { record(*e); });
 }
 
 void FirmwareManagementUserEventLogBridge::record(const FirmwareManagementEvent& event) {
@@ -20,9 +20,10 @@ void FirmwareManagementUserEventLogBridge::record(const FirmwareManagementEvent&
     const QString mark = event.isTestMode() ? QStringLiteral(" (test mode)") : QString();
     const QString target = event.targetLabel();
     if (const auto* failed = dynamic_cast<const FirmwareUpdateFailedEvent*>(&event)) {
-        log_.record(event.cameraName() + QStringLiteral(" could not update to ") + target + QLatin1Char('.') + mark,
-                    UserEventLogSeverity::error, source, kind + QStringLiteral(" firmware update failed"),
-                    compactUserEventReason(failed->error()), event.timestamp());
+        log_.record(
+            event.cameraName() + QStringLiteral(" could not update to ") + target + QLatin1Char('.') + mark,
+            UserEventLogSeverity::error, source, kind + QStringLiteral(" firmware update failed"),
+            compactUserEventReason(failed->error()), event.timestamp());
         return;
     }
     if (dynamic_cast<const FirmwareUpdateSucceededEvent*>(&event)) {
@@ -32,9 +33,10 @@ void FirmwareManagementUserEventLogBridge::record(const FirmwareManagementEvent&
         return;
     }
     if (dynamic_cast<const FirmwareUpdateStartedEvent*>(&event)) {
-        log_.record(event.cameraName() + QStringLiteral(" started updating to ") + target + QLatin1Char('.') + mark,
-                    UserEventLogSeverity::info, source, kind + QStringLiteral(" firmware update started"),
-                    std::nullopt, event.timestamp());
+        log_.record(
+            event.cameraName() + QStringLiteral(" started updating to ") + target + QLatin1Char('.') + mark,
+            UserEventLogSeverity::info, source, kind + QStringLiteral(" firmware update started"),
+            std::nullopt, event.timestamp());
     }
 }
 

@@ -10,60 +10,61 @@ FirmwareUpdateDialogViewModel FirmwareUpdateDialogViewModel::fromState(bool deve
                                                                        const FirmwareUpdateState& state) {
     FirmwareUpdateDialogViewModel vm;
     switch (state.status) {
-    case FirmwareUpdateStatus::initial:
-        vm.icon = FirmwareUpdateDialogIcon::information;
-        vm.title = QStringLiteral("Are you sure?");
-        vm.message = QStringLiteral("Are you sure you want to update?");
-        vm.primaryLabel = QStringLiteral("Yes, update Now!");
-        vm.secondaryLabel = QStringLiteral("Cancel");
-        vm.showsTestModeSwitch = developerMode;
-        break;
-    case FirmwareUpdateStatus::preparing:
-        vm.icon = FirmwareUpdateDialogIcon::progress;
-        vm.title = state.message.isEmpty() ? QStringLiteral("Preparing firmware") : state.message;
-        vm.mayClose = false;
-        break;
-    case FirmwareUpdateStatus::downloading:
-        vm.icon = FirmwareUpdateDialogIcon::progress;
-        vm.ringValue = state.progress > 0 ? state.progress / 100.0 : -1;
-        vm.title = QStringLiteral("Downloading firmware");
-        if (state.progress >= 0) vm.message = QString::number(state.progress) + QLatin1Char('%');
-        vm.mayClose = false;
-        break;
-    case FirmwareUpdateStatus::updating:
-        vm.icon = FirmwareUpdateDialogIcon::progress;
-        vm.ringValue = state.progress > 0 ? state.progress / 100.0 : -1;
-        vm.title = kind == FirmwareKind::uvc ? QStringLiteral("Updating UVC Firmware") : QStringLiteral("Updating...");
-        vm.message = QString::number(state.progress) + QLatin1Char('%');
-        vm.mayClose = false;
-        break;
-    case FirmwareUpdateStatus::success:
-        vm.icon = FirmwareUpdateDialogIcon::check;
-        vm.title = QStringLiteral("Congrats!");
-        if (state.isTestMode) {
-            // Nothing was written: the text must not say so.
-            vm.message = QStringLiteral("Test mode run completed.\nNo firmware was written.");
-        } else if (kind == FirmwareKind::uvc || state.cameraReleased) {
-            vm.message = QStringLiteral("Updated Successfully!\n") + kRefresh;
-            vm.clearsSelectionOnClose = true;
-        } else {
-            vm.message = QStringLiteral("Updated Successfully!");
-        }
-        vm.primaryLabel = QStringLiteral("OK");
-        break;
-    case FirmwareUpdateStatus::error:
-        vm.icon = FirmwareUpdateDialogIcon::cross;
-        vm.title = QStringLiteral("Error");
-        vm.message = state.message;
-        vm.secondaryLabel = QStringLiteral("Cancel");
-        if (state.cameraReleased) {
-            // The session behind the request is stale: no retry on it.
-            vm.message += QLatin1Char('\n') + kRefresh;
-            vm.clearsSelectionOnClose = true;
-        } else {
-            vm.primaryLabel = QStringLiteral("Try Again");
-        }
-        break;
+        case FirmwareUpdateStatus::initial:
+            vm.icon = FirmwareUpdateDialogIcon::information;
+            vm.title = QStringLiteral("Are you sure?");
+            vm.message = QStringLiteral("Are you sure you want to update?");
+            vm.primaryLabel = QStringLiteral("Yes, update Now!");
+            vm.secondaryLabel = QStringLiteral("Cancel");
+            vm.showsTestModeSwitch = developerMode;
+            break;
+        case FirmwareUpdateStatus::preparing:
+            vm.icon = FirmwareUpdateDialogIcon::progress;
+            vm.title = state.message.isEmpty() ? QStringLiteral("Preparing firmware") : state.message;
+            vm.mayClose = false;
+            break;
+        case FirmwareUpdateStatus::downloading:
+            vm.icon = FirmwareUpdateDialogIcon::progress;
+            vm.ringValue = state.progress > 0 ? state.progress / 100.0 : -1;
+            vm.title = QStringLiteral("Downloading firmware");
+            if (state.progress >= 0) vm.message = QString::number(state.progress) + QLatin1Char('%');
+            vm.mayClose = false;
+            break;
+        case FirmwareUpdateStatus::updating:
+            vm.icon = FirmwareUpdateDialogIcon::progress;
+            vm.ringValue = state.progress > 0 ? state.progress / 100.0 : -1;
+            vm.title = kind == FirmwareKind::uvc ? QStringLiteral("Updating UVC Firmware")
+                                                 : QStringLiteral("Updating...");
+            vm.message = QString::number(state.progress) + QLatin1Char('%');
+            vm.mayClose = false;
+            break;
+        case FirmwareUpdateStatus::success:
+            vm.icon = FirmwareUpdateDialogIcon::check;
+            vm.title = QStringLiteral("Congrats!");
+            if (state.isTestMode) {
+                // Nothing was written: the text must not say so.
+                vm.message = QStringLiteral("Test mode run completed.\nNo firmware was written.");
+            } else if (kind == FirmwareKind::uvc || state.cameraReleased) {
+                vm.message = QStringLiteral("Updated Successfully!\n") + kRefresh;
+                vm.clearsSelectionOnClose = true;
+            } else {
+                vm.message = QStringLiteral("Updated Successfully!");
+            }
+            vm.primaryLabel = QStringLiteral("OK");
+            break;
+        case FirmwareUpdateStatus::error:
+            vm.icon = FirmwareUpdateDialogIcon::cross;
+            vm.title = QStringLiteral("Error");
+            vm.message = state.message;
+            vm.secondaryLabel = QStringLiteral("Cancel");
+            if (state.cameraReleased) {
+                // The session behind the request is stale: no retry on it.
+                vm.message += QLatin1Char('\n') + kRefresh;
+                vm.clearsSelectionOnClose = true;
+            } else {
+                vm.primaryLabel = QStringLiteral("Try Again");
+            }
+            break;
     }
     return vm;
 }

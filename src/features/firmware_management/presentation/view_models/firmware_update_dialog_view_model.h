@@ -25,7 +25,8 @@ struct FirmwareUpdateDialogViewModel {
 
     static FirmwareUpdateDialogViewModel fromState(bool developerMode, FirmwareKind kind,
                                                    const FirmwareUpdateState& state);
-    friend bool operator==(const FirmwareUpdateDialogViewModel&, const FirmwareUpdateDialogViewModel&) = default;
+    friend bool operator==(const FirmwareUpdateDialogViewModel&,
+                           const FirmwareUpdateDialogViewModel&) = default;
 };
 
 }  // namespace zv

@@ -5,28 +5,30 @@ namespace zv {
 FirmwareInformationViewModel FirmwareInformationViewModel::fromState(const FirmwareInformationState& state) {
     FirmwareInformationViewModel vm;
     switch (state.status) {
-    case FirmwareInformationStatus::initial:
-    case FirmwareInformationStatus::noCamera:
-        break;
-    case FirmwareInformationStatus::loading:
-        vm.isLoading = true;
-        vm.hasNoData = false;
-        break;
-    case FirmwareInformationStatus::ready:
-        for (const FirmwareRow& row : state.information ? state.information->rows : QList<FirmwareRow>{}) {
-            vm.rows << FirmwareRowViewModel{row.label,
-                                            row.isCurrentLatest ? row.currentVersion + QStringLiteral(" (latest)")
-                                                                : row.currentVersion,
-                                            row.currentVersion,
-                                            row.isUpdateAvailable,
-                                            row.hasLatest,
-                                            row.kind};
-        }
-        vm.hasNoData = vm.rows.isEmpty();
-        break;
-    case FirmwareInformationStatus::error:
-        vm.message = QString::fromLatin1(FirmwareInformationNotifier::kUnavailable);
-        break;
+        case FirmwareInformationStatus::initial:
+        case FirmwareInformationStatus::noCamera:
+            break;
+        case FirmwareInformationStatus::loading:
+            vm.isLoading = true;
+            vm.hasNoData = false;
+            break;
+        case FirmwareInformationStatus::ready:
+            for (const FirmwareRow& row :
+                 state.information ? state.information->rows : QList<FirmwareRow>{}) {
+                vm.rows << FirmwareRowViewModel{row.label,
+                                                row.isCurrentLatest
+                                                    ? row.currentVersion + QStringLiteral(" (latest)")
+                                                    : row.currentVersion,
+                                                row.currentVersion,
+                                                row.isUpdateAvailable,
+                                                row.hasLatest,
+                                                row.kind};
+            }
+            vm.hasNoData = vm.rows.isEmpty();
+            break;
+        case FirmwareInformationStatus::error:
+            vm.message = QString::fromLatin1(FirmwareInformationNotifier::kUnavailable);
+            break;
     }
     return vm;
 }
@@ -36,7 +38,8 @@ QString FirmwareListDialogViewModel::releaseDateText() const {
     return selectedArtifact->releaseDate->date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-FirmwareListDialogViewModel FirmwareListDialogViewModel::fromState(const QString& currentVersion, FirmwareKind kind,
+FirmwareListDialogViewModel FirmwareListDialogViewModel::fromState(const QString& currentVersion,
+                                                                   FirmwareKind kind,
                                                                    const FirmwareListDialogState& state) {
     FirmwareListDialogViewModel vm;
     vm.title = firmwareKindLabel(kind) + QStringLiteral(" Firmware Update");

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
-#include <optional>
 
 #include "features/firmware_management/presentation/notifiers/firmware_information_notifier.h"
 #include "features/firmware_management/presentation/notifiers/firmware_list_dialog_notifier.h"
@@ -26,7 +27,8 @@ struct FirmwareInformationViewModel {
     QList<FirmwareRowViewModel> rows;
 
     static FirmwareInformationViewModel fromState(const FirmwareInformationState& state);
-    friend bool operator==(const FirmwareInformationViewModel&, const FirmwareInformationViewModel&) = default;
+    friend bool operator==(const FirmwareInformationViewModel&,
+                           const FirmwareInformationViewModel&) = default;
 };
 
 struct FirmwareVersionRowViewModel {

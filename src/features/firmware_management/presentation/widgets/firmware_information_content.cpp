@@ -10,10 +10,10 @@
 
 #include "core/di/provider_container.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
-#include "presentation/navigation/root_navigator.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/providers/recondition_tool_page_slot.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
+#include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/labeled_tool_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
@@ -53,9 +53,9 @@ FirmwareInformationContent::FirmwareInformationContent(ProviderContainer& contai
     layout->addSpacing(16);
 
     const ThemeColors& colors = ThemeProvider::of(this)->currentTheme();
-    auto* recondition = new LabeledToolButton(LabeledToolButton::Icon{{}, QStringLiteral("build"), 26},
-                                              [this] { openReconditionTool(); }, QStringLiteral("Recondition Tool"),
-                                              colors, this);
+    auto* recondition = new LabeledToolButton(
+        LabeledToolButton::Icon{{}, QStringLiteral("build"), 26}, [this] { openReconditionTool(); },
+        QStringLiteral("Recondition Tool"), colors, this);
     recondition->setObjectName(QStringLiteral("reconditionToolButton"));
     layout->addWidget(recondition);
     layout->addStretch(1);
@@ -116,9 +116,9 @@ void FirmwareInformationContent::render() {
         line->addStretch(1);
         layout->addLayout(line);
     } else if (vm.hasNoData) {
-        auto* message = plainLabel(
-            vm.message.value_or(QStringLiteral("No firmware information available, please select a camera first.")),
-            rows_);
+        auto* message = plainLabel(vm.message.value_or(QStringLiteral(
+                                       "No firmware information available, please select a camera first.")),
+                                   rows_);
         message->setObjectName(QStringLiteral("firmwareInformationMessage"));
         message->setWordWrap(true);
         layout->addWidget(message);
@@ -156,7 +156,8 @@ void FirmwareInformationContent::openVersionList(const FirmwareRowViewModel& row
     for (const FirmwareRowViewModel& r : viewModel_.rows) {
         if (r.kind == FirmwareKind::uvc) uvc = r.currentVersion;
     }
-    FirmwareListDialog::open(container_, this, {*camera, row.kind, row.currentVersion, developer_->state()}, uvc);
+    FirmwareListDialog::open(container_, this, {*camera, row.kind, row.currentVersion, developer_->state()},
+                             uvc);
 }
 
 void FirmwareInformationContent::openReconditionTool() {
@@ -165,7 +166,8 @@ void FirmwareInformationContent::openReconditionTool() {
     if (!navigator) return;
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("reconditionToolDialog"));
-    frame->setStyleSheet(QStringLiteral("#reconditionToolDialog { background: white; border: 2px solid white; }"));
+    frame->setStyleSheet(
+        QStringLiteral("#reconditionToolDialog { background: white; border: 2px solid white; }"));
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(16, 16, 16, 16);
     auto* page = new QWidget(frame);

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <memory>
+#include <optional>
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-#include <memory>
-#include <optional>
 
 #include "features/firmware_management/presentation/view_models/firmware_view_models.h"
 

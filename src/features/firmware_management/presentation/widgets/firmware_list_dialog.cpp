@@ -14,12 +14,12 @@
 #include "core/platform/app_directories.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
-#include "presentation/navigation/root_navigator.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
 #include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
 #include "presentation/feedback/snackbar_service.h"
+#include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 
@@ -34,8 +34,8 @@ QLabel* plain(const QString& text, QWidget* parent, const QString& style = QStri
     return l;
 }
 
-QCoro::Task<std::optional<QString>> pickSavePath(ProviderContainer* container, QWidget* context, QStringList extensions,
-                                                 QString folder, QString name) {
+QCoro::Task<std::optional<QString>> pickSavePath(ProviderContainer* container, QWidget* context,
+                                                 QStringList extensions, QString folder, QString name) {
     auto task = FilePickerDialogFactory::showSaveFilePicker(*container, context, extensions, folder, name);
     std::optional<QString> path = co_await std::move(task);
     co_return path;
@@ -63,8 +63,9 @@ FirmwareListDialog::FirmwareListDialog(ProviderContainer& container, FirmwareLis
     auto* titleRow = new QHBoxLayout;
     title_ = plain(QString(), this, QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
     title_->setObjectName(QStringLiteral("firmwareListDialogTitle"));
-    auto* close = ButtonFactory::createIconActionButton(QStringLiteral("close"), [this] { emit closeRequested(); },
-                                                        {.iconSize = 22, .isBackgroundTransparent = true, .width = 32});
+    auto* close =
+        ButtonFactory::createIconActionButton(QStringLiteral("close"), [this] { emit closeRequested(); },
+                                              {.iconSize = 22, .isBackgroundTransparent = true, .width = 32});
     close->setObjectName(QStringLiteral("firmwareListDialogCloseButton"));
     titleRow->addWidget(title_, 1);
     titleRow->addWidget(close);
@@ -97,7 +98,8 @@ FirmwareListDialog::FirmwareListDialog(ProviderContainer& container, FirmwareLis
 FirmwareListDialog::~FirmwareListDialog() = default;
 
 FirmwareListDialog* FirmwareListDialog::open(ProviderContainer& container, QWidget* context,
-                                             FirmwareListDialogParams params, std::optional<QString> currentUvcVersion) {
+                                             FirmwareListDialogParams params,
+                                             std::optional<QString> currentUvcVersion) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) return nullptr;
     auto* dialog = new FirmwareListDialog(container, std::move(params), std::move(currentUvcVersion));
@@ -106,13 +108,15 @@ FirmwareListDialog* FirmwareListDialog::open(ProviderContainer& container, QWidg
     // Nobody waits for its result: the dialog acts by itself and only needs closing.
     (void)navigator->push(dialog, options);
     connect(dialog, &FirmwareListDialog::closeRequested, dialog, [dialog] {
-        if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen()) route->navigator()->pop(route);
+        if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen())
+            route->navigator()->pop(route);
     });
     return dialog;
 }
 
 void FirmwareListDialog::render() {
-    const auto vm = FirmwareListDialogViewModel::fromState(params_.currentVersion, params_.kind, notifier_->state());
+    const auto vm =
+        FirmwareListDialogViewModel::fromState(params_.currentVersion, params_.kind, notifier_->state());
     if (rendered_ && vm == viewModel_) return;
     rendered_ = true;
     viewModel_ = vm;
@@ -152,14 +156,16 @@ QWidget* FirmwareListDialog::buildVersionColumn() {
     auto* column = new QWidget(content_);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(plain(QStringLiteral(" Version:"), column, QStringLiteral("color: white; font-weight: 600;")));
+    layout->addWidget(
+        plain(QStringLiteral(" Version:"), column, QStringLiteral("color: white; font-weight: 600;")));
     auto* list = new QListWidget(column);
     list->setObjectName(QStringLiteral("firmwareVersionList"));
-    list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; color: white; }"
-                                       "QListWidget::item { padding: 8px; border-radius: 4px; }"
-                                       "QListWidget::item:hover, QListWidget::item:selected { background: %1; "
-                                       "color: white; font-weight: bold; }")
-                            .arg(colors.accentColor.name()));
+    list->setStyleSheet(
+        QStringLiteral("QListWidget { background: transparent; border: none; color: white; }"
+                       "QListWidget::item { padding: 8px; border-radius: 4px; }"
+                       "QListWidget::item:hover, QListWidget::item:selected { background: %1; "
+                       "color: white; font-weight: bold; }")
+            .arg(colors.accentColor.name()));
     for (const FirmwareVersionRowViewModel& row : viewModel_.versionRows) {
         list->addItem(row.label);
         if (row.isSelected) list->setCurrentRow(list->count() - 1);
@@ -192,7 +198,8 @@ QWidget* FirmwareListDialog::buildDetailColumn() {
         link->setObjectName(QStringLiteral("firmwareSaveAsLink"));
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
-        link->setStyleSheet(QStringLiteral("QPushButton { color: white; text-decoration: underline; border: none; }"));
+        link->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; text-decoration: underline; border: none; }"));
         link->setEnabled(!saving_);
         connect(link, &QPushButton::clicked, this, [this] { saveAs(); });
         noteRow->addWidget(link);
@@ -244,7 +251,8 @@ QCoro::Task<void> FirmwareListDialog::saveAs() {
     auto useCase = container_.readShared(downloadFirmwareArtifactUseCaseProvider);
     FirmwareDownloadProgress progress = [self](qint64 received, qint64 total) {
         if (!self || !self->saveProgress_) return;
-        if (total > 0) self->saveProgress_->setText(QString::number(received * 100 / total) + QLatin1Char('%'));
+        if (total > 0)
+            self->saveProgress_->setText(QString::number(received * 100 / total) + QLatin1Char('%'));
     };
     std::optional<QString> error;
     try {
@@ -270,13 +278,14 @@ QCoro::Task<void> FirmwareListDialog::customUpdate() {
     QPointer<FirmwareListDialog> self(this);
     const QString folder = AppDirectories::downloadsWithFallback();
     const QString label = firmwareKindLabel(params_.kind);
-    const QStringList extensions{params_.kind == FirmwareKind::uvc ? QStringLiteral("img") : QStringLiteral("bin")};
+    const QStringList extensions{params_.kind == FirmwareKind::uvc ? QStringLiteral("img")
+                                                                   : QStringLiteral("bin")};
     const QString title = QStringLiteral("Select ") + label + QStringLiteral(" Firmware");
     auto pick = FilePickerDialogFactory::showFilePicker(container_, this, extensions, title, folder);
     const std::optional<QString> path = co_await std::move(pick);
     if (!self || !path || path->isEmpty()) co_return;
-    auto update = FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind, currentUvcVersion_,
-                                             std::nullopt, *path);
+    auto update = FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind,
+                                             currentUvcVersion_, std::nullopt, *path);
     co_await std::move(update);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QPointer>
-#include <QString>
-#include <QWidget>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
 
 #include <qcoro/qcorofwd.h>
 
@@ -24,14 +25,16 @@ class FirmwareListDialog : public QWidget {
     Q_OBJECT
 public:
     // Chooses where Save As writes: (context, extensions, start folder, default name) -> path.
-    using SavePathChooser = std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList, QString, QString)>;
+    using SavePathChooser =
+        std::function<QCoro::Task<std::optional<QString>>(QWidget*, QStringList, QString, QString)>;
 
     FirmwareListDialog(ProviderContainer& container, FirmwareListDialogParams params,
                        std::optional<QString> currentUvcVersion, QWidget* parent = nullptr);
     ~FirmwareListDialog() override;
 
     // Opens the dialog over the window of `context`; a press outside closes it.
-    static FirmwareListDialog* open(ProviderContainer& container, QWidget* context, FirmwareListDialogParams params,
+    static FirmwareListDialog* open(ProviderContainer& container, QWidget* context,
+                                    FirmwareListDialogParams params,
                                     std::optional<QString> currentUvcVersion);
 
     const FirmwareListDialogViewModel& viewModel() const { return viewModel_; }

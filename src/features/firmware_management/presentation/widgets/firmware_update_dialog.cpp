@@ -69,7 +69,8 @@ void FirmwareUpdateStatusIcon::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     if (icon_ == FirmwareUpdateDialogIcon::progress) {
-        const QRectF ring = QRectF(0, 0, 75, 75).translated(box.center() - QPointF(37.5, 37.5)).adjusted(4, 4, -4, -4);
+        const QRectF ring =
+            QRectF(0, 0, 75, 75).translated(box.center() - QPointF(37.5, 37.5)).adjusted(4, 4, -4, -4);
         QPen track(QColor(255, 255, 255, 50), 6);
         p.setPen(track);
         p.drawEllipse(ring);
@@ -203,7 +204,8 @@ FirmwareUpdateRequest FirmwareUpdateDialog::request() const {
 void FirmwareUpdateDialog::confirm() { notifier_->start(request()); }
 
 void FirmwareUpdateDialog::close(bool result) {
-    if (viewModel_.clearsSelectionOnClose) container_.read(firmwareMainPreviewAccessProvider).clearSelection();
+    if (viewModel_.clearsSelectionOnClose)
+        container_.read(firmwareMainPreviewAccessProvider).clearSelection();
     emit closeRequested(result);
 }
 
@@ -245,7 +247,8 @@ QCoro::Task<bool> FirmwareUpdateDialog::show(ProviderContainer& container, QWidg
     // The back action (Escape) closes only while the view model allows it.
     options.mayClose = [guarded] { return guarded && guarded->viewModel().mayClose; };
     connect(dialog, &FirmwareUpdateDialog::closeRequested, dialog, [dialog](bool result) {
-        if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen()) route->navigator()->pop(route, result);
+        if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen())
+            route->navigator()->pop(route, result);
     });
     auto pushed = navigator->push(dialog, options);
     const QVariant result = co_await std::move(pushed);

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QWidget>
 #include <memory>
 #include <optional>
+
+#include <QString>
+#include <QWidget>
 
 #include <qcoro/qcorofwd.h>
 
@@ -31,8 +32,9 @@ public:
 
     // Opens the dialog over the window of context: true when closed with "OK" after a success,
     // false otherwise. A press outside does not close it.
-    static QCoro::Task<bool> show(ProviderContainer& container, QWidget* context, FirmwareLocalCameraContext camera,
-                                  FirmwareKind kind, std::optional<QString> currentUvcVersion,
+    static QCoro::Task<bool> show(ProviderContainer& container, QWidget* context,
+                                  FirmwareLocalCameraContext camera, FirmwareKind kind,
+                                  std::optional<QString> currentUvcVersion,
                                   std::optional<FirmwareArtifact> artifact = std::nullopt,
                                   std::optional<QString> localFilePath = std::nullopt);
 

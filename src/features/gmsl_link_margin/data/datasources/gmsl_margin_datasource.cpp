@@ -16,7 +16,7 @@ GmslMarginResult gmslMarginResultFromCompletion(const EncodableMap& completion) 
 }
 
 QCoro::Task<GmslMarginResult> GmslMarginDatasourceImpl::runGmslMarginAlgo(ZnCameraHandle handle, int runCount,
-                                                                           ZnProgressCallback onProgress) {
+                                                                          ZnProgressCallback onProgress) {
     auto run = sdk_.runGmslMarginAlgo(handle, runCount, std::move(onProgress));
     const EncodableMap completion = co_await std::move(run);
     co_return gmslMarginResultFromCompletion(completion);

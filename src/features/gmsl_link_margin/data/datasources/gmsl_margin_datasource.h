@@ -16,14 +16,14 @@ public:
     virtual ~GmslMarginDatasource() = default;
     // Waits for the SDK's completion; progress values are handed on as reported.
     virtual QCoro::Task<GmslMarginResult> runGmslMarginAlgo(ZnCameraHandle handle, int runCount,
-                                                             ZnProgressCallback onProgress) = 0;
+                                                            ZnProgressCallback onProgress) = 0;
 };
 
 class GmslMarginDatasourceImpl final : public GmslMarginDatasource {
 public:
     explicit GmslMarginDatasourceImpl(ZantriSDK& sdk) : sdk_(sdk) {}
     QCoro::Task<GmslMarginResult> runGmslMarginAlgo(ZnCameraHandle handle, int runCount,
-                                                     ZnProgressCallback onProgress) override;
+                                                    ZnProgressCallback onProgress) override;
 
 private:
     ZantriSDK& sdk_;

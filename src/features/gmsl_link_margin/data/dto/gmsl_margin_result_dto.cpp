@@ -9,14 +9,14 @@ std::optional<int> gmslMarginNumber(const EncodableMap& map, const char* key) {
     const EncodableValue* value = map.find(key);
     if (!value) return std::nullopt;
     if (const auto integer = value->integer()) {
-        return static_cast<int>(std::clamp<int64_t>(*integer, std::numeric_limits<int>::min(),
-                                                    std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<int64_t>(*integer, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     if (const double* real = value->getIf<double>()) {
         if (!std::isfinite(*real)) return std::nullopt;
         const double truncated = std::trunc(*real);
-        return static_cast<int>(std::clamp<double>(truncated, std::numeric_limits<int>::min(),
-                                                   std::numeric_limits<int>::max()));
+        return static_cast<int>(
+            std::clamp<double>(truncated, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     return std::nullopt;
 }

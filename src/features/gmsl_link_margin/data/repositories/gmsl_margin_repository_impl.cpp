@@ -36,8 +36,8 @@ QCoro::Task<> runSimulated(GmslMarginWait wait, int stepMs, EventStream<GmslMarg
         const int last = GmslMarginRepositoryImpl::kSimulatedSteps - 1;
         stream.add(GmslMarginRunProgress{static_cast<int>(std::lround(i * 100.0 / last))});
     }
-    stream.add(GmslMarginRunCompleted{
-        GmslMarginResult{GmslMarginRepositoryImpl::kSimulatedForward, GmslMarginRepositoryImpl::kSimulatedReverse}});
+    stream.add(GmslMarginRunCompleted{GmslMarginResult{GmslMarginRepositoryImpl::kSimulatedForward,
+                                                       GmslMarginRepositoryImpl::kSimulatedReverse}});
     // Closing also wakes a listener that cancelled while waiting for the next update.
     stream.close();
 }
@@ -55,7 +55,8 @@ struct RunSettlement {
 };
 
 QCoro::Task<> enforceTimeLimit(GmslMarginWait wait, int limitMs, int handleId,
-                               std::shared_ptr<RunSettlement> settlement, EventStream<GmslMarginRunUpdate> stream) {
+                               std::shared_ptr<RunSettlement> settlement,
+                               EventStream<GmslMarginRunUpdate> stream) {
     auto pause = wait(limitMs, settlement->limitCut);
     co_await std::move(pause);
     if (settlement->settled) co_return;
@@ -96,10 +97,13 @@ GmslMarginWait gmslMarginRealWait() {
 GmslMarginRepositoryImpl::GmslMarginRepositoryImpl(std::shared_ptr<GmslMarginDatasource> datasource,
                                                    std::shared_ptr<GmslMarginCameraHandleResolver> resolver,
                                                    GmslMarginWait wait, GmslMarginRunTimings timings)
-    : datasource_(std::move(datasource)), resolver_(std::move(resolver)), wait_(std::move(wait)), timings_(timings) {}
+    : datasource_(std::move(datasource)),
+      resolver_(std::move(resolver)),
+      wait_(std::move(wait)),
+      timings_(timings) {}
 
 EventStream<GmslMarginRunUpdate> GmslMarginRepositoryImpl::runGmslMarginAlgo(bool isTestMode, int runCount,
-                                                                              GmslMarginCameraTarget target) {
+                                                                             GmslMarginCameraTarget target) {
     EventStream<GmslMarginRunUpdate> stream;
     if (isTestMode) {
         runSimulated(wait_, timings_.simulatedStepMs, stream);

@@ -16,7 +16,9 @@ struct GmslMarginRunTimings {
     int timeLimitBaseMs = 30000;
     int timeLimitPerRunMs = 30000;
 
-    int timeLimitMs(int runCount) const { return timeLimitBaseMs + timeLimitPerRunMs * std::max(runCount, 0); }
+    int timeLimitMs(int runCount) const {
+        return timeLimitBaseMs + timeLimitPerRunMs * std::max(runCount, 0);
+    }
 };
 
 class GmslMarginRepositoryImpl final : public GmslMarginRepository {
@@ -30,7 +32,7 @@ public:
                              GmslMarginWait wait = gmslMarginRealWait(), GmslMarginRunTimings timings = {});
 
     EventStream<GmslMarginRunUpdate> runGmslMarginAlgo(bool isTestMode, int runCount,
-                                                        GmslMarginCameraTarget target) override;
+                                                       GmslMarginCameraTarget target) override;
 
 private:
     std::shared_ptr<GmslMarginDatasource> datasource_;

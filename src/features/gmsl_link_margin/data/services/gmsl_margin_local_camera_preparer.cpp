@@ -52,22 +52,23 @@ QCoro::Task<ZnUsbDeviceSpeed> resolveUsbSpeed(Gateway gateway, ZnCameraHandle ha
     }
 }
 
-QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> createPreparedCamera(Gateway gateway, ZnCameraHandle handle,
-                                                                              QString name, QString devicePath,
-                                                                              ZnCameraInterfaceType interfaceType) {
+QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> createPreparedCamera(
+    Gateway gateway, ZnCameraHandle handle, QString name, QString devicePath,
+    ZnCameraInterfaceType interfaceType) {
     if (interfaceType == ZnCameraInterfaceType::usb) {
         auto read = resolveUsbSpeed(gateway, handle);
         const ZnUsbDeviceSpeed speed = co_await std::move(read);
-        co_return std::make_shared<const UsbLocalCamera>(name, devicePath, interfaceType, QList<LocalCameraFormatEntity>{},
-                                                         std::nullopt, speed, QString(), QString(), QString(), QString(),
-                                                         QString());
+        co_return std::make_shared<const UsbLocalCamera>(
+            name, devicePath, interfaceType, QList<LocalCameraFormatEntity>{}, std::nullopt, speed, QString(),
+            QString(), QString(), QString(), QString());
     }
     if (interfaceType == ZnCameraInterfaceType::mipiCsi2) {
         co_return std::make_shared<const MipiLocalCamera>(name, devicePath, interfaceType,
-                                                          QList<LocalCameraFormatEntity>{}, std::nullopt, QString(),
-                                                          QString());
+                                                          QList<LocalCameraFormatEntity>{}, std::nullopt,
+                                                          QString(), QString());
     }
-    throw GmslMarginFailure(QStringLiteral("Unsupported local camera interface type: ") + znDebugText(interfaceType));
+    throw GmslMarginFailure(QStringLiteral("Unsupported local camera interface type: ") +
+                            znDebugText(interfaceType));
 }
 
 QCoro::Task<> releaseBundle(Gateway gateway, Store store, GmslMarginSessionBundle bundle) {
@@ -92,20 +93,22 @@ GmslMarginSessionBundle prepareDeveloperFake(const Store& store, const QuorbelDi
         devLogInfo(QStringLiteral("Replacing developer fake GMSL margin camera"), kPreparerTag,
                    LogData{{QStringLiteral("devicePath"), path}});
     }
-    auto camera = std::make_shared<const UsbLocalCamera>(name, path, ZnCameraInterfaceType::usb,
-                                                         QList<LocalCameraFormatEntity>{}, std::nullopt,
-                                                         ZnUsbDeviceSpeed::unknown, QString(), QString(), QString(),
-                                                         QString(), QString());
+    auto camera = std::make_shared<const UsbLocalCamera>(
+        name, path, ZnCameraInterfaceType::usb, QList<LocalCameraFormatEntity>{}, std::nullopt,
+        ZnUsbDeviceSpeed::unknown, QString(), QString(), QString(), QString(), QString());
     const QString sessionId = QStringLiteral("gmsl-margin-dev-fake-") + QString::number(n);
     LocalCameraDescriptor descriptor{name, path, device.index, device.rawName};
     LocalCameraSession session{sessionId, descriptor, ZnCameraInterfaceType::usb,
-                               ZnCameraHandle{GmslMarginLocalCameraPreparer::kDeveloperFakeHandleBase - n}, true};
-    GmslMarginSessionBundle bundle{device, descriptor, session, GmslMarginCameraTarget{camera, path, name, sessionId, true}};
+                               ZnCameraHandle{GmslMarginLocalCameraPreparer::kDeveloperFakeHandleBase - n},
+                               true};
+    GmslMarginSessionBundle bundle{device, descriptor, session,
+                                   GmslMarginCameraTarget{camera, path, name, sessionId, true}};
     store->set(bundle);
     return bundle;
 }
 
-QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store, QuorbelDiscoveredDevice device) {
+QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store,
+                                                   QuorbelDiscoveredDevice device) {
     if (GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(device.devicePath)) {
         co_return prepareDeveloperFake(store, device);
     }
@@ -132,15 +135,18 @@ QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store,
         std::shared_ptr<const PreparedLocalCamera> camera = co_await std::move(build);
         const QString sessionId = QStringLiteral("gmsl-margin-") + device.devicePath;
         LocalCameraSession session{sessionId, descriptor, interfaceType, handle, true};
-        GmslMarginCameraTarget target{camera, device.devicePath, name, sessionId, camera->capabilities().isGmsl2};
+        GmslMarginCameraTarget target{camera, device.devicePath, name, sessionId,
+                                      camera->capabilities().isGmsl2};
         GmslMarginSessionBundle bundle{device, descriptor, session, target};
         store->set(bundle);
         co_return bundle;
     } catch (...) {
         failure = std::current_exception();
     }
-    devLogError(QStringLiteral("Failed to prepare GMSL margin camera"), kPreparerTag, errorText(failure), std::nullopt,
-                LogData{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}});
+    devLogError(
+        QStringLiteral("Failed to prepare GMSL margin camera"), kPreparerTag, errorText(failure),
+        std::nullopt,
+        LogData{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}});
     auto close = safeCloseAndRelease(gateway, handle);
     co_await std::move(close);
     std::rethrow_exception(failure);
@@ -182,7 +188,8 @@ QCoro::Task<> GmslMarginLocalCameraPreparer::releaseDevicePath(QString devicePat
 
 QCoro::Task<> GmslMarginLocalCameraPreparer::releaseAll() { return releaseEvery(gateway_, store_); }
 
-std::optional<GmslMarginSessionBundle> GmslMarginLocalCameraPreparer::getPrepared(const QString& devicePath) const {
+std::optional<GmslMarginSessionBundle> GmslMarginLocalCameraPreparer::getPrepared(
+    const QString& devicePath) const {
     return store_->get(devicePath);
 }
 

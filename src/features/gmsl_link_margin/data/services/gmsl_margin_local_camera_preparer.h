@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_camera_target.h"
 
@@ -18,7 +19,8 @@ class QuorbelDeviceDatasource;
 // without any SDK call.
 class GmslMarginLocalCameraPreparer {
 public:
-    static inline const QString kDeveloperFakePathPrefix = QStringLiteral("developer://gmsl-link-margin/fake-");
+    static inline const QString kDeveloperFakePathPrefix =
+        QStringLiteral("developer://gmsl-link-margin/fake-");
     static constexpr int kDeveloperFakeHandleBase = -910000;
 
     GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <memory>
+
+#include <QString>
 
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/entities/local_camera_descriptor.h"

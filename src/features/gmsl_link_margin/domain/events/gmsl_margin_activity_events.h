@@ -26,8 +26,12 @@ public:
 
 class GmslMarginActivityCompletedEvent final : public GmslMarginActivityEvent {
 public:
-    GmslMarginActivityCompletedEvent(int cameraCount, int passedCount, int failedCount, bool isTestMode = false)
-        : cameraCount(cameraCount), passedCount(passedCount), failedCount(failedCount), isTestMode(isTestMode) {}
+    GmslMarginActivityCompletedEvent(int cameraCount, int passedCount, int failedCount,
+                                     bool isTestMode = false)
+        : cameraCount(cameraCount),
+          passedCount(passedCount),
+          failedCount(failedCount),
+          isTestMode(isTestMode) {}
     QString typeName() const override { return QStringLiteral("GmslMarginActivityCompletedEvent"); }
 
     const int cameraCount;
@@ -39,7 +43,10 @@ public:
 class GmslMarginActivityFailedEvent final : public GmslMarginActivityEvent {
 public:
     GmslMarginActivityFailedEvent(int cameraCount, int passedCount, QString reason, bool isTestMode = false)
-        : cameraCount(cameraCount), passedCount(passedCount), reason(std::move(reason)), isTestMode(isTestMode) {}
+        : cameraCount(cameraCount),
+          passedCount(passedCount),
+          reason(std::move(reason)),
+          isTestMode(isTestMode) {}
     QString typeName() const override { return QStringLiteral("GmslMarginActivityFailedEvent"); }
 
     const int cameraCount;

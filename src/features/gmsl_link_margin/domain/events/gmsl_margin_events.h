@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
 #include <algorithm>
 #include <exception>
 #include <variant>
+
+#include <QString>
 
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_result.h"
 
@@ -35,7 +36,8 @@ struct GmslMarginCompletedEvent {
     GmslMarginResult result;
     friend bool operator==(const GmslMarginCompletedEvent&, const GmslMarginCompletedEvent&) = default;
 };
-using GmslMarginEvent = std::variant<GmslMarginPreparingEvent, GmslMarginProgressEvent, GmslMarginCompletedEvent>;
+using GmslMarginEvent =
+    std::variant<GmslMarginPreparingEvent, GmslMarginProgressEvent, GmslMarginCompletedEvent>;
 
 // Events of a batch; the per-camera ones name the camera by its device path.
 struct GmslMarginTaskEvent {
@@ -51,7 +53,8 @@ struct GmslMarginTaskProgressEvent : GmslMarginTaskEvent {
 };
 struct GmslMarginTaskCompletedEvent : GmslMarginTaskEvent {
     GmslMarginResult result;
-    friend bool operator==(const GmslMarginTaskCompletedEvent&, const GmslMarginTaskCompletedEvent&) = default;
+    friend bool operator==(const GmslMarginTaskCompletedEvent&,
+                           const GmslMarginTaskCompletedEvent&) = default;
 };
 struct GmslMarginTaskFailedEvent : GmslMarginTaskEvent {
     std::exception_ptr error;
@@ -63,7 +66,8 @@ struct GmslMarginTaskFailedEvent : GmslMarginTaskEvent {
     }
 };
 struct GmslMarginBatchCompletedEvent {
-    friend bool operator==(const GmslMarginBatchCompletedEvent&, const GmslMarginBatchCompletedEvent&) = default;
+    friend bool operator==(const GmslMarginBatchCompletedEvent&,
+                           const GmslMarginBatchCompletedEvent&) = default;
 };
 using GmslMarginBatchEvent =
     std::variant<GmslMarginTaskStartedEvent, GmslMarginTaskProgressEvent, GmslMarginTaskCompletedEvent,

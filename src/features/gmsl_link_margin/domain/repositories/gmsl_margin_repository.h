@@ -1,10 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 #include <utility>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/async/event_stream.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_camera_target.h"
@@ -49,7 +49,7 @@ public:
     // One run of the link-margin algorithm: progress, then one completion, or one error. A test
     // mode run is simulated and never reaches the SDK.
     virtual EventStream<GmslMarginRunUpdate> runGmslMarginAlgo(bool isTestMode, int runCount,
-                                                                GmslMarginCameraTarget target) = 0;
+                                                               GmslMarginCameraTarget target) = 0;
 };
 
 }  // namespace zv

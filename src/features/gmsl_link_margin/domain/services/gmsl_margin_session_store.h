@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
-#include <optional>
 
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_camera_target.h"
 #include "zantrisdk/zn_types.h"

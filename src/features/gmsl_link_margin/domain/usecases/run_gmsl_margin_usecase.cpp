@@ -81,7 +81,8 @@ EventStream<GmslMarginEvent> RunGmslMarginUseCase::operator()(GmslMarginRequest 
     return out;
 }
 
-EventStream<GmslMarginBatchEvent> RunGmslMarginBatchUseCase::operator()(GmslMarginBatchRequest request) const {
+EventStream<GmslMarginBatchEvent> RunGmslMarginBatchUseCase::operator()(
+    GmslMarginBatchRequest request) const {
     EventStream<GmslMarginBatchEvent> out;
     runBatch(runSingle_, std::move(request), out);
     return out;

@@ -42,11 +42,13 @@ GmslMarginCameraRow firmwareUpdatingRow(const QuorbelDiscoveredDevice& device) {
     return row;
 }
 
-GmslMarginCameraRow deferredMainCameraRow(const QuorbelDiscoveredDevice& device, const MainCameraState& main) {
+GmslMarginCameraRow deferredMainCameraRow(const QuorbelDiscoveredDevice& device,
+                                          const MainCameraState& main) {
     const PreparedLocalCamera& camera = *main.localCamera;
-    GmslMarginCameraTarget target{main.localCamera, camera.devicePath(), camera.name(),
-                                  main.session ? main.session->id : QStringLiteral("main-") + camera.devicePath(),
-                                  camera.capabilities().isGmsl2};
+    GmslMarginCameraTarget target{
+        main.localCamera, camera.devicePath(), camera.name(),
+        main.session ? main.session->id : QStringLiteral("main-") + camera.devicePath(),
+        camera.capabilities().isGmsl2};
     GmslMarginCameraRow row;
     row.deviceName = camera.name();
     row.devicePath = device.devicePath;
@@ -59,7 +61,8 @@ GmslMarginCameraRow deferredMainCameraRow(const QuorbelDiscoveredDevice& device,
 }
 
 QString resultText(const GmslMarginResult& result, bool simulated) {
-    return (result.overallPasses() ? texts::kPass : texts::kFail) + (simulated ? texts::kSimulatedSuffix : QString());
+    return (result.overallPasses() ? texts::kPass : texts::kFail) +
+           (simulated ? texts::kSimulatedSuffix : QString());
 }
 }  // namespace
 
@@ -70,7 +73,8 @@ GmslMarginActivitySummary GmslMarginActivitySummary::fromState(const GmslMarginB
     for (const auto& row : state.rows) {
         if (row.taskStatus == Task::completed || row.taskStatus == Task::failed) ++finishedRows;
         if (row.taskStatus == Task::failed) ++failedRows;
-        if (row.taskStatus == Task::completed && row.result && row.result->overallPasses()) ++summary.passedCount;
+        if (row.taskStatus == Task::completed && row.result && row.result->overallPasses())
+            ++summary.passedCount;
     }
     summary.cameraCount = state.totalTaskCount > 0 ? state.totalTaskCount : finishedRows;
     summary.failedCount =
@@ -78,7 +82,8 @@ GmslMarginActivitySummary GmslMarginActivitySummary::fromState(const GmslMarginB
     return summary;
 }
 
-GmslMarginBatchNotifier::GmslMarginBatchNotifier() : StateNotifier<GmslMarginBatchState>(GmslMarginBatchState{}) {}
+GmslMarginBatchNotifier::GmslMarginBatchNotifier()
+    : StateNotifier<GmslMarginBatchState>(GmslMarginBatchState{}) {}
 
 GmslMarginBatchNotifier::~GmslMarginBatchNotifier() = default;
 
@@ -108,8 +113,9 @@ void GmslMarginBatchNotifier::replaceRow(GmslMarginCameraRow row) {
         } else {
             s.rows.append(std::move(row));
         }
-        std::stable_sort(s.rows.begin(), s.rows.end(),
-                         [](const GmslMarginCameraRow& a, const GmslMarginCameraRow& b) { return a.index < b.index; });
+        std::stable_sort(
+            s.rows.begin(), s.rows.end(),
+            [](const GmslMarginCameraRow& a, const GmslMarginCameraRow& b) { return a.index < b.index; });
     });
 }
 
@@ -184,15 +190,16 @@ void GmslMarginBatchNotifier::startSyncIfIdle() {
     drainDeviceSync(Self(this));
 }
 
-QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices(QList<QuorbelDiscoveredDevice> devices) {
+QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices(
+    QList<QuorbelDiscoveredDevice> devices) {
     if (devices.size() >= kDeveloperDeviceCount) return devices;
     QSet<QString> paths;
     for (const auto& d : devices) paths.insert(d.devicePath);
     for (int i = 0; devices.size() < kDeveloperDeviceCount; ++i) {
         const QString path = GmslMarginLocalCameraPreparer::developerFakeDevicePath(i);
         if (paths.contains(path)) continue;
-        const QString text = GmslMarginLocalCameraPreparer::developerFakeDeviceName(i) + QStringLiteral(" (") + path +
-                             QLatin1Char(')');
+        const QString text = GmslMarginLocalCameraPreparer::developerFakeDeviceName(i) +
+                             QStringLiteral(" (") + path + QLatin1Char(')');
         devices.append(QuorbelDiscoveredDevice{i, text, text, path});
     }
     return devices;
@@ -205,8 +212,9 @@ QCoro::Task<> GmslMarginBatchNotifier::drainDeviceSync(Self self) {
         while (self && !self->disposed_) {
             const GmslMarginBatchState& s = self->state();
             if (s.discoveryStatus == GmslMarginDiscoveryStatus::preparing ||
-                s.batchStatus == GmslMarginBatchStatus::preparing || s.batchStatus == GmslMarginBatchStatus::running ||
-                self->batchInProgress_ || !self->pending_) {
+                s.batchStatus == GmslMarginBatchStatus::preparing ||
+                s.batchStatus == GmslMarginBatchStatus::running || self->batchInProgress_ ||
+                !self->pending_) {
                 break;
             }
             QList<QuorbelDiscoveredDevice> devices = *std::exchange(self->pending_, std::nullopt);
@@ -217,13 +225,15 @@ QCoro::Task<> GmslMarginBatchNotifier::drainDeviceSync(Self self) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) devLogError(QStringLiteral("GMSL margin device sync failed"), kBatchNotifierTag, errorText(failure));
+    if (failure)
+        devLogError(QStringLiteral("GMSL margin device sync failed"), kBatchNotifierTag, errorText(failure));
     if (!self) co_return;
     self->syncRunning_ = false;
     self->startSyncIfIdle();
 }
 
-QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
+QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
+                                                              QList<QuorbelDiscoveredDevice> devices,
                                                               bool refresh) {
     const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
     if (self->deps_->readDeveloperMode && self->deps_->readDeveloperMode()) {
@@ -252,7 +262,8 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self, QList<Q
         }
     }
 
-    const MainCameraState main = self->deps_->readMainCameraState ? self->deps_->readMainCameraState() : MainCameraState{};
+    const MainCameraState main =
+        self->deps_->readMainCameraState ? self->deps_->readMainCameraState() : MainCameraState{};
     const std::optional<QString> mainPath = self->mainCameraPath(main);
     const QSet<QString> flashing = self->firmwareBatchDevicePaths();
     QList<QuorbelDiscoveredDevice> toPrepare;
@@ -283,7 +294,8 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self, QList<Q
             }
             continue;
         }
-        if (!existingStatus || existingStatus == Prepare::deferred || existingStatus == Prepare::firmwareUpdating) {
+        if (!existingStatus || existingStatus == Prepare::deferred ||
+            existingStatus == Prepare::firmwareUpdating) {
             self->replaceRow(preparingRow(device));
             toPrepare.append(device);
         }
@@ -291,7 +303,8 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self, QList<Q
 
     if (toPrepare.isEmpty()) {
         self->update([](GmslMarginBatchState& s) {
-            s.discoveryStatus = s.rows.isEmpty() ? GmslMarginDiscoveryStatus::idle : GmslMarginDiscoveryStatus::ready;
+            s.discoveryStatus =
+                s.rows.isEmpty() ? GmslMarginDiscoveryStatus::idle : GmslMarginDiscoveryStatus::ready;
         });
         co_return;
     }
@@ -407,8 +420,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatch(Self self) {
             s.errorMessage = reason;
         });
         const auto summary = GmslMarginActivitySummary::fromState(self->state());
-        self->publish(std::make_shared<const GmslMarginActivityFailedEvent>(summary.cameraCount, summary.passedCount,
-                                                                            reason, isTestMode));
+        self->publish(std::make_shared<const GmslMarginActivityFailedEvent>(
+            summary.cameraCount, summary.passedCount, reason, isTestMode));
     }
     if (self) self->batchInProgress_ = false;
     if (deps.onBatchFinished) deps.onBatchFinished();
@@ -420,7 +433,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatch(Self self) {
     self->startSyncIfIdle();
 }
 
-QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode, std::shared_ptr<bool> taskFailed) {
+QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
+                                                     std::shared_ptr<bool> taskFailed) {
     const GmslMarginBatchDependencies deps = *self->deps_;
     const MainCameraState main = deps.readMainCameraState ? deps.readMainCameraState() : MainCameraState{};
     const std::optional<QString> mainPath = self->mainCameraPath(main);
@@ -430,7 +444,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
         if (!self || self->disposed_) co_return;
         QList<QString> deferred;
         for (const auto& row : self->state().rows) {
-            if (row.prepareStatus == Prepare::deferred && self->state().selectedDevicePaths.contains(row.devicePath)) {
+            if (row.prepareStatus == Prepare::deferred &&
+                self->state().selectedDevicePaths.contains(row.devicePath)) {
                 deferred.append(row.devicePath);
             }
         }
@@ -462,7 +477,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
     const QSet<QString> flashing = self->firmwareBatchDevicePaths();
     QList<GmslMarginCameraTarget> targets;
     for (const auto& row : self->state().rows) {
-        if (!self->state().selectedDevicePaths.contains(row.devicePath) || !row.target || !row.target->isGmslCamera) {
+        if (!self->state().selectedDevicePaths.contains(row.devicePath) || !row.target ||
+            !row.target->isGmslCamera) {
             continue;
         }
         if (flashing.contains(row.devicePath) || !deps.preparer->getPrepared(row.devicePath)) continue;
@@ -498,7 +514,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
         s.errorMessage.reset();
     });
 
-    EventStream<GmslMarginBatchEvent> events = (*deps.runBatchUseCase)(GmslMarginBatchRequest{targets, iteration, isTestMode});
+    EventStream<GmslMarginBatchEvent> events =
+        (*deps.runBatchUseCase)(GmslMarginBatchRequest{targets, iteration, isTestMode});
     while (true) {
         auto next = events.next();
         const std::optional<GmslMarginBatchEvent> event = co_await next;
@@ -507,7 +524,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
             co_return;
         }
         if (!event) break;
-        const auto changeRow = [&](const QString& path, const std::function<void(GmslMarginCameraRow&)>& change) {
+        const auto changeRow = [&](const QString& path,
+                                   const std::function<void(GmslMarginCameraRow&)>& change) {
             const GmslMarginCameraRow* current = self->state().row(path);
             if (!current) return;
             GmslMarginCameraRow row = *current;
@@ -554,7 +572,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
             *taskFailed = true;
         } else {
             self->update([&](GmslMarginBatchState& s) {
-                s.batchStatus = *taskFailed ? GmslMarginBatchStatus::failed : GmslMarginBatchStatus::completed;
+                s.batchStatus =
+                    *taskFailed ? GmslMarginBatchStatus::failed : GmslMarginBatchStatus::completed;
             });
             const auto summary = GmslMarginActivitySummary::fromState(self->state());
             self->publish(std::make_shared<const GmslMarginActivityCompletedEvent>(

@@ -1,15 +1,16 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
-#include <functional>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/main_camera_state.h"
@@ -90,7 +91,8 @@ private:
     QSet<QString> firmwareBatchDevicePaths() const;
 
     static QCoro::Task<> drainDeviceSync(Self self);
-    static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices, bool refresh);
+    static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
+                                                bool refresh);
     static QCoro::Task<> releaseRows(Self self, QList<QString> paths);
     static QCoro::Task<> prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device);
     static QCoro::Task<> runBatch(Self self);

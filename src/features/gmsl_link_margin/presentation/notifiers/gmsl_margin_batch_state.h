@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <optional>
 
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_camera_target.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_result.h"
@@ -78,7 +79,8 @@ struct GmslMarginBatchState {
     // While true the user operations do nothing and discovery changes wait.
     bool isBatchActive() const {
         return discoveryStatus == GmslMarginDiscoveryStatus::preparing ||
-               batchStatus == GmslMarginBatchStatus::preparing || batchStatus == GmslMarginBatchStatus::running;
+               batchStatus == GmslMarginBatchStatus::preparing ||
+               batchStatus == GmslMarginBatchStatus::running;
     }
     bool hasSelectedRunnableRows() const {
         for (const auto& row : rows) {

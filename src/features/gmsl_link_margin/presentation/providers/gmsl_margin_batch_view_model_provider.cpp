@@ -5,7 +5,8 @@
 
 namespace zv {
 
-GmslMarginBatchViewModelNotifier::GmslMarginBatchViewModelNotifier(std::shared_ptr<GmslMarginBatchNotifier> batch)
+GmslMarginBatchViewModelNotifier::GmslMarginBatchViewModelNotifier(
+    std::shared_ptr<GmslMarginBatchNotifier> batch)
     : StateNotifier<GmslMarginBatchViewModel>(GmslMarginBatchViewModel::fromState(batch->state())),
       batch_(std::move(batch)) {
     connect(batch_.get(), &NotifierBase::changed, this,

@@ -15,22 +15,23 @@ QString simulatedMark(bool isTestMode) { return isTestMode ? QStringLiteral(" (s
 GmslMarginUserEventLogBridge::GmslMarginUserEventLogBridge(ProviderContainer& container)
     : log_(container.read(userEventLogProvider)) {
     container.read(eventBusProvider)
-        .on<GmslMarginActivityEvent>(this,
-                                     [this](const std::shared_ptr<const GmslMarginActivityEvent>& e) { record(*e); });
+        .on<GmslMarginActivityEvent>(
+            this, [this](const std::shared_ptr<const GmslMarginActivityEvent>& e) { record(*e); });
 }
 
 QString GmslMarginUserEventLogBridge::cameraCountLabel(int count) {
-    return QString::number(count) + QStringLiteral(" camera") + (count == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(count) + QStringLiteral(" camera") +
+           (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 void GmslMarginUserEventLogBridge::record(const GmslMarginActivityEvent& event) {
     if (const auto* started = dynamic_cast<const GmslMarginActivityStartedEvent*>(&event)) {
         const QString runs = started->iteration == 1 ? QStringLiteral(" run") : QStringLiteral(" runs");
-        log_.record(QStringLiteral("Testing ") + cameraCountLabel(started->cameraCount) + QStringLiteral(" with ") +
-                        QString::number(started->iteration) + runs + QLatin1Char('.') +
-                        simulatedMark(started->isTestMode),
-                    UserEventLogSeverity::info, source, QStringLiteral("GMSL link margin test started"), std::nullopt,
-                    event.timestamp());
+        log_.record(QStringLiteral("Testing ") + cameraCountLabel(started->cameraCount) +
+                        QStringLiteral(" with ") + QString::number(started->iteration) + runs +
+                        QLatin1Char('.') + simulatedMark(started->isTestMode),
+                    UserEventLogSeverity::info, source, QStringLiteral("GMSL link margin test started"),
+                    std::nullopt, event.timestamp());
         return;
     }
     if (const auto* completed = dynamic_cast<const GmslMarginActivityCompletedEvent*>(&event)) {
@@ -54,8 +55,9 @@ void GmslMarginUserEventLogBridge::record(const GmslMarginActivityEvent& event) 
         return;
     }
     if (const auto* rejected = dynamic_cast<const GmslMarginActivityRejectedEvent*>(&event)) {
-        log_.record(QStringLiteral("The selected GMSL link margin test could not start."), UserEventLogSeverity::warning,
-                    source, QStringLiteral("GMSL link margin test not started"),
+        log_.record(QStringLiteral("The selected GMSL link margin test could not start."),
+                    UserEventLogSeverity::warning, source,
+                    QStringLiteral("GMSL link margin test not started"),
                     compactUserEventReason(rejected->reason), event.timestamp());
     }
 }

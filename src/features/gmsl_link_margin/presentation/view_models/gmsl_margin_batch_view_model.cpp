@@ -13,9 +13,11 @@ constexpr int kGmslMaxRunCount = 5;
 GmslMarginStatusTone gmslRowTone(const GmslMarginCameraRow& row) {
     using Task = GmslMarginCameraTaskStatus;
     using Prepare = GmslMarginCameraPrepareStatus;
-    if (row.taskStatus == Task::failed || row.prepareStatus == Prepare::failed) return GmslMarginStatusTone::failure;
+    if (row.taskStatus == Task::failed || row.prepareStatus == Prepare::failed)
+        return GmslMarginStatusTone::failure;
     if (row.taskStatus == Task::completed) {
-        return row.result && row.result->overallPasses() ? GmslMarginStatusTone::success : GmslMarginStatusTone::failure;
+        return row.result && row.result->overallPasses() ? GmslMarginStatusTone::success
+                                                         : GmslMarginStatusTone::failure;
     }
     // A camera the firmware batch is flashing waits like one being prepared.
     if (row.prepareStatus == Prepare::deferred || row.prepareStatus == Prepare::preparing ||
@@ -60,7 +62,8 @@ GmslMarginToolbarViewModel GmslMarginToolbarViewModel::fromState(const GmslMargi
         if (row.canSelect()) ++vm.runnableCount;
     }
     for (int i = 1; i <= kGmslMaxRunCount; ++i) vm.runCountOptions << QString::number(i);
-    vm.selectedRunCountIndex = state.iteration >= 1 && state.iteration <= kGmslMaxRunCount ? state.iteration - 1 : 0;
+    vm.selectedRunCountIndex =
+        state.iteration >= 1 && state.iteration <= kGmslMaxRunCount ? state.iteration - 1 : 0;
     vm.selectAllAllowed = !busy && state.hasSelectableRows();
     vm.clearAllowed = !busy && !state.selectedDevicePaths.isEmpty();
     vm.runAllowed = !busy && state.hasSelectedRunnableRows();
@@ -78,15 +81,16 @@ GmslMarginProgressViewModel GmslMarginProgressViewModel::fromState(const GmslMar
     GmslMarginProgressViewModel vm;
     switch (state.batchStatus) {
         case GmslMarginBatchStatus::idle:
-            vm.label = state.discoveryStatus == GmslMarginDiscoveryStatus::preparing ? QStringLiteral("Preparing cameras")
-                                                                                     : QStringLiteral("Idle");
+            vm.label = state.discoveryStatus == GmslMarginDiscoveryStatus::preparing
+                           ? QStringLiteral("Preparing cameras")
+                           : QStringLiteral("Idle");
             break;
         case GmslMarginBatchStatus::preparing:
             vm.label = QStringLiteral("Preparing selected cameras");
             break;
         case GmslMarginBatchStatus::running:
-            vm.label = QStringLiteral("Testing ") + QString::number(state.completedTaskCount) + QLatin1Char('/') +
-                       QString::number(state.totalTaskCount);
+            vm.label = QStringLiteral("Testing ") + QString::number(state.completedTaskCount) +
+                       QLatin1Char('/') + QString::number(state.totalTaskCount);
             break;
         case GmslMarginBatchStatus::completed:
             vm.label = QStringLiteral("Completed");
@@ -95,9 +99,9 @@ GmslMarginProgressViewModel GmslMarginProgressViewModel::fromState(const GmslMar
             vm.label = QStringLiteral("Completed with failures");
             break;
     }
-    vm.fraction = state.totalTaskCount == 0
-                      ? 0.0
-                      : static_cast<double>(state.completedTaskCount) / static_cast<double>(state.totalTaskCount);
+    vm.fraction = state.totalTaskCount == 0 ? 0.0
+                                            : static_cast<double>(state.completedTaskCount) /
+                                                  static_cast<double>(state.totalTaskCount);
     return vm;
 }
 
@@ -122,7 +126,8 @@ GmslMarginCameraRowViewModel GmslMarginCameraRowViewModel::fromRow(bool busy, bo
     }
     vm.progressFraction = row.progress > 0 ? row.progress / 100.0 : 0.0;
     vm.statusTone = gmslRowTone(row);
-    vm.isSimulated = row.isSimulatedResult || GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(row.devicePath);
+    vm.isSimulated =
+        row.isSimulatedResult || GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(row.devicePath);
     return vm;
 }
 
@@ -132,7 +137,8 @@ GmslMarginBatchViewModel GmslMarginBatchViewModel::fromState(const GmslMarginBat
     vm.toolbar = GmslMarginToolbarViewModel::fromState(state);
     vm.progress = GmslMarginProgressViewModel::fromState(state);
     for (const auto& row : state.rows) {
-        vm.rows << GmslMarginCameraRowViewModel::fromRow(vm.busy, state.selectedDevicePaths.contains(row.devicePath), row);
+        vm.rows << GmslMarginCameraRowViewModel::fromRow(
+            vm.busy, state.selectedDevicePaths.contains(row.devicePath), row);
     }
     GmslMarginResultPages pages = gmslMarginResultPagesFromState(state);
     vm.resultPages = std::move(pages.pages);
@@ -140,7 +146,8 @@ GmslMarginBatchViewModel GmslMarginBatchViewModel::fromState(const GmslMarginBat
     if (state.rows.isEmpty()) {
         const bool preparing = state.discoveryStatus == GmslMarginDiscoveryStatus::preparing ||
                                state.batchStatus == GmslMarginBatchStatus::preparing;
-        vm.emptyMessage = preparing ? QStringLiteral("Preparing cameras...") : QStringLiteral("No local cameras found.");
+        vm.emptyMessage =
+            preparing ? QStringLiteral("Preparing cameras...") : QStringLiteral("No local cameras found.");
     }
     vm.errorMessage = state.errorMessage;
     return vm;

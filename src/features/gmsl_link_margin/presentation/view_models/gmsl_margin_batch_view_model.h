@@ -67,7 +67,8 @@ struct GmslMarginCameraRowViewModel {
 
     static GmslMarginCameraRowViewModel fromRow(bool busy, bool selected, const GmslMarginCameraRow& row);
 
-    friend bool operator==(const GmslMarginCameraRowViewModel&, const GmslMarginCameraRowViewModel&) = default;
+    friend bool operator==(const GmslMarginCameraRowViewModel&,
+                           const GmslMarginCameraRowViewModel&) = default;
 };
 
 struct GmslMarginBatchViewModel {

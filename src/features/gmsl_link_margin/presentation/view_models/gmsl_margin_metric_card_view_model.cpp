@@ -2,12 +2,13 @@
 
 namespace zv {
 
-std::array<GmslMarginMetricCardViewModel, 2> GmslMarginMetricCardViewModel::cardsOf(const GmslMarginResult& result) {
+std::array<GmslMarginMetricCardViewModel, 2> GmslMarginMetricCardViewModel::cardsOf(
+    const GmslMarginResult& result) {
     return {{
-        {QStringLiteral("Communication Quality (SER)"), result.reversePassMargin(), GmslMarginResult::kReverseScaleMax,
-         GmslMarginResult::kReverseMinimum, result.reversePasses()},
-        {QStringLiteral("Streaming Quality (DES)"), result.forwardPassMargin(), GmslMarginResult::kForwardScaleMax,
-         GmslMarginResult::kForwardMinimum, result.forwardPasses()},
+        {QStringLiteral("Communication Quality (SER)"), result.reversePassMargin(),
+         GmslMarginResult::kReverseScaleMax, GmslMarginResult::kReverseMinimum, result.reversePasses()},
+        {QStringLiteral("Streaming Quality (DES)"), result.forwardPassMargin(),
+         GmslMarginResult::kForwardScaleMax, GmslMarginResult::kForwardMinimum, result.forwardPasses()},
     }};
 }
 

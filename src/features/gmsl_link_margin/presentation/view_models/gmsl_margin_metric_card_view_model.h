@@ -19,7 +19,8 @@ struct GmslMarginMetricCardViewModel {
     // The two cards of a result in display order: SER (reverse) above DES (forward).
     static std::array<GmslMarginMetricCardViewModel, 2> cardsOf(const GmslMarginResult& result);
 
-    friend bool operator==(const GmslMarginMetricCardViewModel&, const GmslMarginMetricCardViewModel&) = default;
+    friend bool operator==(const GmslMarginMetricCardViewModel&,
+                           const GmslMarginMetricCardViewModel&) = default;
 };
 
 }  // namespace zv

@@ -25,7 +25,8 @@ struct GmslMarginResultPageViewModel {
     // A row without a result gives an empty result; callers pick rows that have one.
     static GmslMarginResultPageViewModel fromRow(const GmslMarginCameraRow& row);
 
-    friend bool operator==(const GmslMarginResultPageViewModel&, const GmslMarginResultPageViewModel&) = default;
+    friend bool operator==(const GmslMarginResultPageViewModel&,
+                           const GmslMarginResultPageViewModel&) = default;
 };
 
 struct GmslMarginResultPages {

@@ -239,8 +239,9 @@ QCoro::Task<void> GmslMarginBatchDialog::show(ProviderContainer& container, QWid
     return gmslBatchDialogClosed(navigator->push(dialog, gmslBatchDialogRouteOptions(dialog)));
 }
 
-GmslMarginBatchDialog* GmslMarginBatchDialog::open(std::shared_ptr<GmslMarginBatchViewModelNotifier> viewModel,
-                                                   GmslMarginResultsOpener opener, QWidget* context) {
+GmslMarginBatchDialog* GmslMarginBatchDialog::open(
+    std::shared_ptr<GmslMarginBatchViewModelNotifier> viewModel, GmslMarginResultsOpener opener,
+    QWidget* context) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) return nullptr;
     auto* dialog = new GmslMarginBatchDialog(std::move(viewModel), std::move(opener));
@@ -292,7 +293,8 @@ void GmslMarginBatchDialog::applyViewModel(const GmslMarginBatchViewModel& next)
 
 void GmslMarginBatchDialog::handOffIfDone(const GmslMarginBatchState& state) {
     if (handedOff_) return;
-    if (state.batchStatus != GmslMarginBatchStatus::completed && state.batchStatus != GmslMarginBatchStatus::failed) {
+    if (state.batchStatus != GmslMarginBatchStatus::completed &&
+        state.batchStatus != GmslMarginBatchStatus::failed) {
         return;
     }
     GmslMarginBatchViewModel vm = GmslMarginBatchViewModel::fromState(state);
@@ -300,15 +302,16 @@ void GmslMarginBatchDialog::handOffIfDone(const GmslMarginBatchState& state) {
     handedOff_ = true;
     QPointer<GmslMarginBatchDialog> self(this);
     // After the current frame, and only while the dialog is still shown.
-    QTimer::singleShot(0, this, [self, pages = std::move(vm.resultPages), index = vm.selectedResultIndex]() mutable {
-        if (!self) return;
-        NavigatorRoute* route = NavigatorRoute::of(self);
-        if (!route || !route->isOpen()) return;
-        RootNavigator* navigator = route->navigator();
-        GmslMarginResultsOpener opener = self->opener_;
-        navigator->pop(route);
-        if (opener) opener(navigator, std::move(pages), index);
-    });
+    QTimer::singleShot(0, this,
+                       [self, pages = std::move(vm.resultPages), index = vm.selectedResultIndex]() mutable {
+                           if (!self) return;
+                           NavigatorRoute* route = NavigatorRoute::of(self);
+                           if (!route || !route->isOpen()) return;
+                           RootNavigator* navigator = route->navigator();
+                           GmslMarginResultsOpener opener = self->opener_;
+                           navigator->pop(route);
+                           if (opener) opener(navigator, std::move(pages), index);
+                       });
 }
 
 void GmslMarginBatchDialog::paintEvent(QPaintEvent*) {

@@ -36,10 +36,11 @@ public:
     static constexpr double kMaxHeightShare = 0.78;
 
     // opener: the results dialog of the tool unless given.
-    GmslMarginBatchDialog(ProviderContainer& container, GmslMarginResultsOpener opener = {}, QWidget* parent = nullptr);
-    // Over a given view model (tests).
-    GmslMarginBatchDialog(std::shared_ptr<GmslMarginBatchViewModelNotifier> viewModel, GmslMarginResultsOpener opener,
+    GmslMarginBatchDialog(ProviderContainer& container, GmslMarginResultsOpener opener = {},
                           QWidget* parent = nullptr);
+    // Over a given view model (tests).
+    GmslMarginBatchDialog(std::shared_ptr<GmslMarginBatchViewModelNotifier> viewModel,
+                          GmslMarginResultsOpener opener, QWidget* parent = nullptr);
     ~GmslMarginBatchDialog() override;
 
     // Shows the dialog over context's window; completes when it is closed.

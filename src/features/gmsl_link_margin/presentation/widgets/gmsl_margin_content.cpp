@@ -18,7 +18,8 @@ GmslMarginContent::GmslMarginContent(ProviderContainer& container, QWidget* pare
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
     auto* text = new QLabel(
-        QStringLiteral("Select one or more GMSL cameras, choose test runs, and run link margin tests sequentially."),
+        QStringLiteral(
+            "Select one or more GMSL cameras, choose test runs, and run link margin tests sequentially."),
         this);
     text->setObjectName(QStringLiteral("gmslMarginDescription"));
     text->setTextFormat(Qt::PlainText);
@@ -26,9 +27,10 @@ GmslMarginContent::GmslMarginContent(ProviderContainer& container, QWidget* pare
     text->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     column->addWidget(text);
     column->addSpacing(16);
-    button_ = new LabeledToolButton(LabeledToolButton::Icon{QStringLiteral("analytics"), {}, 26},
-                                    [this] { (void)GmslMarginBatchDialog::show(container_, this); },
-                                    QStringLiteral("GMSL Link Margin"), ThemeProvider::of(this)->currentTheme(), this);
+    button_ = new LabeledToolButton(
+        LabeledToolButton::Icon{QStringLiteral("analytics"), {}, 26},
+        [this] { (void)GmslMarginBatchDialog::show(container_, this); }, QStringLiteral("GMSL Link Margin"),
+        ThemeProvider::of(this)->currentTheme(), this);
     button_->setObjectName(QStringLiteral("gmslLinkMarginButton"));
     column->addWidget(button_);
     column->addStretch(1);

@@ -107,7 +107,9 @@ GmslMarginDeviceTable::GmslMarginDeviceTable(GmslMarginDeviceTableActions action
     addKitTableFixedCell(header->row(), headerCheckbox_, kGmslSelectionColumn);
     for (const auto& [title, flex] : {std::pair{QStringLiteral("Device"), kGmslDeviceFlex},
                                       std::pair{QStringLiteral("Status"), kGmslStatusFlex}}) {
-        header->row()->addWidget(new KitTableFlexCell(new KitElidedLabel(title, 15, true, kGmslTableInk), kGmslCellRightRoom, header), flex);
+        header->row()->addWidget(new KitTableFlexCell(new KitElidedLabel(title, 15, true, kGmslTableInk),
+                                                      kGmslCellRightRoom, header),
+                                 flex);
     }
     column->addWidget(header);
     rowsLayout_ = new QVBoxLayout();
@@ -125,13 +127,15 @@ void GmslMarginDeviceTable::setViewModel(const GmslMarginToolbarViewModel& toolb
         toolbar_ = toolbar;
         headerCheckbox_->setValue(toolbar.selectionValue());
         headerCheckbox_->setEnabled(toolbar.selectAllAllowed || toolbar.clearAllowed);
-        headerCheckbox_->setSemantics(toolbar.shouldClearSelection() ? QStringLiteral("Clear selected GMSL cameras")
-                                                                     : QStringLiteral("Select all GMSL cameras"));
+        headerCheckbox_->setSemantics(toolbar.shouldClearSelection()
+                                          ? QStringLiteral("Clear selected GMSL cameras")
+                                          : QStringLiteral("Select all GMSL cameras"));
     }
     if (!first && rows == rows_) return;
-    const bool samePaths = !first && rows.size() == rowWidgets_.size() &&
-                           std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(),
-                                      [](const auto& a, const auto& b) { return a.devicePath == b.devicePath; });
+    const bool samePaths =
+        !first && rows.size() == rowWidgets_.size() &&
+        std::equal(rows.begin(), rows.end(), rows_.begin(), rows_.end(),
+                   [](const auto& a, const auto& b) { return a.devicePath == b.devicePath; });
     const QList<GmslMarginCameraRowViewModel> previous = std::exchange(rows_, rows);
     // A row's own check box may be the caller: old rows go after the current event.
     const auto retire = [this](QWidget* old) {
@@ -185,13 +189,14 @@ QWidget* GmslMarginDeviceTable::buildRow(const GmslMarginCameraRowViewModel& vm)
 
     QWidget* device = gmslColumn(2);
     // A demonstration camera is marked, so it is never taken for a real one.
-    const QString name = vm.isSimulated ? vm.deviceName + gmsl_margin_row_texts::kSimulatedSuffix : vm.deviceName;
+    const QString name =
+        vm.isSimulated ? vm.deviceName + gmsl_margin_row_texts::kSimulatedSuffix : vm.deviceName;
     auto* nameLabel = new KitElidedLabel(name, 15, true, kGmslTableInk, device);
     nameLabel->setObjectName(QStringLiteral("gmslRowName"));
     device->layout()->addWidget(nameLabel);
     device->layout()->addWidget(new KitElidedLabel(vm.devicePath, 11, false, kGmslTableMuted, device));
-    device->layout()->addWidget(
-        new KitElidedLabel(QStringLiteral("Interface: ") + vm.interfaceLabel, 11, false, kGmslTableMuted, device));
+    device->layout()->addWidget(new KitElidedLabel(QStringLiteral("Interface: ") + vm.interfaceLabel, 11,
+                                                   false, kGmslTableMuted, device));
     row->row()->addWidget(new KitTableFlexCell(device, kGmslCellRightRoom, row), kGmslDeviceFlex);
 
     QWidget* status = gmslColumn(4);

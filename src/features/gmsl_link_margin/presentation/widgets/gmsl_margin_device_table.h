@@ -30,7 +30,8 @@ public:
 
     explicit GmslMarginDeviceTable(GmslMarginDeviceTableActions actions, QWidget* parent = nullptr);
 
-    void setViewModel(const GmslMarginToolbarViewModel& toolbar, const QList<GmslMarginCameraRowViewModel>& rows);
+    void setViewModel(const GmslMarginToolbarViewModel& toolbar,
+                      const QList<GmslMarginCameraRowViewModel>& rows);
     GmslMarginCheckbox* headerCheckbox() const { return headerCheckbox_; }
     QWidget* table() const { return table_; }
 

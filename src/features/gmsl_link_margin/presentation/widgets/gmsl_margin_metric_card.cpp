@@ -26,8 +26,8 @@ constexpr int kGmslBadgePaddingY = 3;
 
 // --- elided label --------------------------------------------------------------------------------
 
-GmslMarginElidedLabel::GmslMarginElidedLabel(const QString& text, int pixelSize, int weight, const QColor& color,
-                                             QWidget* parent)
+GmslMarginElidedLabel::GmslMarginElidedLabel(const QString& text, int pixelSize, int weight,
+                                             const QColor& color, QWidget* parent)
     : QLabel(text, parent), color_(color) {
     // Camera names come from the camera: never read as markup.
     setTextFormat(Qt::PlainText);
@@ -43,7 +43,9 @@ void GmslMarginElidedLabel::setPixelSize(int pixelSize) {
     setFont(f);
 }
 
-QString GmslMarginElidedLabel::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, width()); }
+QString GmslMarginElidedLabel::shownText() const {
+    return fontMetrics().elidedText(text(), Qt::ElideRight, width());
+}
 
 void GmslMarginElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
@@ -54,7 +56,8 @@ void GmslMarginElidedLabel::paintEvent(QPaintEvent*) {
 
 // --- badge ---------------------------------------------------------------------------------------
 
-GmslMarginStatusBadge::GmslMarginStatusBadge(bool passes, QWidget* parent) : QWidget(parent), passes_(passes) {
+GmslMarginStatusBadge::GmslMarginStatusBadge(bool passes, QWidget* parent)
+    : QWidget(parent), passes_(passes) {
     setObjectName(QStringLiteral("gmslMarginStatusBadge"));
     setFont(gmslCardFont(12, QFont::Bold));
     setAccessibleName(text());
@@ -83,7 +86,8 @@ void GmslMarginStatusBadge::paintEvent(QPaintEvent*) {
 
 // --- details -------------------------------------------------------------------------------------
 
-GmslMarginDetailMark::GmslMarginDetailMark(GmslMarginDetailMarkKind kind, const QColor& color, QWidget* parent)
+GmslMarginDetailMark::GmslMarginDetailMark(GmslMarginDetailMarkKind kind, const QColor& color,
+                                           QWidget* parent)
     : QWidget(parent), kind_(kind), color_(color) {
     setFixedSize(22, 22);
 }
@@ -110,8 +114,8 @@ void GmslMarginDetailMark::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(icon.left() + 1.5, bottom, 15, 1.5));
 }
 
-GmslMarginDetailRow::GmslMarginDetailRow(GmslMarginDetailMarkKind mark, const QColor& markColor, const QString& text,
-                                         int weight, QWidget* parent)
+GmslMarginDetailRow::GmslMarginDetailRow(GmslMarginDetailMarkKind mark, const QColor& markColor,
+                                         const QString& text, int weight, QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -140,7 +144,8 @@ GmslMarginMetricDetails::GmslMarginMetricDetails(const GmslMarginMetricCardViewM
 
 // --- card ----------------------------------------------------------------------------------------
 
-GmslMarginMetricCard::GmslMarginMetricCard(GmslMarginMetricCardViewModel values, bool simulated, QWidget* parent)
+GmslMarginMetricCard::GmslMarginMetricCard(GmslMarginMetricCardViewModel values, bool simulated,
+                                           QWidget* parent)
     : QWidget(parent), values_(std::move(values)) {
     setObjectName(QStringLiteral("gmslMarginMetricCard"));
     setAttribute(Qt::WA_StyledBackground, false);

@@ -70,8 +70,8 @@ private:
 class GmslMarginDetailRow : public QWidget {
     Q_OBJECT
 public:
-    GmslMarginDetailRow(GmslMarginDetailMarkKind mark, const QColor& markColor, const QString& text, int weight,
-                        QWidget* parent = nullptr);
+    GmslMarginDetailRow(GmslMarginDetailMarkKind mark, const QColor& markColor, const QString& text,
+                        int weight, QWidget* parent = nullptr);
     GmslMarginDetailMark* mark() const { return mark_; }
     GmslMarginElidedLabel* label() const { return label_; }
 

@@ -31,7 +31,8 @@ QFont gmslTabFont() {
 
 // --- one result ----------------------------------------------------------------------------------
 
-GmslMarginSingleResultChart::GmslMarginSingleResultChart(const GmslMarginResultPageViewModel& page, QWidget* parent)
+GmslMarginSingleResultChart::GmslMarginSingleResultChart(const GmslMarginResultPageViewModel& page,
+                                                         QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("gmslMarginSingleResultChart"));
     auto* column = new QVBoxLayout(this);
@@ -46,7 +47,8 @@ GmslMarginSingleResultChart::GmslMarginSingleResultChart(const GmslMarginResultP
 
 // --- tab -----------------------------------------------------------------------------------------
 
-GmslMarginResultTab::GmslMarginResultTab(const GmslMarginResultPageViewModel& page, int index, QWidget* parent)
+GmslMarginResultTab::GmslMarginResultTab(const GmslMarginResultPageViewModel& page, int index,
+                                         QWidget* parent)
     : QAbstractButton(parent), page_(page) {
     setObjectName(QStringLiteral("gmslResultTab:%1").arg(index));
     setFont(gmslTabFont());
@@ -99,8 +101,8 @@ int GmslMarginResultChart::clampedIndex(int index, int pageCount) {
     return pageCount > 0 ? std::clamp(index, 0, pageCount - 1) : 0;
 }
 
-GmslMarginResultChart::GmslMarginResultChart(std::vector<GmslMarginResultPageViewModel> pages, int selectedIndex,
-                                             TabCallback onTab, QWidget* parent)
+GmslMarginResultChart::GmslMarginResultChart(std::vector<GmslMarginResultPageViewModel> pages,
+                                             int selectedIndex, TabCallback onTab, QWidget* parent)
     : QWidget(parent), pages_(std::move(pages)), onTab_(std::move(onTab)) {
     setObjectName(QStringLiteral("gmslMarginResultChart"));
     const int count = static_cast<int>(pages_.size());

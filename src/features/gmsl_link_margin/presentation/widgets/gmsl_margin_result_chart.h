@@ -21,7 +21,8 @@ class GmslMarginMetricCard;
 class GmslMarginSingleResultChart : public QWidget {
     Q_OBJECT
 public:
-    explicit GmslMarginSingleResultChart(const GmslMarginResultPageViewModel& page, QWidget* parent = nullptr);
+    explicit GmslMarginSingleResultChart(const GmslMarginResultPageViewModel& page,
+                                         QWidget* parent = nullptr);
     QList<GmslMarginMetricCard*> cards() const { return cards_; }
 
 private:
@@ -59,8 +60,8 @@ class GmslMarginResultChart : public QWidget {
 public:
     using TabCallback = std::function<void(int)>;
 
-    GmslMarginResultChart(std::vector<GmslMarginResultPageViewModel> pages, int selectedIndex, TabCallback onTab,
-                          QWidget* parent = nullptr);
+    GmslMarginResultChart(std::vector<GmslMarginResultPageViewModel> pages, int selectedIndex,
+                          TabCallback onTab, QWidget* parent = nullptr);
 
     // index clamped to the pages, 0 without pages.
     static int clampedIndex(int index, int pageCount);

@@ -49,8 +49,8 @@ QColor gmslResultsOutline(const QWidget* widget) {
 
 }  // namespace
 
-GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPageViewModel> pages, int initialIndex,
-                                                 QWidget* parent)
+GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPageViewModel> pages,
+                                                 int initialIndex, QWidget* parent)
     : QWidget(parent), pages_(std::move(pages)) {
     setObjectName(QStringLiteral("gmslMarginResultsDialog"));
     setAttribute(Qt::WA_TranslucentBackground);
@@ -75,7 +75,10 @@ GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPag
     titleRow->addWidget(title, 1);
     auto* close = ButtonFactory::createIconActionButton(
         QStringLiteral("close"), [this] { closeDialog(); },
-        {.height = 40, .iconColor = gmsl_margin_chart_colors::kText, .iconSize = 24, .isBackgroundTransparent = true,
+        {.height = 40,
+         .iconColor = gmsl_margin_chart_colors::kText,
+         .iconSize = 24,
+         .isBackgroundTransparent = true,
          .width = 40},
         this);
     close->setObjectName(QStringLiteral("gmslResultsCloseButton"));
@@ -94,7 +97,8 @@ GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPag
     inner->setStyleSheet(QStringLiteral("#gmslResultsContent { background: white; }"));
     auto* innerColumn = new QVBoxLayout(inner);
     innerColumn->setContentsMargins(0, 0, 0, 0);
-    chart_ = new GmslMarginResultChart(pages_, selectedIndex_, [this](int index) { selectPage(index); }, inner);
+    chart_ = new GmslMarginResultChart(
+        pages_, selectedIndex_, [this](int index) { selectPage(index); }, inner);
     innerColumn->addWidget(chart_);
     innerColumn->addStretch(1);
     scroll_->setWidget(inner);
@@ -146,7 +150,8 @@ void GmslMarginResultsDialog::paintEvent(QPaintEvent*) {
 }
 
 QCoro::Task<void> showGmslMarginResultsDialog(ProviderContainer& container, QWidget* context,
-                                              std::vector<GmslMarginResultPageViewModel> pages, int initialIndex) {
+                                              std::vector<GmslMarginResultPageViewModel> pages,
+                                              int initialIndex) {
     // The results need nothing from the providers; the container keeps the entry point in the shape
     // of the other dialogs.
     (void)container;

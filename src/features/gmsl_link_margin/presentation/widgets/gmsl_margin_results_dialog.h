@@ -51,6 +51,7 @@ private:
 // Shows the results dialog over context's window on the page initialIndex (clamped) and completes
 // when it is closed (OK, the close button or the route popped).
 QCoro::Task<void> showGmslMarginResultsDialog(ProviderContainer& container, QWidget* context,
-                                              std::vector<GmslMarginResultPageViewModel> pages, int initialIndex);
+                                              std::vector<GmslMarginResultPageViewModel> pages,
+                                              int initialIndex);
 
 }  // namespace zv

@@ -85,7 +85,8 @@ void GmslMarginThresholdLabel::paintEvent(QPaintEvent*) {
     const int top = std::max(0, (height() - lineHeight * static_cast<int>(lines.size())) / 2);
     for (int i = 0; i < lines.size(); ++i) {
         const QString shown = metrics.elidedText(lines[i], Qt::ElideRight, width());
-        p.drawText(QRect(0, top + i * lineHeight, width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter, shown);
+        p.drawText(QRect(0, top + i * lineHeight, width(), lineHeight), Qt::AlignHCenter | Qt::AlignVCenter,
+                   shown);
     }
 }
 
@@ -180,7 +181,8 @@ void GmslMarginAxisLabels::paintEvent(QPaintEvent*) {
 
 // --- scale ---------------------------------------------------------------------------------------
 
-GmslMarginScale::GmslMarginScale(int value, int max, int threshold, bool passes, bool compact, QWidget* parent)
+GmslMarginScale::GmslMarginScale(int value, int max, int threshold, bool passes, bool compact,
+                                 QWidget* parent)
     : QWidget(parent), value_(value), max_(max), threshold_(threshold), compact_(compact) {
     setObjectName(QStringLiteral("gmslMarginScale"));
     // Created in drawing order: later parts lie on top.

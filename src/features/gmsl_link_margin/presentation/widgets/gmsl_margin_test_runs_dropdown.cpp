@@ -22,7 +22,8 @@ DropdownConfig gmslRunsConfig(const GmslMarginToolbarViewModel& toolbar) {
 }  // namespace
 
 GmslMarginTestRunsDropdown::GmslMarginTestRunsDropdown(const GmslMarginToolbarViewModel& toolbar,
-                                                       std::function<void(int index)> onChosen, QWidget* parent)
+                                                       std::function<void(int index)> onChosen,
+                                                       QWidget* parent)
     : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -15,8 +15,8 @@ class ThemedDropdown;
 class GmslMarginTestRunsDropdown : public QWidget {
     Q_OBJECT
 public:
-    GmslMarginTestRunsDropdown(const GmslMarginToolbarViewModel& toolbar, std::function<void(int index)> onChosen,
-                               QWidget* parent = nullptr);
+    GmslMarginTestRunsDropdown(const GmslMarginToolbarViewModel& toolbar,
+                               std::function<void(int index)> onChosen, QWidget* parent = nullptr);
 
     void setToolbar(const GmslMarginToolbarViewModel& toolbar);
     ThemedDropdown* dropdown() const { return dropdown_; }

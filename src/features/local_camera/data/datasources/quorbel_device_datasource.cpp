@@ -1,8 +1,9 @@
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 
-#include <QObject>
 #include <exception>
 #include <utility>
+
+#include <QObject>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <functional>
 
 #include <QList>
 #include <QMap>
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
-#include <functional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/async/event_stream.h"
 #include "zantrisdk/zantrisdk.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QList>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/local_camera/domain/entities/local_camera_format_entity.h"
 #include "zantrisdk/zn_types.h"

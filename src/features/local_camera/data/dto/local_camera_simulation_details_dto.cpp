@@ -19,7 +19,8 @@ LocalCameraSimulationDetailsDto LocalCameraSimulationDetailsDto::fromRawData(
     const std::optional<EncodableMap>& bootdata, const QString& hardwareId, int headerVersion) {
     LocalCameraSimulationDetailsDto dto;
     if (bootdata && (headerVersion == 2 || headerVersion == 3)) {
-        if (const EncodableValue* fuse = bootdata->find("sensorFuseId")) dto.uid = encodableText(*fuse).toUpper();
+        if (const EncodableValue* fuse = bootdata->find("sensorFuseId"))
+            dto.uid = encodableText(*fuse).toUpper();
     }
     if (hardwareId.isEmpty()) return dto;
     const QStringList parts = hardwareId.toLower().split(QLatin1Char('&'));

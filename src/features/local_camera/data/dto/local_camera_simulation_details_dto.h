@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <optional>
+
+#include <QString>
 
 #include "zantrisdk/zn_types.h"
 
@@ -18,7 +19,8 @@ struct LocalCameraSimulationDetailsDto {
     static LocalCameraSimulationDetailsDto fromRawData(const std::optional<EncodableMap>& bootdata,
                                                        const QString& hardwareId, int headerVersion);
 
-    friend bool operator==(const LocalCameraSimulationDetailsDto&, const LocalCameraSimulationDetailsDto&) = default;
+    friend bool operator==(const LocalCameraSimulationDetailsDto&,
+                           const LocalCameraSimulationDetailsDto&) = default;
 };
 
 // The text form of an SDK value as logs and records show it ("12", "1.5", "abc"; "null" for none).

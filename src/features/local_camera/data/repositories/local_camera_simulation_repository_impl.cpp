@@ -18,8 +18,9 @@ void logFailure(const QString& message, const std::exception_ptr& e) {
 }  // namespace
 
 LocalCameraSimulationRepositoryImpl::LocalCameraSimulationRepositoryImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
-    MainCameraFunction mainCamera, LocalCameraFormatSelector selector)
+    std::shared_ptr<QuorbelDeviceDatasource> gateway,
+    std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences, MainCameraFunction mainCamera,
+    LocalCameraFormatSelector selector)
     : gateway_(std::move(gateway)),
       preferences_(std::move(preferences)),
       mainCamera_(std::move(mainCamera)),
@@ -60,12 +61,13 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRep
         selected = selector_.selectInitialFormatIndex(formats, co_await preferences_->load());
     }
 
-    std::function<void(const QString&, const std::exception_ptr&)> onFailure = [](const QString& label,
-                                                                                   const std::exception_ptr& e) {
-        logFailure(QStringLiteral("Failed to load simulation camera ") + label + QStringLiteral(" metadata"), e);
-    };
-    auto build = buildPreparedLocalCamera(*gateway_, handle, name, devicePath, interfaceType, formats, selected,
-                                          std::move(onFailure));
+    std::function<void(const QString&, const std::exception_ptr&)> onFailure =
+        [](const QString& label, const std::exception_ptr& e) {
+            logFailure(
+                QStringLiteral("Failed to load simulation camera ") + label + QStringLiteral(" metadata"), e);
+        };
+    auto build = buildPreparedLocalCamera(*gateway_, handle, name, devicePath, interfaceType, formats,
+                                          selected, std::move(onFailure));
     auto camera = co_await std::move(build);
     if (!camera) {
         throw UnsupportedError(QStringLiteral("Unsupported local camera interface type: ") +
@@ -73,7 +75,6 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRep
     }
     co_return camera;
 }
-
 
 QCoro::Task<> LocalCameraSimulationRepositoryImpl::releaseSimulationHandle(ZnCameraHandle handle) {
     if (!handle.isValid()) co_return;

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
+
+#include <QString>
 
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/dto/local_camera_simulation_details_dto.h"
@@ -19,7 +20,8 @@ public:
 
     LocalCameraSimulationRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
                                         std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
-                                        MainCameraFunction mainCamera, LocalCameraFormatSelector selector = {});
+                                        MainCameraFunction mainCamera,
+                                        LocalCameraFormatSelector selector = {});
 
     QCoro::Task<LocalCameraSimulationPreparation> prepareForSimulation(const LocalCamera& camera,
                                                                        int discoveryIndex) override;

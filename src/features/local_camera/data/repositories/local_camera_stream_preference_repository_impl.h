@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <functional>
 #include <memory>
+
+#include <QString>
 
 #include "features/local_camera/domain/repositories/local_camera_stream_preference_repository.h"
 

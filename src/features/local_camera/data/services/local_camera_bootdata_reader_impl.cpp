@@ -11,7 +11,8 @@ namespace zv {
 EncodableMap formatBootdataV3(const EncodableMap& raw) {
     if (!raw.contains(EncodableValue("lensId"))) return raw;
     EncodableMap copy = raw;
-    copy.insert_or_assign(EncodableValue("lensId"), EncodableValue(ZnBootdataHeaderV3::fromMap(raw).lensId.toStdString()));
+    copy.insert_or_assign(EncodableValue("lensId"),
+                          EncodableValue(ZnBootdataHeaderV3::fromMap(raw).lensId.toStdString()));
     return copy;
 }
 
@@ -24,7 +25,8 @@ QCoro::Task<LocalCameraBootdataSnapshot> LocalCameraBootdataReaderImpl::load(Loc
         failure = errorText(std::current_exception());
     }
     if (!failure.isNull()) {
-        throw CameraMetadataException(QStringLiteral("Failed to load local camera header version: ") + failure);
+        throw CameraMetadataException(QStringLiteral("Failed to load local camera header version: ") +
+                                      failure);
     }
     std::optional<EncodableMap> bootdata;
     try {
@@ -32,7 +34,8 @@ QCoro::Task<LocalCameraBootdataSnapshot> LocalCameraBootdataReaderImpl::load(Loc
     } catch (...) {
         failure = errorText(std::current_exception());
     }
-    if (!failure.isNull()) throw CameraMetadataException(QStringLiteral("Failed to load local camera bootdata: ") + failure);
+    if (!failure.isNull())
+        throw CameraMetadataException(QStringLiteral("Failed to load local camera bootdata: ") + failure);
     if (bootdata && headerVersion == 3) bootdata = formatBootdataV3(*bootdata);
     co_return LocalCameraBootdataSnapshot{headerVersion, std::move(bootdata)};
 }

@@ -5,7 +5,8 @@ namespace zv {
 QCoro::Task<> LocalCameraMainSessionCleanup::cleanupMainLocalSession() {
     // The guard, store and factory are held by this object, which the registration keeps alive
     // for as long as the clean-up runs.
-    auto exclusive = guard_->runExclusive([this](const MainCameraLifecycleOwnership&) { return stopAndRelease(); });
+    auto exclusive =
+        guard_->runExclusive([this](const MainCameraLifecycleOwnership&) { return stopAndRelease(); });
     co_await std::move(exclusive);
 }
 

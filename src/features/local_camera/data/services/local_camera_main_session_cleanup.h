@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"

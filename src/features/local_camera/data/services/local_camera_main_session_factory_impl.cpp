@@ -27,7 +27,8 @@ QCoro::Task<std::optional<EncodableMap>> readLocalCameraBootdata(QuorbelDeviceDa
 }
 
 LocalCameraMainSessionFactoryImpl::LocalCameraMainSessionFactoryImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
+    std::shared_ptr<QuorbelDeviceDatasource> gateway,
+    std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
     std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator, LocalCameraFormatSelector selector)
     : gateway_(std::move(gateway)),
       preferences_(std::move(preferences)),
@@ -84,8 +85,8 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraMainSessionFa
     const PreferredStreamFormat preferred = co_await preferences_->load();
     const std::optional<int> selected = selector_.selectInitialFormatIndex(formats, preferred);
     std::function<void(const QString&, const std::exception_ptr&)> onFailure = logOptionalFailure;
-    auto build = buildPreparedLocalCamera(*gateway_, handle, name, descriptor.devicePath, interfaceType, formats,
-                                          selected, std::move(onFailure));
+    auto build = buildPreparedLocalCamera(*gateway_, handle, name, descriptor.devicePath, interfaceType,
+                                          formats, selected, std::move(onFailure));
     auto camera = co_await std::move(build);
     if (!camera) {
         throw CameraInitializationException(QStringLiteral("Unsupported local camera interface type: ") +
@@ -121,23 +122,26 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera
     const LocalCameraSimulationDetailsDto details = co_await std::move(loadDetails);
     if (isUsb) {
         const int speedCode = co_await gateway.getUSBDeviceSpeed(handle);
-        auto usbRead = readOptional(QStringLiteral("USB firmware version"), gateway.getUvcFirmwareVersion(handle));
+        auto usbRead =
+            readOptional(QStringLiteral("USB firmware version"), gateway.getUvcFirmwareVersion(handle));
         const QString usbFirmware = co_await std::move(usbRead);
         auto sensorRead = readOptional(QStringLiteral("USB sensor firmware version"),
                                        DeviceTypeX::fromDeviceName(name) == DeviceType::quorbelHZC
                                            ? gateway.getSensorFirmwareVersion(handle)
                                            : gateway.getKroaFirmwareVersion(handle));
         const QString sensorFirmware = co_await std::move(sensorRead);
-        const ZnUsbDeviceSpeed speed = znTryFromValue<ZnUsbDeviceSpeed>(speedCode).value_or(ZnUsbDeviceSpeed::unknown);
-        co_return std::make_shared<const UsbLocalCamera>(name, devicePath, ZnCameraInterfaceType::usb, formats,
-                                                         selected, speed, details.uid, details.vendorId,
-                                                         details.productId, usbFirmware, sensorFirmware);
+        const ZnUsbDeviceSpeed speed =
+            znTryFromValue<ZnUsbDeviceSpeed>(speedCode).value_or(ZnUsbDeviceSpeed::unknown);
+        co_return std::make_shared<const UsbLocalCamera>(
+            name, devicePath, ZnCameraInterfaceType::usb, formats, selected, speed, details.uid,
+            details.vendorId, details.productId, usbFirmware, sensorFirmware);
     }
     if (interfaceType == ZnCameraInterfaceType::mipiCsi2) {
-        auto mipiRead = readOptional(QStringLiteral("MIPI firmware version"), gateway.getKroaFirmwareVersion(handle));
+        auto mipiRead =
+            readOptional(QStringLiteral("MIPI firmware version"), gateway.getKroaFirmwareVersion(handle));
         const QString mipiFirmware = co_await std::move(mipiRead);
-        co_return std::make_shared<const MipiLocalCamera>(name, devicePath, ZnCameraInterfaceType::mipiCsi2, formats,
-                                                          selected, details.uid, mipiFirmware);
+        co_return std::make_shared<const MipiLocalCamera>(name, devicePath, ZnCameraInterfaceType::mipiCsi2,
+                                                          formats, selected, details.uid, mipiFirmware);
     }
     co_return std::shared_ptr<const PreparedLocalCamera>();
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/dto/local_camera_simulation_details_dto.h"

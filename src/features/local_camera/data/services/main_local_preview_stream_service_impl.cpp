@@ -56,7 +56,8 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
     const std::optional<LocalCameraFormatEntity> format = camera.selectedFormat();
     if (!format) throw StateError(QStringLiteral("Main local camera is missing a selected stream format."));
     // Before the texture and the SDK's buffers are made for it.
-    if (auto refusal = LocalCameraFrameBounds::refusal(format->width, format->height, znValue(format->format))) {
+    if (auto refusal =
+            LocalCameraFrameBounds::refusal(format->width, format->height, znValue(format->format))) {
         throw ArgumentError(*refusal);
     }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"

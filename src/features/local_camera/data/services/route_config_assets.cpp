@@ -76,7 +76,8 @@ QString RouteConfigAssets::extract(const QString& fileName) const {
     }
     const QString tempFolder = privateTempFolder();
     if (tempFolder.isEmpty()) {
-        throw FileSystemException(QStringLiteral("Cannot create a private temporary folder"), QDir::tempPath());
+        throw FileSystemException(QStringLiteral("Cannot create a private temporary folder"),
+                                  QDir::tempPath());
     }
     const QString target = QDir(tempFolder).filePath(fileName);
     QSaveFile out(target);

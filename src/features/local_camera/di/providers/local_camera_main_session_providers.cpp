@@ -36,19 +36,21 @@ const Provider<LocalCameraMainSessionFactory> localCameraMainSessionFactoryProvi
     [](ProviderContainer& c) -> std::shared_ptr<LocalCameraMainSessionFactory> {
         auto orchestrator = c.readShared(localCameraStreamOrchestratorProvider);
         auto factory = std::make_shared<LocalCameraMainSessionFactoryImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(localCameraStreamPreferenceRepositoryProvider),
-            orchestrator, LocalCameraFormatSelector{});
+            c.readShared(quorbelDeviceDatasourceProvider),
+            c.readShared(localCameraStreamPreferenceRepositoryProvider), orchestrator,
+            LocalCameraFormatSelector{});
         auto registration = std::make_shared<MainSessionFactoryRegistration>();
         registration->factory = factory;
         registration->cleanup = std::make_shared<LocalCameraMainSessionCleanup>(
-            factory, c.readShared(localCameraMainSessionStoreProvider), c.readShared(mainCameraLifecycleGuardProvider),
-            orchestrator);
+            factory, c.readShared(localCameraMainSessionStoreProvider),
+            c.readShared(mainCameraLifecycleGuardProvider), orchestrator);
         registration->registry = c.readShared(appCleanupRegistryProvider);
         const int limitMs = registration->cleanup->timeoutMs();
         registration->registry->registerCallback(
             [cleanup = registration->cleanup] { return cleanup->cleanupMainLocalSession(); },
             &registration->ownerToken, QStringLiteral("LocalCameraMainSessionFactory"), limitMs);
-        devLogInfo(QStringLiteral("Main session clean-up registered"), QStringLiteral("LocalCameraMainSessionFactory"),
+        devLogInfo(QStringLiteral("Main session clean-up registered"),
+                   QStringLiteral("LocalCameraMainSessionFactory"),
                    LogData{{QStringLiteral("timeoutMs"), limitMs}});
         return std::shared_ptr<LocalCameraMainSessionFactory>(registration, factory.get());
     },

@@ -1,7 +1,8 @@
 #include "features/local_camera/di/providers/local_camera_sdk_info_providers.h"
 
-#include <QPointer>
 #include <exception>
+
+#include <QPointer>
 
 #include "core/errors/app_errors.h"
 
@@ -13,7 +14,8 @@ QString LocalCameraSdkVersionState::displayText() const {
     return QStringLiteral("UNKNOWN");
 }
 
-LocalCameraSdkVersionNotifier::LocalCameraSdkVersionNotifier(std::shared_ptr<LocalCameraSdkInfoService> service)
+LocalCameraSdkVersionNotifier::LocalCameraSdkVersionNotifier(
+    std::shared_ptr<LocalCameraSdkInfoService> service)
     : StateNotifier(LocalCameraSdkVersionState{}), service_(std::move(service)) {
     load();
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
@@ -44,7 +45,8 @@ inline const Provider<LocalCameraSdkInfoService> localCameraSdkInfoServiceProvid
 
 inline const Provider<LocalCameraSdkVersionNotifier> localCameraSdkVersionProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<LocalCameraSdkVersionNotifier>(c.readShared(localCameraSdkInfoServiceProvider));
+        return std::make_shared<LocalCameraSdkVersionNotifier>(
+            c.readShared(localCameraSdkInfoServiceProvider));
     },
     "localCameraSdkVersionProvider"};
 

@@ -1,9 +1,10 @@
 #include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
 
-#include <qcoro/qcorosignal.h>
+#include <utility>
 
 #include <QPointer>
-#include <utility>
+
+#include <qcoro/qcorosignal.h>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <exception>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"

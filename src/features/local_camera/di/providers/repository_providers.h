@@ -14,7 +14,8 @@ inline const Provider<LocalCameraSimulationRepository> localCameraSimulationRepo
     [](ProviderContainer& c) -> std::shared_ptr<LocalCameraSimulationRepository> {
         // The container outlives every provider it holds.
         return std::make_shared<LocalCameraSimulationRepositoryImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(localCameraStreamPreferenceRepositoryProvider),
+            c.readShared(quorbelDeviceDatasourceProvider),
+            c.readShared(localCameraStreamPreferenceRepositoryProvider),
             [&c]() -> std::shared_ptr<const PreparedLocalCamera> {
                 const auto& session = c.read(localCameraMainSessionStoreProvider).mainLocalSession;
                 return session ? session->cameraPtr() : nullptr;

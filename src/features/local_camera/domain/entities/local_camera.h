@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <memory>
 #include <optional>
 #include <utility>
+
+#include <QList>
+#include <QString>
 
 #include "features/cross_feature_camera/domain/entities/camera_identity.h"
 #include "features/local_camera/domain/entities/local_camera_capabilities.h"

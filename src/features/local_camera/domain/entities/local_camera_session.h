@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
 #include <memory>
 #include <utility>
+
+#include <QString>
 
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/entities/local_camera_descriptor.h"

@@ -28,9 +28,10 @@ struct LocalCameraStreamRequest {
     }
 
     bool operator==(const LocalCameraStreamRequest& o) const {
-        return key == o.key && slotIndex == o.slotIndex && devicePath == o.devicePath && cameraId == o.cameraId &&
-               handleId == o.handleId && width == o.width && height == o.height && format == o.format &&
-               softwareRendering == o.softwareRendering && preferDmaBuffer == o.preferDmaBuffer;
+        return key == o.key && slotIndex == o.slotIndex && devicePath == o.devicePath &&
+               cameraId == o.cameraId && handleId == o.handleId && width == o.width && height == o.height &&
+               format == o.format && softwareRendering == o.softwareRendering &&
+               preferDmaBuffer == o.preferDmaBuffer;
     }
     bool operator!=(const LocalCameraStreamRequest& o) const { return !(*this == o); }
 };

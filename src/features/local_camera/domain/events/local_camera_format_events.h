@@ -1,8 +1,9 @@
 #pragma once
 
+#include <utility>
+
 #include <QDateTime>
 #include <QString>
-#include <utility>
 
 #include "core/events/base_event.h"
 

@@ -56,8 +56,9 @@ class CameraFormatUnsupportedException : public CameraFormatPreparationException
 public:
     CameraFormatUnsupportedException(QString device, QString name)
         : CameraFormatPreparationException(
-              QStringLiteral("No app-supported streaming formats were found for the camera."), std::move(device),
-              std::move(name), QStringLiteral("ZnGetFormatList returned no app-supported streaming formats")) {}
+              QStringLiteral("No app-supported streaming formats were found for the camera."),
+              std::move(device), std::move(name),
+              QStringLiteral("ZnGetFormatList returned no app-supported streaming formats")) {}
 };
 
 // The camera stopped answering after a format change.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "zantrisdk/zn_types.h"

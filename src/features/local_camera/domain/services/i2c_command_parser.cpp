@@ -1,7 +1,8 @@
 #include "features/local_camera/domain/services/i2c_command_parser.h"
 
-#include <QRegularExpression>
 #include <limits>
+
+#include <QRegularExpression>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -36,12 +37,18 @@ int digitValue(QChar c, int base) {
 
 QString toString(I2CCommandType type) {
     switch (type) {
-        case I2CCommandType::genericRead: return QStringLiteral("I2CCommandType.genericRead");
-        case I2CCommandType::genericWrite: return QStringLiteral("I2CCommandType.genericWrite");
-        case I2CCommandType::sensorRegisterRead: return QStringLiteral("I2CCommandType.sensorRegisterRead");
-        case I2CCommandType::sensorRegisterWrite: return QStringLiteral("I2CCommandType.sensorRegisterWrite");
-        case I2CCommandType::ap1302Read: return QStringLiteral("I2CCommandType.ap1302Read");
-        case I2CCommandType::ap1302Write: return QStringLiteral("I2CCommandType.ap1302Write");
+        case I2CCommandType::genericRead:
+            return QStringLiteral("I2CCommandType.genericRead");
+        case I2CCommandType::genericWrite:
+            return QStringLiteral("I2CCommandType.genericWrite");
+        case I2CCommandType::sensorRegisterRead:
+            return QStringLiteral("I2CCommandType.sensorRegisterRead");
+        case I2CCommandType::sensorRegisterWrite:
+            return QStringLiteral("I2CCommandType.sensorRegisterWrite");
+        case I2CCommandType::ap1302Read:
+            return QStringLiteral("I2CCommandType.ap1302Read");
+        case I2CCommandType::ap1302Write:
+            return QStringLiteral("I2CCommandType.ap1302Write");
     }
     return QStringLiteral("I2CCommandType.unknown");
 }
@@ -173,7 +180,8 @@ std::optional<I2CCommand> I2CCommandParser::parseFixed(const QString& code, I2CC
     }
     try {
         I2CParameters parameters;
-        for (qsizetype i = 0; i < names.size(); ++i) parameters.insert(names.at(i), parseInteger(parts.at(i + 1)));
+        for (qsizetype i = 0; i < names.size(); ++i)
+            parameters.insert(names.at(i), parseInteger(parts.at(i + 1)));
         return I2CCommand{type, std::move(parameters), original};
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Error parsing %1 command parameters: ").arg(code) + errorText(e),
@@ -182,7 +190,8 @@ std::optional<I2CCommand> I2CCommandParser::parseFixed(const QString& code, I2CC
     }
 }
 
-std::optional<I2CCommand> I2CCommandParser::_parseGenericRead(const QStringList& parts, const QString& original) {
+std::optional<I2CCommand> I2CCommandParser::_parseGenericRead(const QStringList& parts,
+                                                              const QString& original) {
     return parseFixed(QStringLiteral("GR"), I2CCommandType::genericRead,
                       {QStringLiteral("slvAddr"), QStringLiteral("regLen"), QStringLiteral("regAddr"),
                        QStringLiteral("dataLen")},
@@ -198,20 +207,24 @@ std::optional<I2CCommand> I2CCommandParser::_parseSensorRegisterRead(const QStri
 std::optional<I2CCommand> I2CCommandParser::_parseSensorRegisterWrite(const QStringList& parts,
                                                                       const QString& original) {
     return parseFixed(QStringLiteral("SW"), I2CCommandType::sensorRegisterWrite,
-                      {QStringLiteral("sid"), QStringLiteral("addr"), QStringLiteral("data")}, parts, original);
+                      {QStringLiteral("sid"), QStringLiteral("addr"), QStringLiteral("data")}, parts,
+                      original);
 }
 
-std::optional<I2CCommand> I2CCommandParser::_parseAP1302Read(const QStringList& parts, const QString& original) {
+std::optional<I2CCommand> I2CCommandParser::_parseAP1302Read(const QStringList& parts,
+                                                             const QString& original) {
     return parseFixed(QStringLiteral("AR"), I2CCommandType::ap1302Read, {QStringLiteral("regAddr")}, parts,
                       original);
 }
 
-std::optional<I2CCommand> I2CCommandParser::_parseAP1302Write(const QStringList& parts, const QString& original) {
+std::optional<I2CCommand> I2CCommandParser::_parseAP1302Write(const QStringList& parts,
+                                                              const QString& original) {
     return parseFixed(QStringLiteral("AW"), I2CCommandType::ap1302Write,
                       {QStringLiteral("regAddr"), QStringLiteral("data")}, parts, original);
 }
 
-std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList& parts, const QString& original) {
+std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList& parts,
+                                                               const QString& original) {
     if (parts.size() < 6) {
         devLogWarning(QStringLiteral("Invalid GW command format. Expected at least 6 parts, got ") +
                           QString::number(parts.size()),

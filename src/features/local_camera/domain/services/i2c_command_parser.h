@@ -1,16 +1,24 @@
 #pragma once
 
-#include <QList>
-#include <QString>
-#include <QStringList>
 #include <optional>
 #include <utility>
 #include <variant>
 #include <vector>
 
+#include <QList>
+#include <QString>
+#include <QStringList>
+
 namespace zv {
 
-enum class I2CCommandType { genericRead, genericWrite, sensorRegisterRead, sensorRegisterWrite, ap1302Read, ap1302Write };
+enum class I2CCommandType {
+    genericRead,
+    genericWrite,
+    sensorRegisterRead,
+    sensorRegisterWrite,
+    ap1302Read,
+    ap1302Write
+};
 
 // "I2CCommandType.genericRead", ...
 QString toString(I2CCommandType type);
@@ -77,14 +85,17 @@ public:
 private:
     static std::optional<I2CCommand> _parseGenericRead(const QStringList& parts, const QString& original);
     static std::optional<I2CCommand> _parseGenericWrite(const QStringList& parts, const QString& original);
-    static std::optional<I2CCommand> _parseSensorRegisterRead(const QStringList& parts, const QString& original);
-    static std::optional<I2CCommand> _parseSensorRegisterWrite(const QStringList& parts, const QString& original);
+    static std::optional<I2CCommand> _parseSensorRegisterRead(const QStringList& parts,
+                                                              const QString& original);
+    static std::optional<I2CCommand> _parseSensorRegisterWrite(const QStringList& parts,
+                                                               const QString& original);
     static std::optional<I2CCommand> _parseAP1302Read(const QStringList& parts, const QString& original);
     static std::optional<I2CCommand> _parseAP1302Write(const QStringList& parts, const QString& original);
 
     // The shared shape of GR, SR, SW, AR, AW: a fixed count of parts, each after the code a number.
-    static std::optional<I2CCommand> parseFixed(const QString& code, I2CCommandType type, const QStringList& names,
-                                                const QStringList& parts, const QString& original);
+    static std::optional<I2CCommand> parseFixed(const QString& code, I2CCommandType type,
+                                                const QStringList& names, const QStringList& parts,
+                                                const QString& original);
 
     static qint64 _parseNumber(const QString& text);
     static QList<qint64> _parseByteList(const QStringList& parts);

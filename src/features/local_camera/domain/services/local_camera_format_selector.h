@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QList>
 #include <optional>
+
+#include <QList>
 
 #include "features/local_camera/domain/entities/local_camera_format_entity.h"
 #include "features/local_camera/domain/entities/preferred_stream_format.h"

@@ -17,7 +17,8 @@ public:
     // leaves no camera open.
     virtual QCoro::Task<MainLocalCameraSession> acquireMainSession(LocalCameraDescriptor descriptor) = 0;
     // Fails only when stopping the camera's streams fails (the handle then stays open).
-    virtual QCoro::Task<> releaseMainSession(LocalCameraSession session, LocalCameraStreamStopReason reason) = 0;
+    virtual QCoro::Task<> releaseMainSession(LocalCameraSession session,
+                                             LocalCameraStreamStopReason reason) = 0;
 };
 
 }  // namespace zv

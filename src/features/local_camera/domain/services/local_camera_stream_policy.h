@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <functional>
+
+#include <QString>
 
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/streaming/local_camera_dma_stream_policy.h"

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 #include "features/local_camera/domain/entities/local_camera_format_entity.h"
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <functional>
 
 #include <QString>
-#include <functional>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/local_camera/domain/entities/main_local_preview_stream.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"

@@ -16,12 +16,14 @@ namespace zv {
 namespace {
 
 bool hasTimeoutSignal(const QString& text) {
-    return text.contains(QLatin1String("NATIVE_TIMEOUT")) || text.contains(QLatin1String("timed out after")) ||
+    return text.contains(QLatin1String("NATIVE_TIMEOUT")) ||
+           text.contains(QLatin1String("timed out after")) ||
            text.contains(QLatin1String("did not complete within"));
 }
 
 bool platformMessageOrDetailsSignal(const PlatformException& e) {
-    return hasTimeoutSignal(e.rawMessage().value_or(QString())) || hasTimeoutSignal(e.details().value_or(QString()));
+    return hasTimeoutSignal(e.rawMessage().value_or(QString())) ||
+           hasTimeoutSignal(e.details().value_or(QString()));
 }
 
 // "3 seconds" for the default limit; shorter limits read in milliseconds.
@@ -64,7 +66,8 @@ QString localCameraTimeoutReasonType(const std::exception_ptr& failure) {
     } catch (const TimeoutException&) {
         return QStringLiteral("format_health_check_timeout");
     } catch (const PlatformException& e) {
-        if (e.code() == QLatin1String("NATIVE_TIMEOUT")) return QStringLiteral("format_health_check_native_timeout");
+        if (e.code() == QLatin1String("NATIVE_TIMEOUT"))
+            return QStringLiteral("format_health_check_native_timeout");
         if (platformMessageOrDetailsSignal(e) || hasTimeoutSignal(e.toText())) {
             return QStringLiteral("format_health_check_timeout_signal");
         }
@@ -78,8 +81,9 @@ QString localCameraTimeoutReasonType(const std::exception_ptr& failure) {
 
 ApplyMainLocalCameraStreamFormatUseCase::ApplyMainLocalCameraStreamFormatUseCase(
     std::shared_ptr<EventBus> eventBus, std::shared_ptr<LocalCameraMainSessionStore> store,
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
-    StopStep stopMainPreviewStream, StartStep startMainPreviewStream, int healthCheckLimitMs)
+    std::shared_ptr<QuorbelDeviceDatasource> gateway,
+    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator, StopStep stopMainPreviewStream,
+    StartStep startMainPreviewStream, int healthCheckLimitMs)
     : eventBus_(std::move(eventBus)),
       store_(std::move(store)),
       gateway_(std::move(gateway)),
@@ -88,14 +92,15 @@ ApplyMainLocalCameraStreamFormatUseCase::ApplyMainLocalCameraStreamFormatUseCase
       startMainPreviewStream_(std::move(startMainPreviewStream)),
       healthCheckLimitMs_(healthCheckLimitMs) {}
 
-QCoro::Task<bool> ApplyMainLocalCameraStreamFormatUseCase::call(int formatIndex,
-                                                               std::optional<StartStep> startMainPreviewStream,
-                                                               std::optional<StopStep> stopMainPreviewStream) {
+QCoro::Task<bool> ApplyMainLocalCameraStreamFormatUseCase::call(
+    int formatIndex, std::optional<StartStep> startMainPreviewStream,
+    std::optional<StopStep> stopMainPreviewStream) {
     if (!store_->mainLocalSession) co_return false;
     const MainLocalCameraSession session = *store_->mainLocalSession;
     if (session.camera().selectedFormatIndex() == formatIndex) co_return false;
 
-    const StartStep start = startMainPreviewStream ? std::move(*startMainPreviewStream) : startMainPreviewStream_;
+    const StartStep start =
+        startMainPreviewStream ? std::move(*startMainPreviewStream) : startMainPreviewStream_;
     const StopStep stop = stopMainPreviewStream ? std::move(*stopMainPreviewStream) : stopMainPreviewStream_;
     const QString devicePath = session.camera().devicePath();
     const bool wasStreaming = orchestrator_->isStreaming(LocalCameraStreamKey::main(devicePath));
@@ -117,7 +122,8 @@ QCoro::Task<bool> ApplyMainLocalCameraStreamFormatUseCase::call(int formatIndex,
         auto checking = checkHealth(session, formatIndex);
         co_await std::move(checking);
         recordFormatIndex(session, formatIndex);
-        eventBus_->publish(std::make_shared<const MainLocalCameraFormatChangedEvent>(devicePath, formatIndex));
+        eventBus_->publish(
+            std::make_shared<const MainLocalCameraFormatChangedEvent>(devicePath, formatIndex));
         if (wasStreaming) {
             devLogInfo(QStringLiteral("Restarting main preview after applying local camera format"), kLogTag,
                        formatLogData(devicePath, formatIndex));
@@ -130,7 +136,8 @@ QCoro::Task<bool> ApplyMainLocalCameraStreamFormatUseCase::call(int formatIndex,
     }
     if (!failure) co_return wasStreaming;
 
-    devLogError(QStringLiteral("Failed to apply main local camera stream format"), kLogTag, errorText(failure));
+    devLogError(QStringLiteral("Failed to apply main local camera stream format"), kLogTag,
+                errorText(failure));
     if (stoppedPreview && !restartAttempted && !isHealthCheckFailure(failure)) {
         auto restoring = restorePreview(start);
         co_await std::move(restoring);
@@ -138,7 +145,8 @@ QCoro::Task<bool> ApplyMainLocalCameraStreamFormatUseCase::call(int formatIndex,
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> ApplyMainLocalCameraStreamFormatUseCase::checkHealth(MainLocalCameraSession session, int formatIndex) {
+QCoro::Task<> ApplyMainLocalCameraStreamFormatUseCase::checkHealth(MainLocalCameraSession session,
+                                                                   int formatIndex) {
     const QString reason = healthCheckReason(formatIndex);
     std::exception_ptr failure;
     try {
@@ -153,9 +161,9 @@ QCoro::Task<> ApplyMainLocalCameraStreamFormatUseCase::checkHealth(MainLocalCame
     if (!looksLikeLocalCameraTimeout(failure)) std::rethrow_exception(failure);
 
     const PreparedLocalCamera& camera = session.camera();
-    const LocalCameraHealthDetails details{camera.devicePath(),        camera.name(), camera.devicePath(),
-                                           camera.name(),              session.session().id, kHealthCheckOperation,
-                                           reason};
+    const LocalCameraHealthDetails details{
+        camera.devicePath(),   camera.name(), camera.devicePath(), camera.name(), session.session().id,
+        kHealthCheckOperation, reason};
     devLogInfo(QStringLiteral("Local camera unhealthy detected"), kLogTag,
                LogData{{QStringLiteral("reasonType"), localCameraTimeoutReasonType(failure)},
                        {QStringLiteral("cameraId"), details.cameraId},

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/events/event_bus.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
@@ -27,7 +28,8 @@ public:
 
     static constexpr int kDefaultHealthCheckLimitMs = 3000;
     static inline const QString kLogTag = QStringLiteral("ApplyMainLocalCameraStreamFormatUseCase");
-    static inline const QString kHealthCheckOperation = QStringLiteral("format health check getHeaderVersion");
+    static inline const QString kHealthCheckOperation =
+        QStringLiteral("format health check getHeaderVersion");
 
     ApplyMainLocalCameraStreamFormatUseCase(std::shared_ptr<EventBus> eventBus,
                                             std::shared_ptr<LocalCameraMainSessionStore> store,

@@ -44,13 +44,13 @@ QCoro::Task<> SetYamlRoutesUseCase::operator()(QString yamlPath) const {
     // -1 is the SDK's answer for a file it could not read or parse; other codes mean the routes
     // themselves were refused. Compared as a number: "code: -10" is not -1.
     if (resultCodeOf(*loadFailure) == -1) {
-        throw RouteConfigurationPersistenceException(QStringLiteral("Failed to load YAML route file ") + quoted +
-                                                     QStringLiteral(": ") + *loadFailure +
-                                                     QStringLiteral(". Check if the file exists and is valid YAML."));
+        throw RouteConfigurationPersistenceException(
+            QStringLiteral("Failed to load YAML route file ") + quoted + QStringLiteral(": ") + *loadFailure +
+            QStringLiteral(". Check if the file exists and is valid YAML."));
     }
     throw RouteConfigurationPersistenceException(
-        QStringLiteral("Failed to activate YAML routes from ") + quoted + QStringLiteral(": ") + *loadFailure +
-        QStringLiteral(". The YAML file was loaded but activation failed."));
+        QStringLiteral("Failed to activate YAML routes from ") + quoted + QStringLiteral(": ") +
+        *loadFailure + QStringLiteral(". The YAML file was loaded but activation failed."));
 }
 
 }  // namespace zv

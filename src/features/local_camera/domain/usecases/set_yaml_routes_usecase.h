@@ -1,9 +1,10 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <optional>
 
 #include <QString>
-#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 namespace zv {
 

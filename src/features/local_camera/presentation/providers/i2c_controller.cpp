@@ -1,8 +1,9 @@
 #include "features/local_camera/presentation/providers/i2c_controller.h"
 
+#include <limits>
+
 #include <QPointer>
 #include <QStringList>
-#include <limits>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -160,32 +161,45 @@ QCoro::Task<QString> I2CController::_executeSingleCommand(std::shared_ptr<const 
     if (!command) throw I2CLineFailure(QStringLiteral("Invalid command format: ") + line);
     std::optional<QCoro::Task<QString>> step;
     switch (command->type) {
-        case I2CCommandType::genericRead: step.emplace(_executeGenericRead(*camera, *command)); break;
-        case I2CCommandType::genericWrite: step.emplace(_executeGenericWrite(*camera, *command)); break;
-        case I2CCommandType::sensorRegisterRead: step.emplace(_executeSensorRegisterRead(*camera, *command)); break;
-        case I2CCommandType::sensorRegisterWrite: step.emplace(_executeSensorRegisterWrite(*camera, *command)); break;
-        case I2CCommandType::ap1302Read: step.emplace(_executeAP1302Read(*camera, *command)); break;
-        case I2CCommandType::ap1302Write: step.emplace(_executeAP1302Write(*camera, *command)); break;
+        case I2CCommandType::genericRead:
+            step.emplace(_executeGenericRead(*camera, *command));
+            break;
+        case I2CCommandType::genericWrite:
+            step.emplace(_executeGenericWrite(*camera, *command));
+            break;
+        case I2CCommandType::sensorRegisterRead:
+            step.emplace(_executeSensorRegisterRead(*camera, *command));
+            break;
+        case I2CCommandType::sensorRegisterWrite:
+            step.emplace(_executeSensorRegisterWrite(*camera, *command));
+            break;
+        case I2CCommandType::ap1302Read:
+            step.emplace(_executeAP1302Read(*camera, *command));
+            break;
+        case I2CCommandType::ap1302Write:
+            step.emplace(_executeAP1302Write(*camera, *command));
+            break;
     }
     if (!step) throw I2CLineFailure(QStringLiteral("Invalid command format: ") + line);
     const QString result = co_await std::move(*step);
     co_return result;
 }
 
-QCoro::Task<QString> I2CController::_executeGenericRead(const PreparedLocalCamera& camera, const I2CCommand& command) {
+QCoro::Task<QString> I2CController::_executeGenericRead(const PreparedLocalCamera& camera,
+                                                        const I2CCommand& command) {
     const ZnCameraHandle handle = requireHandle(camera);
     const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
-    auto reading = gateway->genericI2CRead(handle, narrow(command, QStringLiteral("slvAddr")),
-                                           narrow(command, QStringLiteral("regLen")),
-                                           narrow(command, QStringLiteral("regAddr")),
-                                           narrow(command, QStringLiteral("dataLen")));
+    auto reading = gateway->genericI2CRead(
+        handle, narrow(command, QStringLiteral("slvAddr")), narrow(command, QStringLiteral("regLen")),
+        narrow(command, QStringLiteral("regAddr")), narrow(command, QStringLiteral("dataLen")));
     const QList<int> bytes = co_await std::move(reading);
     const QString result = QStringLiteral("TRUE, ") + bytesHex(bytes);
     devLogInfo(QStringLiteral("Generic I2C Read result: ") + result, kI2cControllerTag);
     co_return result;
 }
 
-QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCamera& camera, const I2CCommand& command) {
+QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCamera& camera,
+                                                         const I2CCommand& command) {
     checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
     const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
@@ -232,7 +246,8 @@ QCoro::Task<QString> I2CController::_executeSensorRegisterWrite(const PreparedLo
     co_return QStringLiteral("SUCCESS");
 }
 
-QCoro::Task<QString> I2CController::_executeAP1302Read(const PreparedLocalCamera& camera, const I2CCommand& command) {
+QCoro::Task<QString> I2CController::_executeAP1302Read(const PreparedLocalCamera& camera,
+                                                       const I2CCommand& command) {
     const ZnCameraHandle handle = requireHandle(camera);
     const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
     auto reading = gateway->ap1302I2CRead(handle, narrow(command, QStringLiteral("regAddr")));
@@ -242,7 +257,8 @@ QCoro::Task<QString> I2CController::_executeAP1302Read(const PreparedLocalCamera
     co_return result;
 }
 
-QCoro::Task<QString> I2CController::_executeAP1302Write(const PreparedLocalCamera& camera, const I2CCommand& command) {
+QCoro::Task<QString> I2CController::_executeAP1302Write(const PreparedLocalCamera& camera,
+                                                        const I2CCommand& command) {
     checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
     const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
@@ -253,8 +269,12 @@ QCoro::Task<QString> I2CController::_executeAP1302Write(const PreparedLocalCamer
     co_return QStringLiteral("SUCCESS");
 }
 
-void I2CController::_updateResult(const QString& text) { setState(state().copyWith(std::nullopt, text, QString())); }
+void I2CController::_updateResult(const QString& text) {
+    setState(state().copyWith(std::nullopt, text, QString()));
+}
 
-void I2CController::_updateError(const QString& text) { setState(state().copyWith(std::nullopt, QString(), text)); }
+void I2CController::_updateError(const QString& text) {
+    setState(state().copyWith(std::nullopt, QString(), text));
+}
 
 }  // namespace zv

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <memory>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
@@ -47,12 +48,15 @@ private:
     std::shared_ptr<const PreparedLocalCamera> _getCurrentCamera() const;
     std::optional<ZnCameraHandle> _getCameraHandle(const PreparedLocalCamera& camera) const;
     // The line's result text; throws when the line fails.
-    QCoro::Task<QString> _executeSingleCommand(std::shared_ptr<const PreparedLocalCamera> camera, QString line);
+    QCoro::Task<QString> _executeSingleCommand(std::shared_ptr<const PreparedLocalCamera> camera,
+                                               QString line);
 
     QCoro::Task<QString> _executeGenericRead(const PreparedLocalCamera& camera, const I2CCommand& command);
     QCoro::Task<QString> _executeGenericWrite(const PreparedLocalCamera& camera, const I2CCommand& command);
-    QCoro::Task<QString> _executeSensorRegisterRead(const PreparedLocalCamera& camera, const I2CCommand& command);
-    QCoro::Task<QString> _executeSensorRegisterWrite(const PreparedLocalCamera& camera, const I2CCommand& command);
+    QCoro::Task<QString> _executeSensorRegisterRead(const PreparedLocalCamera& camera,
+                                                    const I2CCommand& command);
+    QCoro::Task<QString> _executeSensorRegisterWrite(const PreparedLocalCamera& camera,
+                                                     const I2CCommand& command);
     QCoro::Task<QString> _executeAP1302Read(const PreparedLocalCamera& camera, const I2CCommand& command);
     QCoro::Task<QString> _executeAP1302Write(const PreparedLocalCamera& camera, const I2CCommand& command);
 

@@ -24,7 +24,8 @@ int localCameraSelectionTotalPages(int deviceCount) {
 
 LocalCameraSelectionDialogNotifier::LocalCameraSelectionDialogNotifier(
     StoreOpener openStore, std::shared_ptr<QuorbelDeviceScanNotifier> scan,
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices, std::shared_ptr<LocalCameraMainCameraPort> mainCamera)
+    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices,
+    std::shared_ptr<LocalCameraMainCameraPort> mainCamera)
     : StateNotifier(LocalCameraSelectionState{}),
       openStore_(std::move(openStore)),
       scan_(std::move(scan)),
@@ -43,12 +44,13 @@ void LocalCameraSelectionDialogNotifier::loadPreference() {
     auto next = state();
     try {
         auto preferences = store();
-        const bool show = preferences ? preferences->getBool(QString::fromLatin1(kPreferenceKey)).value_or(true) : true;
+        const bool show =
+            preferences ? preferences->getBool(QString::fromLatin1(kPreferenceKey)).value_or(true) : true;
         // A choice made before the store answered wins over the stored one.
         if (!toggled_) next.dontShowAgain = !show;
     } catch (...) {
-        devLogError(QStringLiteral("Failed to load local camera selection dialog preference"), kSelectionNotifierTag,
-                    errorText(std::current_exception()));
+        devLogError(QStringLiteral("Failed to load local camera selection dialog preference"),
+                    kSelectionNotifierTag, errorText(std::current_exception()));
     }
     next.isPreferenceInitialized = true;
     setState(next);
@@ -69,8 +71,8 @@ QCoro::Task<void> LocalCameraSelectionDialogNotifier::toggleDontShowAgain(bool v
         why = errorText(std::current_exception());
     }
     if (!saved) {
-        devLogError(QStringLiteral("Failed to save local camera selection dialog preference"), kSelectionNotifierTag,
-                    why);
+        devLogError(QStringLiteral("Failed to save local camera selection dialog preference"),
+                    kSelectionNotifierTag, why);
     }
     co_return;
 }
@@ -141,7 +143,8 @@ QCoro::Task<void> LocalCameraSelectionDialogNotifier::refresh() {
     co_return;
 }
 
-std::shared_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(ProviderContainer& c) {
+std::shared_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(
+    ProviderContainer& c) {
     return std::make_shared<LocalCameraSelectionDialogNotifier>(
         [&c] { return c.readShared(preferenceStoreProvider); }, c.readShared(quorbelDeviceScanProvider),
         c.readShared(quorbelDiscoveredDeviceListProvider), c.readShared(localCameraMainCameraPortProvider));

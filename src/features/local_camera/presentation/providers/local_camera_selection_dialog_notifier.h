@@ -76,7 +76,8 @@ private:
     bool toggled_ = false;
 };
 
-std::shared_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(ProviderContainer& c);
+std::shared_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(
+    ProviderContainer& c);
 
 inline const Provider<LocalCameraSelectionDialogNotifier> localCameraSelectionDialogProvider{
     createLocalCameraSelectionDialogNotifier, "localCameraSelectionDialogProvider"};

@@ -27,7 +27,8 @@ LocalCameraSelectionDialogViewModel buildLocalCameraSelectionDialogViewModel(
         option.isPlaceholder = false;
         vm.options.append(option);
     }
-    vm.pageOptions = vm.options.mid(vm.currentPage * kLocalCameraSelectionPageSize, kLocalCameraSelectionPageSize);
+    vm.pageOptions =
+        vm.options.mid(vm.currentPage * kLocalCameraSelectionPageSize, kLocalCameraSelectionPageSize);
     vm.isBusy = scan.isLoading || state.isSelecting;
     if (state.errorMessage) {
         vm.errorMessage = state.errorMessage;
@@ -39,8 +40,10 @@ LocalCameraSelectionDialogViewModel buildLocalCameraSelectionDialogViewModel(
 }
 
 LocalCameraSelectionDialogViewModelNotifier::LocalCameraSelectionDialogViewModelNotifier(
-    std::shared_ptr<LocalCameraSelectionDialogNotifier> selection, std::shared_ptr<QuorbelDeviceScanNotifier> scan,
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices, std::shared_ptr<LocalCameraMainCameraPort> mainCamera)
+    std::shared_ptr<LocalCameraSelectionDialogNotifier> selection,
+    std::shared_ptr<QuorbelDeviceScanNotifier> scan,
+    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices,
+    std::shared_ptr<LocalCameraMainCameraPort> mainCamera)
     : StateNotifier(LocalCameraSelectionDialogViewModel{}),
       selection_(std::move(selection)),
       scan_(std::move(scan)),
@@ -49,7 +52,8 @@ LocalCameraSelectionDialogViewModelNotifier::LocalCameraSelectionDialogViewModel
     connect(selection_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
     connect(scan_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
     connect(devices_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
-    connect(mainCamera_.get(), &LocalCameraMainCameraPort::mainCameraStateChanged, this, [this] { rebuild(); });
+    connect(mainCamera_.get(), &LocalCameraMainCameraPort::mainCameraStateChanged, this,
+            [this] { rebuild(); });
     scanWatch_ = scan_->watch();
     rebuild();
 }
@@ -59,10 +63,12 @@ void LocalCameraSelectionDialogViewModelNotifier::rebuild() {
                                                       mainCamera_->mainCameraState().id));
 }
 
-std::shared_ptr<LocalCameraSelectionDialogViewModelNotifier> LocalCameraSelectionDialogViewModelSource::acquire() {
+std::shared_ptr<LocalCameraSelectionDialogViewModelNotifier>
+LocalCameraSelectionDialogViewModelSource::acquire() {
     if (auto held = current_.lock()) return held;
     auto fresh = std::make_shared<LocalCameraSelectionDialogViewModelNotifier>(
-        container_.readShared(localCameraSelectionDialogProvider), container_.readShared(quorbelDeviceScanProvider),
+        container_.readShared(localCameraSelectionDialogProvider),
+        container_.readShared(quorbelDeviceScanProvider),
         container_.readShared(quorbelDiscoveredDeviceListProvider),
         container_.readShared(localCameraMainCameraPortProvider));
     current_ = fresh;

@@ -57,7 +57,8 @@ LocalCameraSelectionDialogViewModel buildLocalCameraSelectionDialogViewModel(
 
 // Rebuilt whenever the selection state, the scan, the device list or the main camera changes.
 // While it exists it watches the scan, so discovery polls.
-class LocalCameraSelectionDialogViewModelNotifier : public StateNotifier<LocalCameraSelectionDialogViewModel> {
+class LocalCameraSelectionDialogViewModelNotifier
+    : public StateNotifier<LocalCameraSelectionDialogViewModel> {
 public:
     LocalCameraSelectionDialogViewModelNotifier(std::shared_ptr<LocalCameraSelectionDialogNotifier> selection,
                                                 std::shared_ptr<QuorbelDeviceScanNotifier> scan,
@@ -77,7 +78,8 @@ private:
 // Hands out the one view model while some dialog holds it; released with the last holder.
 class LocalCameraSelectionDialogViewModelSource {
 public:
-    explicit LocalCameraSelectionDialogViewModelSource(ProviderContainer& container) : container_(container) {}
+    explicit LocalCameraSelectionDialogViewModelSource(ProviderContainer& container)
+        : container_(container) {}
     std::shared_ptr<LocalCameraSelectionDialogViewModelNotifier> acquire();
     bool isHeld() const { return !current_.expired(); }
 

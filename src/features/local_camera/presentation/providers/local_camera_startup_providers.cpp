@@ -12,7 +12,8 @@
 
 namespace zv {
 
-ShouldShowLocalCameraSelectionDialogNotifier::ShouldShowLocalCameraSelectionDialogNotifier(ProviderContainer& c)
+ShouldShowLocalCameraSelectionDialogNotifier::ShouldShowLocalCameraSelectionDialogNotifier(
+    ProviderContainer& c)
     : StateNotifier(true) {
     auto selection = c.readShared(localCameraSelectionDialogProvider);
     setState(!selection->state().dontShowAgain);
@@ -76,7 +77,8 @@ const Provider<const QString> localCameraHelpPageUrlProvider{
     [](ProviderContainer& c) {
         std::optional<QString> stored;
         try {
-            stored = c.read(preferenceStoreProvider).getString(QString::fromLatin1(LocalCameraHelpPage::kPreferenceKey));
+            stored = c.read(preferenceStoreProvider)
+                         .getString(QString::fromLatin1(LocalCameraHelpPage::kPreferenceKey));
         } catch (...) {
             // An unreadable store leaves the built-in address.
         }

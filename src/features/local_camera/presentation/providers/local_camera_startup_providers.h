@@ -26,9 +26,12 @@ public:
     explicit ShouldShowLocalCameraSelectionDialogNotifier(ProviderContainer& c);
 };
 
-inline const Provider<ShouldShowLocalCameraSelectionDialogNotifier> shouldShowLocalCameraSelectionDialogProvider{
-    [](ProviderContainer& c) { return std::make_shared<ShouldShowLocalCameraSelectionDialogNotifier>(c); },
-    "shouldShowLocalCameraSelectionDialogProvider"};
+inline const Provider<ShouldShowLocalCameraSelectionDialogNotifier>
+    shouldShowLocalCameraSelectionDialogProvider{
+        [](ProviderContainer& c) {
+            return std::make_shared<ShouldShowLocalCameraSelectionDialogNotifier>(c);
+        },
+        "shouldShowLocalCameraSelectionDialogProvider"};
 
 // How long after the first frame the start-up flow begins.
 inline const Provider<const std::chrono::milliseconds> localCameraStartupDialogDelayProvider{

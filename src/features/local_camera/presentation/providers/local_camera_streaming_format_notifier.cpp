@@ -26,7 +26,8 @@ QCoro::Task<void> stopPreviewForFormatChange(std::shared_ptr<MainPreviewCommandP
     auto stopping = port->stop(true, LocalCameraStreamStopReason::formatChanged);
     const PreviewCommandResult result = co_await std::move(stopping);
     if (const auto* failed = std::get_if<PreviewCommandFailed>(&result)) {
-        throw StateError(QStringLiteral("Stopping the preview for the format change failed: ") + failed->message);
+        throw StateError(QStringLiteral("Stopping the preview for the format change failed: ") +
+                         failed->message);
     }
 }
 
@@ -91,8 +92,8 @@ QCoro::Task<void> LocalCameraStreamingFormatNotifier::selectFramerate(int framer
     return applyResolvedFormatIndex(Self(this), index);
 }
 
-QCoro::Task<void> LocalCameraStreamingFormatNotifier::applyResolvedFormatIndex(Self self,
-                                                                               std::optional<int> formatIndex) {
+QCoro::Task<void> LocalCameraStreamingFormatNotifier::applyResolvedFormatIndex(
+    Self self, std::optional<int> formatIndex) {
     if (!self) co_return;
     if (!formatIndex) {
         self->setState(self->state().copyWith(false, kNoMatchMessage));
@@ -122,8 +123,8 @@ QCoro::Task<void> LocalCameraStreamingFormatNotifier::applyFormatIndex(Self self
         failure = std::current_exception();
     }
     if (failure) {
-        devLogError(QStringLiteral("Failed to apply local camera streaming format"), kLogTag, errorText(failure),
-                    std::nullopt, LogData{{QStringLiteral("formatIndex"), formatIndex}});
+        devLogError(QStringLiteral("Failed to apply local camera streaming format"), kLogTag,
+                    errorText(failure), std::nullopt, LogData{{QStringLiteral("formatIndex"), formatIndex}});
     }
     if (!self) co_return;
     if (failure) {
@@ -133,7 +134,8 @@ QCoro::Task<void> LocalCameraStreamingFormatNotifier::applyFormatIndex(Self self
     }
 }
 
-std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase> LocalCameraStreamingFormatNotifier::buildApplyFormatUseCase() {
+std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase>
+LocalCameraStreamingFormatNotifier::buildApplyFormatUseCase() {
     std::shared_ptr<MainPreviewCommandPort> port = container_.readShared(mainPreviewCommandPortProvider);
     auto stop = [port](QString) { return stopPreviewForFormatChange(port); };
     auto start = [port]() { return restartPreviewAfterFormatChange(port); };

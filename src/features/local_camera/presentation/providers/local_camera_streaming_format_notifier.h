@@ -26,7 +26,8 @@ struct LocalCameraStreamingFormatState {
                                              std::optional<QString> errorMessage = std::nullopt,
                                              bool clearErrorMessage = false) const;
 
-    friend bool operator==(const LocalCameraStreamingFormatState&, const LocalCameraStreamingFormatState&) = default;
+    friend bool operator==(const LocalCameraStreamingFormatState&,
+                           const LocalCameraStreamingFormatState&) = default;
 };
 
 // Turns a choice of pixel format, resolution or frame rate into one entry of the main local
@@ -36,7 +37,8 @@ class LocalCameraStreamingFormatNotifier : public StateNotifier<LocalCameraStrea
 public:
     static constexpr int kCameraResponseLimitMs = 3000;
     static inline const QString kLogTag = QStringLiteral("LocalCameraStreamingFormatNotifier");
-    static inline const QString kNoMatchMessage = QStringLiteral("No matching streaming format is available.");
+    static inline const QString kNoMatchMessage =
+        QStringLiteral("No matching streaming format is available.");
 
     explicit LocalCameraStreamingFormatNotifier(ProviderContainer& container,
                                                 int cameraResponseLimitMs = kCameraResponseLimitMs);

@@ -50,13 +50,14 @@ LocalCameraStreamingFormatViewModel LocalCameraStreamingFormatViewModel::from(
     vm.selectedResolution = selected->resolutionString();
     vm.selectedFramerate = selected->framerate;
     vm.resolutions = selector.resolutionsForFormat(*vm.selectedFormat, entries);
-    vm.framerates = selector.frameratesForFormatAndResolution(*vm.selectedFormat, entries, *vm.selectedResolution);
+    vm.framerates =
+        selector.frameratesForFormatAndResolution(*vm.selectedFormat, entries, *vm.selectedResolution);
     return vm;
 }
 
 LocalCameraStreamingFormatViewModelNotifier::LocalCameraStreamingFormatViewModelNotifier(
-    std::shared_ptr<LocalCameraStreamingFormatNotifier> formats, std::shared_ptr<CameraInformationNotifier> camera,
-    std::shared_ptr<LocalCameraMainSessionStore> store)
+    std::shared_ptr<LocalCameraStreamingFormatNotifier> formats,
+    std::shared_ptr<CameraInformationNotifier> camera, std::shared_ptr<LocalCameraMainSessionStore> store)
     : StateNotifier(LocalCameraStreamingFormatViewModel{}),
       formats_(std::move(formats)),
       camera_(std::move(camera)),
@@ -80,7 +81,8 @@ LocalCameraStreamingFormatViewModel LocalCameraStreamingFormatViewModelNotifier:
 std::shared_ptr<LocalCameraStreamingFormatViewModelNotifier> createLocalCameraStreamingFormatViewModel(
     ProviderContainer& container) {
     return std::make_shared<LocalCameraStreamingFormatViewModelNotifier>(
-        container.readShared(localCameraStreamingFormatProvider), container.readShared(cameraInformationNotifierProvider),
+        container.readShared(localCameraStreamingFormatProvider),
+        container.readShared(cameraInformationNotifierProvider),
         container.readShared(localCameraMainSessionStoreProvider));
 }
 

@@ -50,7 +50,8 @@ struct LocalCameraStreamingFormatViewModel {
 
 // Rebuilt whenever the panel's state or the main camera changes; the session store is read, not
 // watched (it changes together with the main camera state).
-class LocalCameraStreamingFormatViewModelNotifier : public StateNotifier<LocalCameraStreamingFormatViewModel> {
+class LocalCameraStreamingFormatViewModelNotifier
+    : public StateNotifier<LocalCameraStreamingFormatViewModel> {
 public:
     LocalCameraStreamingFormatViewModelNotifier(std::shared_ptr<LocalCameraStreamingFormatNotifier> formats,
                                                 std::shared_ptr<CameraInformationNotifier> camera,
@@ -69,7 +70,8 @@ private:
 std::shared_ptr<LocalCameraStreamingFormatViewModelNotifier> createLocalCameraStreamingFormatViewModel(
     ProviderContainer& container);
 
-inline const Provider<LocalCameraStreamingFormatViewModelNotifier> localCameraStreamingFormatViewModelProvider{
-    createLocalCameraStreamingFormatViewModel, "localCameraStreamingFormatViewModelProvider"};
+inline const Provider<LocalCameraStreamingFormatViewModelNotifier>
+    localCameraStreamingFormatViewModelProvider{createLocalCameraStreamingFormatViewModel,
+                                                "localCameraStreamingFormatViewModelProvider"};
 
 }  // namespace zv

@@ -26,7 +26,8 @@ struct LocalCameraUserReason {
 };
 constexpr LocalCameraUserReason kFormatTimeoutReason{"Format timeout while checking camera response."};
 constexpr LocalCameraUserReason kPropertyTimeoutReason{"Property timeout while applying camera control."};
-constexpr LocalCameraUserReason kStoppedRespondingReason{"Camera stopped responding during a local camera operation."};
+constexpr LocalCameraUserReason kStoppedRespondingReason{
+    "Camera stopped responding during a local camera operation."};
 
 const LocalCameraPreviewTarget* localStreamingTarget(const CameraPreviewState& state) {
     if (!state.isStreaming || !state.target) return nullptr;
@@ -34,14 +35,15 @@ const LocalCameraPreviewTarget* localStreamingTarget(const CameraPreviewState& s
 }
 
 QString localCameraFormatLabel(const LocalCameraFormatEntity& entry) {
-    return entry.formatDisplayName() + QStringLiteral(" ") + entry.resolutionString() + QStringLiteral(" @ ") +
-           QString::number(entry.framerate) + QStringLiteral(" fps");
+    return entry.formatDisplayName() + QStringLiteral(" ") + entry.resolutionString() +
+           QStringLiteral(" @ ") + QString::number(entry.framerate) + QStringLiteral(" fps");
 }
 
 }  // namespace
 
 LocalCameraUserEventLogBridge::LocalCameraUserEventLogBridge(ProviderContainer& container)
-    : log_(container.read(userEventLogProvider)), store_(container.read(localCameraMainSessionStoreProvider)) {
+    : log_(container.read(userEventLogProvider)),
+      store_(container.read(localCameraMainSessionStoreProvider)) {
     auto& bus = container.read(eventBusProvider);
     container.read(cameraInformationNotifierProvider)
         .listen(this, [this](const MainCameraState& previous, const MainCameraState& next) {
@@ -52,7 +54,9 @@ LocalCameraUserEventLogBridge::LocalCameraUserEventLogBridge(ProviderContainer& 
             handleCameraPreviewStateChanged(previous, next);
         });
     subscriptions_.append(bus.on<MainLocalCameraFormatChangedEvent>(
-        this, [this](const std::shared_ptr<const MainLocalCameraFormatChangedEvent>& e) { recordFormatChanged(*e); }));
+        this, [this](const std::shared_ptr<const MainLocalCameraFormatChangedEvent>& e) {
+            recordFormatChanged(*e);
+        }));
     subscriptions_.append(bus.on<LocalCameraUnhealthyReleasedEvent>(
         this, [this](const std::shared_ptr<const LocalCameraUnhealthyReleasedEvent>& e) {
             recordUnhealthyCameraReleased(*e);
@@ -135,11 +139,13 @@ void LocalCameraUserEventLogBridge::recordFormatChanged(const MainLocalCameraFor
     log_.record(message, UserEventLogSeverity::info, source, QStringLiteral("Streaming format changed"));
 }
 
-void LocalCameraUserEventLogBridge::recordUnhealthyCameraReleased(const LocalCameraUnhealthyReleasedEvent& event) {
-    log_.record(classifyUnhealthyReason(event.operation()), UserEventLogSeverity::warning, source,
-                QStringLiteral("Camera released"),
-                event.displayName() + QStringLiteral(" was released. Reconnect the camera, then select it again."),
-                event.timestamp());
+void LocalCameraUserEventLogBridge::recordUnhealthyCameraReleased(
+    const LocalCameraUnhealthyReleasedEvent& event) {
+    log_.record(
+        classifyUnhealthyReason(event.operation()), UserEventLogSeverity::warning, source,
+        QStringLiteral("Camera released"),
+        event.displayName() + QStringLiteral(" was released. Reconnect the camera, then select it again."),
+        event.timestamp());
 }
 
 void LocalCameraUserEventLogBridge::recordPropertyEvent(const PropertyEvent& event) {
@@ -155,8 +161,10 @@ void LocalCameraUserEventLogBridge::recordPropertyEvent(const PropertyEvent& eve
     }
     if (const auto* changed = dynamic_cast<const PropertyValueChangedEvent*>(&event)) {
         if (changed->source() != PropertyChangeSource::userSet) return;
-        log_.record(label + QStringLiteral(" set to ") + QString::number(changed->value()) + QStringLiteral("."), UserEventLogSeverity::info,
-                    source, QStringLiteral("Camera control changed"), std::nullopt, event.timestamp());
+        log_.record(
+            label + QStringLiteral(" set to ") + QString::number(changed->value()) + QStringLiteral("."),
+            UserEventLogSeverity::info, source, QStringLiteral("Camera control changed"), std::nullopt,
+            event.timestamp());
         return;
     }
     if (dynamic_cast<const PropertyResetEvent*>(&event)) {

@@ -1,9 +1,10 @@
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
 
-#include <QPointer>
-#include <QTimer>
 #include <exception>
 #include <utility>
+
+#include <QPointer>
+#include <QTimer>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"

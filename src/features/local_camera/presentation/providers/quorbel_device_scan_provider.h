@@ -1,13 +1,14 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <functional>
+#include <memory>
+#include <optional>
 
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <functional>
-#include <memory>
-#include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"

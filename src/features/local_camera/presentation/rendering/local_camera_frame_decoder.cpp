@@ -24,7 +24,9 @@ namespace zv {
 
 namespace {
 
-const std::uint8_t* bytesOf(const QByteArray& data) { return reinterpret_cast<const std::uint8_t*>(data.constData()); }
+const std::uint8_t* bytesOf(const QByteArray& data) {
+    return reinterpret_cast<const std::uint8_t*>(data.constData());
+}
 
 // Image memory comes back here when its image goes away. A preview decodes one size over and over,
 // and fresh pages for every frame (the kernel faults and clears each one) would cost more than
@@ -108,7 +110,8 @@ QImage newRgbaImage(int width, int height) {
 QImage decodeRgba(const QByteArray& data, int width, int height) {
     const qint64 expected = qint64(width) * height * 4;
     if (data.size() != expected) {
-        throw FormatException(QStringLiteral("RGBA frame has %1 bytes; expected %2.").arg(data.size()).arg(expected));
+        throw FormatException(
+            QStringLiteral("RGBA frame has %1 bytes; expected %2.").arg(data.size()).arg(expected));
     }
     if (reinterpret_cast<quintptr>(data.constData()) % 4 != 0) {
         // Scan lines must start on 32-bit boundaries; such bytes are copied instead.
@@ -125,8 +128,9 @@ QImage decodeRgba(const QByteArray& data, int width, int height) {
 QImage decodePacked422(const QByteArray& data, int width, int height, bool uyvy) {
     const qint64 minimum = qint64(width) * height * 2;
     if (data.size() < minimum || data.size() % 2 != 0) {
-        throw FormatException(
-            QStringLiteral("Packed YUV frame has %1 bytes; expected at least %2.").arg(data.size()).arg(minimum));
+        throw FormatException(QStringLiteral("Packed YUV frame has %1 bytes; expected at least %2.")
+                                  .arg(data.size())
+                                  .arg(minimum));
     }
     QImage image = newRgbaImage(width, height);
     const qint64 pixels = qint64(width) * height;
@@ -147,7 +151,8 @@ QImage decodeNv12(const QByteArray& data, int width, int height) {
     const qint64 lastChromaByte = pixels + ((w / 2) * ((height - 1) / 2) + (w - 1) / 2) * 2 + 1;
     if (lastChromaByte + 1 > minimum) minimum = lastChromaByte + 1;
     if (data.size() < minimum) {
-        throw FormatException(QStringLiteral("NV12 frame has %1 bytes; expected at least %2.").arg(data.size()).arg(minimum));
+        throw FormatException(
+            QStringLiteral("NV12 frame has %1 bytes; expected at least %2.").arg(data.size()).arg(minimum));
     }
     QImage image = newRgbaImage(width, height);
     LocalCameraYuvConverter::nv12(bytesOf(data), width, height, image.bits());
@@ -174,7 +179,8 @@ LocalCameraFrameDecodeResult LocalCameraFrameDecodeResult::success(QImage image)
     return r;
 }
 
-LocalCameraFrameDecodeResult LocalCameraFrameDecodeResult::failure(QString message, std::exception_ptr cause) {
+LocalCameraFrameDecodeResult LocalCameraFrameDecodeResult::failure(QString message,
+                                                                   std::exception_ptr cause) {
     LocalCameraFrameDecodeResult r;
     r.message_ = std::move(message);
     r.cause_ = std::move(cause);
@@ -200,23 +206,25 @@ LocalCameraFrameDecodeResult LocalCameraFrameDecoder::decodeNow(LocalCameraImage
     const QString name = localCameraImageFormatName(format);
     try {
         switch (format) {
-        case LocalCameraImageFormat::rgba:
-            return LocalCameraFrameDecodeResult::success(decodeRgba(frameData, width, height));
-        case LocalCameraImageFormat::yuy2:
-            return LocalCameraFrameDecodeResult::success(decodePacked422(frameData, width, height, false));
-        case LocalCameraImageFormat::uyvy:
-            return LocalCameraFrameDecodeResult::success(decodePacked422(frameData, width, height, true));
-        case LocalCameraImageFormat::nv12:
-            return LocalCameraFrameDecodeResult::success(decodeNv12(frameData, width, height));
-        case LocalCameraImageFormat::mjpg:
-            return LocalCameraFrameDecodeResult::success(decodeMjpg(frameData));
-        default:
-            return LocalCameraFrameDecodeResult::failure(QStringLiteral("Unsupported local camera image format: ") +
-                                                         name + QStringLiteral("."));
+            case LocalCameraImageFormat::rgba:
+                return LocalCameraFrameDecodeResult::success(decodeRgba(frameData, width, height));
+            case LocalCameraImageFormat::yuy2:
+                return LocalCameraFrameDecodeResult::success(
+                    decodePacked422(frameData, width, height, false));
+            case LocalCameraImageFormat::uyvy:
+                return LocalCameraFrameDecodeResult::success(decodePacked422(frameData, width, height, true));
+            case LocalCameraImageFormat::nv12:
+                return LocalCameraFrameDecodeResult::success(decodeNv12(frameData, width, height));
+            case LocalCameraImageFormat::mjpg:
+                return LocalCameraFrameDecodeResult::success(decodeMjpg(frameData));
+            default:
+                return LocalCameraFrameDecodeResult::failure(
+                    QStringLiteral("Unsupported local camera image format: ") + name + QStringLiteral("."));
         }
     } catch (...) {
         return LocalCameraFrameDecodeResult::failure(
-            QStringLiteral("Failed to decode ") + name + QStringLiteral(" camera frame."), std::current_exception());
+            QStringLiteral("Failed to decode ") + name + QStringLiteral(" camera frame."),
+            std::current_exception());
     }
 }
 

@@ -43,8 +43,9 @@ public:
     static const LocalCameraFrameDecoder& instance();
 
     // Decodes on the thread pool and completes on the calling thread; never fails.
-    virtual QCoro::Task<LocalCameraFrameDecodeResult> decode(LocalCameraImageFormat format, QByteArray frameData,
-                                                             int width, int height) const;
+    virtual QCoro::Task<LocalCameraFrameDecodeResult> decode(LocalCameraImageFormat format,
+                                                             QByteArray frameData, int width,
+                                                             int height) const;
 
     // The same work on the calling thread; safe on any thread.
     static LocalCameraFrameDecodeResult decodeNow(LocalCameraImageFormat format, const QByteArray& frameData,

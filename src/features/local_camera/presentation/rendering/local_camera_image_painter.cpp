@@ -4,9 +4,11 @@
 
 namespace zv {
 
-QRectF LocalCameraImagePainter::destination(const QSize& imageSize, const QSize& area, Qt::AspectRatioMode fit) {
+QRectF LocalCameraImagePainter::destination(const QSize& imageSize, const QSize& area,
+                                            Qt::AspectRatioMode fit) {
     const QSizeF fitted = QSizeF(imageSize).scaled(QSizeF(area), fit);
-    return QRectF(QPointF((area.width() - fitted.width()) / 2.0, (area.height() - fitted.height()) / 2.0), fitted);
+    return QRectF(QPointF((area.width() - fitted.width()) / 2.0, (area.height() - fitted.height()) / 2.0),
+                  fitted);
 }
 
 void LocalCameraImagePainter::paint(QPainter& canvas, const QSize& size) const {

@@ -20,12 +20,14 @@ namespace {
 const QString kSelectionServiceTag = QStringLiteral("CameraSelectionDialogService");
 }
 
-QCoro::Task<void> LocalCameraSelectionDialogService::showAtStartupIfNeeded(QWidget* context, ProviderContainer* ref,
+QCoro::Task<void> LocalCameraSelectionDialogService::showAtStartupIfNeeded(QWidget* context,
+                                                                           ProviderContainer* ref,
                                                                            int preferenceWaitMs) {
     QPointer<QWidget> guard(context);
     std::optional<QString> failure;
     try {
-        devLogInfo(QStringLiteral("Checking if local camera selection dialog should be shown"), kSelectionServiceTag);
+        devLogInfo(QStringLiteral("Checking if local camera selection dialog should be shown"),
+                   kSelectionServiceTag);
         auto notifier = ref->readShared(localCameraSelectionDialogProvider);
         if (!notifier->state().isPreferenceInitialized) {
             // Waits once for the stored choice; after that an unread preference counts as "show".
@@ -45,8 +47,8 @@ QCoro::Task<void> LocalCameraSelectionDialogService::showAtStartupIfNeeded(QWidg
         failure = errorText(std::current_exception());
     }
     if (failure) {
-        devLogError(QStringLiteral("Error showing local camera selection dialog at startup"), kSelectionServiceTag,
-                    failure);
+        devLogError(QStringLiteral("Error showing local camera selection dialog at startup"),
+                    kSelectionServiceTag, failure);
     }
 }
 
@@ -64,8 +66,8 @@ QCoro::Task<void> LocalCameraSelectionDialogService::showCameraSelectionFlow(QPo
         co_return;
     }
     if (scan.hasError()) {
-        devLogError(QStringLiteral("Local camera discovery failed for selection dialog"), kSelectionServiceTag,
-                    scan.error);
+        devLogError(QStringLiteral("Local camera discovery failed for selection dialog"),
+                    kSelectionServiceTag, scan.error);
         if (!context) co_return;
         auto shown = NoCameraDialog::show(ref, context);
         co_await std::move(shown);

@@ -34,10 +34,13 @@ CameraButtonState CameraSelectionButton::effectiveState() const {
 
 QString CameraSelectionButton::svgNameOf(CameraButtonState state) {
     switch (state) {
-        case CameraButtonState::hovered: return QStringLiteral("camera_button_hovered");
-        case CameraButtonState::selected: return QStringLiteral("camera_button_pressed");
+        case CameraButtonState::hovered:
+            return QStringLiteral("camera_button_hovered");
+        case CameraButtonState::selected:
+            return QStringLiteral("camera_button_pressed");
         case CameraButtonState::normal:
-        case CameraButtonState::disabled: break;
+        case CameraButtonState::disabled:
+            break;
     }
     return QStringLiteral("camera_button");
 }
@@ -58,7 +61,8 @@ void CameraSelectionButton::paintEvent(QPaintEvent*) {
     p.setFont(titleStyle.font());
     p.setPen(titleStyle.color);
     const QRect titleBox(textBox.left(), textBox.top(), textBox.width(), lineHeight);
-    p.drawText(titleBox, Qt::AlignCenter, p.fontMetrics().elidedText(title_, Qt::ElideRight, titleBox.width()));
+    p.drawText(titleBox, Qt::AlignCenter,
+               p.fontMetrics().elidedText(title_, Qt::ElideRight, titleBox.width()));
     p.setFont(subtitleStyle.font());
     p.setPen(subtitleStyle.color);
     const QRect subtitleBox(textBox.left(), textBox.top() + lineHeight, textBox.width(), lineHeight);

@@ -17,8 +17,8 @@ public:
     static constexpr int kWidth = 212;
     static constexpr int kHeight = 150;
 
-    CameraSelectionButton(QString title, QString subtitle, CameraButtonState state, std::function<void()> onPressed,
-                          QWidget* parent = nullptr);
+    CameraSelectionButton(QString title, QString subtitle, CameraButtonState state,
+                          std::function<void()> onPressed, QWidget* parent = nullptr);
 
     const QString& title() const { return title_; }
     const QString& subtitle() const { return subtitle_; }

@@ -93,7 +93,8 @@ CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidg
     auto* checkLabel = new QLabel(QStringLiteral("Don't show again"), body);
     checkLabel->setTextFormat(Qt::PlainText);
     checkLabel->setFont(TextStyle{15, 500, kSelectionInk}.font());
-    checkLabel->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kSelectionInk.name()));
+    checkLabel->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(kSelectionInk.name()));
     checkRow->addWidget(checkLabel);
     checkRow->addStretch(1);
     bodyColumn->addLayout(checkRow);
@@ -122,7 +123,9 @@ CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidg
 
 CameraSelectionDialog::~CameraSelectionDialog() = default;
 
-const LocalCameraSelectionDialogViewModel& CameraSelectionDialog::viewModel() const { return viewModel_->state(); }
+const LocalCameraSelectionDialogViewModel& CameraSelectionDialog::viewModel() const {
+    return viewModel_->state();
+}
 
 QCoro::Task<void> CameraSelectionDialog::show(ProviderContainer* container, QWidget* context) {
     RootNavigator* navigator = RootNavigator::of(context);
@@ -173,7 +176,8 @@ QWidget* CameraSelectionDialog::buildCentre(const LocalCameraSelectionDialogView
         layout->addWidget(spinner, 0, Qt::AlignCenter);
     } else if (vm.errorMessage) {
         centre->setObjectName(QStringLiteral("camera-selection-error"));
-        layout->addWidget(selectionCentredText(QStringLiteral("Error discovering cameras: ") + *vm.errorMessage, centre));
+        layout->addWidget(
+            selectionCentredText(QStringLiteral("Error discovering cameras: ") + *vm.errorMessage, centre));
     } else if (!vm.hasOptions()) {
         centre->setObjectName(QStringLiteral("camera-selection-empty"));
         layout->addWidget(selectionCentredText(
@@ -184,8 +188,9 @@ QWidget* CameraSelectionDialog::buildCentre(const LocalCameraSelectionDialogView
         grid->setHorizontalSpacing(16);
         grid->setVerticalSpacing(16);
         for (int cell = 0; cell < kLocalCameraSelectionPageSize; ++cell) {
-            const auto option = cell < vm.pageOptions.size() ? vm.pageOptions[cell]
-                                                             : LocalCameraSelectionOptionViewModel::placeholder();
+            const auto option = cell < vm.pageOptions.size()
+                                    ? vm.pageOptions[cell]
+                                    : LocalCameraSelectionOptionViewModel::placeholder();
             CameraButtonState state = CameraButtonState::normal;
             std::function<void()> onPressed;
             if (option.isPlaceholder) {
@@ -195,8 +200,9 @@ QWidget* CameraSelectionDialog::buildCentre(const LocalCameraSelectionDialogView
                 onPressed = [self = QPointer<CameraSelectionDialog>(this), selection = selection_,
                              path = option.devicePath] { choose(self, selection, path); };
             }
-            grid->addWidget(new CameraSelectionButton(option.name, option.displayId, state, std::move(onPressed), centre),
-                            cell / 4, cell % 4);
+            grid->addWidget(
+                new CameraSelectionButton(option.name, option.displayId, state, std::move(onPressed), centre),
+                cell / 4, cell % 4);
         }
         layout->addStretch(1);
         layout->addLayout(grid);
@@ -245,7 +251,8 @@ void CameraSelectionDialog::placeOverlays() {
     forwardArrow_->raise();
     if (logo_) {
         const QSize s = logo_->sizeHint().expandedTo(logo_->size());
-        logo_->setGeometry(width() - kArrowWidth - 12 - s.width(), height() - 12 - s.height(), s.width(), s.height());
+        logo_->setGeometry(width() - kArrowWidth - 12 - s.width(), height() - 12 - s.height(), s.width(),
+                           s.height());
         logo_->raise();
     }
 }

@@ -50,7 +50,8 @@ private:
     bool isClosed() const;
     void placeOverlays();
     static QCoro::Task<> choose(QPointer<CameraSelectionDialog> self,
-                                std::shared_ptr<LocalCameraSelectionDialogNotifier> selection, QString devicePath);
+                                std::shared_ptr<LocalCameraSelectionDialogNotifier> selection,
+                                QString devicePath);
 
     ProviderContainer& container_;
     std::shared_ptr<LocalCameraSelectionDialogNotifier> selection_;

@@ -11,10 +11,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "presentation/theme/theme_provider.h"
+#include "features/local_camera/presentation/providers/i2c_controller.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/theme/theme.h"
-#include "features/local_camera/presentation/providers/i2c_controller.h"
+#include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/common/kit_glyph_view.h"
 #include "presentation/widgets/common/kit_icon.h"
@@ -27,7 +27,11 @@ const QColor kErrorRed(0xD9, 0x53, 0x4F);
 const QColor kWarningAmber(0xC7, 0x7C, 0x02);
 
 QString rgba(const QColor& c, double opacity) {
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(int(opacity * 255 + 0.5));
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(c.red())
+        .arg(c.green())
+        .arg(c.blue())
+        .arg(int(opacity * 255 + 0.5));
 }
 
 QFont monospace(int pixelSize) {
@@ -50,14 +54,16 @@ QFrame* makeCard(const char* name, const QString& glyph, const QString& label, c
     auto* card = new QFrame(parent);
     card->setObjectName(QString::fromLatin1(name));
     card->setStyleSheet(QStringLiteral("#%1 { background: %2; border: 1px solid %3; border-radius: 8px; }")
-                            .arg(card->objectName(), rgba(color, fillOpacity), color.lighter(fillOpacity > 0.5 ? 220 : 100).name()));
+                            .arg(card->objectName(), rgba(color, fillOpacity),
+                                 color.lighter(fillOpacity > 0.5 ? 220 : 100).name()));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(12, 10, 12, 12);
     column->setSpacing(8);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
     // On a filled card the icon is white; on a tinted one it takes the card's colour, lightened.
-    top->addWidget(new KitGlyphView(glyph, fillOpacity > 0.5 ? QColor(Qt::white) : color.lighter(160), 18, card));
+    top->addWidget(
+        new KitGlyphView(glyph, fillOpacity > 0.5 ? QColor(Qt::white) : color.lighter(160), 18, card));
     auto* title = plainLabel(label, card, "developerToolResultLabel");
     TextStyle style = AppTheme::contentWhite;
     style.weight = 700;
@@ -152,8 +158,10 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     usageColumn->setSpacing(6);
     auto* usageTop = new QHBoxLayout;
     usageTop->setSpacing(8);
-    usageTop->addWidget(new KitGlyphView(QStringLiteral("info_outline"), KitColors::accentOrange, 18, usageBox_));
-    auto* usageHeading = plainLabel(QStringLiteral("I2C Command Usage"), usageBox_, "developerToolUsageHeading");
+    usageTop->addWidget(
+        new KitGlyphView(QStringLiteral("info_outline"), KitColors::accentOrange, 18, usageBox_));
+    auto* usageHeading =
+        plainLabel(QStringLiteral("I2C Command Usage"), usageBox_, "developerToolUsageHeading");
     headings_.append(usageHeading);
     usageTop->addWidget(usageHeading, 1);
     usageColumn->addLayout(usageTop);
@@ -194,8 +202,8 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     clearOptions.leadingIcon = QStringLiteral("clear");
     clearOptions.width = 120;
     clearOptions.height = 36;
-    clear_ = ButtonFactory::createThemedTextButton([this] { field_->clear(); }, QStringLiteral("Clear"), clearOptions,
-                                                   this);
+    clear_ = ButtonFactory::createThemedTextButton([this] { field_->clear(); }, QStringLiteral("Clear"),
+                                                   clearOptions, this);
     clear_->setObjectName(QStringLiteral("developerToolClearButton"));
     buttons->addWidget(run_);
     buttons->addWidget(clear_);
@@ -210,13 +218,13 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     ButtonThemedTextOptions copyOptions;
     copyOptions.leadingIcon = QStringLiteral("content_copy");
     copyOptions.height = 32;
-    copy_ = ButtonFactory::createThemedTextButton([this] { copyResults(); }, QStringLiteral("Copy"), copyOptions,
-                                                  this);
+    copy_ = ButtonFactory::createThemedTextButton([this] { copyResults(); }, QStringLiteral("Copy"),
+                                                  copyOptions, this);
     copy_->setObjectName(QStringLiteral("developerToolCopyButton"));
     ButtonThemedTextOptions clearResultsOptions;
     clearResultsOptions.height = 32;
-    clearResults_ = ButtonFactory::createThemedTextButton([this] { controller_->clearResult(); },
-                                                          QStringLiteral("Clear Results"), clearResultsOptions, this);
+    clearResults_ = ButtonFactory::createThemedTextButton(
+        [this] { controller_->clearResult(); }, QStringLiteral("Clear Results"), clearResultsOptions, this);
     clearResults_->setObjectName(QStringLiteral("developerToolClearResultsButton"));
     resultHeader->addWidget(copy_);
     resultHeader->addWidget(clearResults_);
@@ -228,11 +236,12 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     resultArea_->setFrameShape(QFrame::NoFrame);
     resultArea_->setWidgetResizable(true);
     resultArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    resultArea_->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; }"
-        "QScrollBar::handle:vertical { background: rgba(255,255,255,120); border-radius: 3px; min-height: 20px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
+    resultArea_->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollBar:vertical { width: 6px; background: transparent; }"
+                       "QScrollBar::handle:vertical { background: rgba(255,255,255,120); border-radius: 3px; "
+                       "min-height: 20px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"));
     resultBody_ = new QWidget;
     resultBody_->setObjectName(QStringLiteral("developerToolResultBody"));
     resultBody_->setStyleSheet(QStringLiteral("#developerToolResultBody { background: transparent; }"));
@@ -242,7 +251,8 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     resultArea_->viewport()->setAutoFillBackground(false);
     column->addWidget(resultArea_);
 
-    controller_->listen(this, [this](const I2CControllerState&, const I2CControllerState& next) { applyState(next); });
+    controller_->listen(
+        this, [this](const I2CControllerState&, const I2CControllerState& next) { applyState(next); });
     bindTheme(this, [this](const ThemeColors& colors) { applyTheme(colors); });
     applyState(controller_->state());
 }
@@ -301,34 +311,38 @@ void DeveloperToolContent::rebuildResult(const I2CControllerState& state) {
     }
     const ThemeColors& colors = ThemeProvider::of(this)->currentTheme();
     if (!state.lastError.isEmpty()) {
-        resultView_ = makeCard("developerToolErrorCard", QStringLiteral("error_outline"), QStringLiteral("Error"),
-                               state.lastError, kErrorRed, 0.18, resultBody_);
+        resultView_ = makeCard("developerToolErrorCard", QStringLiteral("error_outline"),
+                               QStringLiteral("Error"), state.lastError, kErrorRed, 0.18, resultBody_);
     } else if (!state.lastResult.isEmpty()) {
         const auto [failed, total] = failedLineCount(state.lastResult);
         if (failed == 0) {
-            resultView_ = makeCard("developerToolSuccessCard", QStringLiteral("check_circle"), QStringLiteral("Success"),
-                                   state.lastResult, colors.primaryColor, 0.9, resultBody_);
+            resultView_ =
+                makeCard("developerToolSuccessCard", QStringLiteral("check_circle"),
+                         QStringLiteral("Success"), state.lastResult, colors.primaryColor, 0.9, resultBody_);
         } else {
-            resultView_ = makeCard("developerToolWarningCard", QStringLiteral("warning"),
-                                   QStringLiteral("%1 of %2 %3 failed")
-                                       .arg(failed)
-                                       .arg(total)
-                                       .arg(total == 1 ? QStringLiteral("command") : QStringLiteral("commands")),
-                                   state.lastResult, kWarningAmber, 0.9, resultBody_);
+            resultView_ =
+                makeCard("developerToolWarningCard", QStringLiteral("warning"),
+                         QStringLiteral("%1 of %2 %3 failed")
+                             .arg(failed)
+                             .arg(total)
+                             .arg(total == 1 ? QStringLiteral("command") : QStringLiteral("commands")),
+                         state.lastResult, kWarningAmber, 0.9, resultBody_);
         }
     } else {
         auto* placeholder = new QFrame(resultBody_);
         placeholder->setObjectName(QStringLiteral("developerToolPlaceholder"));
-        placeholder->setStyleSheet(QStringLiteral("#developerToolPlaceholder { border: 1px dashed %1; border-radius: 8px; "
-                                                  "background: transparent; }")
-                                       .arg(rgba(QColor(0x70, 0x7C, 0x8E), 0.6)));
+        placeholder->setStyleSheet(
+            QStringLiteral("#developerToolPlaceholder { border: 1px dashed %1; border-radius: 8px; "
+                           "background: transparent; }")
+                .arg(rgba(QColor(0x70, 0x7C, 0x8E), 0.6)));
         auto* l = new QVBoxLayout(placeholder);
         l->setContentsMargins(12, 24, 12, 24);
         l->setSpacing(8);
         const QColor muted(0xB5, 0xCC, 0xD8);
         l->addStretch(1);
         l->addWidget(new KitGlyphView(QStringLiteral("code"), muted, 36, placeholder), 0, Qt::AlignHCenter);
-        auto* first = plainLabel(QStringLiteral("No commands executed yet"), placeholder, "developerToolPlaceholderTitle");
+        auto* first = plainLabel(QStringLiteral("No commands executed yet"), placeholder,
+                                 "developerToolPlaceholderTitle");
         TextStyle titleStyle = AppTheme::contentStyle;
         titleStyle.weight = 600;
         first->setFont(titleStyle.font());

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <utility>
 
 #include <QWidget>
-#include <memory>
 
 #include "core/di/provider_container.h"
 

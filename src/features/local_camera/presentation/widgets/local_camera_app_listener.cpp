@@ -18,10 +18,11 @@ LocalCameraAppListener::LocalCameraAppListener(ProviderContainer& container, QWi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     if (child) layout->addWidget(child);
-    unhealthySubscription_ = container_.read(localCameraUnhealthyReleasedEventsProvider)
-                                 .listen(this, [this](const std::shared_ptr<const LocalCameraUnhealthyReleasedEvent>& event) {
-                                     handleUnhealthyCameraReleased(event);
-                                 });
+    unhealthySubscription_ =
+        container_.read(localCameraUnhealthyReleasedEventsProvider)
+            .listen(this, [this](const std::shared_ptr<const LocalCameraUnhealthyReleasedEvent>& event) {
+                handleUnhealthyCameraReleased(event);
+            });
 }
 
 LocalCameraAppListener::~LocalCameraAppListener() {
@@ -48,7 +49,8 @@ void LocalCameraAppListener::afterFirstFrame() {
     startupTimer_->start(delay);
 }
 
-QCoro::Task<> LocalCameraAppListener::runStartup(QPointer<LocalCameraAppListener> self, ProviderContainer* container) {
+QCoro::Task<> LocalCameraAppListener::runStartup(QPointer<LocalCameraAppListener> self,
+                                                 ProviderContainer* container) {
     if (!self) co_return;
     const auto launcher = container->read(localCameraStartupDialogLauncherProvider);
     auto launched = launcher.launch(self, *container);

@@ -32,8 +32,8 @@ private:
     void afterFirstFrame();
     void handleUnhealthyCameraReleased(const std::shared_ptr<const LocalCameraUnhealthyReleasedEvent>& event);
     static QCoro::Task<> runStartup(QPointer<LocalCameraAppListener> self, ProviderContainer* container);
-    static QCoro::Task<> runUnhealthyDialog(QPointer<LocalCameraAppListener> self, ProviderContainer* container,
-                                            QString cameraName);
+    static QCoro::Task<> runUnhealthyDialog(QPointer<LocalCameraAppListener> self,
+                                            ProviderContainer* container, QString cameraName);
 
     ProviderContainer& container_;
     QMetaObject::Connection unhealthySubscription_;

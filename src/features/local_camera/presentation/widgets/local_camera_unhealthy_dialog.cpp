@@ -29,7 +29,8 @@ QString LocalCameraUnhealthyDialog::messageFor(const QString& cameraName) {
            QStringLiteral("Please unplug and reconnect the camera, then select it again.");
 }
 
-LocalCameraUnhealthyDialog::LocalCameraUnhealthyDialog(const QString& cameraName, QWidget* parent) : QWidget(parent) {
+LocalCameraUnhealthyDialog::LocalCameraUnhealthyDialog(const QString& cameraName, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("local-camera-unhealthy-dialog"));
     setFixedWidth(kPanelWidth);
     const ThemeColors& theme = unhealthyDialogTheme(parent);
@@ -41,7 +42,8 @@ LocalCameraUnhealthyDialog::LocalCameraUnhealthyDialog(const QString& cameraName
 
     auto* heading = new QHBoxLayout;
     heading->setSpacing(10);
-    heading->addWidget(new KitGlyphView(QStringLiteral("warning_rounded"), KitColors::accentOrange, 28, this));
+    heading->addWidget(
+        new KitGlyphView(QStringLiteral("warning_rounded"), KitColors::accentOrange, 28, this));
     auto* title = new QLabel(QStringLiteral("Camera Unhealthy"), this);
     title->setObjectName(QStringLiteral("local-camera-unhealthy-title"));
     title->setTextFormat(Qt::PlainText);
@@ -62,7 +64,8 @@ LocalCameraUnhealthyDialog::LocalCameraUnhealthyDialog(const QString& cameraName
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    auto* ok = ButtonFactory::createSmallThemedTextButton([this] { close(); }, QStringLiteral("OK"), false, this);
+    auto* ok =
+        ButtonFactory::createSmallThemedTextButton([this] { close(); }, QStringLiteral("OK"), false, this);
     ok->setObjectName(QStringLiteral("local-camera-unhealthy-ok"));
     buttons->addWidget(ok);
     column->addLayout(buttons);
@@ -73,12 +76,14 @@ LocalCameraUnhealthyDialog::LocalCameraUnhealthyDialog(const QString& cameraName
     closeOptions.isBackgroundTransparent = true;
     closeOptions.width = 36;
     closeOptions.height = 36;
-    closeButton_ = ButtonFactory::createIconActionButton(QStringLiteral("close"), [this] { close(); }, closeOptions, this);
+    closeButton_ = ButtonFactory::createIconActionButton(
+        QStringLiteral("close"), [this] { close(); }, closeOptions, this);
     closeButton_->setObjectName(QStringLiteral("local-camera-unhealthy-close"));
 }
 
 void LocalCameraUnhealthyDialog::close() {
-    if (NavigatorRoute* route = NavigatorRoute::of(this); route && route->isOpen()) route->navigator()->pop(route);
+    if (NavigatorRoute* route = NavigatorRoute::of(this); route && route->isOpen())
+        route->navigator()->pop(route);
 }
 
 QCoro::Task<void> LocalCameraUnhealthyDialog::show(QWidget* context, QString cameraName) {

@@ -42,7 +42,8 @@ public:
         QFont f = TextStyle{18, 500, KitColors::accentOrange}.font();
         f.setUnderline(true);
         setFont(f);
-        setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(KitColors::accentOrange.name()));
+        setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(KitColors::accentOrange.name()));
         setCursor(Qt::PointingHandCursor);
     }
 
@@ -75,7 +76,8 @@ NoCameraDialog::NoCameraDialog(ProviderContainer& container, QWidget* parent)
     column->addWidget(title);
     column->addStretch(1);
 
-    auto* message = new QLabel(QStringLiteral("Please make sure your device is properly connected to camera."), this);
+    auto* message =
+        new QLabel(QStringLiteral("Please make sure your device is properly connected to camera."), this);
     message->setObjectName(QStringLiteral("no-camera-message"));
     message->setTextFormat(Qt::PlainText);
     message->setAlignment(Qt::AlignCenter);
@@ -85,7 +87,8 @@ NoCameraDialog::NoCameraDialog(ProviderContainer& container, QWidget* parent)
         QStringLiteral("color: %1; background: transparent;").arg(AppTheme::contentStyle.color.name()));
     column->addWidget(message);
 
-    auto* picture = SvgHelper::loadSvg(QStringLiteral("camera_button"), KitColors::disabledGrey, 212, 150, this);
+    auto* picture =
+        SvgHelper::loadSvg(QStringLiteral("camera_button"), KitColors::disabledGrey, 212, 150, this);
     picture->setObjectName(QStringLiteral("no-camera-picture"));
     column->addWidget(picture, 0, Qt::AlignCenter);
 
@@ -101,7 +104,8 @@ NoCameraDialog::NoCameraDialog(ProviderContainer& container, QWidget* parent)
     closeButton_ = ButtonFactory::createIconActionButton(
         QStringLiteral("close"),
         [this] {
-            if (NavigatorRoute* route = NavigatorRoute::of(this); route && route->isOpen()) route->navigator()->pop(route);
+            if (NavigatorRoute* route = NavigatorRoute::of(this); route && route->isOpen())
+                route->navigator()->pop(route);
         },
         close, this);
     closeButton_->setObjectName(QStringLiteral("no-camera-close"));
@@ -160,7 +164,8 @@ void NoCameraDialog::openHelpPage() {
             devLogInfo(QStringLiteral("Could not launch ") + address, kNoCameraTag);
         }
     } catch (...) {
-        devLogError(QStringLiteral("Error launching help URL"), kNoCameraTag, errorText(std::current_exception()));
+        devLogError(QStringLiteral("Error launching help URL"), kNoCameraTag,
+                    errorText(std::current_exception()));
     }
 }
 

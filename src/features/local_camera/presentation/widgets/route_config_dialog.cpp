@@ -49,9 +49,7 @@ const ThemeColors& themeOf(const QWidget* w) {
     return provider ? provider->currentTheme() : fallback;
 }
 
-QCoro::Task<> awaitRoute(QCoro::Task<QVariant> route) {
-    co_await std::move(route);
-}
+QCoro::Task<> awaitRoute(QCoro::Task<QVariant> route) { co_await std::move(route); }
 
 QCoro::Task<> finished() { co_return; }
 
@@ -141,7 +139,8 @@ std::optional<int> RouteConfigDialog::selectedYamlFileIndex() const {
 }
 
 bool RouteConfigDialog::canActivate() const {
-    return mode_ == RouteConfigMode::defaultConfig ? selectedYamlFile_.has_value() : customYamlPath_.has_value();
+    return mode_ == RouteConfigMode::defaultConfig ? selectedYamlFile_.has_value()
+                                                   : customYamlPath_.has_value();
 }
 
 void RouteConfigDialog::selectMode(RouteConfigMode mode) {
@@ -194,7 +193,8 @@ QCoro::Task<> RouteConfigDialog::performActivation() {
     try {
         QString target;
         if (mode_ == RouteConfigMode::defaultConfig && selectedYamlFile_) {
-            const QString assetPath = QString::fromLatin1(RouteConfigAssets::kAssetPrefix) + *selectedYamlFile_;
+            const QString assetPath =
+                QString::fromLatin1(RouteConfigAssets::kAssetPrefix) + *selectedYamlFile_;
             devLogInfo(QStringLiteral("Extracting route config from assets: ") + assetPath, kTag);
             target = assets_->extract(*selectedYamlFile_);
             devLogInfo(QStringLiteral("Route config extracted to: ") + target, kTag);
@@ -230,36 +230,40 @@ QWidget* RouteConfigDialog::buildMainView() {
     column->setSpacing(14);
 
     auto* titleRow = new QHBoxLayout;
-    titleRow->addWidget(plainLabel(QStringLiteral("Load Route Config YAML"), view, "routeConfigTitle", 20, 700), 1);
+    titleRow->addWidget(
+        plainLabel(QStringLiteral("Load Route Config YAML"), view, "routeConfigTitle", 20, 700), 1);
     ButtonIconActionOptions closeOptions;
     closeOptions.iconSize = 22;
     closeOptions.isBackgroundTransparent = true;
     closeOptions.width = 32;
     closeOptions.iconColor = kInk;
-    auto* closeButton = ButtonFactory::createIconActionButton(QStringLiteral("close"), [this] { closeDialog(); },
-                                                              closeOptions, view);
+    auto* closeButton = ButtonFactory::createIconActionButton(
+        QStringLiteral("close"), [this] { closeDialog(); }, closeOptions, view);
     closeButton->setObjectName(QStringLiteral("routeConfigCloseButton"));
     titleRow->addWidget(closeButton, 0, Qt::AlignTop);
     column->addLayout(titleRow);
 
     auto* explanation = plainLabel(
-        QStringLiteral("Load a route configuration file (YAML) to set up camera media links automatically. This "
-                       "allows the system to enable the correct MIPI or GMSL camera connections. "),
+        QStringLiteral(
+            "Load a route configuration file (YAML) to set up camera media links automatically. This "
+            "allows the system to enable the correct MIPI or GMSL camera connections. "),
         view, "routeConfigExplanation", 14, 400);
     explanation->setWordWrap(true);
     column->addWidget(explanation);
 
     const ThemeColors& colors = themeOf(this);
-    exampleLabel_ = plainLabel(QStringLiteral("Example Route Config:"), view, "routeConfigExampleLabel", 15, 600);
+    exampleLabel_ =
+        plainLabel(QStringLiteral("Example Route Config:"), view, "routeConfigExampleLabel", 15, 600);
     dropdown_ = new ThemedDropdown(DropdownConfig{}, [this](int index) { onYamlFileChanged(index); });
     dropdown_->setObjectName(QStringLiteral("routeConfigExampleDropdown"));
     exampleCard_ = new RadioOptionCard<RouteConfigMode>(
-        exampleLabel_, RouteConfigMode::defaultConfig, mode_, [this](const RouteConfigMode& m) { selectMode(m); },
-        colors, dropdown_, view);
+        exampleLabel_, RouteConfigMode::defaultConfig, mode_,
+        [this](const RouteConfigMode& m) { selectMode(m); }, colors, dropdown_, view);
     exampleCard_->setObjectName(QStringLiteral("routeConfigExampleCard"));
     column->addWidget(exampleCard_);
 
-    auto* customLabel = plainLabel(QStringLiteral("Custom Route Config:"), view, "routeConfigCustomLabel", 15, 600);
+    auto* customLabel =
+        plainLabel(QStringLiteral("Custom Route Config:"), view, "routeConfigCustomLabel", 15, 600);
     FileSelectorFieldParams fieldParams;
     fieldParams.onChanged = [this](std::optional<QString> path) { setCustomYamlPath(std::move(path)); };
     fieldParams.enabled = false;
@@ -270,8 +274,8 @@ QWidget* RouteConfigDialog::buildMainView() {
     fileField_ = new FileSelectorField(container_, fieldParams);
     fileField_->setObjectName(QStringLiteral("routeConfigCustomField"));
     customCard_ = new RadioOptionCard<RouteConfigMode>(
-        customLabel, RouteConfigMode::customConfig, mode_, [this](const RouteConfigMode& m) { selectMode(m); },
-        colors, fileField_, view);
+        customLabel, RouteConfigMode::customConfig, mode_,
+        [this](const RouteConfigMode& m) { selectMode(m); }, colors, fileField_, view);
     customCard_->setObjectName(QStringLiteral("routeConfigCustomCard"));
     column->addWidget(customCard_);
 
@@ -292,7 +296,8 @@ void RouteConfigDialog::refreshMainView() {
     exampleCard_->setGroupValue(mode_);
     customCard_->setGroupValue(mode_);
     const QColor labelColor = mode_ == RouteConfigMode::defaultConfig ? colors.primaryColor : kInk;
-    exampleLabel_->setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(labelColor.name()));
+    exampleLabel_->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: transparent; }").arg(labelColor.name()));
 
     DropdownConfig config;
     config.items = availableYamlFiles_;
@@ -351,12 +356,14 @@ void RouteConfigDialog::rebuildConfirmation() {
             break;
         }
         case RouteConfigProgressStatus::success:
-            column->addWidget(new KitGlyphView(QStringLiteral("check_circle"), QColor(0x2E, 0x9D, 0x5B), 48, view), 0,
-                              Qt::AlignHCenter);
+            column->addWidget(
+                new KitGlyphView(QStringLiteral("check_circle"), QColor(0x2E, 0x9D, 0x5B), 48, view), 0,
+                Qt::AlignHCenter);
             break;
         case RouteConfigProgressStatus::error:
-            column->addWidget(new KitGlyphView(QStringLiteral("error_outline"), QColor(0xD9, 0x53, 0x4F), 48, view), 0,
-                              Qt::AlignHCenter);
+            column->addWidget(
+                new KitGlyphView(QStringLiteral("error_outline"), QColor(0xD9, 0x53, 0x4F), 48, view), 0,
+                Qt::AlignHCenter);
             break;
     }
     auto* title = plainLabel(progress_.title, view, "routeConfigProgressTitle", 20, 700);
@@ -377,8 +384,10 @@ void RouteConfigDialog::rebuildConfirmation() {
     };
     switch (progress_.status) {
         case RouteConfigProgressStatus::initial:
-            addButton(QStringLiteral("Yes, Activate Now!"), "routeConfigConfirmButton", [this] { performActivation(); });
-            addButton(QStringLiteral("Cancel"), "routeConfigCancelButton", [this] { handleCancelConfirmation(); });
+            addButton(QStringLiteral("Yes, Activate Now!"), "routeConfigConfirmButton",
+                      [this] { performActivation(); });
+            addButton(QStringLiteral("Cancel"), "routeConfigCancelButton",
+                      [this] { handleCancelConfirmation(); });
             break;
         case RouteConfigProgressStatus::activating:
             break;
@@ -394,8 +403,10 @@ void RouteConfigDialog::rebuildConfirmation() {
                 error->setStyleSheet(QStringLiteral("QLabel { color: #D9534F; background: transparent; }"));
                 column->addWidget(error);
             }
-            addButton(QStringLiteral("Try Again"), "routeConfigTryAgainButton", [this] { performActivation(); });
-            addButton(QStringLiteral("Cancel"), "routeConfigCancelButton", [this] { handleCancelConfirmation(); });
+            addButton(QStringLiteral("Try Again"), "routeConfigTryAgainButton",
+                      [this] { performActivation(); });
+            addButton(QStringLiteral("Cancel"), "routeConfigCancelButton",
+                      [this] { handleCancelConfirmation(); });
             break;
     }
     buttons->addStretch(1);

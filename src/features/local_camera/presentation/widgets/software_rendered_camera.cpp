@@ -19,8 +19,8 @@ constexpr int kSpinStepMs = 16;
 
 SoftwareRenderedCamera::SoftwareRenderedCamera(QByteArray frameData, int width, int height,
                                                LocalCameraImageFormat format, Qt::AspectRatioMode fit,
-                                               std::optional<QSize> size, const LocalCameraFrameDecoder& decoder,
-                                               QWidget* parent)
+                                               std::optional<QSize> size,
+                                               const LocalCameraFrameDecoder& decoder, QWidget* parent)
     : QWidget(parent),
       decoder_(decoder),
       frameData_(std::move(frameData)),
@@ -44,9 +44,11 @@ SoftwareRenderedCamera::SoftwareRenderedCamera(QByteArray frameData, int width, 
 // An unfinished conversion sees the view gone and drops its image.
 SoftwareRenderedCamera::~SoftwareRenderedCamera() = default;
 
-void SoftwareRenderedCamera::setFrame(QByteArray frameData, int width, int height, LocalCameraImageFormat format) {
-    const bool changed = frameData.constData() != frameData_.constData() || frameData.size() != frameData_.size() ||
-                         width != width_ || height != height_ || format != format_;
+void SoftwareRenderedCamera::setFrame(QByteArray frameData, int width, int height,
+                                      LocalCameraImageFormat format) {
+    const bool changed = frameData.constData() != frameData_.constData() ||
+                         frameData.size() != frameData_.size() || width != width_ || height != height_ ||
+                         format != format_;
     frameData_ = std::move(frameData);
     width_ = width;
     height_ = height;
@@ -70,8 +72,9 @@ void SoftwareRenderedCamera::convert() {
 }
 
 QCoro::Task<> SoftwareRenderedCamera::runConversion(QPointer<SoftwareRenderedCamera> self,
-                                                    const LocalCameraFrameDecoder* decoder, QByteArray frameData,
-                                                    int width, int height, LocalCameraImageFormat format) {
+                                                    const LocalCameraFrameDecoder* decoder,
+                                                    QByteArray frameData, int width, int height,
+                                                    LocalCameraImageFormat format) {
     std::optional<QString> error;
     std::optional<LocalCameraFrameDecodeResult> result;
     try {
@@ -127,8 +130,9 @@ void SoftwareRenderedCamera::paintProgress(QPainter& p) const {
     QPen pen(palette().color(QPalette::Highlight), kSpinnerStrokeWidth);
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
-    p.drawArc(circle.adjusted(kSpinnerStrokeWidth, kSpinnerStrokeWidth, -kSpinnerStrokeWidth, -kSpinnerStrokeWidth),
-              -spinAngle_ * 16, 270 * 16);
+    p.drawArc(
+        circle.adjusted(kSpinnerStrokeWidth, kSpinnerStrokeWidth, -kSpinnerStrokeWidth, -kSpinnerStrokeWidth),
+        -spinAngle_ * 16, 270 * 16);
 }
 
 }  // namespace zv

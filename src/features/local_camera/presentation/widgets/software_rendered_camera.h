@@ -25,7 +25,8 @@ class SoftwareRenderedCamera : public QWidget {
 public:
     // The decoder must outlive the view (the shared instance does).
     SoftwareRenderedCamera(QByteArray frameData, int width, int height, LocalCameraImageFormat format,
-                           Qt::AspectRatioMode fit = Qt::KeepAspectRatio, std::optional<QSize> size = std::nullopt,
+                           Qt::AspectRatioMode fit = Qt::KeepAspectRatio,
+                           std::optional<QSize> size = std::nullopt,
                            const LocalCameraFrameDecoder& decoder = LocalCameraFrameDecoder::instance(),
                            QWidget* parent = nullptr);
     ~SoftwareRenderedCamera() override;
@@ -50,8 +51,9 @@ private:
     void finishConversion(const LocalCameraFrameDecodeResult& result);
     void conversionFailed(const QString& error);
     void paintProgress(QPainter& painter) const;
-    static QCoro::Task<> runConversion(QPointer<SoftwareRenderedCamera> self, const LocalCameraFrameDecoder* decoder,
-                                       QByteArray frameData, int width, int height, LocalCameraImageFormat format);
+    static QCoro::Task<> runConversion(QPointer<SoftwareRenderedCamera> self,
+                                       const LocalCameraFrameDecoder* decoder, QByteArray frameData,
+                                       int width, int height, LocalCameraImageFormat format);
 
     const LocalCameraFrameDecoder& decoder_;
     QByteArray frameData_;

@@ -46,7 +46,8 @@ StreamingFormatContent::StreamingFormatContent(ProviderContainer& container, QWi
 
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->setSpacing(10);
-    resolutionRow->addWidget(createContentLabel(QStringLiteral("Resolution:"), this, "streamingFormatResolutionLabel"));
+    resolutionRow->addWidget(
+        createContentLabel(QStringLiteral("Resolution:"), this, "streamingFormatResolutionLabel"));
     resolution_ = streamingFormatDropdown(kResolutionWidth, this, "streamingFormatResolutionDropdown",
                                           [this](int index) { chooseResolution(index); });
     resolutionRow->addWidget(resolution_);
@@ -60,7 +61,8 @@ StreamingFormatContent::StreamingFormatContent(ProviderContainer& container, QWi
                                       [this](int index) { chooseFormat(index); });
     formatRow->addWidget(format_);
     formatRow->addSpacing(14);
-    formatRow->addWidget(createContentLabel(QStringLiteral("Frame Rate:"), this, "streamingFormatFramerateLabel"));
+    formatRow->addWidget(
+        createContentLabel(QStringLiteral("Frame Rate:"), this, "streamingFormatFramerateLabel"));
     framerate_ = streamingFormatDropdown(kFramerateWidth, this, "streamingFormatFramerateDropdown",
                                          [this](int index) { chooseFramerate(index); });
     formatRow->addWidget(framerate_);
@@ -100,9 +102,13 @@ StreamingFormatContent::StreamingFormatContent(ProviderContainer& container, QWi
 
 StreamingFormatContent::~StreamingFormatContent() = default;
 
-const LocalCameraStreamingFormatViewModel& StreamingFormatContent::viewModel() const { return viewModel_->state(); }
+const LocalCameraStreamingFormatViewModel& StreamingFormatContent::viewModel() const {
+    return viewModel_->state();
+}
 
-QString StreamingFormatContent::shownError() const { return errorBox_->isHidden() ? QString() : errorText_->text(); }
+QString StreamingFormatContent::shownError() const {
+    return errorBox_->isHidden() ? QString() : errorText_->text();
+}
 
 void StreamingFormatContent::render() {
     const LocalCameraStreamingFormatViewModel& vm = viewModel();
@@ -129,7 +135,8 @@ void StreamingFormatContent::render() {
     for (int rate : vm.framerates) framerate.items.append(QString::number(rate) + QStringLiteral(" fps"));
     framerate.selectedIndex = vm.selectedFramerateIndex();
     framerate.hintText = QString();
-    framerate.isDisabled = !(vm.canSelect && vm.selectedFormat && vm.selectedResolution && !vm.framerates.isEmpty());
+    framerate.isDisabled =
+        !(vm.canSelect && vm.selectedFormat && vm.selectedResolution && !vm.framerates.isEmpty());
     framerate.isLoading = vm.isBusy;
     showStreamingFormatConfig(framerate_, framerate);
 

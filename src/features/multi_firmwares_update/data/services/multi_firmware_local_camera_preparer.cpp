@@ -213,7 +213,8 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         failure = std::current_exception();
     }
     opening.end();
-    const LogData where{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}};
+    const LogData where{{QStringLiteral("devicePath"), device.devicePath},
+                        {QStringLiteral("index"), device.index}};
     if (opening->cut) {
         devLogInfo(QStringLiteral("Multi-firmware camera preparation cut off"), kMultiFwPreparerTag, where);
     } else {
@@ -279,7 +280,9 @@ QCoro::Task<> releaseEveryMultiFw(MultiFwGateway gateway, MultiFwStore store, Mu
 
 MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
     std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<MultiFirmwareSessionStore> store)
-    : gateway_(std::move(gateway)), store_(std::move(store)), openings_(std::make_shared<MultiFwOpenings>()) {}
+    : gateway_(std::move(gateway)),
+      store_(std::move(store)),
+      openings_(std::make_shared<MultiFwOpenings>()) {}
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepare(
     QuorbelDiscoveredDevice device) {

@@ -37,8 +37,11 @@ public:
 
 class MultiFirmwareActivityFailedEvent final : public MultiFirmwareActivityEvent {
 public:
-    MultiFirmwareActivityFailedEvent(int taskCount, int completedTaskCount, QString reason, bool isTestMode = false)
-        : taskCount(taskCount), completedTaskCount(completedTaskCount), reason(std::move(reason)),
+    MultiFirmwareActivityFailedEvent(int taskCount, int completedTaskCount, QString reason,
+                                     bool isTestMode = false)
+        : taskCount(taskCount),
+          completedTaskCount(completedTaskCount),
+          reason(std::move(reason)),
           isTestMode(isTestMode) {}
     QString typeName() const override { return QStringLiteral("MultiFirmwareActivityFailedEvent"); }
 

@@ -17,12 +17,18 @@ bool isBusy(const MultiFirmwaresUpdateState& state) { return state.isBatchActive
 
 QString taskStatusText(MultiFirmwareTaskStatus status) {
     switch (status) {
-        case MfvTask::idle: return QStringLiteral("Ready");
-        case MfvTask::queued: return QStringLiteral("Queued");
-        case MfvTask::running: return QStringLiteral("Updating");
-        case MfvTask::completed: return QStringLiteral("Completed");
-        case MfvTask::failed: return QStringLiteral("Failed");
-        case MfvTask::blocked: return QStringLiteral("Blocked");
+        case MfvTask::idle:
+            return QStringLiteral("Ready");
+        case MfvTask::queued:
+            return QStringLiteral("Queued");
+        case MfvTask::running:
+            return QStringLiteral("Updating");
+        case MfvTask::completed:
+            return QStringLiteral("Completed");
+        case MfvTask::failed:
+            return QStringLiteral("Failed");
+        case MfvTask::blocked:
+            return QStringLiteral("Blocked");
     }
     return {};
 }
@@ -35,11 +41,16 @@ bool noUpdateNeeded(const MultiFirmwareCameraRow& row) {
 
 QColor multiFirmwareStatusToneColor(MultiFirmwareStatusTone tone) {
     switch (tone) {
-        case MultiFirmwareStatusTone::success: return QColor(0x3F, 0xA2, 0x52);
-        case MultiFirmwareStatusTone::warning: return QColor(0xF5, 0x63, 0x23);
-        case MultiFirmwareStatusTone::failure: return QColor(0xB3, 0x29, 0x22);
-        case MultiFirmwareStatusTone::disabled: return QColor(0x55, 0x60, 0x69);
-        case MultiFirmwareStatusTone::noUpdateNeeded: return QColor(0xB5, 0xCC, 0xD8);
+        case MultiFirmwareStatusTone::success:
+            return QColor(0x3F, 0xA2, 0x52);
+        case MultiFirmwareStatusTone::warning:
+            return QColor(0xF5, 0x63, 0x23);
+        case MultiFirmwareStatusTone::failure:
+            return QColor(0xB3, 0x29, 0x22);
+        case MultiFirmwareStatusTone::disabled:
+            return QColor(0x55, 0x60, 0x69);
+        case MultiFirmwareStatusTone::noUpdateNeeded:
+            return QColor(0xB5, 0xCC, 0xD8);
     }
     return {};
 }
@@ -47,16 +58,20 @@ QColor multiFirmwareStatusToneColor(MultiFirmwareStatusTone tone) {
 QColor multiFirmwareProgressToneColor(MultiFirmwareProgressTone tone, const QColor& themeButtonColor) {
     switch (tone) {
         case MultiFirmwareProgressTone::idle:
-        case MultiFirmwareProgressTone::completed: return QColor(0x3F, 0xA2, 0x52);
-        case MultiFirmwareProgressTone::running: return themeButtonColor;
-        case MultiFirmwareProgressTone::failed: return QColor(0xB3, 0x29, 0x22);
+        case MultiFirmwareProgressTone::completed:
+            return QColor(0x3F, 0xA2, 0x52);
+        case MultiFirmwareProgressTone::running:
+            return themeButtonColor;
+        case MultiFirmwareProgressTone::failed:
+            return QColor(0xB3, 0x29, 0x22);
     }
     return {};
 }
 
 // ---- toolbar ----
 
-MultiFirmwareToolbarViewModel MultiFirmwareToolbarViewModel::fromState(const MultiFirmwaresUpdateState& state) {
+MultiFirmwareToolbarViewModel MultiFirmwareToolbarViewModel::fromState(
+    const MultiFirmwaresUpdateState& state) {
     MultiFirmwareToolbarViewModel vm;
     vm.busy = isBusy(state);
     QSet<QString> selectable;
@@ -69,8 +84,8 @@ MultiFirmwareToolbarViewModel MultiFirmwareToolbarViewModel::fromState(const Mul
     }
     vm.selectAllAllowed = !vm.busy && vm.updatableCount > 0;
     vm.clearAllowed = !vm.busy && !state.selectedDevicePaths.isEmpty();
-    vm.startAllowed =
-        state.discoveryStatus != MultiFirmwareDiscoveryStatus::preparing && !vm.busy && state.hasSelectedPendingTasks();
+    vm.startAllowed = state.discoveryStatus != MultiFirmwareDiscoveryStatus::preparing && !vm.busy &&
+                      state.hasSelectedPendingTasks();
     return vm;
 }
 
@@ -100,7 +115,8 @@ QString MultiFirmwareToolbarViewModel::primaryActionSemanticLabel() const {
 
 // ---- overall progress ----
 
-MultiFirmwareProgressViewModel MultiFirmwareProgressViewModel::fromState(const MultiFirmwaresUpdateState& state) {
+MultiFirmwareProgressViewModel MultiFirmwareProgressViewModel::fromState(
+    const MultiFirmwaresUpdateState& state) {
     MultiFirmwareProgressViewModel vm;
     const int done = state.completedTaskCount;
     const int total = state.totalTaskCount;
@@ -125,7 +141,8 @@ MultiFirmwareProgressViewModel MultiFirmwareProgressViewModel::fromState(const M
         case MultiFirmwareBatchStatus::failed: {
             int failed = 0;
             for (const auto& row : state.rows) failed += row.taskStatus == MfvTask::failed ? 1 : 0;
-            vm.label = failed >= 1 ? QStringLiteral("%1 failed").arg(failed) : QStringLiteral("Update failed");
+            vm.label =
+                failed >= 1 ? QStringLiteral("%1 failed").arg(failed) : QStringLiteral("Update failed");
             vm.tone = MultiFirmwareProgressTone::failed;
             break;
         }
@@ -164,7 +181,8 @@ std::optional<int> multiFirmwareSelectedIndex(const QList<FirmwareVersion>& vers
 
 // ---- rows ----
 
-MultiFirmwareTargetViewModel MultiFirmwareTargetViewModel::fromRow(bool busy, const MultiFirmwareCameraRow& row,
+MultiFirmwareTargetViewModel MultiFirmwareTargetViewModel::fromRow(bool busy,
+                                                                   const MultiFirmwareCameraRow& row,
                                                                    MultiFirmwareTargetSlot slot) {
     const bool uvc = slot == MultiFirmwareTargetSlot::uvc;
     const bool usb = row.interfaceType == ZnCameraInterfaceType::usb;
@@ -175,12 +193,14 @@ MultiFirmwareTargetViewModel MultiFirmwareTargetViewModel::fromRow(bool busy, co
     vm.devicePath = row.devicePath;
     vm.slot = slot;
     vm.slotLabel = uvc ? QStringLiteral("UVC") : QStringLiteral("Sensor");
-    vm.semanticLabel = QStringLiteral("Select ") + vm.slotLabel + QStringLiteral(" target for ") + row.deviceName;
+    vm.semanticLabel =
+        QStringLiteral("Select ") + vm.slotLabel + QStringLiteral(" target for ") + row.deviceName;
     vm.supported = uvc ? usb : (usb || mipi);
     vm.currentVersion = uvc ? row.currentUvcVersion : row.currentSensorVersion;
     vm.pendingTask = uvc ? row.hasPendingUvcTask() : row.hasPendingSensorTask();
     for (const FirmwareVersion& v : versions) vm.optionLabels << multiFirmwareVersionLabel(v, versions);
-    vm.selectedIndex = multiFirmwareSelectedIndex(versions, uvc ? row.selectedUvcTarget : row.selectedSensorTarget);
+    vm.selectedIndex =
+        multiFirmwareSelectedIndex(versions, uvc ? row.selectedUvcTarget : row.selectedSensorTarget);
     vm.selectedLabel = vm.selectedIndex ? vm.optionLabels.at(*vm.selectedIndex) : QStringLiteral("N/A");
     vm.hintText = versions.isEmpty() ? QStringLiteral("No target") : QStringLiteral("Target");
     vm.locked = row.canSelect() ? versions.isEmpty() : true;
@@ -226,13 +246,19 @@ MultiFirmwareCameraRowViewModel MultiFirmwareCameraRowViewModel::fromRow(bool bu
     } else {
         switch (row.prepareStatus) {
             case MfvPrepare::preparing:
-            case MfvPrepare::deferred: vm.statusTone = MultiFirmwareStatusTone::warning; break;
+            case MfvPrepare::deferred:
+                vm.statusTone = MultiFirmwareStatusTone::warning;
+                break;
             case MfvPrepare::ready:
                 vm.statusTone = row.taskStatus == MfvTask::failed ? MultiFirmwareStatusTone::failure
-                                                                   : MultiFirmwareStatusTone::success;
+                                                                  : MultiFirmwareStatusTone::success;
                 break;
-            case MfvPrepare::failed: vm.statusTone = MultiFirmwareStatusTone::failure; break;
-            case MfvPrepare::disconnected: vm.statusTone = MultiFirmwareStatusTone::disabled; break;
+            case MfvPrepare::failed:
+                vm.statusTone = MultiFirmwareStatusTone::failure;
+                break;
+            case MfvPrepare::disconnected:
+                vm.statusTone = MultiFirmwareStatusTone::disabled;
+                break;
         }
     }
     return vm;
@@ -240,14 +266,15 @@ MultiFirmwareCameraRowViewModel MultiFirmwareCameraRowViewModel::fromRow(bool bu
 
 // ---- root ----
 
-MultiFirmwaresUpdateViewModel MultiFirmwaresUpdateViewModel::fromState(const MultiFirmwaresUpdateState& state) {
+MultiFirmwaresUpdateViewModel MultiFirmwaresUpdateViewModel::fromState(
+    const MultiFirmwaresUpdateState& state) {
     MultiFirmwaresUpdateViewModel vm;
     vm.toolbar = MultiFirmwareToolbarViewModel::fromState(state);
     vm.progress = MultiFirmwareProgressViewModel::fromState(state);
     const bool busy = isBusy(state);
     for (const auto& row : state.rows) {
-        vm.rows << MultiFirmwareCameraRowViewModel::fromRow(busy, state.selectedDevicePaths.contains(row.devicePath),
-                                                            row);
+        vm.rows << MultiFirmwareCameraRowViewModel::fromRow(
+            busy, state.selectedDevicePaths.contains(row.devicePath), row);
     }
     if (state.rows.isEmpty()) {
         vm.emptyMessage = state.discoveryStatus == MultiFirmwareDiscoveryStatus::preparing

@@ -39,7 +39,8 @@ struct MultiFirmwareToolbarViewModel {
     QString primaryActionLabel() const;
     QString primaryActionSemanticLabel() const;
 
-    friend bool operator==(const MultiFirmwareToolbarViewModel&, const MultiFirmwareToolbarViewModel&) = default;
+    friend bool operator==(const MultiFirmwareToolbarViewModel&,
+                           const MultiFirmwareToolbarViewModel&) = default;
 };
 
 struct MultiFirmwareProgressViewModel {
@@ -49,7 +50,8 @@ struct MultiFirmwareProgressViewModel {
 
     static MultiFirmwareProgressViewModel fromState(const MultiFirmwaresUpdateState& state);
 
-    friend bool operator==(const MultiFirmwareProgressViewModel&, const MultiFirmwareProgressViewModel&) = default;
+    friend bool operator==(const MultiFirmwareProgressViewModel&,
+                           const MultiFirmwareProgressViewModel&) = default;
 };
 
 struct MultiFirmwareTargetViewModel {
@@ -71,7 +73,8 @@ struct MultiFirmwareTargetViewModel {
     static MultiFirmwareTargetViewModel fromRow(bool busy, const MultiFirmwareCameraRow& row,
                                                 MultiFirmwareTargetSlot slot);
 
-    friend bool operator==(const MultiFirmwareTargetViewModel&, const MultiFirmwareTargetViewModel&) = default;
+    friend bool operator==(const MultiFirmwareTargetViewModel&,
+                           const MultiFirmwareTargetViewModel&) = default;
 };
 
 struct MultiFirmwareCameraRowViewModel {
@@ -86,9 +89,11 @@ struct MultiFirmwareCameraRowViewModel {
     double progressFraction = 0;
     MultiFirmwareStatusTone statusTone = MultiFirmwareStatusTone::success;
 
-    static MultiFirmwareCameraRowViewModel fromRow(bool busy, bool selected, const MultiFirmwareCameraRow& row);
+    static MultiFirmwareCameraRowViewModel fromRow(bool busy, bool selected,
+                                                   const MultiFirmwareCameraRow& row);
 
-    friend bool operator==(const MultiFirmwareCameraRowViewModel&, const MultiFirmwareCameraRowViewModel&) = default;
+    friend bool operator==(const MultiFirmwareCameraRowViewModel&,
+                           const MultiFirmwareCameraRowViewModel&) = default;
 };
 
 struct MultiFirmwaresUpdateViewModel {
@@ -101,7 +106,8 @@ struct MultiFirmwaresUpdateViewModel {
     static MultiFirmwaresUpdateViewModel fromState(const MultiFirmwaresUpdateState& state);
     bool hasRows() const { return !rows.isEmpty(); }
 
-    friend bool operator==(const MultiFirmwaresUpdateViewModel&, const MultiFirmwaresUpdateViewModel&) = default;
+    friend bool operator==(const MultiFirmwaresUpdateViewModel&,
+                           const MultiFirmwaresUpdateViewModel&) = default;
 };
 
 // The offered version the row starts from and " (latest)" marks: the highest comparable one, as the

@@ -48,8 +48,8 @@ void setArtifact(MultiFirmwareCameraRow& row, FirmwareKind kind, std::optional<F
 }
 
 MultiFirmwareCameraRow failedPreparationRow(const QuorbelDiscoveredDevice& device, const QString& error) {
-    MultiFirmwareCameraRow row = MultiFirmwareCameraRow::preparing(device.fallbackDeviceName(), device.devicePath,
-                                                                   device.index);
+    MultiFirmwareCameraRow row =
+        MultiFirmwareCameraRow::preparing(device.fallbackDeviceName(), device.devicePath, device.index);
     row.prepareStatus = MfPrepare::failed;
     row.taskStatus = MfTask::blocked;
     row.statusMessage = mfTexts::kFailed;
@@ -91,15 +91,18 @@ void MultiFirmwaresUpdateNotifier::replaceRow(MultiFirmwareCameraRow row) {
         if (!batchActive && !row.isUpdatable() && row.prepareStatus != MfPrepare::deferred) {
             s.selectedDevicePaths.remove(row.devicePath);
         }
-        auto it = std::find_if(s.rows.begin(), s.rows.end(),
-                               [&](const MultiFirmwareCameraRow& r) { return r.devicePath == row.devicePath; });
+        auto it = std::find_if(s.rows.begin(), s.rows.end(), [&](const MultiFirmwareCameraRow& r) {
+            return r.devicePath == row.devicePath;
+        });
         if (it != s.rows.end()) {
             *it = std::move(row);
         } else {
             s.rows.append(std::move(row));
         }
         std::stable_sort(s.rows.begin(), s.rows.end(),
-                         [](const MultiFirmwareCameraRow& a, const MultiFirmwareCameraRow& b) { return a.index < b.index; });
+                         [](const MultiFirmwareCameraRow& a, const MultiFirmwareCameraRow& b) {
+                             return a.index < b.index;
+                         });
     });
 }
 
@@ -125,9 +128,10 @@ void MultiFirmwaresUpdateNotifier::publish(std::shared_ptr<const MultiFirmwareAc
     deps_->eventBus->publish(std::move(event));
 }
 
-MultiFirmwareCameraRow MultiFirmwaresUpdateNotifier::deferredPlaceholderRow(const QuorbelDiscoveredDevice& device) const {
-    MultiFirmwareCameraRow row = MultiFirmwareCameraRow::preparing(device.fallbackDeviceName(), device.devicePath,
-                                                                   device.index);
+MultiFirmwareCameraRow MultiFirmwaresUpdateNotifier::deferredPlaceholderRow(
+    const QuorbelDiscoveredDevice& device) const {
+    MultiFirmwareCameraRow row =
+        MultiFirmwareCameraRow::preparing(device.fallbackDeviceName(), device.devicePath, device.index);
     row.prepareStatus = MfPrepare::deferred;
     row.statusMessage = mfTexts::kDeferred;
     return row;
@@ -165,7 +169,7 @@ void MultiFirmwaresUpdateNotifier::clearSelection() {
 }
 
 QCoro::Task<> MultiFirmwaresUpdateNotifier::selectTargetSlot(QString devicePath, int index,
-                                                              MultiFirmwareTargetSlot slot) {
+                                                             MultiFirmwareTargetSlot slot) {
     return selectTarget(std::move(devicePath), index,
                         slot == MultiFirmwareTargetSlot::uvc ? FirmwareKind::uvc : FirmwareKind::sensor);
 }
@@ -193,14 +197,14 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::selectTarget(QString devicePath, int
         if (artifact) {
             r.statusMessage = mfTexts::kReady;
         } else {
-            r.statusMessage = kind == FirmwareKind::uvc ? mfTexts::kMissingUvcArtifact : mfTexts::kMissingSensorArtifact;
+            r.statusMessage =
+                kind == FirmwareKind::uvc ? mfTexts::kMissingUvcArtifact : mfTexts::kMissingSensorArtifact;
         }
     });
 }
 
-QCoro::Task<std::optional<FirmwareArtifact>> MultiFirmwaresUpdateNotifier::loadArtifact(Self self, QString devicePath,
-                                                                                         FirmwareKind kind,
-                                                                                         FirmwareVersion version) {
+QCoro::Task<std::optional<FirmwareArtifact>> MultiFirmwaresUpdateNotifier::loadArtifact(
+    Self self, QString devicePath, FirmwareKind kind, FirmwareVersion version) {
     std::optional<FirmwareLocalCameraContext> camera;
     if (const auto bundle = self->deps_->preparer->getPrepared(devicePath)) {
         camera = bundle->context;
@@ -208,7 +212,8 @@ QCoro::Task<std::optional<FirmwareArtifact>> MultiFirmwaresUpdateNotifier::loadA
         camera = self->deps_->availabilityGuard->mainSessionCameraContext(devicePath);
     }
     if (!camera) co_return std::nullopt;
-    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare = self->deps_->prepareCameraUseCase;
+    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare =
+        self->deps_->prepareCameraUseCase;
     // Failures are already answered with no artifact there.
     auto lookUp = prepare->loadArtifact(*camera, kind, version);
     std::optional<FirmwareArtifact> artifact = co_await std::move(lookUp);
@@ -251,13 +256,16 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::drainDeviceSync(Self self) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) devLogError(QStringLiteral("Multi-firmware device sync failed"), kMultiFwNotifierTag, errorText(failure));
+    if (failure)
+        devLogError(QStringLiteral("Multi-firmware device sync failed"), kMultiFwNotifierTag,
+                    errorText(failure));
     if (!self) co_return;
     self->syncing_ = false;
     self->startDrainIfIdle();
 }
 
-QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
+QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self,
+                                                                   QList<QuorbelDiscoveredDevice> devices,
                                                                    bool refresh) {
     if (self->developerMode()) devices = MultiFirmwareDeveloperFakes::fillDeviceList(std::move(devices));
     QHash<QString, QuorbelDiscoveredDevice> byPath;
@@ -305,13 +313,15 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self, QL
     for (const auto& device : devices) {
         if (self->preparing_.contains(device.devicePath)) continue;
         const MultiFirmwareCameraRow* row = self->state().row(device.devicePath);
-        if (!row || (row->prepareStatus == MfPrepare::deferred && !guard->isOwnedByMainSession(device.devicePath))) {
+        if (!row ||
+            (row->prepareStatus == MfPrepare::deferred && !guard->isOwnedByMainSession(device.devicePath))) {
             toPrepare.append(device);
         }
     }
     if (toPrepare.isEmpty()) {
         self->update([](MultiFirmwaresUpdateState& s) {
-            s.discoveryStatus = s.rows.isEmpty() ? MultiFirmwareDiscoveryStatus::idle : MultiFirmwareDiscoveryStatus::ready;
+            s.discoveryStatus =
+                s.rows.isEmpty() ? MultiFirmwareDiscoveryStatus::idle : MultiFirmwareDiscoveryStatus::ready;
         });
         co_return;
     }
@@ -320,7 +330,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self, QL
         s.errorMessage.reset();
     });
     for (const auto& device : toPrepare) {
-        self->replaceRow(MultiFirmwareCameraRow::preparing(device.fallbackDeviceName(), device.devicePath, device.index));
+        self->replaceRow(
+            MultiFirmwareCameraRow::preparing(device.fallbackDeviceName(), device.devicePath, device.index));
     }
     for (const auto& device : toPrepare) {
         if (!self || self->disposed_) co_return;
@@ -328,7 +339,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self, QL
         co_await std::move(prepare);
     }
     if (!self || self->disposed_) co_return;
-    self->update([](MultiFirmwaresUpdateState& s) { s.discoveryStatus = MultiFirmwareDiscoveryStatus::ready; });
+    self->update(
+        [](MultiFirmwaresUpdateState& s) { s.discoveryStatus = MultiFirmwareDiscoveryStatus::ready; });
 }
 
 QCoro::Task<> MultiFirmwaresUpdateNotifier::releaseRows(Self self, QList<QString> paths, bool keepSelection) {
@@ -350,7 +362,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::releaseRows(Self self, QList<QString
     });
 }
 
-QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device) {
+QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self,
+                                                                    QuorbelDiscoveredDevice device) {
     const QString path = device.devicePath;
     const std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer = self->deps_->preparer;
     if (self->deps_->availabilityGuard->isOwnedByMainSession(path)) {
@@ -362,7 +375,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self, Q
         co_return;
     }
     self->preparing_.insert(path);
-    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare = self->deps_->prepareCameraUseCase;
+    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare =
+        self->deps_->prepareCameraUseCase;
     const bool developer = self->developerMode();
     std::optional<MultiFirmwareCameraRow> row;
     std::exception_ptr failure;
@@ -393,7 +407,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareMainSessionRow(Self self, Quo
         co_return;
     }
     self->replaceRow(MultiFirmwareCameraRow::preparing(camera->deviceName, device.devicePath, device.index));
-    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare = self->deps_->prepareCameraUseCase;
+    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare =
+        self->deps_->prepareCameraUseCase;
     const bool developer = self->developerMode();
     std::optional<MultiFirmwareCameraRow> row;
     std::exception_ptr failure;
@@ -422,7 +437,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareMainSessionRow(Self self, Quo
     self->replaceRow(std::move(placeholder));
 }
 
-QCoro::Task<> MultiFirmwaresUpdateNotifier::restoreSelectedTargets(Self self, MultiFirmwareCameraRow previous) {
+QCoro::Task<> MultiFirmwaresUpdateNotifier::restoreSelectedTargets(Self self,
+                                                                   MultiFirmwareCameraRow previous) {
     const QString path = previous.devicePath;
     const MultiFirmwareCameraRow* current = self->state().row(path);
     if (!current || current->prepareStatus != MfPrepare::ready) co_return;
@@ -539,8 +555,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareSelectedMainSessionRows(Self 
             continue;
         }
         const QuorbelDiscoveredDevice device = self->devicesByPath_.value(path);
-        self->replaceRow(MultiFirmwareCameraRow::preparing(previous ? previous->deviceName : device.fallbackDeviceName(),
-                                                           path, device.index));
+        self->replaceRow(MultiFirmwareCameraRow::preparing(
+            previous ? previous->deviceName : device.fallbackDeviceName(), path, device.index));
         auto prepare = prepareDiscoveredDevice(self, device);
         co_await std::move(prepare);
         if (!self || self->disposed_) co_return;
@@ -552,8 +568,10 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareSelectedMainSessionRows(Self 
     }
 }
 
-QCoro::Task<> MultiFirmwaresUpdateNotifier::runPlannedBatch(Self self, MultiFirmwaresUpdateDependencies deps) {
-    const MultiFirmwareUpdatePlan plan = deps.planner->plan(self->state().rows, self->state().selectedDevicePaths);
+QCoro::Task<> MultiFirmwaresUpdateNotifier::runPlannedBatch(Self self,
+                                                            MultiFirmwaresUpdateDependencies deps) {
+    const MultiFirmwareUpdatePlan plan =
+        deps.planner->plan(self->state().rows, self->state().selectedDevicePaths);
     if (!plan.errors.isEmpty()) {
         QStringList messages;
         for (const auto& [path, message] : plan.errors) messages << message;
@@ -596,7 +614,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::runPlannedBatch(Self self, MultiFirm
     for (const QString& path : cameras) {
         if (auto bundle = deps.preparer->getPrepared(path)) bundlesBefore.insert(path, *bundle);
     }
-    self->publish(std::make_shared<const MultiFirmwareActivityStartedEvent>(cameraCount, taskCount, isTestMode));
+    self->publish(
+        std::make_shared<const MultiFirmwareActivityStartedEvent>(cameraCount, taskCount, isTestMode));
     // Only cameras with something to flash are queued; any other row would wait for ever.
     self->update([&](MultiFirmwaresUpdateState& s) {
         for (auto& row : s.rows) {
@@ -640,7 +659,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::runPlannedBatch(Self self, MultiFirm
                 r.statusMessage = text;
                 r.errorMessage.reset();
             });
-            self->changeWorker(message->devicePath, [&](MultiFirmwareCameraWorkerState& w) { w.message = text; });
+            self->changeWorker(message->devicePath,
+                               [&](MultiFirmwareCameraWorkerState& w) { w.message = text; });
         } else if (const auto* progress = std::get_if<MultiFirmwareTaskProgressEvent>(&*event)) {
             const int p = progress->progress;
             const QString text = QString::number(p) + QLatin1Char('%');
@@ -697,9 +717,11 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::runPlannedBatch(Self self, MultiFirm
                 self->publish(std::make_shared<const MultiFirmwareActivityFailedEvent>(
                     taskCount, self->state().completedTaskCount, reason, isTestMode));
             } else {
-                self->update([](MultiFirmwaresUpdateState& s) { s.batchStatus = MultiFirmwareBatchStatus::completed; });
-                self->publish(
-                    std::make_shared<const MultiFirmwareActivityCompletedEvent>(cameraCount, taskCount, isTestMode));
+                self->update([](MultiFirmwaresUpdateState& s) {
+                    s.batchStatus = MultiFirmwareBatchStatus::completed;
+                });
+                self->publish(std::make_shared<const MultiFirmwareActivityCompletedEvent>(
+                    cameraCount, taskCount, isTestMode));
             }
         }
     }
@@ -733,8 +755,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::rereadFlashedCameras(
         if (bundle) {
             try {
                 const bool developer = self->developerMode();
-                auto reading = deps.prepareCameraUseCase->prepareCameraContextRow(bundle->context, bundle->device,
-                                                                                  developer);
+                auto reading = deps.prepareCameraUseCase->prepareCameraContextRow(bundle->context,
+                                                                                  bundle->device, developer);
                 fresh = co_await std::move(reading);
             } catch (...) {
                 failure = std::current_exception();

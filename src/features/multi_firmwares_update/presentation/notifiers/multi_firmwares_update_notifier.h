@@ -91,18 +91,21 @@ private:
     void update(const std::function<void(MultiFirmwaresUpdateState&)>& change);
     void replaceRow(MultiFirmwareCameraRow row);
     void changeRow(const QString& devicePath, const std::function<void(MultiFirmwareCameraRow&)>& change);
-    void changeWorker(const QString& devicePath, const std::function<void(MultiFirmwareCameraWorkerState&)>& change);
+    void changeWorker(const QString& devicePath,
+                      const std::function<void(MultiFirmwareCameraWorkerState&)>& change);
     void publish(std::shared_ptr<const MultiFirmwareActivityEvent> event);
     MultiFirmwareCameraRow deferredPlaceholderRow(const QuorbelDiscoveredDevice& device) const;
 
     static QCoro::Task<> drainDeviceSync(Self self);
-    static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices, bool refresh);
+    static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
+                                                bool refresh);
     static QCoro::Task<> releaseRows(Self self, QList<QString> paths, bool keepSelection);
     static QCoro::Task<> prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device);
     static QCoro::Task<> prepareMainSessionRow(Self self, QuorbelDiscoveredDevice device);
     static QCoro::Task<> restoreSelectedTargets(Self self, MultiFirmwareCameraRow previous);
-    static QCoro::Task<std::optional<FirmwareArtifact>> loadArtifact(Self self, QString devicePath, FirmwareKind kind,
-                                                                      FirmwareVersion version);
+    static QCoro::Task<std::optional<FirmwareArtifact>> loadArtifact(Self self, QString devicePath,
+                                                                     FirmwareKind kind,
+                                                                     FirmwareVersion version);
     static QCoro::Task<> runBatch(Self self);
     static QCoro::Task<> prepareSelectedMainSessionRows(Self self);
     static QCoro::Task<> runPlannedBatch(Self self, MultiFirmwaresUpdateDependencies deps);

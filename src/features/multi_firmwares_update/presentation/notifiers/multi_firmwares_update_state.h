@@ -40,7 +40,8 @@ struct MultiFirmwareCameraWorkerState {
     int progress = 0;
     bool isActive = false;
 
-    friend bool operator==(const MultiFirmwareCameraWorkerState&, const MultiFirmwareCameraWorkerState&) = default;
+    friend bool operator==(const MultiFirmwareCameraWorkerState&,
+                           const MultiFirmwareCameraWorkerState&) = default;
 };
 
 struct MultiFirmwaresUpdateState {
@@ -55,7 +56,8 @@ struct MultiFirmwaresUpdateState {
     std::optional<QString> errorMessage{};
 
     bool isBatchActive() const {
-        return batchStatus == MultiFirmwareBatchStatus::planning || batchStatus == MultiFirmwareBatchStatus::running;
+        return batchStatus == MultiFirmwareBatchStatus::planning ||
+               batchStatus == MultiFirmwareBatchStatus::running;
     }
     // Some selected row is updatable or held by the main preview.
     bool hasSelectedPendingTasks() const {

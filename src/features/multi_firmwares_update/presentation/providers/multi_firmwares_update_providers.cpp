@@ -31,7 +31,8 @@ QSet<QString> flashingCamerasOf(const MultiFirmwaresUpdateState& state) {
     QSet<QString> paths;
     if (!state.isBatchActive()) return paths;
     for (const auto& row : state.rows) {
-        if (row.taskStatus == MultiFirmwareTaskStatus::queued || row.taskStatus == MultiFirmwareTaskStatus::running) {
+        if (row.taskStatus == MultiFirmwareTaskStatus::queued ||
+            row.taskStatus == MultiFirmwareTaskStatus::running) {
             paths.insert(row.devicePath);
         }
     }
@@ -97,11 +98,14 @@ std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdate
         });
     };
     instance->discoveryWatch = devices->watch();
-    QObject::connect(devices.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
+    QObject::connect(devices.get(), &NotifierBase::changed, notifier,
+                     [scheduleSync] { scheduleSync(false); });
     QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
-    QObject::connect(developer.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(true); });
-    QObject::connect(notifier, &NotifierBase::changed, flashing.get(),
-                     [notifier, f = flashing.get()] { f->setDevicePaths(flashingCamerasOf(notifier->state())); });
+    QObject::connect(developer.get(), &NotifierBase::changed, notifier,
+                     [scheduleSync] { scheduleSync(true); });
+    QObject::connect(notifier, &NotifierBase::changed, flashing.get(), [notifier, f = flashing.get()] {
+        f->setDevicePaths(flashingCamerasOf(notifier->state()));
+    });
     scheduleSync(false);
     return instance;
 }

@@ -10,7 +10,9 @@
 namespace zv {
 
 namespace {
-QString multiFwTestModeMark(bool isTestMode) { return isTestMode ? multi_firmware_texts::kTestModeSuffix : QString(); }
+QString multiFwTestModeMark(bool isTestMode) {
+    return isTestMode ? multi_firmware_texts::kTestModeSuffix : QString();
+}
 }  // namespace
 
 MultiFirmwaresUpdateUserEventLogBridge::MultiFirmwaresUpdateUserEventLogBridge(ProviderContainer& container)
@@ -21,20 +23,22 @@ MultiFirmwaresUpdateUserEventLogBridge::MultiFirmwaresUpdateUserEventLogBridge(P
 }
 
 QString MultiFirmwaresUpdateUserEventLogBridge::taskCountLabel(int count) {
-    return QString::number(count) + QStringLiteral(" firmware task") + (count == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(count) + QStringLiteral(" firmware task") +
+           (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 QString MultiFirmwaresUpdateUserEventLogBridge::cameraCountLabel(int count) {
-    return QString::number(count) + QStringLiteral(" camera") + (count == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(count) + QStringLiteral(" camera") +
+           (count == 1 ? QString() : QStringLiteral("s"));
 }
 
 void MultiFirmwaresUpdateUserEventLogBridge::record(const MultiFirmwareActivityEvent& event) {
     if (const auto* started = dynamic_cast<const MultiFirmwareActivityStartedEvent*>(&event)) {
-        log_.record(QStringLiteral("Updating ") + taskCountLabel(started->taskCount) + QStringLiteral(" on ") +
-                        cameraCountLabel(started->cameraCount) + QLatin1Char('.') +
+        log_.record(QStringLiteral("Updating ") + taskCountLabel(started->taskCount) +
+                        QStringLiteral(" on ") + cameraCountLabel(started->cameraCount) + QLatin1Char('.') +
                         multiFwTestModeMark(started->isTestMode),
-                    UserEventLogSeverity::info, source, QStringLiteral("Firmware batch update started"), std::nullopt,
-                    event.timestamp());
+                    UserEventLogSeverity::info, source, QStringLiteral("Firmware batch update started"),
+                    std::nullopt, event.timestamp());
         return;
     }
     if (const auto* completed = dynamic_cast<const MultiFirmwareActivityCompletedEvent*>(&event)) {
@@ -54,8 +58,9 @@ void MultiFirmwaresUpdateUserEventLogBridge::record(const MultiFirmwareActivityE
         return;
     }
     if (const auto* rejected = dynamic_cast<const MultiFirmwareActivityRejectedEvent*>(&event)) {
-        log_.record(QStringLiteral("The selected firmware batch could not start."), UserEventLogSeverity::warning,
-                    source, QStringLiteral("Firmware batch update not started"),
+        log_.record(QStringLiteral("The selected firmware batch could not start."),
+                    UserEventLogSeverity::warning, source,
+                    QStringLiteral("Firmware batch update not started"),
                     compactUserEventReason(rejected->reason), event.timestamp());
     }
 }

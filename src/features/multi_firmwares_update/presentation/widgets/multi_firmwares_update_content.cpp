@@ -101,7 +101,9 @@ protected:
 // The right arrow between the current version and the target.
 class MfArrow : public QWidget {
 public:
-    MfArrow(bool pending, QWidget* parent = nullptr) : QWidget(parent), pending_(pending) { setFixedWidth(28); }
+    MfArrow(bool pending, QWidget* parent = nullptr) : QWidget(parent), pending_(pending) {
+        setFixedWidth(28);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -168,7 +170,9 @@ QWidget* mfFlexCell(QHBoxLayout* row, QWidget* content, int flex) {
     return cell;
 }
 
-QWidget* mfSelectionCell(QHBoxLayout* row, QWidget* box) { return addKitTableFixedCell(row, box, kMfSelectionColumn); }
+QWidget* mfSelectionCell(QHBoxLayout* row, QWidget* box) {
+    return addKitTableFixedCell(row, box, kMfSelectionColumn);
+}
 
 }  // namespace
 
@@ -322,7 +326,8 @@ void MultiFirmwareToolbar::paintEvent(QPaintEvent*) {
 
 // ---- table viewport ----
 
-MultiFirmwareTableViewport::MultiFirmwareTableViewport(QWidget* parent) : KitTableViewport(kMinimumTableWidth, parent) {
+MultiFirmwareTableViewport::MultiFirmwareTableViewport(QWidget* parent)
+    : KitTableViewport(kMinimumTableWidth, parent) {
     setObjectName(QStringLiteral("multiFirmwareTableScroll"));
 }
 
@@ -331,8 +336,8 @@ MultiFirmwareTableViewport::MultiFirmwareTableViewport(QWidget* parent) : KitTab
 MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(ProviderContainer& container, QWidget* parent)
     : MultiFirmwaresUpdateContent(container.read(multiFirmwaresUpdateNotifierProvider).watch(), parent) {}
 
-MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(std::shared_ptr<MultiFirmwaresUpdateNotifier> notifier,
-                                                         QWidget* parent)
+MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(
+    std::shared_ptr<MultiFirmwaresUpdateNotifier> notifier, QWidget* parent)
     : QWidget(parent), notifier_(std::move(notifier)) {
     setObjectName(QStringLiteral("multiFirmwaresUpdateContent"));
     auto* column = new QVBoxLayout(this);
@@ -378,7 +383,8 @@ MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(std::shared_ptr<MultiFi
         if (!self) return;
         const bool clear = self->viewModel_.toolbar.shouldClearSelection();
         QMetaObject::invokeMethod(
-            self, [self, clear] {
+            self,
+            [self, clear] {
                 if (!self) return;
                 if (clear) {
                     self->notifier_->clearSelection();
@@ -426,8 +432,9 @@ void MultiFirmwaresUpdateContent::applyViewModel(const MultiFirmwaresUpdateViewM
         toolbar_->setViewModel(next.toolbar, next.progress);
         headerCheckbox_->setValue(next.toolbar.selectionValue());
         headerCheckbox_->setEnabled(next.toolbar.selectAllAllowed || next.toolbar.clearAllowed);
-        headerCheckbox_->setSemantics(next.toolbar.shouldClearSelection() ? QStringLiteral("Clear selected cameras")
-                                                                          : QStringLiteral("Select all updatable cameras"));
+        headerCheckbox_->setSemantics(next.toolbar.shouldClearSelection()
+                                          ? QStringLiteral("Clear selected cameras")
+                                          : QStringLiteral("Select all updatable cameras"));
     }
     error_->setVisible(next.errorMessage.has_value());
     error_->setText(next.errorMessage.value_or(QString()));
@@ -489,13 +496,15 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
     auto* box = new MultiFirmwareThemedCheckbox([self, path, selected] {
         if (!self) return;
         QMetaObject::invokeMethod(
-            self, [self, path, selected] {
+            self,
+            [self, path, selected] {
                 if (self) self->notifier_->setRowSelected(path, !selected);
             },
             Qt::QueuedConnection);
     });
     box->setObjectName(QStringLiteral("multiFirmwareRowCheckbox:") + vm.devicePath);
-    box->setValue(vm.selected ? MultiFirmwareSelectionValue::checked : MultiFirmwareSelectionValue::unchecked);
+    box->setValue(vm.selected ? MultiFirmwareSelectionValue::checked
+                              : MultiFirmwareSelectionValue::unchecked);
     box->setEnabled(vm.checkboxEnabled);
     box->setSemantics(QStringLiteral("Select camera ") + vm.deviceName);
     mfSelectionCell(layout, box);
@@ -537,8 +546,10 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
     targetColumn->setSpacing(4);
     for (const MultiFirmwareTargetViewModel& target : vm.targets) {
         auto* line = new QWidget(firmware);
-        const QString slotName = target.slot == MultiFirmwareTargetSlot::uvc ? QStringLiteral("uvc") : QStringLiteral("sensor");
-        line->setObjectName(QStringLiteral("multiFirmwareTarget:") + vm.devicePath + QLatin1Char(':') + slotName);
+        const QString slotName =
+            target.slot == MultiFirmwareTargetSlot::uvc ? QStringLiteral("uvc") : QStringLiteral("sensor");
+        line->setObjectName(QStringLiteral("multiFirmwareTarget:") + vm.devicePath + QLatin1Char(':') +
+                            slotName);
         auto* lineRow = new QHBoxLayout(line);
         lineRow->setContentsMargins(0, 0, 0, 0);
         lineRow->setSpacing(0);
@@ -563,7 +574,8 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
             auto* chosen = new MfElidedLabel(target.selectedLabel, 13, true, Qt::white, cell);
             chosen->setObjectName(QStringLiteral("multiFirmwareTargetBusyLabel"));
             busyColumn->addWidget(chosen);
-            busyColumn->addWidget(new MfElidedLabel(target.taskStatusLabel, 12, false, withOpacity(Qt::white, 0.72), cell));
+            busyColumn->addWidget(
+                new MfElidedLabel(target.taskStatusLabel, 12, false, withOpacity(Qt::white, 0.72), cell));
         } else {
             DropdownConfig config;
             config.items = target.optionLabels;
@@ -576,7 +588,8 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
                 [self, path, slotId](int index) {
                     if (!self) return;
                     QMetaObject::invokeMethod(
-                        self, [self, path, slotId, index] {
+                        self,
+                        [self, path, slotId, index] {
                             if (self) self->notifier_->selectTargetSlot(path, index, slotId);
                         },
                         Qt::QueuedConnection);

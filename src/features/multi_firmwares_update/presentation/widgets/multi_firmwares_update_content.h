@@ -31,7 +31,8 @@ public:
     static constexpr int kProgressWidth = 380;
 
     explicit MultiFirmwareToolbar(std::function<void()> onStart, QWidget* parent = nullptr);
-    void setViewModel(const MultiFirmwareToolbarViewModel& toolbar, const MultiFirmwareProgressViewModel& progress);
+    void setViewModel(const MultiFirmwareToolbarViewModel& toolbar,
+                      const MultiFirmwareProgressViewModel& progress);
     bool isStacked() const { return stacked_; }
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;

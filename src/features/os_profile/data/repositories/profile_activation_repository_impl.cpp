@@ -1,15 +1,13 @@
 #include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
+#include <cxxabi.h>
 #include <exception>
 #include <functional>
 #include <typeinfo>
 
-#include <qcoro/qcorotask.h>
-
 #include <nlohmann/json.hpp>
+#include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -47,13 +45,15 @@ QString cameraKindName(const CameraIdentity& camera) {
 [[noreturn]] void throwProfileOperationException(const std::exception_ptr& error, const QString& operation,
                                                  const QString& profileName) {
     const QString text = errorText(error);
-    devLogError(operation + QStringLiteral(" failed for ") + quotedProfileName(profileName), activationTag(), text);
-    throw PlainException(QStringLiteral("Failed to ") + operation + QStringLiteral(" for ") + quotedProfileName(profileName) +
-                         QStringLiteral(": ") + text);
+    devLogError(operation + QStringLiteral(" failed for ") + quotedProfileName(profileName), activationTag(),
+                text);
+    throw PlainException(QStringLiteral("Failed to ") + operation + QStringLiteral(" for ") +
+                         quotedProfileName(profileName) + QStringLiteral(": ") + text);
 }
 
 void logProfileActivated(const QString& profileName, const QString& cameraName, const char* source) {
-    devLogInfo(QStringLiteral("Activated profile ") + quotedProfileName(profileName) + QStringLiteral(" on ") + cameraName,
+    devLogInfo(QStringLiteral("Activated profile ") + quotedProfileName(profileName) +
+                   QStringLiteral(" on ") + cameraName,
                activationTag(), LogData{{QStringLiteral("source"), QString::fromLatin1(source)}});
 }
 
@@ -78,10 +78,11 @@ CompleteProfile parseCompleteProfile(const Json& value, const QString& cameraNam
         throw PlainException(QStringLiteral("Invalid OSP profile config returned from ") + source +
                              QStringLiteral(" device"));
     }
-    devLogInfo(QStringLiteral("Loaded OSP profile json"), activationTag(),
-               LogData{{QStringLiteral("camera"), cameraName},
-                       {QStringLiteral("source"), source},
-                       {QStringLiteral("jsonString"), QLatin1Char('\n') + QString::fromStdString(value.dump(2))}});
+    devLogInfo(
+        QStringLiteral("Loaded OSP profile json"), activationTag(),
+        LogData{{QStringLiteral("camera"), cameraName},
+                {QStringLiteral("source"), source},
+                {QStringLiteral("jsonString"), QLatin1Char('\n') + QString::fromStdString(value.dump(2))}});
     const QStringList missing = ProfileRequiredFieldsValidator::findMissingRequiredFields(value);
     if (!missing.isEmpty()) {
         throw PlainException(QStringLiteral("OSP profile config missing required fields: ") +
@@ -179,12 +180,14 @@ void validateLocalProfileCompatibility(const ProfileCameraContext& context, cons
         }
     }
     throw PlainException(QStringLiteral("Profile format is not supported by %1: %2x%3 @ %4fps (%5)")
-                             .arg(context.deviceKey, QString::number(wanted.width), QString::number(wanted.height),
-                                  QString::number(wanted.framerate), wanted.pixelFormat));
+                             .arg(context.deviceKey, QString::number(wanted.width),
+                                  QString::number(wanted.height), QString::number(wanted.framerate),
+                                  wanted.pixelFormat));
 }
 
 QCoro::Task<QString> loadAndActivateOnHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                             ZnCameraHandle handle, QString profileJson, QString profileName) {
+                                             ZnCameraHandle handle, QString profileJson,
+                                             QString profileName) {
     std::exception_ptr loadFailure;
     try {
         auto load = gateway->loadProfileConfig(handle, profileJson);
@@ -192,7 +195,8 @@ QCoro::Task<QString> loadAndActivateOnHandle(std::shared_ptr<QuorbelDeviceDataso
     } catch (...) {
         loadFailure = std::current_exception();
     }
-    if (loadFailure) throwProfileOperationException(loadFailure, QStringLiteral("load profile config"), profileName);
+    if (loadFailure)
+        throwProfileOperationException(loadFailure, QStringLiteral("load profile config"), profileName);
     std::exception_ptr activateFailure;
     try {
         auto activate = gateway->activateProfileImageProcessing(handle);
@@ -201,7 +205,8 @@ QCoro::Task<QString> loadAndActivateOnHandle(std::shared_ptr<QuorbelDeviceDataso
         activateFailure = std::current_exception();
     }
     if (activateFailure) {
-        throwProfileOperationException(activateFailure, QStringLiteral("activate image processing"), profileName);
+        throwProfileOperationException(activateFailure, QStringLiteral("activate image processing"),
+                                       profileName);
     }
     co_return QString();
 }
@@ -218,7 +223,8 @@ QCoro::Task<void> activateLocalProfile(std::shared_ptr<QuorbelDeviceDatasource> 
     HandleAction action = [gateway, json, name](ZnCameraHandle handle) {
         return loadAndActivateOnHandle(gateway, handle, json, name);
     };
-    auto run = withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
+    auto run =
+        withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
     co_await std::move(run);
     logProfileActivated(profile.profileName, camera->displayName(), "local");
 }
@@ -234,7 +240,8 @@ QCoro::Task<void> activateBralixProfile(std::shared_ptr<BralixRemoteDataSource> 
         loadFailure = std::current_exception();
     }
     if (loadFailure) {
-        throwProfileOperationException(loadFailure, QStringLiteral("load profile config"), profile.profileName);
+        throwProfileOperationException(loadFailure, QStringLiteral("load profile config"),
+                                       profile.profileName);
     }
     std::exception_ptr activateFailure;
     try {
@@ -250,7 +257,8 @@ QCoro::Task<void> activateBralixProfile(std::shared_ptr<BralixRemoteDataSource> 
     logProfileActivated(profile.profileName, cameraName, "bralix");
 }
 
-QCoro::Task<QString> readOspProfileText(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCameraHandle handle) {
+QCoro::Task<QString> readOspProfileText(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                        ZnCameraHandle handle) {
     auto read = gateway->getOSPProfileConfig(handle);
     QString text = co_await std::move(read);
     co_return text;
@@ -261,10 +269,12 @@ QCoro::Task<CompleteProfile> loadLocalOspProfile(std::shared_ptr<QuorbelDeviceDa
                                                  std::shared_ptr<const CameraIdentity> camera,
                                                  std::optional<ProfileLocalSessionContext> localSession) {
     const QString cameraName = camera->displayName();
-    devLogInfo(QStringLiteral("Loading OSP profile config"), activationTag(),
-               LogData{{QStringLiteral("camera"), cameraName}, {QStringLiteral("source"), QStringLiteral("local")}});
+    devLogInfo(
+        QStringLiteral("Loading OSP profile config"), activationTag(),
+        LogData{{QStringLiteral("camera"), cameraName}, {QStringLiteral("source"), QStringLiteral("local")}});
     HandleAction action = [gateway](ZnCameraHandle handle) { return readOspProfileText(gateway, handle); };
-    auto run = withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
+    auto run =
+        withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
     const QString text = co_await std::move(run);
     const QByteArray bytes = text.toUtf8();
     checkOspProfileTextBounds(bytes);
@@ -277,20 +287,24 @@ QCoro::Task<CompleteProfile> loadLocalOspProfile(std::shared_ptr<QuorbelDeviceDa
     co_return parseCompleteProfile(value, cameraName, QStringLiteral("local"));
 }
 
-QCoro::Task<CompleteProfile> loadBralixOspProfile(std::shared_ptr<BralixRemoteDataSource> bralix, QString ipAddress,
-                                                  int port, QString cameraName, QString displayName) {
+QCoro::Task<CompleteProfile> loadBralixOspProfile(std::shared_ptr<BralixRemoteDataSource> bralix,
+                                                  QString ipAddress, int port, QString cameraName,
+                                                  QString displayName) {
     devLogInfo(QStringLiteral("Loading OSP profile config"), activationTag(),
-               LogData{{QStringLiteral("camera"), cameraName}, {QStringLiteral("source"), QStringLiteral("bralix")}});
+               LogData{{QStringLiteral("camera"), cameraName},
+                       {QStringLiteral("source"), QStringLiteral("bralix")}});
     auto read = bralix->getOspProfileConfig(ipAddress, port);
     const Json value = co_await std::move(read);
     co_return parseCompleteProfile(value, displayName, QStringLiteral("bralix"));
 }
 
-QCoro::Task<QString> saveOspOnHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCameraHandle handle) {
+QCoro::Task<QString> saveOspOnHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                     ZnCameraHandle handle) {
     auto write = gateway->setOSPProfileFlag(handle, znValue(ZnOspProfileFlag::enabledAndSave));
     const int code = co_await std::move(write);
     // Only a write the camera accepted may be reported as saved.
-    if (code != 0) throw PlainException(QStringLiteral("Failed to set OSP profile flag (code: %1)").arg(code));
+    if (code != 0)
+        throw PlainException(QStringLiteral("Failed to set OSP profile flag (code: %1)").arg(code));
     co_return QString();
 }
 
@@ -361,7 +375,9 @@ QCoro::Task<void> ProfileActivationRepositoryImpl::saveOspProfile(ProfileCameraC
     }
     if (!context.local()) co_return;
     auto camera = std::make_shared<const ProfileCameraContext>(context);
-    HandleAction action = [gateway = gateway_](ZnCameraHandle handle) { return saveOspOnHandle(gateway, handle); };
+    HandleAction action = [gateway = gateway_](ZnCameraHandle handle) {
+        return saveOspOnHandle(gateway, handle);
+    };
     auto run = withLocalCameraHandle(gateway_, mainSessions_, camera, std::move(action), std::nullopt);
     co_await std::move(run);
 }

@@ -26,8 +26,9 @@ public:
 
     QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
                                       std::optional<ProfileLocalSessionContext> localSession) override;
-    QCoro::Task<CompleteProfile> loadOspProfile(std::shared_ptr<const CameraIdentity> camera,
-                                                std::optional<ProfileLocalSessionContext> localSession) override;
+    QCoro::Task<CompleteProfile> loadOspProfile(
+        std::shared_ptr<const CameraIdentity> camera,
+        std::optional<ProfileLocalSessionContext> localSession) override;
     QCoro::Task<void> saveOspProfile(ProfileCameraContext context) override;
 
 private:

@@ -22,7 +22,8 @@ public:
                                               CompleteProfile profile,
                                               std::optional<ProfileLocalSessionContext> localSession) = 0;
     virtual QCoro::Task<CompleteProfile> loadOspProfile(
-        std::shared_ptr<const CameraIdentity> camera, std::optional<ProfileLocalSessionContext> localSession) = 0;
+        std::shared_ptr<const CameraIdentity> camera,
+        std::optional<ProfileLocalSessionContext> localSession) = 0;
     // Tells the camera to keep the profile it runs as its on-sensor profile.
     virtual QCoro::Task<void> saveOspProfile(ProfileCameraContext context) = 0;
 };

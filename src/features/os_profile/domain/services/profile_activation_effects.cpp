@@ -17,17 +17,26 @@ namespace zv {
 namespace {
 
 const std::vector<PropertyIdentifier>& refreshedIspIds() {
-    static const std::vector<PropertyIdentifier> ids(profileIspPropertyIds().begin(), profileIspPropertyIds().end());
+    static const std::vector<PropertyIdentifier> ids(profileIspPropertyIds().begin(),
+                                                     profileIspPropertyIds().end());
     return ids;
 }
 
 const std::vector<PropertyIdentifier>& refreshedUvcIds() {
-    static const std::vector<PropertyIdentifier> ids{
-        UvcPropertyId::brightness,   UvcPropertyId::contrast, UvcPropertyId::saturation,
-        UvcPropertyId::sharpness,    UvcPropertyId::whiteBalanceMode, UvcPropertyId::whiteBalance,
-        UvcPropertyId::exposureMode, UvcPropertyId::exposure, UvcPropertyId::gain,
-        UvcPropertyId::gamma,        UvcPropertyId::backlightCompensation, UvcPropertyId::pan,
-        UvcPropertyId::tilt,         UvcPropertyId::zoom};
+    static const std::vector<PropertyIdentifier> ids{UvcPropertyId::brightness,
+                                                     UvcPropertyId::contrast,
+                                                     UvcPropertyId::saturation,
+                                                     UvcPropertyId::sharpness,
+                                                     UvcPropertyId::whiteBalanceMode,
+                                                     UvcPropertyId::whiteBalance,
+                                                     UvcPropertyId::exposureMode,
+                                                     UvcPropertyId::exposure,
+                                                     UvcPropertyId::gain,
+                                                     UvcPropertyId::gamma,
+                                                     UvcPropertyId::backlightCompensation,
+                                                     UvcPropertyId::pan,
+                                                     UvcPropertyId::tilt,
+                                                     UvcPropertyId::zoom};
     return ids;
 }
 
@@ -44,8 +53,8 @@ QCoro::Task<void> refreshOne(std::shared_ptr<PropertyRepository> properties, std
         reason = errorText(std::current_exception());
     }
     if (value) {
-        bus->publish(std::make_shared<PropertyValueChangedEvent>(value->value, id, PropertyChangeSource::cameraUpdate,
-                                                                 target, value->mode));
+        bus->publish(std::make_shared<PropertyValueChangedEvent>(
+            value->value, id, PropertyChangeSource::cameraUpdate, target, value->mode));
     } else {
         bus->publish(std::make_shared<PropertyOperationFailedEvent>(
             reason, ProfileActivationEffects::kRefreshOperation, id, target));

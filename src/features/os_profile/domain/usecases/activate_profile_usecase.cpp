@@ -117,8 +117,9 @@ ActivateProfileUseCase::ActivateProfileUseCase(std::shared_ptr<ProfileRepository
       applyFormat_(std::move(applyFormat)),
       bus_(std::move(bus)) {}
 
-QCoro::Task<ProfileActivationResult> ActivateProfileUseCase::activate(ProfileCameraContext context, qint64 index,
-                                                                      bool emitEvents, PreviewStep startPreview,
+QCoro::Task<ProfileActivationResult> ActivateProfileUseCase::activate(ProfileCameraContext context,
+                                                                      qint64 index, bool emitEvents,
+                                                                      PreviewStep startPreview,
                                                                       PreviewStep stopPreview) {
     return runActivation({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context), index,
                          emitEvents, std::move(startPreview), std::move(stopPreview));
@@ -128,14 +129,14 @@ QCoro::Task<std::optional<ProfileActivationResult>> ActivateProfileUseCase::call
                                                                                  qint64 index,
                                                                                  PreviewStep startPreview,
                                                                                  PreviewStep stopPreview) {
-    return activateOrNothing({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context), index,
-                             true, std::move(startPreview), std::move(stopPreview));
+    return activateOrNothing({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context),
+                             index, true, std::move(startPreview), std::move(stopPreview));
 }
 
 QCoro::Task<std::optional<ProfileActivationResult>> ActivateProfileUseCase::activateForOspSave(
     ProfileCameraContext context, qint64 index, PreviewStep startPreview, PreviewStep stopPreview) {
-    return activateOrNothing({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context), index,
-                             false, std::move(startPreview), std::move(stopPreview));
+    return activateOrNothing({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context),
+                             index, false, std::move(startPreview), std::move(stopPreview));
 }
 
 QCoro::Task<void> ActivateProfileUseCase::saveAsOsp(ProfileCameraContext context) {

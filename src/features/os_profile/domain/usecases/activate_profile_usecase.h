@@ -28,17 +28,20 @@ public:
     ActivateProfileUseCase(std::shared_ptr<ProfileRepository> profiles,
                            std::shared_ptr<ProfileActivationRepository> activation,
                            std::shared_ptr<ProfileActivationEffects> effects,
-                           std::shared_ptr<ApplyProfileFormatUseCase> applyFormat, std::shared_ptr<EventBus> bus);
+                           std::shared_ptr<ApplyProfileFormatUseCase> applyFormat,
+                           std::shared_ptr<EventBus> bus);
 
     // With events, a failure is announced under "activate profile" before it is raised.
     QCoro::Task<ProfileActivationResult> activate(ProfileCameraContext context, qint64 index, bool emitEvents,
                                                   PreviewStep startPreview, PreviewStep stopPreview);
     // Nothing after a failure, which has then been announced.
     QCoro::Task<std::optional<ProfileActivationResult>> call(ProfileCameraContext context, qint64 index,
-                                                             PreviewStep startPreview, PreviewStep stopPreview);
+                                                             PreviewStep startPreview,
+                                                             PreviewStep stopPreview);
     // Without the activation's own events; a failure is announced under "activate profile for OSP save".
     QCoro::Task<std::optional<ProfileActivationResult>> activateForOspSave(ProfileCameraContext context,
-                                                                           qint64 index, PreviewStep startPreview,
+                                                                           qint64 index,
+                                                                           PreviewStep startPreview,
                                                                            PreviewStep stopPreview);
     // A failure is announced under "save osp profile" and raised again.
     QCoro::Task<void> saveAsOsp(ProfileCameraContext context);

@@ -32,7 +32,8 @@ void OsProfileUserEventLogBridge::onEvent(const ProfileEvent& event) {
     } else if (const auto* saved = dynamic_cast<const CurrentSettingsSavedAsProfileEvent*>(&event)) {
         const QString name = bridgeProfileNameAt(saved->collection(), saved->savedIndex());
         log_.record(QStringLiteral("Current settings were saved to ") + name + QLatin1Char('.'),
-                    UserEventLogSeverity::info, source, QStringLiteral("Profile saved"), device, event.timestamp());
+                    UserEventLogSeverity::info, source, QStringLiteral("Profile saved"), device,
+                    event.timestamp());
     } else if (const auto* changed = dynamic_cast<const DefaultProfileChangedEvent*>(&event)) {
         const QString name = bridgeProfileNameAt(changed->collection(), changed->newDefault());
         log_.record(name + QStringLiteral(" is now the default profile."), UserEventLogSeverity::info, source,

@@ -25,7 +25,9 @@ namespace zv {
 
 namespace {
 
-QString profileStateOptionalText(const std::optional<QString>& text) { return text ? *text : QStringLiteral("null"); }
+QString profileStateOptionalText(const std::optional<QString>& text) {
+    return text ? *text : QStringLiteral("null");
+}
 
 QString profileStateBoolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
 
@@ -34,7 +36,8 @@ ActivateProfileUseCase::PreviewStep stopPreviewForFormatChange(ProviderContainer
                                                                MainCameraLifecycleOwnership ownership) {
     return [container, ownership]() {
         auto port = container->readShared(mainPreviewCommandPortProvider);
-        return port->stopInTransactionOrThrow(ownership, QStringLiteral("stop preview for profile format change"),
+        return port->stopInTransactionOrThrow(ownership,
+                                              QStringLiteral("stop preview for profile format change"),
                                               LocalCameraStreamStopReason::formatChanged, true);
     };
 }
@@ -56,8 +59,9 @@ ProfileState ProfileState::error(QString message) {
     return s;
 }
 
-ProfileState ProfileState::loaded(ProfileCollection collection, bool isStreaming, bool isSaving, bool isReloading,
-                                  std::optional<QString> errorMessage, std::optional<QString> successMessage) {
+ProfileState ProfileState::loaded(ProfileCollection collection, bool isStreaming, bool isSaving,
+                                  bool isReloading, std::optional<QString> errorMessage,
+                                  std::optional<QString> successMessage) {
     ProfileState s{Kind::loaded, std::move(collection), isStreaming, isSaving, isReloading};
     s.errorMessage = std::move(errorMessage);
     s.successMessage = std::move(successMessage);
@@ -73,7 +77,9 @@ ProfileState ProfileState::copyWith(bool streaming, std::optional<QString> error
     return s;
 }
 
-bool ProfileState::canSave() const { return isLoaded() && !isSaving && collection.defaultProfile().has_value(); }
+bool ProfileState::canSave() const {
+    return isLoaded() && !isSaving && collection.defaultProfile().has_value();
+}
 
 bool ProfileState::canActivate() const {
     return isLoaded() && !isSaving && collection.isDefaultProfileActivatable();
@@ -92,8 +98,10 @@ QString ProfileState::toString() const {
         case Kind::loaded:
             break;
     }
-    return QStringLiteral("ProfileLoaded(isStreaming: %1, isSaving: %2, isReloading: %3, error: %4, success: %5)")
-        .arg(profileStateBoolText(isStreaming), profileStateBoolText(isSaving), profileStateBoolText(isReloading), profileStateOptionalText(errorMessage),
+    return QStringLiteral(
+               "ProfileLoaded(isStreaming: %1, isSaving: %2, isReloading: %3, error: %4, success: %5)")
+        .arg(profileStateBoolText(isStreaming), profileStateBoolText(isSaving),
+             profileStateBoolText(isReloading), profileStateOptionalText(errorMessage),
              profileStateOptionalText(successMessage));
 }
 
@@ -121,10 +129,13 @@ std::optional<ProfileCameraContext> ProfileNotifier::currentContext() const {
     return container_.read(currentProfileCameraContextProvider).state();
 }
 
-bool ProfileNotifier::currentlyStreaming() const { return container_.read(currentProfileStreamingStatusProvider).state(); }
+bool ProfileNotifier::currentlyStreaming() const {
+    return container_.read(currentProfileStreamingStatusProvider).state();
+}
 
-ProfileState ProfileNotifier::loadedState(const ProfileCollection& collection, bool isSaving, bool isReloading,
-                                          std::optional<QString> error, std::optional<QString> success) const {
+ProfileState ProfileNotifier::loadedState(const ProfileCollection& collection, bool isSaving,
+                                          bool isReloading, std::optional<QString> error,
+                                          std::optional<QString> success) const {
     return ProfileState::loaded(collection, currentlyStreaming(), isSaving, isReloading, std::move(error),
                                 std::move(success));
 }
@@ -140,7 +151,8 @@ void ProfileNotifier::scheduleCameraContextSync(std::optional<QString> nextId, s
     });
 }
 
-void ProfileNotifier::syncCameraContext(const std::optional<QString>& nextId, const std::optional<QString>& nextKey,
+void ProfileNotifier::syncCameraContext(const std::optional<QString>& nextId,
+                                        const std::optional<QString>& nextKey,
                                         const std::optional<QString>& previousId,
                                         const std::optional<QString>& previousKey) {
     if (!nextKey) {
@@ -299,8 +311,9 @@ QCoro::Task<void> ProfileNotifier::activateDefaultProfile() {
     co_await std::move(run);
 }
 
-QCoro::Task<void> ProfileNotifier::activateUnderOwnership(QPointer<ProfileNotifier> self, ProfileCameraContext context,
-                                                          qint64 index, MainCameraLifecycleOwnership ownership) {
+QCoro::Task<void> ProfileNotifier::activateUnderOwnership(QPointer<ProfileNotifier> self,
+                                                          ProfileCameraContext context, qint64 index,
+                                                          MainCameraLifecycleOwnership ownership) {
     // The camera may have changed while waiting for the guard.
     if (!self || !self->isCurrentCamera(context)) {
         if (self) self->finishSavingIfNecessary(context);
@@ -320,8 +333,10 @@ bool ProfileNotifier::isCurrentCamera(const ProfileCameraContext& context) const
            now->deviceKey == context.deviceKey;
 }
 
-std::optional<ProfileState> ProfileNotifier::currentLoadedStateFor(const ProfileCameraContext& context) const {
-    if (!isCurrentCamera(context) || !state().isLoaded() || state().collection.deviceKey != context.deviceKey) {
+std::optional<ProfileState> ProfileNotifier::currentLoadedStateFor(
+    const ProfileCameraContext& context) const {
+    if (!isCurrentCamera(context) || !state().isLoaded() ||
+        state().collection.deviceKey != context.deviceKey) {
         return std::nullopt;
     }
     return state();
@@ -396,14 +411,14 @@ QCoro::Task<void> ProfileNotifier::copyToOspUnderOwnership(QPointer<ProfileNotif
             }
             const std::optional<ProfileState> current = self->currentLoadedStateFor(context);
             if (!current) co_return;
-            const bool stillLive = self->currentlyStreaming() &&
-                                   container->read(mainCameraStreamLivenessProvider)
-                                       .state()
-                                       .isLiveGeneration(identity, generation);
+            const bool stillLive =
+                self->currentlyStreaming() && container->read(mainCameraStreamLivenessProvider)
+                                                  .state()
+                                                  .isLiveGeneration(identity, generation);
             if (stillLive) {
                 container->read(propertyControlModeProvider).setMode(result->profile.controlMode);
-                self->setState(self->loadedState(current->collection, false, false, std::nullopt,
-                                                 kCopiedToOspMessage));
+                self->setState(
+                    self->loadedState(current->collection, false, false, std::nullopt, kCopiedToOspMessage));
             } else {
                 self->setState(self->loadedState(current->collection, false, false, kStoppedDuringOspSave));
             }

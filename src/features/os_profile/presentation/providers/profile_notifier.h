@@ -90,13 +90,14 @@ private:
 
     std::optional<ProfileCameraContext> currentContext() const;
     bool currentlyStreaming() const;
-    ProfileState loadedState(const ProfileCollection& collection, bool isSaving = false, bool isReloading = false,
-                             std::optional<QString> error = std::nullopt,
+    ProfileState loadedState(const ProfileCollection& collection, bool isSaving = false,
+                             bool isReloading = false, std::optional<QString> error = std::nullopt,
                              std::optional<QString> success = std::nullopt) const;
     void scheduleCameraContextSync(std::optional<QString> nextId, std::optional<QString> nextKey,
                                    std::optional<QString> previousId, std::optional<QString> previousKey);
     void syncCameraContext(const std::optional<QString>& nextId, const std::optional<QString>& nextKey,
-                           const std::optional<QString>& previousId, const std::optional<QString>& previousKey);
+                           const std::optional<QString>& previousId,
+                           const std::optional<QString>& previousKey);
     void scheduleStreamingStatusSync(bool streaming);
     void resubscribeEvents(const QString& deviceKey);
     void cancelEvents();
@@ -112,10 +113,12 @@ private:
     static MainCameraStreamIdentity streamIdentityFor(const ProfileCameraContext& context);
     bool streamsLive(const ProfileCameraContext& context) const;
 
-    static QCoro::Task<void> activateUnderOwnership(QPointer<ProfileNotifier> self, ProfileCameraContext context,
-                                                    qint64 index, MainCameraLifecycleOwnership ownership);
-    static QCoro::Task<void> copyToOspUnderOwnership(QPointer<ProfileNotifier> self, ProfileCameraContext context,
-                                                     qint64 index, MainCameraLifecycleOwnership ownership);
+    static QCoro::Task<void> activateUnderOwnership(QPointer<ProfileNotifier> self,
+                                                    ProfileCameraContext context, qint64 index,
+                                                    MainCameraLifecycleOwnership ownership);
+    static QCoro::Task<void> copyToOspUnderOwnership(QPointer<ProfileNotifier> self,
+                                                     ProfileCameraContext context, qint64 index,
+                                                     MainCameraLifecycleOwnership ownership);
 
     ProviderContainer& container_;
     QMetaObject::Connection events_;

@@ -18,7 +18,8 @@ DropdownWithEditButton::DropdownWithEditButton(Params params, QWidget* parent)
     dropdown_->move(0, 0);
     editButton_ = ButtonFactory::createIconActionButton(
         QStringLiteral("edit"), {},
-        ButtonIconActionOptions{.iconSize = 26, .isBackgroundTransparent = true, .isCircular = true, .width = 32},
+        ButtonIconActionOptions{
+            .iconSize = 26, .isBackgroundTransparent = true, .isCircular = true, .width = 32},
         this);
     editButton_->setFocusPolicy(Qt::NoFocus);
     editButton_->setGeometry(kWidth - 42 - 32, 1, 32, kHeight - 2);

@@ -24,7 +24,8 @@ EditableTextFieldWithButton::EditableTextFieldWithButton(Params params, QWidget*
     field_->installEventFilter(this);
     button_ = ButtonFactory::createIconActionButton(
         QStringLiteral("edit"), [this] { onButtonPressed(); },
-        ButtonIconActionOptions{.iconSize = 26, .isBackgroundTransparent = true, .isCircular = true, .width = 32},
+        ButtonIconActionOptions{
+            .iconSize = 26, .isBackgroundTransparent = true, .isCircular = true, .width = 32},
         this);
     button_->setObjectName(QStringLiteral("editableTextFieldButton"));
     // The field keeps the focus when the button is clicked, so the click is not taken for leaving.

@@ -27,7 +27,8 @@ DropdownConfig lockedProfileDropdownConfig(const QString& hint) {
 
 // The operations end in events that the state follows; the tasks themselves are not awaited.
 template <class Operation>
-std::function<void()> actionWhen(bool enabled, const std::shared_ptr<ProfileNotifier>& notifier, Operation op) {
+std::function<void()> actionWhen(bool enabled, const std::shared_ptr<ProfileNotifier>& notifier,
+                                 Operation op) {
     if (!enabled) return {};
     return [notifier, op] { op(*notifier); };
 }
@@ -44,11 +45,13 @@ OSProfileContent::OSProfileContent(ProviderContainer& container, QWidget* parent
     profileRow_ = new QHBoxLayout();
     profileRow_->setContentsMargins(0, 0, 0, 0);
     profileRow_->setSpacing(8);
-    selector_ = new DropdownWithEditButton({lockedProfileDropdownConfig(QStringLiteral("Select Profile")), QString(), {}, {}, false}, this);
+    selector_ = new DropdownWithEditButton(
+        {lockedProfileDropdownConfig(QStringLiteral("Select Profile")), QString(), {}, {}, false}, this);
     selector_->setObjectName(QStringLiteral("osProfileSelector"));
     selector_->dropdown()->setObjectName(QStringLiteral("osProfileDropdown"));
     selector_->editButton()->setObjectName(QStringLiteral("osProfileEditButton"));
-    selector_->setEditorObjectNames(QStringLiteral("osProfileNameField"), QStringLiteral("osProfileNameSubmitButton"));
+    selector_->setEditorObjectNames(QStringLiteral("osProfileNameField"),
+                                    QStringLiteral("osProfileNameSubmitButton"));
     profileRow_->addWidget(selector_);
     profileRow_->addStretch(1);
     column->addLayout(profileRow_);
@@ -65,7 +68,8 @@ OSProfileContent::OSProfileContent(ProviderContainer& container, QWidget* parent
     activateButton_->setObjectName(QStringLiteral("osProfileActivateButton"));
     saveButton_ = ButtonFactory::createSmallThemedTextButton({}, QStringLiteral("Save"));
     saveButton_->setObjectName(QStringLiteral("osProfileSaveButton"));
-    for (ThemedTextButton* b : {addButton_, deleteButton_, activateButton_, saveButton_}) buttons->addWidget(b);
+    for (ThemedTextButton* b : {addButton_, deleteButton_, activateButton_, saveButton_})
+        buttons->addWidget(b);
     buttons->addStretch(1);
     column->addLayout(buttons);
     column->addStretch(1);
@@ -120,10 +124,10 @@ void OSProfileContent::rebuild() {
     setAction(addButton_, actionWhen(idle, notifier_, [](ProfileNotifier& n) { n.addProfile(); }));
     setAction(deleteButton_,
               actionWhen(state.canDelete(), notifier_, [](ProfileNotifier& n) { n.deleteDefaultProfile(); }));
-    setAction(activateButton_,
-              actionWhen(state.canActivate(), notifier_, [](ProfileNotifier& n) { n.activateDefaultProfile(); }));
-    setAction(saveButton_,
-              actionWhen(state.canSave(), notifier_, [](ProfileNotifier& n) { n.saveCurrentSettingsAsProfile(); }));
+    setAction(activateButton_, actionWhen(state.canActivate(), notifier_,
+                                          [](ProfileNotifier& n) { n.activateDefaultProfile(); }));
+    setAction(saveButton_, actionWhen(state.canSave(), notifier_,
+                                      [](ProfileNotifier& n) { n.saveCurrentSettingsAsProfile(); }));
     rebuildCopyToOsp(state);
 }
 
@@ -158,7 +162,8 @@ void OSProfileContent::rebuildCopyToOsp(const ProfileState& state) {
 
 void OSProfileContent::showMessages(const ProfileState& previous, const ProfileState& next) {
     if (!next.isLoaded()) return;
-    const std::optional<QString> previousSuccess = previous.isLoaded() ? previous.successMessage : std::nullopt;
+    const std::optional<QString> previousSuccess =
+        previous.isLoaded() ? previous.successMessage : std::nullopt;
     const std::optional<QString> previousError = previous.isLoaded() ? previous.errorMessage : std::nullopt;
     if (next.successMessage && next.successMessage != previousSuccess) {
         SnackbarService::showSuccess(this, *next.successMessage);

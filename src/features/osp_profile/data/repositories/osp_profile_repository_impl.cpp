@@ -31,7 +31,8 @@ OspProfileRepositoryImpl::OspProfileRepositoryImpl(std::shared_ptr<QuorbelDevice
                                                    std::shared_ptr<LocalCameraMainSessionStore> mainSessions)
     : gateway_(std::move(gateway)), bralix_(std::move(bralix)), mainSessions_(std::move(mainSessions)) {}
 
-ZnCameraHandle OspProfileRepositoryImpl::resolveActiveLocalHandle(const OspProfileCameraContext& context) const {
+ZnCameraHandle OspProfileRepositoryImpl::resolveActiveLocalHandle(
+    const OspProfileCameraContext& context) const {
     const LocalOspProfileCameraContext* local = context.local();
     const std::optional<MainLocalCameraSession>& main = mainSessions_->mainLocalSession;
     // Only the main session's own handle: a context made for another camera or an older session
@@ -58,8 +59,9 @@ QCoro::Task<ZnOspProfileFlag> OspProfileRepositoryImpl::getOspProfileFlag(OspPro
             failure = std::current_exception();
         }
         if (failure) {
-            devLogError(QStringLiteral("Failed to get local camera OSP profile flag"), kLogTag, errorText(failure),
-                        std::nullopt, LogData{{QStringLiteral("camera"), context.displayName()}});
+            devLogError(QStringLiteral("Failed to get local camera OSP profile flag"), kLogTag,
+                        errorText(failure), std::nullopt,
+                        LogData{{QStringLiteral("camera"), context.displayName()}});
             throwWrappedFlagError("get", context, failure);
         }
         co_return flag;
@@ -75,7 +77,8 @@ QCoro::Task<ZnOspProfileFlag> OspProfileRepositoryImpl::getOspProfileFlag(OspPro
         failure = std::current_exception();
     }
     if (failure) {
-        devLogError(QStringLiteral("Failed to get Bralix OSP profile flag"), kLogTag, errorText(failure), std::nullopt,
+        devLogError(QStringLiteral("Failed to get Bralix OSP profile flag"), kLogTag, errorText(failure),
+                    std::nullopt,
                     LogData{{QStringLiteral("camera"), context.displayName()},
                             {QStringLiteral("dataSource"), kBralixDataSourceName}});
         throwWrappedFlagError("get", context, failure);
@@ -83,7 +86,8 @@ QCoro::Task<ZnOspProfileFlag> OspProfileRepositoryImpl::getOspProfileFlag(OspPro
     co_return flag;
 }
 
-QCoro::Task<void> OspProfileRepositoryImpl::setOspProfileFlag(OspProfileCameraContext context, ZnOspProfileFlag flag) {
+QCoro::Task<void> OspProfileRepositoryImpl::setOspProfileFlag(OspProfileCameraContext context,
+                                                              ZnOspProfileFlag flag) {
     if (!context.supportsOsp) {
         throw UnsupportedError(QStringLiteral("OSP profile is unavailable for ") + context.displayName());
     }
@@ -102,9 +106,10 @@ QCoro::Task<void> OspProfileRepositoryImpl::setOspProfileFlag(OspProfileCameraCo
             failure = std::current_exception();
         }
         if (failure) {
-            devLogError(QStringLiteral("Failed to set local camera OSP profile flag"), kLogTag, errorText(failure),
-                        std::nullopt,
-                        LogData{{QStringLiteral("camera"), context.displayName()}, {QStringLiteral("flag"), dto.flag()}});
+            devLogError(QStringLiteral("Failed to set local camera OSP profile flag"), kLogTag,
+                        errorText(failure), std::nullopt,
+                        LogData{{QStringLiteral("camera"), context.displayName()},
+                                {QStringLiteral("flag"), dto.flag()}});
             throwWrappedFlagError("set", context, failure);
         }
         co_return;
@@ -118,7 +123,8 @@ QCoro::Task<void> OspProfileRepositoryImpl::setOspProfileFlag(OspProfileCameraCo
         failure = std::current_exception();
     }
     if (failure) {
-        devLogError(QStringLiteral("Failed to set Bralix OSP profile flag"), kLogTag, errorText(failure), std::nullopt,
+        devLogError(QStringLiteral("Failed to set Bralix OSP profile flag"), kLogTag, errorText(failure),
+                    std::nullopt,
                     LogData{{QStringLiteral("camera"), context.displayName()},
                             {QStringLiteral("flag"), dto.flag()},
                             {QStringLiteral("dataSource"), kBralixDataSourceName}});

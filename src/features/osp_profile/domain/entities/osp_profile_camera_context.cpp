@@ -4,7 +4,8 @@
 
 namespace zv {
 
-ProfileCameraContext OspProfileCameraContextMapper::toProfileCameraContext(const OspProfileCameraContext& context) {
+ProfileCameraContext OspProfileCameraContextMapper::toProfileCameraContext(
+    const OspProfileCameraContext& context) {
     ProfileCameraContext mapped;
     mapped.id = context.id;
     mapped.cameraDisplayName = context.cameraDisplayName;
@@ -14,7 +15,8 @@ ProfileCameraContext OspProfileCameraContextMapper::toProfileCameraContext(const
     mapped.propertyTarget = context.propertyTarget;
     if (const LocalOspProfileCameraContext* local = context.local()) {
         mapped.controlMode = local->controlMode;
-        mapped.kind = LocalProfileCameraContext{local->devicePath, local->cameraName, local->uid, local->supportsEhdr};
+        mapped.kind =
+            LocalProfileCameraContext{local->devicePath, local->cameraName, local->uid, local->supportsEhdr};
     } else {
         const BralixOspProfileCameraContext* net = context.bralix();
         mapped.controlMode = ControlMode::isp;

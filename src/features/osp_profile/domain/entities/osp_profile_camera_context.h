@@ -27,7 +27,8 @@ struct LocalOspProfileCameraContext {
     std::optional<QString> uid{};
     bool supportsEhdr = false;
 
-    friend bool operator==(const LocalOspProfileCameraContext&, const LocalOspProfileCameraContext&) = default;
+    friend bool operator==(const LocalOspProfileCameraContext&,
+                           const LocalOspProfileCameraContext&) = default;
 };
 
 struct BralixOspProfileCameraContext {
@@ -35,7 +36,8 @@ struct BralixOspProfileCameraContext {
     int port = 0;
     std::optional<BralixStreamFormat> streamFormat{};
 
-    friend bool operator==(const BralixOspProfileCameraContext&, const BralixOspProfileCameraContext&) = default;
+    friend bool operator==(const BralixOspProfileCameraContext&,
+                           const BralixOspProfileCameraContext&) = default;
 };
 
 // The selected main camera as the on-sensor profile operations see it: an immutable snapshot. Two
@@ -57,7 +59,8 @@ public:
     Kind kind{};
 
     CameraType cameraType() const override {
-        return std::holds_alternative<LocalOspProfileCameraContext>(kind) ? CameraType::local : CameraType::bralix;
+        return std::holds_alternative<LocalOspProfileCameraContext>(kind) ? CameraType::local
+                                                                          : CameraType::bralix;
     }
     QString displayName() const override { return cameraDisplayName; }
     bool equalsIdentity(const CameraIdentity& other) const override {
@@ -66,7 +69,9 @@ public:
     }
     bool denotesSameCamera(const OspProfileCameraContext& other) const { return id == other.id; }
 
-    const LocalOspProfileCameraContext* local() const { return std::get_if<LocalOspProfileCameraContext>(&kind); }
+    const LocalOspProfileCameraContext* local() const {
+        return std::get_if<LocalOspProfileCameraContext>(&kind);
+    }
     const BralixOspProfileCameraContext* bralix() const {
         return std::get_if<BralixOspProfileCameraContext>(&kind);
     }

@@ -10,8 +10,8 @@ QString OspProfileEvent::toString() const {
 }
 
 QString OspProfileOperationFailedEvent::toString() const {
-    return typeName() + QStringLiteral("(deviceKey: ") + deviceKey() + QStringLiteral(", operation: ") + operation_ +
-           QStringLiteral(", message: ") + message_ + QStringLiteral(", timestamp: ") +
+    return typeName() + QStringLiteral("(deviceKey: ") + deviceKey() + QStringLiteral(", operation: ") +
+           operation_ + QStringLiteral(", message: ") + message_ + QStringLiteral(", timestamp: ") +
            dateTimeTextForm(timestamp()) + QLatin1Char(')');
 }
 

@@ -52,7 +52,9 @@ public:
     static inline const QString kSetAsProfile = QStringLiteral("set osp as profile");
 
     OspProfileOperationFailedEvent(QString deviceKey, QString operation, QString message)
-        : OspProfileEvent(std::move(deviceKey)), operation_(std::move(operation)), message_(std::move(message)) {}
+        : OspProfileEvent(std::move(deviceKey)),
+          operation_(std::move(operation)),
+          message_(std::move(message)) {}
     const QString& operation() const { return operation_; }
     const QString& message() const { return message_; }
     QString typeName() const override { return QStringLiteral("OspProfileOperationFailedEvent"); }
@@ -66,7 +68,8 @@ private:
 // A camera without on-sensor profile support; its text form is its message.
 class OspProfileException : public AppError {
 public:
-    static inline const QString kMessage = QStringLiteral("Camera does not support OSP profile configuration");
+    static inline const QString kMessage =
+        QStringLiteral("Camera does not support OSP profile configuration");
     OspProfileException() : AppError(kMessage) {}
     QString toText() const override { return message(); }
 };

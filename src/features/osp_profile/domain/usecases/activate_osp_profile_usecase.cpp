@@ -38,7 +38,8 @@ QCoro::Task<OspProfileActivationResult> ActivateOspProfileUseCase::activate(OspP
         auto push = activation_->activateProfile(camera, profile, std::nullopt);
         co_await std::move(push);
         if (applied.refreshProperties) {
-            const ProfileCameraContext refreshed = OspProfileCameraContextMapper::toProfileCameraContext(updated);
+            const ProfileCameraContext refreshed =
+                OspProfileCameraContextMapper::toProfileCameraContext(updated);
             auto refresh = effects_->refreshProfileProperties(refreshed);
             co_await std::move(refresh);
         }

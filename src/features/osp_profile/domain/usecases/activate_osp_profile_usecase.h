@@ -33,13 +33,15 @@ public:
 
     ActivateOspProfileUseCase(std::shared_ptr<ProfileActivationRepository> activation,
                               std::shared_ptr<ApplyProfileFormatUseCase> applyFormat,
-                              std::shared_ptr<ProfileActivationEffects> effects, std::shared_ptr<EventBus> bus);
+                              std::shared_ptr<ProfileActivationEffects> effects,
+                              std::shared_ptr<EventBus> bus);
 
     // Announces the outcome; a failure is announced as "activate osp profile", then raised.
-    QCoro::Task<OspProfileActivationResult> activate(OspProfileCameraContext context, PreviewStep startPreview,
-                                                     PreviewStep stopPreview);
+    QCoro::Task<OspProfileActivationResult> activate(OspProfileCameraContext context,
+                                                     PreviewStep startPreview, PreviewStep stopPreview);
     // activate, with the failure dropped after its announcement.
-    QCoro::Task<void> call(OspProfileCameraContext context, PreviewStep startPreview, PreviewStep stopPreview);
+    QCoro::Task<void> call(OspProfileCameraContext context, PreviewStep startPreview,
+                           PreviewStep stopPreview);
 
 private:
     std::shared_ptr<ProfileActivationRepository> activation_;

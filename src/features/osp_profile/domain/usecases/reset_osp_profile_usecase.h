@@ -27,7 +27,8 @@ public:
     using CanPersist = std::function<bool()>;
 
     ResetOspProfileUseCase(std::shared_ptr<OspProfileRepository> repository,
-                           std::shared_ptr<const ResetPropertyUseCase> resetProperty, std::shared_ptr<EventBus> bus);
+                           std::shared_ptr<const ResetPropertyUseCase> resetProperty,
+                           std::shared_ptr<EventBus> bus);
 
     QCoro::Task<bool> call(OspProfileCameraContext context, CanPersist canPersist);
 

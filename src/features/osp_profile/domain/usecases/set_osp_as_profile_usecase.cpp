@@ -21,8 +21,8 @@ QCoro::Task<void> SetOspAsProfileUseCase::call(OspProfileCameraContext context, 
     const QString trimmed = name.trimmed();
     const QString key = context.deviceKey;
     if (trimmed.isEmpty()) {
-        bus_->publish(std::make_shared<OspProfileOperationFailedEvent>(key, OspProfileOperationFailedEvent::kSetAsProfile,
-                                                                       kEmptyNameMessage));
+        bus_->publish(std::make_shared<OspProfileOperationFailedEvent>(
+            key, OspProfileOperationFailedEvent::kSetAsProfile, kEmptyNameMessage));
         co_return;
     }
     std::exception_ptr failure;

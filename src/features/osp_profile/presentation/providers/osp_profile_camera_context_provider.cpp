@@ -23,8 +23,8 @@ OspProfileCameraContext ospBaseOf(const ProfileCameraContext& profile) {
 }  // namespace
 
 std::optional<OspProfileCameraContext> ospProfileCameraContextOf(
-    const MainCameraState& state, const std::optional<CameraPropertyControlTarget>& target, bool previewStreaming,
-    const MainCameraStreamLiveness& liveness) {
+    const MainCameraState& state, const std::optional<CameraPropertyControlTarget>& target,
+    bool previewStreaming, const MainCameraStreamLiveness& liveness) {
     if (state.status != MainCameraSelectionStatus::selected || !state.cameraType) return std::nullopt;
     if (*state.cameraType == CameraType::local && !state.session) return std::nullopt;
     // The host profile camera carries the fields both views share.
@@ -33,8 +33,8 @@ std::optional<OspProfileCameraContext> ospProfileCameraContextOf(
     OspProfileCameraContext context = ospBaseOf(*profile);
     if (const LocalProfileCameraContext* local = profile->local()) {
         context.supportsOsp = true;
-        context.isStreaming =
-            previewStreaming && liveness.isLiveFor(MainCameraStreamIdentity{CameraType::local, local->devicePath});
+        context.isStreaming = previewStreaming && liveness.isLiveFor(MainCameraStreamIdentity{
+                                                      CameraType::local, local->devicePath});
         LocalOspProfileCameraContext osp;
         osp.devicePath = local->devicePath;
         osp.sessionId = state.session->id;
@@ -80,8 +80,10 @@ void CurrentOspProfileCameraContextNotifier::recompute() {
 const Provider<CurrentOspProfileCameraContextNotifier> currentOspProfileCameraContextProvider{
     [](ProviderContainer& c) {
         return std::make_shared<CurrentOspProfileCameraContextNotifier>(
-            c.readShared(cameraInformationNotifierProvider), c.readShared(currentPropertyControlTargetProvider),
-            c.readShared(profilePreviewStreamingStatusProvider), c.readShared(mainCameraStreamLivenessProvider));
+            c.readShared(cameraInformationNotifierProvider),
+            c.readShared(currentPropertyControlTargetProvider),
+            c.readShared(profilePreviewStreamingStatusProvider),
+            c.readShared(mainCameraStreamLivenessProvider));
     },
     "currentOspProfileCameraContextProvider"};
 

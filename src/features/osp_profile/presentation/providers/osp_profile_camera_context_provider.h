@@ -15,8 +15,8 @@ namespace zv {
 // The on-sensor profile camera of the main camera: none unless a camera is selected and, for a
 // local camera, opened in the main session.
 std::optional<OspProfileCameraContext> ospProfileCameraContextOf(
-    const MainCameraState& state, const std::optional<CameraPropertyControlTarget>& target, bool previewStreaming,
-    const MainCameraStreamLiveness& liveness);
+    const MainCameraState& state, const std::optional<CameraPropertyControlTarget>& target,
+    bool previewStreaming, const MainCameraStreamLiveness& liveness);
 
 class CurrentOspProfileCameraContextNotifier : public StateNotifier<std::optional<OspProfileCameraContext>> {
 public:

@@ -30,17 +30,18 @@ ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(ProviderCon
                                                                      MainCameraLifecycleOwnership ownership) {
     return [container, ownership]() {
         auto port = container->readShared(mainPreviewCommandPortProvider);
-        return port->stopInTransactionOrThrow(ownership, QStringLiteral("stop preview for OSP profile format change"),
+        return port->stopInTransactionOrThrow(ownership,
+                                              QStringLiteral("stop preview for OSP profile format change"),
                                               LocalCameraStreamStopReason::formatChanged, true);
     };
 }
 
-ActivateOspProfileUseCase::PreviewStep ospStartPreviewAfterFormatChange(ProviderContainer* container,
-                                                                        MainCameraLifecycleOwnership ownership) {
+ActivateOspProfileUseCase::PreviewStep ospStartPreviewAfterFormatChange(
+    ProviderContainer* container, MainCameraLifecycleOwnership ownership) {
     return [container, ownership]() {
         auto port = container->readShared(mainPreviewCommandPortProvider);
-        return port->startInTransactionOrThrow(ownership,
-                                               QStringLiteral("restart preview after OSP profile format change"));
+        return port->startInTransactionOrThrow(
+            ownership, QStringLiteral("restart preview after OSP profile format change"));
     };
 }
 
@@ -93,7 +94,8 @@ MainCameraStreamLiveness OspProfileNotifier::liveness() const {
 }
 
 MainCameraStreamIdentity OspProfileNotifier::streamIdentityFor(const OspProfileCameraContext& context) {
-    if (const BralixOspProfileCameraContext* net = context.bralix()) return {CameraType::bralix, net->ipAddress};
+    if (const BralixOspProfileCameraContext* net = context.bralix())
+        return {CameraType::bralix, net->ipAddress};
     return {CameraType::local, context.local()->devicePath};
 }
 
@@ -237,7 +239,8 @@ QCoro::Task<void> OspProfileNotifier::saveUnderOwnership(QPointer<OspProfileNoti
     if (!self) co_return;
     const MainCameraStreamIdentity identity = streamIdentityFor(context);
     const std::optional<OspProfileCameraContext> now = self->currentContext();
-    if (!(now && now->denotesSameCamera(context) && now->isStreaming && self->liveness().isLiveFor(identity))) {
+    if (!(now && now->denotesSameCamera(context) && now->isStreaming &&
+          self->liveness().isLiveFor(identity))) {
         OspProfileState s = self->state().withoutMessages();
         s.isSaving = false;
         self->setState(s);
@@ -276,8 +279,9 @@ QCoro::Task<void> OspProfileNotifier::reset() {
     QPointer<OspProfileNotifier> self(this);
     const OspProfileCameraContext captured = *context;
     auto guard = container_.readShared(mainCameraLifecycleGuardProvider);
-    auto run = guard->runExclusive(
-        [self, captured](const MainCameraLifecycleOwnership&) { return resetUnderOwnership(self, captured); });
+    auto run = guard->runExclusive([self, captured](const MainCameraLifecycleOwnership&) {
+        return resetUnderOwnership(self, captured);
+    });
     co_await std::move(run);
 }
 
@@ -291,7 +295,8 @@ QCoro::Task<void> OspProfileNotifier::resetUnderOwnership(QPointer<OspProfileNot
         s.isResetting = false;
         n.setState(s);
     };
-    if (!(now && now->denotesSameCamera(context) && now->isStreaming && self->liveness().isLiveFor(identity))) {
+    if (!(now && now->denotesSameCamera(context) && now->isStreaming &&
+          self->liveness().isLiveFor(identity))) {
         endResetting(*self);
         co_return;
     }
@@ -373,7 +378,8 @@ QCoro::Task<void> OspProfileNotifier::setAsProfile(QString name) {
 }
 
 QCoro::Task<void> OspProfileNotifier::setAsProfileUnderOwnership(QPointer<OspProfileNotifier> self,
-                                                                 OspProfileCameraContext context, QString name) {
+                                                                 OspProfileCameraContext context,
+                                                                 QString name) {
     if (!self) co_return;
     if (!self->denotesCurrentCamera(context)) {
         OspProfileState s = self->state().withoutMessages();
@@ -388,6 +394,7 @@ QCoro::Task<void> OspProfileNotifier::setAsProfileUnderOwnership(QPointer<OspPro
 }
 
 const Provider<OspProfileNotifier> ospProfileNotifierProvider{
-    [](ProviderContainer& c) { return std::make_shared<OspProfileNotifier>(c); }, "ospProfileNotifierProvider"};
+    [](ProviderContainer& c) { return std::make_shared<OspProfileNotifier>(c); },
+    "ospProfileNotifierProvider"};
 
 }  // namespace zv

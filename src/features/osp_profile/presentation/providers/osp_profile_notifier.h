@@ -74,7 +74,8 @@ private:
     void syncCameraContext(const std::optional<OspProfileCameraContext>& previous,
                            const std::optional<OspProfileCameraContext>& next);
     void scheduleLoadHasSavedProfile(const OspProfileCameraContext& context);
-    static QCoro::Task<void> loadHasSavedProfile(QPointer<OspProfileNotifier> self, OspProfileCameraContext context);
+    static QCoro::Task<void> loadHasSavedProfile(QPointer<OspProfileNotifier> self,
+                                                 OspProfileCameraContext context);
     void syncState(std::optional<bool> hasSelectedCamera, std::optional<bool> hasSavedProfile,
                    std::optional<bool> isStreaming);
     void resubscribeEvents(const QString& deviceKey);
@@ -84,9 +85,12 @@ private:
     // panel busy for good; it is ended here instead.
     void endOperationIfCameraChanged(const OspProfileCameraContext& context);
 
-    static QCoro::Task<void> saveUnderOwnership(QPointer<OspProfileNotifier> self, OspProfileCameraContext context);
-    static QCoro::Task<void> resetUnderOwnership(QPointer<OspProfileNotifier> self, OspProfileCameraContext context);
-    static QCoro::Task<void> activateUnderOwnership(QPointer<OspProfileNotifier> self, OspProfileCameraContext context,
+    static QCoro::Task<void> saveUnderOwnership(QPointer<OspProfileNotifier> self,
+                                                OspProfileCameraContext context);
+    static QCoro::Task<void> resetUnderOwnership(QPointer<OspProfileNotifier> self,
+                                                 OspProfileCameraContext context);
+    static QCoro::Task<void> activateUnderOwnership(QPointer<OspProfileNotifier> self,
+                                                    OspProfileCameraContext context,
                                                     MainCameraLifecycleOwnership ownership);
     static QCoro::Task<void> setAsProfileUnderOwnership(QPointer<OspProfileNotifier> self,
                                                         OspProfileCameraContext context, QString name);

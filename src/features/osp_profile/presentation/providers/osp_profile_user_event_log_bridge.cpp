@@ -11,25 +11,29 @@ namespace zv {
 OspProfileUserEventLogBridge::OspProfileUserEventLogBridge(ProviderContainer& container)
     : log_(container.read(userEventLogProvider)) {
     container.read(eventBusProvider)
-        .on<OspProfileEvent>(this, [this](const std::shared_ptr<const OspProfileEvent>& e) { recordOspProfileEvent(*e); });
+        .on<OspProfileEvent>(
+            this, [this](const std::shared_ptr<const OspProfileEvent>& e) { recordOspProfileEvent(*e); });
 }
 
 void OspProfileUserEventLogBridge::recordOspProfileEvent(const OspProfileEvent& event) {
     const QString camera = event.deviceKey();
-    const auto info = [&](const QString& message, const char* title, std::optional<QString> details = std::nullopt) {
-        log_.record(message, UserEventLogSeverity::info, source, QString::fromLatin1(title), std::move(details),
-                    event.timestamp());
+    const auto info = [&](const QString& message, const char* title,
+                          std::optional<QString> details = std::nullopt) {
+        log_.record(message, UserEventLogSeverity::info, source, QString::fromLatin1(title),
+                    std::move(details), event.timestamp());
     };
     if (const auto* failed = dynamic_cast<const OspProfileOperationFailedEvent*>(&event)) {
         log_.record(humanizeUserEventIdentifier(failed->operation()) + QStringLiteral(" failed."),
                     UserEventLogSeverity::warning, source, QStringLiteral("OSP profile operation failed"),
                     compactUserEventReason(failed->message()), event.timestamp());
     } else if (dynamic_cast<const OspProfileResetEvent*>(&event)) {
-        info(QStringLiteral("OSP profile was reset to defaults on ") + camera + QLatin1Char('.'), "OSP profile reset");
+        info(QStringLiteral("OSP profile was reset to defaults on ") + camera + QLatin1Char('.'),
+             "OSP profile reset");
     } else if (dynamic_cast<const OspProfileSetAsProfileEvent*>(&event)) {
         info(QStringLiteral("OSP settings were copied to a local profile."), "OSP copied to profile", camera);
     } else if (dynamic_cast<const OspProfileActivatedEvent*>(&event)) {
-        info(QStringLiteral("OSP profile was applied to ") + camera + QLatin1Char('.'), "OSP profile activated");
+        info(QStringLiteral("OSP profile was applied to ") + camera + QLatin1Char('.'),
+             "OSP profile activated");
     } else if (dynamic_cast<const OspProfileSavedEvent*>(&event)) {
         info(QStringLiteral("OSP profile was saved on ") + camera + QLatin1Char('.'), "OSP profile saved");
     }

@@ -13,25 +13,31 @@
 #include "features/osp_profile/presentation/providers/osp_profile_notifier.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/theme/theme_colors.h"
+#include "presentation/widgets/buttons/action_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/custom_hover_tooltip.h"
-#include "presentation/widgets/buttons/action_button.h"
 
 namespace zv {
 
-QList<OspProfileButtonSpec> OSPProfileContent::buttonSpecs(const OspProfileState& state, const QString& name) {
+QList<OspProfileButtonSpec> OSPProfileContent::buttonSpecs(const OspProfileState& state,
+                                                           const QString& name) {
     const bool selected = state.hasSelectedCamera;
     const bool idle = !state.isBusy();
     QList<OspProfileButtonSpec> specs;
-    OspProfileButtonSpec copy{{}, selected && state.hasSavedProfile && idle && !name.trimmed().isEmpty(),
-                              QStringLiteral("Copy to Local"), std::nullopt};
+    OspProfileButtonSpec copy{{},
+                              selected && state.hasSavedProfile && idle && !name.trimmed().isEmpty(),
+                              QStringLiteral("Copy to Local"),
+                              std::nullopt};
     if (selected && !state.hasSavedProfile) copy.tooltip = kCopyTooltip;
-    OspProfileButtonSpec activate{{}, selected && state.hasSavedProfile && idle, QStringLiteral("Activate"), std::nullopt};
+    OspProfileButtonSpec activate{
+        {}, selected && state.hasSavedProfile && idle, QStringLiteral("Activate"), std::nullopt};
     if (selected && !state.hasSavedProfile) activate.tooltip = kActivateTooltip;
-    OspProfileButtonSpec save{{}, selected && state.isStreaming && idle, QStringLiteral("Save"), std::nullopt};
+    OspProfileButtonSpec save{
+        {}, selected && state.isStreaming && idle, QStringLiteral("Save"), std::nullopt};
     if (selected && !state.isStreaming) save.tooltip = kSaveTooltip;
-    OspProfileButtonSpec reset{{}, selected && state.isStreaming && idle, QStringLiteral("Reset"), std::nullopt};
+    OspProfileButtonSpec reset{
+        {}, selected && state.isStreaming && idle, QStringLiteral("Reset"), std::nullopt};
     if (reset.canRun) {
         reset.tooltip = kResetTooltip;
     } else if (selected && !state.isStreaming) {
@@ -83,8 +89,8 @@ OSPProfileContent::OSPProfileContent(ProviderContainer& container, QWidget* pare
 }
 
 void OSPProfileContent::onContextChanged() {
-    const QString name =
-        OspProfileNamingMapper::defaultProfileNameFor(container_.read(currentOspProfileCameraContextProvider).state());
+    const QString name = OspProfileNamingMapper::defaultProfileNameFor(
+        container_.read(currentOspProfileCameraContextProvider).state());
     if (name == profileName_) return;
     profileName_ = name;
     rebuild();

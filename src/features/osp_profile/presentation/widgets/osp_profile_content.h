@@ -33,10 +33,12 @@ public:
     static inline const QString kNameHint = QStringLiteral("Enter OSP Profile Name");
     static inline const QString kCopyTooltip =
         QStringLiteral("Please save OSP profile once before setting OSPProfile As Profile");
-    static inline const QString kActivateTooltip = QStringLiteral("Please save OSP profile once before activating");
+    static inline const QString kActivateTooltip =
+        QStringLiteral("Please save OSP profile once before activating");
     static inline const QString kSaveTooltip = QStringLiteral("Please start streaming to set OSP profile");
     static inline const QString kResetTooltip = QStringLiteral("Restore default settings");
-    static inline const QString kResetStoppedTooltip = QStringLiteral("Please start streaming to reset OSP profile");
+    static inline const QString kResetStoppedTooltip =
+        QStringLiteral("Please start streaming to reset OSP profile");
 
     explicit OSPProfileContent(ProviderContainer& container, QWidget* parent = nullptr);
 

@@ -22,7 +22,8 @@ LogData imuModeData(const QString& devicePath) {
 
 }  // namespace
 
-ImuRepositoryImpl::ImuRepositoryImpl(GatewaySource gateway, std::shared_ptr<const LocalCameraMainSessionStore> sessions)
+ImuRepositoryImpl::ImuRepositoryImpl(GatewaySource gateway,
+                                     std::shared_ptr<const LocalCameraMainSessionStore> sessions)
     : gatewaySource_(std::move(gateway)), sessions_(std::move(sessions)) {}
 
 std::shared_ptr<QuorbelDeviceDatasource> ImuRepositoryImpl::gateway() {
@@ -50,14 +51,15 @@ QCoro::Task<bool> ImuRepositoryImpl::checkImuSupport(QString devicePath) {
         devLogInfo(QStringLiteral("Camera handle changed, rechecking IMU support"), kImuRepositoryTag,
                    imuPathData(devicePath));
     }
-    devLogInfo(QStringLiteral("Checking IMU support by enabling IMU mode"), kImuRepositoryTag, imuPathData(devicePath));
+    devLogInfo(QStringLiteral("Checking IMU support by enabling IMU mode"), kImuRepositoryTag,
+               imuPathData(devicePath));
     auto enabling = enableImuMode(devicePath, *handle);
     const bool supported = co_await std::move(enabling);
     support->insert(devicePath, supported);
     handles->insert(devicePath, handle->value);
     if (!supported) {
-        devLogError(QStringLiteral("IMU initialization failed - device does not support IMU"), kImuRepositoryTag,
-                    std::nullopt, std::nullopt, imuPathData(devicePath));
+        devLogError(QStringLiteral("IMU initialization failed - device does not support IMU"),
+                    kImuRepositoryTag, std::nullopt, std::nullopt, imuPathData(devicePath));
     }
     co_return supported;
 }
@@ -69,8 +71,8 @@ QCoro::Task<bool> ImuRepositoryImpl::enableImuMode(QString devicePath, ZnCameraH
         auto enable = gateway->sdk().enableIMUMode(handle);
         co_await std::move(enable);
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Failed to enable IMU mode"), kImuRepositoryTag, errorText(e), std::nullopt,
-                    imuModeData(devicePath));
+        devLogError(QStringLiteral("Failed to enable IMU mode"), kImuRepositoryTag, errorText(e),
+                    std::nullopt, imuModeData(devicePath));
         co_return false;
     }
     devLogInfo(QStringLiteral("IMU mode enabled successfully"), kImuRepositoryTag, imuModeData(devicePath));

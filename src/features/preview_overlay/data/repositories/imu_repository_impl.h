@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QHash>
 
 #include "features/preview_overlay/domain/repositories/imu_repository.h"
 #include "zantrisdk/zn_types.h"

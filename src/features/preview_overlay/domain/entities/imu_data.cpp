@@ -29,9 +29,10 @@ ImuData ImuData::applyOffset(const ImuData& o) const {
 QString imuOneDecimal(double value) { return QString::number(value, 'f', 1); }
 
 QString ImuData::toString() const {
-    return QStringLiteral("ImuData(yaw: ") + imuOneDecimal(yaw) + QStringLiteral("°, pitch: ") + imuOneDecimal(pitch) +
-           QStringLiteral("°, roll: ") + imuOneDecimal(roll) + QStringLiteral("°, timestamp: ") +
-           timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) + QStringLiteral(")");
+    return QStringLiteral("ImuData(yaw: ") + imuOneDecimal(yaw) + QStringLiteral("°, pitch: ") +
+           imuOneDecimal(pitch) + QStringLiteral("°, roll: ") + imuOneDecimal(roll) +
+           QStringLiteral("°, timestamp: ") + timestamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+           QStringLiteral(")");
 }
 
 ImuData imuEulerToModel(const ImuData& s) {

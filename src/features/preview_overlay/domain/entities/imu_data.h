@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QDateTime>
-#include <QString>
 #include <map>
 #include <optional>
+
+#include <QDateTime>
+#include <QString>
 
 namespace zv {
 

@@ -49,7 +49,8 @@ private:
 // The IMU viewer came on for a camera (its model text, when known).
 class ImuViewerActivatedEvent : public PreviewOverlayEvent {
 public:
-    explicit ImuViewerActivatedEvent(std::optional<QString> cameraModel) : cameraModel_(std::move(cameraModel)) {}
+    explicit ImuViewerActivatedEvent(std::optional<QString> cameraModel)
+        : cameraModel_(std::move(cameraModel)) {}
     const std::optional<QString>& cameraModel() const { return cameraModel_; }
     QString typeName() const override { return QStringLiteral("ImuViewerActivatedEvent"); }
 

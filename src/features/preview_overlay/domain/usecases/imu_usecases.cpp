@@ -10,8 +10,8 @@ QCoro::Task<ImuData> GetImuDataUseCase::operator()(QString devicePath) const {
     co_return co_await std::move(read);
 }
 
-QCoro::Task<std::optional<ImuResetResult>> ResetImuUseCase::operator()(QString devicePath,
-                                                                       std::optional<QString> cameraModel) const {
+QCoro::Task<std::optional<ImuResetResult>> ResetImuUseCase::operator()(
+    QString devicePath, std::optional<QString> cameraModel) const {
     auto repository = repository_;
     // Either way the identity: a known camera model has a default origin of all zero angles.
     ImuData modelOrigin = ImuData::zero();

@@ -3,9 +3,9 @@
 #include <memory>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
-
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/preview_overlay/domain/entities/imu_data.h"
 
@@ -15,7 +15,8 @@ class ImuRepository;
 
 class GetImuDataUseCase {
 public:
-    explicit GetImuDataUseCase(std::shared_ptr<ImuRepository> repository) : repository_(std::move(repository)) {}
+    explicit GetImuDataUseCase(std::shared_ptr<ImuRepository> repository)
+        : repository_(std::move(repository)) {}
     QCoro::Task<ImuData> operator()(QString devicePath) const;
 
 private:
@@ -25,8 +26,10 @@ private:
 // The origin the model returns to and the raw sample taken now.
 class ResetImuUseCase {
 public:
-    explicit ResetImuUseCase(std::shared_ptr<ImuRepository> repository) : repository_(std::move(repository)) {}
-    QCoro::Task<std::optional<ImuResetResult>> operator()(QString devicePath, std::optional<QString> cameraModel) const;
+    explicit ResetImuUseCase(std::shared_ptr<ImuRepository> repository)
+        : repository_(std::move(repository)) {}
+    QCoro::Task<std::optional<ImuResetResult>> operator()(QString devicePath,
+                                                          std::optional<QString> cameraModel) const;
 
 private:
     std::shared_ptr<ImuRepository> repository_;

@@ -24,7 +24,8 @@ std::shared_ptr<ImuPreferencesService> createImuPreferencesService(ProviderConta
 inline const Provider<ImuRepository> imuRepositoryProvider{createImuRepository, "imuRepositoryProvider"};
 inline const Provider<GetImuDataUseCase> getImuDataUseCaseProvider{createGetImuDataUseCase,
                                                                    "getImuDataUseCaseProvider"};
-inline const Provider<ResetImuUseCase> resetImuUseCaseProvider{createResetImuUseCase, "resetImuUseCaseProvider"};
+inline const Provider<ResetImuUseCase> resetImuUseCaseProvider{createResetImuUseCase,
+                                                               "resetImuUseCaseProvider"};
 // The IMU viewer; it follows the main preview through previewOverlayStreamStatusProvider.
 inline const Provider<ImuViewerStateNotifier> imuViewerStateProvider{createImuViewerStateNotifier,
                                                                      "imuViewerStateProvider"};
@@ -39,7 +40,8 @@ public:
     void setCamera(std::shared_ptr<const PreparedLocalCamera> camera) { setState(std::move(camera)); }
 };
 inline const Provider<ImuMainLocalCameraNotifier> imuMainLocalCameraProvider{
-    [](ProviderContainer&) { return std::make_shared<ImuMainLocalCameraNotifier>(); }, "imuMainLocalCameraProvider"};
+    [](ProviderContainer&) { return std::make_shared<ImuMainLocalCameraNotifier>(); },
+    "imuMainLocalCameraProvider"};
 
 // A plain switch that lives for the run.
 class ImuFlagNotifier : public StateNotifier<bool> {

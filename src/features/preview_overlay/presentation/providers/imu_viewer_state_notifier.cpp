@@ -43,8 +43,8 @@ void TimerImuPollTicker::stop() {
 ImuViewerStateNotifier::ImuViewerStateNotifier(std::shared_ptr<GetImuDataUseCase> getImuData,
                                                std::shared_ptr<ResetImuUseCase> resetImu,
                                                std::shared_ptr<ImuRepository> repository,
-                                               std::shared_ptr<EventBus> bus, std::unique_ptr<ImuPollTicker> ticker,
-                                               Pause pause)
+                                               std::shared_ptr<EventBus> bus,
+                                               std::unique_ptr<ImuPollTicker> ticker, Pause pause)
     : StateNotifier(ImuViewerState{}),
       getImuData_(std::move(getImuData)),
       resetImu_(std::move(resetImu)),
@@ -153,8 +153,9 @@ QCoro::Task<> ImuViewerStateNotifier::resetToOrigin() {
     baseline_ = result->imuOffset;
     const ImuData& o = result->modelOrigin;
     const ImuData& b = result->imuOffset;
-    devLogInfo(QStringLiteral("Reset successful - Model origin: yaw=") + imuOneDecimal(o.yaw) + QStringLiteral(", pitch=") +
-                   imuOneDecimal(o.pitch) + QStringLiteral(", roll=") + imuOneDecimal(o.roll),
+    devLogInfo(QStringLiteral("Reset successful - Model origin: yaw=") + imuOneDecimal(o.yaw) +
+                   QStringLiteral(", pitch=") + imuOneDecimal(o.pitch) + QStringLiteral(", roll=") +
+                   imuOneDecimal(o.roll),
                kImuProviderTag);
     devLogInfo(QStringLiteral("IMU offset baseline (camera coords): yaw=") + imuOneDecimal(b.yaw) +
                    QStringLiteral(", pitch=") + imuOneDecimal(b.pitch) + QStringLiteral(", roll=") +
@@ -232,7 +233,8 @@ void ImuViewerStateNotifier::handleCameraPreviewLifecycleChanged(const PreviewOv
 }
 
 void ImuViewerStateNotifier::handleCameraLifecycle(std::optional<QString> cameraModel,
-                                                   std::optional<QString> nextDevicePath, bool isCameraReady) {
+                                                   std::optional<QString> nextDevicePath,
+                                                   bool isCameraReady) {
     // Also while an activation is under way (a device path bound), so a preview stopped during the
     // support check or the reset does not leave the viewer switched on afterwards.
     if (!state().isActive && !polling_ && !devicePath_) return;

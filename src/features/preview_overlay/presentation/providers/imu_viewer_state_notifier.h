@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include <qcoro/qcorotask.h>
-
 #include <QString>
 #include <QTimer>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
 #include "features/preview_overlay/domain/entities/imu_viewer_state.h"
@@ -50,7 +50,8 @@ public:
     using Pause = std::function<QCoro::Task<>(int ms)>;
     static constexpr int kResetPauseMs = 100;
 
-    ImuViewerStateNotifier(std::shared_ptr<GetImuDataUseCase> getImuData, std::shared_ptr<ResetImuUseCase> resetImu,
+    ImuViewerStateNotifier(std::shared_ptr<GetImuDataUseCase> getImuData,
+                           std::shared_ptr<ResetImuUseCase> resetImu,
                            std::shared_ptr<ImuRepository> repository, std::shared_ptr<EventBus> bus,
                            std::unique_ptr<ImuPollTicker> ticker = std::make_unique<TimerImuPollTicker>(),
                            Pause pause = {});

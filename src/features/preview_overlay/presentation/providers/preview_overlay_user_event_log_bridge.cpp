@@ -10,9 +10,9 @@ namespace zv {
 
 PreviewOverlayUserEventLogBridge::PreviewOverlayUserEventLogBridge(ProviderContainer& container)
     : log_(container.read(userEventLogProvider)) {
-    container.read(eventBusProvider).on<PreviewOverlayEvent>(this, [this](const std::shared_ptr<const PreviewOverlayEvent>& e) {
-        onEvent(*e);
-    });
+    container.read(eventBusProvider)
+        .on<PreviewOverlayEvent>(
+            this, [this](const std::shared_ptr<const PreviewOverlayEvent>& e) { onEvent(*e); });
 }
 
 void PreviewOverlayUserEventLogBridge::onEvent(const PreviewOverlayEvent& event) {
@@ -23,23 +23,29 @@ void PreviewOverlayUserEventLogBridge::onEvent(const PreviewOverlayEvent& event)
     };
     if (const auto* grid = dynamic_cast<const PreviewGridEnabledChangedEvent*>(&event)) {
         if (grid->enabled()) {
-            record(QStringLiteral("Grid overlay enabled"), QStringLiteral("Preview grid overlay is visible."), info);
+            record(QStringLiteral("Grid overlay enabled"), QStringLiteral("Preview grid overlay is visible."),
+                   info);
         } else {
-            record(QStringLiteral("Grid overlay disabled"), QStringLiteral("Preview grid overlay is hidden."), info);
+            record(QStringLiteral("Grid overlay disabled"), QStringLiteral("Preview grid overlay is hidden."),
+                   info);
         }
     } else if (const auto* type = dynamic_cast<const PreviewGridTypeChangedEvent*>(&event)) {
         record(QStringLiteral("Grid overlay changed"),
-               QStringLiteral("Grid overlay set to ") + displayLabel(type->gridType()) + QStringLiteral("."), info);
+               QStringLiteral("Grid overlay set to ") + displayLabel(type->gridType()) + QStringLiteral("."),
+               info);
     } else if (const auto* zoom = dynamic_cast<const PreviewZoomEnabledChangedEvent*>(&event)) {
         if (zoom->enabled()) {
-            record(QStringLiteral("Preview zoom enabled"), QStringLiteral("Preview zoom controls are active."), info);
+            record(QStringLiteral("Preview zoom enabled"),
+                   QStringLiteral("Preview zoom controls are active."), info);
         } else {
-            record(QStringLiteral("Preview zoom disabled"), QStringLiteral("Preview zoom reset to 100%."), info);
+            record(QStringLiteral("Preview zoom disabled"), QStringLiteral("Preview zoom reset to 100%."),
+                   info);
         }
     } else if (const auto* on = dynamic_cast<const ImuViewerActivatedEvent*>(&event)) {
         record(QStringLiteral("IMU viewer enabled"),
-               on->cameraModel() ? QStringLiteral("IMU viewer is active for ") + *on->cameraModel() + QStringLiteral(".")
-                                 : QStringLiteral("IMU viewer is active."),
+               on->cameraModel()
+                   ? QStringLiteral("IMU viewer is active for ") + *on->cameraModel() + QStringLiteral(".")
+                   : QStringLiteral("IMU viewer is active."),
                info);
     } else if (const auto* failed = dynamic_cast<const ImuViewerActivationFailedEvent*>(&event)) {
         record(QStringLiteral("IMU viewer unavailable"), compactUserEventReason(failed->reason()), warning);
@@ -49,8 +55,8 @@ void PreviewOverlayUserEventLogBridge::onEvent(const PreviewOverlayEvent& event)
         record(QStringLiteral("IMU origin reset"), QStringLiteral("IMU origin was reset."), info);
     } else if (dynamic_cast<const ImuOriginResetFailedEvent*>(&event)) {
         // Always the fixed text, whatever the event carries.
-        record(QStringLiteral("IMU origin reset failed"), compactUserEventReason(QStringLiteral("Failed to reset IMU")),
-               warning);
+        record(QStringLiteral("IMU origin reset failed"),
+               compactUserEventReason(QStringLiteral("Failed to reset IMU")), warning);
     }
 }
 

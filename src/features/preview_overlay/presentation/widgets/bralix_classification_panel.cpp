@@ -61,8 +61,9 @@ void BralixClassificationPanel::paintPanel(QPainter& painter, QSizeF area,
                          BralixMetadataColors::colorFor(r.classId, r.label));
         const QString text = r.label + QLatin1Char(' ') + BralixMetadataPainter::percentText(r.confidence);
         const QString shown = metrics.elidedText(text, Qt::ElideRight, textWidth);
-        painter.drawText(QRectF(textLeft, rowTop + (rowHeight - metrics.height()) / 2, textWidth, metrics.height()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
+        painter.drawText(
+            QRectF(textLeft, rowTop + (rowHeight - metrics.height()) / 2, textWidth, metrics.height()),
+            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, shown);
     }
     painter.restore();
 }

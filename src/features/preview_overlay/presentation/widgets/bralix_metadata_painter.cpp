@@ -1,5 +1,4 @@
 #include "features/preview_overlay/presentation/widgets/bralix_metadata_painter.h"
-#include "presentation/theme/theme_colors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +10,7 @@
 #include <QPainter>
 
 #include "features/preview_overlay/presentation/widgets/bralix_metadata_colors.h"
+#include "presentation/theme/theme_colors.h"
 
 namespace zv {
 
@@ -77,7 +77,8 @@ void BralixMetadataPainter::paintClassCounts(QPainter& painter, double w, double
     QList<LaidOutLine> lines;
     double widest = 0;
     for (const BralixDetectionClassCount& c : counts) {
-        lines.append(layOut(c.label + QStringLiteral(": ") + QString::number(c.count), metrics, maxTextWidth));
+        lines.append(
+            layOut(c.label + QStringLiteral(": ") + QString::number(c.count), metrics, maxTextWidth));
         widest = std::max(widest, lines.last().width);
     }
     const double margin = 0.5 * f;
@@ -99,7 +100,8 @@ void BralixMetadataPainter::paintClassCounts(QPainter& painter, double w, double
         const BralixDetectionClassCount& c = counts[i];
         painter.fillRect(QRectF(margin + padding, rowTop + (rowHeight - swatch) / 2, swatch, swatch),
                          BralixMetadataColors::colorFor(c.classId, c.label));
-        drawLine(painter, lines[i], QPointF(margin + padding + swatch + gap, rowTop + (rowHeight - lines[i].height) / 2));
+        drawLine(painter, lines[i],
+                 QPointF(margin + padding + swatch + gap, rowTop + (rowHeight - lines[i].height) / 2));
     }
 }
 
@@ -108,7 +110,8 @@ void BralixMetadataPainter::paintLandmarks(QPainter& painter, double w, double h
     const double outline = std::max(0.0016 * shorter, 1.0);
     for (qsizetype k = 0; k < frame_.landmarkSets.size(); ++k) {
         const BralixLandmarkSet& set = frame_.landmarkSets[k];
-        const QColor color = BralixMetadataColors::namedColor(set.label).value_or(BralixMetadataColors::paletteEntry(k));
+        const QColor color =
+            BralixMetadataColors::namedColor(set.label).value_or(BralixMetadataColors::paletteEntry(k));
         for (const BralixLandmark& p : set.landmarks) {
             const QPointF centre(std::clamp(p.x, 0.0, 1.0) * w, std::clamp(p.y, 0.0, 1.0) * h);
             painter.setBrush(Qt::NoBrush);

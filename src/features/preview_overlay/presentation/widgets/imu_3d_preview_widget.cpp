@@ -26,7 +26,9 @@ namespace zv {
 
 namespace {
 
-QString imuDegrees(double value, int decimals) { return QString::number(value, 'f', decimals) + QStringLiteral("°"); }
+QString imuDegrees(double value, int decimals) {
+    return QString::number(value, 'f', decimals) + QStringLiteral("°");
+}
 
 QLabel* imuSmallLabel(const QString& text) {
     auto* label = new QLabel(text);
@@ -39,8 +41,9 @@ QLabel* imuValueBox(const QString& name) {
     box->setObjectName(name);
     box->setAlignment(Qt::AlignCenter);
     box->setMinimumWidth(52);
-    box->setStyleSheet(QStringLiteral("color: white; font-size: 11px; border: 1px solid rgba(255,255,255,0.5);"
-                                      " border-radius: 3px; padding: 1px 3px;"));
+    box->setStyleSheet(
+        QStringLiteral("color: white; font-size: 11px; border: 1px solid rgba(255,255,255,0.5);"
+                       " border-radius: 3px; padding: 1px 3px;"));
     return box;
 }
 
@@ -62,8 +65,8 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     manualButton_ = ButtonFactory::createSmallThemedTextButton(
         [this] { viewer_->setMode(ImuViewerMode::manual); }, QStringLiteral("Manual"));
     manualButton_->setObjectName(QStringLiteral("imu-mode-manual"));
-    liveButton_ = ButtonFactory::createSmallThemedTextButton([this] { viewer_->setMode(ImuViewerMode::live); },
-                                                             QStringLiteral("Live"));
+    liveButton_ = ButtonFactory::createSmallThemedTextButton(
+        [this] { viewer_->setMode(ImuViewerMode::live); }, QStringLiteral("Live"));
     liveButton_->setObjectName(QStringLiteral("imu-mode-live"));
     modes->addWidget(manualButton_, 1);
     modes->addWidget(liveButton_, 1);
@@ -111,7 +114,8 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     column->addLayout(display);
 
     auto* buttons = new QHBoxLayout;
-    originButton_ = ButtonFactory::createSmallThemedTextButton([this] { pressOrigin(); }, QStringLiteral("Reset"));
+    originButton_ =
+        ButtonFactory::createSmallThemedTextButton([this] { pressOrigin(); }, QStringLiteral("Reset"));
     originButton_->setObjectName(QStringLiteral("imu-origin-button"));
     dataButton_ = ButtonFactory::createSmallThemedTextButton([this] { viewer_->toggleDataPanel(); },
                                                              QStringLiteral("Data"));
@@ -132,7 +136,8 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     refresh();
 }
 
-QWidget* ImuControlPanel::sliderRow(const QString& label, int low, int high, QSlider** slider, QLabel** value) {
+QWidget* ImuControlPanel::sliderRow(const QString& label, int low, int high, QSlider** slider,
+                                    QLabel** value) {
     auto* row = new QWidget;
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -222,8 +227,8 @@ Imu3dPreviewWidget::Imu3dPreviewWidget(ProviderContainer& container, QWidget* pa
     stack->setContentsMargins(6, 6, 6, 0);
     // The platform must be in place before the view starts the viewer.
     container.read(gyroscenePlatformProvider);
-    gyroscene_ = new GyrosceneWidget(container.read(pluginHostProvider).textures(),
-                                     gyrosceneParams(state, 0, 0, 0));
+    gyroscene_ =
+        new GyrosceneWidget(container.read(pluginHostProvider).textures(), gyrosceneParams(state, 0, 0, 0));
     gyroscene_->setObjectName(QStringLiteral("imu-gyroscene"));
     stack->addWidget(gyroscene_, 0, 0);
     // Centred over the model by hand: its labels may stand beyond the area, as a painting would.

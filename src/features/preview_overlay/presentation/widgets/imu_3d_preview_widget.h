@@ -77,8 +77,8 @@ public:
     GyrosceneWidget* gyroscene() const { return gyroscene_; }
     ImuControlPanel* controls() const { return controls_; }
     // What the 3D view is given for a state and the manual angles.
-    static GyrosceneWidgetParams gyrosceneParams(const ImuViewerState& state, double manualRoll, double manualPitch,
-                                                 double manualYaw);
+    static GyrosceneWidgetParams gyrosceneParams(const ImuViewerState& state, double manualRoll,
+                                                 double manualPitch, double manualYaw);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -33,14 +33,10 @@ QLabel* imuStreamCell(int width, bool monospace) {
 QStringList imuRowTexts(const ImuData& d) {
     auto two = [](double v) { return QString::number(v, 'f', 2); };
     auto angle = [](double v) { return QString::number(v, 'f', 1) + QStringLiteral("°"); };
-    return {imuHistoryTimeText(d.timestamp),
-            QStringLiteral("x:") + two(d.x),
-            QStringLiteral("y:") + two(d.y),
-            QStringLiteral("z:") + two(d.z),
-            QStringLiteral("w:") + two(d.w),
-            QStringLiteral("roll:") + angle(d.roll),
-            QStringLiteral("pitch:") + angle(d.pitch),
-            QStringLiteral("yaw:") + angle(d.yaw)};
+    return {imuHistoryTimeText(d.timestamp),           QStringLiteral("x:") + two(d.x),
+            QStringLiteral("y:") + two(d.y),           QStringLiteral("z:") + two(d.z),
+            QStringLiteral("w:") + two(d.w),           QStringLiteral("roll:") + angle(d.roll),
+            QStringLiteral("pitch:") + angle(d.pitch), QStringLiteral("yaw:") + angle(d.yaw)};
 }
 
 }  // namespace
@@ -57,7 +53,8 @@ QString imuHistoryTimeText(const QDateTime& timestamp) {
 }
 
 ImuDataStreamView::ImuDataStreamView(ProviderContainer& container, int rows, const QString& title,
-                                     const QString& buttonIcon, std::function<void()> onButton, QWidget* parent)
+                                     const QString& buttonIcon, std::function<void()> onButton,
+                                     QWidget* parent)
     : QWidget(parent), viewer_(container.readShared(imuViewerStateProvider)), rows_(rows) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 6);
@@ -111,7 +108,8 @@ QList<QStringList> ImuDataStreamView::rowTexts() const {
 }
 
 void ImuDataStreamView::refresh() {
-    const QList<ImuData> rows = imuHistoryRows(viewer_->state().rawDataHistory, rows_, QDateTime::currentDateTime());
+    const QList<ImuData> rows =
+        imuHistoryRows(viewer_->state().rawDataHistory, rows_, QDateTime::currentDateTime());
     for (int r = 0; r < rows_; ++r) {
         const QStringList texts = imuRowTexts(rows[r]);
         for (int i = 0; i < texts.size(); ++i) cells_[r][i]->setText(texts[i]);
@@ -132,7 +130,8 @@ ImuDataStreamPanel::ImuDataStreamPanel(ProviderContainer& container, QWidget* pa
                                     QStringLiteral("picture_in_picture_alt"), [this] { openWindow(); });
     normal_->setObjectName(QStringLiteral("imu-data-stream"));
     normal_->setAttribute(Qt::WA_StyledBackground);
-    normal_->setStyleSheet(QStringLiteral("#imu-data-stream { background: rgba(0, 0, 0, 150); border-radius: 5px; }"));
+    normal_->setStyleSheet(
+        QStringLiteral("#imu-data-stream { background: rgba(0, 0, 0, 150); border-radius: 5px; }"));
     layout->addWidget(normal_);
     viewer_->listen(this, [this](const ImuViewerState&, const ImuViewerState& next) {
         // Automatic close: the window goes with the viewer or the data panel, the wish stays.
@@ -159,7 +158,8 @@ void ImuDataStreamPanel::refresh() {
         QTimer::singleShot(0, this, [this] {
             openScheduled_ = false;
             const ImuViewerState& now = viewer_->state();
-            if (now.isActive && now.isDataPanelVisible && preference_->state() && !open_->state()) openWindow();
+            if (now.isActive && now.isDataPanelVisible && preference_->state() && !open_->state())
+                openWindow();
         });
     }
     const bool showNormal = visible && !open_->state();

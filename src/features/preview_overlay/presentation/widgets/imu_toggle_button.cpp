@@ -55,7 +55,8 @@ void ImuToggleButton::refresh() {
     params.isSelected = viewer_->state().isActive;
     params.isDisabled = !streaming || !offered_;
     if (streaming && offered_) {
-        params.onPressed = [viewer = viewer_, path = camera->devicePath(), model = imuCameraModelText(*camera)](bool) {
+        params.onPressed = [viewer = viewer_, path = camera->devicePath(),
+                            model = imuCameraModelText(*camera)](bool) {
             (void)viewer->toggleViewer(path, model);
         };
     } else {

@@ -1,5 +1,4 @@
 #include "features/preview_overlay/presentation/widgets/zoom_indicator.h"
-#include "presentation/theme/theme_colors.h"
 
 #include <QPainter>
 
@@ -7,6 +6,7 @@
 #include "features/preview_overlay/domain/entities/zoom_state.h"
 #include "features/preview_overlay/presentation/providers/zoom_notifier.h"
 #include "presentation/theme/theme.h"
+#include "presentation/theme/theme_colors.h"
 #include "presentation/theme/theme_provider.h"
 
 namespace zv {

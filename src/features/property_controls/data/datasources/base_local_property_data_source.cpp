@@ -35,12 +35,14 @@ BaseLocalPropertyDataSource::BaseLocalPropertyDataSource(std::shared_ptr<Quorbel
                                                          std::shared_ptr<const SdkResultHandler> handler)
     : gateway_(std::move(gateway)), handler_(std::move(handler)) {}
 
-QCoro::Task<SdkPropertyValueDto> BaseLocalPropertyDataSource::readValue(MapCall call, QString operation) const {
+QCoro::Task<SdkPropertyValueDto> BaseLocalPropertyDataSource::readValue(MapCall call,
+                                                                        QString operation) const {
     auto read = record<SdkPropertyValueDto>(std::move(call));
     return handler_->handleCallWithData<SdkPropertyValueDto>(std::move(read), std::move(operation));
 }
 
-QCoro::Task<SdkPropertyRangeDto> BaseLocalPropertyDataSource::readRange(MapCall call, QString operation) const {
+QCoro::Task<SdkPropertyRangeDto> BaseLocalPropertyDataSource::readRange(MapCall call,
+                                                                        QString operation) const {
     auto read = record<SdkPropertyRangeDto>(std::move(call));
     return handler_->handleCallWithData<SdkPropertyRangeDto>(std::move(read), std::move(operation));
 }

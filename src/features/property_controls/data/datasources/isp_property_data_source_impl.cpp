@@ -7,14 +7,16 @@
 
 namespace zv {
 
-QCoro::Task<SdkPropertyValueDto> IspPropertyDataSourceImpl::getPropertyValue(ZnCameraHandle handle, IspPropertyId id) {
+QCoro::Task<SdkPropertyValueDto> IspPropertyDataSourceImpl::getPropertyValue(ZnCameraHandle handle,
+                                                                             IspPropertyId id) {
     MapCall call = [gateway = gateway_, handle, property = IspSdkMapper::toSdkEnum(id)] {
         return gateway->getIspProperty(handle, property);
     };
     return readValue(std::move(call), QStringLiteral("get ISP property value for ") + propertyIdName(id));
 }
 
-QCoro::Task<SdkPropertyRangeDto> IspPropertyDataSourceImpl::getPropertyRange(ZnCameraHandle handle, IspPropertyId id) {
+QCoro::Task<SdkPropertyRangeDto> IspPropertyDataSourceImpl::getPropertyRange(ZnCameraHandle handle,
+                                                                             IspPropertyId id) {
     MapCall call = [gateway = gateway_, handle, property = IspSdkMapper::toSdkEnum(id)] {
         return gateway->getIspPropertyRange(handle, property);
     };

@@ -7,21 +7,24 @@
 
 namespace zv {
 
-QCoro::Task<SdkPropertyValueDto> UvcPropertyDataSourceImpl::getPropertyValue(ZnCameraHandle handle, UvcPropertyId id) {
+QCoro::Task<SdkPropertyValueDto> UvcPropertyDataSourceImpl::getPropertyValue(ZnCameraHandle handle,
+                                                                             UvcPropertyId id) {
     MapCall call = [gateway = gateway_, handle, property = UvcSdkMapper::toSdkEnum(id)] {
         return gateway->getUvcProperty(handle, property);
     };
     return readValue(std::move(call), QStringLiteral("get UVC property value for ") + propertyIdName(id));
 }
 
-QCoro::Task<SdkPropertyRangeDto> UvcPropertyDataSourceImpl::getPropertyRange(ZnCameraHandle handle, UvcPropertyId id) {
+QCoro::Task<SdkPropertyRangeDto> UvcPropertyDataSourceImpl::getPropertyRange(ZnCameraHandle handle,
+                                                                             UvcPropertyId id) {
     MapCall call = [gateway = gateway_, handle, property = UvcSdkMapper::toSdkEnum(id)] {
         return gateway->getUvcPropertyRange(handle, property);
     };
     return readRange(std::move(call), QStringLiteral("get UVC property range for ") + propertyIdName(id));
 }
 
-QCoro::Task<void> UvcPropertyDataSourceImpl::setProperty(ZnCameraHandle handle, UvcPropertyId id, int value, int flag) {
+QCoro::Task<void> UvcPropertyDataSourceImpl::setProperty(ZnCameraHandle handle, UvcPropertyId id, int value,
+                                                         int flag) {
     VoidCall call = [gateway = gateway_, handle, property = UvcSdkMapper::toSdkEnum(id), value, flag] {
         return gateway->setUvcProperty(handle, property, value, flag);
     };

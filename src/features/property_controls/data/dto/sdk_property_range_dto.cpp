@@ -12,11 +12,12 @@ SdkPropertyRangeDto SdkPropertyRangeDto::fromSdkResponse(const QMap<QString, int
         if (!response.contains(QLatin1String(key))) missing.append(QLatin1String(key));
     }
     if (!missing.isEmpty()) {
-        throw SdkDataFormatException(QStringLiteral("SDK returned invalid property range data"), response, missing,
-                                     QStringLiteral("SdkPropertyRangeDto.fromSdkResponse"));
+        throw SdkDataFormatException(QStringLiteral("SDK returned invalid property range data"), response,
+                                     missing, QStringLiteral("SdkPropertyRangeDto.fromSdkResponse"));
     }
     return SdkPropertyRangeDto{response.value(QStringLiteral("min")), response.value(QStringLiteral("max")),
-                               response.value(QStringLiteral("step")), response.value(QStringLiteral("default"))};
+                               response.value(QStringLiteral("step")),
+                               response.value(QStringLiteral("default"))};
 }
 
 QString SdkPropertyRangeDto::toString() const {

@@ -12,10 +12,11 @@ SdkPropertyValueDto SdkPropertyValueDto::fromSdkResponse(const QMap<QString, int
         if (!response.contains(QLatin1String(key))) missing.append(QLatin1String(key));
     }
     if (!missing.isEmpty()) {
-        throw SdkDataFormatException(QStringLiteral("SDK returned invalid property value data"), response, missing,
-                                     QStringLiteral("SdkPropertyValueDto.fromSdkResponse"));
+        throw SdkDataFormatException(QStringLiteral("SDK returned invalid property value data"), response,
+                                     missing, QStringLiteral("SdkPropertyValueDto.fromSdkResponse"));
     }
-    return SdkPropertyValueDto{response.value(QStringLiteral("value")), response.value(QStringLiteral("flag"))};
+    return SdkPropertyValueDto{response.value(QStringLiteral("value")),
+                               response.value(QStringLiteral("flag"))};
 }
 
 QString SdkPropertyValueDto::toString() const {

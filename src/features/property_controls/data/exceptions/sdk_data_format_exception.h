@@ -11,7 +11,8 @@ namespace zv {
 // An SDK answer that lacks keys a record needs.
 class SdkDataFormatException : public AppError {
 public:
-    SdkDataFormatException(QString message, QMap<QString, int> data, QStringList missingFields, QString operation)
+    SdkDataFormatException(QString message, QMap<QString, int> data, QStringList missingFields,
+                           QString operation)
         : AppError(std::move(message)),
           data_(std::move(data)),
           missingFields_(std::move(missingFields)),

@@ -8,26 +8,30 @@
 
 namespace zv {
 
-PropertyRepositoryImpl::PropertyRepositoryImpl(std::shared_ptr<IspPropertyDataSource> ispDataSource,
-                                               std::shared_ptr<UvcPropertyDataSource> uvcDataSource,
-                                               std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
-                                               std::shared_ptr<const LocalPropertySessionResolver> sessionResolver)
+PropertyRepositoryImpl::PropertyRepositoryImpl(
+    std::shared_ptr<IspPropertyDataSource> ispDataSource,
+    std::shared_ptr<UvcPropertyDataSource> uvcDataSource,
+    std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
+    std::shared_ptr<const LocalPropertySessionResolver> sessionResolver)
     : ispDataSource_(std::move(ispDataSource)),
       uvcDataSource_(std::move(uvcDataSource)),
       bralixDataSource_(std::move(bralixDataSource)),
       sessionResolver_(std::move(sessionResolver)) {}
 
-std::unique_ptr<PropertyStrategy> PropertyRepositoryImpl::strategyFor(const PropertyOperationTarget& target,
-                                                                      std::optional<PropertyIdentifier> id) const {
-    if (target.cameraType == CameraType::bralix) return std::make_unique<BralixStrategy>(target, bralixDataSource_);
-    const bool uvc = id && (id->isUvc() || id->isIsp()) ? id->isUvc() : target.controlMode == ControlMode::uvc;
+std::unique_ptr<PropertyStrategy> PropertyRepositoryImpl::strategyFor(
+    const PropertyOperationTarget& target, std::optional<PropertyIdentifier> id) const {
+    if (target.cameraType == CameraType::bralix)
+        return std::make_unique<BralixStrategy>(target, bralixDataSource_);
+    const bool uvc =
+        id && (id->isUvc() || id->isIsp()) ? id->isUvc() : target.controlMode == ControlMode::uvc;
     if (uvc) return std::make_unique<UvcLocalStrategy>(target, sessionResolver_, uvcDataSource_);
     return std::make_unique<IspLocalStrategy>(target, sessionResolver_, ispDataSource_);
 }
 
 // Each call owns its strategy in its own frame and touches nothing of the repository after an
 // await, so a call in flight outlives a disposed repository safely.
-QCoro::Task<Property> PropertyRepositoryImpl::getProperty(PropertyOperationTarget target, PropertyIdentifier id) {
+QCoro::Task<Property> PropertyRepositoryImpl::getProperty(PropertyOperationTarget target,
+                                                          PropertyIdentifier id) {
     const std::unique_ptr<PropertyStrategy> valueStrategy = strategyFor(target, id);
     const std::unique_ptr<PropertyStrategy> rangeStrategy = strategyFor(target, id);
     auto valueRead = valueStrategy->getPropertyValue(id);
@@ -51,8 +55,9 @@ QCoro::Task<PropertyRange> PropertyRepositoryImpl::getPropertyRange(PropertyOper
     co_return co_await std::move(read);
 }
 
-QCoro::Task<void> PropertyRepositoryImpl::setPropertyValue(PropertyOperationTarget target, PropertyIdentifier id,
-                                                           int value, std::optional<int> modeFlag) {
+QCoro::Task<void> PropertyRepositoryImpl::setPropertyValue(PropertyOperationTarget target,
+                                                           PropertyIdentifier id, int value,
+                                                           std::optional<int> modeFlag) {
     const std::unique_ptr<PropertyStrategy> strategy = strategyFor(target, id);
     auto written = strategy->setPropertyValue(id, value, modeFlag);
     co_await std::move(written);

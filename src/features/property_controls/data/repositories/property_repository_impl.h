@@ -22,8 +22,10 @@ public:
                            std::shared_ptr<const LocalPropertySessionResolver> sessionResolver);
 
     QCoro::Task<Property> getProperty(PropertyOperationTarget target, PropertyIdentifier id) override;
-    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target, PropertyIdentifier id) override;
-    QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget target, PropertyIdentifier id) override;
+    QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target,
+                                                PropertyIdentifier id) override;
+    QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget target,
+                                                PropertyIdentifier id) override;
     QCoro::Task<void> setPropertyValue(PropertyOperationTarget target, PropertyIdentifier id, int value,
                                        std::optional<int> modeFlag) override;
     QCoro::Task<int> getCurrentExposure(PropertyOperationTarget target) override;

@@ -11,7 +11,8 @@ LocalPropertySessionResolverImpl::LocalPropertySessionResolverImpl(
 
 LocalCameraSession LocalPropertySessionResolverImpl::resolve(const PropertyOperationTarget& target) const {
     if (target.cameraType != CameraType::local) {
-        throw PropertySessionException(QStringLiteral("Property target %1 is not a local camera.").arg(target.cameraId));
+        throw PropertySessionException(
+            QStringLiteral("Property target %1 is not a local camera.").arg(target.cameraId));
     }
     if (!target.devicePath || !target.sessionId) {
         throw PropertySessionException(
@@ -25,7 +26,8 @@ LocalCameraSession LocalPropertySessionResolverImpl::resolve(const PropertyOpera
     }
     const LocalCameraSession& session = main->session();
     if (session.id != *target.sessionId || session.descriptor.devicePath != devicePath) {
-        throw PropertySessionException(QStringLiteral("Active local camera session does not match %1.").arg(devicePath));
+        throw PropertySessionException(
+            QStringLiteral("Active local camera session does not match %1.").arg(devicePath));
     }
     return session;
 }

@@ -24,8 +24,8 @@ QCoro::Task<> resetBralix(std::shared_ptr<BralixRemoteDataSource> dataSource, Br
         failure = std::current_exception();
     }
     if (failure) {
-        throw PropertyRemoteException(QStringLiteral("Failed to reset Bralix ISP settings: ") + errorText(failure),
-                                      failure);
+        throw PropertyRemoteException(
+            QStringLiteral("Failed to reset Bralix ISP settings: ") + errorText(failure), failure);
     }
 }
 
@@ -40,15 +40,16 @@ QCoro::Task<> resetLocal(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCam
         failure = std::current_exception();
     }
     if (failure) {
-        throw PropertySdkException(QStringLiteral("Failed to reset local ISP properties: ") + errorText(failure),
-                                   failure);
+        throw PropertySdkException(
+            QStringLiteral("Failed to reset local ISP properties: ") + errorText(failure), failure);
     }
 }
 
 }  // namespace
 
 PropertyBulkResetServiceImpl::PropertyBulkResetServiceImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
+    std::shared_ptr<QuorbelDeviceDatasource> gateway,
+    std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
     std::shared_ptr<const LocalPropertySessionResolver> sessionResolver)
     : gateway_(std::move(gateway)),
       bralixDataSource_(std::move(bralixDataSource)),

@@ -10,7 +10,8 @@ namespace {
 // How the SDK words an operation that the camera or its firmware does not offer.
 bool soundsUnsupported(const PlatformException& error) {
     const QString text =
-        (error.rawMessage().value_or(nullText()) + QLatin1Char(' ') + error.details().value_or(nullText())).toLower();
+        (error.rawMessage().value_or(nullText()) + QLatin1Char(' ') + error.details().value_or(nullText()))
+            .toLower();
     return text.contains(QStringLiteral("cannot support this function")) ||
            text.contains(QStringLiteral("failed to get isp image processing")) ||
            text.contains(QStringLiteral("failed to get uvc image processing"));
@@ -48,21 +49,21 @@ std::exception_ptr SdkResultHandler::convert(const std::exception_ptr& failure, 
         return failure;
     } catch (const PlatformException& e) {
         if (soundsUnsupported(e)) {
-            return std::make_exception_ptr(
-                PropertyUnsupportedException(QStringLiteral("Unsupported ") + operation + QStringLiteral(": ") + e.toText(),
-                                             failure));
+            return std::make_exception_ptr(PropertyUnsupportedException(
+                QStringLiteral("Unsupported ") + operation + QStringLiteral(": ") + e.toText(), failure));
         }
-        return std::make_exception_ptr(
-            PropertySdkException(QStringLiteral("Error during ") + operation + QStringLiteral(": ") + e.toText(), failure));
+        return std::make_exception_ptr(PropertySdkException(
+            QStringLiteral("Error during ") + operation + QStringLiteral(": ") + e.toText(), failure));
     } catch (const SdkDataFormatException& e) {
         return std::make_exception_ptr(PropertySdkException(
-            QStringLiteral("SDK data format error in ") + operation + QStringLiteral(": ") + e.message(), failure));
+            QStringLiteral("SDK data format error in ") + operation + QStringLiteral(": ") + e.message(),
+            failure));
     } catch (const TimeoutException& e) {
         return std::make_exception_ptr(PropertyTimeoutException(QString::fromStdString(e.what()), failure));
     } catch (...) {
-        return std::make_exception_ptr(
-            PropertySdkException(QStringLiteral("Error during ") + operation + QStringLiteral(": ") + errorText(failure),
-                                 failure));
+        return std::make_exception_ptr(PropertySdkException(
+            QStringLiteral("Error during ") + operation + QStringLiteral(": ") + errorText(failure),
+            failure));
     }
 }
 

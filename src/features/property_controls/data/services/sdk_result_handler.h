@@ -45,7 +45,8 @@ private:
             auto bounded = withTimeout(std::move(call), timeoutMs);
             result.emplace(co_await std::move(bounded));
         } catch (const TimeoutException&) {
-            failure = std::make_exception_ptr(TimeoutException(timeoutMessage(operation, timeoutMs).toStdString()));
+            failure =
+                std::make_exception_ptr(TimeoutException(timeoutMessage(operation, timeoutMs).toStdString()));
         } catch (...) {
             failure = std::current_exception();
         }

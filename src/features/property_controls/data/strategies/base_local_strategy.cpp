@@ -17,9 +17,9 @@ ZnCameraHandle BaseLocalStrategy::resolveHandle() const {
     } catch (const PropertySessionException&) {
         throw;
     } catch (...) {
-        throw PropertySessionException(
-            QStringLiteral("Failed to get camera handle for ") + target_.devicePath.value_or(target_.cameraId),
-            std::current_exception());
+        throw PropertySessionException(QStringLiteral("Failed to get camera handle for ") +
+                                           target_.devicePath.value_or(target_.cameraId),
+                                       std::current_exception());
     }
 }
 
@@ -41,7 +41,8 @@ QCoro::Task<PropertyRange> BaseLocalStrategy::getPropertyRange(PropertyIdentifie
     co_return PropertyRange{dto.min, dto.max, dto.step, dto.defaultValue};
 }
 
-QCoro::Task<void> BaseLocalStrategy::setPropertyValue(PropertyIdentifier id, int value, std::optional<int> modeFlag) {
+QCoro::Task<void> BaseLocalStrategy::setPropertyValue(PropertyIdentifier id, int value,
+                                                      std::optional<int> modeFlag) {
     validatePropertyId(id);
     const ZnCameraHandle handle = resolveHandle();
     auto written = executeSetPropertyValue(handle, id, value, modeFlag);

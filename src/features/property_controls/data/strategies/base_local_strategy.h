@@ -18,19 +18,23 @@ class BaseLocalStrategy : public PropertyStrategy {
 public:
     QCoro::Task<PropertyValue> getPropertyValue(PropertyIdentifier id) override;
     QCoro::Task<PropertyRange> getPropertyRange(PropertyIdentifier id) override;
-    QCoro::Task<void> setPropertyValue(PropertyIdentifier id, int value, std::optional<int> modeFlag) override;
+    QCoro::Task<void> setPropertyValue(PropertyIdentifier id, int value,
+                                       std::optional<int> modeFlag) override;
     QCoro::Task<int> getCurrentExposure() override;
     QCoro::Task<int> getCurrentGain() override;
 
 protected:
-    BaseLocalStrategy(PropertyOperationTarget target, std::shared_ptr<const LocalPropertySessionResolver> resolver);
+    BaseLocalStrategy(PropertyOperationTarget target,
+                      std::shared_ptr<const LocalPropertySessionResolver> resolver);
 
     // A session error passes unchanged; any other failure becomes "Failed to get camera handle for
     // <devicePath>".
     ZnCameraHandle resolveHandle() const;
 
-    virtual QCoro::Task<SdkPropertyValueDto> executeGetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id) = 0;
-    virtual QCoro::Task<SdkPropertyRangeDto> executeGetPropertyRange(ZnCameraHandle handle, PropertyIdentifier id) = 0;
+    virtual QCoro::Task<SdkPropertyValueDto> executeGetPropertyValue(ZnCameraHandle handle,
+                                                                     PropertyIdentifier id) = 0;
+    virtual QCoro::Task<SdkPropertyRangeDto> executeGetPropertyRange(ZnCameraHandle handle,
+                                                                     PropertyIdentifier id) = 0;
     virtual QCoro::Task<void> executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id, int value,
                                                       std::optional<int> modeFlag) = 0;
     virtual QCoro::Task<int> executeGetCurrentExposure(ZnCameraHandle handle) = 0;

@@ -16,11 +16,13 @@ const QString kBralixStrategyTag = QStringLiteral("BralixStrategy");
 
 }  // namespace
 
-BralixStrategy::BralixStrategy(PropertyOperationTarget target, std::shared_ptr<BralixRemoteDataSource> dataSource)
+BralixStrategy::BralixStrategy(PropertyOperationTarget target,
+                               std::shared_ptr<BralixRemoteDataSource> dataSource)
     : target_(std::move(target)), dataSource_(std::move(dataSource)) {}
 
 void BralixStrategy::validatePropertyId(const PropertyIdentifier& id) const {
-    if (!id.isIsp()) throw PropertyUnsupportedException(QStringLiteral("Bralix cameras only support ISP properties"));
+    if (!id.isIsp())
+        throw PropertyUnsupportedException(QStringLiteral("Bralix cameras only support ISP properties"));
 }
 
 BralixPropertyTarget BralixStrategy::endpoint() const {
@@ -57,11 +59,13 @@ QCoro::Task<PropertyValue> BralixStrategy::getPropertyValue(PropertyIdentifier i
         devLogInfo(QStringLiteral("Getting property value: ") + setting, kBralixStrategyTag);
         auto read = dataSource_->getIspSetting(camera.host, camera.port, setting);
         const IspSettingDto dto = co_await std::move(read);
-        value = PropertyValue{dto.value, dto.isAuto.value_or(false) ? PropertyMode::auto_ : PropertyMode::manual};
+        value =
+            PropertyValue{dto.value, dto.isAuto.value_or(false) ? PropertyMode::auto_ : PropertyMode::manual};
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get property value")));
+    if (failure)
+        std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get property value")));
     co_return value;
 }
 
@@ -76,7 +80,8 @@ QCoro::Task<PropertyRange> BralixStrategy::getPropertyRange(PropertyIdentifier i
         auto read = dataSource_->getIspSettingRange(camera.host, camera.port, setting);
         const IspSettingRangeDto dto = co_await std::move(read);
         if (!dto.supported) {
-            throw PropertyUnsupportedException(QStringLiteral("Bralix property %1 is not supported").arg(dto.name));
+            throw PropertyUnsupportedException(
+                QStringLiteral("Bralix property %1 is not supported").arg(dto.name));
         }
         if (!dto.min || !dto.max || !dto.step || !dto.defaultValue) {
             throw FormatException(QStringLiteral("Invalid ISP range response for ") + dto.name);
@@ -85,7 +90,8 @@ QCoro::Task<PropertyRange> BralixStrategy::getPropertyRange(PropertyIdentifier i
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get property range")));
+    if (failure)
+        std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get property range")));
     co_return range;
 }
 
@@ -100,12 +106,14 @@ QCoro::Task<void> BralixStrategy::setPropertyValue(PropertyIdentifier id, int va
         auto written = dataSource_->updateIspSetting(camera.host, camera.port, setting, value);
         const IspSettingDto dto = co_await std::move(written);
         if (dto.value != value) {
-            throw ValidationException(QStringLiteral("Value mismatch: expected %1, got %2").arg(value).arg(dto.value));
+            throw ValidationException(
+                QStringLiteral("Value mismatch: expected %1, got %2").arg(value).arg(dto.value));
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to set property value")));
+    if (failure)
+        std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to set property value")));
 }
 
 QCoro::Task<int> BralixStrategy::getCurrentExposure() {
@@ -118,7 +126,8 @@ QCoro::Task<int> BralixStrategy::getCurrentExposure() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get current exposure")));
+    if (failure)
+        std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get current exposure")));
     co_return reading;
 }
 
@@ -132,7 +141,8 @@ QCoro::Task<int> BralixStrategy::getCurrentGain() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get current gain")));
+    if (failure)
+        std::rethrow_exception(convertFailure(failure, QStringLiteral("Failed to get current gain")));
     co_return reading;
 }
 

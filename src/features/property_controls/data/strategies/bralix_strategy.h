@@ -20,7 +20,8 @@ public:
     void validatePropertyId(const PropertyIdentifier& id) const override;
     QCoro::Task<PropertyValue> getPropertyValue(PropertyIdentifier id) override;
     QCoro::Task<PropertyRange> getPropertyRange(PropertyIdentifier id) override;
-    QCoro::Task<void> setPropertyValue(PropertyIdentifier id, int value, std::optional<int> modeFlag) override;
+    QCoro::Task<void> setPropertyValue(PropertyIdentifier id, int value,
+                                       std::optional<int> modeFlag) override;
     QCoro::Task<int> getCurrentExposure() override;
     QCoro::Task<int> getCurrentGain() override;
 

@@ -13,19 +13,22 @@ IspLocalStrategy::IspLocalStrategy(PropertyOperationTarget target,
     : BaseLocalStrategy(std::move(target), std::move(resolver)), dataSource_(std::move(dataSource)) {}
 
 void IspLocalStrategy::validatePropertyId(const PropertyIdentifier& id) const {
-    if (!id.isIsp()) throw PropertyValidationException(QStringLiteral("Camera in ISP mode requires IspPropertyId"));
+    if (!id.isIsp())
+        throw PropertyValidationException(QStringLiteral("Camera in ISP mode requires IspPropertyId"));
 }
 
-QCoro::Task<SdkPropertyValueDto> IspLocalStrategy::executeGetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id) {
+QCoro::Task<SdkPropertyValueDto> IspLocalStrategy::executeGetPropertyValue(ZnCameraHandle handle,
+                                                                           PropertyIdentifier id) {
     return dataSource_->getPropertyValue(handle, id.isp());
 }
 
-QCoro::Task<SdkPropertyRangeDto> IspLocalStrategy::executeGetPropertyRange(ZnCameraHandle handle, PropertyIdentifier id) {
+QCoro::Task<SdkPropertyRangeDto> IspLocalStrategy::executeGetPropertyRange(ZnCameraHandle handle,
+                                                                           PropertyIdentifier id) {
     return dataSource_->getPropertyRange(handle, id.isp());
 }
 
-QCoro::Task<void> IspLocalStrategy::executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id, int value,
-                                                            std::optional<int>) {
+QCoro::Task<void> IspLocalStrategy::executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id,
+                                                            int value, std::optional<int>) {
     return dataSource_->setProperty(handle, id.isp(), value);
 }
 

@@ -9,14 +9,17 @@ class IspPropertyDataSource;
 // ISP image processing and the live readings of a local camera. Writes ignore any mode flag.
 class IspLocalStrategy final : public BaseLocalStrategy {
 public:
-    IspLocalStrategy(PropertyOperationTarget target, std::shared_ptr<const LocalPropertySessionResolver> resolver,
+    IspLocalStrategy(PropertyOperationTarget target,
+                     std::shared_ptr<const LocalPropertySessionResolver> resolver,
                      std::shared_ptr<IspPropertyDataSource> dataSource);
 
     void validatePropertyId(const PropertyIdentifier& id) const override;
 
 protected:
-    QCoro::Task<SdkPropertyValueDto> executeGetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id) override;
-    QCoro::Task<SdkPropertyRangeDto> executeGetPropertyRange(ZnCameraHandle handle, PropertyIdentifier id) override;
+    QCoro::Task<SdkPropertyValueDto> executeGetPropertyValue(ZnCameraHandle handle,
+                                                             PropertyIdentifier id) override;
+    QCoro::Task<SdkPropertyRangeDto> executeGetPropertyRange(ZnCameraHandle handle,
+                                                             PropertyIdentifier id) override;
     QCoro::Task<void> executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id, int value,
                                               std::optional<int> modeFlag) override;
     QCoro::Task<int> executeGetCurrentExposure(ZnCameraHandle handle) override;

@@ -18,7 +18,8 @@ public:
     virtual void validatePropertyId(const PropertyIdentifier& id) const = 0;
     virtual QCoro::Task<PropertyValue> getPropertyValue(PropertyIdentifier id) = 0;
     virtual QCoro::Task<PropertyRange> getPropertyRange(PropertyIdentifier id) = 0;
-    virtual QCoro::Task<void> setPropertyValue(PropertyIdentifier id, int value, std::optional<int> modeFlag) = 0;
+    virtual QCoro::Task<void> setPropertyValue(PropertyIdentifier id, int value,
+                                               std::optional<int> modeFlag) = 0;
     virtual QCoro::Task<int> getCurrentExposure() = 0;
     virtual QCoro::Task<int> getCurrentGain() = 0;
 };

@@ -10,7 +10,8 @@ namespace zv {
 namespace {
 
 QCoro::Task<int> unsupported(QString operation) {
-    throw PropertyUnsupportedException(operation + QStringLiteral(" is not supported for this property target."));
+    throw PropertyUnsupportedException(operation +
+                                       QStringLiteral(" is not supported for this property target."));
     co_return 0;
 }
 
@@ -22,19 +23,22 @@ UvcLocalStrategy::UvcLocalStrategy(PropertyOperationTarget target,
     : BaseLocalStrategy(std::move(target), std::move(resolver)), dataSource_(std::move(dataSource)) {}
 
 void UvcLocalStrategy::validatePropertyId(const PropertyIdentifier& id) const {
-    if (!id.isUvc()) throw PropertyValidationException(QStringLiteral("Camera in UVC mode requires UvcPropertyId"));
+    if (!id.isUvc())
+        throw PropertyValidationException(QStringLiteral("Camera in UVC mode requires UvcPropertyId"));
 }
 
-QCoro::Task<SdkPropertyValueDto> UvcLocalStrategy::executeGetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id) {
+QCoro::Task<SdkPropertyValueDto> UvcLocalStrategy::executeGetPropertyValue(ZnCameraHandle handle,
+                                                                           PropertyIdentifier id) {
     return dataSource_->getPropertyValue(handle, id.uvc());
 }
 
-QCoro::Task<SdkPropertyRangeDto> UvcLocalStrategy::executeGetPropertyRange(ZnCameraHandle handle, PropertyIdentifier id) {
+QCoro::Task<SdkPropertyRangeDto> UvcLocalStrategy::executeGetPropertyRange(ZnCameraHandle handle,
+                                                                           PropertyIdentifier id) {
     return dataSource_->getPropertyRange(handle, id.uvc());
 }
 
-QCoro::Task<void> UvcLocalStrategy::executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id, int value,
-                                                            std::optional<int> modeFlag) {
+QCoro::Task<void> UvcLocalStrategy::executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id,
+                                                            int value, std::optional<int> modeFlag) {
     return dataSource_->setProperty(handle, id.uvc(), value, modeFlag.value_or(0));
 }
 

@@ -9,14 +9,17 @@ class UvcPropertyDataSource;
 // UVC image processing of a local camera. Writes carry the auto flag; there are no live readings.
 class UvcLocalStrategy final : public BaseLocalStrategy {
 public:
-    UvcLocalStrategy(PropertyOperationTarget target, std::shared_ptr<const LocalPropertySessionResolver> resolver,
+    UvcLocalStrategy(PropertyOperationTarget target,
+                     std::shared_ptr<const LocalPropertySessionResolver> resolver,
                      std::shared_ptr<UvcPropertyDataSource> dataSource);
 
     void validatePropertyId(const PropertyIdentifier& id) const override;
 
 protected:
-    QCoro::Task<SdkPropertyValueDto> executeGetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id) override;
-    QCoro::Task<SdkPropertyRangeDto> executeGetPropertyRange(ZnCameraHandle handle, PropertyIdentifier id) override;
+    QCoro::Task<SdkPropertyValueDto> executeGetPropertyValue(ZnCameraHandle handle,
+                                                             PropertyIdentifier id) override;
+    QCoro::Task<SdkPropertyRangeDto> executeGetPropertyRange(ZnCameraHandle handle,
+                                                             PropertyIdentifier id) override;
     QCoro::Task<void> executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id, int value,
                                               std::optional<int> modeFlag) override;
     QCoro::Task<int> executeGetCurrentExposure(ZnCameraHandle handle) override;

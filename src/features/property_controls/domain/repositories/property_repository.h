@@ -19,11 +19,13 @@ public:
 
     // The value, then the range, combined.
     virtual QCoro::Task<Property> getProperty(PropertyOperationTarget target, PropertyIdentifier id) = 0;
-    virtual QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target, PropertyIdentifier id) = 0;
-    virtual QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget target, PropertyIdentifier id) = 0;
+    virtual QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target,
+                                                        PropertyIdentifier id) = 0;
+    virtual QCoro::Task<PropertyRange> getPropertyRange(PropertyOperationTarget target,
+                                                        PropertyIdentifier id) = 0;
     // modeFlag: 1 automatic, 0 manual; only the UVC path sends it (0 when none is given).
-    virtual QCoro::Task<void> setPropertyValue(PropertyOperationTarget target, PropertyIdentifier id, int value,
-                                               std::optional<int> modeFlag) = 0;
+    virtual QCoro::Task<void> setPropertyValue(PropertyOperationTarget target, PropertyIdentifier id,
+                                               int value, std::optional<int> modeFlag) = 0;
     virtual QCoro::Task<int> getCurrentExposure(PropertyOperationTarget target) = 0;
     virtual QCoro::Task<int> getCurrentGain(PropertyOperationTarget target) = 0;
 };

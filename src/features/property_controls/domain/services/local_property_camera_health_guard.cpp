@@ -51,20 +51,25 @@ QString LocalPropertyCameraHealthGuard::reasonType(const PropertyControlExceptio
     if (dynamic_cast<const PropertyTimeoutException*>(&error) != nullptr) {
         return QStringLiteral("property_control_timeout");
     }
-    if (error.reason().contains(kSuppressed)) return QStringLiteral("property_control_suppressed_after_timeout");
+    if (error.reason().contains(kSuppressed))
+        return QStringLiteral("property_control_suppressed_after_timeout");
     const PlatformException* cause = platformCause(error);
-    if (cause && cause->code() == kNativeTimeoutCode) return QStringLiteral("property_control_native_timeout");
-    if (causeHasSignal(cause) || hasTimeoutSignal(error.reason())) return QStringLiteral("property_control_timeout_signal");
+    if (cause && cause->code() == kNativeTimeoutCode)
+        return QStringLiteral("property_control_native_timeout");
+    if (causeHasSignal(cause) || hasTimeoutSignal(error.reason()))
+        return QStringLiteral("property_control_timeout_signal");
     return QStringLiteral("property_control_unknown_timeout");
 }
 
 void LocalPropertyCameraHealthGuard::reportFailure(const PropertyControlException& error, EventBus& bus,
                                                    const QString& operation,
                                                    const PropertyOperationTarget& target) const {
-    if (target.cameraType != CameraType::local || !target.devicePath || !target.deviceName || !target.sessionId) return;
+    if (target.cameraType != CameraType::local || !target.devicePath || !target.deviceName ||
+        !target.sessionId)
+        return;
     if (!isUnhealthy(error)) return;
-    const LocalCameraHealthDetails details{target.cameraId, target.displayName, *target.devicePath,
-                                           *target.deviceName, *target.sessionId, operation,
+    const LocalCameraHealthDetails details{target.cameraId,    target.displayName, *target.devicePath,
+                                           *target.deviceName, *target.sessionId,  operation,
                                            error.reason()};
     devLogInfo(QStringLiteral("Local camera unhealthy detected from property control"), kHealthGuardTag,
                LogData{{QStringLiteral("reasonType"), reasonType(error)},

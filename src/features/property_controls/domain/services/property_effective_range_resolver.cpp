@@ -18,8 +18,8 @@ std::optional<int> clamped(std::optional<int> value, std::optional<int> min, int
 Property PropertyEffectiveRangeResolver::applyToProperty(const Property& property,
                                                          const PropertyOperationTarget& target) const {
     const bool ar0822 = target.deviceName && target.deviceName->contains(QStringLiteral("0822"));
-    if (property.id != PropertyIdentifier(IspPropertyId::ehdrExposureMinNumber) || target.controlMode != ControlMode::isp ||
-        target.cameraType != CameraType::local || !ar0822) {
+    if (property.id != PropertyIdentifier(IspPropertyId::ehdrExposureMinNumber) ||
+        target.controlMode != ControlMode::isp || target.cameraType != CameraType::local || !ar0822) {
         return property;
     }
     const int max = property.max ? std::min(*property.max, kAr0822MaxEhdrExposureMinNumber)

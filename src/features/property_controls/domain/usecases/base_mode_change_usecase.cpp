@@ -25,15 +25,17 @@ void BaseModeChangeUseCase::failStep(const Context& context, const std::exceptio
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<void> BaseModeChangeUseCase::setPropertyAndRefresh(Context context, PropertyOperationTarget target,
-                                                               PropertyIdentifier id, int value, QString operation,
+QCoro::Task<void> BaseModeChangeUseCase::setPropertyAndRefresh(Context context,
+                                                               PropertyOperationTarget target,
+                                                               PropertyIdentifier id, int value,
+                                                               QString operation,
                                                                std::optional<int> modeFlag) {
     std::exception_ptr failure;
     try {
         auto written = context.repository->setPropertyValue(target, id, value, modeFlag);
         co_await std::move(written);
-        context.bus->publish(
-            std::make_shared<const PropertyValueChangedEvent>(value, id, PropertyChangeSource::userSet, target));
+        context.bus->publish(std::make_shared<const PropertyValueChangedEvent>(
+            value, id, PropertyChangeSource::userSet, target));
         auto read = context.repository->getProperty(target, id);
         const Property property = co_await std::move(read);
         context.bus->publish(std::make_shared<const PropertyRetrievedEvent>(property, id, target));
@@ -68,7 +70,8 @@ QCoro::Task<void> BaseModeChangeUseCase::refreshPropertiesConcurrently(Context c
 }
 
 QCoro::Task<void> BaseModeChangeUseCase::rewriteWithMode(Context context, PropertyOperationTarget target,
-                                                         PropertyIdentifier id, int modeFlag, QString operation) {
+                                                         PropertyIdentifier id, int modeFlag,
+                                                         QString operation) {
     std::optional<int> current;
     std::exception_ptr failure;
     try {

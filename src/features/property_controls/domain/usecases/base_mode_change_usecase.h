@@ -40,20 +40,22 @@ protected:
 
     // Writes the value (with the flag, for a UVC write), announces it, re-reads the property and
     // announces the read.
-    static QCoro::Task<void> setPropertyAndRefresh(Context context, PropertyOperationTarget target, PropertyIdentifier id,
-                                                   int value, QString operation, std::optional<int> modeFlag);
+    static QCoro::Task<void> setPropertyAndRefresh(Context context, PropertyOperationTarget target,
+                                                   PropertyIdentifier id, int value, QString operation,
+                                                   std::optional<int> modeFlag);
     // Reads all at once, announcing each success; fails with the first failure once all ended.
     static QCoro::Task<void> refreshPropertiesConcurrently(Context context, QString operation,
                                                            std::vector<PropertyIdentifier> ids,
                                                            PropertyOperationTarget target);
     // "set <label> mode", then "refresh <label> properties".
-    static QCoro::Task<void> setModeAndRefreshProperties(Context context, QString label, PropertyIdentifier modeId,
-                                                         int modeValue, std::vector<PropertyIdentifier> ids,
+    static QCoro::Task<void> setModeAndRefreshProperties(Context context, QString label,
+                                                         PropertyIdentifier modeId, int modeValue,
+                                                         std::vector<PropertyIdentifier> ids,
                                                          PropertyOperationTarget target);
 
     // Reads the current value and writes it back with modeFlag (a UVC mode change), under operation.
-    static QCoro::Task<void> rewriteWithMode(Context context, PropertyOperationTarget target, PropertyIdentifier id,
-                                             int modeFlag, QString operation);
+    static QCoro::Task<void> rewriteWithMode(Context context, PropertyOperationTarget target,
+                                             PropertyIdentifier id, int modeFlag, QString operation);
 
     // Logs, reports and announces a failure of the step operation on id when it is a property
     // error; then rethrows it whatever it is.

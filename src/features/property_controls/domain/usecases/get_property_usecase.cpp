@@ -19,8 +19,9 @@ namespace {
 const QString kGetOperation = QStringLiteral("get property");
 
 // Takes its collaborators by value so that a read in flight never depends on the use case.
-QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
-                                   PropertyIdentifier id, PropertyOperationTarget target) {
+QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repository,
+                                   std::shared_ptr<EventBus> bus, PropertyIdentifier id,
+                                   PropertyOperationTarget target) {
     std::optional<Property> property;
     std::exception_ptr failure;
     try {
@@ -49,7 +50,8 @@ GetPropertyUseCase::GetPropertyUseCase(std::shared_ptr<PropertyRepository> repos
                                        std::shared_ptr<EventBus> eventBus)
     : repository_(std::move(repository)), eventBus_(std::move(eventBus)) {}
 
-QCoro::Task<Property> GetPropertyUseCase::operator()(PropertyIdentifier id, PropertyOperationTarget target) const {
+QCoro::Task<Property> GetPropertyUseCase::operator()(PropertyIdentifier id,
+                                                     PropertyOperationTarget target) const {
     return readProperty(repository_, eventBus_, id, std::move(target));
 }
 

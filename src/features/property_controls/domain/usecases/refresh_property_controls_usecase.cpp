@@ -48,8 +48,10 @@ QCoro::Task<int> refreshAll(std::shared_ptr<const GetPropertyUseCase> getPropert
             failure = std::current_exception();
         }
         if (!failure) continue;
-        LogData data{{QStringLiteral("cameraId"), target.cameraId}, {QStringLiteral("error"), errorText(failure)}};
-        if (!isUnsupported(failure)) data.emplace_back(QStringLiteral("stackTrace"), failureTrace(failure).value_or(QString()));
+        LogData data{{QStringLiteral("cameraId"), target.cameraId},
+                     {QStringLiteral("error"), errorText(failure)}};
+        if (!isUnsupported(failure))
+            data.emplace_back(QStringLiteral("stackTrace"), failureTrace(failure).value_or(QString()));
         devLogWarning(QStringLiteral("Failed to refresh property ") + ids[i].name(), kRefreshControlsTag,
                       data);
     }
@@ -62,7 +64,8 @@ QCoro::Task<int> refreshAll(std::shared_ptr<const GetPropertyUseCase> getPropert
 
 }  // namespace
 
-RefreshPropertyControlsUseCase::RefreshPropertyControlsUseCase(std::shared_ptr<const GetPropertyUseCase> getProperty)
+RefreshPropertyControlsUseCase::RefreshPropertyControlsUseCase(
+    std::shared_ptr<const GetPropertyUseCase> getProperty)
     : getProperty_(std::move(getProperty)) {}
 
 QCoro::Task<int> RefreshPropertyControlsUseCase::operator()(CameraPropertyControlTarget target) const {

@@ -101,10 +101,13 @@ QCoro::Task<int> resetControls(std::shared_ptr<const ResetPropertyUseCase> reset
 
 }  // namespace
 
-ResetPropertyControlsUseCase::ResetPropertyControlsUseCase(std::shared_ptr<const ResetPropertyUseCase> resetProperty,
-                                                           std::shared_ptr<const RefreshPropertyControlsUseCase> refresh,
-                                                           std::shared_ptr<PropertyBulkResetService> bulkReset)
-    : resetProperty_(std::move(resetProperty)), refresh_(std::move(refresh)), bulkReset_(std::move(bulkReset)) {}
+ResetPropertyControlsUseCase::ResetPropertyControlsUseCase(
+    std::shared_ptr<const ResetPropertyUseCase> resetProperty,
+    std::shared_ptr<const RefreshPropertyControlsUseCase> refresh,
+    std::shared_ptr<PropertyBulkResetService> bulkReset)
+    : resetProperty_(std::move(resetProperty)),
+      refresh_(std::move(refresh)),
+      bulkReset_(std::move(bulkReset)) {}
 
 QCoro::Task<int> ResetPropertyControlsUseCase::operator()(CameraPropertyControlTarget target) const {
     return resetControls(resetProperty_, refresh_, bulkReset_, std::move(target));

@@ -19,9 +19,9 @@ namespace {
 const QString kResetPropertyTag = QStringLiteral("ResetPropertyUseCase");
 const QString kResetOperation = QStringLiteral("reset property");
 
-QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
-                                     PropertyIdentifier id, PropertyOperationTarget target,
-                                     std::optional<PropertyMode> mode) {
+QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> repository,
+                                     std::shared_ptr<EventBus> bus, PropertyIdentifier id,
+                                     PropertyOperationTarget target, std::optional<PropertyMode> mode) {
     std::optional<Property> result;
     std::exception_ptr failure;
     try {
@@ -29,7 +29,8 @@ QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> reposit
         const Property raw = co_await std::move(read);
         const Property property = PropertyEffectiveRangeResolver{}.applyToProperty(raw, target);
         if (!property.defaultValue) {
-            throw PropertyValidationException(QStringLiteral("Cannot reset %1: missing default value").arg(id.name()));
+            throw PropertyValidationException(
+                QStringLiteral("Cannot reset %1: missing default value").arg(id.name()));
         }
         const std::optional<int> flag = mode ? std::optional<int>(propertyModeFlag(*mode)) : std::nullopt;
         auto written = repository->setPropertyValue(target, id, *property.defaultValue, flag);
@@ -65,7 +66,8 @@ QCoro::Task<Property> ResetPropertyUseCase::operator()(PropertyIdentifier id, Pr
     return resetToDefault(repository_, eventBus_, id, std::move(target), mode);
 }
 
-QCoro::Task<Property> ResetPropertyUseCase::resetProperty(PropertyIdentifier id, PropertyOperationTarget target,
+QCoro::Task<Property> ResetPropertyUseCase::resetProperty(PropertyIdentifier id,
+                                                          PropertyOperationTarget target,
                                                           std::optional<PropertyMode> mode) const {
     return resetToDefault(repository_, eventBus_, id, std::move(target), mode);
 }

@@ -13,20 +13,23 @@ namespace zv {
 
 SetIspExposureModeUseCase::SetIspExposureModeUseCase(std::shared_ptr<PropertyRepository> repository,
                                                      std::shared_ptr<EventBus> eventBus)
-    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus), QStringLiteral("SetExposureModeUseCase")) {}
+    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
+                            QStringLiteral("SetExposureModeUseCase")) {}
 
 QCoro::Task<void> SetIspExposureModeUseCase::operator()(int mode, CameraPropertyControlTarget target) const {
     return run(context(), mode, std::move(target));
 }
 
 bool SetIspExposureModeUseCase::isExposureMode(int mode) {
-    for (const ZnAeModeStatus status : {ZnAeModeStatus::manualExp, ZnAeModeStatus::autoExp, ZnAeModeStatus::autoGain}) {
+    for (const ZnAeModeStatus status :
+         {ZnAeModeStatus::manualExp, ZnAeModeStatus::autoExp, ZnAeModeStatus::autoGain}) {
         if (static_cast<int>(status) == mode) return true;
     }
     return false;
 }
 
-QCoro::Task<void> SetIspExposureModeUseCase::run(Context context, int mode, CameraPropertyControlTarget controlTarget) {
+QCoro::Task<void> SetIspExposureModeUseCase::run(Context context, int mode,
+                                                 CameraPropertyControlTarget controlTarget) {
     devLogInfo(QStringLiteral("Setting exposure mode to %1").arg(mode), context.tag);
     if (!isExposureMode(mode)) throw ArgumentError(QStringLiteral("Invalid exposure mode: %1").arg(mode));
     const PropertyOperationTarget target = PropertyOperationTarget::fromPropertyTarget(controlTarget);
@@ -64,7 +67,8 @@ QCoro::Task<void> SetIspExposureModeUseCase::run(Context context, int mode, Came
     auto setManual = setPropertyAndRefresh(context, target, I::exposureMode, 0, manual, std::nullopt);
     co_await std::move(setManual);
     const QString restoreExposure = QStringLiteral("restore exposure");
-    auto exposureStep = setPropertyAndRefresh(context, target, I::exposureTime, exposure, restoreExposure, std::nullopt);
+    auto exposureStep =
+        setPropertyAndRefresh(context, target, I::exposureTime, exposure, restoreExposure, std::nullopt);
     co_await std::move(exposureStep);
     const QString restoreGain = QStringLiteral("restore gain");
     auto gainStep = setPropertyAndRefresh(context, target, I::exposureGain, gain, restoreGain, std::nullopt);

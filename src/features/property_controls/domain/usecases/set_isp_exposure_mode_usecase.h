@@ -13,7 +13,8 @@ namespace zv {
 // and gain the automatic control had reached.
 class SetIspExposureModeUseCase final : public BaseModeChangeUseCase {
 public:
-    SetIspExposureModeUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    SetIspExposureModeUseCase(std::shared_ptr<PropertyRepository> repository,
+                              std::shared_ptr<EventBus> eventBus);
 
     QCoro::Task<void> operator()(int mode, CameraPropertyControlTarget target) const;
 

@@ -8,9 +8,11 @@ namespace zv {
 
 SetIspWhiteBalanceModeUseCase::SetIspWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository,
                                                              std::shared_ptr<EventBus> eventBus)
-    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus), QStringLiteral("SetWhiteBalanceModeUseCase")) {}
+    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
+                            QStringLiteral("SetWhiteBalanceModeUseCase")) {}
 
-QCoro::Task<void> SetIspWhiteBalanceModeUseCase::operator()(int mode, CameraPropertyControlTarget target) const {
+QCoro::Task<void> SetIspWhiteBalanceModeUseCase::operator()(int mode,
+                                                            CameraPropertyControlTarget target) const {
     return run(context(), mode, std::move(target));
 }
 
@@ -20,8 +22,8 @@ QCoro::Task<void> SetIspWhiteBalanceModeUseCase::run(Context context, int mode,
     const PropertyOperationTarget target = PropertyOperationTarget::fromPropertyTarget(controlTarget);
     const QString label = QStringLiteral("white balance");
     std::vector<PropertyIdentifier> ids{IspPropertyId::whiteBalanceTemperature};
-    auto change = setModeAndRefreshProperties(context, label, IspPropertyId::whiteBalanceMode, mode, std::move(ids),
-                                              target);
+    auto change = setModeAndRefreshProperties(context, label, IspPropertyId::whiteBalanceMode, mode,
+                                              std::move(ids), target);
     co_await std::move(change);
 }
 

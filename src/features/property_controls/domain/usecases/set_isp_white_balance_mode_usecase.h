@@ -12,7 +12,8 @@ namespace zv {
 // Switches the ISP white balance mode and re-reads the white balance temperature.
 class SetIspWhiteBalanceModeUseCase final : public BaseModeChangeUseCase {
 public:
-    SetIspWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    SetIspWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository,
+                                  std::shared_ptr<EventBus> eventBus);
 
     QCoro::Task<void> operator()(int mode, CameraPropertyControlTarget target) const;
 

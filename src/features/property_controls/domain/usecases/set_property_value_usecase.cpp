@@ -18,11 +18,12 @@ namespace {
 const QString kSetOperation = QStringLiteral("set property value");
 
 QCoro::Task<void> writeValue(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
-                             Property current, PropertyIdentifier id, PropertyOperationTarget target, int value) {
+                             Property current, PropertyIdentifier id, PropertyOperationTarget target,
+                             int value) {
     std::exception_ptr failure;
     try {
-        SetPropertyValueUseCase::validate(PropertyEffectiveRangeResolver{}.applyToProperty(current, target), id,
-                                          value);
+        SetPropertyValueUseCase::validate(PropertyEffectiveRangeResolver{}.applyToProperty(current, target),
+                                          id, value);
         auto written = repository->setPropertyValue(target, id, value, std::nullopt);
         co_await std::move(written);
     } catch (...) {
@@ -50,7 +51,8 @@ QCoro::Task<void> SetPropertyValueUseCase::operator()(Property current, Property
 void SetPropertyValueUseCase::validate(const Property& effective, PropertyIdentifier id, int value) {
     const QString name = id.name();
     if (!effective.min || !effective.max) {
-        throw PropertyValidationException(QStringLiteral("Cannot validate %1: missing min/max range data").arg(name));
+        throw PropertyValidationException(
+            QStringLiteral("Cannot validate %1: missing min/max range data").arg(name));
     }
     const int min = *effective.min;
     const int max = *effective.max;
@@ -63,10 +65,11 @@ void SetPropertyValueUseCase::validate(const Property& effective, PropertyIdenti
     }
     // A step of 0 or less would divide by zero; such a range has no grid to align to.
     if (effective.step && *effective.step > 0 && (value - min) % *effective.step != 0) {
-        throw PropertyValidationException(QStringLiteral("Value %1 does not align with step size %2 for property %3")
-                                              .arg(value)
-                                              .arg(*effective.step)
-                                              .arg(name));
+        throw PropertyValidationException(
+            QStringLiteral("Value %1 does not align with step size %2 for property %3")
+                .arg(value)
+                .arg(*effective.step)
+                .arg(name));
     }
 }
 

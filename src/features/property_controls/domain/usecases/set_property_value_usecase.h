@@ -17,7 +17,8 @@ class PropertyRepository;
 // the written value; a refused value or a failed write is reported and announced once, then raised.
 class SetPropertyValueUseCase {
 public:
-    SetPropertyValueUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    SetPropertyValueUseCase(std::shared_ptr<PropertyRepository> repository,
+                            std::shared_ptr<EventBus> eventBus);
 
     // current: the property as last read (its range decides).
     QCoro::Task<void> operator()(Property current, PropertyIdentifier id, PropertyOperationTarget target,

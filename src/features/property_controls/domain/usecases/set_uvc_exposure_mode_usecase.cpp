@@ -8,13 +8,15 @@ namespace zv {
 
 SetUvcExposureModeUseCase::SetUvcExposureModeUseCase(std::shared_ptr<PropertyRepository> repository,
                                                      std::shared_ptr<EventBus> eventBus)
-    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus), QStringLiteral("SetUvcExposureModeUseCase")) {}
+    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
+                            QStringLiteral("SetUvcExposureModeUseCase")) {}
 
 QCoro::Task<void> SetUvcExposureModeUseCase::operator()(int mode, CameraPropertyControlTarget target) const {
     return run(context(), mode, std::move(target));
 }
 
-QCoro::Task<void> SetUvcExposureModeUseCase::run(Context context, int mode, CameraPropertyControlTarget controlTarget) {
+QCoro::Task<void> SetUvcExposureModeUseCase::run(Context context, int mode,
+                                                 CameraPropertyControlTarget controlTarget) {
     devLogInfo(QStringLiteral("UVC exposure mode change to %1").arg(mode), context.tag);
     const PropertyOperationTarget target = PropertyOperationTarget::fromPropertyTarget(controlTarget);
     const QString operation = QStringLiteral("set UVC exposure mode");
@@ -23,7 +25,8 @@ QCoro::Task<void> SetUvcExposureModeUseCase::run(Context context, int mode, Came
     auto gain = rewriteWithMode(context, target, UvcPropertyId::gain, mode, operation);
     co_await std::move(gain);
     const QString refreshOperation = QStringLiteral("refresh UVC exposure mode");
-    std::vector<PropertyIdentifier> ids{UvcPropertyId::exposureMode, UvcPropertyId::exposure, UvcPropertyId::gain};
+    std::vector<PropertyIdentifier> ids{UvcPropertyId::exposureMode, UvcPropertyId::exposure,
+                                        UvcPropertyId::gain};
     auto reread = refreshPropertiesConcurrently(context, refreshOperation, std::move(ids), target);
     co_await std::move(reread);
 }

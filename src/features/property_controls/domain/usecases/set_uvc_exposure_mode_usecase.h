@@ -13,7 +13,8 @@ namespace zv {
 // and take the new mode as their flag, then exposure mode, exposure and gain are re-read.
 class SetUvcExposureModeUseCase final : public BaseModeChangeUseCase {
 public:
-    SetUvcExposureModeUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    SetUvcExposureModeUseCase(std::shared_ptr<PropertyRepository> repository,
+                              std::shared_ptr<EventBus> eventBus);
 
     QCoro::Task<void> operator()(int mode, CameraPropertyControlTarget target) const;
 

@@ -11,7 +11,8 @@ SetUvcWhiteBalanceModeUseCase::SetUvcWhiteBalanceModeUseCase(std::shared_ptr<Pro
     : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
                             QStringLiteral("SetUvcWhiteBalanceModeUseCase")) {}
 
-QCoro::Task<void> SetUvcWhiteBalanceModeUseCase::operator()(int mode, CameraPropertyControlTarget target) const {
+QCoro::Task<void> SetUvcWhiteBalanceModeUseCase::operator()(int mode,
+                                                            CameraPropertyControlTarget target) const {
     return run(context(), mode, std::move(target));
 }
 

@@ -13,7 +13,8 @@ namespace zv {
 // and takes the new mode as its flag, then white balance mode and white balance are re-read.
 class SetUvcWhiteBalanceModeUseCase final : public BaseModeChangeUseCase {
 public:
-    SetUvcWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    SetUvcWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository,
+                                  std::shared_ptr<EventBus> eventBus);
 
     QCoro::Task<void> operator()(int mode, CameraPropertyControlTarget target) const;
 

@@ -49,8 +49,8 @@ struct ToggleItemOption {
 // Buttons for the values of a mode property, in display order.
 class TogglePropertyItemConfig final : public PropertyItemConfig {
 public:
-    TogglePropertyItemConfig(PropertyIdentifier id, QString displayName, std::vector<ToggleItemOption> options,
-                             bool isModeSelection)
+    TogglePropertyItemConfig(PropertyIdentifier id, QString displayName,
+                             std::vector<ToggleItemOption> options, bool isModeSelection)
         : PropertyItemConfig(id, std::move(displayName)),
           options_(std::move(options)),
           isModeSelection_(isModeSelection) {}
@@ -148,7 +148,14 @@ private:
 };
 
 // The control an identifier gets when it stands alone in a section.
-enum class PropertyItemControlKind { slider, sliderWithRangeLabels, toggle, switchControl, dropdown, unitAdjust };
+enum class PropertyItemControlKind {
+    slider,
+    sliderWithRangeLabels,
+    toggle,
+    switchControl,
+    dropdown,
+    unitAdjust
+};
 
 // Turns section items into control descriptions, checking them against the value mappings and the
 // display tables. A mismatch throws PropertyConfigurationError.

@@ -16,13 +16,17 @@ constexpr double kRangeLabelWidth = 75;
 
 QString boolWord(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
 
-QString optionalNumber(const std::optional<int>& v) { return v ? QString::number(*v) : QStringLiteral("null"); }
+QString optionalNumber(const std::optional<int>& v) {
+    return v ? QString::number(*v) : QStringLiteral("null");
+}
 
 QString displayNameOf(const PropertyIdentifier& id) {
     return PropertyDisplayConfig::standard().getDisplayName(PropertySectionItem(id));
 }
 
-ValueDisplayConfig disabledValueDisplay() { return ValueDisplayConfig{QStringLiteral("0"), false, 0, 0, std::nullopt}; }
+ValueDisplayConfig disabledValueDisplay() {
+    return ValueDisplayConfig{QStringLiteral("0"), false, 0, 0, std::nullopt};
+}
 
 PropertyControlConfig viewModelRow(QString displayName, PropertyControlKind kind) {
     PropertyControlConfig c;
@@ -75,8 +79,8 @@ ValueDisplayConfig PropertyViewModel::valueDisplay() const {
 
 PropertyControlConfig PropertyViewModel::toSliderPropertyConfig(bool showRangeLabels) const {
     SliderPropertyConfig s;
-    s.slider = SliderConfig{safeMin(), safeMax(), safeValue(), safeStep(), property_.defaultValue, isEditable(),
-                            false};
+    s.slider = SliderConfig{safeMin(),    safeMax(), safeValue(), safeStep(), property_.defaultValue,
+                            isEditable(), false};
     s.valueDisplay = valueDisplay();
     s.showRangeLabels = showRangeLabels;
     return viewModelRow(displayName(), s);
@@ -141,7 +145,8 @@ PropertyControlConfig PropertyViewModel::toUnitAdjustPropertyConfig(std::optiona
 }
 
 RangeSliderComponent PropertyViewModel::toRangeSliderComponent() const {
-    return RangeSliderComponent{safeMin(), safeMax(), safeStep(), safeValue(), property_.id, isEditable(), isAuto()};
+    return RangeSliderComponent{safeMin(),    safeMax(),    safeStep(), safeValue(),
+                                property_.id, isEditable(), isAuto()};
 }
 
 QString PropertyPair::toString() const {
@@ -157,11 +162,12 @@ void PropertyPair::validate() const {
     }
     const QString tag = QStringLiteral("PropertyPair");
     if (min.min != max.min || min.max != max.max) {
-        devLogWarning(QStringLiteral("Property range has mismatched bounds"), tag,
-                      LogData{{QStringLiteral("minPropertyId"), min.id.toString()},
-                              {QStringLiteral("maxPropertyId"), max.id.toString()},
-                              {QStringLiteral("minBounds"), optionalNumber(min.min) + "-" + optionalNumber(min.max)},
-                              {QStringLiteral("maxBounds"), optionalNumber(max.min) + "-" + optionalNumber(max.max)}});
+        devLogWarning(
+            QStringLiteral("Property range has mismatched bounds"), tag,
+            LogData{{QStringLiteral("minPropertyId"), min.id.toString()},
+                    {QStringLiteral("maxPropertyId"), max.id.toString()},
+                    {QStringLiteral("minBounds"), optionalNumber(min.min) + "-" + optionalNumber(min.max)},
+                    {QStringLiteral("maxBounds"), optionalNumber(max.min) + "-" + optionalNumber(max.max)}});
     }
     if (min.value && max.value && *max.value < *min.value) {
         devLogWarning(QStringLiteral("Property range: min value exceeds max value"), tag,
@@ -172,7 +178,8 @@ void PropertyPair::validate() const {
     }
 }
 
-PropertyControlConfig RangeSliderConfigFactory::create(const QString& displayName, const Property& minProperty,
+PropertyControlConfig RangeSliderConfigFactory::create(const QString& displayName,
+                                                       const Property& minProperty,
                                                        const Property& maxProperty) {
     const PropertyPair pair{minProperty, maxProperty};
     try {
@@ -251,8 +258,18 @@ PropertyControlConfig DisabledConfigFactory::create(const PropertyItemConfig& it
         case Kind::rangeSlider: {
             const auto& rangeItem = static_cast<const RangeSliderPropertyItemConfig&>(item);
             RangeSliderPropertyConfig r;
-            r.rangeSlider = RangeSliderConfig{0,     100,  RangeValue{20, 85}, 0, 100, 0, 100, 1, false, true,
-                                              rangeItem.pair().min, rangeItem.pair().max};
+            r.rangeSlider = RangeSliderConfig{0,
+                                              100,
+                                              RangeValue{20, 85},
+                                              0,
+                                              100,
+                                              0,
+                                              100,
+                                              1,
+                                              false,
+                                              true,
+                                              rangeItem.pair().min,
+                                              rangeItem.pair().max};
             r.minValueDisplay = disabledValueDisplay();
             r.maxValueDisplay = disabledValueDisplay();
             c.displayName = rangeItem.label();
@@ -295,9 +312,11 @@ PropertyControlConfig DisabledConfigFactory::create(const PropertyItemConfig& it
 }
 
 PropertyControl* DisabledControlExtensions::toDisabledControl(ProviderContainer& container,
-                                                              const PropertyItemConfig& item, QWidget* parent) {
+                                                              const PropertyItemConfig& item,
+                                                              QWidget* parent) {
     PropertyControlConfig config = DisabledConfigFactory::create(item);
-    return new PropertyControl(container, std::move(config), [](int) {}, {}, makeQtControlTimer, parent);
+    return new PropertyControl(
+        container, std::move(config), [](int) {}, {}, makeQtControlTimer, parent);
 }
 
 }  // namespace zv

@@ -18,8 +18,8 @@ std::optional<CameraPropertyControlTarget> PropertyControlTargetMapper::fromMain
         target.isConnected = true;
         target.supportsControls = !capabilities.isUnknownBoot;
         target.capabilities = capabilities.toPropertyCapabilities(!isMipi);
-        target.localTarget =
-            LocalCameraPropertyTarget{camera.devicePath(), camera.name(), camera.interfaceType(), state.session->id};
+        target.localTarget = LocalCameraPropertyTarget{camera.devicePath(), camera.name(),
+                                                       camera.interfaceType(), state.session->id};
         return target;
     }
     if (state.cameraType == CameraType::bralix || state.bralix) {

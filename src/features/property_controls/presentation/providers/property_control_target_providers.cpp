@@ -5,7 +5,8 @@
 namespace zv {
 
 CurrentPropertyControlTargetNotifier::CurrentPropertyControlTargetNotifier(
-    std::shared_ptr<PropertyControlMainCameraNotifier> mainCamera, std::shared_ptr<PropertyControlModeNotifier> mode)
+    std::shared_ptr<PropertyControlMainCameraNotifier> mainCamera,
+    std::shared_ptr<PropertyControlModeNotifier> mode)
     : StateNotifier<std::optional<CameraPropertyControlTarget>>(std::nullopt),
       mainCamera_(std::move(mainCamera)),
       mode_(std::move(mode)) {
@@ -22,7 +23,8 @@ bool isPropertyTargetStreaming(const std::optional<CameraPropertyControlTarget>&
                                const PropertyPreviewStreamingStatus& preview) {
     if (!target || !preview.isStreaming || !preview.targetType) return false;
     if (target->localTarget) {
-        return *preview.targetType == CameraType::local && preview.targetId == target->localTarget->devicePath;
+        return *preview.targetType == CameraType::local &&
+               preview.targetId == target->localTarget->devicePath;
     }
     if (target->bralixTarget) {
         return *preview.targetType == CameraType::bralix && preview.targetId == target->bralixTarget->host;
@@ -44,7 +46,8 @@ void PropertyTargetStreamingNotifier::recompute() {
 }
 
 const Provider<PropertyControlModeNotifier> propertyControlModeProvider{
-    [](ProviderContainer&) { return std::make_shared<PropertyControlModeNotifier>(); }, "propertyControlModeProvider"};
+    [](ProviderContainer&) { return std::make_shared<PropertyControlModeNotifier>(); },
+    "propertyControlModeProvider"};
 
 const Provider<PropertyControlMainCameraNotifier> propertyControlMainCameraProvider{
     [](ProviderContainer&) { return std::make_shared<PropertyControlMainCameraNotifier>(); },
@@ -56,15 +59,16 @@ const Provider<PropertyPreviewStreamingStatusNotifier> propertyPreviewStreamingS
 
 const Provider<CurrentPropertyControlTargetNotifier> currentPropertyControlTargetProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<CurrentPropertyControlTargetNotifier>(c.readShared(propertyControlMainCameraProvider),
-                                                                      c.readShared(propertyControlModeProvider));
+        return std::make_shared<CurrentPropertyControlTargetNotifier>(
+            c.readShared(propertyControlMainCameraProvider), c.readShared(propertyControlModeProvider));
     },
     "currentPropertyControlTargetProvider"};
 
 const Provider<PropertyTargetStreamingNotifier> isCurrentPropertyTargetStreamingProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<PropertyTargetStreamingNotifier>(c.readShared(currentPropertyControlTargetProvider),
-                                                                 c.readShared(propertyPreviewStreamingStatusProvider));
+        return std::make_shared<PropertyTargetStreamingNotifier>(
+            c.readShared(currentPropertyControlTargetProvider),
+            c.readShared(propertyPreviewStreamingStatusProvider));
     },
     "isCurrentPropertyTargetStreamingProvider"};
 

@@ -38,7 +38,8 @@ struct PropertyPreviewStreamingStatus {
     QString targetId{};
     bool isStreaming = false;
 
-    friend bool operator==(const PropertyPreviewStreamingStatus&, const PropertyPreviewStreamingStatus&) = default;
+    friend bool operator==(const PropertyPreviewStreamingStatus&,
+                           const PropertyPreviewStreamingStatus&) = default;
 };
 
 // Fed by the main preview; not streaming until the preview reports otherwise.
@@ -49,7 +50,8 @@ public:
 };
 
 // The current control target: the main camera state mapped with the control mode.
-class CurrentPropertyControlTargetNotifier : public StateNotifier<std::optional<CameraPropertyControlTarget>> {
+class CurrentPropertyControlTargetNotifier
+    : public StateNotifier<std::optional<CameraPropertyControlTarget>> {
 public:
     CurrentPropertyControlTargetNotifier(std::shared_ptr<PropertyControlMainCameraNotifier> mainCamera,
                                          std::shared_ptr<PropertyControlModeNotifier> mode);

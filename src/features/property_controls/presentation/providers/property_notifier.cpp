@@ -39,12 +39,13 @@ std::size_t PropertyParamsHash::operator()(const PropertyParams& p) const noexce
 
 QString PropertyState::toString() const {
     switch (kind) {
-    case Kind::loading:
-        return QStringLiteral("PropertyLoading");
-    case Kind::loaded:
-        return QStringLiteral("PropertyLoaded(property: %1)").arg(property ? property->toString() : QStringLiteral("null"));
-    case Kind::error:
-        return QStringLiteral("PropertyError(message: %1)").arg(message);
+        case Kind::loading:
+            return QStringLiteral("PropertyLoading");
+        case Kind::loaded:
+            return QStringLiteral("PropertyLoaded(property: %1)")
+                .arg(property ? property->toString() : QStringLiteral("null"));
+        case Kind::error:
+            return QStringLiteral("PropertyError(message: %1)").arg(message);
     }
     return {};
 }
@@ -78,7 +79,8 @@ void PropertyNotifier::build() {
     if (!configured_ || !getUseCase_ || !setUseCase_ || !eventBus_) {
         throw StateError(QStringLiteral("Property notifier has no dependencies"));
     }
-    subscription_ = eventBus_->on<PropertyEvent>(this, [this](const std::shared_ptr<const PropertyEvent>& e) { onEvent(*e); });
+    subscription_ = eventBus_->on<PropertyEvent>(
+        this, [this](const std::shared_ptr<const PropertyEvent>& e) { onEvent(*e); });
     // Disposal before the next turn drops the posted load with this object.
     QTimer::singleShot(0, this, [this] { (void)load(); });
 }
@@ -101,7 +103,8 @@ QCoro::Task<> PropertyNotifier::load() {
         co_return;
     }
     const QString name = propertyId_.name();
-    devLogInfo(QStringLiteral("Loading property %1 for %2").arg(name, target_.displayName), kPropertyNotifierTag);
+    devLogInfo(QStringLiteral("Loading property %1 for %2").arg(name, target_.displayName),
+               kPropertyNotifierTag);
     setState(PropertyState::loading());
 
     QPointer<PropertyNotifier> self(this);
@@ -153,7 +156,9 @@ QCoro::Task<> PropertyNotifier::setValue(int value) {
     if (!self) co_return;
     if (failure) {
         // The failure event the use case announced decides the state.
-        devLogWarning(QStringLiteral("Failed to set %1: %2").arg(propertyId_.name(), errorMapper_.map(failure)), kPropertyNotifierTag);
+        devLogWarning(
+            QStringLiteral("Failed to set %1: %2").arg(propertyId_.name(), errorMapper_.map(failure)),
+            kPropertyNotifierTag);
         co_return;
     }
     const Property base = state().isLoaded() && state().property ? *state().property : current;

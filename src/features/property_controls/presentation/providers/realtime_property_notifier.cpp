@@ -49,7 +49,8 @@ RealtimePropertyNotifier::~RealtimePropertyNotifier() {
     QObject::disconnect(listening_);
 }
 
-void RealtimePropertyNotifier::configure(const CameraPropertyControlTarget& target, RealtimePropertyId propertyId,
+void RealtimePropertyNotifier::configure(const CameraPropertyControlTarget& target,
+                                         RealtimePropertyId propertyId,
                                          std::shared_ptr<PropertyRepository> repository,
                                          std::shared_ptr<PropertyTargetStreamingNotifier> streaming) {
     operationTarget_ = PropertyOperationTarget::fromPropertyTarget(target);
@@ -109,7 +110,8 @@ QCoro::Task<> RealtimePropertyNotifier::load() {
         co_return;
     }
     const QString text = errorMapper_.map(failure);
-    devLogWarning(QStringLiteral("Failed to load %1: %2").arg(propertyIdName(propertyId_), text), kRealtimeTag);
+    devLogWarning(QStringLiteral("Failed to load %1: %2").arg(propertyIdName(propertyId_), text),
+                  kRealtimeTag);
     setState(RealtimePropertyState::error(text));
 }
 

@@ -15,14 +15,15 @@
 
 namespace zv {
 
-AdjustButton::AdjustButton(bool plus, Actions actions, bool enabled, QColor color, const ControlTimerFactory& timerFactory,
-                           int longPressMs, QWidget* parent)
+AdjustButton::AdjustButton(bool plus, Actions actions, bool enabled, QColor color,
+                           const ControlTimerFactory& timerFactory, int longPressMs, QWidget* parent)
     : QWidget(parent),
       plus_(plus),
       actions_(std::move(actions)),
       enabled_(enabled),
       color_(color),
-      longPressMs_(longPressMs >= 0 ? longPressMs : QGuiApplication::styleHints()->mousePressAndHoldInterval()),
+      longPressMs_(longPressMs >= 0 ? longPressMs
+                                    : QGuiApplication::styleHints()->mousePressAndHoldInterval()),
       longPress_(timerFactory()) {
     setObjectName(plus ? QStringLiteral("plusButton") : QStringLiteral("minusButton"));
     setFixedSize(30, 45);
@@ -112,9 +113,10 @@ void AdjustButton::leaveEvent(QEvent*) {
     update();
 }
 
-AdjustableValueDisplay::AdjustableValueDisplay(AdjustableValueDisplayConfig config, PropertyValueCallback onValue,
-                                               const ControlTimerFactory& timerFactory, AdjustableValueDisplayTimings timings,
-                                               QWidget* parent)
+AdjustableValueDisplay::AdjustableValueDisplay(AdjustableValueDisplayConfig config,
+                                               PropertyValueCallback onValue,
+                                               const ControlTimerFactory& timerFactory,
+                                               AdjustableValueDisplayTimings timings, QWidget* parent)
     : QWidget(parent),
       config_(config),
       onValue_(std::move(onValue)),
@@ -207,7 +209,8 @@ bool AdjustableValueDisplay::eventFilter(QObject* watched, QEvent* event) {
 void AdjustableValueDisplay::commit() {
     if (!editing_) return;
     editing_ = false;
-    const auto value = ValueEntryText::parseScaled(field_->text(), config_.decimals, config_.min, config_.max);
+    const auto value =
+        ValueEntryText::parseScaled(field_->text(), config_.decimals, config_.min, config_.max);
     if (!value) {
         field_->setText(ValueEntryText::formatScaled(config_.value, config_.decimals));
         return;
@@ -224,8 +227,8 @@ void AdjustableValueDisplay::leaveField() {
 
 void AdjustableValueDisplay::adjust(int delta) {
     // Steps from the text now shown: the camera's answer to the previous step may still be out.
-    const auto current = ValueEntryText::parseScaled(field_->text(), config_.decimals, std::numeric_limits<int>::min(),
-                                                     std::numeric_limits<int>::max());
+    const auto current = ValueEntryText::parseScaled(
+        field_->text(), config_.decimals, std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     if (!current) return;
     const long long next =
         std::clamp<long long>(static_cast<long long>(*current) + delta, config_.min, config_.max);
@@ -236,7 +239,8 @@ void AdjustableValueDisplay::startHold(int direction) {
     leaveField();
     stopHold();
     repeatDelay_->start(timings_.repeatDelayMs, false, [this, direction] {
-        repeat_->start(timings_.repeatIntervalMs, true, [this, direction] { adjust(direction * config_.increment); });
+        repeat_->start(timings_.repeatIntervalMs, true,
+                       [this, direction] { adjust(direction * config_.increment); });
     });
 }
 

@@ -24,8 +24,8 @@ public:
     };
 
     // longPressMs < 0: the platform's press-and-hold delay.
-    AdjustButton(bool plus, Actions actions, bool enabled, QColor color, const ControlTimerFactory& timerFactory,
-                 int longPressMs = -1, QWidget* parent = nullptr);
+    AdjustButton(bool plus, Actions actions, bool enabled, QColor color,
+                 const ControlTimerFactory& timerFactory, int longPressMs = -1, QWidget* parent = nullptr);
     ~AdjustButton() override;
 
     void setLook(bool enabled, const QColor& color);

@@ -58,13 +58,14 @@ private:
 class RangeSliderBody final : public ControlBody {
 public:
     RangeSliderBody(const RangeSliderPropertyConfig& c, const PropertyRangeCallback& onRange)
-        : minBox_(new PropertyValueDisplay(c.minValueDisplay,
-                                           CallbackAdapter::adaptToRangeCallback(c.rangeSlider.minPropertyId, onRange),
-                                           this)),
-          slider_(new PropertyRangeSlider(c.rangeSlider, onRange ? onRange : CallbackAdapter::noOpRangeCallback(), this)),
-          maxBox_(new PropertyValueDisplay(c.maxValueDisplay,
-                                           CallbackAdapter::adaptToRangeCallback(c.rangeSlider.maxPropertyId, onRange),
-                                           this)) {
+        : minBox_(new PropertyValueDisplay(
+              c.minValueDisplay, CallbackAdapter::adaptToRangeCallback(c.rangeSlider.minPropertyId, onRange),
+              this)),
+          slider_(new PropertyRangeSlider(c.rangeSlider,
+                                          onRange ? onRange : CallbackAdapter::noOpRangeCallback(), this)),
+          maxBox_(new PropertyValueDisplay(
+              c.maxValueDisplay, CallbackAdapter::adaptToRangeCallback(c.rangeSlider.maxPropertyId, onRange),
+              this)) {
         minBox_->setObjectName(QStringLiteral("minValueDisplay"));
         maxBox_->setObjectName(QStringLiteral("maxValueDisplay"));
         auto* row = endAlignedRow(this);
@@ -145,9 +146,12 @@ DropdownConfig widened(const DropdownConfig& c) { return c.copyWith(std::nullopt
 class DropdownBody final : public ControlBody {
 public:
     DropdownBody(const DropdownPropertyConfig& c, const PropertyValueCallback& onValue)
-        : dropdown_(new ThemedDropdown(widened(c.dropdown), [onValue](int index) {
-              if (onValue) onValue(index);
-          }, this)) {
+        : dropdown_(new ThemedDropdown(
+              widened(c.dropdown),
+              [onValue](int index) {
+                  if (onValue) onValue(index);
+              },
+              this)) {
         auto* row = endAlignedRow(this);
         row->addSpacing(25);
         row->addWidget(dropdown_);
@@ -165,8 +169,8 @@ private:
 
 class UnitAdjustBody final : public ControlBody {
 public:
-    UnitAdjustBody(ProviderContainer& container, const UnitAdjustPropertyConfig& c, PropertyValueCallback onValue,
-                   const ControlTimerFactory& timerFactory)
+    UnitAdjustBody(ProviderContainer& container, const UnitAdjustPropertyConfig& c,
+                   PropertyValueCallback onValue, const ControlTimerFactory& timerFactory)
         : unitKey_(c.unitKey),
           editor_(new AdjustableValueDisplay(c.adjust, std::move(onValue), timerFactory, {}, this)),
           unit_(new UnitControl(container, c.unitKey, 80, !c.adjust.isEnabled, this)) {
@@ -230,7 +234,8 @@ private:
 
 }  // namespace
 
-PropertyValueCallback CallbackAdapter::adaptToRangeCallback(PropertyIdentifier id, PropertyRangeCallback onRange) {
+PropertyValueCallback CallbackAdapter::adaptToRangeCallback(PropertyIdentifier id,
+                                                            PropertyRangeCallback onRange) {
     return [id, onRange = std::move(onRange)](int value) {
         if (onRange) onRange(id, value);
     };
@@ -297,7 +302,8 @@ void PropertyControl::applyBodyStretch() {
 void PropertyControl::setConfig(PropertyControlConfig config) {
     config_ = std::move(config);
     if (!body_->update(config_.kind)) {
-        ControlBody* next = ControlWidgetBuilder::build(container_, config_.kind, onValue_, onRange_, timerFactory_);
+        ControlBody* next =
+            ControlWidgetBuilder::build(container_, config_.kind, onValue_, onRange_, timerFactory_);
         next->setParent(this);
         // The layout hands back the old body's item; it is ours to delete.
         delete layout()->replaceWidget(body_, next);

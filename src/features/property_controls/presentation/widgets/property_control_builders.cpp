@@ -1,6 +1,7 @@
 #include "features/property_controls/presentation/widgets/property_control_builders.h"
 
 #include <QVBoxLayout>
+
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
@@ -34,8 +35,8 @@ QCoro::Task<void> routePropertyValue(std::shared_ptr<SetIspWhiteBalanceModeUseCa
                                      std::shared_ptr<SetIspExposureModeUseCase> ispExposure,
                                      std::shared_ptr<SetUvcWhiteBalanceModeUseCase> uvcWhiteBalance,
                                      std::shared_ptr<SetUvcExposureModeUseCase> uvcExposure,
-                                     std::shared_ptr<PropertyNotifier> notifier, PropertyIdentifier id, int value,
-                                     CameraPropertyControlTarget target) {
+                                     std::shared_ptr<PropertyNotifier> notifier, PropertyIdentifier id,
+                                     int value, CameraPropertyControlTarget target) {
     if (id == PropertyIdentifier(IspPropertyId::whiteBalanceMode)) {
         devLogInfo(QStringLiteral("Handling white balance mode change to ") + QString::number(value),
                    singleBuilderTag());
@@ -46,7 +47,8 @@ QCoro::Task<void> routePropertyValue(std::shared_ptr<SetIspWhiteBalanceModeUseCa
         auto task = (*ispExposure)(value, target);
         co_await std::move(task);
     } else if (id == PropertyIdentifier(UvcPropertyId::whiteBalanceMode)) {
-        devLogInfo(QStringLiteral("Handling UVC mode change to ") + QString::number(value), singleBuilderTag());
+        devLogInfo(QStringLiteral("Handling UVC mode change to ") + QString::number(value),
+                   singleBuilderTag());
         auto task = (*uvcWhiteBalance)(value, target);
         co_await std::move(task);
     } else if (id == PropertyIdentifier(UvcPropertyId::exposureMode)) {
@@ -82,9 +84,12 @@ BasePropertyControlBuilder::BasePropertyControlBuilder(ProviderContainer& contai
 
 PropertyControl* BasePropertyControlBuilder::control() const {
     switch (view_) {
-        case PropertyControlBuilderView::functional: return functional_;
-        case PropertyControlBuilderView::placeholder: return placeholder_;
-        case PropertyControlBuilderView::progress: break;
+        case PropertyControlBuilderView::functional:
+            return functional_;
+        case PropertyControlBuilderView::placeholder:
+            return placeholder_;
+        case PropertyControlBuilderView::progress:
+            break;
     }
     return nullptr;
 }
@@ -136,12 +141,12 @@ SinglePropertyControlBuilder::SinglePropertyControlBuilder(ProviderContainer& co
                                                            PropertyItemConfigPtr item, QWidget* parent)
     : BasePropertyControlBuilder(container, std::move(target), std::move(item), parent) {
     if (this->item().kind() == PropertyItemConfig::Kind::rangeSlider) {
-        throw StateError(
-            QStringLiteral("RangeSliderPropertyItemConfig should not be handled by SinglePropertyControlBuilder"));
+        throw StateError(QStringLiteral(
+            "RangeSliderPropertyItemConfig should not be handled by SinglePropertyControlBuilder"));
     }
     if (this->item().kind() == PropertyItemConfig::Kind::realtimePair) {
-        throw StateError(
-            QStringLiteral("RealtimePropertyItemConfig should not be handled by SinglePropertyControlBuilder"));
+        throw StateError(QStringLiteral(
+            "RealtimePropertyItemConfig should not be handled by SinglePropertyControlBuilder"));
     }
     notifier_ = watchProperty(this->item().propertyId());
     connect(notifier_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
@@ -167,16 +172,17 @@ void SinglePropertyControlBuilder::rebuild() {
     switch (item().kind()) {
         case Kind::unitAdjust: {
             const bool ms = unit_->state() == TimeUnit::milliseconds;
-            showFunctional(vm.toUnitAdjustPropertyConfig(ms ? std::optional<int>(3) : std::nullopt, ms ? 1000 : 1));
+            showFunctional(
+                vm.toUnitAdjustPropertyConfig(ms ? std::optional<int>(3) : std::nullopt, ms ? 1000 : 1));
             break;
         }
         case Kind::dropdown:
-            showFunctional(
-                vm.toDropdownPropertyConfig(static_cast<const DropdownPropertyItemConfig&>(item()).options()));
+            showFunctional(vm.toDropdownPropertyConfig(
+                static_cast<const DropdownPropertyItemConfig&>(item()).options()));
             break;
         case Kind::slider:
-            showFunctional(
-                vm.toSliderPropertyConfig(static_cast<const SliderPropertyItemConfig&>(item()).showRangeLabels()));
+            showFunctional(vm.toSliderPropertyConfig(
+                static_cast<const SliderPropertyItemConfig&>(item()).showRangeLabels()));
             break;
         case Kind::switchControl:
             showFunctional(vm.toSwitchPropertyConfig(static_cast<const SwitchPropertyItemConfig&>(item())));
@@ -187,31 +193,34 @@ void SinglePropertyControlBuilder::rebuild() {
             break;
         }
         case Kind::rangeSlider:
-        case Kind::realtimePair: break;
+        case Kind::realtimePair:
+            break;
     }
 }
 
 PropertyControl* SinglePropertyControlBuilder::makeFunctional(PropertyControlConfig config) {
-    auto onValue = [c = &container_, notifier = notifier_, id = item().propertyId(), target = target()](int value) {
+    auto onValue = [c = &container_, notifier = notifier_, id = item().propertyId(),
+                    target = target()](int value) {
         // Not awaited: every reported value becomes one call of its own.
-        auto task = routePropertyValue(c->readShared(setWhiteBalanceModeUseCaseProvider),
-                                       c->readShared(setExposureManualUseCaseProvider),
-                                       c->readShared(setUvcWhiteBalanceModeUseCaseProvider),
-                                       c->readShared(setUvcExposureModeUseCaseProvider), notifier, id, value, target);
+        auto task =
+            routePropertyValue(c->readShared(setWhiteBalanceModeUseCaseProvider),
+                               c->readShared(setExposureManualUseCaseProvider),
+                               c->readShared(setUvcWhiteBalanceModeUseCaseProvider),
+                               c->readShared(setUvcExposureModeUseCaseProvider), notifier, id, value, target);
         Q_UNUSED(task);
     };
     return new PropertyControl(container_, std::move(config), onValue, {}, makeQtControlTimer, this);
 }
 
-RangePropertyControlBuilder::RangePropertyControlBuilder(ProviderContainer& container,
-                                                         CameraPropertyControlTarget target,
-                                                         std::shared_ptr<const RangeSliderPropertyItemConfig> item,
-                                                         QWidget* parent)
+RangePropertyControlBuilder::RangePropertyControlBuilder(
+    ProviderContainer& container, CameraPropertyControlTarget target,
+    std::shared_ptr<const RangeSliderPropertyItemConfig> item, QWidget* parent)
     : BasePropertyControlBuilder(container, std::move(target), item, parent), range_(std::move(item)) {
     mode_ = watchProperty(range_->propertyId());
     min_ = watchProperty(range_->pair().min);
     max_ = watchProperty(range_->pair().max);
-    for (const auto& n : {mode_, min_, max_}) connect(n.get(), &NotifierBase::changed, this, [this] { rebuild(); });
+    for (const auto& n : {mode_, min_, max_})
+        connect(n.get(), &NotifierBase::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -228,8 +237,8 @@ void RangePropertyControlBuilder::rebuild() {
         showPlaceholder();
         return;
     }
-    showFunctional(RangeSliderConfigFactory::create(range_->label(), *min_->state().property,
-                                                    *max_->state().property));
+    showFunctional(
+        RangeSliderConfigFactory::create(range_->label(), *min_->state().property, *max_->state().property));
 }
 
 PropertyControl* RangePropertyControlBuilder::makeFunctional(PropertyControlConfig config) {
@@ -237,21 +246,24 @@ PropertyControl* RangePropertyControlBuilder::makeFunctional(PropertyControlConf
         auto task = writeRangeEnd(id == min->propertyId() ? min : max, value);
         Q_UNUSED(task);
     };
-    return new PropertyControl(container_, std::move(config), [](int) {}, onRange, makeQtControlTimer, this);
+    return new PropertyControl(
+        container_, std::move(config), [](int) {}, onRange, makeQtControlTimer, this);
 }
 
 RealtimePropertyPairControlBuilder::RealtimePropertyPairControlBuilder(ProviderContainer& container,
                                                                        CameraPropertyControlTarget target,
-                                                                       PropertyItemConfigPtr item, QWidget* parent)
+                                                                       PropertyItemConfigPtr item,
+                                                                       QWidget* parent)
     : BasePropertyControlBuilder(container, std::move(target), std::move(item), parent) {
     exposure_ = realtimePropertyNotifierProvider.watch(
         container, RealtimePropertyParams{this->target(), RealtimePropertyId::currentExposureTime});
-    gain_ = realtimePropertyNotifierProvider.watch(container,
-                                                   RealtimePropertyParams{this->target(), RealtimePropertyId::currentGain});
+    gain_ = realtimePropertyNotifierProvider.watch(
+        container, RealtimePropertyParams{this->target(), RealtimePropertyId::currentGain});
     unit_ = container.readShared(timeUnitNotifierProvider,
                                  PropertyIdentifier(RealtimePropertyId::currentExposureTime).toString());
-    for (NotifierBase* n : {static_cast<NotifierBase*>(exposure_.get()), static_cast<NotifierBase*>(gain_.get()),
-                            static_cast<NotifierBase*>(unit_.get())}) {
+    for (NotifierBase* n :
+         {static_cast<NotifierBase*>(exposure_.get()), static_cast<NotifierBase*>(gain_.get()),
+          static_cast<NotifierBase*>(unit_.get())}) {
         connect(n, &NotifierBase::changed, this, [this] { rebuild(); });
     }
     rebuild();
@@ -281,7 +293,8 @@ void RealtimePropertyPairControlBuilder::rebuild() {
 }
 
 PropertyControl* RealtimePropertyPairControlBuilder::makeFunctional(PropertyControlConfig config) {
-    return new PropertyControl(container_, std::move(config), [](int) {}, {}, makeQtControlTimer, this);
+    return new PropertyControl(
+        container_, std::move(config), [](int) {}, {}, makeQtControlTimer, this);
 }
 
 BasePropertyControlBuilder* PropertyControlBuilderFactory::create(ProviderContainer& container,
@@ -291,10 +304,12 @@ BasePropertyControlBuilder* PropertyControlBuilderFactory::create(ProviderContai
     switch (item->kind()) {
         case PropertyItemConfig::Kind::rangeSlider:
             return new RangePropertyControlBuilder(
-                container, target, std::static_pointer_cast<const RangeSliderPropertyItemConfig>(item), parent);
+                container, target, std::static_pointer_cast<const RangeSliderPropertyItemConfig>(item),
+                parent);
         case PropertyItemConfig::Kind::realtimePair:
             return new RealtimePropertyPairControlBuilder(container, target, item, parent);
-        default: return new SinglePropertyControlBuilder(container, target, item, parent);
+        default:
+            return new SinglePropertyControlBuilder(container, target, item, parent);
     }
 }
 

@@ -73,7 +73,8 @@ class RangePropertyControlBuilder final : public BasePropertyControlBuilder {
     Q_OBJECT
 public:
     RangePropertyControlBuilder(ProviderContainer& container, CameraPropertyControlTarget target,
-                                std::shared_ptr<const RangeSliderPropertyItemConfig> item, QWidget* parent = nullptr);
+                                std::shared_ptr<const RangeSliderPropertyItemConfig> item,
+                                QWidget* parent = nullptr);
 
 private:
     PropertyControl* makeFunctional(PropertyControlConfig config) override;
@@ -102,7 +103,8 @@ private:
 
 struct PropertyControlBuilderFactory {
     static BasePropertyControlBuilder* create(ProviderContainer& container, const PropertyItemConfigPtr& item,
-                                              const CameraPropertyControlTarget& target, QWidget* parent = nullptr);
+                                              const CameraPropertyControlTarget& target,
+                                              QWidget* parent = nullptr);
 };
 
 }  // namespace zv

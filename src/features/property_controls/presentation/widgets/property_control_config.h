@@ -120,9 +120,9 @@ struct RealtimePropertyConfig {
     friend bool operator==(const RealtimePropertyConfig&, const RealtimePropertyConfig&) = default;
 };
 
-using PropertyControlKind = std::variant<SliderPropertyConfig, RangeSliderPropertyConfig, SwitchPropertyConfig,
-                                         TogglePropertyConfig, DropdownPropertyConfig, UnitAdjustPropertyConfig,
-                                         RealtimePropertyConfig>;
+using PropertyControlKind =
+    std::variant<SliderPropertyConfig, RangeSliderPropertyConfig, SwitchPropertyConfig, TogglePropertyConfig,
+                 DropdownPropertyConfig, UnitAdjustPropertyConfig, RealtimePropertyConfig>;
 
 // One labelled row of the camera controls: the common fields and the control's own.
 struct PropertyControlConfig {

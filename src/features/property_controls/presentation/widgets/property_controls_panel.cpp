@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
@@ -63,8 +64,9 @@ QWidget* makeControlList(ProviderContainer& container, const PropertySectionConf
     column->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (withSubtitle && config.subtitle()) column->addWidget(makeSubtitle(*config.subtitle()));
     for (const PropertyItemConfigPtr& item : config.items()) {
-        QWidget* entry = target ? static_cast<QWidget*>(PropertyControlBuilderFactory::create(container, item, *target))
-                                : DisabledControlExtensions::toDisabledControl(container, *item);
+        QWidget* entry =
+            target ? static_cast<QWidget*>(PropertyControlBuilderFactory::create(container, item, *target))
+                   : DisabledControlExtensions::toDisabledControl(container, *item);
         column->addWidget(entry);
         column->addSpacing(kControlGap);
     }
@@ -111,8 +113,10 @@ bool isUsablePropertyTarget(const std::optional<CameraPropertyControlTarget>& ta
     return target && target->isConnected && target->supportsControls;
 }
 
-PropertySection::PropertySection(ProviderContainer& container, const std::optional<CameraPropertyControlTarget>& target,
-                                 const PropertySectionConfig& config, SupportTest isSupported, QWidget* parent)
+PropertySection::PropertySection(ProviderContainer& container,
+                                 const std::optional<CameraPropertyControlTarget>& target,
+                                 const PropertySectionConfig& config, SupportTest isSupported,
+                                 QWidget* parent)
     : QWidget(parent),
       container_(container),
       target_(usableOrNone(target)),
@@ -138,8 +142,8 @@ void PropertySection::rebuild() {
     replaceList(layout_, list_, next);
 }
 
-ExposureSection::ExposureSection(ProviderContainer& container, std::optional<CameraPropertyControlTarget> target,
-                                 QWidget* parent)
+ExposureSection::ExposureSection(ProviderContainer& container,
+                                 std::optional<CameraPropertyControlTarget> target, QWidget* parent)
     : QWidget(parent), container_(container), layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
     setTarget(std::move(target));
@@ -152,7 +156,8 @@ void ExposureSection::setTarget(std::optional<CameraPropertyControlTarget> targe
     hasLayout_ = false;
     std::shared_ptr<PropertyNotifier> previous = std::move(mode_);
     if (target_) {
-        mode_ = propertyNotifierProvider.watch(container_, PropertyParams{*target_, IspPropertyId::exposureMode});
+        mode_ =
+            propertyNotifierProvider.watch(container_, PropertyParams{*target_, IspPropertyId::exposureMode});
         connect(mode_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
     }
     rebuild();
@@ -201,7 +206,8 @@ QWidget* PropertyControlsContent::buildView(bool uvc) {
     const std::optional<CameraPropertyControlTarget>& target = target_->state();
     // The workspace column scrolls; the view takes the height of its sections.
     auto* inner = new QWidget;
-    inner->setObjectName(uvc ? QStringLiteral("property_controls_uvc") : QStringLiteral("property_controls_isp"));
+    inner->setObjectName(uvc ? QStringLiteral("property_controls_uvc")
+                             : QStringLiteral("property_controls_isp"));
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -230,8 +236,9 @@ QWidget* PropertyControlsContent::buildView(bool uvc) {
         plain(QStringLiteral("Region of Interest"), PropertySectionConfigs::uvcRegionOfInterest());
     } else {
         plain(QStringLiteral("White Balance"), PropertySectionConfigs::ispWhiteBalance());
-        auto* ehdr = new PropertySection(container_, target, PropertySectionConfigs::ehdr(),
-                                         [](const CameraPropertyControlTarget& t) { return t.capabilities.supportsEhdr; });
+        auto* ehdr = new PropertySection(
+            container_, target, PropertySectionConfigs::ehdr(),
+            [](const CameraPropertyControlTarget& t) { return t.capabilities.supportsEhdr; });
         sections_.push_back(ehdr);
         ehdr_ = addSection(QStringLiteral("eHDR"), ehdr, !target || target->capabilities.supportsEhdr);
         auto* exposure = new ExposureSection(container_, target);
@@ -264,7 +271,8 @@ ControlModeToggleButton::ControlModeToggleButton(ProviderContainer& container, Q
     : QWidget(parent),
       target_(container.readShared(currentPropertyControlTargetProvider)),
       mode_(container.readShared(propertyControlModeProvider)),
-      toggle_(new ToggleButton({}, [this](int index) { choose(index); }, this)) {
+      toggle_(new ToggleButton(
+          {}, [this](int index) { choose(index); }, this)) {
     toggle_->setObjectName(QStringLiteral("control_mode_toggle"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -303,13 +311,15 @@ void ControlModeToggleButton::choose(int index) {
     const ControlMode next = index == 1 ? ControlMode::isp : ControlMode::uvc;
     if (next == mode_->state()) return;
     mode_->setMode(next);
-    devLogInfo(QStringLiteral("Property control mode switched to ") + controlModeName(next) + QStringLiteral(" for ") +
-                   target->displayName,
+    devLogInfo(QStringLiteral("Property control mode switched to ") + controlModeName(next) +
+                   QStringLiteral(" for ") + target->displayName,
                QStringLiteral("ControlModeToggleButton"));
 }
 
 PropertyControlsHeaderActions::PropertyControlsHeaderActions(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), target_(container.readShared(currentPropertyControlTargetProvider)) {
+    : QWidget(parent),
+      container_(container),
+      target_(container.readShared(currentPropertyControlTargetProvider)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -353,7 +363,8 @@ void PropertyControlsHeaderActions::pressDefault() {
         self->resetting_ = false;
         self->rebuild();
     };
-    auto task = runPropertyReset(self, container_.readShared(resetPropertyControlsUseCaseProvider), *target, finished);
+    auto task = runPropertyReset(self, container_.readShared(resetPropertyControlsUseCaseProvider), *target,
+                                 finished);
     Q_UNUSED(task);
 }
 

@@ -34,7 +34,8 @@ public:
     using SupportTest = std::function<bool(const CameraPropertyControlTarget&)>;
 
     PropertySection(ProviderContainer& container, const std::optional<CameraPropertyControlTarget>& target,
-                    const PropertySectionConfig& config, SupportTest isSupported = {}, QWidget* parent = nullptr);
+                    const PropertySectionConfig& config, SupportTest isSupported = {},
+                    QWidget* parent = nullptr);
 
     void setTarget(std::optional<CameraPropertyControlTarget> target);
     bool isEnabledList() const { return enabled_; }

@@ -19,7 +19,8 @@ namespace {
 
 constexpr int kBarHeight = 24;
 
-void paintTrack(QPainter& p, const SliderGeometry& g, int height, double from, double to, bool disabledStyle) {
+void paintTrack(QPainter& p, const SliderGeometry& g, int height, double from, double to,
+                bool disabledStyle) {
     const QColor tint = disabledStyle ? ControlModeTheme::disabledTint : ControlModeTheme::enabledTint;
     QColor faint = tint;
     faint.setAlpha(50);
@@ -82,7 +83,8 @@ void SliderBar::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const SliderGeometry g = geometry();
     paintTrack(p, g, height(), config_.min, config_.value, config_.isDisabledStyle);
-    paintThumb(p, g, height(), config_.value, config_.isEnabled ? ControlModeTheme::accent : ControlModeTheme::disabledTint);
+    paintThumb(p, g, height(), config_.value,
+               config_.isEnabled ? ControlModeTheme::accent : ControlModeTheme::disabledTint);
 }
 
 void SliderBar::mousePressEvent(QMouseEvent* event) {
@@ -95,7 +97,8 @@ void SliderBar::mousePressEvent(QMouseEvent* event) {
 void SliderBar::mouseMoveEvent(QMouseEvent* event) {
     if (config_.isEnabled) {
         const double thumb = geometry().xFor(config_.value);
-        const bool overThumb = std::abs(event->position().x() - thumb) <= SliderGeometry::kThumbDiameter / 2.0;
+        const bool overThumb =
+            std::abs(event->position().x() - thumb) <= SliderGeometry::kThumbDiameter / 2.0;
         setCursor(overThumb || dragging_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
     if (dragging_ && config_.isEnabled) report(event->position().x());
@@ -113,17 +116,18 @@ void SliderBar::report(double x) {
     if (onPosition_) onPosition_(position);
 }
 
-PropertySlider::PropertySlider(const SliderConfig& config, PropertyValueCallback onValue, bool showRangeLabels,
-                               QWidget* parent)
+PropertySlider::PropertySlider(const SliderConfig& config, PropertyValueCallback onValue,
+                               bool showRangeLabels, QWidget* parent)
     : QWidget(parent),
       config_(config),
       showRangeLabels_(showRangeLabels),
       onValue_(std::move(onValue)),
-      bar_(new SliderBar(config,
-                         [this](double position) {
-                             if (onValue_) onValue_(ValueEntryText::roundHalfAwayFromZero(position));
-                         },
-                         this)),
+      bar_(new SliderBar(
+          config,
+          [this](double position) {
+              if (onValue_) onValue_(ValueEntryText::roundHalfAwayFromZero(position));
+          },
+          this)),
       labels_(new QWidget(this)) {
     setObjectName(QStringLiteral("propertySlider"));
     auto* column = new QVBoxLayout(this);
@@ -154,13 +158,16 @@ void PropertySlider::rebuildLabels() {
     }
     labels_->setVisible(showRangeLabels_);
     if (!showRangeLabels_) return;
-    row->addWidget(rangeLabel(QString::number(ValueEntryText::roundHalfAwayFromZero(config_.min)), Qt::AlignLeft, labels_));
+    row->addWidget(rangeLabel(QString::number(ValueEntryText::roundHalfAwayFromZero(config_.min)),
+                              Qt::AlignLeft, labels_));
     row->addStretch(1);
     if (config_.defaultValue) {
-        row->addWidget(rangeLabel(QStringLiteral("Default: %1").arg(*config_.defaultValue), Qt::AlignCenter, labels_));
+        row->addWidget(
+            rangeLabel(QStringLiteral("Default: %1").arg(*config_.defaultValue), Qt::AlignCenter, labels_));
         row->addStretch(1);
     }
-    row->addWidget(rangeLabel(QString::number(ValueEntryText::roundHalfAwayFromZero(config_.max)), Qt::AlignRight, labels_));
+    row->addWidget(rangeLabel(QString::number(ValueEntryText::roundHalfAwayFromZero(config_.max)),
+                              Qt::AlignRight, labels_));
 }
 
 QStringList PropertySlider::rangeLabelTexts() const {
@@ -172,7 +179,8 @@ QStringList PropertySlider::rangeLabelTexts() const {
     return out;
 }
 
-PropertyRangeSlider::PropertyRangeSlider(const RangeSliderConfig& config, PropertyRangeCallback onRange, QWidget* parent)
+PropertyRangeSlider::PropertyRangeSlider(const RangeSliderConfig& config, PropertyRangeCallback onRange,
+                                         QWidget* parent)
     : QWidget(parent), config_(config), onRange_(std::move(onRange)), bar_(new QWidget(this)) {
     setObjectName(QStringLiteral("propertyRangeSlider"));
     auto* column = new QVBoxLayout(this);
@@ -190,12 +198,16 @@ void PropertyRangeSlider::setConfig(const RangeSliderConfig& config) {
     bar_->update();
 }
 
-SliderGeometry PropertyRangeSlider::geometry() const { return {config_.min, config_.max, config_.step, bar_->width()}; }
+SliderGeometry PropertyRangeSlider::geometry() const {
+    return {config_.min, config_.max, config_.step, bar_->width()};
+}
 
 void PropertyRangeSlider::reportPositions(double start, double end) {
     const auto round = &ValueEntryText::roundHalfAwayFromZero;
-    const int s = std::clamp(round(start), round(config_.minLowerBound), std::max(round(config_.minLowerBound), round(config_.minUpperBound)));
-    const int e = std::clamp(round(end), round(config_.maxLowerBound), std::max(round(config_.maxLowerBound), round(config_.maxUpperBound)));
+    const int s = std::clamp(round(start), round(config_.minLowerBound),
+                             std::max(round(config_.minLowerBound), round(config_.minUpperBound)));
+    const int e = std::clamp(round(end), round(config_.maxLowerBound),
+                             std::max(round(config_.maxLowerBound), round(config_.maxUpperBound)));
     const int cs = round(config_.values.start);
     const int ce = round(config_.values.end);
     if (!onRange_) return;
@@ -210,43 +222,44 @@ bool PropertyRangeSlider::eventFilter(QObject* watched, QEvent* event) {
     if (watched != bar_) return QWidget::eventFilter(watched, event);
     const SliderGeometry g = geometry();
     switch (event->type()) {
-    case QEvent::Paint:
-        paintBar();
-        return true;
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (!config_.isEnabled || e->button() != Qt::LeftButton) return true;
-        const double x = e->position().x();
-        const double ds = std::abs(x - g.xFor(config_.values.start));
-        const double de = std::abs(x - g.xFor(config_.values.end));
-        const double r = SliderGeometry::kThumbDiameter / 2.0;
-        if (std::min(ds, de) > r) return true;  // a drag starts on a thumb
-        // Thumbs on one spot: moving right takes the upper one.
-        dragging_ = (de < ds || (de == ds && x >= g.xFor(config_.values.end))) ? 1 : 0;
-        return true;
-    }
-    case QEvent::MouseMove: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        const double x = e->position().x();
-        if (config_.isEnabled) {
+        case QEvent::Paint:
+            paintBar();
+            return true;
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            if (!config_.isEnabled || e->button() != Qt::LeftButton) return true;
+            const double x = e->position().x();
+            const double ds = std::abs(x - g.xFor(config_.values.start));
+            const double de = std::abs(x - g.xFor(config_.values.end));
             const double r = SliderGeometry::kThumbDiameter / 2.0;
-            const bool over = std::abs(x - g.xFor(config_.values.start)) <= r || std::abs(x - g.xFor(config_.values.end)) <= r;
-            bar_->setCursor(over || dragging_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            if (std::min(ds, de) > r) return true;  // a drag starts on a thumb
+            // Thumbs on one spot: moving right takes the upper one.
+            dragging_ = (de < ds || (de == ds && x >= g.xFor(config_.values.end))) ? 1 : 0;
+            return true;
         }
-        if (!dragging_ || !config_.isEnabled) return true;
-        const double position = g.valueAt(x);
-        if (*dragging_ == 0) {
-            reportPositions(std::min(position, config_.values.end), config_.values.end);
-        } else {
-            reportPositions(config_.values.start, std::max(position, config_.values.start));
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const double x = e->position().x();
+            if (config_.isEnabled) {
+                const double r = SliderGeometry::kThumbDiameter / 2.0;
+                const bool over = std::abs(x - g.xFor(config_.values.start)) <= r ||
+                                  std::abs(x - g.xFor(config_.values.end)) <= r;
+                bar_->setCursor(over || dragging_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            }
+            if (!dragging_ || !config_.isEnabled) return true;
+            const double position = g.valueAt(x);
+            if (*dragging_ == 0) {
+                reportPositions(std::min(position, config_.values.end), config_.values.end);
+            } else {
+                reportPositions(config_.values.start, std::max(position, config_.values.start));
+            }
+            return true;
         }
-        return true;
-    }
-    case QEvent::MouseButtonRelease:
-        dragging_.reset();
-        return true;
-    default:
-        return QWidget::eventFilter(watched, event);
+        case QEvent::MouseButtonRelease:
+            dragging_.reset();
+            return true;
+        default:
+            return QWidget::eventFilter(watched, event);
     }
 }
 

@@ -76,7 +76,8 @@ private:
 class PropertyRangeSlider : public QWidget {
     Q_OBJECT
 public:
-    PropertyRangeSlider(const RangeSliderConfig& config, PropertyRangeCallback onRange, QWidget* parent = nullptr);
+    PropertyRangeSlider(const RangeSliderConfig& config, PropertyRangeCallback onRange,
+                        QWidget* parent = nullptr);
     void setConfig(const RangeSliderConfig& config);
     const RangeSliderConfig& config() const { return config_; }
     SliderGeometry geometry() const;

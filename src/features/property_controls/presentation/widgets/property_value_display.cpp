@@ -15,7 +15,8 @@ QColor valueDisplayColor(const std::optional<QColor>& color, bool isEnabled) {
     return isEnabled ? ControlModeTheme::enabledTint : AppTheme::disabledWhite;
 }
 
-PropertyValueDisplay::PropertyValueDisplay(ValueDisplayConfig config, PropertyValueCallback onValue, QWidget* parent)
+PropertyValueDisplay::PropertyValueDisplay(ValueDisplayConfig config, PropertyValueCallback onValue,
+                                           QWidget* parent)
     : QWidget(parent), config_(std::move(config)), onValue_(std::move(onValue)), field_(new QLineEdit(this)) {
     setFixedSize(75, 45);
     auto* layout = new QHBoxLayout(this);

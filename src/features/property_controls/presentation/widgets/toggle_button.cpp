@@ -18,7 +18,11 @@ constexpr int kMarker = 22;
 
 ToggleOption::ToggleOption(QString label, bool selected, bool enabled, std::optional<double> fontSize,
                            std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), label_(std::move(label)), selected_(selected), enabled_(enabled), fontSize_(fontSize),
+    : QWidget(parent),
+      label_(std::move(label)),
+      selected_(selected),
+      enabled_(enabled),
+      fontSize_(fontSize),
       onTap_(std::move(onTap)) {
     setAttribute(Qt::WA_Hover);
     setLook(selected, enabled, fontSize);
@@ -60,10 +64,12 @@ void ToggleOption::paintEvent(QPaintEvent*) {
         p.setPen(QPen(ControlModeTheme::hoverAccent, 1.5));
         p.drawEllipse(c, 7.5 * 0.8, 7.5 * 0.8);
     }
-    const QColor text = (!selected_ && !enabled_) ? AppTheme::disabledWhite : ControlModeTheme::contentStyle().color;
+    const QColor text =
+        (!selected_ && !enabled_) ? AppTheme::disabledWhite : ControlModeTheme::contentStyle().color;
     p.setPen(text);
     p.setFont(labelFont());
-    p.drawText(QRectF(kMarker + 8, 0, width() - kMarker - 8, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    p.drawText(QRectF(kMarker + 8, 0, width() - kMarker - 8, height()), Qt::AlignLeft | Qt::AlignVCenter,
+               label_);
 }
 
 void ToggleOption::mouseReleaseEvent(QMouseEvent* event) {

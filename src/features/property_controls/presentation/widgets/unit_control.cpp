@@ -22,12 +22,14 @@ void styleReadout(QLabel* label, bool error) {
 
 }  // namespace
 
-UnitControl::UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled, QWidget* parent)
+UnitControl::UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled,
+                         QWidget* parent)
     : QWidget(parent),
       notifier_(container.readShared(timeUnitNotifierProvider, unitKey)),
       width_(width),
       disabled_(disabled),
-      dropdown_(new ThemedDropdown(DropdownConfig{}, [this](int index) { notifier_->setUnitByIndex(index); }, this)) {
+      dropdown_(new ThemedDropdown(
+          DropdownConfig{}, [this](int index) { notifier_->setUnitByIndex(index); }, this)) {
     setObjectName(QStringLiteral("unitControl"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -51,26 +53,30 @@ void UnitControl::applyConfig() {
     dropdown_->setConfig(config);
 }
 
-UnitValueDisplay::UnitValueDisplay(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage,
-                                   QWidget* parent)
+UnitValueDisplay::UnitValueDisplay(std::optional<int> value, TimeUnit unit,
+                                   const std::optional<QString>& errorMessage, QWidget* parent)
     : QLabel(parent) {
     setObjectName(QStringLiteral("exposureReadout"));
     setContent(value, unit, errorMessage);
 }
 
-void UnitValueDisplay::setContent(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage) {
+void UnitValueDisplay::setContent(std::optional<int> value, TimeUnit unit,
+                                  const std::optional<QString>& errorMessage) {
     styleReadout(this, errorMessage.has_value());
     setText(textFor(value, unit, errorMessage));
 }
 
-QString UnitValueDisplay::textFor(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage) {
+QString UnitValueDisplay::textFor(std::optional<int> value, TimeUnit unit,
+                                  const std::optional<QString>& errorMessage) {
     if (errorMessage) return QStringLiteral("Error: ") + *errorMessage;
     if (!value) return QStringLiteral("--");
     const double shown = static_cast<double>(*value) / TimeUnits::divisor(unit);
-    return QString::number(shown, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') + TimeUnits::symbol(unit);
+    return QString::number(shown, 'f', QLocale::FloatingPointShortest) + QLatin1Char(' ') +
+           TimeUnits::symbol(unit);
 }
 
-SimpleValueDisplay::SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage, QWidget* parent)
+SimpleValueDisplay::SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage,
+                                       QWidget* parent)
     : QLabel(parent) {
     setObjectName(QStringLiteral("gainReadout"));
     setContent(value, errorMessage);

@@ -18,7 +18,8 @@ class TimeUnitNotifier;
 class UnitControl : public QWidget {
     Q_OBJECT
 public:
-    UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled, QWidget* parent = nullptr);
+    UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled,
+                QWidget* parent = nullptr);
     void setDisabledChooser(bool disabled);
     ThemedDropdown* dropdown() const { return dropdown_; }
 
@@ -39,14 +40,16 @@ public:
     UnitValueDisplay(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage,
                      QWidget* parent = nullptr);
     void setContent(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage);
-    static QString textFor(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage);
+    static QString textFor(std::optional<int> value, TimeUnit unit,
+                           const std::optional<QString>& errorMessage);
 };
 
 // The live gain read-out: "Error: <message>" in red, "--", or the whole number.
 class SimpleValueDisplay : public QLabel {
     Q_OBJECT
 public:
-    SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage, QWidget* parent = nullptr);
+    SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage,
+                       QWidget* parent = nullptr);
     void setContent(std::optional<int> value, const std::optional<QString>& errorMessage);
     static QString textFor(std::optional<int> value, const std::optional<QString>& errorMessage);
 };

@@ -34,7 +34,8 @@ struct AdjustableValueDisplayConfig {
     // Digits after the point when the value is shown scaled by 10^decimals.
     std::optional<int> decimals{};
 
-    friend bool operator==(const AdjustableValueDisplayConfig&, const AdjustableValueDisplayConfig&) = default;
+    friend bool operator==(const AdjustableValueDisplayConfig&,
+                           const AdjustableValueDisplayConfig&) = default;
 };
 
 // color, else the enabled tint or the disabled white.

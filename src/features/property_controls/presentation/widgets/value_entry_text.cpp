@@ -13,7 +13,8 @@ namespace {
 // Magnitudes past this many digits are beyond any int range.
 constexpr int kMaxDigits = 18;
 
-std::optional<int> scaleAndClamp(bool negative, const QString& intDigits, const QString& fracDigits, int decimals, int min, int max) {
+std::optional<int> scaleAndClamp(bool negative, const QString& intDigits, const QString& fracDigits,
+                                 int decimals, int min, int max) {
     QString digits = intDigits + fracDigits.left(decimals).leftJustified(decimals, QLatin1Char('0'));
     const bool roundUp = fracDigits.size() > decimals && fracDigits.at(decimals) >= QLatin1Char('5');
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
@@ -28,7 +29,9 @@ std::optional<int> scaleAndClamp(bool negative, const QString& intDigits, const 
     return static_cast<int>(std::clamp<long long>(signedValue, min, max));
 }
 
-bool isAuto(const QString& trimmed) { return trimmed.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0; }
+bool isAuto(const QString& trimmed) {
+    return trimmed.compare(QStringLiteral("auto"), Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 
@@ -48,12 +51,14 @@ std::optional<int> ValueEntryText::parseInteger(const QString& text, int min, in
     return scaleAndClamp(!match.captured(1).isEmpty(), match.captured(2), {}, 0, min, max);
 }
 
-std::optional<int> ValueEntryText::parseScaled(const QString& text, std::optional<int> decimals, int min, int max) {
+std::optional<int> ValueEntryText::parseScaled(const QString& text, std::optional<int> decimals, int min,
+                                               int max) {
     static const QRegularExpression number(QStringLiteral("^(-?)(\\d*)(?:\\.(\\d*))?$"));
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty() || isAuto(trimmed)) return std::nullopt;
     const auto match = number.match(trimmed);
-    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty())) return std::nullopt;
+    if (!match.hasMatch() || (match.captured(2).isEmpty() && match.captured(3).isEmpty()))
+        return std::nullopt;
     return scaleAndClamp(!match.captured(1).isEmpty(), match.captured(2), match.captured(3),
                          std::max(0, decimals.value_or(0)), min, max);
 }

@@ -44,7 +44,8 @@ std::optional<DeviceType> NativeUsbDeviceDatasourceImpl::classify(const UsbDevic
     if (matchesKeywords(device, {"fx3", "bootloader"})) return DeviceType::fx3;
     if (device.productId == 0x00F3 && matchesKeywords(device, {"westbridge"})) return DeviceType::fx3;
     if (matchesKeywords(device, {"fx3", "programmer"})) return DeviceType::fx3Programmer;
-    if (device.productId == 0x4720 && matchesKeywords(device, {"westbridge"})) return DeviceType::fx3Programmer;
+    if (device.productId == 0x4720 && matchesKeywords(device, {"westbridge"}))
+        return DeviceType::fx3Programmer;
     return std::nullopt;
 }
 
@@ -54,8 +55,9 @@ QCoro::Task<std::optional<DetectedDevice>> NativeUsbDeviceDatasourceImpl::scan()
         auto listing = plugwatch_->listDevices();
         devices = co_await std::move(listing);
     } catch (...) {
-        throw UsbDeviceScanException(QStringLiteral("Native USB scan failed: ") + errorText(std::current_exception()),
-                                     errorText(std::current_exception()));
+        throw UsbDeviceScanException(
+            QStringLiteral("Native USB scan failed: ") + errorText(std::current_exception()),
+            errorText(std::current_exception()));
     }
     for (const UsbDeviceInfo& device : cypressDevices(devices)) {
         if (const auto type = classify(device)) co_return DetectedDevice{*type};

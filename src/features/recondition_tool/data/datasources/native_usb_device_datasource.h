@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QList>
 #include <memory>
 #include <optional>
+
+#include <QList>
 
 #include "features/recondition_tool/domain/repositories/device_repository.h"
 #include "plugwatch/src/usb_device_info.h"

@@ -18,7 +18,8 @@ public:
 
 private:
     // Probes one index at a time; each probe handle is released before the next is opened.
-    static QCoro::Task<std::optional<DetectedDevice>> scanViaSdk(std::shared_ptr<QuorbelDeviceDatasource> gateway);
+    static QCoro::Task<std::optional<DetectedDevice>> scanViaSdk(
+        std::shared_ptr<QuorbelDeviceDatasource> gateway);
 
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<NativeUsbDeviceDatasource> nativeUsb_;

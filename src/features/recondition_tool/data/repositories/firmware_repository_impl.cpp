@@ -101,7 +101,8 @@ QString pathListText(const QStringList& paths) {
 QCoro::Task<> usbCameraWork(PartsPtr parts, CameraSeries series, EventStream<int> out) {
     if (parts->testMode && parts->testMode()) {
         const int step = parts->pauses.simulatedUsbStep;
-        auto stream = parts->sessions->withHandleStream([step](ZnCameraHandle) { return simulatedStream(0, step); });
+        auto stream =
+            parts->sessions->withHandleStream([step](ZnCameraHandle) { return simulatedStream(0, step); });
         auto piping = pipeProgress(stream, out);
         co_await std::move(piping);
         co_return;
@@ -111,8 +112,8 @@ QCoro::Task<> usbCameraWork(PartsPtr parts, CameraSeries series, EventStream<int
     repoLog(QStringLiteral("USB Firmware Path: ") + path);
     auto stream = parts->sessions->withHandleStream([parts, path](ZnCameraHandle handle) {
         return parts->sessions->withOpenCameraStream(handle, [parts, path](ZnCameraHandle opened) {
-            return parts->gateway->upgradeUSBFirmwareWithProgramMode(opened, FirmwareRepositoryImpl::kFx3SpiTarget,
-                                                                     path);
+            return parts->gateway->upgradeUSBFirmwareWithProgramMode(
+                opened, FirmwareRepositoryImpl::kFx3SpiTarget, path);
         });
     });
     auto piping = pipeProgress(stream, out);
@@ -120,7 +121,8 @@ QCoro::Task<> usbCameraWork(PartsPtr parts, CameraSeries series, EventStream<int
 }
 
 // One bridge flash on whatever handle the SDK gives (or a synthetic one), progress mapped.
-QCoro::Task<> bridgeFlash(PartsPtr parts, int target, QString path, EventStream<int> out, int divisor, int offset) {
+QCoro::Task<> bridgeFlash(PartsPtr parts, int target, QString path, EventStream<int> out, int divisor,
+                          int offset) {
     auto stream = parts->sessions->withAnyHandleStream([parts, target, path](ZnCameraHandle handle) {
         return parts->gateway->flashFX3Firmware(handle, target, path);
     });
@@ -137,7 +139,8 @@ QCoro::Task<> bootDeviceWork(PartsPtr parts, CameraSeries series, int target, Ev
 }
 
 QCoro::Task<> fx3Work(PartsPtr parts, CameraSeries series, EventStream<int> out) {
-    auto stage1 = bridgeFlash(parts, FirmwareRepositoryImpl::kFx3RamTarget, parts->fx3ProgrammerPath, out, 2, 0);
+    auto stage1 =
+        bridgeFlash(parts, FirmwareRepositoryImpl::kFx3RamTarget, parts->fx3ProgrammerPath, out, 2, 0);
     co_await std::move(stage1);
     auto pause = delay(parts->pauses.fx3Stages);
     co_await std::move(pause);
@@ -164,8 +167,8 @@ QCoro::Task<> preFlashBody(PartsPtr parts, CameraSeries series, ZnCameraHandle h
     const std::optional<QString> last = parts->flash->lastSuccessfulBinPath();
     parts->detectedMcu = FirmwareRepositoryImpl::mcuFromPreFlashPath(last);
     if (parts->detectedMcu) {
-        repoLog(QStringLiteral("Detected MCU from pre-flash result: ") + *parts->detectedMcu + QStringLiteral(" (") +
-                *last + QLatin1Char(')'));
+        repoLog(QStringLiteral("Detected MCU from pre-flash result: ") + *parts->detectedMcu +
+                QStringLiteral(" (") + *last + QLatin1Char(')'));
     }
 }
 
@@ -178,12 +181,14 @@ QCoro::Task<> setOspProfileFlags(PartsPtr parts, ZnCameraHandle handle) {
         co_await std::move(disable);
         repoLog(QStringLiteral("OSP profile flags updated after sensor firmware update"));
     } catch (...) {
-        repoLog(QStringLiteral("OSP profile flag update failed, continuing recondition sensor firmware update: ") +
+        repoLog(QStringLiteral(
+                    "OSP profile flag update failed, continuing recondition sensor firmware update: ") +
                 errorText(std::current_exception()));
     }
 }
 
-QCoro::Task<> finalSensorBody(PartsPtr parts, CameraSeries series, ZnCameraHandle handle, EventStream<int> out) {
+QCoro::Task<> finalSensorBody(PartsPtr parts, CameraSeries series, ZnCameraHandle handle,
+                              EventStream<int> out) {
     auto resolving = parts->resolver->resolveSensorBinPaths(handle, series);
     const QStringList resolved = co_await std::move(resolving);
     QStringList paths = resolved;
@@ -194,10 +199,11 @@ QCoro::Task<> finalSensorBody(PartsPtr parts, CameraSeries series, ZnCameraHandl
                     QStringLiteral(", using formal firmware path: ") + pathListText(matching));
             paths = matching;
         } else {
-            devLogWarning(QStringLiteral("Pre-flash detected MCU ") + *mcu +
-                              QStringLiteral(", but no matching formal firmware path was found. Keep fallback list: ") +
-                              pathListText(resolved),
-                          kRepositoryTag);
+            devLogWarning(
+                QStringLiteral("Pre-flash detected MCU ") + *mcu +
+                    QStringLiteral(", but no matching formal firmware path was found. Keep fallback list: ") +
+                    pathListText(resolved),
+                kRepositoryTag);
         }
     }
     repoLog(QStringLiteral("Sensor firmware candidate paths: ") + pathListText(paths));
@@ -217,9 +223,10 @@ QCoro::Task<> preFlashWork(PartsPtr parts, CameraSeries series, EventStream<int>
     parts->detectedMcu.reset();
     parts->flash->clearLastSuccessfulBinPath();
     auto stream = parts->sessions->withHandleStream([parts, series](ZnCameraHandle handle) {
-        return parts->sessions->withStreamingSessionStream(handle, false, [parts, series](ZnCameraHandle opened) {
-            return streamOf(&preFlashBody, parts, series, opened);
-        });
+        return parts->sessions->withStreamingSessionStream(
+            handle, false, [parts, series](ZnCameraHandle opened) {
+                return streamOf(&preFlashBody, parts, series, opened);
+            });
     });
     auto piping = pipeProgress(stream, out);
     co_await std::move(piping);
@@ -228,9 +235,10 @@ QCoro::Task<> preFlashWork(PartsPtr parts, CameraSeries series, EventStream<int>
 QCoro::Task<> finalSensorWork(PartsPtr parts, CameraSeries series, EventStream<int> out) {
     repoLog(QStringLiteral("updateQuorbelUsbCameraSensorFirmwareAutoPath"));
     auto stream = parts->sessions->withHandleStream([parts, series](ZnCameraHandle handle) {
-        return parts->sessions->withStreamingSessionStream(handle, true, [parts, series](ZnCameraHandle opened) {
-            return streamOf(&finalSensorBody, parts, series, opened);
-        });
+        return parts->sessions->withStreamingSessionStream(
+            handle, true, [parts, series](ZnCameraHandle opened) {
+                return streamOf(&finalSensorBody, parts, series, opened);
+            });
     });
     std::exception_ptr error;
     try {
@@ -325,7 +333,9 @@ EventStream<int> FirmwareRepositoryImpl::updateQuorbelUsbCameraSensorFirmwareAut
     return operation(finalSensorWork(parts_, series, out), out, "update sensor firmware with auto path");
 }
 
-QCoro::Task<int> FirmwareRepositoryImpl::listedMakerCameraCount() { return countMakerCameras(parts_->gateway); }
+QCoro::Task<int> FirmwareRepositoryImpl::listedMakerCameraCount() {
+    return countMakerCameras(parts_->gateway);
+}
 
 std::optional<QString> FirmwareRepositoryImpl::mcuFromPreFlashPath(const std::optional<QString>& path) {
     if (!path) return std::nullopt;
@@ -336,7 +346,8 @@ std::optional<QString> FirmwareRepositoryImpl::mcuFromPreFlashPath(const std::op
     return std::nullopt;
 }
 
-QStringList FirmwareRepositoryImpl::filterByDetectedMcu(const QStringList& paths, const std::optional<QString>& mcu) {
+QStringList FirmwareRepositoryImpl::filterByDetectedMcu(const QStringList& paths,
+                                                        const std::optional<QString>& mcu) {
     if (!mcu) return paths;
     const QStringList matching = pathsUnderMcu(paths, *mcu);
     return matching.isEmpty() ? paths : matching;

@@ -10,7 +10,7 @@ class QuorbelDeviceDatasource;
 class ReconditionFirmwareResolver;
 class ReconditionDeviceSessionService;
 class SensorFirmwareFlashService;
-}  // namespace zv::recondition
+}  // namespace zv
 
 // Its own namespace: the firmware management feature has a repository of the same name.
 namespace zv::recondition {

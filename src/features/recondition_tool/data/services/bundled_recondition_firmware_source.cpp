@@ -58,8 +58,9 @@ QString BundledReconditionFirmwareSource::verifiedSingleFile(const QString& fold
     const QString file = FileUtils::getSingleFileInDirectory(resolveAsset_(folder));
     const QString root = resolveAsset_(QLatin1String(ReconditionCameraSeriesPolicy::kFirmwareRoot));
     const QString relative = QDir::cleanPath(QDir(root).relativeFilePath(file));
-    const QString expected =
-        relative.startsWith(QLatin1String("..")) ? QString() : readManifest(resolveAsset_(QLatin1String(kManifestPath))).value(relative);
+    const QString expected = relative.startsWith(QLatin1String(".."))
+                                 ? QString()
+                                 : readManifest(resolveAsset_(QLatin1String(kManifestPath))).value(relative);
     if (expected.isEmpty() || sha256Of(file) != expected) {
         throw ReconditionFirmwareIntegrityException(QStringLiteral("Built-in firmware is damaged: ") + file);
     }
@@ -68,11 +69,13 @@ QString BundledReconditionFirmwareSource::verifiedSingleFile(const QString& fold
 
 QStringList BundledReconditionFirmwareSource::supportedMcuSubDirs(const QString& productFolder) const {
     const QString resolved = resolveAsset_(productFolder);
-    if (!QFileInfo(resolved).isDir()) throw FileSystemException(QStringLiteral("Directory does not exist"), resolved);
+    if (!QFileInfo(resolved).isDir())
+        throw FileSystemException(QStringLiteral("Directory does not exist"), resolved);
     QStringList names;
     const auto entries = QDir(resolved).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
-        const QString last = QDir::cleanPath(e.absoluteFilePath()).section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
+        const QString last = QDir::cleanPath(e.absoluteFilePath())
+                                 .section(QLatin1Char('/'), -1, -1, QString::SectionSkipEmpty);
         names << last;
     }
     return McuFirmwareSubDir::sortByFallbackOrder(names);
@@ -125,12 +128,13 @@ QCoro::Task<QString> BundledReconditionFirmwareSource::resolveUsbImgPath(CameraS
     co_return usbImgPath(series);
 }
 
-QCoro::Task<QStringList> BundledReconditionFirmwareSource::resolveSensorBinPaths(QStringList mcuOrder,
-                                                                                 QString bundledProductName) const {
+QCoro::Task<QStringList> BundledReconditionFirmwareSource::resolveSensorBinPaths(
+    QStringList mcuOrder, QString bundledProductName) const {
     co_return sensorBinPaths(mcuOrder, bundledProductName);
 }
 
-QCoro::Task<QStringList> BundledReconditionFirmwareSource::resolvePreFlashSensorBinPaths(CameraSeries series) const {
+QCoro::Task<QStringList> BundledReconditionFirmwareSource::resolvePreFlashSensorBinPaths(
+    CameraSeries series) const {
     co_return preFlashSensorBinPaths(series);
 }
 

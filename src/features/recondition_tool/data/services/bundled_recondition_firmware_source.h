@@ -1,11 +1,12 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/recondition_tool/domain/entities/device_type.h"
 
@@ -26,7 +27,8 @@ public:
     virtual ~BundledReconditionFirmwareSource() = default;
 
     virtual QCoro::Task<QString> resolveUsbImgPath(CameraSeries series) const;
-    virtual QCoro::Task<QStringList> resolveSensorBinPaths(QStringList mcuOrder, QString bundledProductName) const;
+    virtual QCoro::Task<QStringList> resolveSensorBinPaths(QStringList mcuOrder,
+                                                           QString bundledProductName) const;
     virtual QCoro::Task<QStringList> resolvePreFlashSensorBinPaths(CameraSeries series) const;
 
     static QString channelDirectory(const QString& folder) { return folder + QStringLiteral("/stable"); }

@@ -26,17 +26,17 @@ QCoro::Task<FirmwareArtifactDto> latestItem(std::shared_ptr<FirmwareApiDatasourc
                                             std::optional<QString> mcu, QString product) {
     auto request = api->getLatestVersion(product, kind, catalogueChannel(channel), catalogueMcu(mcu));
     const FirmwareLatestResponseDto latest = co_await std::move(request);
-    if (!latest.items.isEmpty() && !latest.items.front().url.trimmed().isEmpty()) co_return latest.items.front();
+    if (!latest.items.isEmpty() && !latest.items.front().url.trimmed().isEmpty())
+        co_return latest.items.front();
     throw StateError(QStringLiteral("No latest ") + reconditionChannelText(channel) + QLatin1Char(' ') +
                      (kind == FirmwareKind::sensor ? QStringLiteral("Sensor") : QStringLiteral("UVC")) +
                      QStringLiteral(" firmware found for ") + product);
 }
 
-QCoro::Task<OnlineReconditionFirmwareCandidate> cacheItem(std::shared_ptr<FirmwareApiDatasource> api,
-                                                          std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
-                                                          ReconditionFirmwareChannel channel,
-                                                          FirmwareArtifactDto artifact, ReconditionFirmwareKind kind,
-                                                          std::optional<QString> mcuSubDir, QString productFolder) {
+QCoro::Task<OnlineReconditionFirmwareCandidate> cacheItem(
+    std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
+    ReconditionFirmwareChannel channel, FirmwareArtifactDto artifact, ReconditionFirmwareKind kind,
+    std::optional<QString> mcuSubDir, QString productFolder) {
     if (!mcuSubDir) {
         const QString fromArtifact = artifact.mcuType.trimmed().toUpper();
         if (McuFirmwareSubDir::isSupported(fromArtifact)) mcuSubDir = fromArtifact;
@@ -82,7 +82,8 @@ QCoro::Task<OnlineReconditionFirmwareCandidate> OnlineReconditionFirmwareSource:
     if (product.isEmpty()) throw StateError(QStringLiteral("No product found for ") + seriesKey);
     auto latest = latestItem(api, channel, FirmwareKind::uvc, std::nullopt, product);
     const FirmwareArtifactDto artifact = co_await std::move(latest);
-    auto cached = cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::usb, std::nullopt, seriesKey);
+    auto cached =
+        cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::usb, std::nullopt, seriesKey);
     const OnlineReconditionFirmwareCandidate candidate = co_await std::move(cached);
     co_return candidate;
 }
@@ -100,7 +101,8 @@ QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmware
             try {
                 auto latest = latestItem(api, channel, FirmwareKind::sensor, mcu, product);
                 const FirmwareArtifactDto artifact = co_await std::move(latest);
-                auto cached = cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, mcu, product);
+                auto cached =
+                    cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, mcu, product);
                 candidates << co_await std::move(cached);
             } catch (...) {
                 // Another MCU may still have an image; only none at all is a failure.
@@ -114,7 +116,8 @@ QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmware
     }
     auto latest = latestItem(api, channel, FirmwareKind::sensor, std::nullopt, product);
     const FirmwareArtifactDto artifact = co_await std::move(latest);
-    auto cached = cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, std::nullopt, product);
+    auto cached =
+        cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, std::nullopt, product);
     candidates << co_await std::move(cached);
     co_return candidates;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
+#include <memory>
 
 #include <QList>
 #include <QStringList>
-#include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/recondition_tool/domain/entities/device_type.h"
 #include "features/recondition_tool/domain/entities/recondition_firmware.h"

@@ -124,10 +124,11 @@ QCoro::Task<> runWithHandle(Gateway gateway, Body body, EventStream<int> out, st
     finish(out, error);
 }
 
-const QString kOneDeviceAtATime =
-    QStringLiteral("More than one device is connected. Please connect one camera at a time for reconditioning.");
+const QString kOneDeviceAtATime = QStringLiteral(
+    "More than one device is connected. Please connect one camera at a time for reconditioning.");
 
-QCoro::Task<ZnCameraHandle> acquireAnyHandle(Gateway gateway, ReconditionDeviceSessionService::BootDeviceCounter boot) {
+QCoro::Task<ZnCameraHandle> acquireAnyHandle(Gateway gateway,
+                                             ReconditionDeviceSessionService::BootDeviceCounter boot) {
     auto discovery = gateway->discoverDevices();
     const QStringList names = co_await std::move(discovery);
     int bootDevices = 0;
@@ -151,16 +152,16 @@ QCoro::Task<ZnCameraHandle> acquireAnyHandle(Gateway gateway, ReconditionDeviceS
         co_return handle;
     } catch (...) {
         const ZnCameraHandle synthetic = ReconditionDeviceSessionService::nextSyntheticHandle();
-        sessionWarning(QStringLiteral("Failed to initialize discovered device for firmware handle; using synthetic "
-                                      "handle ") +
-                       QString::number(synthetic.value) + QStringLiteral(": ") +
-                       errorText(std::current_exception()));
+        sessionWarning(
+            QStringLiteral("Failed to initialize discovered device for firmware handle; using synthetic "
+                           "handle ") +
+            QString::number(synthetic.value) + QStringLiteral(": ") + errorText(std::current_exception()));
         co_return synthetic;
     }
 }
 
-QCoro::Task<> runWithAnyHandle(Gateway gateway, ReconditionDeviceSessionService::BootDeviceCounter boot, Body body,
-                               EventStream<int> out, std::shared_ptr<Link> link) {
+QCoro::Task<> runWithAnyHandle(Gateway gateway, ReconditionDeviceSessionService::BootDeviceCounter boot,
+                               Body body, EventStream<int> out, std::shared_ptr<Link> link) {
     std::optional<ZnCameraHandle> handle;
     std::exception_ptr error;
     try {
@@ -234,9 +235,10 @@ QCoro::Task<bool> initAndTryStartStreaming(Gateway gateway, ZnCameraHandle handl
         sessionLog(QStringLiteral("Streaming started for recondition session"));
         co_return true;
     } catch (...) {
-        sessionWarning(QStringLiteral("Failed to start streaming for recondition session, continue without active "
-                                      "stream: ") +
-                       errorText(std::current_exception()));
+        sessionWarning(
+            QStringLiteral("Failed to start streaming for recondition session, continue without active "
+                           "stream: ") +
+            errorText(std::current_exception()));
     }
     co_return false;
 }
@@ -314,11 +316,13 @@ QCoro::Task<> runStreamingSession(Gateway gateway, ZnCameraHandle handle, bool r
 
 }  // namespace
 
-ReconditionDeviceSessionService::ReconditionDeviceSessionService(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                                 BootDeviceCounter bootDevices, int streamWarmUpMs)
+ReconditionDeviceSessionService::ReconditionDeviceSessionService(
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, BootDeviceCounter bootDevices, int streamWarmUpMs)
     : gateway_(std::move(gateway)), bootDevices_(std::move(bootDevices)), streamWarmUpMs_(streamWarmUpMs) {}
 
-ZnCameraHandle ReconditionDeviceSessionService::nextSyntheticHandle() { return ZnCameraHandle{gNextSyntheticHandle--}; }
+ZnCameraHandle ReconditionDeviceSessionService::nextSyntheticHandle() {
+    return ZnCameraHandle{gNextSyntheticHandle--};
+}
 
 int ReconditionDeviceSessionService::selectBestFormat(const QList<EncodableMap>& formats) {
     const int mjpg = static_cast<int>(ZnImageFormat::mjpg);
@@ -328,7 +332,8 @@ int ReconditionDeviceSessionService::selectBestFormat(const QList<EncodableMap>&
     qint64 bestArea = 0;
     for (int i = 0; i < formats.size(); ++i) {
         if (anyMjpg && intField(formats.at(i), "format") != mjpg) continue;
-        const qint64 area = static_cast<qint64>(intField(formats.at(i), "width")) * intField(formats.at(i), "height");
+        const qint64 area =
+            static_cast<qint64>(intField(formats.at(i), "width")) * intField(formats.at(i), "height");
         if (best < 0 || area < bestArea) {
             best = i;
             bestArea = area;
@@ -351,15 +356,17 @@ EventStream<int> ReconditionDeviceSessionService::withAnyHandleStream(ProgressBo
     return out;
 }
 
-EventStream<int> ReconditionDeviceSessionService::withOpenCameraStream(ZnCameraHandle handle, ProgressBody body) const {
+EventStream<int> ReconditionDeviceSessionService::withOpenCameraStream(ZnCameraHandle handle,
+                                                                       ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
     runWithOpenCamera(gateway_, handle, std::move(body), out, link);
     return out;
 }
 
-EventStream<int> ReconditionDeviceSessionService::withStreamingSessionStream(ZnCameraHandle handle, bool resetAfter,
-                                                                            ProgressBody body) const {
+EventStream<int> ReconditionDeviceSessionService::withStreamingSessionStream(ZnCameraHandle handle,
+                                                                             bool resetAfter,
+                                                                             ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
     runStreamingSession(gateway_, handle, resetAfter, streamWarmUpMs_, std::move(body), out, link);

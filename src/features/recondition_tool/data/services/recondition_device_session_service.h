@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QList>
 #include <functional>
 #include <memory>
+
+#include <QList>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/async/event_stream.h"
 #include "embedder/encodable_value.h"
@@ -24,8 +25,8 @@ public:
     using BootDeviceCounter = std::function<QCoro::Task<int>()>;
     static constexpr int kStreamWarmUpMs = 1000;
 
-    ReconditionDeviceSessionService(std::shared_ptr<QuorbelDeviceDatasource> gateway, BootDeviceCounter bootDevices,
-                                    int streamWarmUpMs = kStreamWarmUpMs);
+    ReconditionDeviceSessionService(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                    BootDeviceCounter bootDevices, int streamWarmUpMs = kStreamWarmUpMs);
 
     // A fresh handle of the first maker camera, released afterwards.
     EventStream<int> withHandleStream(ProgressBody body) const;
@@ -35,7 +36,8 @@ public:
     EventStream<int> withOpenCameraStream(ZnCameraHandle handle, ProgressBody body) const;
     // Opened, set to the smallest (MJPG preferred) format and, when it starts, streaming; stopped,
     // reset when asked, and closed afterwards.
-    EventStream<int> withStreamingSessionStream(ZnCameraHandle handle, bool resetAfter, ProgressBody body) const;
+    EventStream<int> withStreamingSessionStream(ZnCameraHandle handle, bool resetAfter,
+                                                ProgressBody body) const;
 
     // The index of the smallest MJPG format, or of the smallest format when none is MJPG.
     static int selectBestFormat(const QList<EncodableMap>& formats);

@@ -63,8 +63,8 @@ QString ReconditionFirmwareCacheStore::sanitizeSegment(const QString& segment) {
     return s;
 }
 
-QString ReconditionFirmwareCacheStore::artifactFileName(const QString& artifactName, ReconditionFirmwareKind kind,
-                                                        const QString& url) {
+QString ReconditionFirmwareCacheStore::artifactFileName(const QString& artifactName,
+                                                        ReconditionFirmwareKind kind, const QString& url) {
     QString name;
     const QUrl parsed(url, QUrl::StrictMode);
     if (parsed.isValid()) {
@@ -81,11 +81,12 @@ QString ReconditionFirmwareCacheStore::artifactFileName(const QString& artifactN
 }
 
 QString ReconditionFirmwareCacheStore::artifactDirectory(const ReconditionCacheRequest& request) const {
-    QString dir = root_() + QStringLiteral("/recondition/") + reconditionKindFolder(request.kind) + QLatin1Char('/') +
-                  reconditionChannelText(request.channel) + QLatin1Char('/') +
+    QString dir = root_() + QStringLiteral("/recondition/") + reconditionKindFolder(request.kind) +
+                  QLatin1Char('/') + reconditionChannelText(request.channel) + QLatin1Char('/') +
                   sanitizeSegment(request.productFolderName);
     if (request.kind == ReconditionFirmwareKind::sensor) {
-        dir += QLatin1Char('/') + (request.mcuSubDir ? sanitizeSegment(*request.mcuSubDir) : QStringLiteral("none"));
+        dir += QLatin1Char('/') +
+               (request.mcuSubDir ? sanitizeSegment(*request.mcuSubDir) : QStringLiteral("none"));
     }
     return dir;
 }
@@ -100,7 +101,8 @@ QCoro::Task<QString> ReconditionFirmwareCacheStore::cache(QString root, Recondit
                                                           Download download) {
     const ReconditionFirmwareCacheStore layout([root] { return root; });
     const QString dir = layout.artifactDirectory(request);
-    const QString target = dir + QLatin1Char('/') + artifactFileName(request.artifactName, request.kind, request.url);
+    const QString target =
+        dir + QLatin1Char('/') + artifactFileName(request.artifactName, request.kind, request.url);
     const QString part = target + QStringLiteral(".part");
     requireBelowRoot(root, target);
     if (!QDir().mkpath(dir)) throw StateError(QStringLiteral("Cannot create firmware cache folder: ") + dir);
@@ -119,13 +121,15 @@ QCoro::Task<QString> ReconditionFirmwareCacheStore::cache(QString root, Recondit
             throw StateError(QStringLiteral("Downloaded firmware artifact is invalid: ") + part);
         }
         if (QFileInfo::exists(target)) QFile::remove(target);
-        if (!QFile::rename(part, target)) throw StateError(QStringLiteral("Cannot move firmware into place: ") + target);
+        if (!QFile::rename(part, target))
+            throw StateError(QStringLiteral("Cannot move firmware into place: ") + target);
     }
 
     // One artifact per folder: older downloads go.
     const QString keep = cleanAbsolute(target);
     const QString keepPart = cleanAbsolute(part);
-    const auto entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const auto entries =
+        QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& e : entries) {
         const QString path = cleanAbsolute(e.absoluteFilePath());
         if (path == keep || path == keepPart || e.isSymLink()) continue;

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
-#include <QString>
 #include <functional>
 #include <optional>
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/recondition_tool/domain/entities/recondition_firmware.h"
 
@@ -39,7 +40,8 @@ public:
     using RootResolver = std::function<QString()>;
 
     // The root is resolved at each use, so a missing HOME fails that use only.
-    explicit ReconditionFirmwareCacheStore(RootResolver root = &ReconditionFirmwareCachePathResolver::resolve);
+    explicit ReconditionFirmwareCacheStore(
+        RootResolver root = &ReconditionFirmwareCachePathResolver::resolve);
 
     // The local path of the artifact, downloaded through `download` unless a matching copy is there.
     QCoro::Task<QString> cacheArtifact(ReconditionCacheRequest request, Download download) const;
@@ -48,7 +50,8 @@ public:
     static QString sanitizeSegment(const QString& segment);
     // The URL's last segment (decoded) or else the artifact name, as a bare file name with the
     // kind's extension when it has none.
-    static QString artifactFileName(const QString& artifactName, ReconditionFirmwareKind kind, const QString& url);
+    static QString artifactFileName(const QString& artifactName, ReconditionFirmwareKind kind,
+                                    const QString& url);
     QString artifactDirectory(const ReconditionCacheRequest& request) const;
 
 private:

@@ -19,8 +19,8 @@ const QString kResolverTag = QStringLiteral("ReconditionFirmwareResolverImpl");
 
 void logOnlineFallback(const QString& operation, const std::exception_ptr& error) {
     const QString text = errorText(error);
-    devLogWarning(QStringLiteral("Online ") + operation + QStringLiteral(" failed, falling back to bundled firmware: ") +
-                      text,
+    devLogWarning(QStringLiteral("Online ") + operation +
+                      QStringLiteral(" failed, falling back to bundled firmware: ") + text,
                   kResolverTag);
     devLogError(QStringLiteral("Online ") + operation + QStringLiteral(" stack trace"), kResolverTag, text);
 }
@@ -55,12 +55,14 @@ struct ReconditionFirmwareResolverImpl::Parts {
 
 ReconditionFirmwareResolverImpl::ReconditionFirmwareResolverImpl(
     std::shared_ptr<QuorbelDeviceDatasource> gateway, ModeSource mode,
-    std::shared_ptr<OnlineReconditionFirmwareSource> online, std::shared_ptr<const BundledReconditionFirmwareSource> bundled,
+    std::shared_ptr<OnlineReconditionFirmwareSource> online,
+    std::shared_ptr<const BundledReconditionFirmwareSource> bundled,
     std::shared_ptr<const ReconditionCameraSeriesPolicy> policy, int checkProductTimeoutMs)
-    : parts_(std::make_shared<Parts>(Parts{std::move(gateway), std::move(mode), std::move(online), std::move(bundled),
-                                           std::move(policy), checkProductTimeoutMs})) {}
+    : parts_(std::make_shared<Parts>(Parts{std::move(gateway), std::move(mode), std::move(online),
+                                           std::move(bundled), std::move(policy), checkProductTimeoutMs})) {}
 
-QString ReconditionFirmwareResolverImpl::composeApiProductName(const QString& productName, const QString& colorType) {
+QString ReconditionFirmwareResolverImpl::composeApiProductName(const QString& productName,
+                                                               const QString& colorType) {
     QString name = productName.trimmed();
     const bool hasSuffix = name.endsWith(QLatin1String("-C"), Qt::CaseInsensitive) ||
                            name.endsWith(QLatin1String("-M"), Qt::CaseInsensitive);
@@ -102,7 +104,8 @@ QCoro::Task<QStringList> ReconditionFirmwareResolverImpl::resolveSensorBinPaths(
         auto limited = withTimeout(std::move(check), parts->checkProductTimeoutMs);
         answer = co_await std::move(limited);
     } catch (const TimeoutException&) {
-        throw ReconditionSdkException(QStringLiteral("checkProduct timed out - device not responding over I2C"));
+        throw ReconditionSdkException(
+            QStringLiteral("checkProduct timed out - device not responding over I2C"));
     }
     const QString productName = requiredText(answer, "product_name");
     const QString colorType = requiredText(answer, "color_type");
@@ -128,7 +131,8 @@ QCoro::Task<QStringList> ReconditionFirmwareResolverImpl::resolveSensorBinPaths(
         const QList<OnlineReconditionFirmwareCandidate> candidates = co_await std::move(online);
         QStringList paths;
         for (const auto& c : candidates) paths << c.path;
-        if (paths.isEmpty()) throw StateError(QStringLiteral("No online sensor firmware candidates resolved."));
+        if (paths.isEmpty())
+            throw StateError(QStringLiteral("No online sensor firmware candidates resolved."));
         devLogInfo(QStringLiteral("Using online final sensor firmware"), kResolverTag,
                    LogData{{QStringLiteral("series"), CameraSeriesX::name(series)},
                            {QStringLiteral("product"), apiProduct},
@@ -156,7 +160,8 @@ QCoro::Task<QStringList> ReconditionFirmwareResolverImpl::resolvePreFlashSensorB
             const QList<OnlineReconditionFirmwareCandidate> candidates = co_await std::move(online);
             for (const auto& c : candidates) paths << c.path;
         }
-        if (paths.isEmpty()) throw StateError(QStringLiteral("No online pre-flash firmware candidates resolved."));
+        if (paths.isEmpty())
+            throw StateError(QStringLiteral("No online pre-flash firmware candidates resolved."));
         devLogInfo(QStringLiteral("Using online pre-flash sensor firmware"), kResolverTag,
                    LogData{{QStringLiteral("series"), CameraSeriesX::name(series)},
                            {QStringLiteral("channel"), reconditionChannelText(channel)},

@@ -17,7 +17,8 @@ class ReconditionCameraSeriesPolicy;
 struct ReconditionSensorProductNames {
     QString apiProductName;
     QString bundledProductName;
-    friend bool operator==(const ReconditionSensorProductNames&, const ReconditionSensorProductNames&) = default;
+    friend bool operator==(const ReconditionSensorProductNames&,
+                           const ReconditionSensorProductNames&) = default;
 };
 
 class ReconditionFirmwareResolverImpl final : public ReconditionFirmwareResolver {

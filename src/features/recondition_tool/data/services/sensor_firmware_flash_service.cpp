@@ -19,8 +19,8 @@ QCoro::Task<> flashCandidates(std::shared_ptr<QuorbelDeviceDatasource> gateway, 
     std::exception_ptr lastError;
     for (int i = 0; i < paths.size(); ++i) {
         const QString& path = paths.at(i);  // paths lives in this frame, unchanged
-        devLogInfo(QStringLiteral("Flashing sensor firmware attempt ") + QString::number(i + 1) + QLatin1Char('/') +
-                       QString::number(paths.size()) + QStringLiteral(": ") + path,
+        devLogInfo(QStringLiteral("Flashing sensor firmware attempt ") + QString::number(i + 1) +
+                       QLatin1Char('/') + QString::number(paths.size()) + QStringLiteral(": ") + path,
                    kFlashServiceTag);
         try {
             EventStream<int> flash = gateway->flashSensorFirmware(handle, path);
@@ -48,7 +48,8 @@ QCoro::Task<> flashCandidates(std::shared_ptr<QuorbelDeviceDatasource> gateway, 
 SensorFirmwareFlashService::SensorFirmwareFlashService(std::shared_ptr<QuorbelDeviceDatasource> gateway)
     : gateway_(std::move(gateway)) {}
 
-EventStream<int> SensorFirmwareFlashService::flashWithFallback(QStringList candidatePaths, ZnCameraHandle handle) {
+EventStream<int> SensorFirmwareFlashService::flashWithFallback(QStringList candidatePaths,
+                                                               ZnCameraHandle handle) {
     EventStream<int> out;
     if (candidatePaths.isEmpty()) {
         out.addError(ReconditionDeviceException(QStringLiteral("No sensor firmware path candidates")));

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <memory>
 #include <optional>
+
+#include <QString>
+#include <QStringList>
 
 #include "core/async/event_stream.h"
 #include "zantrisdk/zn_types.h"

@@ -1,9 +1,10 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace zv {
 
@@ -32,7 +33,8 @@ struct McuFirmwareSubDir {
 struct OnlineReconditionFirmwareCandidate {
     QString path;
     QString version;
-    friend bool operator==(const OnlineReconditionFirmwareCandidate&, const OnlineReconditionFirmwareCandidate&) = default;
+    friend bool operator==(const OnlineReconditionFirmwareCandidate&,
+                           const OnlineReconditionFirmwareCandidate&) = default;
 };
 
 struct PreFlashFirmwareSeed {

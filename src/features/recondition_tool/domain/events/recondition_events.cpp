@@ -12,12 +12,14 @@ QString DeviceScannedEvent::toString() const {
     const QString device = device_ ? QStringLiteral("DetectedDevice(deviceType: ") +
                                          DeviceTypeX::textForm(device_->deviceType) + QLatin1Char(')')
                                    : QStringLiteral("null");
-    return withTimestamp(typeName() + QStringLiteral("(device: ") + device + QStringLiteral(", "), timestamp());
+    return withTimestamp(typeName() + QStringLiteral("(device: ") + device + QStringLiteral(", "),
+                         timestamp());
 }
 
 QString ReconditionProgressEvent::toString() const {
-    return withTimestamp(typeName() + QStringLiteral("(progress: ") + QString::number(progress_) + QStringLiteral(", "),
-                         timestamp());
+    return withTimestamp(
+        typeName() + QStringLiteral("(progress: ") + QString::number(progress_) + QStringLiteral(", "),
+        timestamp());
 }
 
 QString UsbPhaseCompletedEvent::toString() const {
@@ -28,8 +30,8 @@ QString UsbPhaseCompletedEvent::toString() const {
 }
 
 QString ReconditionFailureEvent::toString() const {
-    return withTimestamp(typeName() + QStringLiteral("(errorMessage: ") + errorMessage_ + QStringLiteral(", "),
-                         timestamp());
+    return withTimestamp(
+        typeName() + QStringLiteral("(errorMessage: ") + errorMessage_ + QStringLiteral(", "), timestamp());
 }
 
 }  // namespace zv

@@ -16,7 +16,8 @@ public:
 // A finished scan; no device is the "nothing connected" signal.
 class DeviceScannedEvent final : public ReconditionEvent {
 public:
-    explicit DeviceScannedEvent(std::optional<DetectedDevice> device, QDateTime timestamp = QDateTime::currentDateTime())
+    explicit DeviceScannedEvent(std::optional<DetectedDevice> device,
+                                QDateTime timestamp = QDateTime::currentDateTime())
         : ReconditionEvent(std::move(timestamp)), device_(device) {}
     const std::optional<DetectedDevice>& device() const { return device_; }
     QString typeName() const override { return QStringLiteral("DeviceScannedEvent"); }
@@ -27,12 +28,12 @@ private:
 };
 
 // Events that carry nothing but their time.
-#define ZV_RECONDITION_PLAIN_EVENT(Name)                                                     \
-    class Name final : public ReconditionEvent {                                             \
-    public:                                                                                  \
-        explicit Name(QDateTime timestamp = QDateTime::currentDateTime())                    \
-            : ReconditionEvent(std::move(timestamp)) {}                                      \
-        QString typeName() const override { return QStringLiteral(#Name); }                 \
+#define ZV_RECONDITION_PLAIN_EVENT(Name)                                    \
+    class Name final : public ReconditionEvent {                            \
+    public:                                                                 \
+        explicit Name(QDateTime timestamp = QDateTime::currentDateTime())   \
+            : ReconditionEvent(std::move(timestamp)) {}                     \
+        QString typeName() const override { return QStringLiteral(#Name); } \
     };
 
 ZV_RECONDITION_PLAIN_EVENT(UsbPhaseStartedEvent)
@@ -68,7 +69,8 @@ public:
 
 class UsbPhaseCompletedEvent final : public ReconditionEvent {
 public:
-    explicit UsbPhaseCompletedEvent(bool needsRemoveDevice, QDateTime timestamp = QDateTime::currentDateTime())
+    explicit UsbPhaseCompletedEvent(bool needsRemoveDevice,
+                                    QDateTime timestamp = QDateTime::currentDateTime())
         : ReconditionEvent(std::move(timestamp)), needsRemoveDevice_(needsRemoveDevice) {}
     bool needsRemoveDevice() const { return needsRemoveDevice_; }
     QString typeName() const override { return QStringLiteral("UsbPhaseCompletedEvent"); }
@@ -90,12 +92,12 @@ private:
     QString errorMessage_;
 };
 
-#define ZV_RECONDITION_FAILURE_EVENT(Name)                                                   \
-    class Name final : public ReconditionFailureEvent {                                      \
-    public:                                                                                  \
+#define ZV_RECONDITION_FAILURE_EVENT(Name)                                                      \
+    class Name final : public ReconditionFailureEvent {                                         \
+    public:                                                                                     \
         explicit Name(QString errorMessage, QDateTime timestamp = QDateTime::currentDateTime()) \
-            : ReconditionFailureEvent(std::move(errorMessage), std::move(timestamp)) {}      \
-        QString typeName() const override { return QStringLiteral(#Name); }                 \
+            : ReconditionFailureEvent(std::move(errorMessage), std::move(timestamp)) {}         \
+        QString typeName() const override { return QStringLiteral(#Name); }                     \
     };
 
 ZV_RECONDITION_FAILURE_EVENT(UsbPhaseFailedEvent)
@@ -106,7 +108,8 @@ ZV_RECONDITION_FAILURE_EVENT(SensorPhaseFailedEvent)
 // The camera is back after its bridge was rewritten. Its text form shows only the time.
 class ReconnectionDetectedEvent final : public ReconditionEvent {
 public:
-    explicit ReconnectionDetectedEvent(DetectedDevice device, QDateTime timestamp = QDateTime::currentDateTime())
+    explicit ReconnectionDetectedEvent(DetectedDevice device,
+                                       QDateTime timestamp = QDateTime::currentDateTime())
         : ReconditionEvent(std::move(timestamp)), device_(device) {}
     const DetectedDevice& device() const { return device_; }
     QString typeName() const override { return QStringLiteral("ReconnectionDetectedEvent"); }

@@ -18,7 +18,9 @@ public:
 class UsbDeviceScanException : public ReconditionToolException {
 public:
     UsbDeviceScanException(QString message, QString cause, std::optional<QString> stackTrace = std::nullopt)
-        : ReconditionToolException(std::move(message)), cause_(std::move(cause)), stackTrace_(std::move(stackTrace)) {}
+        : ReconditionToolException(std::move(message)),
+          cause_(std::move(cause)),
+          stackTrace_(std::move(stackTrace)) {}
     const QString& cause() const { return cause_; }
     const std::optional<QString>& stackTrace() const { return stackTrace_; }
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <optional>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/recondition_tool/domain/entities/device_type.h"
 

@@ -4,13 +4,17 @@ namespace zv {
 
 QString ReconditionCameraSeriesPolicy::bundledUsbFirmwareDirectory(CameraSeries series) const {
     switch (series) {
-        case CameraSeries::hzc: return QStringLiteral("assets/firmware/uvc_firmware");
+        case CameraSeries::hzc:
+            return QStringLiteral("assets/firmware/uvc_firmware");
         case CameraSeries::hza:
-        case CameraSeries::hzb: return QStringLiteral("assets/firmware/uvc_kroa_firmware");
+        case CameraSeries::hzb:
+            return QStringLiteral("assets/firmware/uvc_kroa_firmware");
         case CameraSeries::uvcPda3:
-        case CameraSeries::uvcPdb3: return QStringLiteral("assets/firmware/uvc_pda_firmware");
+        case CameraSeries::uvcPdb3:
+            return QStringLiteral("assets/firmware/uvc_pda_firmware");
         case CameraSeries::uvcPdaGm2:
-        case CameraSeries::uvcPdbGm2: return QStringLiteral("assets/firmware/uvc_pda_gm2_firmware");
+        case CameraSeries::uvcPdbGm2:
+            return QStringLiteral("assets/firmware/uvc_pda_gm2_firmware");
     }
     return {};
 }
@@ -21,9 +25,10 @@ QString ReconditionCameraSeriesPolicy::normalizeBundledSensorProductName(const Q
     return trimmed;
 }
 
-QString ReconditionCameraSeriesPolicy::bundledSensorFirmwareDirectory(const QString& productName,
-                                                                      const std::optional<QString>& mcuSubDir) const {
-    QString dir = QLatin1String(kSensorRoot) + QLatin1Char('/') + normalizeBundledSensorProductName(productName);
+QString ReconditionCameraSeriesPolicy::bundledSensorFirmwareDirectory(
+    const QString& productName, const std::optional<QString>& mcuSubDir) const {
+    QString dir =
+        QLatin1String(kSensorRoot) + QLatin1Char('/') + normalizeBundledSensorProductName(productName);
     if (mcuSubDir) dir += QLatin1Char('/') + *mcuSubDir;
     return dir;
 }

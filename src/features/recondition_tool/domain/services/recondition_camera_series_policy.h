@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
-#include <optional>
 
 #include "features/recondition_tool/domain/entities/device_type.h"
 #include "features/recondition_tool/domain/entities/recondition_firmware.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <QStringList>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/recondition_tool/domain/entities/device_type.h"
 #include "zantrisdk/zn_types.h"

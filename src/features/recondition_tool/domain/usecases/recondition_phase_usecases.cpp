@@ -27,12 +27,16 @@ void publish(EventBus* bus, Args&&... args) {
     bus->publish(std::make_shared<E>(std::forward<Args>(args)...));
 }
 
-EventStream<int> usbOperation(ReconditionFirmwareRepository& repository, DeviceType type, CameraSeries series) {
+EventStream<int> usbOperation(ReconditionFirmwareRepository& repository, DeviceType type,
+                              CameraSeries series) {
     if (DeviceTypeX::isQuorbelCamera(type)) return repository.updateUsbFirmware(series);
     switch (type) {
-        case DeviceType::fx3: return repository.updateFx3Device(series);
-        case DeviceType::fx3Programmer: return repository.updateFx3ProgrammerDevice(series);
-        default: return repository.updateSd3Device(series);
+        case DeviceType::fx3:
+            return repository.updateFx3Device(series);
+        case DeviceType::fx3Programmer:
+            return repository.updateFx3ProgrammerDevice(series);
+        default:
+            return repository.updateSd3Device(series);
     }
 }
 
@@ -55,17 +59,20 @@ QCoro::Task<> runUsbPhase(std::shared_ptr<ReconditionFirmwareRepository> reposit
         if (release) {
             auto releasing = release();
             co_await std::move(releasing);
-            devLogInfo(QStringLiteral("Main camera selection cleared before the USB firmware phase"), kUsbPhaseTag);
+            devLogInfo(QStringLiteral("Main camera selection cleared before the USB firmware phase"),
+                       kUsbPhaseTag);
         }
         // The one device to write must be unambiguous: a camera alone, a boot loader with no camera.
         auto counting = repository->listedMakerCameraCount();
         const int cameras = co_await std::move(counting);
         const int allowed = DeviceTypeX::isQuorbelCamera(type) ? 1 : 0;
-        if (cameras > allowed) throw ReconditionDeviceException(QString::fromUtf8(kReconditionOneDeviceAtATime));
+        if (cameras > allowed)
+            throw ReconditionDeviceException(QString::fromUtf8(kReconditionOneDeviceAtATime));
         EventStream<int> stream = usbOperation(*repository, type, series);
         auto progress = forEachProgress(stream, [bus](int value) {
-            devLogInfo(QStringLiteral("USB firmware update progress: ") + QString::number(value) + QLatin1Char('%'),
-                       kUsbPhaseTag);
+            devLogInfo(
+                QStringLiteral("USB firmware update progress: ") + QString::number(value) + QLatin1Char('%'),
+                kUsbPhaseTag);
             publish<UsbPhaseProgressEvent>(bus, value);
         });
         co_await std::move(progress);
@@ -78,16 +85,18 @@ QCoro::Task<> runUsbPhase(std::shared_ptr<ReconditionFirmwareRepository> reposit
     publish<UsbPhaseCompletedEvent>(bus, DeviceTypeX::isBootloaderDevice(type));
 }
 
-QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus* bus, int afterPreFlashMs,
-                             DeviceType type, CameraSeries series) {
+QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus* bus,
+                             int afterPreFlashMs, DeviceType type, CameraSeries series) {
     if (!DeviceTypeX::isQuorbelCamera(type)) {
-        publish<SensorPhaseFailedEvent>(bus, QStringLiteral("Not a Quorbel camera: ") + DeviceTypeX::textForm(type));
+        publish<SensorPhaseFailedEvent>(
+            bus, QStringLiteral("Not a Quorbel camera: ") + DeviceTypeX::textForm(type));
         co_return;
     }
     publish<SensorPhaseStartedEvent>(bus);
     const bool needPreFlash = CameraSeriesX::needsSensorPreFlash(series);
-    devLogInfo(QStringLiteral("needPreFlash: ") + (needPreFlash ? QStringLiteral("true") : QStringLiteral("false")),
-               kSensorPhaseTag);
+    devLogInfo(
+        QStringLiteral("needPreFlash: ") + (needPreFlash ? QStringLiteral("true") : QStringLiteral("false")),
+        kSensorPhaseTag);
     try {
         if (needPreFlash) {
             EventStream<int> preFlashStream = repository->preFlashSensorFirmware(series);
@@ -104,8 +113,9 @@ QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repo
         devLogInfo(QStringLiteral("Updating sensor firmware"), kSensorPhaseTag);
         EventStream<int> flashStream = repository->updateQuorbelUsbCameraSensorFirmwareAutoPath(series);
         auto flash = forEachProgress(flashStream, [bus](int value) {
-            devLogInfo(QStringLiteral("Sensor firmware progress: ") + QString::number(value) + QLatin1Char('%'),
-                       kSensorPhaseTag);
+            devLogInfo(
+                QStringLiteral("Sensor firmware progress: ") + QString::number(value) + QLatin1Char('%'),
+                kSensorPhaseTag);
             publish<SensorPhaseProgressEvent>(bus, value);
         });
         co_await std::move(flash);
@@ -118,8 +128,9 @@ QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repo
     publish<SensorPhaseCompletedEvent>(bus);
 }
 
-QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices, std::shared_ptr<ReconditionFirmwareRepository> firmware,
-                           EventBus* bus, ReconnectDeviceUseCase::Timing timing) {
+QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices,
+                           std::shared_ptr<ReconditionFirmwareRepository> firmware, EventBus* bus,
+                           ReconnectDeviceUseCase::Timing timing) {
     auto first = delay(timing.firstWaitMs);
     co_await std::move(first);
     std::optional<DeviceType> lastSeen;
@@ -134,8 +145,9 @@ QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices, std::share
             found = co_await std::move(scanning);
         } catch (...) {
             // Any failed scan is a failed attempt: the wait must end in one of its two messages.
-            devLogWarning(QStringLiteral("ReconnectDeviceUseCase: scan failed on attempt ") + QString::number(attempt) +
-                              QStringLiteral(" — ") + errorText(std::current_exception()),
+            devLogWarning(QStringLiteral("ReconnectDeviceUseCase: scan failed on attempt ") +
+                              QString::number(attempt) + QStringLiteral(" — ") +
+                              errorText(std::current_exception()),
                           kReconnectTag);
         }
         lastSeen = found ? std::optional<DeviceType>(found->deviceType) : std::nullopt;
@@ -162,16 +174,17 @@ QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices, std::share
             publish<ReconnectionDetectedEvent>(bus, *found);
             co_return;
         }
-        devLogInfo(QStringLiteral("ReconnectDeviceUseCase: attempt ") + QString::number(attempt) + QLatin1Char('/') +
-                       QString::number(timing.attempts) + QStringLiteral(" — device=") +
+        devLogInfo(QStringLiteral("ReconnectDeviceUseCase: attempt ") + QString::number(attempt) +
+                       QLatin1Char('/') + QString::number(timing.attempts) + QStringLiteral(" — device=") +
                        (found ? DeviceTypeX::textForm(found->deviceType) : QStringLiteral("none")) +
                        QStringLiteral(", waiting…"),
                    kReconnectTag);
     }
     const QString message =
         lastSeen == DeviceType::sd3
-            ? QStringLiteral("UVC Firmware update completed, but camera switch is incorrect. Please check the camera "
-                             "switch and try again.")
+            ? QStringLiteral(
+                  "UVC Firmware update completed, but camera switch is incorrect. Please check the camera "
+                  "switch and try again.")
             : QStringLiteral("No Quorbel camera detected after ") + QString::number(timing.attempts) +
                   QStringLiteral(" attempts");
     devLogWarning(QStringLiteral("ReconnectDeviceUseCase: ") + message, kReconnectTag);
@@ -180,16 +193,17 @@ QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices, std::share
 
 }  // namespace
 
-StartUsbFirmwareUpdateUseCase::StartUsbFirmwareUpdateUseCase(std::shared_ptr<ReconditionFirmwareRepository> repository,
-                                                             EventBus& bus, ReleaseMainCamera releaseMainCamera)
+StartUsbFirmwareUpdateUseCase::StartUsbFirmwareUpdateUseCase(
+    std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus,
+    ReleaseMainCamera releaseMainCamera)
     : repository_(std::move(repository)), bus_(&bus), releaseMainCamera_(std::move(releaseMainCamera)) {}
 
 QCoro::Task<> StartUsbFirmwareUpdateUseCase::operator()(DeviceType type, CameraSeries series) const {
     return runUsbPhase(repository_, bus_, releaseMainCamera_, type, series);
 }
 
-StartSensorFirmwareUpdateUseCase::StartSensorFirmwareUpdateUseCase(std::shared_ptr<ReconditionFirmwareRepository> repository,
-                                                                   EventBus& bus, int afterPreFlashMs)
+StartSensorFirmwareUpdateUseCase::StartSensorFirmwareUpdateUseCase(
+    std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus, int afterPreFlashMs)
     : repository_(std::move(repository)), bus_(&bus), afterPreFlashMs_(afterPreFlashMs) {}
 
 QCoro::Task<> StartSensorFirmwareUpdateUseCase::operator()(DeviceType type, CameraSeries series) const {
@@ -197,10 +211,12 @@ QCoro::Task<> StartSensorFirmwareUpdateUseCase::operator()(DeviceType type, Came
 }
 
 ReconnectDeviceUseCase::ReconnectDeviceUseCase(std::shared_ptr<DeviceRepository> devices,
-                                               std::shared_ptr<ReconditionFirmwareRepository> firmware, EventBus& bus,
-                                               Timing timing)
+                                               std::shared_ptr<ReconditionFirmwareRepository> firmware,
+                                               EventBus& bus, Timing timing)
     : devices_(std::move(devices)), firmware_(std::move(firmware)), bus_(&bus), timing_(timing) {}
 
-QCoro::Task<> ReconnectDeviceUseCase::operator()() const { return runReconnect(devices_, firmware_, bus_, timing_); }
+QCoro::Task<> ReconnectDeviceUseCase::operator()() const {
+    return runReconnect(devices_, firmware_, bus_, timing_);
+}
 
 }  // namespace zv

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "features/recondition_tool/domain/entities/device_type.h"
 
@@ -58,8 +58,9 @@ struct ReconnectTiming {
 class ReconnectDeviceUseCase {
 public:
     using Timing = ReconnectTiming;
-    ReconnectDeviceUseCase(std::shared_ptr<DeviceRepository> devices, std::shared_ptr<ReconditionFirmwareRepository> firmware,
-                           EventBus& bus, Timing timing = Timing());
+    ReconnectDeviceUseCase(std::shared_ptr<DeviceRepository> devices,
+                           std::shared_ptr<ReconditionFirmwareRepository> firmware, EventBus& bus,
+                           Timing timing = Timing());
     QCoro::Task<> operator()() const;
 
 private:

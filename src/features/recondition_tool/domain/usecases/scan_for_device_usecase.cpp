@@ -21,7 +21,8 @@ struct RunningMark {
 };
 }  // namespace
 
-ScanForDeviceUseCase::ScanForDeviceUseCase(std::shared_ptr<DeviceRepository> repository, EventBus& bus, Now now)
+ScanForDeviceUseCase::ScanForDeviceUseCase(std::shared_ptr<DeviceRepository> repository, EventBus& bus,
+                                           Now now)
     : repository_(std::move(repository)), bus_(&bus), now_(std::move(now)) {
     if (!now_) now_ = [] { return QDateTime::currentDateTime(); };
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
 
 #include <QDateTime>
+
+#include <qcoro/qcorotask.h>
 
 namespace zv {
 

@@ -43,7 +43,9 @@ void AutoScanService::start() {
     const quint64 generation = ++generation_;
     connect(
         ticker, &AutoScanTicker::message, this,
-        [this, generation](const QString& text) { handleMessage(generation == generation_ ? text : QString()); },
+        [this, generation](const QString& text) {
+            handleMessage(generation == generation_ ? text : QString());
+        },
         Qt::QueuedConnection);
     thread_->start();
 }

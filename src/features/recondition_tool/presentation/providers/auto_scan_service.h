@@ -1,8 +1,9 @@
 #pragma once
 
+#include <functional>
+
 #include <QObject>
 #include <QPointer>
-#include <functional>
 
 class QThread;
 
@@ -29,7 +30,8 @@ class AutoScanService : public QObject {
     Q_OBJECT
 public:
     static constexpr int kIntervalMs = 3000;
-    explicit AutoScanService(std::function<void()> scan, int intervalMs = kIntervalMs, QObject* parent = nullptr);
+    explicit AutoScanService(std::function<void()> scan, int intervalMs = kIntervalMs,
+                             QObject* parent = nullptr);
     ~AutoScanService() override;
 
     void start();

@@ -23,7 +23,8 @@ ReconditionNotifier::ReconditionNotifier(ReconditionNotifierDependencies deps)
     autoScan_ = std::make_unique<AutoScanService>([this] { scan(); }, deps_.scanIntervalMs);
     autoScan_->start();
     if (deps_.bus) {
-        deps_.bus->on<ReconditionEvent>(this, [this](const std::shared_ptr<const ReconditionEvent>& e) { handleEvent(*e); });
+        deps_.bus->on<ReconditionEvent>(
+            this, [this](const std::shared_ptr<const ReconditionEvent>& e) { handleEvent(*e); });
     }
     devLogInfo(QStringLiteral("ReconditionNotifier initialized"), kNotifierTag);
 }
@@ -58,7 +59,8 @@ void ReconditionNotifier::startUpdateOrContinue() {
         devLogInfo(QStringLiteral("Retrying — resetting to idle"), kNotifierTag);
         backToIdleScanning();
     } else {
-        devLogWarning(QStringLiteral("startUpdate called in invalid state: ") + reconditionStateText(s), kNotifierTag);
+        devLogWarning(QStringLiteral("startUpdate called in invalid state: ") + reconditionStateText(s),
+                      kNotifierTag);
     }
 }
 
@@ -99,8 +101,8 @@ void ReconditionNotifier::checkSensorAndStartUpdate(DetectedDevice device, Camer
 }
 
 void ReconditionNotifier::startSensorUpdate(DetectedDevice device, CameraSeries series) {
-    devLog(QStringLiteral("Start sensor update ") + DeviceTypeX::textForm(device.deviceType) + QLatin1Char(' ') +
-               CameraSeriesX::textForm(series),
+    devLog(QStringLiteral("Start sensor update ") + DeviceTypeX::textForm(device.deviceType) +
+               QLatin1Char(' ') + CameraSeriesX::textForm(series),
            kNotifierTag);
     autoScan_->stop();
     setState(ReconditionSensorUpdating{device, series, 0});
@@ -112,7 +114,8 @@ void ReconditionNotifier::handleEvent(const ReconditionEvent& event) {
     if (const auto* scanned = dynamic_cast<const DeviceScannedEvent*>(&event)) {
         const auto* ready = std::get_if<ReconditionReady>(&s);
         if (!ready && !std::holds_alternative<ReconditionIdle>(s)) {
-            devLog(QStringLiteral("Ignoring stale scan result while state=") + reconditionStateText(s), kNotifierTag);
+            devLog(QStringLiteral("Ignoring stale scan result while state=") + reconditionStateText(s),
+                   kNotifierTag);
             return;
         }
         if (!scanned->device()) {

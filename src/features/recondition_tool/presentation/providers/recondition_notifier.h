@@ -1,9 +1,9 @@
 #pragma once
 
-#include <qcoro/qcorotask.h>
-
 #include <functional>
 #include <memory>
+
+#include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
 #include "features/recondition_tool/presentation/providers/recondition_state.h"

@@ -4,15 +4,17 @@ namespace zv {
 
 namespace {
 
-QString deviceText(const DetectedDevice& d) { return QStringLiteral("device: ") + DeviceTypeX::textForm(d.deviceType); }
+QString deviceText(const DetectedDevice& d) {
+    return QStringLiteral("device: ") + DeviceTypeX::textForm(d.deviceType);
+}
 QString seriesText(CameraSeries s) { return QStringLiteral("series: ") + CameraSeriesX::textForm(s); }
 QString progressText(int p) { return QStringLiteral("progress: ") + QString::number(p); }
 
 struct StateText {
     QString operator()(const ReconditionIdle&) const { return QStringLiteral("ReconditionIdle()"); }
     QString operator()(const ReconditionReady& s) const {
-        return QStringLiteral("ReconditionReady(") + deviceText(s.device) + QStringLiteral(", ") + seriesText(s.series) +
-               QLatin1Char(')');
+        return QStringLiteral("ReconditionReady(") + deviceText(s.device) + QStringLiteral(", ") +
+               seriesText(s.series) + QLatin1Char(')');
     }
     QString operator()(const ReconditionUsbUpdating& s) const {
         return QStringLiteral("ReconditionUsbUpdating(") + deviceText(s.device) + QStringLiteral(", ") +

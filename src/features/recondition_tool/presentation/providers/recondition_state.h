@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QString>
 #include <variant>
+
+#include <QString>
 
 #include "features/recondition_tool/domain/entities/device_type.h"
 
@@ -23,11 +24,13 @@ struct ReconditionUsbUpdating {
 };
 struct ReconditionWaitingRemovingDevice {
     CameraSeries series = CameraSeries::hzc;
-    friend bool operator==(const ReconditionWaitingRemovingDevice&, const ReconditionWaitingRemovingDevice&) = default;
+    friend bool operator==(const ReconditionWaitingRemovingDevice&,
+                           const ReconditionWaitingRemovingDevice&) = default;
 };
 struct ReconditionWaitingReconnection {
     CameraSeries series = CameraSeries::hzc;
-    friend bool operator==(const ReconditionWaitingReconnection&, const ReconditionWaitingReconnection&) = default;
+    friend bool operator==(const ReconditionWaitingReconnection&,
+                           const ReconditionWaitingReconnection&) = default;
 };
 struct ReconditionCheckingSensor {
     DetectedDevice device;

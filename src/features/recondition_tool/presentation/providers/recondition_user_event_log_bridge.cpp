@@ -23,7 +23,8 @@ void ReconditionUserEventLogBridge::record(const ReconditionEvent& event) {
                     std::nullopt, event.timestamp());
     };
     if (dynamic_cast<const UsbPhaseStartedEvent*>(&event)) {
-        info(QStringLiteral("USB firmware update started"), QStringLiteral("Recondition USB firmware phase is running."));
+        info(QStringLiteral("USB firmware update started"),
+             QStringLiteral("Recondition USB firmware phase is running."));
     } else if (const auto* completed = dynamic_cast<const UsbPhaseCompletedEvent*>(&event)) {
         info(QStringLiteral("USB firmware update completed"),
              completed->needsRemoveDevice()
@@ -41,7 +42,8 @@ void ReconditionUserEventLogBridge::record(const ReconditionEvent& event) {
         info(QStringLiteral("Sensor firmware update started"),
              QStringLiteral("Recondition sensor firmware phase is running."));
     } else if (dynamic_cast<const SensorPhaseCompletedEvent*>(&event)) {
-        info(QStringLiteral("Recondition completed"), QStringLiteral("USB and sensor firmware phases completed."));
+        info(QStringLiteral("Recondition completed"),
+             QStringLiteral("USB and sensor firmware phases completed."));
     } else if (const auto* sensorFailed = dynamic_cast<const SensorPhaseFailedEvent*>(&event)) {
         error(QStringLiteral("Sensor firmware update failed"), *sensorFailed);
     }

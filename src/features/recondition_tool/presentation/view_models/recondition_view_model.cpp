@@ -14,25 +14,37 @@ QString DeviceStatusConfig::statusText() const {
 
 QString ReconditionViewModel::deviceName(DeviceType type) {
     switch (type) {
-        case DeviceType::quorbelHZC: return QStringLiteral("Quorbel HZC Camera");
-        case DeviceType::quorbelHZA: return QStringLiteral("Quorbel HZA Camera");
-        case DeviceType::quorbelHZB: return QStringLiteral("Quorbel HZB Camera");
-        case DeviceType::quorbelPDAGM2: return QStringLiteral("Quorbel PDAGM2 Camera");
-        case DeviceType::quorbelPDBGM2: return QStringLiteral("Quorbel PDBGM2 Camera");
-        case DeviceType::quorbelPDA3: return QStringLiteral("Quorbel PDA Camera");
-        case DeviceType::quorbelPDB3: return QStringLiteral("Quorbel PDB3 Camera");
-        case DeviceType::fx3: return QStringLiteral("Cypress FX3 USB BootLoader Device");
-        case DeviceType::fx3Programmer: return QStringLiteral("Cypress FX3 USB Programmer Device");
-        case DeviceType::sd3: return QStringLiteral("Cypress SD3 USB Boot Device");
+        case DeviceType::quorbelHZC:
+            return QStringLiteral("Quorbel HZC Camera");
+        case DeviceType::quorbelHZA:
+            return QStringLiteral("Quorbel HZA Camera");
+        case DeviceType::quorbelHZB:
+            return QStringLiteral("Quorbel HZB Camera");
+        case DeviceType::quorbelPDAGM2:
+            return QStringLiteral("Quorbel PDAGM2 Camera");
+        case DeviceType::quorbelPDBGM2:
+            return QStringLiteral("Quorbel PDBGM2 Camera");
+        case DeviceType::quorbelPDA3:
+            return QStringLiteral("Quorbel PDA Camera");
+        case DeviceType::quorbelPDB3:
+            return QStringLiteral("Quorbel PDB3 Camera");
+        case DeviceType::fx3:
+            return QStringLiteral("Cypress FX3 USB BootLoader Device");
+        case DeviceType::fx3Programmer:
+            return QStringLiteral("Cypress FX3 USB Programmer Device");
+        case DeviceType::sd3:
+            return QStringLiteral("Cypress SD3 USB Boot Device");
     }
     return {};
 }
 
 namespace {
 
-CircularButtonConfig button(CircularButtonState state, QString label, std::optional<QString> tip = std::nullopt,
+CircularButtonConfig button(CircularButtonState state, QString label,
+                            std::optional<QString> tip = std::nullopt,
                             std::optional<QString> hover = std::nullopt,
-                            std::optional<CircularButtonWaitingAction> action = std::nullopt, int progress = 0) {
+                            std::optional<CircularButtonWaitingAction> action = std::nullopt,
+                            int progress = 0) {
     return CircularButtonConfig{state, progress, std::move(label), std::move(tip), std::move(hover), action};
 }
 
@@ -46,8 +58,8 @@ struct ButtonOf {
                       QStringLiteral("Click to recondition firmware"));
     }
     CircularButtonConfig operator()(const ReconditionUsbUpdating& s) const {
-        return button(CircularButtonState::updating, QString::number(s.progress) + QLatin1Char('%'), std::nullopt,
-                      std::nullopt, std::nullopt, s.progress);
+        return button(CircularButtonState::updating, QString::number(s.progress) + QLatin1Char('%'),
+                      std::nullopt, std::nullopt, std::nullopt, s.progress);
     }
     CircularButtonConfig operator()(const ReconditionWaitingRemovingDevice&) const {
         return button(CircularButtonState::waiting, QStringLiteral("Please Remove Device And Reconnect"),
@@ -61,9 +73,10 @@ struct ButtonOf {
         return button(CircularButtonState::updating, QStringLiteral("Checking Sensor..."));
     }
     CircularButtonConfig operator()(const ReconditionSensorUpdating& s) const {
-        const QString label =
-            s.progress == 0 ? QStringLiteral("Cleaning Sensor...") : QString::number(s.progress) + QLatin1Char('%');
-        return button(CircularButtonState::updating, label, std::nullopt, std::nullopt, std::nullopt, s.progress);
+        const QString label = s.progress == 0 ? QStringLiteral("Cleaning Sensor...")
+                                              : QString::number(s.progress) + QLatin1Char('%');
+        return button(CircularButtonState::updating, label, std::nullopt, std::nullopt, std::nullopt,
+                      s.progress);
     }
     CircularButtonConfig operator()(const ReconditionSuccess&) const {
         return button(CircularButtonState::waiting, QStringLiteral("Update Success"), std::nullopt,
@@ -86,14 +99,15 @@ DeviceStatusConfig ReconditionViewModel::toStatusConfig(const ReconditionState& 
     if (const auto* ready = std::get_if<ReconditionReady>(&state)) {
         return {true, deviceName(ready->device.deviceType) + QStringLiteral(" Found"), true};
     }
-    if (const auto* failure = std::get_if<ReconditionFailure>(&state)) return {false, failure->errorMessage, true};
+    if (const auto* failure = std::get_if<ReconditionFailure>(&state))
+        return {false, failure->errorMessage, true};
     return {true, QString(), false};
 }
 
 const QList<CameraSeries>& CameraSeriesSelectorViewModel::seriesOrder() {
-    static const QList<CameraSeries> order{CameraSeries::hzc,      CameraSeries::hza,       CameraSeries::hzb,
-                                           CameraSeries::uvcPda3,  CameraSeries::uvcPdb3,   CameraSeries::uvcPdaGm2,
-                                           CameraSeries::uvcPdbGm2};
+    static const QList<CameraSeries> order{
+        CameraSeries::hzc,     CameraSeries::hza,       CameraSeries::hzb,      CameraSeries::uvcPda3,
+        CameraSeries::uvcPdb3, CameraSeries::uvcPdaGm2, CameraSeries::uvcPdbGm2};
     return order;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
-#include <optional>
 
 #include "features/recondition_tool/presentation/providers/recondition_state.h"
 
@@ -21,7 +22,9 @@ struct CircularButtonConfig {
 
     // The hover label while hovering an active button that has one; the label otherwise.
     QString displayLabel(bool hovering) const;
-    bool isActive() const { return state == CircularButtonState::ready || state == CircularButtonState::waiting; }
+    bool isActive() const {
+        return state == CircularButtonState::ready || state == CircularButtonState::waiting;
+    }
     friend bool operator==(const CircularButtonConfig&, const CircularButtonConfig&) = default;
 };
 

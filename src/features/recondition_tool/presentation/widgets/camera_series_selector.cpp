@@ -10,16 +10,21 @@ namespace zv {
 
 CameraSeriesSelector::CameraSeriesSelector(CameraSeriesSelectorConfig config,
                                            std::function<void(CameraSeries)> onChanged, QWidget* parent)
-    : QFrame(parent), config_(std::move(config)), onChanged_(std::move(onChanged)), current_(config_.selectedSeries),
+    : QFrame(parent),
+      config_(std::move(config)),
+      onChanged_(std::move(onChanged)),
+      current_(config_.selectedSeries),
       box_(new QComboBox(this)) {
     setObjectName(QStringLiteral("reconditionSeriesBox"));
     setFixedSize(450, 50);
     setStyleSheet(QStringLiteral(
         "#reconditionSeriesBox { background: #E8F0F7; border: 2px solid #8BA3B8; border-radius: 8px; }"
-        "#reconditionSeriesLabel { color: #2C3E50; font-size: 16px; font-weight: 600; background: transparent; }"
+        "#reconditionSeriesLabel { color: #2C3E50; font-size: 16px; font-weight: 600; background: "
+        "transparent; }"
         "#reconditionSeriesSelector { background: white; color: #2C3E50; border: 1px solid #CCCCCC; "
         "border-radius: 4px; font-size: 12px; font-weight: 600; padding-left: 8px; }"
-        "#reconditionSeriesSelector QAbstractItemView { background: white; color: #2C3E50; border-radius: 4px; }"));
+        "#reconditionSeriesSelector QAbstractItemView { background: white; color: #2C3E50; border-radius: "
+        "4px; }"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(15, 0, 20, 0);
     auto* label = new QLabel(QStringLiteral("Camera Series:"), this);
@@ -42,7 +47,8 @@ CameraSeriesSelector::CameraSeriesSelector(CameraSeriesSelectorConfig config,
 }
 
 QString CameraSeriesSelector::itemLabel(CameraSeries series, std::optional<CameraSeries> detected) {
-    return CameraSeriesX::displayLabel(series) + (detected == series ? QStringLiteral(" (detected)") : QString());
+    return CameraSeriesX::displayLabel(series) +
+           (detected == series ? QStringLiteral(" (detected)") : QString());
 }
 
 void CameraSeriesSelector::setConfig(const CameraSeriesSelectorConfig& config) {

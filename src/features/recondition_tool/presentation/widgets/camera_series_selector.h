@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QFrame>
 #include <functional>
+
+#include <QFrame>
 
 #include "features/recondition_tool/presentation/view_models/recondition_view_model.h"
 

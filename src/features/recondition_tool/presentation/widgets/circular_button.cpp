@@ -82,7 +82,8 @@ void CircularButton::followState(std::optional<CircularButtonState> previous) {
 void CircularButton::fadeRetryOverlay() {
     const double target =
         isHoveredActive() && config_.waitingAction == CircularButtonWaitingAction::retry ? 0.28 : 0.0;
-    if (qFuzzyCompare(1.0 + target, 1.0 + retryOpacity_) && retryFade_.state() != QAbstractAnimation::Running) return;
+    if (qFuzzyCompare(1.0 + target, 1.0 + retryOpacity_) && retryFade_.state() != QAbstractAnimation::Running)
+        return;
     retryFade_.stop();
     retryFade_.setStartValue(retryOpacity_);
     retryFade_.setEndValue(target);
@@ -111,7 +112,8 @@ double CircularButton::heartbeatValue() const {
 }
 
 double CircularButton::discScale() const {
-    const double beat = config_.state == CircularButtonState::detectingReconnection ? 1 + 0.06 * heartbeatValue() : 1;
+    const double beat =
+        config_.state == CircularButtonState::detectingReconnection ? 1 + 0.06 * heartbeatValue() : 1;
     return beat * (isHoveredActive() ? 1.05 : 1.0);
 }
 
@@ -128,23 +130,29 @@ QColor CircularButton::labelColor() const {
     switch (config_.state) {
         case CircularButtonState::detectingReconnection:
             return blend(QColor(0x7B, 0x4F, 0x00), QColor(0x4E, 0x2E, 0x00), heartbeatValue());
-        case CircularButtonState::deviceNotFound: return QColor(0x88, 0x88, 0x88);
-        default: return QColor(0x23, 0x32, 0x3D);
+        case CircularButtonState::deviceNotFound:
+            return QColor(0x88, 0x88, 0x88);
+        default:
+            return QColor(0x23, 0x32, 0x3D);
     }
 }
 
 CircularButton::DiscColors CircularButton::discColors(const CircularButtonConfig& config, bool hoveredActive,
                                                       double beat) {
     switch (config.state) {
-        case CircularButtonState::deviceNotFound: return hex("#E0E0E0", "#CCCCCC", "#F5F5F5", "#E0E0E0");
-        case CircularButtonState::ready: return tinted(hex("#B6CCD9", "#8BA3B8", "#E8F0F7", "#D1E0E8"), hoveredActive);
-        case CircularButtonState::updating: return hex("#C5C0E8", "#7B6FBF", "#EDEBF8", "#D5D0EE");
+        case CircularButtonState::deviceNotFound:
+            return hex("#E0E0E0", "#CCCCCC", "#F5F5F5", "#E0E0E0");
+        case CircularButtonState::ready:
+            return tinted(hex("#B6CCD9", "#8BA3B8", "#E8F0F7", "#D1E0E8"), hoveredActive);
+        case CircularButtonState::updating:
+            return hex("#C5C0E8", "#7B6FBF", "#EDEBF8", "#D5D0EE");
         case CircularButtonState::detectingReconnection:
             return {blend(QColor(0xFF, 0xB7, 0x4D), QColor(0xFF, 0x8C, 0x00), beat),
                     blend(QColor(0xFF, 0x98, 0x00), QColor(0xE6, 0x51, 0x00), beat),
                     blend(QColor(0xFF, 0xF3, 0xE0), QColor(0xFF, 0xE0, 0xB2), beat),
                     blend(withAlpha("#FF9800", 0.4), withAlpha("#E65100", 0.7), beat)};
-        case CircularButtonState::waiting: break;
+        case CircularButtonState::waiting:
+            break;
     }
     if (config.waitingAction == CircularButtonWaitingAction::retry) {
         return tinted(hex("#FFE082", "#FFA000", "#FFF8E1", "#FFECB3"), hoveredActive);
@@ -208,14 +216,15 @@ void CircularButton::paintEvent(QPaintEvent*) {
     tipFont.setWeight(QFont::Light);
     QRectF tipBox;
     if (config_.tip) {
-        tipBox = QFontMetricsF(tipFont).boundingRect(QRectF(0, 0, 260, 1000), Qt::AlignHCenter | Qt::TextWordWrap,
-                                                     *config_.tip);
+        tipBox = QFontMetricsF(tipFont).boundingRect(QRectF(0, 0, 260, 1000),
+                                                     Qt::AlignHCenter | Qt::TextWordWrap, *config_.tip);
     }
     const double total = labelBox.height() + (config_.tip ? 8 + tipBox.height() : 0);
     double top = centre.y() - total / 2;
     p.setFont(labelFont);
     p.setPen(labelColor());
-    p.drawText(QRectF(centre.x() - 130, top, 260, labelBox.height()), Qt::AlignHCenter | Qt::TextWordWrap, label);
+    p.drawText(QRectF(centre.x() - 130, top, 260, labelBox.height()), Qt::AlignHCenter | Qt::TextWordWrap,
+               label);
     if (config_.tip) {
         top += labelBox.height() + 8;
         p.setFont(tipFont);
@@ -248,7 +257,8 @@ void CircularButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void CircularButton::mouseReleaseEvent(QMouseEvent* event) {
-    const bool press = pressedInside_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool press =
+        pressedInside_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressedInside_ = false;
     event->accept();
     if (press && config_.isActive() && onPressed_) onPressed_();

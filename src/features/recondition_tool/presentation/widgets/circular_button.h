@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
+
+#include <QAbstractButton>
 #include <QColor>
 #include <QVariantAnimation>
-#include <QAbstractButton>
-#include <functional>
 
 #include "features/recondition_tool/presentation/view_models/recondition_view_model.h"
 

@@ -7,7 +7,9 @@
 namespace zv {
 
 DeviceStatusDisplay::DeviceStatusDisplay(DeviceStatusConfig config, QWidget* parent)
-    : QLabel(parent), config_(std::move(config)), opacity_(new QGraphicsOpacityEffect(this)),
+    : QLabel(parent),
+      config_(std::move(config)),
+      opacity_(new QGraphicsOpacityEffect(this)),
       fade_(new QPropertyAnimation(opacity_, "opacity", this)) {
     setObjectName(QStringLiteral("reconditionDeviceStatus"));
     setAlignment(Qt::AlignCenter);

@@ -44,20 +44,22 @@ QWidget* createSingleCameraNotice(QWidget* parent) {
     auto* box = new QFrame(parent);
     box->setObjectName(QStringLiteral("reconditionSingleCameraNotice"));
     box->setMaximumWidth(520);
-    box->setStyleSheet(QStringLiteral("#reconditionSingleCameraNotice { background: rgba(255,255,255,31); "
-                                      "border: 1px solid rgba(255,255,255,71); border-radius: 8px; }"));
+    box->setStyleSheet(
+        QStringLiteral("#reconditionSingleCameraNotice { background: rgba(255,255,255,31); "
+                       "border: 1px solid rgba(255,255,255,71); border-radius: 8px; }"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(8);
     auto* icon = new QLabel(box);
     QColor iconColor(Qt::white);
     iconColor.setAlphaF(0.92);
-    icon->setPixmap(KitIcon::pixmap(QStringLiteral("info_outline"), QString(), iconColor, 18, box->devicePixelRatioF()));
+    icon->setPixmap(
+        KitIcon::pixmap(QStringLiteral("info_outline"), QString(), iconColor, 18, box->devicePixelRatioF()));
     icon->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
     auto* text = new QLabel(QStringLiteral("Please connect one camera at a time for reconditioning."), box);
     text->setAlignment(Qt::AlignCenter);
-    text->setStyleSheet(
-        QStringLiteral("color: rgba(255,255,255,235); font-size: 14px; background: transparent; border: none;"));
+    text->setStyleSheet(QStringLiteral(
+        "color: rgba(255,255,255,235); font-size: 14px; background: transparent; border: none;"));
     row->addWidget(icon);
     row->addWidget(text, 1);
     return box;
@@ -92,7 +94,8 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     auto* title = new QLabel(QStringLiteral("Quorbel USB Camera\nFactory Recondition Tool"), content);
     title->setObjectName(QStringLiteral("reconditionTitle"));
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 32px; font-weight: 600; background: transparent;"));
+    title->setStyleSheet(
+        QStringLiteral("color: white; font-size: 32px; font-weight: 600; background: transparent;"));
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addSpacing(12);
     status_ = new DeviceStatusDisplay(DeviceStatusConfig{}, content);
@@ -104,12 +107,14 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     selectorGap_->setFixedHeight(15);
     column->addWidget(selectorGap_);
     ReconditionNotifier* notifier = notifier_.get();
-    selector_ = new CameraSeriesSelector(CameraSeriesSelectorViewModel::toConfig(CameraSeries::hzc, std::nullopt),
-                                         [notifier](CameraSeries s) { notifier->selectSeries(s); }, content);
+    selector_ = new CameraSeriesSelector(
+        CameraSeriesSelectorViewModel::toConfig(CameraSeries::hzc, std::nullopt),
+        [notifier](CameraSeries s) { notifier->selectSeries(s); }, content);
     column->addWidget(selector_, 0, Qt::AlignHCenter);
     column->addSpacing(24);
-    button_ = new CircularButton(ReconditionViewModel::toButtonConfig(notifier_->state()),
-                                 [notifier] { notifier->startUpdateOrContinue(); }, content);
+    button_ = new CircularButton(
+        ReconditionViewModel::toButtonConfig(notifier_->state()),
+        [notifier] { notifier->startUpdateOrContinue(); }, content);
     column->addWidget(button_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     scroll->setWidget(content);
@@ -126,7 +131,8 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     closeButton_ = close;
     auto* version = new QLabel(kVersionText, this);
     version->setObjectName(QStringLiteral("reconditionVersion"));
-    version->setStyleSheet(QStringLiteral("color: white; font-size: 16px; font-weight: 500; background: transparent;"));
+    version->setStyleSheet(
+        QStringLiteral("color: white; font-size: 16px; font-weight: 500; background: transparent;"));
     version->adjustSize();
     version_ = version;
 

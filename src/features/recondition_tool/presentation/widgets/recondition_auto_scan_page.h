@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QWidget>
 #include <memory>
+
+#include <QWidget>
 
 namespace zv {
 
@@ -17,7 +18,8 @@ class ReconditionAutoScanPage : public QWidget {
     Q_OBJECT
 public:
     static inline const QString kVersionText = QStringLiteral("v 26.08.1");
-    static inline const QString kBusyTooltip = QStringLiteral("Recondition is in progress and cannot be closed");
+    static inline const QString kBusyTooltip =
+        QStringLiteral("Recondition is in progress and cannot be closed");
 
     explicit ReconditionAutoScanPage(ProviderContainer& container, QWidget* parent = nullptr);
     ~ReconditionAutoScanPage() override;

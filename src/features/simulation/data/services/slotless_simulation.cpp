@@ -12,6 +12,8 @@ void SlotlessSimulationNotifier::syncBralixCamera(const BralixEntity&) {}
 
 bool SlotlessSimulationSlotSessionStore::hasLocalSessionForDevicePath(const QString&) const { return false; }
 
-QList<int> SlotlessSimulationSlotSessionStore::localSlotIndicesForDevicePath(const QString&) const { return {}; }
+QList<int> SlotlessSimulationSlotSessionStore::localSlotIndicesForDevicePath(const QString&) const {
+    return {};
+}
 
 }  // namespace zv

@@ -34,7 +34,8 @@ PluginVideoTextureRegistry::~PluginVideoTextureRegistry() {
 }
 
 QCoro::Task<std::optional<VideoTextureReservation>> PluginVideoTextureRegistry::acquire(QString consumerKey,
-                                                                                        int width, int height) {
+                                                                                        int width,
+                                                                                        int height) {
     const QString& key = consumerKey;
     if (activeTextures_.count(key) && cameraIds_.count(key)) {
         const int count = ++referenceCounts_[key];
@@ -77,9 +78,8 @@ QCoro::Task<std::optional<VideoTextureReservation>> PluginVideoTextureRegistry::
     co_return co_await create(key, width, height, std::nullopt);
 }
 
-QCoro::Task<std::optional<VideoTextureReservation>> PluginVideoTextureRegistry::create(QString key, int width,
-                                                                                       int height,
-                                                                                       std::optional<std::int64_t> orphan) {
+QCoro::Task<std::optional<VideoTextureReservation>> PluginVideoTextureRegistry::create(
+    QString key, int width, int height, std::optional<std::int64_t> orphan) {
     auto gate = std::make_shared<TextureCreationGate>();
     inFlight_[key] = gate;
     std::weak_ptr<bool> alive = alive_;
@@ -95,7 +95,9 @@ QCoro::Task<std::optional<VideoTextureReservation>> PluginVideoTextureRegistry::
         activeTextures_[key] = textureId;
         referenceCounts_[key] = 1;
         sizes_[key] = {width, height};
-        devLogInfo((orphan ? QStringLiteral("Resized orphaned texture for ") : QStringLiteral("Created video texture for ")) + key,
+        devLogInfo((orphan ? QStringLiteral("Resized orphaned texture for ")
+                           : QStringLiteral("Created video texture for ")) +
+                       key,
                    kTag,
                    LogData{{QStringLiteral("textureId"), idValue(textureId)},
                            {QStringLiteral("cameraId"), cameraId},
@@ -147,8 +149,9 @@ void PluginVideoTextureRegistry::moveToOrphans(const QString& key) {
     orphans_[key] = textureId;
     activeTextures_.erase(key);
     referenceCounts_.erase(key);
-    devLogInfo(QStringLiteral("Preserved released texture for orphan reuse"), kTag,
-               LogData{{QStringLiteral("consumerKey"), key}, {QStringLiteral("textureId"), idValue(textureId)}});
+    devLogInfo(
+        QStringLiteral("Preserved released texture for orphan reuse"), kTag,
+        LogData{{QStringLiteral("consumerKey"), key}, {QStringLiteral("textureId"), idValue(textureId)}});
 }
 
 std::optional<std::int64_t> PluginVideoTextureRegistry::textureIdFor(const QString& consumerKey) const {

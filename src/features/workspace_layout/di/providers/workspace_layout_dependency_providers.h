@@ -11,6 +11,7 @@ inline const Provider<const CreateDefaultWorkspaceBoard> createDefaultWorkspaceB
     "createDefaultWorkspaceBoardProvider"};
 
 inline const Provider<const MoveWorkspacePanel> moveWorkspacePanelProvider{
-    [](ProviderContainer&) { return std::make_shared<const MoveWorkspacePanel>(); }, "moveWorkspacePanelProvider"};
+    [](ProviderContainer&) { return std::make_shared<const MoveWorkspacePanel>(); },
+    "moveWorkspacePanelProvider"};
 
 }  // namespace zv

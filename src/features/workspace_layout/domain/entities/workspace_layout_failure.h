@@ -29,7 +29,8 @@ public:
 class WorkspaceAnchorPanelNotFoundFailure : public WorkspaceLayoutFailure {
 public:
     WorkspaceAnchorPanelNotFoundFailure()
-        : WorkspaceLayoutFailure(QStringLiteral("The anchor panel does not exist in the requested column.")) {}
+        : WorkspaceLayoutFailure(QStringLiteral("The anchor panel does not exist in the requested column.")) {
+    }
     QString typeName() const override { return QStringLiteral("WorkspaceAnchorPanelNotFoundFailure"); }
 };
 

@@ -12,7 +12,8 @@ namespace zv {
 class WorkspacePanelIdSet {
 public:
     WorkspacePanelIdSet() = default;
-    WorkspacePanelIdSet(std::initializer_list<WorkspacePanelId> ids) : WorkspacePanelIdSet(std::vector(ids)) {}
+    WorkspacePanelIdSet(std::initializer_list<WorkspacePanelId> ids)
+        : WorkspacePanelIdSet(std::vector(ids)) {}
     template <class Range>
     explicit WorkspacePanelIdSet(const Range& ids) {
         for (auto id : ids) {

@@ -16,9 +16,12 @@ inline constexpr std::array<WorkspaceSurfaceId, 3> allWorkspaceSurfaceIds{
 // Value names appear in widget keys and texts.
 inline QString valueName(WorkspaceSurfaceId id) {
     switch (id) {
-        case WorkspaceSurfaceId::settings: return QStringLiteral("settings");
-        case WorkspaceSurfaceId::tools: return QStringLiteral("tools");
-        case WorkspaceSurfaceId::labs: return QStringLiteral("labs");
+        case WorkspaceSurfaceId::settings:
+            return QStringLiteral("settings");
+        case WorkspaceSurfaceId::tools:
+            return QStringLiteral("tools");
+        case WorkspaceSurfaceId::labs:
+            return QStringLiteral("labs");
     }
     return {};
 }

@@ -21,8 +21,9 @@ struct WorkspaceResponsivePolicy {
                        ? WorkspaceViewportMode::dualColumn
                        : WorkspaceViewportMode::singleColumn;
         }
-        return width < dualColumnMinWidth || height < dualColumnMinHeight ? WorkspaceViewportMode::singleColumn
-                                                                          : WorkspaceViewportMode::dualColumn;
+        return width < dualColumnMinWidth || height < dualColumnMinHeight
+                   ? WorkspaceViewportMode::singleColumn
+                   : WorkspaceViewportMode::dualColumn;
     }
 };
 

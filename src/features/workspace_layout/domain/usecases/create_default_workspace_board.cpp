@@ -7,7 +7,8 @@ WorkspaceBoardPtr CreateDefaultWorkspaceBoard::call(WorkspaceSurfaceId surface) 
     switch (surface) {
         case WorkspaceSurfaceId::settings:
             return std::make_shared<const WorkspaceBoard>(
-                std::vector{P::ospProfile, P::localProfile, P::cameraFormat}, std::vector{P::propertyControls});
+                std::vector{P::ospProfile, P::localProfile, P::cameraFormat},
+                std::vector{P::propertyControls});
         case WorkspaceSurfaceId::tools:
             return std::make_shared<const WorkspaceBoard>(
                 std::vector{P::firmwareInformation, P::file, P::developerTool}, std::vector{P::logger});

@@ -33,8 +33,8 @@ public:
     }
 
     friend bool operator==(const WorkspaceLayoutState& a, const WorkspaceLayoutState& b) {
-        return a.surfaceId_ == b.surfaceId_ && *a.board_ == *b.board_ && a.hiddenPanelIds_ == b.hiddenPanelIds_ &&
-               a.collapsedPanelIds_ == b.collapsedPanelIds_;
+        return a.surfaceId_ == b.surfaceId_ && *a.board_ == *b.board_ &&
+               a.hiddenPanelIds_ == b.hiddenPanelIds_ && a.collapsedPanelIds_ == b.collapsedPanelIds_;
     }
 
     std::size_t hash() const {

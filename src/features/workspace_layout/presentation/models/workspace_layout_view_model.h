@@ -12,7 +12,8 @@ namespace zv {
 struct WorkspaceLayoutViewModelArgs {
     WorkspaceSurfaceId surfaceId;
     WorkspaceViewportMode viewportMode;
-    friend bool operator==(const WorkspaceLayoutViewModelArgs&, const WorkspaceLayoutViewModelArgs&) = default;
+    friend bool operator==(const WorkspaceLayoutViewModelArgs&,
+                           const WorkspaceLayoutViewModelArgs&) = default;
 };
 
 struct WorkspaceLayoutViewModel {
@@ -30,10 +31,13 @@ class WorkspaceLayoutViewModelMapper {
 public:
     WorkspaceLayoutViewModel map(const WorkspaceLayoutProjection& projection,
                                  const WorkspaceLayoutState& state) const {
-        return WorkspaceLayoutViewModel{projection.primaryPanelIds,   projection.secondaryPanelIds,
-                                        projection.renderMode,        projection.isDragEnabled,
+        return WorkspaceLayoutViewModel{projection.primaryPanelIds,
+                                        projection.secondaryPanelIds,
+                                        projection.renderMode,
+                                        projection.isDragEnabled,
                                         projection.showsPreviewSecondaryDropTarget,
-                                        projection.availablePanelIds, state.collapsedPanelIds()};
+                                        projection.availablePanelIds,
+                                        state.collapsedPanelIds()};
     }
 };
 

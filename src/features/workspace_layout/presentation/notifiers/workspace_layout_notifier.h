@@ -25,7 +25,8 @@ private:
 // The arrangement of one surface; changes only by user action and lasts for the run.
 class WorkspaceLayoutNotifier : public StateNotifier<WorkspaceLayoutState> {
 public:
-    WorkspaceLayoutNotifier(WorkspaceSurfaceId surfaceId, const CreateDefaultWorkspaceBoard& createDefaultBoard,
+    WorkspaceLayoutNotifier(WorkspaceSurfaceId surfaceId,
+                            const CreateDefaultWorkspaceBoard& createDefaultBoard,
                             std::shared_ptr<const MoveWorkspacePanel> movePanel, QObject* parent = nullptr);
 
     // Throws the move's WorkspaceLayoutFailure and keeps the state.

@@ -14,7 +14,8 @@ class WorkspaceLayout;
 class WorkspaceSurfacePage : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceSurfacePage(ProviderContainer& container, WorkspaceSurfaceId surfaceId, QWidget* parent = nullptr);
+    WorkspaceSurfacePage(ProviderContainer& container, WorkspaceSurfaceId surfaceId,
+                         QWidget* parent = nullptr);
     WorkspaceSurfaceId surfaceId() const { return surfaceId_; }
     WorkspaceLayout* workspaceLayout() const { return layout_; }
 

@@ -41,11 +41,13 @@ private:
 
 inline const ProviderFamily<WorkspaceDragNotifierHandle, WorkspaceSurfaceId> workspaceDragStateProvider{
     [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
-        return std::make_shared<WorkspaceDragNotifierHandle>(c.readShared(workspaceLayoutStateProvider, surface));
+        return std::make_shared<WorkspaceDragNotifierHandle>(
+            c.readShared(workspaceLayoutStateProvider, surface));
     },
     "workspaceDragStateProvider"};
 
-inline std::shared_ptr<WorkspaceDragNotifier> watchWorkspaceDrag(ProviderContainer& c, WorkspaceSurfaceId surface) {
+inline std::shared_ptr<WorkspaceDragNotifier> watchWorkspaceDrag(ProviderContainer& c,
+                                                                 WorkspaceSurfaceId surface) {
     return c.read(workspaceDragStateProvider, surface).acquire();
 }
 

@@ -27,7 +27,8 @@ using WorkspaceLayoutViewModelValue = WorkspaceDerivedValue<WorkspaceLayoutViewM
 
 namespace workspace_detail {
 
-inline WorkspacePanelIdSet availableFor(const WorkspacePanelRegistry& registry, const WorkspacePanelContext& context,
+inline WorkspacePanelIdSet availableFor(const WorkspacePanelRegistry& registry,
+                                        const WorkspacePanelContext& context,
                                         const WorkspaceLayoutState& layout) {
     return registry.availablePanelIds(context, layout.board()->allPanelIds());
 }
@@ -35,19 +36,20 @@ inline WorkspacePanelIdSet availableFor(const WorkspacePanelRegistry& registry, 
 }  // namespace workspace_detail
 
 // The board's panels that are available in the current context, in board order.
-inline const ProviderFamily<WorkspaceAvailablePanelIds, WorkspaceSurfaceId> workspaceAvailablePanelIdsProvider{
-    [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
-        auto layout = c.readShared(workspaceLayoutStateProvider, surface);
-        auto registry = c.readShared(workspacePanelRegistryProvider);
-        auto context = c.readShared(workspacePanelContextProvider);
-        auto n = std::make_shared<WorkspaceAvailablePanelIds>([layout, registry, context] {
-            return workspace_detail::availableFor(*registry, context->state(), layout->state());
-        });
-        n->watch(layout.get());
-        n->watch(context.get());
-        return n;
-    },
-    "workspaceAvailablePanelIdsProvider"};
+inline const ProviderFamily<WorkspaceAvailablePanelIds, WorkspaceSurfaceId>
+    workspaceAvailablePanelIdsProvider{
+        [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
+            auto layout = c.readShared(workspaceLayoutStateProvider, surface);
+            auto registry = c.readShared(workspacePanelRegistryProvider);
+            auto context = c.readShared(workspacePanelContextProvider);
+            auto n = std::make_shared<WorkspaceAvailablePanelIds>([layout, registry, context] {
+                return workspace_detail::availableFor(*registry, context->state(), layout->state());
+            });
+            n->watch(layout.get());
+            n->watch(context.get());
+            return n;
+        },
+        "workspaceAvailablePanelIdsProvider"};
 
 inline const ProviderFamily<WorkspaceLayoutProjectionValue, WorkspaceLayoutViewModelArgs>
     workspaceLayoutProjectionProvider{

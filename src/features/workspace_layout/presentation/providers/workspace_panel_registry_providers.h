@@ -38,11 +38,13 @@ inline const Provider<const WorkspacePanelRegistry> workspacePanelRegistryProvid
     },
     "workspacePanelRegistryProvider"};
 
-inline const ProviderFamily<const WorkspaceSurfaceDefinition, WorkspaceSurfaceId> workspaceSurfaceDefinitionProvider{
-    [](ProviderContainer&, const WorkspaceSurfaceId&) -> std::shared_ptr<const WorkspaceSurfaceDefinition> {
-        throw StateError(QStringLiteral("No workspace surface definition was given by the application."));
-    },
-    "workspaceSurfaceDefinitionProvider"};
+inline const ProviderFamily<const WorkspaceSurfaceDefinition, WorkspaceSurfaceId>
+    workspaceSurfaceDefinitionProvider{
+        [](ProviderContainer&,
+           const WorkspaceSurfaceId&) -> std::shared_ptr<const WorkspaceSurfaceDefinition> {
+            throw StateError(QStringLiteral("No workspace surface definition was given by the application."));
+        },
+        "workspaceSurfaceDefinitionProvider"};
 
 using WorkspacePanelContextNotifier = WorkspaceDerivedValue<WorkspacePanelContext>;
 

@@ -29,8 +29,12 @@ struct WorkspacePanelDefinition {
     std::function<int(const WorkspacePanelContext&)> contentVariant;
 
     QString resolveTitle(const WorkspacePanelContext& context) const { return title(context); }
-    bool isAvailable(const WorkspacePanelContext& context) const { return !availability || availability(context); }
-    int variantFor(const WorkspacePanelContext& context) const { return contentVariant ? contentVariant(context) : 0; }
+    bool isAvailable(const WorkspacePanelContext& context) const {
+        return !availability || availability(context);
+    }
+    int variantFor(const WorkspacePanelContext& context) const {
+        return contentVariant ? contentVariant(context) : 0;
+    }
 };
 
 }  // namespace zv

@@ -16,13 +16,14 @@ WorkspacePanelRegistry::WorkspacePanelRegistry(const std::vector<WorkspacePanelD
 const WorkspacePanelDefinition& WorkspacePanelRegistry::definitionFor(WorkspacePanelId id) const {
     auto it = definitions_.find(id);
     if (it == definitions_.end()) {
-        throw StateError(QStringLiteral("No workspace panel definition for ") + valueName(id) + QStringLiteral("."));
+        throw StateError(QStringLiteral("No workspace panel definition for ") + valueName(id) +
+                         QStringLiteral("."));
     }
     return it->second;
 }
 
-WorkspacePanelIdSet WorkspacePanelRegistry::availablePanelIds(const WorkspacePanelContext& context,
-                                                              const std::vector<WorkspacePanelId>& panelIds) const {
+WorkspacePanelIdSet WorkspacePanelRegistry::availablePanelIds(
+    const WorkspacePanelContext& context, const std::vector<WorkspacePanelId>& panelIds) const {
     std::vector<WorkspacePanelId> out;
     for (auto id : panelIds) {
         if (definitionFor(id).isAvailable(context)) out.push_back(id);

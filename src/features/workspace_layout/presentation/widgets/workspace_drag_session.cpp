@@ -15,9 +15,15 @@ WorkspaceDragSession* g_active = nullptr;
 WorkspaceDropTarget* asTarget(QWidget* w) { return dynamic_cast<WorkspaceDropTarget*>(w); }
 }  // namespace
 
-WorkspaceDragSession::WorkspaceDragSession(std::shared_ptr<WorkspaceDragNotifier> drag, WorkspacePanelId panel,
-                                           QWidget* window, QWidget* feedback, QPoint hotSpot, QPoint globalPos)
-    : QObject(window), drag_(std::move(drag)), panel_(panel), window_(window), feedback_(feedback), hotSpot_(hotSpot) {
+WorkspaceDragSession::WorkspaceDragSession(std::shared_ptr<WorkspaceDragNotifier> drag,
+                                           WorkspacePanelId panel, QWidget* window, QWidget* feedback,
+                                           QPoint hotSpot, QPoint globalPos)
+    : QObject(window),
+      drag_(std::move(drag)),
+      panel_(panel),
+      window_(window),
+      feedback_(feedback),
+      hotSpot_(hotSpot) {
     g_active = this;
     if (feedback_) {
         feedback_->setParent(window);
@@ -56,7 +62,8 @@ void WorkspaceDragSession::moveTo(QPoint globalPos) {
     if (found != current_) {
         if (auto* old = current_ ? asTarget(current_) : nullptr) old->panelLeft(panel_);
         current_ = found;
-        if (auto* t = found ? asTarget(found) : nullptr; t && t->canAcceptPanel(panel_)) t->panelEntered(panel_);
+        if (auto* t = found ? asTarget(found) : nullptr; t && t->canAcceptPanel(panel_))
+            t->panelEntered(panel_);
     } else if (auto* t = found ? asTarget(found) : nullptr; t && t->canAcceptPanel(panel_)) {
         t->panelMoved(panel_);
     }

@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "presentation/theme/theme_colors.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/workspace_layout/presentation/providers/workspace_layout_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/widgets/workspace_height_animator.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
+#include "presentation/theme/theme_colors.h"
 
 namespace zv {
 
@@ -51,8 +51,8 @@ void WorkspaceDropIndicator::paintEvent(QPaintEvent*) {
 
 WorkspaceDropSlot::WorkspaceDropSlot(ProviderContainer& container, WorkspaceSurfaceId surface,
                                      WorkspaceDropIntent intent, bool isDragEnabled,
-                                     WorkspacePanelIdSet availablePanelIds, bool isColumnEmpty, double idleHeight,
-                                     QWidget* parent)
+                                     WorkspacePanelIdSet availablePanelIds, bool isColumnEmpty,
+                                     double idleHeight, QWidget* parent)
     : QWidget(parent),
       container_(container),
       intent_(intent),
@@ -69,21 +69,25 @@ WorkspaceDropSlot::WorkspaceDropSlot(ProviderContainer& container, WorkspaceSurf
     }
     indicator_ = new WorkspaceDropIndicator(this);
     if (const auto* before = std::get_if<WorkspaceDropBefore>(&intent_)) {
-        indicator_->setObjectName(WorkspaceLayoutKeys::dropBeforeIndicator(before->columnId, before->anchorPanelId));
+        indicator_->setObjectName(
+            WorkspaceLayoutKeys::dropBeforeIndicator(before->columnId, before->anchorPanelId));
     } else {
         indicator_->setObjectName(WorkspaceLayoutKeys::dropEndIndicator(columnIdOf(intent_)));
     }
     indicator_->hide();
     // A column-end slot fills what is left of its column; it is at least its own height.
     setSizePolicy(QSizePolicy::Preferred, isColumnEnd() ? QSizePolicy::Expanding : QSizePolicy::Fixed);
-    height_ = new WorkspaceHeightAnimator(idleHeight_, [this](double h) {
-        const int px = static_cast<int>(std::floor(h));
-        if (isColumnEnd()) {
-            setMinimumHeight(px);
-        } else {
-            setFixedHeight(px);
-        }
-    }, this);
+    height_ = new WorkspaceHeightAnimator(
+        idleHeight_,
+        [this](double h) {
+            const int px = static_cast<int>(std::floor(h));
+            if (isColumnEnd()) {
+                setMinimumHeight(px);
+            } else {
+                setFixedHeight(px);
+            }
+        },
+        this);
     connect(drag_.get(), &NotifierBase::changed, this, [this] { refresh(); });
     refresh();
 }
@@ -130,13 +134,14 @@ QString WorkspaceDropSlot::semanticLabel() const {
         return QStringLiteral("Move ") + dragged + QStringLiteral(" before ") +
                registry.definitionFor(before->anchorPanelId).resolveTitle(context);
     }
-    return QStringLiteral("Move ") + dragged + QStringLiteral(" to the end of the ") + valueName(columnIdOf(intent_)) +
-           QStringLiteral(" column");
+    return QStringLiteral("Move ") + dragged + QStringLiteral(" to the end of the ") +
+           valueName(columnIdOf(intent_)) + QStringLiteral(" column");
 }
 
 bool WorkspaceDropSlot::canAcceptPanel(WorkspacePanelId panel) const {
     const auto& s = drag_->state();
-    return isDragEnabled_ && s.draggedPanelId == panel && s.originAfterIntent != intent_ && available_.contains(panel);
+    return isDragEnabled_ && s.draggedPanelId == panel && s.originAfterIntent != intent_ &&
+           available_.contains(panel);
 }
 
 void WorkspaceDropSlot::panelMoved(WorkspacePanelId) { drag_->hover(intent_); }

@@ -23,7 +23,8 @@ public:
     }
 
     void animateTo(double target, int durationMs) {
-        if (target == target_ && (animation_.state() == QAbstractAnimation::Running || value_ == target)) return;
+        if (target == target_ && (animation_.state() == QAbstractAnimation::Running || value_ == target))
+            return;
         target_ = target;
         animation_.stop();
         if (durationMs <= 0 || value_ == target) {

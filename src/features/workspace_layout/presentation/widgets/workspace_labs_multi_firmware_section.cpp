@@ -7,14 +7,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "presentation/theme/theme_provider.h"
-#include "presentation/theme/theme.h"
 #include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
+#include "presentation/theme/theme.h"
+#include "presentation/theme/theme_provider.h"
 
 namespace zv {
 
-WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderContainer& container, const BodyBuilder& body,
-                                                                     QWidget* parent)
+WorkspaceLabsMultiFirmwareSection::WorkspaceLabsMultiFirmwareSection(ProviderContainer& container,
+                                                                     const BodyBuilder& body, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("workspace-labs-multi-firmware-section"));
     auto* layout = new QVBoxLayout(this);
@@ -74,7 +74,8 @@ void WorkspaceLabsMultiFirmwareSection::resizeEvent(QResizeEvent* event) {
 
 bool WorkspaceLabsMultiFirmwareSection::eventFilter(QObject* watched, QEvent* event) {
     if (watched == scroll_->widget() && event->type() == QEvent::LayoutRequest) {
-        QMetaObject::invokeMethod(this, [this] { fitBody(height()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { fitBody(height()); }, Qt::QueuedConnection);
     }
     return QWidget::eventFilter(watched, event);
 }

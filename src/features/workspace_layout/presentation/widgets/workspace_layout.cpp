@@ -60,7 +60,8 @@ WorkspaceSurfaceLayout::WorkspaceSurfaceLayout(ProviderContainer& container, Wor
     mainArea_ = main;
     mainContent_ = definition.mainContentBuilder ? definition.mainContentBuilder(container_) : new QWidget;
     main->layout()->addWidget(mainContent_);
-    previewTarget_ = new WorkspacePreviewSecondaryDropTarget(container_, surface_, viewModel_.availablePanelIds, main);
+    previewTarget_ =
+        new WorkspacePreviewSecondaryDropTarget(container_, surface_, viewModel_.availablePanelIds, main);
     main->overlay = previewTarget_;
     previewTarget_->hide();
 
@@ -114,8 +115,8 @@ std::vector<QWidget*> WorkspaceSurfaceLayout::sectionChildren(WorkspaceColumnId 
         slots_.emplace_back(slot);
         children.push_back(slot);
 
-        WorkspacePanelPlacement placement{viewModel_.collapsedPanelIds.contains(id), viewModel_.isDragEnabled, before,
-                                          after, viewModel_.availablePanelIds};
+        WorkspacePanelPlacement placement{viewModel_.collapsedPanelIds.contains(id), viewModel_.isDragEnabled,
+                                          before, after, viewModel_.availablePanelIds};
         auto*& panel = panels_[id];
         if (!panel) {
             panel = new WorkspacePanel(container_, surface_, id, placement, this);
@@ -128,8 +129,9 @@ std::vector<QWidget*> WorkspaceSurfaceLayout::sectionChildren(WorkspaceColumnId 
 }
 
 WorkspaceDropSlot* WorkspaceSurfaceLayout::columnEndSlot(WorkspaceColumnId column, bool isColumnEmpty) {
-    auto* slot = new WorkspaceDropSlot(container_, surface_, WorkspaceDropAtColumnEnd{column},
-                                       viewModel_.isDragEnabled, viewModel_.availablePanelIds, isColumnEmpty, 0.1);
+    auto* slot =
+        new WorkspaceDropSlot(container_, surface_, WorkspaceDropAtColumnEnd{column},
+                              viewModel_.isDragEnabled, viewModel_.availablePanelIds, isColumnEmpty, 0.1);
     slots_.emplace_back(slot);
     return slot;
 }
@@ -199,7 +201,8 @@ WorkspaceLayout::WorkspaceLayout(ProviderContainer& container, WorkspaceSurfaceI
     surfaceLayout_ = new WorkspaceSurfaceLayout(container, surface, dual_.state());
     responsive_->setChild(surfaceLayout_);
 
-    connect(responsive_, &WorkspaceResponsiveLayout::viewportModeChanged, this, [this] { updateViewModel(); });
+    connect(responsive_, &WorkspaceResponsiveLayout::viewportModeChanged, this,
+            [this] { updateViewModel(); });
     connect(&single_, &NotifierBase::changed, this, [this] { updateViewModel(); });
     connect(&dual_, &NotifierBase::changed, this, [this] { updateViewModel(); });
 }

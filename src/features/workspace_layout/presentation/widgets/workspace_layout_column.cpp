@@ -5,9 +5,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "presentation/theme/theme_colors.h"
 #include "features/workspace_layout/presentation/widgets/workspace_drop_slot.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
+#include "presentation/theme/theme_colors.h"
 
 namespace zv {
 
@@ -53,7 +53,9 @@ namespace {
 
 class OutlineOverlay : public QWidget {
 public:
-    explicit OutlineOverlay(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_TransparentForMouseEvents); }
+    explicit OutlineOverlay(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

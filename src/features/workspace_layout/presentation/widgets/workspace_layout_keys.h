@@ -10,14 +10,20 @@ namespace zv {
 
 // objectNames of the workspace's elements; tests and accessibility tools find them by these.
 struct WorkspaceLayoutKeys {
-    static QString surface(WorkspaceSurfaceId s) { return QStringLiteral("workspace-surface:") + valueName(s); }
+    static QString surface(WorkspaceSurfaceId s) {
+        return QStringLiteral("workspace-surface:") + valueName(s);
+    }
     static QString column(WorkspaceColumnId c) { return QStringLiteral("workspace-column:") + valueName(c); }
     static QString columnBoundary(WorkspaceColumnId c) {
         return QStringLiteral("workspace-column-boundary:") + valueName(c);
     }
     static QString panel(WorkspacePanelId p) { return QStringLiteral("workspace-panel:") + valueName(p); }
-    static QString panelHeader(WorkspacePanelId p) { return QStringLiteral("workspace-panel-header:") + valueName(p); }
-    static QString panelToggle(WorkspacePanelId p) { return QStringLiteral("workspace-panel-toggle:") + valueName(p); }
+    static QString panelHeader(WorkspacePanelId p) {
+        return QStringLiteral("workspace-panel-header:") + valueName(p);
+    }
+    static QString panelToggle(WorkspacePanelId p) {
+        return QStringLiteral("workspace-panel-toggle:") + valueName(p);
+    }
     static QString panelContent(WorkspacePanelId p) {
         return QStringLiteral("workspace-panel-content:") + valueName(p);
     }
@@ -28,9 +34,12 @@ struct WorkspaceLayoutKeys {
         return QStringLiteral("workspace-drop-before:") + valueName(c) + QLatin1Char(':') + valueName(p);
     }
     static QString dropBeforeIndicator(WorkspaceColumnId c, WorkspacePanelId p) {
-        return QStringLiteral("workspace-drop-before-indicator:") + valueName(c) + QLatin1Char(':') + valueName(p);
+        return QStringLiteral("workspace-drop-before-indicator:") + valueName(c) + QLatin1Char(':') +
+               valueName(p);
     }
-    static QString dropEnd(WorkspaceColumnId c) { return QStringLiteral("workspace-drop-end:") + valueName(c); }
+    static QString dropEnd(WorkspaceColumnId c) {
+        return QStringLiteral("workspace-drop-end:") + valueName(c);
+    }
     static QString dropEndIndicator(WorkspaceColumnId c) {
         return QStringLiteral("workspace-drop-end-indicator:") + valueName(c);
     }

@@ -8,8 +8,6 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
-#include "presentation/theme/theme_provider.h"
-#include "presentation/theme/theme.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/workspace_layout/presentation/providers/workspace_layout_providers.h"
@@ -18,6 +16,8 @@
 #include "features/workspace_layout/presentation/widgets/workspace_height_animator.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "features/workspace_layout/presentation/widgets/workspace_panel_header.h"
+#include "presentation/theme/theme.h"
+#include "presentation/theme/theme_provider.h"
 
 namespace zv {
 
@@ -49,7 +49,8 @@ public:
     int naturalHeight() const {
         if (!content_) return 0;
         const int w = width() > 0 ? width() : content_->sizeHint().width();
-        if (content_->hasHeightForWidth()) return std::max(content_->heightForWidth(w), content_->minimumHeight());
+        if (content_->hasHeightForWidth())
+            return std::max(content_->heightForWidth(w), content_->minimumHeight());
         return std::max(content_->sizeHint().height(), content_->minimumHeight());
     }
 
@@ -78,7 +79,8 @@ private:
 // lower half for dropping below it.
 class WorkspacePanelDropActivationHalf : public QWidget, public WorkspaceDropTarget {
 public:
-    WorkspacePanelDropActivationHalf(std::shared_ptr<WorkspaceDragNotifier> drag, const QString& key, QWidget* parent)
+    WorkspacePanelDropActivationHalf(std::shared_ptr<WorkspaceDragNotifier> drag, const QString& key,
+                                     QWidget* parent)
         : QWidget(parent), drag_(std::move(drag)) {
         setObjectName(key);
         setAccessibleName(QString());
@@ -130,7 +132,8 @@ QWidget* makeDragFeedback(WorkspacePanelId panelId, const QString& title, const 
     auto* body = new QWidget(card);
     body->setFixedHeight(100);
     body->setAttribute(Qt::WA_StyledBackground);
-    body->setStyleSheet(QStringLiteral("background: %1;").arg(colors.contentSectionColor().name(QColor::HexArgb)));
+    body->setStyleSheet(
+        QStringLiteral("background: %1;").arg(colors.contentSectionColor().name(QColor::HexArgb)));
     layout->addWidget(bar);
     layout->addWidget(body);
     auto* shadow = new QGraphicsDropShadowEffect(card);
@@ -143,8 +146,8 @@ QWidget* makeDragFeedback(WorkspacePanelId panelId, const QString& title, const 
 
 }  // namespace
 
-WorkspacePanel::WorkspacePanel(ProviderContainer& container, WorkspaceSurfaceId surface, WorkspacePanelId panelId,
-                               WorkspacePanelPlacement placement, QWidget* parent)
+WorkspacePanel::WorkspacePanel(ProviderContainer& container, WorkspaceSurfaceId surface,
+                               WorkspacePanelId panelId, WorkspacePanelPlacement placement, QWidget* parent)
     : QWidget(parent),
       container_(container),
       surface_(surface),
@@ -176,11 +179,13 @@ WorkspacePanel::WorkspacePanel(ProviderContainer& container, WorkspaceSurfaceId 
             [this] { container_.read(workspaceLayoutStateProvider, surface_).toggleCollapsed(panelId_); });
     header_->titleBar()->installEventFilter(this);
 
-    collapse_ = new WorkspaceHeightAnimator(placement_.isCollapsed ? 0.0 : 1.0,
-                                            [this](double f) { body_->setFraction(f); }, this);
+    collapse_ = new WorkspaceHeightAnimator(
+        placement_.isCollapsed ? 0.0 : 1.0, [this](double f) { body_->setFraction(f); }, this);
 
-    upperHalf_ = new WorkspacePanelDropActivationHalf(drag_, WorkspaceLayoutKeys::panelDropBeforeActivation(panelId), this);
-    lowerHalf_ = new WorkspacePanelDropActivationHalf(drag_, WorkspaceLayoutKeys::panelDropAfterActivation(panelId), this);
+    upperHalf_ = new WorkspacePanelDropActivationHalf(
+        drag_, WorkspaceLayoutKeys::panelDropBeforeActivation(panelId), this);
+    lowerHalf_ = new WorkspacePanelDropActivationHalf(
+        drag_, WorkspaceLayoutKeys::panelDropAfterActivation(panelId), this);
 
     connect(&context_, &NotifierBase::changed, this, [this] { rebuildForContext(); });
     connect(drag_.get(), &NotifierBase::changed, this, [this] { applyDragState(); });
@@ -201,7 +206,9 @@ WorkspacePanel::WorkspacePanel(ProviderContainer& container, WorkspaceSurfaceId 
 
 WorkspacePanel::~WorkspacePanel() = default;
 
-QString WorkspacePanel::title() const { return registry_.definitionFor(panelId_).resolveTitle(context_.state()); }
+QString WorkspacePanel::title() const {
+    return registry_.definitionFor(panelId_).resolveTitle(context_.state());
+}
 
 void WorkspacePanel::rebuildForContext() {
     const auto& definition = registry_.definitionFor(panelId_);
@@ -253,9 +260,11 @@ void WorkspacePanel::applyDragState() {
 
 void WorkspacePanel::updateSemantics() {
     setAccessibleName(header_ ? title() : QString());
-    setProperty("semanticsValue", placement_.isCollapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded"));
-    setAccessibleDescription(placement_.isDragEnabled ? QStringLiteral("Hold and drag to reorder this panel")
-                                                      : QStringLiteral("Dragging is disabled when the window is too small"));
+    setProperty("semanticsValue",
+                placement_.isCollapsed ? QStringLiteral("Collapsed") : QStringLiteral("Expanded"));
+    setAccessibleDescription(placement_.isDragEnabled
+                                 ? QStringLiteral("Hold and drag to reorder this panel")
+                                 : QStringLiteral("Dragging is disabled when the window is too small"));
 }
 
 void WorkspacePanel::resizeEvent(QResizeEvent* event) {
@@ -293,7 +302,8 @@ bool WorkspacePanel::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
             if (pressed_) {
                 pressed_ = false;
-                header_->titleBar()->setCursor(placement_.isDragEnabled ? Qt::OpenHandCursor : Qt::ArrowCursor);
+                header_->titleBar()->setCursor(placement_.isDragEnabled ? Qt::OpenHandCursor
+                                                                        : Qt::ArrowCursor);
                 return true;
             }
             break;

@@ -3,14 +3,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "presentation/theme/theme.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
+#include "presentation/theme/theme.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 
 namespace zv {
 
-WorkspacePanelHeader::WorkspacePanelHeader(WorkspacePanelId panelId, QWidget* headerInfo, QWidget* headerActions,
-                                           QWidget* parent)
+WorkspacePanelHeader::WorkspacePanelHeader(WorkspacePanelId panelId, QWidget* headerInfo,
+                                           QWidget* headerActions, QWidget* parent)
     : QWidget(parent), panelId_(panelId) {
     setObjectName(WorkspaceLayoutKeys::panelHeader(panelId));
     setFixedHeight(55);
@@ -77,7 +77,8 @@ void WorkspacePanelHeader::updateToggle() {
     auto params = toggle_->params();
     params.isSelected = collapsed_;
     toggle_->setParams(params);
-    toggle_->setAccessibleName((collapsed_ ? QStringLiteral("Expand ") : QStringLiteral("Collapse ")) + title_);
+    toggle_->setAccessibleName((collapsed_ ? QStringLiteral("Expand ") : QStringLiteral("Collapse ")) +
+                               title_);
 }
 
 }  // namespace zv

@@ -5,8 +5,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "presentation/theme/theme_colors.h"
 #include "features/workspace_layout/domain/entities/workspace_panel_id.h"
+#include "presentation/theme/theme_colors.h"
 
 class QLabel;
 class QHBoxLayout;

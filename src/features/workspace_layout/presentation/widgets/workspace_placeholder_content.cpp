@@ -14,7 +14,8 @@ WorkspacePlaceholderContent::WorkspacePlaceholderContent(const QString& title, c
     auto* heading = new QLabel(title, this);
     heading->setTextFormat(Qt::PlainText);
     heading->setStyleSheet(QStringLiteral("color: white; font-weight: 600;"));
-    auto* note = new QLabel(QStringLiteral("Placeholder: %1 is not part of this build yet.").arg(viewName), this);
+    auto* note =
+        new QLabel(QStringLiteral("Placeholder: %1 is not part of this build yet.").arg(viewName), this);
     note->setTextFormat(Qt::PlainText);
     note->setWordWrap(true);
     note->setStyleSheet(QStringLiteral("color: #B0B8C4; border: 1px dashed #556069; padding: 12px;"));

@@ -9,10 +9,9 @@
 
 namespace zv {
 
-WorkspacePreviewSecondaryDropTarget::WorkspacePreviewSecondaryDropTarget(ProviderContainer& container,
-                                                                         WorkspaceSurfaceId surface,
-                                                                         WorkspacePanelIdSet availablePanelIds,
-                                                                         QWidget* parent)
+WorkspacePreviewSecondaryDropTarget::WorkspacePreviewSecondaryDropTarget(
+    ProviderContainer& container, WorkspaceSurfaceId surface, WorkspacePanelIdSet availablePanelIds,
+    QWidget* parent)
     : QWidget(parent),
       container_(container),
       available_(std::move(availablePanelIds)),
@@ -34,8 +33,9 @@ void WorkspacePreviewSecondaryDropTarget::refresh() {
     indicator_->setStrength(isHovered() ? 1.0 : 0.35);
     if (s.draggedPanelId) {
         const auto context = container_.read(workspacePanelContextProvider).state();
-        const QString title =
-            container_.read(workspacePanelRegistryProvider).definitionFor(*s.draggedPanelId).resolveTitle(context);
+        const QString title = container_.read(workspacePanelRegistryProvider)
+                                  .definitionFor(*s.draggedPanelId)
+                                  .resolveTitle(context);
         setAccessibleName(QStringLiteral("Move ") + title + QStringLiteral(" to the secondary column"));
     } else {
         setAccessibleName(QString());
@@ -59,8 +59,8 @@ void WorkspacePreviewSecondaryDropTarget::panelDropped(WorkspacePanelId) {
     try {
         drag_->commit(intent());
     } catch (const std::exception& e) {
-        devLogError(QStringLiteral("Workspace preview drop commit failed"), QStringLiteral("WorkspacePreviewDrop"),
-                    errorText(e));
+        devLogError(QStringLiteral("Workspace preview drop commit failed"),
+                    QStringLiteral("WorkspacePreviewDrop"), errorText(e));
     }
 }
 

@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "presentation/theme/theme_provider.h"
-#include "presentation/theme/theme.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
+#include "presentation/theme/theme.h"
+#include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/common/kit_icon.h"
 
 namespace zv {
@@ -26,8 +26,8 @@ void paintRow(QWidget* w, const QColor& background, const QString& svg, const QS
     }
     p.setFont(AppTheme::contentWhite.font());
     p.setPen(AppTheme::contentWhite.color);
-    const QRect textRect(static_cast<int>(icon.right()) + 12, 0, w->width() - static_cast<int>(icon.right()) - 24,
-                         w->height());
+    const QRect textRect(static_cast<int>(icon.right()) + 12, 0,
+                         w->width() - static_cast<int>(icon.right()) - 24, w->height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
 }
@@ -122,7 +122,10 @@ void WorkspaceWidgetSetupMenu::openSubMenu() {
 
 void WorkspaceWidgetSetupMenu::paintEvent(QPaintEvent*) {
     const auto colors = WorkspaceMenuColors::from(ThemeProvider::of(this)->currentTheme());
-    paintRow(this, pressed_ ? colors.pressed : hovered_ ? colors.hovered : colors.normal,
+    paintRow(this,
+             pressed_   ? colors.pressed
+             : hovered_ ? colors.hovered
+                        : colors.normal,
              QStringLiteral("widget_setup"), QStringLiteral("settings"), 19, QStringLiteral("Widget Setup"));
     QPainter p(this);
     p.setPen(Qt::white);
@@ -154,8 +157,8 @@ void WorkspaceWidgetSetupMenu::mouseReleaseEvent(QMouseEvent* event) {
     if (rect().contains(event->position().toPoint())) openSubMenu();
 }
 
-WorkspaceWidgetSetupPopup::WorkspaceWidgetSetupPopup(ProviderContainer& container, WorkspaceSurfaceId surfaceId,
-                                                     QWidget* parent)
+WorkspaceWidgetSetupPopup::WorkspaceWidgetSetupPopup(ProviderContainer& container,
+                                                     WorkspaceSurfaceId surfaceId, QWidget* parent)
     : QFrame(parent, Qt::Popup), container_(container), surfaceId_(surfaceId) {
     setObjectName(QStringLiteral("workspace-widget-setup-sub-menu"));
     list_ = new QVBoxLayout(this);
@@ -169,7 +172,8 @@ WorkspaceWidgetSetupPopup::WorkspaceWidgetSetupPopup(ProviderContainer& containe
 QList<WorkspaceCheckboxMenuItem*> WorkspaceWidgetSetupPopup::rows() const {
     QList<WorkspaceCheckboxMenuItem*> out;
     for (int i = 0; i < list_->count(); ++i) {
-        if (auto* row = qobject_cast<WorkspaceCheckboxMenuItem*>(list_->itemAt(i)->widget())) out.push_back(row);
+        if (auto* row = qobject_cast<WorkspaceCheckboxMenuItem*>(list_->itemAt(i)->widget()))
+            out.push_back(row);
     }
     return out;
 }

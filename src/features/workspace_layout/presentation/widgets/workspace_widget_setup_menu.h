@@ -4,10 +4,10 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "presentation/theme/theme_colors.h"
 #include "core/di/provider_container.h"
 #include "features/workspace_layout/domain/entities/workspace_surface_id.h"
 #include "features/workspace_layout/presentation/models/workspace_widget_setup_item.h"
+#include "presentation/theme/theme_colors.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -61,7 +61,8 @@ private:
 class WorkspaceWidgetSetupMenu : public QWidget {
     Q_OBJECT
 public:
-    WorkspaceWidgetSetupMenu(ProviderContainer& container, WorkspaceSurfaceId surfaceId, QWidget* parent = nullptr);
+    WorkspaceWidgetSetupMenu(ProviderContainer& container, WorkspaceSurfaceId surfaceId,
+                             QWidget* parent = nullptr);
     ~WorkspaceWidgetSetupMenu() override;
 
     WorkspaceSurfaceId surfaceId() const { return surfaceId_; }
@@ -88,7 +89,8 @@ private:
 class WorkspaceWidgetSetupPopup : public QFrame {
     Q_OBJECT
 public:
-    WorkspaceWidgetSetupPopup(ProviderContainer& container, WorkspaceSurfaceId surfaceId, QWidget* parent = nullptr);
+    WorkspaceWidgetSetupPopup(ProviderContainer& container, WorkspaceSurfaceId surfaceId,
+                              QWidget* parent = nullptr);
     // Rows in menu order.
     QList<WorkspaceCheckboxMenuItem*> rows() const;
 

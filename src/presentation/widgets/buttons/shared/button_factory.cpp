@@ -16,8 +16,8 @@ ActionButton* ButtonFactory::createSvgActionButton(Action onPressed, const QStri
     return new ActionButton(std::move(p), parent);
 }
 
-ActionButton* ButtonFactory::createIconActionButton(const QString& icon, Action onPressed, ButtonIconActionOptions o,
-                                                    QWidget* parent) {
+ActionButton* ButtonFactory::createIconActionButton(const QString& icon, Action onPressed,
+                                                    ButtonIconActionOptions o, QWidget* parent) {
     ActionButtonParams p;
     p.icon = icon;
     p.onPressed = std::move(onPressed);
@@ -32,8 +32,8 @@ ActionButton* ButtonFactory::createIconActionButton(const QString& icon, Action 
     return new ActionButton(std::move(p), parent);
 }
 
-ThemedTextButton* ButtonFactory::createThemedTextButton(Action onPressed, const QString& text, const ButtonThemedTextOptions& o,
-                                                        QWidget* parent) {
+ThemedTextButton* ButtonFactory::createThemedTextButton(Action onPressed, const QString& text,
+                                                        const ButtonThemedTextOptions& o, QWidget* parent) {
     ThemedTextButtonParams p;
     p.text = text;
     p.onPressed = std::move(onPressed);
@@ -92,8 +92,8 @@ ThemedTextButton* ButtonFactory::createLargeThemedTextButton(Action onPressed, c
 
 InteractiveButton* ButtonFactory::createSvgToggleButton(bool isSelected, const QString& svgName,
                                                         std::function<void(bool)> onPressed,
-                                                        const QString& selectedSvgName, ButtonSvgToggleOptions o,
-                                                        QWidget* parent) {
+                                                        const QString& selectedSvgName,
+                                                        ButtonSvgToggleOptions o, QWidget* parent) {
     InteractiveButtonParams p;
     p.svgNames = std::make_pair(svgName, selectedSvgName);
     p.onPressed = std::move(onPressed);
@@ -105,7 +105,8 @@ InteractiveButton* ButtonFactory::createSvgToggleButton(bool isSelected, const Q
 }
 
 InteractiveButton* ButtonFactory::createIconToggleButton(bool isSelected, bool isDisabled,
-                                                         std::function<void(bool)> onPressed, QWidget* parent) {
+                                                         std::function<void(bool)> onPressed,
+                                                         QWidget* parent) {
     InteractiveButtonParams p;
     p.icons = std::make_pair(QStringLiteral("view_in_ar"), QStringLiteral("view_in_ar"));
     p.onPressed = std::move(onPressed);
@@ -118,17 +119,19 @@ InteractiveButton* ButtonFactory::createIconToggleButton(bool isSelected, bool i
 LabeledToolButton* ButtonFactory::createIconLabeledToolButton(const QString& icon, Action onPressed,
                                                               const QString& label, const ThemeColors& colors,
                                                               QWidget* parent) {
-    return new LabeledToolButton(LabeledToolButton::Icon{icon, {}, 26}, std::move(onPressed), label, colors, parent);
+    return new LabeledToolButton(LabeledToolButton::Icon{icon, {}, 26}, std::move(onPressed), label, colors,
+                                 parent);
 }
 
 LabeledToolButton* ButtonFactory::createSvgLabeledToolButton(Action onPressed, const ThemeColors& colors,
                                                              QWidget* parent) {
-    return new LabeledToolButton(LabeledToolButton::Icon{{}, QStringLiteral("camera"), 26}, std::move(onPressed),
-                                 QStringLiteral("Camera Driver Installer"), colors, parent);
+    return new LabeledToolButton(LabeledToolButton::Icon{{}, QStringLiteral("camera"), 26},
+                                 std::move(onPressed), QStringLiteral("Camera Driver Installer"), colors,
+                                 parent);
 }
 
-DialogThemedTextButton* ButtonFactory::createDialogButtonStyleA(Action onPressed, const QString& text, int width,
-                                                                QWidget* parent) {
+DialogThemedTextButton* ButtonFactory::createDialogButtonStyleA(Action onPressed, const QString& text,
+                                                                int width, QWidget* parent) {
     return DialogThemedTextButton::styleA(text, std::move(onPressed), width, 45, parent);
 }
 

@@ -66,13 +66,16 @@ public:
     using Action = std::function<void()>;
 
     static ActionButton* createSvgActionButton(Action onPressed, const QString& svgName,
-                                               ButtonSvgActionOptions options = {}, QWidget* parent = nullptr);
+                                               ButtonSvgActionOptions options = {},
+                                               QWidget* parent = nullptr);
 
     static ActionButton* createIconActionButton(const QString& icon, Action onPressed,
-                                                ButtonIconActionOptions options = {}, QWidget* parent = nullptr);
+                                                ButtonIconActionOptions options = {},
+                                                QWidget* parent = nullptr);
 
     static ThemedTextButton* createThemedTextButton(Action onPressed, const QString& text,
-                                                    const ButtonThemedTextOptions& options = {}, QWidget* parent = nullptr);
+                                                    const ButtonThemedTextOptions& options = {},
+                                                    QWidget* parent = nullptr);
     // 65 x 35, font 12, padding 6 / 4.
     static ThemedTextButton* createSmallThemedTextButton(Action onPressed, const QString& text,
                                                          bool isInitiallyHovered = false,
@@ -86,7 +89,8 @@ public:
 
     static InteractiveButton* createSvgToggleButton(bool isSelected, const QString& svgName,
                                                     std::function<void(bool)> onPressed,
-                                                    const QString& selectedSvgName, ButtonSvgToggleOptions options = {},
+                                                    const QString& selectedSvgName,
+                                                    ButtonSvgToggleOptions options = {},
                                                     QWidget* parent = nullptr);
     // The "view_in_ar" glyph in both states, size 50.
     static InteractiveButton* createIconToggleButton(bool isSelected, bool isDisabled,

@@ -24,7 +24,8 @@ void ButtonStyle::paint(QPainter& p, const QRectF& rect, bool hovered, bool pres
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    for (const QColor& c : {backgroundFor(hovered, pressed, disabled), overlayFor(hovered, pressed, disabled)}) {
+    for (const QColor& c :
+         {backgroundFor(hovered, pressed, disabled), overlayFor(hovered, pressed, disabled)}) {
         if (c.alpha() == 0) continue;
         p.setBrush(c);
         if (circular) {

@@ -33,7 +33,8 @@ struct ButtonStyle {
 class ButtonStyles {
 public:
     // Transparent, no padding, circle or square corners, sized iconSize when given.
-    static ButtonStyle createTransparentButtonStyle(bool isCircular, std::optional<int> iconSize = std::nullopt);
+    static ButtonStyle createTransparentButtonStyle(bool isCircular,
+                                                    std::optional<int> iconSize = std::nullopt);
     // Theme button colour, hover colour while hovered, pressed colour while pressed; the
     // button colour also while disabled.
     static ButtonStyle createIconButtonStyle(bool isCircular, const ThemeColors& colors, int iconSize);

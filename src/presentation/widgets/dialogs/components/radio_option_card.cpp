@@ -31,8 +31,9 @@ private:
 };
 
 QColor mix(const QColor& a, const QColor& b, double t) {
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+    return QColor::fromRgbF(
+        float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+        float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 }  // namespace
 
@@ -71,8 +72,8 @@ RadioOptionCardBase::RadioOptionCardBase(QWidget* title, const ThemeColors& colo
 }
 
 void RadioOptionCardBase::setSelected(bool selected) {
-    const bool first = anim_->state() == QAbstractAnimation::Stopped && progress_ == (selected_ ? 1.0 : 0.0) &&
-                       !isVisible();
+    const bool first =
+        anim_->state() == QAbstractAnimation::Stopped && progress_ == (selected_ ? 1.0 : 0.0) && !isVisible();
     selected_ = selected;
     mark_->setChecked(selected);
     const double target = selected ? 1.0 : 0.0;
@@ -94,7 +95,9 @@ void RadioOptionCardBase::setColors(const ThemeColors& colors) {
 
 double RadioOptionCardBase::outlineWidth() const { return selected_ ? 3.5 : 1.0; }
 
-QColor RadioOptionCardBase::outlineColor() const { return selected_ ? KitColors::accentOrange : colors_.buttonColor; }
+QColor RadioOptionCardBase::outlineColor() const {
+    return selected_ ? KitColors::accentOrange : colors_.buttonColor;
+}
 
 void RadioOptionCardBase::paintEvent(QPaintEvent*) {
     QPainter p(this);

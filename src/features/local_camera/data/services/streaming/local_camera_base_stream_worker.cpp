@@ -10,7 +10,8 @@ namespace zv {
 
 LocalCameraBaseStreamWorker::LocalCameraBaseStreamWorker(LocalCameraStreamRequest request,
                                                          std::function<void()> onStopped,
-                                                         LocalCameraBaseStreamWorkerOptions options, QObject* parent)
+                                                         LocalCameraBaseStreamWorkerOptions options,
+                                                         QObject* parent)
     : LocalCameraStreamWorker(parent),
       request_(std::move(request)),
       onStopped_(std::move(onStopped)),
@@ -33,30 +34,31 @@ QCoro::Task<> LocalCameraBaseStreamWorker::start() {
     const auto handle = static_cast<std::int32_t>(request_.handleId);
     auto dmaFramesOut = std::make_shared<std::atomic<int>>(0);
     dmaFramesOut_ = dmaFramesOut;
-    receivePort_ = std::make_shared<LocalCameraUiReceivePort>([options, handle, dmaFramesOut](
-                                                                  const LocalCameraStreamPortItem& item) {
-        const auto* message = std::get_if<LocalCameraStreamIsolateMessage>(&item);
-        if (message == nullptr) return;
-        if (const auto* frame = message->payloadAs<LocalCameraRegularFrameIsolatePayload>();
-            frame && message->type == LocalCameraStreamIsolateMessageType::regularFrame) {
-            CameraImageBuffer{reinterpret_cast<std::uint8_t*>(static_cast<std::intptr_t>(frame->address)),
-                              static_cast<std::int32_t>(frame->size), options.library}
-                .free();
-        } else if (const auto* dma = message->payloadAs<LocalCameraDmaFrameIsolatePayload>();
-                   dma && message->type == LocalCameraStreamIsolateMessageType::dmaFrame) {
-            if (options.library != nullptr) {
-                options.library->releaseDMABuffer(handle, static_cast<std::int32_t>(dma->dmaFd));
-            } else {
-                releaseDMABuffer(handle, static_cast<std::int32_t>(dma->dmaFd));
+    receivePort_ = std::make_shared<LocalCameraUiReceivePort>(
+        [options, handle, dmaFramesOut](const LocalCameraStreamPortItem& item) {
+            const auto* message = std::get_if<LocalCameraStreamIsolateMessage>(&item);
+            if (message == nullptr) return;
+            if (const auto* frame = message->payloadAs<LocalCameraRegularFrameIsolatePayload>();
+                frame && message->type == LocalCameraStreamIsolateMessageType::regularFrame) {
+                CameraImageBuffer{reinterpret_cast<std::uint8_t*>(static_cast<std::intptr_t>(frame->address)),
+                                  static_cast<std::int32_t>(frame->size), options.library}
+                    .free();
+            } else if (const auto* dma = message->payloadAs<LocalCameraDmaFrameIsolatePayload>();
+                       dma && message->type == LocalCameraStreamIsolateMessageType::dmaFrame) {
+                if (options.library != nullptr) {
+                    options.library->releaseDMABuffer(handle, static_cast<std::int32_t>(dma->dmaFd));
+                } else {
+                    releaseDMABuffer(handle, static_cast<std::int32_t>(dma->dmaFd));
+                }
+                dmaFramesOut->fetch_sub(1);
             }
-            dmaFramesOut->fetch_sub(1);
-        }
-    });
+        });
     receivePort_->listen([this](const LocalCameraStreamPortItem& item) { onPortItem(item); });
 
     try {
         worker_ = LocalCameraStreamWorkerThread::spawn(
-            receivePort_->sendPort(), LocalCameraStreamIsolateOptions{options_.library, options_.now, dmaFramesOut});
+            receivePort_->sendPort(),
+            LocalCameraStreamIsolateOptions{options_.library, options_.now, dmaFramesOut});
     } catch (const std::exception& e) {
         cleanup();
         throw StateError(QStringLiteral("Failed to start local camera stream isolate: ") + errorText(e));
@@ -107,8 +109,8 @@ void LocalCameraBaseStreamWorker::handleMessage(const LocalCameraStreamIsolateMe
                         .free();
                 });
             publish(std::make_shared<LocalCameraStreamFrameEvent>(
-                key, std::make_shared<LocalCameraRegularFramePacket>(key, p->width, p->height, p->format, p->fps,
-                                                                     std::move(lease))));
+                key, std::make_shared<LocalCameraRegularFramePacket>(key, p->width, p->height, p->format,
+                                                                     p->fps, std::move(lease))));
             return;
         }
         case LocalCameraStreamIsolateMessageType::dmaFrame: {
@@ -118,15 +120,16 @@ void LocalCameraBaseStreamWorker::handleMessage(const LocalCameraStreamIsolateMe
             const LocalCameraBaseStreamWorkerOptions options = options_;
             const auto handle = static_cast<std::int32_t>(request_.handleId);
             const std::shared_ptr<std::atomic<int>> out = dmaFramesOut_;
-            auto lease = std::make_shared<LocalCameraDmaFdLease>(p->dmaFd, [options, handle, out](std::int64_t fd) {
-                if (options.library != nullptr) {
-                    options.library->releaseDMABuffer(handle, static_cast<std::int32_t>(fd));
-                } else {
-                    releaseDMABuffer(handle, static_cast<std::int32_t>(fd));
-                }
-                // Counted back once the SDK has it again: the worker thread may grab the next one.
-                if (out) out->fetch_sub(1);
-            });
+            auto lease =
+                std::make_shared<LocalCameraDmaFdLease>(p->dmaFd, [options, handle, out](std::int64_t fd) {
+                    if (options.library != nullptr) {
+                        options.library->releaseDMABuffer(handle, static_cast<std::int32_t>(fd));
+                    } else {
+                        releaseDMABuffer(handle, static_cast<std::int32_t>(fd));
+                    }
+                    // Counted back once the SDK has it again: the worker thread may grab the next one.
+                    if (out) out->fetch_sub(1);
+                });
             publish(std::make_shared<LocalCameraStreamFrameEvent>(
                 key, std::make_shared<LocalCameraDmaFramePacket>(key, p->width, p->height, p->format, p->fps,
                                                                  std::move(lease))));

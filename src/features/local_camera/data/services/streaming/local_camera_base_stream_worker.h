@@ -18,7 +18,7 @@ struct LocalCameraBaseStreamWorkerOptions {
     // How long a terminated worker may take to end before it is let go.
     int terminateJoinMs = 100;
     const ZantriCameraFrameLibrary* library = nullptr;  // none: the SDK's library
-    LocalCameraStreamFpsCalculator::Now now;             // none: the system clock
+    LocalCameraStreamFpsCalculator::Now now;            // none: the system clock
 };
 
 class LocalCameraBaseStreamWorker : public LocalCameraStreamWorker {

@@ -13,13 +13,15 @@ void LocalCameraDmaFdLifecycleLogger::log(std::int64_t dmaFd, const QString& eve
                  {QStringLiteral("handleId"), QVariant::fromValue<qlonglong>(request.handleId)},
                  {QStringLiteral("dmaFd"), QVariant::fromValue<qlonglong>(dmaFd)},
                  {QStringLiteral("result"), QVariant::fromValue<qlonglong>(result)}};
-    if (frameSequence) data.emplace_back(QStringLiteral("frameSequence"), QVariant::fromValue<qlonglong>(*frameSequence));
+    if (frameSequence)
+        data.emplace_back(QStringLiteral("frameSequence"), QVariant::fromValue<qlonglong>(*frameSequence));
     data.emplace_back(QStringLiteral("width"), QVariant::fromValue<qlonglong>(request.width));
     data.emplace_back(QStringLiteral("height"), QVariant::fromValue<qlonglong>(request.height));
     data.emplace_back(QStringLiteral("format"), QVariant::fromValue<qlonglong>(request.format));
     data.emplace_back(QStringLiteral("softwareRendering"), request.softwareRendering);
     data.emplace_back(QStringLiteral("preferDmaBuffer"), request.preferDmaBuffer);
-    devLogInfo(QStringLiteral("DMA fd lifecycle: ") + event, QStringLiteral("LocalCameraDmaFdLifecycle"), data);
+    devLogInfo(QStringLiteral("DMA fd lifecycle: ") + event, QStringLiteral("LocalCameraDmaFdLifecycle"),
+               data);
 }
 
 }  // namespace zv

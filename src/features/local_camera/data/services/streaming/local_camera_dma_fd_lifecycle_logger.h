@@ -15,8 +15,8 @@ public:
     static constexpr const char* kVariable = "QZ_TRACE_DMA_FD_LIFECYCLE";
 
     std::int64_t nextFrameSequence() { return ++frameSequence_; }
-    void log(std::int64_t dmaFd, const QString& event, const LocalCameraStreamRequest& request, std::int64_t result,
-             std::optional<std::int64_t> frameSequence = std::nullopt) const;
+    void log(std::int64_t dmaFd, const QString& event, const LocalCameraStreamRequest& request,
+             std::int64_t result, std::optional<std::int64_t> frameSequence = std::nullopt) const;
 
 private:
     std::int64_t frameSequence_ = 0;

@@ -56,7 +56,8 @@ std::optional<double> LocalCameraFrameDump::seamMean(const QByteArray& bytes, st
 
 QString LocalCameraFrameDump::fileTimestamp(const QDateTime& time, int microseconds) {
     QString text = time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-    if (microseconds % 1000 != 0) text += QStringLiteral("%1").arg(microseconds % 1000, 3, 10, QLatin1Char('0'));
+    if (microseconds % 1000 != 0)
+        text += QStringLiteral("%1").arg(microseconds % 1000, 3, 10, QLatin1Char('0'));
     text.replace(QLatin1Char(':'), QLatin1Char('-'));
     text.replace(QLatin1Char('.'), QLatin1Char('-'));
     return text;
@@ -83,7 +84,8 @@ void LocalCameraFrameDump::dumpRegularFrameIfRequested(const std::uint8_t* buffe
 
     QByteArray bytes;
     try {
-        if (!QDir().mkpath(folder)) throw std::runtime_error(("Cannot create folder " + folder).toStdString());
+        if (!QDir().mkpath(folder))
+            throw std::runtime_error(("Cannot create folder " + folder).toStdString());
         if (buffer == nullptr || size < 0) throw std::runtime_error("No frame memory to dump");
         bytes = QByteArray(reinterpret_cast<const char*>(buffer), qsizetype(size));
     } catch (const std::exception& e) {
@@ -94,16 +96,17 @@ void LocalCameraFrameDump::dumpRegularFrameIfRequested(const std::uint8_t* buffe
     try {
         const QDateTime time = now_();
         const QString timestamp = fileTimestamp(time);
-        const QString base = QStringLiteral("local_camera_slot_%1_camera_%2_handle_%3_%4x%5_fmt_%6_%7_frame_%8_dump_%9")
-                                 .arg(request.slotIndex)
-                                 .arg(request.cameraId)
-                                 .arg(request.handleId)
-                                 .arg(request.width)
-                                 .arg(request.height)
-                                 .arg(request.format)
-                                 .arg(timestamp)
-                                 .arg(frameCounter_)
-                                 .arg(dumpCount_);
+        const QString base =
+            QStringLiteral("local_camera_slot_%1_camera_%2_handle_%3_%4x%5_fmt_%6_%7_frame_%8_dump_%9")
+                .arg(request.slotIndex)
+                .arg(request.cameraId)
+                .arg(request.handleId)
+                .arg(request.width)
+                .arg(request.height)
+                .arg(request.format)
+                .arg(timestamp)
+                .arg(frameCounter_)
+                .arg(dumpCount_);
         const QString rawPath = folder + QLatin1Char('/') + base + QStringLiteral(".raw");
         const QString metaPath = folder + QLatin1Char('/') + base + QStringLiteral(".txt");
         const std::optional<double> seam = seamMean(bytes, request.format, request.height, request.width);

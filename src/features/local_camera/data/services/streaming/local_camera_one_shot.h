@@ -19,7 +19,8 @@ public:
     void fire() {
         if (fired_) return;
         fired_ = true;
-        QMetaObject::invokeMethod(this, [this] { emit completed(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit completed(); }, Qt::QueuedConnection);
     }
 
     // Waits until fired, or at most timeoutMs when that is not negative.

@@ -205,8 +205,8 @@ bool LocalCameraStreamIsolateHandler::grabDmaFrame() {
     ensureMayGrab();
     const LocalCameraStreamRequest& r = *request_;
     const CameraImageDMAResult result = library().getCameraImageDMABuffer(
-        static_cast<std::int32_t>(r.handleId), static_cast<std::int32_t>(r.format), static_cast<std::int32_t>(r.width),
-        static_cast<std::int32_t>(r.height));
+        static_cast<std::int32_t>(r.handleId), static_cast<std::int32_t>(r.format),
+        static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height));
     if (dmaPolicy_.isDmaFrame(result.status, result.fd)) {
         const std::int64_t fd = *result.fd;
         const std::int64_t sequence = trace_.nextFrameSequence();
@@ -219,8 +219,9 @@ bool LocalCameraStreamIsolateHandler::grabDmaFrame() {
         send(LocalCameraStreamIsolateMessage::frameStats(fps));
         return true;
     }
-    const LocalCameraStreamErrorCode code =
-        result.status == 0 ? LocalCameraStreamErrorCode::unknown : localCameraStreamErrorCodeFromCode(result.status);
+    const LocalCameraStreamErrorCode code = result.status == 0
+                                                ? LocalCameraStreamErrorCode::unknown
+                                                : localCameraStreamErrorCodeFromCode(result.status);
     if (errorPolicy_.isRecoverable(errorCodeValue(code))) {
         send(LocalCameraStreamIsolateMessage::frameStats(0));
         warnRecoverable("dma", code);
@@ -235,8 +236,8 @@ bool LocalCameraStreamIsolateHandler::grabRegularFrame(bool requested) {
     ensureMayGrab();
     const LocalCameraStreamRequest& r = *request_;
     const std::optional<CameraImageBuffer> buffer = library().getCameraImageBuffer(
-        static_cast<std::int32_t>(r.handleId), static_cast<std::int32_t>(r.format), static_cast<std::int32_t>(r.width),
-        static_cast<std::int32_t>(r.height));
+        static_cast<std::int32_t>(r.handleId), static_cast<std::int32_t>(r.format),
+        static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height));
     if (!buffer) {
         lastTurnHadNoFrame_ = true;
         return !fatalError_;
@@ -257,8 +258,8 @@ bool LocalCameraStreamIsolateHandler::grabRegularFrame(bool requested) {
     try {
         const double fps = fps_.calculate();
         send(LocalCameraStreamIsolateMessage::regularFrame(
-            {static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(buffer->data)), buffer->size, r.width, r.height,
-             r.format, fps}));
+            {static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(buffer->data)), buffer->size, r.width,
+             r.height, r.format, fps}));
         handedOver = true;
         if (requested) --pendingRegularFrames_;
         send(LocalCameraStreamIsolateMessage::frameStats(fps));
@@ -271,7 +272,8 @@ bool LocalCameraStreamIsolateHandler::grabRegularFrame(bool requested) {
     }
 }
 
-void LocalCameraStreamIsolateHandler::warnRecoverable(const char* kind, LocalCameraStreamErrorCode code) const {
+void LocalCameraStreamIsolateHandler::warnRecoverable(const char* kind,
+                                                      LocalCameraStreamErrorCode code) const {
     const LocalCameraStreamRequest& r = *request_;
     devLogWarning(
         QStringLiteral("Recoverable %1 capture error, retrying next frame").arg(QLatin1String(kind)),
@@ -286,7 +288,8 @@ void LocalCameraStreamIsolateHandler::warnRecoverable(const char* kind, LocalCam
                 {QStringLiteral("height"), QVariant::fromValue<qlonglong>(r.height)}});
 }
 
-void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort, LocalCameraStreamIsolateOptions options,
+void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort,
+                                        LocalCameraStreamIsolateOptions options,
                                         std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline) {
     auto inbox = std::make_shared<LocalCameraWorkerInbox>();
     uiSendPort.send(inbox);  // the very first item: our own port

@@ -62,7 +62,7 @@ struct LocalCameraStreamWorkerLifeline {
 
 struct LocalCameraStreamIsolateOptions {
     const ZantriCameraFrameLibrary* library = nullptr;  // none: the SDK's library, loaded on first use
-    LocalCameraStreamFpsCalculator::Now now;             // none: the system clock
+    LocalCameraStreamFpsCalculator::Now now;            // none: the system clock
     // DMA frames sent to the UI side and not yet given back to the SDK: this side adds, the UI
     // side's releases take away. None: not counted, no limit.
     std::shared_ptr<std::atomic<int>> dmaFramesOut;
@@ -113,7 +113,8 @@ private:
 };
 
 // What a new worker thread runs: sends its own port first, then loops until stopped or terminated.
-void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort, LocalCameraStreamIsolateOptions options,
+void localCameraStreamIsolateEntryPoint(const LocalCameraUiSendPort& uiSendPort,
+                                        LocalCameraStreamIsolateOptions options,
                                         std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline);
 
 }  // namespace zv

@@ -3,15 +3,17 @@
 namespace zv {
 
 QString textForm(LocalCameraStreamIsolateMessageType type) {
-    static const char* const names[] = {"start",    "stop",         "requestRegularFrame",
-                                        "frameStats", "reserved",   "regularFrame",
-                                        "dmaFrame", "error",        "stopped"};
-    return QStringLiteral("LocalCameraStreamIsolateMessageType.") + QLatin1String(names[static_cast<int>(type)]);
+    static const char* const names[] = {"start",      "stop",     "requestRegularFrame",
+                                        "frameStats", "reserved", "regularFrame",
+                                        "dmaFrame",   "error",    "stopped"};
+    return QStringLiteral("LocalCameraStreamIsolateMessageType.") +
+           QLatin1String(names[static_cast<int>(type)]);
 }
 
 LocalCameraStreamStartPayload LocalCameraStreamStartPayload::fromRequest(const LocalCameraStreamRequest& r) {
-    return LocalCameraStreamStartPayload{r.key,    r.slotIndex, r.devicePath, r.cameraId,          r.handleId,
-                                         r.width,  r.height,    r.format,     r.softwareRendering, r.preferDmaBuffer};
+    return LocalCameraStreamStartPayload{
+        r.key,   r.slotIndex, r.devicePath, r.cameraId,          r.handleId,
+        r.width, r.height,    r.format,     r.softwareRendering, r.preferDmaBuffer};
 }
 
 LocalCameraStreamRequest LocalCameraStreamStartPayload::toRequest() const {
@@ -20,7 +22,8 @@ LocalCameraStreamRequest LocalCameraStreamStartPayload::toRequest() const {
 }
 
 const LocalCameraStreamIsolateMessage& LocalCameraStreamIsolateMessage::stop() {
-    static const LocalCameraStreamIsolateMessage m{LocalCameraStreamIsolateMessageType::stop, std::monostate{}};
+    static const LocalCameraStreamIsolateMessage m{LocalCameraStreamIsolateMessageType::stop,
+                                                   std::monostate{}};
     return m;
 }
 
@@ -31,7 +34,8 @@ const LocalCameraStreamIsolateMessage& LocalCameraStreamIsolateMessage::requestR
 }
 
 const LocalCameraStreamIsolateMessage& LocalCameraStreamIsolateMessage::stopped() {
-    static const LocalCameraStreamIsolateMessage m{LocalCameraStreamIsolateMessageType::stopped, std::monostate{}};
+    static const LocalCameraStreamIsolateMessage m{LocalCameraStreamIsolateMessageType::stopped,
+                                                   std::monostate{}};
     return m;
 }
 

@@ -1,8 +1,7 @@
 #include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
 
-#include <cxxabi.h>
-
 #include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 #include <unordered_set>
 #include <vector>
@@ -32,7 +31,8 @@ QString className(const LocalCameraFrameSink& sink) {
 }
 
 StateError superseded(const LocalCameraStreamKey& key) {
-    return StateError(QStringLiteral("Local camera stream start was superseded by a stop request: ") + key.id());
+    return StateError(QStringLiteral("Local camera stream start was superseded by a stop request: ") +
+                      key.id());
 }
 
 StateError notActive(const LocalCameraStreamKey& key) {
@@ -62,8 +62,8 @@ struct LocalCameraStreamOrchestratorImpl::Runtime {
     std::int64_t droppedFrames = 0;
 };
 
-LocalCameraStreamOrchestratorImpl::LocalCameraStreamOrchestratorImpl(LocalCameraStreamWorkerFactory workerFactory,
-                                                                     QObject* parent)
+LocalCameraStreamOrchestratorImpl::LocalCameraStreamOrchestratorImpl(
+    LocalCameraStreamWorkerFactory workerFactory, QObject* parent)
     : QObject(parent), workerFactory_(std::move(workerFactory)) {
     if (!workerFactory_) {
         workerFactory_ = [](const LocalCameraStreamRequest& request, std::function<void()> onStopped) {
@@ -116,7 +116,8 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::startFrom(LocalCameraStreamRequ
     if (alive.expired()) co_return;
     if (generation(key) != g) throw superseded(key);
 
-    auto runtime = std::make_shared<Runtime>(LocalCameraStreamSession{key, request, QDateTime::currentDateTime()});
+    auto runtime =
+        std::make_shared<Runtime>(LocalCameraStreamSession{key, request, QDateTime::currentDateTime()});
     runtime->sinks = std::move(sinks);
     runtime->busyWithFrame.assign(runtime->sinks.size(), false);
     const std::weak_ptr<Runtime> weakRuntime = runtime;
@@ -124,14 +125,14 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::startFrom(LocalCameraStreamRequ
         if (alive.expired()) return;
         if (auto r = weakRuntime.lock()) removeWorker(r);
     });
-    runtime->worker = std::shared_ptr<LocalCameraStreamWorker>(made.release(), [](LocalCameraStreamWorker* w) {
-        w->deleteLater();
-    });
+    runtime->worker = std::shared_ptr<LocalCameraStreamWorker>(
+        made.release(), [](LocalCameraStreamWorker* w) { w->deleteLater(); });
     runtimes_[key] = runtime;
-    runtime->subscription = connect(runtime->worker.get(), &LocalCameraStreamWorker::streamEvent, this,
-                                    [this, weakRuntime](const std::shared_ptr<const LocalCameraStreamEvent>& event) {
-                                        if (auto r = weakRuntime.lock()) onWorkerEvent(r, event);
-                                    });
+    runtime->subscription =
+        connect(runtime->worker.get(), &LocalCameraStreamWorker::streamEvent, this,
+                [this, weakRuntime](const std::shared_ptr<const LocalCameraStreamEvent>& event) {
+                    if (auto r = weakRuntime.lock()) onWorkerEvent(r, event);
+                });
 
     std::exception_ptr failure;
     try {
@@ -214,7 +215,8 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::stopRuntime(std::shared_ptr<Run
     co_await std::move(notified);
 }
 
-QCoro::Task<> LocalCameraStreamOrchestratorImpl::stopKeys(std::function<bool(const LocalCameraStreamKey&)> matches) {
+QCoro::Task<> LocalCameraStreamOrchestratorImpl::stopKeys(
+    std::function<bool(const LocalCameraStreamKey&)> matches) {
     std::unordered_set<LocalCameraStreamKey> keys;
     for (const auto& [key, runtime] : runtimes_) {
         if (matches(key)) keys.insert(key);
@@ -264,7 +266,8 @@ void LocalCameraStreamOrchestratorImpl::requestRegularFrame(const LocalCameraStr
     if (it->second->session.request.preferDmaBuffer) it->second->worker->requestRegularFrame();
 }
 
-QCoro::Task<bool> LocalCameraStreamOrchestratorImpl::setPreferDmaBuffer(LocalCameraStreamKey key, bool prefer) {
+QCoro::Task<bool> LocalCameraStreamOrchestratorImpl::setPreferDmaBuffer(LocalCameraStreamKey key,
+                                                                        bool prefer) {
     const auto it = runtimes_.find(key);
     if (it == runtimes_.end()) throw notActive(key);
     const LocalCameraStreamRequest oldRequest = it->second->session.request;
@@ -304,8 +307,8 @@ QCoro::Task<bool> LocalCameraStreamOrchestratorImpl::setPreferDmaBuffer(LocalCam
     std::rethrow_exception(failure);
 }
 
-void LocalCameraStreamOrchestratorImpl::onWorkerEvent(const std::shared_ptr<Runtime>& runtime,
-                                                      const std::shared_ptr<const LocalCameraStreamEvent>& event) {
+void LocalCameraStreamOrchestratorImpl::onWorkerEvent(
+    const std::shared_ptr<Runtime>& runtime, const std::shared_ptr<const LocalCameraStreamEvent>& event) {
     // Each event is handled on its own: a slow pass does not hold back the next event.
     if (dynamic_cast<const LocalCameraStreamStartedEvent*>(event.get())) {
         handleStarted(runtime);
@@ -321,18 +324,20 @@ void LocalCameraStreamOrchestratorImpl::onWorkerEvent(const std::shared_ptr<Runt
 QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleStarted(std::shared_ptr<Runtime> runtime) {
     try {
         QCoro::Task<> pass = runPass(
-            runtime, [runtime](LocalCameraFrameSink& sink) { return sink.onStart(runtime->session); }, true, true);
+            runtime, [runtime](LocalCameraFrameSink& sink) { return sink.onStart(runtime->session); }, true,
+            true);
         co_await std::move(pass);
     } catch (...) {
     }
     runtime->startSignal.fire();
 }
 
-QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleFrame(std::shared_ptr<Runtime> runtime,
-                                                             std::shared_ptr<const LocalCameraFramePacket> packet) {
+QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleFrame(
+    std::shared_ptr<Runtime> runtime, std::shared_ptr<const LocalCameraFramePacket> packet) {
     try {
         QCoro::Task<> pass = runPass(
-            runtime, [packet](LocalCameraFrameSink& sink) { return sink.onFrame(*packet); }, true, true, packet.get());
+            runtime, [packet](LocalCameraFrameSink& sink) { return sink.onFrame(*packet); }, true, true,
+            packet.get());
         co_await std::move(pass);
     } catch (...) {
     }
@@ -349,12 +354,14 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleFrame(std::shared_ptr<Run
     }
 }
 
-QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleError(std::shared_ptr<Runtime> runtime,
-                                                             std::shared_ptr<const LocalCameraStreamErrorEvent> event) {
+QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleError(
+    std::shared_ptr<Runtime> runtime, std::shared_ptr<const LocalCameraStreamErrorEvent> event) {
     // The stream ends here: the log says which camera and why, whatever the sinks do with it.
     const LocalCameraStreamRequest& request = runtime->session.request;
     devLogError(QStringLiteral("Local camera stream ended with an error"), kOrchestratorTag,
-                QStringLiteral("%1 (code %2)").arg(localCameraStreamErrorMeaning(event->errorCode())).arg(event->errorCode()),
+                QStringLiteral("%1 (code %2)")
+                    .arg(localCameraStreamErrorMeaning(event->errorCode()))
+                    .arg(event->errorCode()),
                 std::nullopt,
                 LogData{{QStringLiteral("streamKey"), runtime->session.key.id()},
                         {QStringLiteral("devicePath"), request.devicePath},
@@ -363,8 +370,8 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::handleError(std::shared_ptr<Run
                         {QStringLiteral("errorCode"), qint64(event->errorCode())},
                         {QStringLiteral("meaning"), localCameraStreamErrorMeaning(event->errorCode())}});
     try {
-        QCoro::Task<> pass =
-            runPass(runtime, [event](LocalCameraFrameSink& sink) { return sink.onError(*event); }, false, true);
+        QCoro::Task<> pass = runPass(
+            runtime, [event](LocalCameraFrameSink& sink) { return sink.onError(*event); }, false, true);
         co_await std::move(pass);
     } catch (...) {
     }
@@ -385,15 +392,17 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::notifyStop(std::shared_ptr<Runt
     }
     try {
         QCoro::Task<> pass = runPass(
-            runtime, [runtime](LocalCameraFrameSink& sink) { return sink.onStop(runtime->session); }, true, false);
+            runtime, [runtime](LocalCameraFrameSink& sink) { return sink.onStop(runtime->session); }, true,
+            false);
         co_await std::move(pass);
     } catch (...) {
     }
     runtime->stopPassDone.fire();
 }
 
-QCoro::Task<> LocalCameraStreamOrchestratorImpl::runPass(std::shared_ptr<Runtime> runtime, Operation operation,
-                                                         bool reportFatalFailure, bool stopOnFatalFailure,
+QCoro::Task<> LocalCameraStreamOrchestratorImpl::runPass(std::shared_ptr<Runtime> runtime,
+                                                         Operation operation, bool reportFatalFailure,
+                                                         bool stopOnFatalFailure,
                                                          const LocalCameraFramePacket* frame) {
     const std::weak_ptr<bool> alive = alive_;
     const LocalCameraStreamKey key = runtime->session.key;
@@ -440,8 +449,8 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::runPass(std::shared_ptr<Runtime
 
         if (reportFatalFailure) {
             const auto event = std::make_shared<const LocalCameraStreamErrorEvent>(key, -999);
-            QCoro::Task<> report =
-                runPass(runtime, [event](LocalCameraFrameSink& s) { return s.onError(*event); }, false, true);
+            QCoro::Task<> report = runPass(
+                runtime, [event](LocalCameraFrameSink& s) { return s.onError(*event); }, false, true);
             co_await std::move(report);
         }
         if (stopOnFatalFailure && !alive.expired()) {

@@ -49,15 +49,19 @@ private:
     using Operation = std::function<QCoro::Task<>(LocalCameraFrameSink&)>;
 
     std::uint64_t generation(const LocalCameraStreamKey& key) const;
-    QCoro::Task<> startFrom(LocalCameraStreamRequest request, LocalCameraFrameSinkList sinks, std::uint64_t generation);
+    QCoro::Task<> startFrom(LocalCameraStreamRequest request, LocalCameraFrameSinkList sinks,
+                            std::uint64_t generation);
     QCoro::Task<> stopActive(LocalCameraStreamKey key);
     QCoro::Task<> stopKeys(std::function<bool(const LocalCameraStreamKey&)> matches);
     QCoro::Task<> stopRuntime(std::shared_ptr<Runtime> runtime);
     void removeWorker(const std::shared_ptr<Runtime>& runtime);
-    void onWorkerEvent(const std::shared_ptr<Runtime>& runtime, const std::shared_ptr<const LocalCameraStreamEvent>& event);
+    void onWorkerEvent(const std::shared_ptr<Runtime>& runtime,
+                       const std::shared_ptr<const LocalCameraStreamEvent>& event);
     QCoro::Task<> handleStarted(std::shared_ptr<Runtime> runtime);
-    QCoro::Task<> handleFrame(std::shared_ptr<Runtime> runtime, std::shared_ptr<const LocalCameraFramePacket> packet);
-    QCoro::Task<> handleError(std::shared_ptr<Runtime> runtime, std::shared_ptr<const LocalCameraStreamErrorEvent> event);
+    QCoro::Task<> handleFrame(std::shared_ptr<Runtime> runtime,
+                              std::shared_ptr<const LocalCameraFramePacket> packet);
+    QCoro::Task<> handleError(std::shared_ptr<Runtime> runtime,
+                              std::shared_ptr<const LocalCameraStreamErrorEvent> event);
     QCoro::Task<> notifyStop(std::shared_ptr<Runtime> runtime);
     QCoro::Task<> runPass(std::shared_ptr<Runtime> runtime, Operation operation, bool reportFatalFailure,
                           bool stopOnFatalFailure, const LocalCameraFramePacket* frame = nullptr);

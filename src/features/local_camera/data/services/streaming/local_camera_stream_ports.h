@@ -24,7 +24,8 @@ private:
 };
 
 // What a worker sends to the UI side: first its own port, then messages.
-using LocalCameraStreamPortItem = std::variant<std::shared_ptr<LocalCameraWorkerInbox>, LocalCameraStreamIsolateMessage>;
+using LocalCameraStreamPortItem =
+    std::variant<std::shared_ptr<LocalCameraWorkerInbox>, LocalCameraStreamIsolateMessage>;
 
 namespace detail {
 struct LocalCameraUiPortCore;
@@ -41,7 +42,8 @@ public:
 
 private:
     friend class LocalCameraUiReceivePort;
-    explicit LocalCameraUiSendPort(std::shared_ptr<detail::LocalCameraUiPortCore> core) : core_(std::move(core)) {}
+    explicit LocalCameraUiSendPort(std::shared_ptr<detail::LocalCameraUiPortCore> core)
+        : core_(std::move(core)) {}
     std::shared_ptr<detail::LocalCameraUiPortCore> core_;
 };
 

@@ -68,7 +68,8 @@ class LocalCameraDmaFdLease {
 public:
     using Release = std::function<void(std::int64_t dmaFd)>;
 
-    LocalCameraDmaFdLease(std::int64_t dmaFd, Release release) : dmaFd_(dmaFd), release_(std::move(release)) {}
+    LocalCameraDmaFdLease(std::int64_t dmaFd, Release release)
+        : dmaFd_(dmaFd), release_(std::move(release)) {}
     ~LocalCameraDmaFdLease() {
         try {
             releaseIfUnconsumed();
@@ -120,8 +121,8 @@ private:
 // What a frame sink receives.
 class LocalCameraFramePacket {
 public:
-    LocalCameraFramePacket(LocalCameraStreamKey key, std::int64_t width, std::int64_t height, std::int64_t format,
-                           double fps)
+    LocalCameraFramePacket(LocalCameraStreamKey key, std::int64_t width, std::int64_t height,
+                           std::int64_t format, double fps)
         : key_(std::move(key)), width_(width), height_(height), format_(format), fps_(fps) {}
     virtual ~LocalCameraFramePacket() = default;
 
@@ -136,7 +137,8 @@ public:
 
 protected:
     virtual bool equals(const LocalCameraFramePacket& o) const {
-        return key_ == o.key_ && width_ == o.width_ && height_ == o.height_ && format_ == o.format_ && fps_ == o.fps_;
+        return key_ == o.key_ && width_ == o.width_ && height_ == o.height_ && format_ == o.format_ &&
+               fps_ == o.fps_;
     }
 
 private:
@@ -153,7 +155,8 @@ public:
     LocalCameraRegularFramePacket(LocalCameraStreamKey key, std::int64_t width, std::int64_t height,
                                   std::int64_t format, double fps,
                                   std::shared_ptr<LocalCameraNativeBufferLease> bufferLease)
-        : LocalCameraFramePacket(std::move(key), width, height, format, fps), bufferLease_(std::move(bufferLease)) {}
+        : LocalCameraFramePacket(std::move(key), width, height, format, fps),
+          bufferLease_(std::move(bufferLease)) {}
 
     LocalCameraNativeBufferLease& bufferLease() const { return *bufferLease_; }
 
@@ -170,8 +173,8 @@ private:
 // A frame in a DMA-buf.
 class LocalCameraDmaFramePacket : public LocalCameraFramePacket {
 public:
-    LocalCameraDmaFramePacket(LocalCameraStreamKey key, std::int64_t width, std::int64_t height, std::int64_t format,
-                              double fps, std::shared_ptr<LocalCameraDmaFdLease> fdLease)
+    LocalCameraDmaFramePacket(LocalCameraStreamKey key, std::int64_t width, std::int64_t height,
+                              std::int64_t format, double fps, std::shared_ptr<LocalCameraDmaFdLease> fdLease)
         : LocalCameraFramePacket(std::move(key), width, height, format, fps), fdLease_(std::move(fdLease)) {}
 
     LocalCameraDmaFdLease& fdLease() const { return *fdLease_; }
@@ -179,7 +182,8 @@ public:
 
 protected:
     bool equals(const LocalCameraFramePacket& o) const override {
-        return LocalCameraFramePacket::equals(o) && fdLease_ == static_cast<const LocalCameraDmaFramePacket&>(o).fdLease_;
+        return LocalCameraFramePacket::equals(o) &&
+               fdLease_ == static_cast<const LocalCameraDmaFramePacket&>(o).fdLease_;
     }
 
 private:

@@ -33,14 +33,16 @@ public:
 
 class LocalCameraStreamFrameEvent : public LocalCameraStreamEvent {
 public:
-    LocalCameraStreamFrameEvent(LocalCameraStreamKey key, std::shared_ptr<const LocalCameraFramePacket> packet)
+    LocalCameraStreamFrameEvent(LocalCameraStreamKey key,
+                                std::shared_ptr<const LocalCameraFramePacket> packet)
         : LocalCameraStreamEvent(std::move(key)), packet_(std::move(packet)) {}
     const LocalCameraFramePacket& packet() const { return *packet_; }
     std::shared_ptr<const LocalCameraFramePacket> sharedPacket() const { return packet_; }
 
 protected:
     bool equals(const LocalCameraStreamEvent& o) const override {
-        return LocalCameraStreamEvent::equals(o) && *packet_ == *static_cast<const LocalCameraStreamFrameEvent&>(o).packet_;
+        return LocalCameraStreamEvent::equals(o) &&
+               *packet_ == *static_cast<const LocalCameraStreamFrameEvent&>(o).packet_;
     }
 
 private:

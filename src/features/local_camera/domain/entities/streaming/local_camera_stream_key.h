@@ -32,7 +32,8 @@ public:
     std::size_t hash() const;
 
 private:
-    LocalCameraStreamKey(LocalCameraStreamScope scope, QString id, std::optional<int> slotIndex, QString devicePath)
+    LocalCameraStreamKey(LocalCameraStreamScope scope, QString id, std::optional<int> slotIndex,
+                         QString devicePath)
         : scope_(scope), id_(std::move(id)), slotIndex_(slotIndex), devicePath_(std::move(devicePath)) {}
 
     LocalCameraStreamScope scope_;

@@ -4,13 +4,20 @@ namespace zv {
 
 QString memberName(LocalCameraStreamStopReason reason) {
     switch (reason) {
-        case LocalCameraStreamStopReason::userRequested: return QStringLiteral("userRequested");
-        case LocalCameraStreamStopReason::targetChanged: return QStringLiteral("targetChanged");
-        case LocalCameraStreamStopReason::sessionReleased: return QStringLiteral("sessionReleased");
-        case LocalCameraStreamStopReason::deviceDisconnected: return QStringLiteral("deviceDisconnected");
-        case LocalCameraStreamStopReason::workerFatalError: return QStringLiteral("workerFatalError");
-        case LocalCameraStreamStopReason::formatChanged: return QStringLiteral("formatChanged");
-        case LocalCameraStreamStopReason::startFailed: return QStringLiteral("startFailed");
+        case LocalCameraStreamStopReason::userRequested:
+            return QStringLiteral("userRequested");
+        case LocalCameraStreamStopReason::targetChanged:
+            return QStringLiteral("targetChanged");
+        case LocalCameraStreamStopReason::sessionReleased:
+            return QStringLiteral("sessionReleased");
+        case LocalCameraStreamStopReason::deviceDisconnected:
+            return QStringLiteral("deviceDisconnected");
+        case LocalCameraStreamStopReason::workerFatalError:
+            return QStringLiteral("workerFatalError");
+        case LocalCameraStreamStopReason::formatChanged:
+            return QStringLiteral("formatChanged");
+        case LocalCameraStreamStopReason::startFailed:
+            return QStringLiteral("startFailed");
     }
     return {};
 }

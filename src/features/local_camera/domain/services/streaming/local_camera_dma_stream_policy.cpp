@@ -7,7 +7,8 @@ namespace zv {
 std::optional<bool> LocalCameraDmaStreamPolicy::modeOverride(const std::optional<QString>& value) {
     if (!value) return std::nullopt;
     const QString mode = value->trimmed().toLower();
-    if (mode == QLatin1String("force") || mode == QLatin1String("on") || mode == QLatin1String("dma")) return true;
+    if (mode == QLatin1String("force") || mode == QLatin1String("on") || mode == QLatin1String("dma"))
+        return true;
     if (mode == QLatin1String("off") || mode == QLatin1String("regular") || mode == QLatin1String("false")) {
         return false;
     }
@@ -19,7 +20,8 @@ std::optional<QString> LocalCameraDmaStreamPolicy::modeVariable() {
     return qEnvironmentVariable(kModeVariable);
 }
 
-bool LocalCameraDmaStreamPolicy::preferDmaBuffer(bool mipiCamera, bool embeddedBuild, const QString& compatiblePath) {
+bool LocalCameraDmaStreamPolicy::preferDmaBuffer(bool mipiCamera, bool embeddedBuild,
+                                                 const QString& compatiblePath) {
     if (const auto forced = modeOverride(modeVariable())) return *forced;
     if (!mipiCamera) return false;
     return !embeddedBuild || !isRaspberryPi(compatiblePath);

@@ -15,7 +15,9 @@ public:
     static constexpr const char* kDeviceTreeCompatiblePath = "/sys/firmware/devicetree/base/compatible";
 
     bool shouldProbe(bool preferDmaBuffer, bool dmaProbed) const { return preferDmaBuffer && !dmaProbed; }
-    bool shouldTakeDmaFrames(bool preferDmaBuffer, bool dmaSupported) const { return preferDmaBuffer && dmaSupported; }
+    bool shouldTakeDmaFrames(bool preferDmaBuffer, bool dmaSupported) const {
+        return preferDmaBuffer && dmaSupported;
+    }
     // A DMA grab delivered a frame only with status 0 and a usable descriptor.
     bool isDmaFrame(std::int32_t status, std::optional<std::int32_t> fd) const {
         return status == 0 && fd.has_value() && *fd >= 0;
@@ -29,8 +31,9 @@ public:
 
     // Whether a stream of this camera should prefer DMA frames: the forced mode when there is one,
     // else DMA for MIPI cameras unless an embedded build runs on a Raspberry Pi.
-    static bool preferDmaBuffer(bool mipiCamera, bool embeddedBuild,
-                                const QString& compatiblePath = QString::fromLatin1(kDeviceTreeCompatiblePath));
+    static bool preferDmaBuffer(
+        bool mipiCamera, bool embeddedBuild,
+        const QString& compatiblePath = QString::fromLatin1(kDeviceTreeCompatiblePath));
     // The board's device-tree names "raspberrypi"; any read failure counts as not.
     static bool isRaspberryPi(const QString& compatiblePath = QString::fromLatin1(kDeviceTreeCompatiblePath));
 };

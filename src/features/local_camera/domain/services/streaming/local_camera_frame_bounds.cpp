@@ -2,7 +2,8 @@
 
 namespace zv {
 
-std::int64_t LocalCameraFrameBounds::frameBytes(std::int64_t width, std::int64_t height, std::int64_t pixelFormat) {
+std::int64_t LocalCameraFrameBounds::frameBytes(std::int64_t width, std::int64_t height,
+                                                std::int64_t pixelFormat) {
     const std::int64_t pixels = width * height;
     switch (pixelFormat) {
         case 1:  // YUY2

@@ -3,7 +3,8 @@
 namespace zv {
 
 QString memberName(LocalCameraFrameSinkFailurePolicy policy) {
-    return policy == LocalCameraFrameSinkFailurePolicy::fatal ? QStringLiteral("fatal") : QStringLiteral("nonFatal");
+    return policy == LocalCameraFrameSinkFailurePolicy::fatal ? QStringLiteral("fatal")
+                                                              : QStringLiteral("nonFatal");
 }
 
 QString textForm(LocalCameraFrameSinkFailurePolicy policy) {

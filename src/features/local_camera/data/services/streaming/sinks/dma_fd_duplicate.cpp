@@ -1,10 +1,9 @@
 #include "features/local_camera/data/services/streaming/sinks/dma_fd_duplicate.h"
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <fcntl.h>
 
 #include "core/errors/app_errors.h"
 

@@ -45,12 +45,13 @@ void FramepostFrameSink::upload(const LocalCameraFramePacket& packet) {
         LocalCameraNativeBufferLease& lease = regular->bufferLease();
         try {
             lease.consumeAddress([&](std::int64_t address, std::int64_t size) {
-                output_->uploadNativeFrame(std::uintptr_t(address), int(size), cameraId, width, height, format);
+                output_->uploadNativeFrame(std::uintptr_t(address), int(size), cameraId, width, height,
+                                           format);
             });
         } catch (const std::exception& e) {
             lease.releaseIfUnconsumed();
-            devLogError(QStringLiteral("Failed to upload regular frame"), QStringLiteral("FramepostFrameSink"),
-                        errorText(e));
+            devLogError(QStringLiteral("Failed to upload regular frame"),
+                        QStringLiteral("FramepostFrameSink"), errorText(e));
             throw;
         }
     } else if (const auto* dma = dynamic_cast<const LocalCameraDmaFramePacket*>(&packet)) {
@@ -58,7 +59,8 @@ void FramepostFrameSink::upload(const LocalCameraFramePacket& packet) {
         // original goes back to the SDK once the upload has read the frame. A throw leaves the
         // original to the orchestrator's release.
         LocalCameraDmaFdLease& lease = dma->fdLease();
-        lease.borrowFd([&](std::int64_t fd) { dmaUpload_(cameraId, duplicateDmaFd(fd), width, height, format); });
+        lease.borrowFd(
+            [&](std::int64_t fd) { dmaUpload_(cameraId, duplicateDmaFd(fd), width, height, format); });
         lease.releaseIfUnconsumed();
     }
 }

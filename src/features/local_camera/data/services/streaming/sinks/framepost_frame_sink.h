@@ -21,7 +21,9 @@ public:
     QCoro::Task<> onFrame(const LocalCameraFramePacket& packet) override;
     QCoro::Task<> onStop(const LocalCameraStreamSession& session) override;
     QCoro::Task<> onError(const LocalCameraStreamErrorEvent& event) override;
-    LocalCameraFrameSinkFailurePolicy failurePolicy() const override { return LocalCameraFrameSinkFailurePolicy::fatal; }
+    LocalCameraFrameSinkFailurePolicy failurePolicy() const override {
+        return LocalCameraFrameSinkFailurePolicy::fatal;
+    }
 
 private:
     void upload(const LocalCameraFramePacket& packet);

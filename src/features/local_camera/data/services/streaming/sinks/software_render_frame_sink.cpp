@@ -4,15 +4,16 @@
 
 #include "core/utils/app_logger.h"
 #include "dmafold/dmafold.h"
-#include "features/local_camera/data/services/streaming/sinks/dma_fd_duplicate.h"
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
+#include "features/local_camera/data/services/streaming/sinks/dma_fd_duplicate.h"
 #include "features/local_camera/domain/entities/local_camera_image_format.h"
 
 namespace zv {
 
 SoftwareRenderFrameSink::SoftwareRenderFrameSink(OnSoftwareFrame onSoftwareFrame, DmaConverter dmaConverter)
     : onSoftwareFrame_(std::move(onSoftwareFrame)),
-      dmaConverter_(dmaConverter ? std::move(dmaConverter) : DmaConverter(&SoftwareRenderFrameSink::convertWithDmafold)) {}
+      dmaConverter_(dmaConverter ? std::move(dmaConverter)
+                                 : DmaConverter(&SoftwareRenderFrameSink::convertWithDmafold)) {}
 
 std::optional<QByteArray> SoftwareRenderFrameSink::convertWithDmafold(int dmaFd, int width, int height,
                                                                       int pixelFormat, int frameRate) {
@@ -38,7 +39,8 @@ QCoro::Task<> SoftwareRenderFrameSink::onFrame(const LocalCameraFramePacket& pac
     if (auto* regular = dynamic_cast<const LocalCameraRegularFramePacket*>(&packet)) {
         LocalCameraNativeBufferLease& lease = regular->bufferLease();
         QByteArray bytes = lease.borrowAddress([](std::int64_t address, std::int64_t size) {
-            return QByteArray(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)), qsizetype(size));
+            return QByteArray(reinterpret_cast<const char*>(static_cast<std::uintptr_t>(address)),
+                              qsizetype(size));
         });
         // The SDK buffer goes back before the owner runs; no later sink can borrow it.
         lease.releaseIfUnconsumed();
@@ -58,8 +60,10 @@ QCoro::Task<> SoftwareRenderFrameSink::onFrame(const LocalCameraFramePacket& pac
         });
         lease.releaseIfUnconsumed();
         if (!rgba) {
-            devLogWarning(QStringLiteral("DMA to RGBA conversion returned null"), QStringLiteral("SoftwareRenderFrameSink"),
-                          LogData{{QStringLiteral("streamKey"), streamKey}, {QStringLiteral("dmaFd"), qint64(dmaFd)}});
+            devLogWarning(
+                QStringLiteral("DMA to RGBA conversion returned null"),
+                QStringLiteral("SoftwareRenderFrameSink"),
+                LogData{{QStringLiteral("streamKey"), streamKey}, {QStringLiteral("dmaFd"), qint64(dmaFd)}});
             co_return;
         }
         const int rgbaFormat = localCameraImageFormatValue(LocalCameraImageFormat::rgba);

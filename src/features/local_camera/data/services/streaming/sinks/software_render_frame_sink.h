@@ -14,11 +14,11 @@ namespace zv {
 class SoftwareRenderFrameSink : public LocalCameraFrameSink {
 public:
     // slotKey as CallbackFrameSink::slotKey; format a LocalCameraImageFormat value.
-    using OnSoftwareFrame =
-        std::function<QCoro::Task<>(int slotKey, QByteArray bytes, int width, int height, int format, double fps)>;
+    using OnSoftwareFrame = std::function<QCoro::Task<>(int slotKey, QByteArray bytes, int width, int height,
+                                                        int format, double fps)>;
     // Takes the descriptor over; nothing when the conversion produced no frame.
-    using DmaConverter =
-        std::function<std::optional<QByteArray>(int dmaFd, int width, int height, int pixelFormat, int frameRate)>;
+    using DmaConverter = std::function<std::optional<QByteArray>(int dmaFd, int width, int height,
+                                                                 int pixelFormat, int frameRate)>;
 
     // Without a converter, DMA frames go through the DMA conversion plug-in.
     explicit SoftwareRenderFrameSink(OnSoftwareFrame onSoftwareFrame = {}, DmaConverter dmaConverter = {});
@@ -27,7 +27,9 @@ public:
     QCoro::Task<> onFrame(const LocalCameraFramePacket& packet) override;
     QCoro::Task<> onStop(const LocalCameraStreamSession& session) override;
     QCoro::Task<> onError(const LocalCameraStreamErrorEvent& event) override;
-    LocalCameraFrameSinkFailurePolicy failurePolicy() const override { return LocalCameraFrameSinkFailurePolicy::fatal; }
+    LocalCameraFrameSinkFailurePolicy failurePolicy() const override {
+        return LocalCameraFrameSinkFailurePolicy::fatal;
+    }
 
     // The plug-in conversion, copied out of the plug-in's reused output buffer because the owner
     // keeps the frame until its view has decoded it.
