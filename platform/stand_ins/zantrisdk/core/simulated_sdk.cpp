@@ -11,6 +11,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "media_frames/pixel_formats.h"
 #include "sim_sha256.h"
 
 namespace zantrisim {
@@ -223,10 +224,10 @@ const std::vector<UvcKey>& uvcProfileKeys() {
     return keys;
 }
 
-const char* pixelFormatName(int code) {
-    static const char* names[] = {"NONE", "YUY2", "UYVY", "NV12",  "MJPG",
-                                  "BGRA", "BGRX", "BGR",  "RGB16", "RGB"};
-    return code >= 0 && code < 10 ? names[code] : "NONE";
+// A code the SDK has no name for reads as no format.
+std::string pixelFormatName(int code) {
+    const std::string_view name = zv::media::pixelFormatName(code);
+    return std::string(name.empty() ? zv::media::pixelFormatName(zv::media::pixel::none) : name);
 }
 
 bool inRange(const SimProperty& p, int v) { return v >= p.min && v <= p.max && (v - p.min) % p.step == 0; }
