@@ -146,7 +146,5 @@ struct SimScenario {
 // Property names as the application's enumerations spell them, by code.
 const std::vector<std::string>& uvcPropertyNames();
 const std::vector<std::string>& ispPropertyNames();
-// Pixel-format name (YUY2, MJPG, ...) or code text to code; -1 when unknown.
-int pixelFormatCode(const std::string& name);
 
 }  // namespace zantrisim
