@@ -168,7 +168,18 @@ TEST_F(FirmwarePanel, ReconditionToolOpensInEveryStateAndStaysOnOutsidePress) {
     ASSERT_TRUE(route);
     QPointer<QWidget> page = route->findChild<QWidget*>(QStringLiteral("reconditionToolPage"));
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->size(), QSize(900, 700));
+    // 900 x 700 where the window has the room; in the default 1188 x 720 window it keeps its width and
+    // fits the height inside the white frame (2-pixel border, 16-pixel inset).
+    const struct {
+        QSize window;
+        QSize page;
+    } sizes[] = {{{1400, 900}, {900, 700}}, {{1188, 720}, {900, 720 - 2 * 18}}};
+    for (const auto& s : sizes) {
+        panel->resize(s.window);
+        settle();
+        EXPECT_EQ(page->size(), s.page) << s.window.width() << "x" << s.window.height();
+        EXPECT_TRUE(navigator->rect().contains(QRect(page->mapTo(navigator, QPoint(0, 0)), page->size())));
+    }
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
     settle();
     EXPECT_EQ(navigator->topRoute(), route) << "a press outside leaves it open";

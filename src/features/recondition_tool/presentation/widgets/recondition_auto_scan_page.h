@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace zv {
 
 class CameraSeriesSelector;
@@ -36,12 +38,14 @@ private:
     void render();
     void closeRoute();
     void placeCorners();
+    void fitContent();
 
     std::shared_ptr<ReconditionNotifier> notifier_;
     QWidget* logo_;
     QWidget* closeButton_;
     QWidget* version_;
     QWidget* scroll_;
+    QVBoxLayout* column_ = nullptr;
     DeviceStatusDisplay* status_;
     CameraSeriesSelector* selector_;
     QWidget* selectorGap_;
