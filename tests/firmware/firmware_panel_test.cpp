@@ -15,6 +15,7 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
+#include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
 #include "features/local_camera/di/providers/local_camera_main_session_providers.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
@@ -213,6 +214,17 @@ TEST_F(FirmwarePanel, VersionListBetaFirstAndVerifiedSaveAs) {
     EXPECT_EQ(child<QLabel>(*dialog, "firmwareReleaseNotes")->text(), "Initial public release.");
     EXPECT_FALSE(child<ThemedTextButton>(*dialog, "firmwareUpdateToVersionButton")->isEffectivelyDisabled());
     EXPECT_FALSE(child<ThemedTextButton>(*dialog, "firmwareCustomUpdateButton")->isEffectivelyDisabled());
+
+    // The installed version is asked as a reinstall, naming the camera.
+    QTest::mouseClick(child<ThemedTextButton>(*dialog, "firmwareUpdateToVersionButton"), Qt::LeftButton);
+    settle();
+    auto* update = panel->findChild<FirmwareUpdateDialog*>();
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->viewModel().message, "Reinstall 2.1.4?");
+    EXPECT_EQ(update->viewModel().detail, "HZC-AR0234-C already runs UVC firmware 2.1.4.");
+    EXPECT_EQ(update->viewModel().primaryLabel, "Yes, reinstall Now!");
+    child<ThemedTextButton>(*update, "firmwareUpdateCancelButton")->params().onPressed();
+    settle();
 
     QTemporaryDir dir;
     savePathForTest = dir.filePath(QStringLiteral("HZC_uvc.img"));

@@ -15,6 +15,7 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
 #include "presentation/navigation/root_navigator.h"
+#include "presentation/theme/theme.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
@@ -23,6 +24,7 @@ namespace zv {
 
 namespace {
 
+const QString kFamily = QString::fromLatin1(AppTheme::fontFamily);
 const QColor kSuccess(0x3F, 0xA2, 0x52);
 const QColor kFailure(0xB3, 0x29, 0x22);
 
@@ -30,6 +32,22 @@ ThemedTextButton* dialogButton(const QString& name, QWidget* parent) {
     auto* b = ButtonFactory::createThemedTextButton({}, QString(), {.height = 45, .width = 200}, parent);
     b->setObjectName(name);
     return b;
+}
+
+// The action the dialog proposes stands out in the accent colour; Cancel keeps the plain look.
+void makePrimary(ThemedTextButton* button, const ThemeColors& colors) {
+    ThemedTextButtonParams p = button->params();
+    p.backgroundfillColor = colors.accentColor;
+    p.hoverBackgroundColor = colors.accentColor.lighter(115);
+    p.pressedBackgroundColor = colors.accentColor.darker(115);
+    p.foregroundColor = QColor(Qt::white);
+    p.fontWeight = 700;
+    p.fontSize = 14;
+    button->setParams(p);
+}
+
+QString cameraNameOf(const FirmwareLocalCameraContext& camera) {
+    return camera.cameraName.trimmed().isEmpty() ? camera.deviceName : camera.cameraName;
 }
 
 void setButton(ThemedTextButton* button, const QString& label, std::function<void()> action) {
@@ -110,7 +128,8 @@ void FirmwareUpdateStatusIcon::paintEvent(QPaintEvent*) {
 FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, FirmwareLocalCameraContext camera,
                                            FirmwareKind kind, std::optional<QString> currentUvcVersion,
                                            std::optional<FirmwareArtifact> artifact,
-                                           std::optional<QString> localFilePath, QWidget* parent)
+                                           std::optional<QString> localFilePath,
+                                           std::optional<QString> currentVersion, QWidget* parent)
     : QWidget(parent),
       container_(container),
       camera_(std::move(camera)),
@@ -118,6 +137,10 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
       currentUvcVersion_(std::move(currentUvcVersion)),
       artifact_(std::move(artifact)),
       localFilePath_(std::move(localFilePath)),
+      confirmation_(FirmwareUpdateConfirmation::describe(
+          cameraNameOf(camera_), kind_,
+          currentVersion || kind_ != FirmwareKind::uvc ? currentVersion : currentUvcVersion_, artifact_,
+          localFilePath_)),
       notifier_(firmwareUpdateNotifierProvider.watch(container, 0)) {
     setObjectName(QStringLiteral("firmwareUpdateDialog"));
     setAttribute(Qt::WA_StyledBackground, true);
@@ -131,7 +154,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     testMode_ = new QCheckBox(QStringLiteral("Test mode"), this);
     testMode_->setObjectName(QStringLiteral("firmwareUpdateTestModeSwitch"));
     testMode_->setToolTip(QStringLiteral("Run preparation steps without flashing firmware."));
-    testMode_->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+    testMode_->setStyleSheet(QStringLiteral("QCheckBox { color: white; font-family: %1; }").arg(kFamily));
     top->addWidget(testMode_);
     layout->addLayout(top);
     auto testModeFlag = container_.readShared(firmwareUpdateTestModeProvider);
@@ -147,15 +170,24 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     title_->setObjectName(QStringLiteral("firmwareUpdateTitle"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
-    title_->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: bold;"));
+    title_->setStyleSheet(
+        QStringLiteral("color: white; font-family: %1; font-size: 18px; font-weight: bold;").arg(kFamily));
     layout->addWidget(title_);
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("firmwareUpdateMessage"));
     message_->setTextFormat(Qt::PlainText);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
+    message_->setStyleSheet(QStringLiteral("color: white; font-family: %1; font-size: 14px;").arg(kFamily));
     layout->addWidget(message_);
+    detail_ = new QLabel(this);
+    detail_->setObjectName(QStringLiteral("firmwareUpdateConfirmDetail"));
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setAlignment(Qt::AlignCenter);
+    detail_->setWordWrap(true);
+    detail_->setStyleSheet(
+        QStringLiteral("color: white; font-family: %1; font-size: 15px; font-weight: 600;").arg(kFamily));
+    layout->addWidget(detail_);
 
     confirm_ = dialogButton(QStringLiteral("firmwareUpdateConfirmButton"), this);
     retry_ = dialogButton(QStringLiteral("firmwareUpdateRetryButton"), this);
@@ -169,6 +201,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
         QPalette pal = icon_->palette();
         pal.setColor(QPalette::Highlight, colors.accentColor);
         icon_->setPalette(pal);
+        for (ThemedTextButton* b : {confirm_, retry_, ok_}) makePrimary(b, colors);
     });
     connect(notifier_.get(), &NotifierBase::changed, this, &FirmwareUpdateDialog::render);
     connect(container_.readShared(firmwareDeveloperModeProvider).get(), &NotifierBase::changed, this,
@@ -211,7 +244,8 @@ void FirmwareUpdateDialog::close(bool result) {
 
 void FirmwareUpdateDialog::render() {
     const bool developer = container_.read(firmwareDeveloperModeProvider).state();
-    const auto vm = FirmwareUpdateDialogViewModel::fromState(developer, kind_, notifier_->state());
+    const auto vm =
+        FirmwareUpdateDialogViewModel::fromState(developer, kind_, notifier_->state(), confirmation_);
     if (rendered_ && vm == viewModel_) return;
     rendered_ = true;
     viewModel_ = vm;
@@ -219,6 +253,8 @@ void FirmwareUpdateDialog::render() {
     title_->setText(vm.title);
     message_->setText(vm.message);
     message_->setVisible(!vm.message.isEmpty());
+    detail_->setText(vm.detail);
+    detail_->setVisible(!vm.detail.isEmpty());
     testMode_->setVisible(vm.showsTestModeSwitch);
     const auto status = notifier_->state().status;
     const bool initial = status == FirmwareUpdateStatus::initial;
@@ -236,11 +272,13 @@ QCoro::Task<bool> FirmwareUpdateDialog::show(ProviderContainer& container, QWidg
                                              FirmwareLocalCameraContext camera, FirmwareKind kind,
                                              std::optional<QString> currentUvcVersion,
                                              std::optional<FirmwareArtifact> artifact,
-                                             std::optional<QString> localFilePath) {
+                                             std::optional<QString> localFilePath,
+                                             std::optional<QString> currentVersion) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) co_return false;
-    auto* dialog = new FirmwareUpdateDialog(container, std::move(camera), kind, std::move(currentUvcVersion),
-                                            std::move(artifact), std::move(localFilePath));
+    auto* dialog =
+        new FirmwareUpdateDialog(container, std::move(camera), kind, std::move(currentUvcVersion),
+                                 std::move(artifact), std::move(localFilePath), std::move(currentVersion));
     QPointer<FirmwareUpdateDialog> guarded(dialog);
     RouteOptions options;
     options.dismissOnPressOutside = false;
