@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/errors/failures.h"
+#include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/os_profile/domain/usecases/import_profile_usecase.h"
+#include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
 #include "features/os_profile/presentation/providers/profile_file_action_availability.h"
 #include "features/os_profile/presentation/providers/profile_import_notifier.h"
 #include "features/os_profile/presentation/widgets/import_profile_action.h"
@@ -301,6 +303,7 @@ TEST_F(ProfileImportActionTest, OnlyALocalCameraWithAnOpenSessionCanImport) {
 }
 
 TEST_F(ProfileImportActionTest, AnImportedProfileBecomesThePanelsDefaultWithAGreenMessage) {
+    container.read(osProfileUserEventLogBridgeProvider);
     store("HZB-AR0822-C", {profile("Day")});
     selectLocal("HZB-AR0822-C");
     open();
@@ -317,6 +320,11 @@ TEST_F(ProfileImportActionTest, AnImportedProfileBecomesThePanelsDefaultWithAGre
     EXPECT_EQ(state().collection.profileNames(), (QStringList{"Day", "Daylight"}));
     EXPECT_EQ(state().collection.defaultProfileIndex, 1);
     EXPECT_TRUE(button()->isEnabled());
+    // The activity log names the imported profile as the new default.
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.first().message, "Daylight is now the default profile.");
+    EXPECT_EQ(entries.first().details, "HZB-AR0822-C");
 }
 
 TEST_F(ProfileImportActionTest, AFailureShowsRedACancelShowsNothingAndANewButtonStartsIdle) {

@@ -7,7 +7,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/errors/failures.h"
+#include "core/events/event_bus.h"
 #include "features/os_profile/data/dto/profile_dto.h"
+#include "features/os_profile/domain/events/profile_events.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"
 
 namespace zv {
@@ -70,7 +72,12 @@ QCoro::Task<ProfileImportResult> ImportProfileUseCase::call(QString deviceKey, Q
         CompleteProfile profile = readImportedProfile(filePath);
         const QString name = profile.profileName;
         auto added = repository_->addCompleteProfileAsDefault(deviceKey, std::move(profile));
-        co_await std::move(added);
+        ProfileCollection collection = co_await std::move(added);
+        if (bus_) {
+            const qint64 index = collection.defaultProfileIndex;
+            bus_->publish(
+                std::make_shared<DefaultProfileChangedEvent>(deviceKey, index, std::move(collection)));
+        }
         co_return ProfileImportResult{name, true};
     } catch (const ProfileFailure&) {
         throw;

@@ -10,6 +10,7 @@
 
 namespace zv {
 
+class EventBus;
 class ProfileRepository;
 
 // Adds one exported profile file to a camera's collection as its new default. Every failure is a
@@ -22,18 +23,22 @@ public:
 
 // Nothing of the file is compared with the camera: compatibility is checked on activation. Files
 // larger than kMaxFileBytes or nested deeper than kMaxNesting are refused before they are parsed.
+// The imported profile becomes the default, which is announced on the bus (when one is given) as
+// any other change of the default is.
 class ImportProfileUseCase : public ProfileImporter {
 public:
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     static constexpr int kMaxNesting = 32;
 
-    explicit ImportProfileUseCase(std::shared_ptr<ProfileRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit ImportProfileUseCase(std::shared_ptr<ProfileRepository> repository,
+                                  std::shared_ptr<EventBus> bus = nullptr)
+        : repository_(std::move(repository)), bus_(std::move(bus)) {}
 
     QCoro::Task<ProfileImportResult> call(QString deviceKey, QString filePath) override;
 
 private:
     std::shared_ptr<ProfileRepository> repository_;
+    std::shared_ptr<EventBus> bus_;
 };
 
 }  // namespace zv
