@@ -107,8 +107,18 @@ TEST_F(ProfilePanelTest, RenameInPlaceKeepsTwentyCharactersAndIgnoresEmptyOrUnch
     select("127.0.0.2", "lobby");
     open();
     ASSERT_TRUE(test::waitUntil([&] { return acts("osProfileDeleteButton"); }));
-    child<ActionButton>("osProfileEditButton")->click();
+    // The pen, and then the check mark, say in their hover tooltips what they do.
+    auto* pen = child<ActionButton>("osProfileEditButton");
+    auto* penTip = qobject_cast<CustomHoverTooltip*>(pen->parentWidget());
+    ASSERT_TRUE(penTip);
+    EXPECT_EQ(penTip->params().message, "Rename profile");
+    pen->click();
     test::settle();
+    auto* keep = child<ActionButton>("osProfileNameSubmitButton");
+    ASSERT_TRUE(keep);
+    auto* keepTip = qobject_cast<CustomHoverTooltip*>(keep->parentWidget());
+    ASSERT_TRUE(keepTip);
+    EXPECT_EQ(keepTip->params().message, "Keep name");
     auto* field = child<QLineEdit>("osProfileNameField");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "Day");
