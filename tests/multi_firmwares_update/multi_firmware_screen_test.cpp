@@ -366,6 +366,21 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         settle();
     }
+    // Every row gets the height it asks for and the table ends with the last row: no row squeezed
+    // below its content, no empty band.
+    void expectRowsFitTheTable() {
+        settle();
+        QWidget* table = content->table();
+        int bottom = 0;
+        for (QWidget* row : table->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!row->isVisible() || !row->objectName().startsWith(QStringLiteral("multiFirmwareRow:"))) continue;
+            EXPECT_GE(row->height(), row->minimumSizeHint().height()) << row->objectName().toStdString();
+            EXPECT_LE(row->height(), row->sizeHint().height()) << row->objectName().toStdString();
+            bottom = std::max(bottom, row->geometry().bottom());
+        }
+        EXPECT_LE(table->height() - 1 - bottom, 2) << "an empty band under the last row";
+        EXPECT_EQ(content->tableViewport()->height(), content->tableViewport()->sizeHint().height());
+    }
 
     MultiFwStateHarness h;
     std::shared_ptr<MultiFirmwaresUpdateNotifier> n = h.makeNotifier();
@@ -379,6 +394,7 @@ TEST_F(MultiFirmwareScreenTest, SelectAllThenUpdateRunsTheBatchFromThePanel) {
     EXPECT_TRUE(button->isEffectivelyDisabled());
     EXPECT_EQ(header->accessibleName(), QStringLiteral("Select all updatable cameras"));
 
+    expectRowsFitTheTable();
     click(header);
     EXPECT_EQ(n->state().selectedDevicePaths.size(), 2);
     EXPECT_EQ(header->value(), Value::checked);
@@ -397,6 +413,7 @@ TEST_F(MultiFirmwareScreenTest, SelectAllThenUpdateRunsTheBatchFromThePanel) {
                    button->params().text == QStringLiteral("Updating...") &&
                    content->toolbar()->progressLabel()->text() == QStringLiteral("Updating 0 of 3");
     EXPECT_TRUE(sawBusyTable);
+    expectRowsFitTheTable();
     while (h.repo->openFlashes() > 0 || n->isBatchInProgress()) {
         for (const auto& f : h.repo->flashes) {
             if (!f.progress.isClosed()) h.repo->finish(f.devicePath, f.kind);
@@ -406,6 +423,7 @@ TEST_F(MultiFirmwareScreenTest, SelectAllThenUpdateRunsTheBatchFromThePanel) {
     settle();
     EXPECT_EQ(content->toolbar()->progressLabel()->text(), QStringLiteral("Completed"));
     EXPECT_DOUBLE_EQ(content->toolbar()->progressBar()->fraction(), 1.0);
+    expectRowsFitTheTable();
 
     click(header);
     EXPECT_TRUE(n->state().selectedDevicePaths.isEmpty());
