@@ -52,6 +52,8 @@ public:
 private:
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<MultiFirmwareSessionStore> store_;
+    // The cameras being opened and the leases of the stored ones; shared with the preparations and
+    // releases still running when the preparer goes.
     std::shared_ptr<MultiFwOpenings> openings_;
 };
 
