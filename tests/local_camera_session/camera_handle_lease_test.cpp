@@ -231,6 +231,7 @@ TEST(LocalCameraHandleLeaseTest, ProbesForgottenHandlesAndErrorCodes) {
 
 TEST(LocalCameraHandleLeasesByPathTest, AStaleHandleTakesNothingAndANewLeaseEndsTheOld) {
     LeaseFixture f;
+    f.lease.forget();  // only the leases kept by path take part
     LocalCameraHandleLeasesByPath leases;
     leases.put(QStringLiteral("/dev/video0"), LocalCameraHandleLease(f.gateway, ZnCameraHandle{3}));
     leases.put(QStringLiteral("/dev/video0"), LocalCameraHandleLease(f.gateway, ZnCameraHandle{4}));
