@@ -107,14 +107,12 @@ AppSettingsMenuPlaceholder::AppSettingsMenuPlaceholder(ProviderContainer& contai
     setObjectName(QStringLiteral("placeholder-settings-menu"));
     setText(QStringLiteral("Settings (placeholder)"));
     setToolTip(QStringLiteral("Placeholder settings menu: colour themes and widget setup"));
-    setPopupMode(QToolButton::InstantPopup);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(40);
     setStyleSheet(
         QStringLiteral("QToolButton { color: white; border: 1px dashed rgba(255,255,255,0.4);"
-                       " padding: 0 10px; background: transparent; }"
-                       " QToolButton::menu-indicator { image: none; }"));
-    auto* menu = new QMenu(this);
+                       " padding: 0 10px; background: transparent; }"));
+    auto* menu = menu_ = new QMenu(this);
     menu->setObjectName(QStringLiteral("placeholder-settings-menu-popup"));
     auto* caption = new QLabel(QStringLiteral("Color Theme"));
     caption->setObjectName(QStringLiteral("placeholder-theme-caption"));
@@ -140,13 +138,22 @@ AppSettingsMenuPlaceholder::AppSettingsMenuPlaceholder(ProviderContainer& contai
         });
     }
     bindTheme(menu, [menu](const ThemeColors& colors) { styleMenu(menu, colors); });
-    setMenu(menu);
+    // Opened under the button, right-aligned with it so that it stays in the window.
+    connect(this, &QToolButton::clicked, this, [this, menu] {
+        if (menu->isVisible()) {
+            menu->close();
+            return;
+        }
+        refreshWidgetSetup();
+        const QSize size = menu->sizeHint();
+        menu->popup(mapToGlobal(QPoint(width() - size.width(), height())));
+    });
     connect(menu, &QMenu::aboutToShow, this, [this] { refreshWidgetSetup(); });
     refreshWidgetSetup();
 }
 
 QList<ThemeMenuRow*> AppSettingsMenuPlaceholder::themeRows() const {
-    return menu()->findChildren<ThemeMenuRow*>();
+    return menu_->findChildren<ThemeMenuRow*>();
 }
 
 void AppSettingsMenuPlaceholder::refreshWidgetSetup() {
@@ -157,12 +164,12 @@ void AppSettingsMenuPlaceholder::refreshWidgetSetup() {
     delete widgetSetupAction_;
     widgetSetupAction_ = nullptr;
     if (!surface) return;
-    widgetSetupAction_ = new QWidgetAction(menu());
+    widgetSetupAction_ = new QWidgetAction(menu_);
     widgetSetupAction_->setObjectName(QStringLiteral("placeholder-widget-setup"));
     widgetSetup_ = new WorkspaceWidgetSetupMenu(container_, *surface);
     widgetSetupAction_->setDefaultWidget(widgetSetup_);
     // Above the themes, as the settings menu orders its entries.
-    menu()->insertAction(themesStart_, widgetSetupAction_);
+    menu_->insertAction(themesStart_, widgetSetupAction_);
 }
 
 }  // namespace zv

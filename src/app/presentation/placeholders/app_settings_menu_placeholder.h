@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -45,6 +46,9 @@ class AppSettingsMenuPlaceholder : public QToolButton {
 public:
     explicit AppSettingsMenuPlaceholder(ProviderContainer& container, QWidget* parent = nullptr);
 
+    // The menu the button opens (without waiting in a loop of its own, so the window keeps
+    // running while it is open).
+    QMenu* settingsMenu() const { return menu_; }
     // The "Widget Setup" entry for the current tab's surface; none on the Simulation tab. Follows
     // the tab each time the menu opens.
     WorkspaceWidgetSetupMenu* widgetSetupEntry() const { return widgetSetup_; }
@@ -53,6 +57,7 @@ public:
 
 private:
     ProviderContainer& container_;
+    QMenu* menu_ = nullptr;
     QPointer<QWidgetAction> widgetSetupAction_;
     QPointer<WorkspaceWidgetSetupMenu> widgetSetup_;
     QAction* themesStart_ = nullptr;
