@@ -165,7 +165,9 @@ bool isInside(QWidget* w, QWidget* ancestor) {
 }
 
 QWidget* keyTarget(QWidget* window) {
-    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    // A pop-up that has just closed (a combo box's list) may still hold the focus while hidden; the
+    // keys then go where a user's would, to the window's own focus.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->isVisible()) return focus;
     // Without a window manager the window may never become active; the widget that holds its
     // focus (a field just clicked) still takes the keys.
     if (window && window->focusWidget() && window->focusWidget()->isVisible()) return window->focusWidget();
