@@ -77,6 +77,9 @@ int main(int argc, char** argv) {
     if (!zv::missingDisplayReason(argc, argv).isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Watches a Bralix camera's inference events, one line per frame, and can save the overlay "
+        "of the last frame as a picture. Without a display it draws offscreen."));
     parser.addHelpOption();
     parser.addOption({"address", "Camera address (loopback for the simulated camera).", "ip", "127.0.0.2"});
     parser.addOption({"port", "HTTP port of the camera.", "port", "8080"});
