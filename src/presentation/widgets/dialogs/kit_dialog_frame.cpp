@@ -44,7 +44,7 @@ KitDialogColors KitDialogFrame::colors() const {
 }
 
 void KitDialogFrame::setOutline(std::optional<QColor> color, qreal width) {
-    outlineColor_ = std::move(color);
+    outlineColor_ = color;
     outlineWidth_ = width;
     update();
 }
