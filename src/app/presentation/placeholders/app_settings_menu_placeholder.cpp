@@ -139,11 +139,15 @@ AppSettingsMenuPlaceholder::AppSettingsMenuPlaceholder(ProviderContainer& contai
     }
     bindTheme(menu, [menu](const ThemeColors& colors) { styleMenu(menu, colors); });
     // Opened under the button, right-aligned with it so that it stays in the window.
+    // A press on the button while the menu is open closes the menu first; the window system may
+    // hand that press on to the button, which must not open the menu again at once.
+    connect(menu, &QMenu::aboutToHide, this, [this] { menuClosedAt_.start(); });
     connect(this, &QToolButton::clicked, this, [this, menu] {
         if (menu->isVisible()) {
             menu->close();
             return;
         }
+        if (menuClosedAt_.isValid() && menuClosedAt_.elapsed() < 250) return;
         refreshWidgetSetup();
         const QSize size = menu->sizeHint();
         menu->popup(mapToGlobal(QPoint(width() - size.width(), height())));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QToolButton>
@@ -61,6 +62,7 @@ private:
     QPointer<QWidgetAction> widgetSetupAction_;
     QPointer<WorkspaceWidgetSetupMenu> widgetSetup_;
     QAction* themesStart_ = nullptr;
+    QElapsedTimer menuClosedAt_;
 };
 
 }  // namespace zv
