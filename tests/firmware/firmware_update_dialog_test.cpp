@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -147,6 +148,34 @@ TEST_F(FirmwareUpdateDialogTest, BusyDialogOffersNothingAndShowsClampedProgress)
     EXPECT_FALSE(NavigatorRoute::of(dialog)->maybeDismiss());
     gateway->held.close();
     ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+}
+
+// Escape answers as the dialog's last button would, and only while the dialog may close.
+TEST_F(FirmwareUpdateDialogTest, EscapeCancelsTheQuestion) {
+    FirmwareUpdateDialog* asked = open(FirmwareKind::uvc);
+    ASSERT_TRUE(asked);
+    QTest::keyClick(NavigatorRoute::of(asked), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_FALSE(**result);
+    EXPECT_EQ(cleared, 0);
+    EXPECT_TRUE(gateway->log.isEmpty());
+}
+
+TEST_F(FirmwareUpdateDialogTest, EscapeWaitsForTheFlashAndActsAsOkAfterASuccess) {
+    gateway->holdFlash = true;
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::uvc);
+    ASSERT_TRUE(dialog);
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Updating UVC Firmware"); }));
+    QTest::keyClick(NavigatorRoute::of(dialog), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(result->has_value()) << "a flash in progress keeps the dialog";
+    gateway->held.close();
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+    QTest::keyClick(NavigatorRoute::of(dialog), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_TRUE(**result);
+    EXPECT_EQ(cleared, 1) << "the restarted camera is selected anew, as after OK";
 }
 
 TEST_F(FirmwareUpdateDialogTest, FailedSensorFlashAsksToSelectAgainAndCancelClears) {
