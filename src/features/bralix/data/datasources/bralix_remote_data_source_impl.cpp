@@ -71,11 +71,10 @@ QUrl cameraUrl(const Request& r) {
 
 QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-// Sends the request without following redirects; anything but a 2xx answer fails.
+// Sends the request (the client follows no redirect); anything but a 2xx answer fails.
 QCoro::Task<HttpResponse> exchange(std::shared_ptr<HttpClient> client, Request request,
                                    HttpRequestOptions options) {
     const QUrl url = cameraUrl(request);
-    options.followRedirects = false;
     HttpResponse response;
     if (request.packagePath) {
         HttpFilePart part{"package", *request.packagePath, fileNameOf(*request.packagePath)};
