@@ -15,6 +15,7 @@
 
 #include "bralix_camera_sim.h"
 #include "bralix_model_test_support.h"
+#include "bralix_test_support.h"
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"

@@ -411,7 +411,7 @@ QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpReques
     return send("POST", std::move(url), std::move(body), std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, nlohmann::ordered_json body,
+QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, const nlohmann::ordered_json& body,
                                               HttpRequestOptions options) {
     return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
 }
@@ -445,7 +445,7 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
     co_return response;
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
+QCoro::Task<HttpResponse> HttpClient::send(const QByteArray& verb, QUrl url, const QByteArray& body,
                                            HttpRequestOptions options) {
     const QNetworkRequest request = buildRequest(url, defaults_, options);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(

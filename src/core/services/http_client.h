@@ -114,7 +114,8 @@ public:
     QCoro::Task<HttpResponse> postJson(QUrl url, const nlohmann::ordered_json& body,
                                        HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> putJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> putJson(QUrl url, const nlohmann::ordered_json& body,
+                                      HttpRequestOptions options = {});
     // POST of a multipart/form-data body holding the one file part; the content type (with its
     // boundary) replaces the default JSON one. A file that cannot be opened fails with kind `file`
     // before anything is sent.
@@ -130,7 +131,8 @@ public:
     QNetworkAccessManager& manager() { return *manager_; }
 
 private:
-    QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, QByteArray body, HttpRequestOptions options);
+    QCoro::Task<HttpResponse> send(const QByteArray& verb, QUrl url, const QByteArray& body,
+                                   HttpRequestOptions options);
 
     HttpClientDefaults defaults_;
     std::unique_ptr<QNetworkAccessManager> manager_;

@@ -280,14 +280,14 @@ std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntit
     return mjpg ? mjpg : any;
 }
 
-FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
+FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
     return FirmwareUpdateStream(
         [repo = repository_, files = files_, request](Out out, std::shared_ptr<const CancelToken> cancel) {
             runUvc(std::move(out), repo, files, request, std::move(cancel));
         });
 }
 
-FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
+FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
     return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, request](
                                     Out out, std::shared_ptr<const CancelToken> cancel) {
         runSensor(std::move(out), repo, files, pauses, request, std::move(cancel));

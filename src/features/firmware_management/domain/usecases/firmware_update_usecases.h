@@ -58,7 +58,7 @@ public:
     UpdateUvcFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
                              std::shared_ptr<const FirmwareUpdateFileResolver> files)
         : repository_(std::move(repository)), files_(std::move(files)) {}
-    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+    FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;
@@ -71,7 +71,7 @@ public:
                                 std::shared_ptr<const FirmwareUpdateFileResolver> files,
                                 FirmwareUpdatePauses pauses = {})
         : repository_(std::move(repository)), files_(std::move(files)), pauses_(pauses) {}
-    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+    FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;

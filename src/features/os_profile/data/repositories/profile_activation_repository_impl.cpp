@@ -143,8 +143,9 @@ QCoro::Task<QString> runActionOnHandle(HandleAction action, ZnCameraHandle handl
 }
 
 QCoro::Task<QString> withLocalCameraHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           std::shared_ptr<LocalCameraMainSessionStore> mainSessions,
-                                           std::shared_ptr<const CameraIdentity> camera, HandleAction action,
+                                           const std::shared_ptr<LocalCameraMainSessionStore>& mainSessions,
+                                           const std::shared_ptr<const CameraIdentity>& camera,
+                                           HandleAction action,
                                            std::optional<ProfileLocalSessionContext> localSession) {
     if (localSession) return runActionOnHandle(std::move(action), localSession->handle);
     if (const auto* local = dynamic_cast<const LocalCamera*>(camera.get())) {
