@@ -234,7 +234,6 @@ public:
         QObject::disconnect(reply_, nullptr, &holder_, nullptr);
         drain();
     }
-    bool stopped() const { return stopped_; }
     // The size the answer announced or reached when it passed the limit.
     std::optional<qint64> tooLargeAt() const { return tooLargeAt_; }
     qint64 limit() const { return limit_; }
