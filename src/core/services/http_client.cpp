@@ -406,8 +406,8 @@ QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, const nlohmann::ordered
     return send("POST", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpRequestOptions options) {
-    return send("POST", std::move(url), std::move(body), std::move(options));
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, const QByteArray& body, HttpRequestOptions options) {
+    return send("POST", std::move(url), body, std::move(options));
 }
 
 QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, const nlohmann::ordered_json& body,

@@ -113,7 +113,7 @@ public:
     QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> postJson(QUrl url, const nlohmann::ordered_json& body,
                                        HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> post(QUrl url, const QByteArray& body, HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> putJson(QUrl url, const nlohmann::ordered_json& body,
                                       HttpRequestOptions options = {});
     // POST of a multipart/form-data body holding the one file part; the content type (with its
