@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "features/firmware_management/domain/events/firmware_management_events.h"
@@ -16,18 +17,19 @@ namespace zv {
 
 // The coroutine side of the notifier: reaches its private steps.
 struct FirmwareUpdateNotifierAccess {
-    static void apply(FirmwareUpdateNotifier& n, const FirmwareUpdateEvent& e,
+    static void apply(FirmwareUpdateNotifier& n, int run, const FirmwareUpdateEvent& e,
                       const FirmwareUpdateRequest& r) {
-        n.apply(e, r);
+        n.apply(run, e, r);
     }
-    static void fail(FirmwareUpdateNotifier& n, const QString& text, const FirmwareUpdateRequest& r) {
-        n.fail(text, r);
+    static void fail(FirmwareUpdateNotifier& n, int run, const QString& text,
+                     const FirmwareUpdateRequest& r) {
+        n.fail(run, text, r);
     }
 };
 
 namespace {
 
-QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateStream stream,
+QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, int run, FirmwareUpdateStream stream,
                           FirmwareUpdateRequest request) {
     std::optional<QString> failure;
     try {
@@ -39,15 +41,19 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateS
                 co_return;
             }
             if (!event) break;
-            FirmwareUpdateNotifierAccess::apply(*self, *event, request);
+            FirmwareUpdateNotifierAccess::apply(*self, run, *event, request);
         }
     } catch (const std::exception& e) {
         failure = errorText(e);
     }
-    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, *failure, request);
+    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, run, *failure, request);
 }
 
 }  // namespace
+
+FirmwareUpdateNotifier::~FirmwareUpdateNotifier() {
+    if (download_) download_->cancel();
+}
 
 void FirmwareUpdateNotifier::configure(EventBus& bus,
                                        std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
@@ -71,6 +77,14 @@ void FirmwareUpdateNotifier::reset() {
     setState({});
 }
 
+void FirmwareUpdateNotifier::cancelDownload() {
+    if (state().status != FirmwareUpdateStatus::downloading || !running_) return;
+    ++run_;
+    if (download_) download_->cancel();
+    const FirmwareUpdateRequest request = *running_;
+    fail(run_, QStringLiteral("Firmware download cancelled"), request);
+}
+
 void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
     if (!bus_ || !sensor_ || !uvc_)
         throw StateError(QStringLiteral("Firmware update notifier has no use cases"));
@@ -86,20 +100,25 @@ void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
 
     FirmwareUpdateStream stream =
         request.kind == FirmwareKind::sensor ? (*sensor_)(request) : (*uvc_)(request);
+    const int run = ++run_;
+    running_ = request;
+    download_ = stream.downloadCancel();
     QPointer<FirmwareUpdateNotifier> self(this);
     if (!preview_) {
-        consume(self, std::move(stream), request);
+        consume(self, run, std::move(stream), request);
         return;
     }
     // The stream is moved into the work once; the run holds the section until the update ends.
     auto shared = std::make_shared<FirmwareUpdateStream>(std::move(stream));
-    auto work = [self, shared, request]() -> QCoro::Task<void> {
-        return consume(self, std::move(*shared), request);
+    auto work = [self, run, shared, request]() -> QCoro::Task<void> {
+        return consume(self, run, std::move(*shared), request);
     };
     preview_->runExclusive(std::move(work));
 }
 
-void FirmwareUpdateNotifier::apply(const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request) {
+void FirmwareUpdateNotifier::apply(int run, const FirmwareUpdateEvent& event,
+                                   const FirmwareUpdateRequest& request) {
+    if (run != run_) return;
     FirmwareUpdateState next = state();
     if (const auto* p = std::get_if<FirmwareUpdatePreparingEvent>(&event)) {
         next.status = FirmwareUpdateStatus::preparing;
@@ -131,7 +150,8 @@ void FirmwareUpdateNotifier::apply(const FirmwareUpdateEvent& event, const Firmw
     setState(next);
 }
 
-void FirmwareUpdateNotifier::fail(const QString& text, const FirmwareUpdateRequest& request) {
+void FirmwareUpdateNotifier::fail(int run, const QString& text, const FirmwareUpdateRequest& request) {
+    if (run != run_) return;
     FirmwareUpdateState next = state();
     next.status = FirmwareUpdateStatus::error;
     next.message = text;

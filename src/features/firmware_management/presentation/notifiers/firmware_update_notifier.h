@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -9,6 +10,7 @@
 
 namespace zv {
 
+class CancelToken;
 class EventBus;
 class FirmwareMainPreviewAccess;
 class UpdateSensorFirmwareUseCase;
@@ -31,6 +33,8 @@ struct FirmwareUpdateState {
 class FirmwareUpdateNotifier : public StateNotifier<FirmwareUpdateState> {
 public:
     FirmwareUpdateNotifier() : StateNotifier<FirmwareUpdateState>({}) {}
+    // A download still under way ends with the notifier (its dialog is gone).
+    ~FirmwareUpdateNotifier() override;
 
     // Exactly once; StateError "Firmware update notifier is already configured". The preview
     // access, when given, holds the main camera's exclusive section for the whole update.
@@ -42,19 +46,25 @@ public:
     // not configured.
     void start(const FirmwareUpdateRequest& request);
     void reset();
+    // While Downloading: ends the download (nothing of it stays) and the update with the error
+    // "Firmware download cancelled"; later news of that update is dropped. Otherwise nothing.
+    void cancelDownload();
 
     bool isBusy() const;
 
 private:
     friend struct FirmwareUpdateNotifierAccess;
-    void apply(const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request);
-    void fail(const QString& text, const FirmwareUpdateRequest& request);
+    void apply(int run, const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request);
+    void fail(int run, const QString& text, const FirmwareUpdateRequest& request);
 
     EventBus* bus_ = nullptr;
     std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor_;
     std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc_;
     std::shared_ptr<FirmwareMainPreviewAccess> preview_;
     bool flashBegan_ = false;
+    int run_ = 0;  // the update whose news is applied; a cancelled one's is not
+    std::optional<FirmwareUpdateRequest> running_;
+    std::shared_ptr<CancelToken> download_;  // shared with the running update's download
 };
 
 }  // namespace zv

@@ -221,7 +221,10 @@ void FirmwareUpdateDialog::render() {
     setButton(confirm_, initial ? vm.primaryLabel : QString(), [this] { confirm(); });
     setButton(retry_, error ? vm.primaryLabel : QString(), [this] { confirm(); });
     setButton(ok_, success ? vm.primaryLabel : QString(), [this] { close(true); });
-    setButton(cancel_, vm.secondaryLabel, [this] { close(false); });
+    setButton(cancel_, vm.secondaryLabel, [this] {
+        notifier_->cancelDownload();
+        close(false);
+    });
     adjustSize();
     if (auto* route = NavigatorRoute::of(this)) route->update();
 }
