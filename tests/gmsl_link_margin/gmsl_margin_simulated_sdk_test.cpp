@@ -7,6 +7,7 @@
 
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
+#include "core/di/watch_token.h"
 #include "core/events/event_bus.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
@@ -27,7 +28,6 @@
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
 #include "frame_stats.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/di/auto_dispose_family.h"
 #include "core/di/provider_container.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 #include "features/firmware_management/domain/entities/firmware_information.h"
 #include "features/firmware_management/presentation/notifiers/firmware_information_notifier.h"
 #include "features/firmware_management/presentation/notifiers/firmware_list_dialog_notifier.h"

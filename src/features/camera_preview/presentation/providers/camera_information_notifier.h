@@ -9,11 +9,11 @@
 #include <qcoro/qcorofwd.h>
 
 #include "core/di/provider_container.h"
+#include "core/di/watch_token.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/main_camera_state.h"
 #include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
 
 namespace zv {
 

@@ -6,9 +6,9 @@
 #include <QStringList>
 
 #include "core/di/provider_container.h"
+#include "core/di/watch_token.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/cross_feature_camera_option.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
 
 namespace zv {
 

@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "core/di/provider_container.h"
+#include "core/di/watch_token.h"
 #include "core/state/state_notifier.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
 
 namespace zv {
 
