@@ -1,4 +1,4 @@
-#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/local_camera/domain/entities/device_type.h"
 
 #include <QLatin1String>
 
