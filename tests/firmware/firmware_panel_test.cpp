@@ -15,7 +15,7 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
 #include "presentation/navigation/root_navigator.h"

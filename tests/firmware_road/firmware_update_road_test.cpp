@@ -36,7 +36,7 @@
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "firmware_catalogue_peer.h"

@@ -13,7 +13,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "support/local_camera_gateway_stub.h"
 

@@ -8,7 +8,7 @@
 #include "core/di/provider_container.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/presentation/providers/i2c_controller.h"
 #include "local_camera_i2c/i2c_fake_gateway.h"

@@ -19,7 +19,7 @@
 #include "features/bralix/di/bralix_discovery_providers.h"
 #include "features/bralix/domain/services/background_bralix_discovery_service.h"
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"

@@ -11,7 +11,7 @@
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/local_camera/di/providers/streaming_providers.h"
 #include "features/local_camera/domain/entities/local_camera.h"

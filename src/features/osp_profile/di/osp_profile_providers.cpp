@@ -5,7 +5,7 @@
 #include "core/di/core_providers.h"
 #include "core/events/event_bus.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_activation_repository.h"

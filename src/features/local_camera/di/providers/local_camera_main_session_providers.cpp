@@ -28,10 +28,6 @@ struct MainSessionFactoryRegistration {
 
 }  // namespace
 
-const Provider<LocalCameraMainSessionStore> localCameraMainSessionStoreProvider{
-    [](ProviderContainer&) { return std::make_shared<LocalCameraMainSessionStore>(); },
-    "localCameraMainSessionStoreProvider"};
-
 const Provider<LocalCameraMainSessionFactory> localCameraMainSessionFactoryProvider{
     [](ProviderContainer& c) -> std::shared_ptr<LocalCameraMainSessionFactory> {
         auto orchestrator = c.readShared(localCameraStreamOrchestratorProvider);

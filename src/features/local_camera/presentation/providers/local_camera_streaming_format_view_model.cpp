@@ -1,7 +1,7 @@
 #include "features/local_camera/presentation/providers/local_camera_streaming_format_view_model.h"
 
 #include "features/camera_preview/presentation/providers/camera_information_notifier.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/local_camera/domain/services/local_camera_streaming_format_selector.h"

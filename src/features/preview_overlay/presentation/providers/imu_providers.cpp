@@ -3,7 +3,7 @@
 #include "core/di/core_providers.h"
 #include "core/events/event_bus.h"
 #include "core/preferences/preference_providers.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
+#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/preview_overlay/data/repositories/imu_repository_impl.h"
 #include "features/preview_overlay/data/services/imu_preferences_service.h"
