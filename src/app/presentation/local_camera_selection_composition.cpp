@@ -4,9 +4,9 @@
 
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
 #include "core/di/provider_container.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
-#include "features/local_camera/presentation/providers/local_camera_main_camera_port.h"
-#include "features/local_camera/presentation/providers/local_camera_startup_providers.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/presentation/providers/local_camera_main_camera_port.h"
+#include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 
 namespace zv {
 

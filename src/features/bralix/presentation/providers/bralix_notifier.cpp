@@ -15,8 +15,8 @@
 #include "features/bralix/di/bralix_session_usecase_providers.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/repositories/bralix_ai_model_preferences.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
 

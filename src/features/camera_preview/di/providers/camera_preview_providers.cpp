@@ -6,7 +6,6 @@
 #include "features/bralix/di/bralix_session_usecase_providers.h"
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/camera_preview/data/services/main_preview_local_stream_sink_factory.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/di/providers/main_preview_capture_sink_providers.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
@@ -17,6 +16,7 @@
 #include "features/focus_assist/data/services/main_preview_focus_frame_sink.h"
 #include "features/focus_assist/di/focus_assist_providers.h"
 #include "features/local_camera/di/providers/main_preview_stream_providers.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/video_texture/di/video_texture_providers.h"
 
 namespace zv {

@@ -11,9 +11,9 @@
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
-#include "features/camera_preview/di/providers/main_camera_selection_handoff_provider.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
+#include "features/main_camera/di/main_camera_selection_handoff_provider.h"
 
 namespace zv {
 

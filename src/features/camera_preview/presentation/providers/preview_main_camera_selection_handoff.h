@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/camera_preview/domain/services/main_camera_selection_handoff.h"
+#include "features/main_camera/domain/services/main_camera_selection_handoff.h"
 
 namespace zv {
 

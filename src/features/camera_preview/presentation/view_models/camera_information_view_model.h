@@ -11,7 +11,7 @@
 #include "core/di/watch_token.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/cross_feature_camera_option.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 #include "zantrisdk/zn_types.h"
 
 namespace zv {

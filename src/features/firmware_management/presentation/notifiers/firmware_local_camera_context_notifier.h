@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "core/state/state_notifier.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
 #include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 
 namespace zv {
 

@@ -13,9 +13,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
 #include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 
 namespace zv {
 

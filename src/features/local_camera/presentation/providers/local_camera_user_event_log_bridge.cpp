@@ -7,13 +7,13 @@
 #include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/state/camera_preview_state.h"
 #include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/property_controls/domain/events/property_events.h"
 
 namespace zv {

@@ -1,0 +1,68 @@
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QTimer>
+
+#include "core/errors/app_errors.h"
+
+namespace zv {
+
+MainCameraLifecycleGuard::~MainCameraLifecycleGuard() {
+    *alive_ = false;
+    // Resumed from the event loop, not inside this destructor: each fails at once and its caller
+    // sees the failure; nothing stays suspended on a guard that is gone.
+    for (Turn& turn : waiting_) {
+        *turn.refused = true;
+        const std::coroutine_handle<> waiter = turn.waiter;
+        if (QCoreApplication::instance() == nullptr ||
+            !QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection)) {
+            waiter.resume();
+        }
+    }
+    waiting_.clear();
+}
+
+void MainCameraLifecycleGuard::throwDisposed() {
+    throw StateError(QStringLiteral("The main camera lifecycle guard was disposed before the action ran."));
+}
+
+void MainCameraLifecycleGuard::enqueue(std::coroutine_handle<> waiter, std::shared_ptr<bool> refused) {
+    waiting_.push_back(Turn{waiter, std::move(refused)});
+    if (!busy_ && waiting_.size() == 1) resumeNextLater();
+}
+
+void MainCameraLifecycleGuard::resumeNextLater() {
+    // Reserve the guard now so a later queuing call cannot overtake the one being resumed.
+    busy_ = true;
+    QTimer::singleShot(0, [this, alive = alive_] {
+        if (!*alive) return;
+        if (waiting_.empty()) {
+            busy_ = false;
+            return;
+        }
+        const auto next = waiting_.front().waiter;
+        waiting_.pop_front();
+        next.resume();
+    });
+}
+
+MainCameraLifecycleOwnership MainCameraLifecycleGuard::beginRun() {
+    activeRun_ = std::make_shared<const int>(0);
+    return MainCameraLifecycleOwnership(this, activeRun_);
+}
+
+void MainCameraLifecycleGuard::endRun(const MainCameraLifecycleOwnership& token) {
+    if (activeRun_ == token.run_) activeRun_.reset();
+    busy_ = false;
+    if (!waiting_.empty()) resumeNextLater();
+}
+
+void MainCameraLifecycleGuard::assertOwnership(const MainCameraLifecycleOwnership& ownership) const {
+    if (ownership.guard() != this || !activeRun_ || activeRun_ != ownership.run_) {
+        throw StateError(QStringLiteral("Main camera lifecycle ownership is not active."));
+    }
+}
+
+}  // namespace zv
