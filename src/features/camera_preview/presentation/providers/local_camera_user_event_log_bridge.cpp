@@ -1,4 +1,4 @@
-#include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
+#include "features/camera_preview/presentation/providers/local_camera_user_event_log_bridge.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "features/local_camera/presentation/widgets/streaming_format_content.h"
+#include "features/camera_preview/presentation/widgets/streaming_format_content.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,8 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/local_camera/presentation/providers/local_camera_streaming_format_notifier.h"
-#include "features/local_camera/presentation/providers/local_camera_streaming_format_view_model.h"
+#include "features/camera_preview/presentation/providers/local_camera_streaming_format_notifier.h"
+#include "features/camera_preview/presentation/view_models/local_camera_streaming_format_view_model.h"
 #include "presentation/theme/theme.h"
 #include "presentation/widgets/common/content_label.h"
 #include "presentation/widgets/common/kit_icon.h"

@@ -1,4 +1,4 @@
-#include "features/local_camera/presentation/providers/local_camera_streaming_format_notifier.h"
+#include "features/camera_preview/presentation/providers/local_camera_streaming_format_notifier.h"
 
 #include <exception>
 #include <utility>
