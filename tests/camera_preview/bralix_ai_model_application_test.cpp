@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/workspace/main_camera_composition.h"
 #include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "core/async/clock.h"
@@ -43,6 +44,7 @@ protected:
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         waits.wait = [](int) { return noPause(); };
+        composeMainCamera(container);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider,
                                                 std::make_shared<InMemoryPreferenceStore>());
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,

@@ -9,6 +9,7 @@
 #include "app/providers/feature_user_event_log_bridges.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/workspace/capture_tools_composition.h"
+#include "app/workspace/main_camera_composition.h"
 #include "app/workspace/multi_firmware_composition.h"
 #include "app/workspace/preview_overlay_composition.h"
 #include "app/workspace/production_workspace_panel_registry.h"
@@ -86,6 +87,7 @@ PropertyPreviewStreamingStatus propertyPreviewStatusOf(const std::optional<Camer
 
 void composeWorkspace(ProviderContainer& container) {
     registerFeatureUserEventLogBridges(container);
+    composeMainCamera(container);
     composeLocalCameraSelection(container);
     composeCaptureTools(container);
     composeRecondition(container);

@@ -14,6 +14,7 @@
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
 #include "features/main_camera/domain/entities/main_camera_state.h"
 #include "features/main_camera/domain/entities/main_camera_stream_liveness.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
 
@@ -23,8 +24,6 @@ class EventBus;
 class LocalCameraMainSessionFactory;
 class LocalCameraMainSessionStore;
 class LocalCameraUnhealthyDetectedEvent;
-class MainCameraLifecycleGuard;
-class MainCameraLifecycleOwnership;
 class MainCameraSelectionHandoff;
 class MainCameraStreamLivenessNotifier;
 class QuorbelDeviceScanNotifier;

@@ -1,4 +1,4 @@
-#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
+#include "core/async/exclusive_run_guard.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -8,7 +8,10 @@
 
 namespace zv {
 
-MainCameraLifecycleGuard::~MainCameraLifecycleGuard() {
+ExclusiveRunGuard::ExclusiveRunGuard(QString name)
+    : name_(std::make_shared<const QString>(std::move(name))) {}
+
+ExclusiveRunGuard::~ExclusiveRunGuard() {
     *alive_ = false;
     // Resumed from the event loop, not inside this destructor: each fails at once and its caller
     // sees the failure; nothing stays suspended on a guard that is gone.
@@ -24,16 +27,16 @@ MainCameraLifecycleGuard::~MainCameraLifecycleGuard() {
     waiting_.clear();
 }
 
-void MainCameraLifecycleGuard::throwDisposed() {
-    throw StateError(QStringLiteral("The main camera lifecycle guard was disposed before the action ran."));
+void ExclusiveRunGuard::throwDisposed(const QString& name) {
+    throw StateError(QStringLiteral("The %1 guard was disposed before the action ran.").arg(name));
 }
 
-void MainCameraLifecycleGuard::enqueue(std::coroutine_handle<> waiter, std::shared_ptr<bool> refused) {
+void ExclusiveRunGuard::enqueue(std::coroutine_handle<> waiter, std::shared_ptr<bool> refused) {
     waiting_.push_back(Turn{waiter, std::move(refused)});
     if (!busy_ && waiting_.size() == 1) resumeNextLater();
 }
 
-void MainCameraLifecycleGuard::resumeNextLater() {
+void ExclusiveRunGuard::resumeNextLater() {
     // Reserve the guard now so a later queuing call cannot overtake the one being resumed.
     busy_ = true;
     QTimer::singleShot(0, [this, alive = alive_] {
@@ -48,20 +51,22 @@ void MainCameraLifecycleGuard::resumeNextLater() {
     });
 }
 
-MainCameraLifecycleOwnership MainCameraLifecycleGuard::beginRun() {
+ExclusiveRunOwnership ExclusiveRunGuard::beginRun() {
     activeRun_ = std::make_shared<const int>(0);
-    return MainCameraLifecycleOwnership(this, activeRun_);
+    return ExclusiveRunOwnership(this, activeRun_);
 }
 
-void MainCameraLifecycleGuard::endRun(const MainCameraLifecycleOwnership& token) {
+void ExclusiveRunGuard::endRun(const ExclusiveRunOwnership& token) {
     if (activeRun_ == token.run_) activeRun_.reset();
     busy_ = false;
     if (!waiting_.empty()) resumeNextLater();
 }
 
-void MainCameraLifecycleGuard::assertOwnership(const MainCameraLifecycleOwnership& ownership) const {
+void ExclusiveRunGuard::assertOwnership(const ExclusiveRunOwnership& ownership) const {
     if (ownership.guard() != this || !activeRun_ || activeRun_ != ownership.run_) {
-        throw StateError(QStringLiteral("Main camera lifecycle ownership is not active."));
+        QString text = *name_ + QStringLiteral(" ownership is not active.");
+        if (!text.isEmpty()) text[0] = text[0].toUpper();
+        throw StateError(text);
     }
 }
 
