@@ -13,7 +13,6 @@
 #include "features/camera_preview/di/providers/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
-#include "features/main_camera/di/main_camera_selection_handoff_provider.h"
 
 namespace zv {
 
