@@ -12,8 +12,9 @@
 
 namespace zv {
 
-// What the start-up dialogs need of the main camera selection, which sits above this layer: the
-// application fills it with the camera information notifier.
+class CameraInformationNotifier;
+
+// What the start-up dialogs need of the main camera selection; tests put a fake in.
 class LocalCameraMainCameraPort : public QObject {
     Q_OBJECT
 public:
@@ -25,17 +26,21 @@ signals:
     void mainCameraStateChanged();
 };
 
-// Used when nothing is connected: no main camera, and every selection fails.
-class UnconnectedLocalCameraMainCameraPort final : public LocalCameraMainCameraPort {
+// The port over the camera information notifier.
+class CameraInformationMainCameraPort final : public LocalCameraMainCameraPort {
 public:
-    MainCameraState mainCameraState() const override { return {}; }
+    explicit CameraInformationMainCameraPort(std::shared_ptr<CameraInformationNotifier> camera);
+
+    MainCameraState mainCameraState() const override;
     QCoro::Task<void> selectCamera(QString id) override;
+
+private:
+    std::shared_ptr<CameraInformationNotifier> camera_;
 };
 
+std::shared_ptr<LocalCameraMainCameraPort> createLocalCameraMainCameraPort(ProviderContainer& container);
+
 inline const Provider<LocalCameraMainCameraPort> localCameraMainCameraPortProvider{
-    [](ProviderContainer&) -> std::shared_ptr<LocalCameraMainCameraPort> {
-        return std::make_shared<UnconnectedLocalCameraMainCameraPort>();
-    },
-    "localCameraMainCameraPortProvider"};
+    createLocalCameraMainCameraPort, "localCameraMainCameraPortProvider"};
 
 }  // namespace zv
