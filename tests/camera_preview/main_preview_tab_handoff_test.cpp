@@ -9,7 +9,7 @@
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/camera_preview/presentation/providers/main_preview_tab_handoff_notifier.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "features/bralix/di/bralix_state_providers.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_command_controller.h"
 #include "features/camera_preview/presentation/providers/camera_preview_event_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"

@@ -19,7 +19,7 @@
 #include "embedder/texture_view.h"
 #include "features/bralix/di/bralix_repository_providers.h"
 #include "features/bralix/di/bralix_session_usecase_providers.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"

@@ -4,7 +4,7 @@
 
 #include "camera_selection_fixture.h"
 #include "features/camera_preview/data/services/main_preview_local_stream_sink_factory.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
 #include "features/camera_preview/presentation/widgets/fps_display.h"
 #include "features/focus_assist/data/services/main_preview_focus_frame_sink.h"

@@ -20,7 +20,7 @@
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/bralix/di/bralix_discovery_providers.h"
 #include "features/bralix/domain/services/background_bralix_discovery_service.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/local_camera_streaming_format_notifier.h"
 #include "features/camera_preview/presentation/widgets/streaming_format_content.h"

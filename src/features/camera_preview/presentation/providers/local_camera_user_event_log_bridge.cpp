@@ -6,7 +6,7 @@
 #include "core/events/event_bus.h"
 #include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/state/camera_preview_state.h"
 #include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"

@@ -9,7 +9,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/platform_utils.h"
-#include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
+#include "features/camera_preview/di/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/presentation/widgets/camera_bootdata_dialog.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/route_config_dialog.h"

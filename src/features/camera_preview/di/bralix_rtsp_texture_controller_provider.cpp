@@ -1,4 +1,4 @@
-#include "features/camera_preview/di/providers/bralix_rtsp_texture_controller_provider.h"
+#include "features/camera_preview/di/bralix_rtsp_texture_controller_provider.h"
 
 #include "features/camera_preview/data/services/framepost_rtsp_texture_controller.h"
 #include "features/video_texture/di/video_texture_providers.h"

@@ -1,4 +1,4 @@
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -6,7 +6,7 @@
 #include "features/bralix/di/bralix_session_usecase_providers.h"
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/camera_preview/data/services/main_preview_local_stream_sink_factory.h"
-#include "features/camera_preview/di/providers/main_preview_capture_sink_providers.h"
+#include "features/camera_preview/di/main_preview_capture_sink_providers.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
 #include "features/camera_preview/domain/usecases/stop_main_local_preview_stream_usecase.h"
