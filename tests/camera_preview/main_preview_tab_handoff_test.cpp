@@ -14,7 +14,7 @@
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/camera_preview/presentation/providers/main_preview_tab_handoff_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_tab_transition_coordinator.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/simulation/di/simulation_providers.h"
 #include "framepost/framepost.h"
 #include "presentation/navigation/current_tab_provider.h"

@@ -26,7 +26,7 @@
 #include "features/camera_preview/presentation/widgets/camera_preview_section.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "frame_stats.h"
 #include "framepost/framepost.h"
 #include "support/simulated_sdk_host.h"

@@ -13,7 +13,7 @@
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
-#include "features/local_camera/di/providers/main_preview_stream_providers.h"
+#include "features/local_camera/di/main_preview_stream_providers.h"
 #include "features/local_camera/domain/services/main_local_preview_stream_service.h"
 #include "preview_stream_control_fixture.h"
 

@@ -25,7 +25,7 @@
 #include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "frame_stats.h"

@@ -15,7 +15,7 @@
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "core/preferences/preference_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
 #include "features/main_camera/presentation/providers/local_camera_main_camera_port.h"
 #include "features/main_camera/presentation/providers/local_camera_selection_dialog_notifier.h"

@@ -24,7 +24,7 @@
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/local_camera_streaming_format_notifier.h"
 #include "features/camera_preview/presentation/widgets/streaming_format_content.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"

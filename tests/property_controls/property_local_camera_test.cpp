@@ -8,7 +8,7 @@
 #include "core/preferences/preference_providers.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
 #include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/property_controls/data/services/sdk_result_handler.h"

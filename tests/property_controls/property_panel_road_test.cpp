@@ -11,7 +11,7 @@
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "features/bralix/domain/entities/bralix_entity.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"

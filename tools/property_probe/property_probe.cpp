@@ -23,7 +23,7 @@
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera_capabilities.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
 #include "features/main_camera/di/local_camera_main_session_providers.h"

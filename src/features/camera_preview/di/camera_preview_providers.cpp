@@ -15,7 +15,7 @@
 #include "features/camera_preview/presentation/providers/main_preview_target_provider.h"
 #include "features/focus_assist/data/services/main_preview_focus_frame_sink.h"
 #include "features/focus_assist/di/focus_assist_providers.h"
-#include "features/local_camera/di/providers/main_preview_stream_providers.h"
+#include "features/local_camera/di/main_preview_stream_providers.h"
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/video_texture/di/video_texture_providers.h"
 

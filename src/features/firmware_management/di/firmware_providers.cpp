@@ -13,9 +13,9 @@
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
 
 namespace zv {

@@ -5,9 +5,9 @@
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
 #include "features/local_camera/data/services/local_camera_main_session_factory_impl.h"
-#include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/local_camera_stream_preference_providers.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/main_camera/data/services/local_camera_main_session_cleanup.h"
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/di/provider_container.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"
 
 namespace zv {

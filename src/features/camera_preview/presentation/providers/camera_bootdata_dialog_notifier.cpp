@@ -11,7 +11,7 @@
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
-#include "features/local_camera/di/providers/bootdata_providers.h"
+#include "features/local_camera/di/bootdata_providers.h"
 #include "features/local_camera/domain/services/local_camera_bootdata_reader.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 

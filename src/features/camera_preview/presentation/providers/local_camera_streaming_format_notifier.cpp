@@ -9,9 +9,9 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 
 namespace zv {

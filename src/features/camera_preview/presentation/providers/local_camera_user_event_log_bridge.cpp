@@ -9,7 +9,7 @@
 #include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/state/camera_preview_state.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"

@@ -1,7 +1,7 @@
 #include "features/camera_preview/presentation/view_models/local_camera_streaming_format_view_model.h"
 
 #include "features/camera_preview/presentation/providers/local_camera_streaming_format_notifier.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/local_camera/domain/services/local_camera_streaming_format_selector.h"

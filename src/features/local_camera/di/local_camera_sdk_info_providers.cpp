@@ -1,4 +1,4 @@
-#include "features/local_camera/di/providers/local_camera_sdk_info_providers.h"
+#include "features/local_camera/di/local_camera_sdk_info_providers.h"
 
 #include <exception>
 

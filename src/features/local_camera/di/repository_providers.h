@@ -4,9 +4,9 @@
 
 #include "core/di/provider_container.h"
 #include "features/local_camera/data/repositories/local_camera_simulation_repository_impl.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
-#include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/local_camera_stream_preference_providers.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 
 namespace zv {
 

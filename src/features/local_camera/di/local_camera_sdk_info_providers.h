@@ -10,7 +10,7 @@
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
 #include "features/local_camera/data/services/local_camera_sdk_info_service_impl.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 
 namespace zv {
 

@@ -4,9 +4,9 @@
 
 #include "core/di/provider_container.h"
 #include "features/local_camera/data/services/main_local_preview_stream_service_impl.h"
-#include "features/local_camera/di/providers/local_camera_main_session_store_provider.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/video_texture/di/video_texture_providers.h"
 
 namespace zv {

@@ -4,7 +4,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/local_camera/data/services/local_camera_bootdata_reader_impl.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 
 namespace zv {
 
