@@ -6,7 +6,7 @@
 #include "core/state/state_notifier.h"
 #include "features/workspace_layout/domain/usecases/create_default_workspace_board.h"
 #include "features/workspace_layout/domain/usecases/move_workspace_panel.h"
-#include "features/workspace_layout/presentation/models/workspace_layout_state.h"
+#include "features/workspace_layout/presentation/state/workspace_layout_state.h"
 
 namespace zv {
 

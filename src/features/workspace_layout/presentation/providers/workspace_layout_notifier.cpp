@@ -1,4 +1,4 @@
-#include "features/workspace_layout/presentation/notifiers/workspace_layout_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_layout_notifier.h"
 
 namespace zv {
 

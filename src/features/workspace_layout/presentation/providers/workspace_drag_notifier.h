@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "core/state/state_notifier.h"
-#include "features/workspace_layout/presentation/models/workspace_drag_state.h"
-#include "features/workspace_layout/presentation/notifiers/workspace_layout_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_layout_notifier.h"
+#include "features/workspace_layout/presentation/state/workspace_drag_state.h"
 
 namespace zv {
 

@@ -2,10 +2,10 @@
 
 #include "core/di/provider_container.h"
 #include "features/workspace_layout/domain/policies/workspace_layout_projector.h"
-#include "features/workspace_layout/presentation/models/workspace_layout_view_model.h"
 #include "features/workspace_layout/presentation/providers/workspace_derived_value.h"
 #include "features/workspace_layout/presentation/providers/workspace_layout_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
+#include "features/workspace_layout/presentation/view_models/workspace_layout_view_model.h"
 
 namespace zv {
 

@@ -4,7 +4,7 @@
 
 #include "features/workspace_layout/domain/entities/workspace_surface_id.h"
 #include "features/workspace_layout/domain/policies/workspace_layout_projector.h"
-#include "features/workspace_layout/presentation/models/workspace_layout_state.h"
+#include "features/workspace_layout/presentation/state/workspace_layout_state.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "features/workspace_layout/presentation/notifiers/workspace_drag_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_drag_notifier.h"
 
 #include <QPointer>
 
