@@ -9,8 +9,8 @@
 #include "features/file_picker/domain/entities/directory_navigation_params.h"
 #include "features/file_picker/domain/entities/file_navigation_params.h"
 #include "features/file_picker/domain/repositories/file_system_browser.h"
-#include "features/file_picker/presentation/notifiers/directory_navigation_notifier.h"
-#include "features/file_picker/presentation/notifiers/file_navigation_notifier.h"
+#include "features/file_picker/presentation/providers/directory_navigation_notifier.h"
+#include "features/file_picker/presentation/providers/file_navigation_notifier.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "features/file_picker/presentation/notifiers/file_navigation_notifier.h"
+#include "features/file_picker/presentation/providers/file_navigation_notifier.h"
 
 namespace zv {
 

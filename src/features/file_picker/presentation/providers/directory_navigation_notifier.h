@@ -2,7 +2,7 @@
 
 #include "features/file_picker/domain/entities/directory_navigation_params.h"
 #include "features/file_picker/domain/entities/directory_navigation_state.h"
-#include "features/file_picker/presentation/notifiers/navigation_notifier.h"
+#include "features/file_picker/presentation/providers/navigation_notifier.h"
 
 namespace zv {
 
