@@ -5,7 +5,7 @@
 #include "core/di/core_providers.h"
 #include "core/di/watch_token.h"
 #include "features/firmware_management/di/firmware_providers.h"
-#include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_local_camera_context_notifier.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"

@@ -1,4 +1,4 @@
-#include "features/firmware_management/presentation/notifiers/firmware_update_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_update_notifier.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_local_camera_context_notifier.h"
 
 namespace zv {
 
