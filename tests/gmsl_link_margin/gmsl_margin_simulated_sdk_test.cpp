@@ -22,7 +22,7 @@
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
 #include "features/gmsl_link_margin/domain/services/gmsl_margin_session_store.h"
 #include "features/gmsl_link_margin/domain/usecases/run_gmsl_margin_usecase.h"
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
+#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_notifier.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"

@@ -1,7 +1,7 @@
-#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_view_model_provider.h"
+#include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_batch_view_model_provider.h"
 
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
+#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_notifier.h"
 
 namespace zv {
 

@@ -13,7 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
+#include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_state.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "features/main_camera/domain/entities/main_camera_state.h"
 

@@ -1,4 +1,4 @@
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
+#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_notifier.h"
 
 #include <algorithm>
 #include <exception>
