@@ -16,7 +16,7 @@
 #include "features/firmware_management/domain/entities/firmware_enums.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_state.h"
+#include "features/multi_firmwares_update/presentation/state/multi_firmwares_update_state.h"
 
 namespace zv {
 

@@ -1,4 +1,4 @@
-#include "features/multi_firmwares_update/presentation/models/multi_firmwares_update_view_model.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 
 #include <QSet>
 

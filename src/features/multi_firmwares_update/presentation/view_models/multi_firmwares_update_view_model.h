@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "features/firmware_management/domain/entities/firmware_records.h"
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_state.h"
+#include "features/multi_firmwares_update/presentation/state/multi_firmwares_update_state.h"
 #include "presentation/widgets/common/kit_tristate_checkbox.h"
 
 namespace zv {

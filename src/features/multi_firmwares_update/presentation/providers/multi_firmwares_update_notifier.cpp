@@ -1,4 +1,4 @@
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_notifier.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_notifier.h"
 
 #include <algorithm>
 #include <exception>
