@@ -11,7 +11,7 @@
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/bralix/di/bralix_repository_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
