@@ -16,8 +16,8 @@
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
 #include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/labeled_tool_button.h"
@@ -170,11 +170,11 @@ TEST_F(FirmwarePanel, ReconditionToolOpensInEveryStateAndStaysOnOutsidePress) {
     QPointer<QWidget> page = route->findChild<QWidget*>(QStringLiteral("reconditionToolPage"));
     ASSERT_TRUE(page);
     // 900 x 700 where the window has the room; in the default 1188 x 720 window it keeps its width and
-    // fits the height inside the white frame (2-pixel border, 16-pixel inset).
+    // fits the height inside the white frame (16-pixel inset).
     const struct {
         QSize window;
         QSize page;
-    } sizes[] = {{{1400, 900}, {900, 700}}, {{1188, 720}, {900, 720 - 2 * 18}}};
+    } sizes[] = {{{1400, 900}, {900, 700}}, {{1188, 720}, {900, 720 - 2 * 16}}};
     for (const auto& s : sizes) {
         panel->resize(s.window);
         settle();

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/multi_firmwares_update/presentation/models/multi_firmwares_update_view_model.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 #include "features/multi_firmwares_update/presentation/widgets/multi_firmware_themed_checkbox.h"
 #include "features/multi_firmwares_update/presentation/widgets/multi_firmwares_update_content.h"
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"
@@ -373,7 +373,8 @@ protected:
         QWidget* table = content->table();
         int bottom = 0;
         for (QWidget* row : table->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!row->isVisible() || !row->objectName().startsWith(QStringLiteral("multiFirmwareRow:"))) continue;
+            if (!row->isVisible() || !row->objectName().startsWith(QStringLiteral("multiFirmwareRow:")))
+                continue;
             EXPECT_GE(row->height(), row->minimumSizeHint().height()) << row->objectName().toStdString();
             EXPECT_LE(row->height(), row->sizeHint().height()) << row->objectName().toStdString();
             bottom = std::max(bottom, row->geometry().bottom());

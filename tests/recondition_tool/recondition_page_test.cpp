@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/cancel_token.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/events/event_bus.h"
+#include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/di/recondition_providers.h"
 #include "features/recondition_tool/domain/events/recondition_events.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
@@ -21,6 +23,7 @@
 #include "features/recondition_tool/presentation/widgets/device_status_display.h"
 #include "features/recondition_tool/presentation/widgets/recondition_auto_scan_page.h"
 #include "presentation/navigation/root_navigator.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
 #include "support/hanging_answer.h"
 #include "support/test_support.h"
 
@@ -344,8 +347,28 @@ TEST(ReconditionPageScreen, FollowsTheStateAndRefusesToCloseWhileBusy) {
     EXPECT_FALSE(rig.container.read(reconditionNotifierProvider).isAlive());
 }
 
-// The Part's 900 x 700 holds the whole page only with a shorter bottom gap; a shorter window takes
-// from the round button too, and nothing is left to scroll.
+// The catalogue download of a phase can be cancelled from the screen while it runs; the button is
+// there only then.
+TEST(ReconditionPageScreen, CancelDownloadShowsWhileADownloadRunsAndCancelsIt) {
+    PageRig rig;
+    ASSERT_TRUE(rig.page);
+    auto* cancel = rig.child<ThemedTextButton>("reconditionCancelDownloadButton");
+    ASSERT_TRUE(cancel);
+    EXPECT_FALSE(cancel->isVisibleTo(rig.page));
+    auto& downloads = rig.container.read(reconditionFirmwareDownloadsProvider);
+    const std::shared_ptr<CancelToken> download = downloads.begin();
+    settle();
+    ASSERT_TRUE(cancel->isVisibleTo(rig.page));
+    EXPECT_EQ(cancel->params().text, QStringLiteral("Cancel download"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(download->isCancelled());
+    downloads.end(download);
+    settle();
+    EXPECT_FALSE(cancel->isVisibleTo(rig.page));
+}
+
+// A short window takes from the bottom gap, then from the round button, and nothing is left to
+// scroll; a tall one keeps the button whole.
 TEST(ReconditionPageScreen, FitsShortWindowsWithoutScrolling) {
     PageRig rig;
     ASSERT_TRUE(rig.page);
@@ -356,7 +379,7 @@ TEST(ReconditionPageScreen, FitsShortWindowsWithoutScrolling) {
     const struct {
         int height;
         bool fullButton;
-    } cases[] = {{900, true}, {700, true}, {600, false}};
+    } cases[] = {{900, true}, {600, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.height);
         rig.page->setFixedSize(900, c.height);

@@ -15,7 +15,6 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
 #include "presentation/navigation/root_navigator.h"
-#include "presentation/theme/theme.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
@@ -24,7 +23,6 @@ namespace zv {
 
 namespace {
 
-const QString kFamily = QString::fromLatin1(AppTheme::fontFamily);
 const QColor kSuccess(0x3F, 0xA2, 0x52);
 const QColor kFailure(0xB3, 0x29, 0x22);
 
@@ -130,7 +128,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
                                            std::optional<FirmwareArtifact> artifact,
                                            std::optional<QString> localFilePath,
                                            std::optional<QString> currentVersion, QWidget* parent)
-    : QWidget(parent),
+    : KitDialogFrame(parent),
       container_(container),
       camera_(std::move(camera)),
       kind_(kind),
@@ -143,7 +141,6 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
           localFilePath_)),
       notifier_(firmwareUpdateNotifierProvider.watch(container, 0)) {
     setObjectName(QStringLiteral("firmwareUpdateDialog"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setFixedWidth(400);
 
     auto* layout = new QVBoxLayout(this);
@@ -154,7 +151,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     testMode_ = new QCheckBox(QStringLiteral("Test mode"), this);
     testMode_->setObjectName(QStringLiteral("firmwareUpdateTestModeSwitch"));
     testMode_->setToolTip(QStringLiteral("Run preparation steps without flashing firmware."));
-    testMode_->setStyleSheet(QStringLiteral("QCheckBox { color: white; font-family: %1; }").arg(kFamily));
+    testMode_->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(kKitDialogInk.name()));
     top->addWidget(testMode_);
     layout->addLayout(top);
     auto testModeFlag = container_.readShared(firmwareUpdateTestModeProvider);
@@ -166,27 +163,20 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
 
     icon_ = new FirmwareUpdateStatusIcon(this);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
-    title_ = new QLabel(this);
+    title_ = kitDialogTitle(QString(), this, 20);
     title_->setObjectName(QStringLiteral("firmwareUpdateTitle"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
-    title_->setStyleSheet(
-        QStringLiteral("color: white; font-family: %1; font-size: 18px; font-weight: bold;").arg(kFamily));
     layout->addWidget(title_);
-    message_ = new QLabel(this);
+    message_ = kitDialogLabel(QString(), KitDialogTextRole::text, 15, 400, this);
     message_->setObjectName(QStringLiteral("firmwareUpdateMessage"));
-    message_->setTextFormat(Qt::PlainText);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color: white; font-family: %1; font-size: 14px;").arg(kFamily));
     layout->addWidget(message_);
-    detail_ = new QLabel(this);
+    detail_ = kitDialogLabel(QString(), KitDialogTextRole::text, 15, 600, this);
     detail_->setObjectName(QStringLiteral("firmwareUpdateConfirmDetail"));
-    detail_->setTextFormat(Qt::PlainText);
     detail_->setAlignment(Qt::AlignCenter);
     detail_->setWordWrap(true);
-    detail_->setStyleSheet(
-        QStringLiteral("color: white; font-family: %1; font-size: 15px; font-weight: 600;").arg(kFamily));
     layout->addWidget(detail_);
 
     confirm_ = dialogButton(QStringLiteral("firmwareUpdateConfirmButton"), this);
@@ -196,8 +186,6 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     for (ThemedTextButton* b : {confirm_, retry_, ok_, cancel_}) layout->addWidget(b, 0, Qt::AlignHCenter);
 
     bindTheme(this, [this](const ThemeColors& colors) {
-        setStyleSheet(QStringLiteral("#firmwareUpdateDialog { background: %1; border-radius: 8px; }")
-                          .arg(colors.contentSectionColor().name()));
         QPalette pal = icon_->palette();
         pal.setColor(QPalette::Highlight, colors.accentColor);
         icon_->setPalette(pal);
@@ -263,7 +251,10 @@ void FirmwareUpdateDialog::render() {
     setButton(confirm_, initial ? vm.primaryLabel : QString(), [this] { confirm(); });
     setButton(retry_, error ? vm.primaryLabel : QString(), [this] { confirm(); });
     setButton(ok_, success ? vm.primaryLabel : QString(), [this] { close(true); });
-    setButton(cancel_, vm.secondaryLabel, [this] { close(false); });
+    setButton(cancel_, vm.secondaryLabel, [this] {
+        notifier_->cancelDownload();
+        close(false);
+    });
     adjustSize();
     if (auto* route = NavigatorRoute::of(this)) route->update();
 }
@@ -282,8 +273,15 @@ QCoro::Task<bool> FirmwareUpdateDialog::show(ProviderContainer& container, QWidg
     QPointer<FirmwareUpdateDialog> guarded(dialog);
     RouteOptions options;
     options.dismissOnPressOutside = false;
-    // The back action (Escape) closes only while the view model allows it.
-    options.mayClose = [guarded] { return guarded && guarded->viewModel().mayClose; };
+    // The back action (Escape) closes only while the view model allows it, and as the dialog's own
+    // button would: "OK" after a success (which clears the selection after a UVC update), else
+    // "Cancel". The button's close removes the route.
+    options.dismissOnEscape = true;
+    options.mayClose = [guarded] {
+        if (!guarded || !guarded->viewModel().mayClose) return false;
+        guarded->close(guarded->notifier_->state().status == FirmwareUpdateStatus::success);
+        return false;
+    };
     connect(dialog, &FirmwareUpdateDialog::closeRequested, dialog, [dialog](bool result) {
         if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen())
             route->navigator()->pop(route, result);

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QList>
 
-#include "features/multi_firmwares_update/presentation/models/multi_firmwares_update_view_model.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 
 namespace zv {
 

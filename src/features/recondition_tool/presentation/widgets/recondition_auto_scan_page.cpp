@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "core/di/provider_container.h"
+#include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/di/recondition_providers.h"
 #include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 #include "features/recondition_tool/presentation/widgets/camera_series_selector.h"
@@ -15,6 +16,8 @@
 #include "features/recondition_tool/presentation/widgets/device_status_display.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme.h"
+#include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/kit_icon.h"
 
 namespace zv {
@@ -80,7 +83,9 @@ QIcon closeIcon(bool enabled, qreal dpr) {
 }  // namespace
 
 ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), notifier_(container.read(reconditionNotifierProvider).acquire()) {
+    : QWidget(parent),
+      notifier_(container.read(reconditionNotifierProvider).acquire()),
+      downloads_(container.readShared(reconditionFirmwareDownloadsProvider)) {
     setObjectName(QStringLiteral("reconditionAutoScanPage"));
     setMinimumSize(600, 480);
     // One family for every text on the page: style sheets would otherwise fall back to the
@@ -127,6 +132,13 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
         ReconditionViewModel::toButtonConfig(notifier_->state()),
         [notifier] { notifier->startUpdateOrContinue(); }, content);
     column->addWidget(button_, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    ReconditionFirmwareDownloads* downloads = downloads_.get();
+    cancelDownload_ = ButtonFactory::createThemedTextButton([downloads] { downloads->cancel(); },
+                                                            QStringLiteral("Cancel download"),
+                                                            {.height = 45, .width = 200}, content);
+    cancelDownload_->setObjectName(QStringLiteral("reconditionCancelDownloadButton"));
+    column->addWidget(cancelDownload_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     scroll->setWidget(content);
 
@@ -148,6 +160,7 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     version_ = version;
 
     connect(notifier_.get(), &NotifierBase::changed, this, &ReconditionAutoScanPage::render);
+    connect(downloads, &ReconditionFirmwareDownloads::changed, this, &ReconditionAutoScanPage::render);
     render();
 }
 
@@ -163,6 +176,7 @@ void ReconditionAutoScanPage::render() {
     if (ready) selector_->setConfig(CameraSeriesSelectorViewModel::buildConfig(*ready));
     selector_->setVisible(ready != nullptr);
     selectorGap_->setVisible(ready != nullptr);
+    cancelDownload_->setVisible(downloads_->isDownloading());
     fitContent();
     const bool busy = isReconditionBusy(state);
     setProperty("reconditionBusy", busy);
