@@ -127,7 +127,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
                                            FirmwareKind kind, std::optional<QString> currentUvcVersion,
                                            std::optional<FirmwareArtifact> artifact,
                                            std::optional<QString> localFilePath,
-                                           std::optional<QString> currentVersion, QWidget* parent)
+                                           const std::optional<QString>& currentVersion, QWidget* parent)
     : KitDialogFrame(parent),
       container_(container),
       camera_(std::move(camera)),

@@ -29,7 +29,8 @@ public:
     // currentVersion: the camera's version of this kind, named by the confirmation.
     FirmwareUpdateDialog(ProviderContainer& container, FirmwareLocalCameraContext camera, FirmwareKind kind,
                          std::optional<QString> currentUvcVersion, std::optional<FirmwareArtifact> artifact,
-                         std::optional<QString> localFilePath, std::optional<QString> currentVersion = {},
+                         std::optional<QString> localFilePath,
+                         const std::optional<QString>& currentVersion = std::nullopt,
                          QWidget* parent = nullptr);
     ~FirmwareUpdateDialog() override;
 

@@ -24,7 +24,7 @@ OsProfileUserEventLogBridge::OsProfileUserEventLogBridge(ProviderContainer& cont
 }
 
 void OsProfileUserEventLogBridge::onEvent(const ProfileEvent& event) {
-    const QString device = event.device();
+    const QString& device = event.device();
     if (const auto* activated = dynamic_cast<const ProfileActivatedEvent*>(&event)) {
         const QString name = bridgeProfileNameAt(activated->collection(), activated->activatedIndex());
         log_.record(name + QStringLiteral(" was applied to the camera."), UserEventLogSeverity::info, source,
