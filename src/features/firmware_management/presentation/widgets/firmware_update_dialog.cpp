@@ -267,9 +267,8 @@ QCoro::Task<bool> FirmwareUpdateDialog::show(ProviderContainer& container, QWidg
                                              std::optional<QString> currentVersion) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) co_return false;
-    auto* dialog =
-        new FirmwareUpdateDialog(container, std::move(camera), kind, std::move(currentUvcVersion),
-                                 std::move(artifact), std::move(localFilePath), std::move(currentVersion));
+    auto* dialog = new FirmwareUpdateDialog(container, std::move(camera), kind, std::move(currentUvcVersion),
+                                            std::move(artifact), std::move(localFilePath), currentVersion);
     QPointer<FirmwareUpdateDialog> guarded(dialog);
     RouteOptions options;
     options.dismissOnPressOutside = false;
