@@ -13,6 +13,7 @@
 #include "features/property_controls/presentation/widgets/property_value_display.h"
 #include "features/property_controls/presentation/widgets/toggle_button.h"
 #include "features/property_controls/presentation/widgets/unit_control.h"
+#include "features/property_controls/presentation/widgets/value_entry_text.h"
 #include "presentation/theme/theme.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "property_controls/manual_timers.h"
@@ -393,6 +394,13 @@ TEST(ControlWidgetTest, ARowSaysWhenATypedValueWasClampedOrRefused) {
         EXPECT_TRUE(brightness.note()->styleSheet().contains(c.refused ? "#ffff6e62" : "#fff56323"))
             << brightness.note()->styleSheet().toStdString();
     }
+}
+
+TEST(ValueEntryVerdictTest, AnEntryLeftAsShownSaysNothing) {
+    EXPECT_EQ(ValueEntryText::judge("Auto", "", std::nullopt, false, 0, 64, "Auto"),
+              (ValueEntryText::Verdict{std::nullopt, std::nullopt}));
+    EXPECT_EQ(ValueEntryText::judge("Auto", "x", std::nullopt, false, 0, 64, "Auto").notice,
+              "\"Autox\" is not a whole number; kept Auto.");
 }
 
 TEST(ControlWidgetTest, TheNoteFollowsTheTypingAndGoesWithTheNextGoodValueOrItsTime) {

@@ -84,6 +84,8 @@ ValueEntryText::Verdict ValueEntryText::judge(const QString& text, const QString
     const QString trimmed = text.trimmed();
     const QString kind = scaled ? QStringLiteral("a number") : QStringLiteral("a whole number");
     if (!value) {
+        // Left as it was shown ("Auto", say): nothing was entered, nothing to say.
+        if (rejected.isEmpty() && trimmed == shownAgain.trimmed()) return {std::nullopt, std::nullopt};
         const QString typed = trimmed + rejected;
         if (typed.isEmpty())
             return {std::nullopt, QStringLiteral("No value entered; kept ") + shownAgain + u'.'};
