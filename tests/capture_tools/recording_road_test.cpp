@@ -111,9 +111,12 @@ TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder
 TEST_F(RecordingRoadTest, StoppingThePreviewMidRecordingLeavesAFinishedFileAndNoReport) {
     start("regular");
     stream();
+    // A stream's first frame reports a rate of 0 (no interval yet), and a recording needs the
+    // stream's rate: wait for one.
+    ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state()->fps > 0; }));
     heard.clear();
     await(recording().startRecording());
-    ASSERT_TRUE(isRecording());
+    ASSERT_TRUE(isRecording()) << (heard.empty() ? "no event" : heard.back()->text.toStdString());
     const QString path = *recording().state().value->recording.outputPath;
     const std::int64_t atStart = stats().buffersHandedOut;
     ASSERT_TRUE(waitUntil([&] { return stats().buffersHandedOut >= atStart + 15; }, 10000))
