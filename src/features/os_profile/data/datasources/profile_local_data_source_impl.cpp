@@ -24,13 +24,7 @@ QString failureText(const std::exception& e) {
 
 // The store as one JSON object whose every entry has been read successfully. A broken entry names
 // its camera and, inside it, the profile that broke the read.
-Json readValidatedDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
-                              file.errorString());
-    }
-    const QByteArray bytes = file.readAll();
+Json validatedDocument(const QByteArray& bytes) {
     if (QString::fromUtf8(bytes).trimmed().isEmpty()) return Json::object();
     Json document;
     try {
@@ -55,6 +49,15 @@ Json readValidatedDocument(const QString& path) {
         }
     }
     return document;
+}
+
+Json readValidatedDocument(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
+                              file.errorString());
+    }
+    return validatedDocument(file.readAll());
 }
 
 ProfileStoreEntries entriesOf(const Json& document) {
@@ -94,6 +97,10 @@ QString ProfileLocalDataSourceImpl::ensureFileExists() const {
     } catch (const std::exception& e) {
         throw ProfileException(QStringLiteral("Failed to ensure profiles file exists: ") + errorText(e));
     }
+}
+
+ProfileStoreEntries ProfileLocalDataSourceImpl::readStore(const QByteArray& bytes) {
+    return entriesOf(validatedDocument(bytes));
 }
 
 ProfileStoreEntries ProfileLocalDataSourceImpl::readAllNow() const {

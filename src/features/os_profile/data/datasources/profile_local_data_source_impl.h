@@ -23,6 +23,10 @@ public:
     void writeDeviceNow(const QString& deviceKey, const ProfileCollectionDto& collection) const;
     void writeAllNow(const ProfileStoreEntries& entries) const;
 
+    // The entries of a store file's bytes (blank: none); FormatException naming the camera, and the
+    // profile inside it, that broke the read.
+    static ProfileStoreEntries readStore(const QByteArray& bytes);
+
 private:
     QString ensureFileExists() const;
 
