@@ -269,6 +269,8 @@ TEST_F(ProfileStoreTest, AnUnreadableFileIsNeverOverwrittenAndItsFaultIsNamed) {
     };
     const std::vector<Case> cases{
         {"not JSON", "{ \"Cam\": ", "Failed to read profiles: FormatException: "},
+        {"a number beyond double", R"({"Cam": {"DefaultProfile": 0, "profiles": []}, "Other": 1e400})",
+         "Failed to read profiles: FormatException: "},
         {"a list", "[]",
          "Failed to read profiles: FormatException: The profile store must be an object, not array"},
         {"a profile name that is a number",

@@ -29,7 +29,7 @@ Json validatedDocument(const QByteArray& bytes) {
     Json document;
     try {
         document = Json::parse(bytes.toStdString());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a number beyond double is out_of_range, not parse_error
         throw FormatException(QString::fromUtf8(e.what()));
     }
     if (!document.is_object()) {

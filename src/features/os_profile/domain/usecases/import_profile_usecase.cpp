@@ -47,7 +47,7 @@ CompleteProfile ImportProfileUseCase::readProfile(const QByteArray& bytes) {
     Json json;
     try {
         json = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a number beyond double is out_of_range, not parse_error
         throw ProfileFailure(QStringLiteral("Profile file contains invalid JSON: ") +
                              FormatException(QString::fromUtf8(e.what())).toText());
     }
