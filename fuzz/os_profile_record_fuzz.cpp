@@ -5,14 +5,20 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <QByteArray>
+
 #include <nlohmann/json.hpp>
 
 #include "core/errors/app_errors.h"
+#include "features/os_profile/data/datasources/profile_local_data_source_impl.h"
 #include "features/os_profile/data/dto/profile_dto.h"
 
 using Json = nlohmann::ordered_json;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // The readers of profile texts refuse one nested deeper than this before decoding it.
+    const QByteArray text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    if (zv::jsonNestingExceeds(text, zv::ProfileLocalDataSourceImpl::kMaxStoreNesting)) return 0;
     const Json json = Json::parse(data, data + size, nullptr, false);
     if (json.is_discarded()) return 0;
     zv::ProfileDto dto;

@@ -25,7 +25,15 @@ QString failureText(const std::exception& e) {
 // The store as one JSON object whose every entry has been read successfully. A broken entry names
 // its camera and, inside it, the profile that broke the read.
 Json validatedDocument(const QByteArray& bytes) {
+    if (bytes.size() > ProfileLocalDataSourceImpl::kMaxStoreBytes) {
+        throw FormatException(QStringLiteral("The profile store is larger than %1 bytes")
+                                  .arg(ProfileLocalDataSourceImpl::kMaxStoreBytes));
+    }
     if (QString::fromUtf8(bytes).trimmed().isEmpty()) return Json::object();
+    if (jsonNestingExceeds(bytes, ProfileLocalDataSourceImpl::kMaxStoreNesting)) {
+        throw FormatException(QStringLiteral("The profile store is nested deeper than %1 levels")
+                                  .arg(ProfileLocalDataSourceImpl::kMaxStoreNesting));
+    }
     Json document;
     try {
         document = Json::parse(bytes.toStdString());
@@ -57,7 +65,8 @@ Json readValidatedDocument(const QString& path) {
         throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
                               file.errorString());
     }
-    return validatedDocument(file.readAll());
+    // One byte more than allowed tells a file that is too large.
+    return validatedDocument(file.read(ProfileLocalDataSourceImpl::kMaxStoreBytes + 1));
 }
 
 ProfileStoreEntries entriesOf(const Json& document) {

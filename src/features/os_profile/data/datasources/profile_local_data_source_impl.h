@@ -11,6 +11,10 @@ namespace zv {
 // and nothing is written while it cannot be read.
 class ProfileLocalDataSourceImpl : public ProfileLocalDataSource {
 public:
+    // A store beyond these is refused before it is decoded (the record readers descend into it).
+    static constexpr qint64 kMaxStoreBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxStoreNesting = 32;
+
     explicit ProfileLocalDataSourceImpl(ProfileFilePathResolver resolver = ProfileFilePathResolver());
 
     QCoro::Task<ProfileStoreEntries> readAllProfiles() override;
