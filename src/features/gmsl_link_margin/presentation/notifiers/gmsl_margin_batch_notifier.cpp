@@ -1,16 +1,12 @@
 #include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
-#include "core/utils/app_logger.h"
 #include "features/gmsl_link_margin/data/services/gmsl_margin_local_camera_preparer.h"
-#include "features/gmsl_link_margin/domain/entities/gmsl_margin_failures.h"
 #include "features/gmsl_link_margin/domain/events/gmsl_margin_activity_events.h"
 #include "features/gmsl_link_margin/domain/usecases/run_gmsl_margin_usecase.h"
-#include "features/local_camera/domain/services/camera_utils.h"
 
 namespace zv {
 
@@ -20,49 +16,23 @@ const QString kBatchNotifierTag = QStringLiteral("GmslMarginBatchNotifier");
 namespace texts = gmsl_margin_row_texts;
 using Prepare = GmslMarginCameraPrepareStatus;
 using Task = GmslMarginCameraTaskStatus;
+using GmslBatchEvent = CameraBatchEvent<GmslMarginCameraRow>;
 
-QString gmslStatusText(const GmslMarginCameraTarget& target, const QString& gmslText) {
-    return target.isGmslCamera ? gmslText : gmsl_margin_texts::kNotGmslCamera;
-}
-
-GmslMarginCameraRow preparingRow(const QuorbelDiscoveredDevice& device) {
-    GmslMarginCameraRow row;
-    row.deviceName = CameraUtils::extractCameraName(device.rawName);
-    row.devicePath = device.devicePath;
-    row.index = device.index;
-    row.prepareStatus = Prepare::preparing;
-    row.statusMessage = texts::kPreparing;
-    return row;
-}
-
-GmslMarginCameraRow firmwareUpdatingRow(const QuorbelDiscoveredDevice& device) {
-    GmslMarginCameraRow row = preparingRow(device);
-    row.prepareStatus = Prepare::firmwareUpdating;
-    row.statusMessage = texts::kFirmwareUpdating;
-    return row;
-}
-
-GmslMarginCameraRow deferredMainCameraRow(const QuorbelDiscoveredDevice& device,
-                                          const MainCameraState& main) {
-    const PreparedLocalCamera& camera = *main.localCamera;
-    GmslMarginCameraTarget target{
-        main.localCamera, camera.devicePath(), camera.name(),
-        main.session ? main.session->id : QStringLiteral("main-") + camera.devicePath(),
-        camera.capabilities().isGmsl2};
-    GmslMarginCameraRow row;
-    row.deviceName = camera.name();
-    row.devicePath = device.devicePath;
-    row.index = device.index;
-    row.interfaceType = camera.interfaceType();
-    row.statusMessage = gmslStatusText(target, texts::kDeferred);
-    row.target = std::move(target);
-    row.prepareStatus = Prepare::deferred;
-    return row;
-}
-
-QString resultText(const GmslMarginResult& result, bool simulated) {
-    return (result.overallPasses() ? texts::kPass : texts::kFail) +
-           (simulated ? texts::kSimulatedSuffix : QString());
+// The state event of one event of the batch's run.
+GmslMarginStateEvent gmslStateEventOf(const GmslMarginBatchEvent& event, bool isTestMode) {
+    if (const auto* started = std::get_if<GmslMarginTaskStartedEvent>(&event)) {
+        return GmslBatchEvent{CameraBatchTaskStarted{started->devicePath, texts::kRunning}};
+    }
+    if (const auto* progress = std::get_if<GmslMarginTaskProgressEvent>(&event)) {
+        return GmslBatchEvent{CameraBatchTaskProgress{progress->devicePath, progress->progress}};
+    }
+    if (const auto* completed = std::get_if<GmslMarginTaskCompletedEvent>(&event)) {
+        return GmslMarginTaskResult{completed->devicePath, completed->result, isTestMode};
+    }
+    if (const auto* failed = std::get_if<GmslMarginTaskFailedEvent>(&event)) {
+        return GmslBatchEvent{CameraBatchTaskFailed{failed->devicePath, failed->errorText()}};
+    }
+    return GmslBatchEvent{CameraBatchFinished{}};
 }
 }  // namespace
 
@@ -83,7 +53,13 @@ GmslMarginActivitySummary GmslMarginActivitySummary::fromState(const GmslMarginB
 }
 
 GmslMarginBatchNotifier::GmslMarginBatchNotifier()
-    : StateNotifier<GmslMarginBatchState>(GmslMarginBatchState{}) {}
+    : StateNotifier<GmslMarginBatchState>(GmslMarginBatchState{}),
+      sync_(
+          kBatchNotifierTag, QStringLiteral("GMSL margin device sync failed"),
+          [this] { return !disposed_ && !batchInProgress_ && !state().isBatchActive(); },
+          [self = Self(this)](QList<QuorbelDiscoveredDevice> devices, bool refresh) {
+              return applyDiscoveredDevices(self, std::move(devices), refresh);
+          }) {}
 
 GmslMarginBatchNotifier::~GmslMarginBatchNotifier() = default;
 
@@ -98,25 +74,8 @@ GmslMarginBatchState GmslMarginBatchNotifier::build() const {
     return GmslMarginBatchState{};
 }
 
-void GmslMarginBatchNotifier::update(const std::function<void(GmslMarginBatchState&)>& change) {
-    GmslMarginBatchState next = state();
-    change(next);
-    setState(std::move(next));
-}
-
-void GmslMarginBatchNotifier::replaceRow(GmslMarginCameraRow row) {
-    update([&](GmslMarginBatchState& s) {
-        auto it = std::find_if(s.rows.begin(), s.rows.end(),
-                               [&](const GmslMarginCameraRow& r) { return r.devicePath == row.devicePath; });
-        if (it != s.rows.end()) {
-            *it = std::move(row);
-        } else {
-            s.rows.append(std::move(row));
-        }
-        std::stable_sort(
-            s.rows.begin(), s.rows.end(),
-            [](const GmslMarginCameraRow& a, const GmslMarginCameraRow& b) { return a.index < b.index; });
-    });
+void GmslMarginBatchNotifier::apply(const GmslMarginStateEvent& event) {
+    setState(reduceGmslMarginBatch(state(), event));
 }
 
 void GmslMarginBatchNotifier::publish(std::shared_ptr<const GmslMarginActivityEvent> event) {
@@ -136,58 +95,23 @@ QSet<QString> GmslMarginBatchNotifier::firmwareBatchDevicePaths() const {
 // ---- user operations ----
 
 void GmslMarginBatchNotifier::setRowSelected(const QString& devicePath, bool selected) {
-    if (state().isBatchActive()) return;
-    const GmslMarginCameraRow* row = state().row(devicePath);
-    if (!row || !row->canSelect()) return;
-    update([&](GmslMarginBatchState& s) {
-        if (selected) {
-            s.selectedDevicePaths.insert(devicePath);
-        } else {
-            s.selectedDevicePaths.remove(devicePath);
-        }
-    });
+    apply(GmslBatchEvent{CameraBatchRowSelected{devicePath, selected}});
 }
 
-void GmslMarginBatchNotifier::clearSelection() {
-    if (state().isBatchActive()) return;
-    update([](GmslMarginBatchState& s) { s.selectedDevicePaths.clear(); });
-}
+void GmslMarginBatchNotifier::clearSelection() { apply(GmslBatchEvent{CameraBatchSelectionCleared{}}); }
 
-void GmslMarginBatchNotifier::selectAllRunnable() {
-    if (state().isBatchActive()) return;
-    update([](GmslMarginBatchState& s) {
-        s.selectedDevicePaths.clear();
-        for (const auto& row : s.rows) {
-            if (row.canSelect()) s.selectedDevicePaths.insert(row.devicePath);
-        }
-    });
-}
+void GmslMarginBatchNotifier::selectAllRunnable() { apply(GmslBatchEvent{CameraBatchAllSelected{}}); }
 
-void GmslMarginBatchNotifier::setIteration(int iteration) {
-    if (state().isBatchActive() || iteration < 1 || iteration > 5) return;
-    update([&](GmslMarginBatchState& s) { s.iteration = iteration; });
-}
+void GmslMarginBatchNotifier::setIteration(int iteration) { apply(GmslMarginIterationSet{iteration}); }
 
 // ---- discovered devices ----
 
 void GmslMarginBatchNotifier::handleDiscoveredDevicesChanged(QList<QuorbelDiscoveredDevice> devices) {
-    takeList(std::move(devices), false);
+    if (!disposed_) sync_.take(std::move(devices), false);
 }
 
 void GmslMarginBatchNotifier::handleDeveloperModeChanged(QList<QuorbelDiscoveredDevice> devices) {
-    takeList(std::move(devices), true);
-}
-
-void GmslMarginBatchNotifier::takeList(QList<QuorbelDiscoveredDevice> devices, bool refresh) {
-    if (disposed_) return;
-    pending_ = std::move(devices);
-    if (refresh) refreshRequested_ = true;
-    startSyncIfIdle();
-}
-
-void GmslMarginBatchNotifier::startSyncIfIdle() {
-    if (disposed_ || syncRunning_ || batchInProgress_ || state().isBatchActive() || !pending_) return;
-    drainDeviceSync(Self(this));
+    if (!disposed_) sync_.take(std::move(devices), true);
 }
 
 QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices(
@@ -203,33 +127,6 @@ QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices
         devices.append(QuorbelDiscoveredDevice{i, text, text, path});
     }
     return devices;
-}
-
-QCoro::Task<> GmslMarginBatchNotifier::drainDeviceSync(Self self) {
-    self->syncRunning_ = true;
-    std::exception_ptr failure;
-    try {
-        while (self && !self->disposed_) {
-            const GmslMarginBatchState& s = self->state();
-            if (s.discoveryStatus == GmslMarginDiscoveryStatus::preparing ||
-                s.batchStatus == GmslMarginBatchStatus::preparing ||
-                s.batchStatus == GmslMarginBatchStatus::running || self->batchInProgress_ ||
-                !self->pending_) {
-                break;
-            }
-            QList<QuorbelDiscoveredDevice> devices = *std::exchange(self->pending_, std::nullopt);
-            const bool refresh = std::exchange(self->refreshRequested_, false);
-            auto apply = applyDiscoveredDevices(self, std::move(devices), refresh);
-            co_await std::move(apply);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        devLogError(QStringLiteral("GMSL margin device sync failed"), kBatchNotifierTag, errorText(failure));
-    if (!self) co_return;
-    self->syncRunning_ = false;
-    self->startSyncIfIdle();
 }
 
 QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
@@ -279,8 +176,7 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                 co_await std::move(release);
                 if (!self || self->disposed_) co_return;
                 self->inFlight_.remove(path);
-                self->replaceRow(firmwareUpdatingRow(device));
-                self->update([&](GmslMarginBatchState& s) { s.selectedDevicePaths.remove(path); });
+                self->apply(GmslMarginFirmwareUpdating{device});
             }
             continue;
         }
@@ -290,35 +186,32 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                 auto release = preparer->releaseDevicePath(path);
                 co_await std::move(release);
                 if (!self || self->disposed_) co_return;
-                self->replaceRow(deferredMainCameraRow(device, main));
+                const QString sessionId = main.session
+                                              ? main.session->id
+                                              : QStringLiteral("main-") + main.localCamera->devicePath();
+                self->apply(GmslMarginMainCameraDeferred{device, main.localCamera, sessionId});
             }
             continue;
         }
         if (!existingStatus || existingStatus == Prepare::deferred ||
             existingStatus == Prepare::firmwareUpdating) {
-            self->replaceRow(preparingRow(device));
+            self->apply(GmslBatchEvent{CameraBatchCamerasPreparing{{device}}});
             toPrepare.append(device);
         }
     }
 
     if (toPrepare.isEmpty()) {
-        self->update([](GmslMarginBatchState& s) {
-            s.discoveryStatus =
-                s.rows.isEmpty() ? GmslMarginDiscoveryStatus::idle : GmslMarginDiscoveryStatus::ready;
-        });
+        self->apply(GmslBatchEvent{CameraBatchDiscoveryEnded{}});
         co_return;
     }
-    self->update([](GmslMarginBatchState& s) {
-        s.discoveryStatus = GmslMarginDiscoveryStatus::preparing;
-        s.errorMessage.reset();
-    });
+    self->apply(GmslBatchEvent{CameraBatchDiscoveryStarted{}});
     for (const auto& device : toPrepare) {
         if (!self || self->disposed_) co_return;
         auto prepare = prepareDiscoveredDevice(self, device);
         co_await std::move(prepare);
     }
     if (!self || self->disposed_) co_return;
-    self->update([](GmslMarginBatchState& s) { s.discoveryStatus = GmslMarginDiscoveryStatus::ready; });
+    self->apply(GmslBatchEvent{CameraBatchDiscoveryEnded{}});
 }
 
 QCoro::Task<> GmslMarginBatchNotifier::releaseRows(Self self, QList<QString> paths) {
@@ -329,12 +222,7 @@ QCoro::Task<> GmslMarginBatchNotifier::releaseRows(Self self, QList<QString> pat
         if (!self) co_return;
         self->inFlight_.remove(path);
     }
-    const QSet<QString> removed(paths.begin(), paths.end());
-    self->update([&](GmslMarginBatchState& s) {
-        s.rows.removeIf([&](const GmslMarginCameraRow& r) { return removed.contains(r.devicePath); });
-        for (const auto& path : removed) s.selectedDevicePaths.remove(path);
-        s.errorMessage.reset();
-    });
+    self->apply(GmslBatchEvent{CameraBatchRowsRemoved{paths}});
 }
 
 QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device) {
@@ -361,24 +249,10 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
         co_return;
     }
     if (bundle) {
-        const GmslMarginCameraTarget& target = bundle->target;
-        GmslMarginCameraRow row;
-        row.deviceName = target.deviceName;
-        row.devicePath = target.devicePath;
-        row.index = device.index;
-        row.prepareStatus = Prepare::ready;
-        row.interfaceType = bundle->session.interfaceType;
-        row.target = target;
-        row.statusMessage = gmslStatusText(target, texts::kReady);
-        self->replaceRow(std::move(row));
-        co_return;
+        self->apply(GmslMarginCameraPrepared{device, bundle->target, bundle->session.interfaceType});
+    } else {
+        self->apply(GmslBatchEvent{CameraBatchPreparationFailed{device, errorText(failure)}});
     }
-    GmslMarginCameraRow row = preparingRow(device);
-    row.prepareStatus = Prepare::failed;
-    row.taskStatus = Task::failed;
-    row.statusMessage = texts::kFailed;
-    row.errorMessage = errorText(failure);
-    self->replaceRow(std::move(row));
 }
 
 // ---- the batch ----
@@ -389,7 +263,7 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatch(Self self) {
     if (!self || !self->deps_ || self->disposed_) co_return;
     if (self->batchInProgress_ || self->state().isBatchActive()) co_return;
     if (!self->state().hasSelectedRunnableRows()) {
-        self->update([](GmslMarginBatchState& s) { s.errorMessage = texts::kSelectAtLeastOne; });
+        self->apply(GmslBatchEvent{CameraBatchRefused{texts::kSelectAtLeastOne}});
         self->publish(std::make_shared<const GmslMarginActivityRejectedEvent>(texts::kSelectAtLeastOne));
         co_return;
     }
@@ -397,28 +271,18 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatch(Self self) {
     const GmslMarginBatchDependencies deps = *self->deps_;
     self->batchInProgress_ = true;
     if (deps.onBatchStarted) deps.onBatchStarted();
-    self->update([](GmslMarginBatchState& s) {
-        s.batchStatus = GmslMarginBatchStatus::preparing;
-        s.completedTaskCount = 0;
-        s.totalTaskCount = 0;
-        s.errorMessage.reset();
-        s.activeResultDevicePath.reset();
-    });
+    self->apply(GmslBatchEvent{CameraBatchStarted{}});
     const bool isTestMode = deps.readDeveloperMode && deps.readDeveloperMode();
-    auto taskFailed = std::make_shared<bool>(false);
     std::exception_ptr failure;
     try {
-        auto steps = runBatchSteps(self, isTestMode, taskFailed);
+        auto steps = runBatchSteps(self, isTestMode);
         co_await std::move(steps);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure && self && !self->disposed_) {
         const QString reason = errorText(failure);
-        self->update([&](GmslMarginBatchState& s) {
-            s.batchStatus = GmslMarginBatchStatus::failed;
-            s.errorMessage = reason;
-        });
+        self->apply(GmslBatchEvent{CameraBatchFailed{reason}});
         const auto summary = GmslMarginActivitySummary::fromState(self->state());
         self->publish(std::make_shared<const GmslMarginActivityFailedEvent>(
             summary.cameraCount, summary.passedCount, reason, isTestMode));
@@ -430,11 +294,10 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatch(Self self) {
         deps.preparer->releaseAll();
         co_return;
     }
-    self->startSyncIfIdle();
+    self->sync_.startIfIdle();
 }
 
-QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
-                                                     std::shared_ptr<bool> taskFailed) {
+QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode) {
     const GmslMarginBatchDependencies deps = *self->deps_;
     const MainCameraState main = deps.readMainCameraState ? deps.readMainCameraState() : MainCameraState{};
     const std::optional<QString> mainPath = self->mainCameraPath(main);
@@ -450,24 +313,12 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
             }
         }
         for (const QString& path : deferred) {
-            const GmslMarginCameraRow* current = self->state().row(path);
-            if (!current) continue;
-            GmslMarginCameraRow row = *current;
+            if (!self->state().row(path)) continue;
             if (!self->devicesByPath_.contains(path)) {
-                row.prepareStatus = Prepare::failed;
-                row.taskStatus = Task::failed;
-                row.statusMessage = texts::kDisconnected;
-                row.errorMessage = texts::kNoLongerAvailable;
-                self->replaceRow(std::move(row));
+                self->apply(GmslBatchEvent{CameraBatchCameraGone{path}});
                 continue;
             }
-            row.prepareStatus = Prepare::preparing;
-            row.taskStatus = Task::idle;
-            row.progress = 0;
-            row.interfaceType.reset();
-            row.target.reset();
-            row.statusMessage = texts::kPreparing;
-            self->replaceRow(std::move(row));
+            self->apply(GmslMarginCameraReopening{path});
             auto prepare = prepareDiscoveredDevice(self, self->devicesByPath_.value(path));
             co_await std::move(prepare);
             if (!self || self->disposed_) co_return;
@@ -485,10 +336,7 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
         targets.append(*row.target);
     }
     if (targets.isEmpty()) {
-        self->update([](GmslMarginBatchState& s) {
-            s.batchStatus = GmslMarginBatchStatus::idle;
-            s.errorMessage = texts::kNoReadyCamera;
-        });
+        self->apply(GmslBatchEvent{CameraBatchRejected{texts::kNoReadyCamera}});
         self->publish(std::make_shared<const GmslMarginActivityRejectedEvent>(texts::kNoReadyCamera));
         co_return;
     }
@@ -496,23 +344,9 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
     const int iteration = self->state().iteration;
     const int count = static_cast<int>(targets.size());
     self->publish(std::make_shared<const GmslMarginActivityStartedEvent>(count, iteration, isTestMode));
-    QSet<QString> targetPaths;
-    for (const auto& t : targets) targetPaths.insert(t.devicePath);
-    self->update([&](GmslMarginBatchState& s) {
-        for (auto& row : s.rows) {
-            if (!targetPaths.contains(row.devicePath)) continue;
-            row.taskStatus = Task::queued;
-            row.statusMessage = texts::kQueued;
-            row.progress = 0;
-            row.result.reset();
-            row.isSimulatedResult = false;
-            row.errorMessage.reset();
-        }
-        s.batchStatus = GmslMarginBatchStatus::running;
-        s.completedTaskCount = 0;
-        s.totalTaskCount = count;
-        s.errorMessage.reset();
-    });
+    QList<QString> targetPaths;
+    for (const auto& t : targets) targetPaths.append(t.devicePath);
+    self->apply(GmslBatchEvent{CameraBatchQueued{targetPaths, count}});
 
     EventStream<GmslMarginBatchEvent> events =
         (*deps.runBatchUseCase)(GmslMarginBatchRequest{targets, iteration, isTestMode});
@@ -524,57 +358,8 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
             co_return;
         }
         if (!event) break;
-        const auto changeRow = [&](const QString& path,
-                                   const std::function<void(GmslMarginCameraRow&)>& change) {
-            const GmslMarginCameraRow* current = self->state().row(path);
-            if (!current) return;
-            GmslMarginCameraRow row = *current;
-            change(row);
-            self->replaceRow(std::move(row));
-        };
-        if (const auto* started = std::get_if<GmslMarginTaskStartedEvent>(&*event)) {
-            changeRow(started->devicePath, [](GmslMarginCameraRow& row) {
-                row.taskStatus = Task::running;
-                row.statusMessage = texts::kRunning;
-                row.progress = 0;
-                row.errorMessage.reset();
-            });
-        } else if (const auto* progress = std::get_if<GmslMarginTaskProgressEvent>(&*event)) {
-            const int p = progress->progress;
-            changeRow(progress->devicePath, [p](GmslMarginCameraRow& row) {
-                row.progress = p;
-                row.statusMessage = QString::number(p) + QLatin1Char('%');
-                row.errorMessage.reset();
-            });
-        } else if (const auto* completed = std::get_if<GmslMarginTaskCompletedEvent>(&*event)) {
-            const GmslMarginResult result = completed->result;
-            changeRow(completed->devicePath, [&](GmslMarginCameraRow& row) {
-                row.taskStatus = Task::completed;
-                row.progress = 100;
-                row.result = result;
-                row.isSimulatedResult = isTestMode;
-                row.statusMessage = resultText(result, isTestMode);
-                row.errorMessage.reset();
-            });
-            const QString path = completed->devicePath;
-            self->update([&](GmslMarginBatchState& s) {
-                ++s.completedTaskCount;
-                if (!s.activeResultDevicePath) s.activeResultDevicePath = path;
-            });
-        } else if (const auto* failed = std::get_if<GmslMarginTaskFailedEvent>(&*event)) {
-            const QString text = failed->errorText();
-            changeRow(failed->devicePath, [&](GmslMarginCameraRow& row) {
-                row.taskStatus = Task::failed;
-                row.statusMessage = text;
-                row.errorMessage = text;
-            });
-            self->update([](GmslMarginBatchState& s) { ++s.completedTaskCount; });
-            *taskFailed = true;
-        } else {
-            self->update([&](GmslMarginBatchState& s) {
-                s.batchStatus =
-                    *taskFailed ? GmslMarginBatchStatus::failed : GmslMarginBatchStatus::completed;
-            });
+        self->apply(gmslStateEventOf(*event, isTestMode));
+        if (std::holds_alternative<GmslMarginBatchCompletedEvent>(*event)) {
             const auto summary = GmslMarginActivitySummary::fromState(self->state());
             self->publish(std::make_shared<const GmslMarginActivityCompletedEvent>(
                 summary.cameraCount, summary.passedCount, summary.failedCount, isTestMode));
@@ -585,7 +370,7 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
 void GmslMarginBatchNotifier::dispose() {
     if (disposed_) return;
     disposed_ = true;
-    pending_.reset();
+    sync_.dropWaiting();
     inFlight_.clear();
     // A running batch lets the cameras go itself when it ends.
     if (deps_ && !batchInProgress_) deps_->preparer->releaseAll();

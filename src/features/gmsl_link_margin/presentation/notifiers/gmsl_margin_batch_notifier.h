@@ -13,7 +13,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
+#include "features/camera_batch/presentation/notifiers/camera_batch_device_sync.h"
 #include "features/cross_feature_camera/domain/entities/main_camera_state.h"
+#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_reducer.h"
 #include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 
@@ -74,7 +76,7 @@ public:
     // Ignores everything afterwards and lets the tool's cameras go (once a running batch ends).
     void dispose();
     bool isDisposed() const { return disposed_; }
-    bool isSyncRunning() const { return syncRunning_; }
+    bool isSyncRunning() const { return sync_.isRunning(); }
 
     // Completes the list with demonstration cameras up to eight devices.
     static QList<QuorbelDiscoveredDevice> withDeveloperFakeDevices(QList<QuorbelDiscoveredDevice> devices);
@@ -82,30 +84,25 @@ public:
 private:
     using Self = QPointer<GmslMarginBatchNotifier>;
 
-    void takeList(QList<QuorbelDiscoveredDevice> devices, bool refresh);
-    void startSyncIfIdle();
-    void update(const std::function<void(GmslMarginBatchState&)>& change);
-    void replaceRow(GmslMarginCameraRow row);
+    void apply(const GmslMarginStateEvent& event);
     void publish(std::shared_ptr<const GmslMarginActivityEvent> event);
     std::optional<QString> mainCameraPath(const MainCameraState& main) const;
     QSet<QString> firmwareBatchDevicePaths() const;
 
-    static QCoro::Task<> drainDeviceSync(Self self);
     static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
                                                 bool refresh);
     static QCoro::Task<> releaseRows(Self self, QList<QString> paths);
     static QCoro::Task<> prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device);
     static QCoro::Task<> runBatch(Self self);
-    static QCoro::Task<> runBatchSteps(Self self, bool isTestMode, std::shared_ptr<bool> taskFailed);
+    static QCoro::Task<> runBatchSteps(Self self, bool isTestMode);
 
     std::optional<GmslMarginBatchDependencies> deps_;
     bool disposed_ = false;
     bool batchInProgress_ = false;
-    bool syncRunning_ = false;
-    bool refreshRequested_ = false;
-    std::optional<QList<QuorbelDiscoveredDevice>> pending_;
     QSet<QString> inFlight_;
     QHash<QString, QuorbelDiscoveredDevice> devicesByPath_;
+    // Last: it goes first, so no list is applied to a notifier being destroyed.
+    CameraBatchDeviceSync sync_;
 };
 
 }  // namespace zv
