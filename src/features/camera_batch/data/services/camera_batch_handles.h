@@ -28,7 +28,9 @@ struct CameraBatchPreparerTexts {
     QString failedToPrepare;
     QString preparationCut;
     QString replacingDemonstration;
-    // A camera opened again after a restart that answers another name than before.
+    // A camera to be opened again after a restart that is not in the discovery, or that answers
+    // another name than before; the failure of both.
+    QString missingFromDiscovery;
     QString otherCameraAtPath;
     QString cameraNotBack;
 };

@@ -9,12 +9,14 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
 #include "core/utils/app_logger.h"
 #include "features/camera_batch/data/services/camera_batch_handles.h"
 #include "features/camera_batch/domain/services/camera_batch_session_store.h"
+#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 
 namespace zv {
 
@@ -47,10 +49,11 @@ public:
     QCoro::Task<Bundle> prepare(QuorbelDiscoveredDevice device) {
         return prepareDevice(shared_, std::move(device), std::nullopt);
     }
-    // The same for a camera that must answer the name it had; another name fails with the
-    // cameraNotBack text, before the camera is opened.
-    QCoro::Task<Bundle> prepareExpecting(QuorbelDiscoveredDevice device, QString expectedName) {
-        return prepareDevice(shared_, std::move(device), std::move(expectedName));
+    // Opens the camera of a bundle again after it restarted. It may come back at another discovery
+    // index, so it is looked up by device path in a fresh discovery, and it must answer the
+    // expected name before it is opened; fails with the cameraNotBack text when it does not.
+    QCoro::Task<Bundle> reopen(Bundle previous, QString expectedName) {
+        return reopenDevice(shared_, std::move(previous), std::move(expectedName));
     }
     // Forgets the bundle and closes and releases its handle; never fails.
     QCoro::Task<> release(Bundle bundle) { return releaseBundle(shared_, std::move(bundle)); }
@@ -129,6 +132,30 @@ private:
         auto fail = CameraBatchHandles::fail(handles, opening, device, failure);
         co_await std::move(fail);
         std::rethrow_exception(failure);
+    }
+
+    static QCoro::Task<Bundle> reopenDevice(SharedPtr shared, Bundle previous, QString expectedName) {
+        if (shared->steps.isDemonstration(previous.devicePath()))
+            co_return putDemonstration(shared, previous.device);
+        auto discover = shared->gateway->discoverDevices();
+        const QStringList found = co_await std::move(discover);
+        std::optional<QuorbelDiscoveredDevice> device;
+        for (int i = 0; i < found.size(); ++i) {
+            const QuorbelDiscoveredDevice candidate = QuorbelDiscoveredDevice::fromDiscoveryText(i, found[i]);
+            if (candidate.devicePath == previous.devicePath()) {
+                device = candidate;
+                break;
+            }
+        }
+        const CameraBatchHandles& handles = *shared->handles;
+        if (!device) {
+            devLogWarning(handles.texts().missingFromDiscovery, handles.texts().logTag,
+                          LogData{{QStringLiteral("devicePath"), previous.devicePath()}});
+            handles.raise(handles.texts().cameraNotBack);
+        }
+        auto prepare = prepareDevice(shared, *device, expectedName);
+        Bundle bundle = co_await std::move(prepare);
+        co_return bundle;
     }
 
     static QCoro::Task<> releaseBundle(SharedPtr shared, Bundle bundle) {

@@ -52,6 +52,18 @@ struct CameraBatchRow {
     friend bool operator==(const CameraBatchRow&, const CameraBatchRow&) = default;
 };
 
+// The placeholder row of a camera being opened.
+template <class Row>
+Row cameraBatchPreparingRow(const QString& name, const QString& devicePath, int index) {
+    Row row;
+    row.deviceName = name;
+    row.devicePath = devicePath;
+    row.index = index;
+    row.prepareStatus = Row::Prepare::preparing;
+    row.statusMessage = camera_batch_texts::kPreparing;
+    return row;
+}
+
 // The state of a batch tool: its rows, the user's selection, the batch and its workers. The
 // discovery status has the members idle, preparing and ready; the batch status idle, running,
 // completed and failed, and one the tool starts a batch with.

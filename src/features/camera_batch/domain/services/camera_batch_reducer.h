@@ -58,18 +58,9 @@ public:
         change(row);
         putRow(state, std::move(row));
     }
-    // The placeholder of a camera being opened.
-    static Row preparingRow(const QString& name, const QString& devicePath, int index) {
-        Row row;
-        row.deviceName = name;
-        row.devicePath = devicePath;
-        row.index = index;
-        row.prepareStatus = Row::Prepare::preparing;
-        row.statusMessage = camera_batch_texts::kPreparing;
-        return row;
-    }
+    // The placeholder of a camera being opened, named as the discovery names it.
     static Row preparingRow(const QuorbelDiscoveredDevice& device) {
-        return preparingRow(device.fallbackDeviceName(), device.devicePath, device.index);
+        return cameraBatchPreparingRow<Row>(device.fallbackDeviceName(), device.devicePath, device.index);
     }
 
 private:

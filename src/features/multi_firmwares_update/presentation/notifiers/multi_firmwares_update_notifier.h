@@ -13,9 +13,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
+#include "features/camera_batch/presentation/notifiers/camera_batch_device_sync.h"
 #include "features/firmware_management/domain/entities/firmware_enums.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
+#include "features/multi_firmwares_update/presentation/notifiers/multi_firmware_batch_reducer.h"
 #include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_state.h"
 
 namespace zv {
@@ -79,24 +81,17 @@ public:
     // Ignores everything afterwards; the cameras are let go now, or when a running batch ends.
     void dispose();
     bool isDisposed() const { return disposed_; }
-    bool isSyncRunning() const { return syncing_; }
+    bool isSyncRunning() const { return sync_.isRunning(); }
     bool isBatchInProgress() const { return batchInProgress_; }
 
 private:
     using Self = QPointer<MultiFirmwaresUpdateNotifier>;
 
     bool developerMode() const;
-    void takeList(QList<QuorbelDiscoveredDevice> devices, bool refresh);
-    void startDrainIfIdle();
-    void update(const std::function<void(MultiFirmwaresUpdateState&)>& change);
-    void replaceRow(MultiFirmwareCameraRow row);
-    void changeRow(const QString& devicePath, const std::function<void(MultiFirmwareCameraRow&)>& change);
-    void changeWorker(const QString& devicePath,
-                      const std::function<void(MultiFirmwareCameraWorkerState&)>& change);
+    bool mayTouchSelection() const { return !state().isBatchActive() && !batchInProgress_; }
+    void apply(const MultiFirmwareStateEvent& event);
     void publish(std::shared_ptr<const MultiFirmwareActivityEvent> event);
-    MultiFirmwareCameraRow deferredPlaceholderRow(const QuorbelDiscoveredDevice& device) const;
 
-    static QCoro::Task<> drainDeviceSync(Self self);
     static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
                                                 bool refresh);
     static QCoro::Task<> releaseRows(Self self, QList<QString> paths, bool keepSelection);
@@ -115,11 +110,10 @@ private:
     std::optional<MultiFirmwaresUpdateDependencies> deps_;
     bool disposed_ = false;
     bool batchInProgress_ = false;
-    bool syncing_ = false;
-    bool refreshPending_ = false;
-    std::optional<QList<QuorbelDiscoveredDevice>> pending_;
     QSet<QString> preparing_;
     QHash<QString, QuorbelDiscoveredDevice> devicesByPath_;
+    // Last: it goes first, so no list is applied to a notifier being destroyed.
+    CameraBatchDeviceSync sync_;
 };
 
 }  // namespace zv

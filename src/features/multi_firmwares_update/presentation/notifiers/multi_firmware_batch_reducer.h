@@ -1,0 +1,93 @@
+#pragma once
+
+#include <optional>
+#include <variant>
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include "features/camera_batch/domain/services/camera_batch_reducer.h"
+#include "features/firmware_management/domain/entities/firmware_enums.h"
+#include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
+#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_state.h"
+
+namespace zv {
+
+// Where the firmware batch differs from the link-margin tool's (see CameraBatchReducer): the
+// first failed flash fails the batch at once, a gone or unpreparable camera is blocked, and a row
+// that can no longer be updated leaves the selection while no batch runs.
+struct MultiFirmwareBatchRules {
+    using State = MultiFirmwaresUpdateState;
+    static constexpr MultiFirmwareBatchStatus kStartStatus = MultiFirmwareBatchStatus::planning;
+    static constexpr MultiFirmwarePrepareStatus kGonePrepareStatus = MultiFirmwarePrepareStatus::disconnected;
+    static constexpr MultiFirmwareTaskStatus kUnusableTaskStatus = MultiFirmwareTaskStatus::blocked;
+    static constexpr bool kTaskFailureFailsBatch = true;
+    static constexpr bool kTaskFailureCountsAsCompleted = false;
+    static constexpr bool kPutDropsUnselectable = true;
+    static bool isActive(const State& state) { return state.isBatchActive(); }
+    static bool selectable(const MultiFirmwareCameraRow& row) { return row.isUpdateSelectable(); }
+    // Unselecting is always allowed.
+    static bool mayToggle(const MultiFirmwareCameraRow& row, bool selected) {
+        return !selected || row.isUpdateSelectable();
+    }
+};
+
+using MultiFirmwareBatchReducer = CameraBatchReducer<MultiFirmwareBatchRules>;
+
+// A target version chosen; its file is being looked up.
+struct MultiFirmwareTargetChosen {
+    QString devicePath;
+    FirmwareKind kind = FirmwareKind::uvc;
+    FirmwareVersion version;
+};
+// The file of a chosen target, or none; ignored when another target was chosen meanwhile.
+struct MultiFirmwareArtifactLoaded {
+    QString devicePath;
+    FirmwareKind kind = FirmwareKind::uvc;
+    FirmwareVersion version;
+    std::optional<FirmwareArtifact> artifact;
+};
+// The targets (and their files) a camera had before it was read again; taken over only while the
+// offered versions are still those they were chosen from.
+struct MultiFirmwareTargetsRestored {
+    MultiFirmwareCameraRow targets;
+};
+// The main preview's camera, shown and not opened: with the row read through the main session,
+// or a placeholder (with the camera's name and the reading's error when there is a camera).
+struct MultiFirmwareMainCameraDeferred {
+    QuorbelDiscoveredDevice device;
+    std::optional<FirmwareLocalCameraContext> camera;
+    std::optional<MultiFirmwareCameraRow> read;
+    QString readError;
+};
+// The plan found cameras it cannot update: device path and message, in order.
+struct MultiFirmwarePlanRefused {
+    QList<QPair<QString, QString>> errors;
+};
+// What a camera runs after the batch: its fresh row keeps the batch's outcome; without one, the
+// reading's error.
+struct MultiFirmwareCameraReread {
+    QString devicePath;
+    std::optional<MultiFirmwareCameraRow> fresh;
+    QString error;
+};
+
+using MultiFirmwareStateEvent =
+    std::variant<CameraBatchEvent<MultiFirmwareCameraRow>, MultiFirmwareTargetChosen,
+                 MultiFirmwareArtifactLoaded, MultiFirmwareTargetsRestored, MultiFirmwareMainCameraDeferred,
+                 MultiFirmwarePlanRefused, MultiFirmwareCameraReread>;
+
+MultiFirmwaresUpdateState reduceMultiFirmwareBatch(MultiFirmwaresUpdateState state,
+                                                   const MultiFirmwareStateEvent& event);
+
+// The target and file of a kind.
+const std::optional<FirmwareVersion>& multiFirmwareTargetOf(const MultiFirmwareCameraRow& row,
+                                                            FirmwareKind kind);
+const QList<FirmwareVersion>& multiFirmwareVersionsOf(const MultiFirmwareCameraRow& row, FirmwareKind kind);
+void setMultiFirmwareTarget(MultiFirmwareCameraRow& row, FirmwareKind kind,
+                            std::optional<FirmwareVersion> target);
+void setMultiFirmwareArtifact(MultiFirmwareCameraRow& row, FirmwareKind kind,
+                              std::optional<FirmwareArtifact> artifact);
+
+}  // namespace zv
