@@ -9,34 +9,53 @@
 
 namespace zv {
 
-// The state of a batch tool after one event: a pure function, (state, event) -> state. Where the
-// tools differ, Rules says how (a struct of static members):
-//   State                          the tool's state, derived from CameraBatchState
-//   kStartStatus                   the batch status of a batch just started (before it runs)
-//   kGonePrepareStatus             the prepare status of a camera gone when its batch came
-//   kUnusableTaskStatus            the task status of a camera that cannot run (failed, gone)
-//   kTaskFailureFailsBatch         a failed task fails the running batch at once, with its error
-//   kTaskFailureCountsAsCompleted  a failed task counts among the completed ones
-//   kPutDropsUnselectable          a row put while no batch is active leaves the selection when it
-//                                  cannot be selected
-//   isActive(state)                selection waits while true
-//   selectable(row)                select-all takes the row
-//   mayToggle(row, selected)       the row may be selected, or unselected
-template <class Rules>
+// What a failed task does to its batch.
+enum class CameraBatchTaskFailure {
+    // The batch fails at once, with the task's error.
+    failsBatch,
+    // The task counts among the completed ones; the batch fails at its end.
+    countsAsCompleted,
+};
+
+// Where two batch tools differ in how their state follows its events.
+template <class State>
+struct CameraBatchRules {
+    using Row = typename State::Row;
+
+    // The batch status of a batch just started, before it runs.
+    typename State::BatchStatus startStatus;
+    // The statuses of a camera gone when its batch came, and the task status of any camera that
+    // cannot run (gone, or not prepared).
+    typename Row::Prepare gonePrepareStatus;
+    typename Row::Task unusableTaskStatus;
+    CameraBatchTaskFailure taskFailure;
+    // Select-all takes the rows it holds for, and selecting a row needs it; unselecting too when
+    // unselectingNeedsSelectable.
+    bool (*selectable)(const Row& row);
+    bool unselectingNeedsSelectable;
+    // A row put while no batch is active leaves the selection when it cannot be selected.
+    bool putDropsUnselectable;
+};
+
+// The state of a batch tool after one event: a pure function, (state, event) -> state, under the
+// tool's rules. Selection does nothing while state.isBatchActive().
+template <class StateType>
 class CameraBatchReducer {
 public:
-    using State = typename Rules::State;
+    using State = StateType;
     using Row = typename State::Row;
     using Event = CameraBatchEvent<Row>;
 
-    static State reduce(State state, const Event& event) {
-        std::visit([&state](const auto& e) { apply(state, e); }, event);
+    explicit CameraBatchReducer(CameraBatchRules<State> rules) : rules_(rules) {}
+
+    State reduce(State state, const Event& event) const {
+        std::visit([this, &state](const auto& e) { apply(state, e); }, event);
         return state;
     }
 
     // For a tool's own events: puts the row in place of the row of its path, or adds it.
-    static void putRow(State& state, Row row) {
-        if (Rules::kPutDropsUnselectable && !Rules::isActive(state) && !Rules::selectable(row)) {
+    void putRow(State& state, Row row) const {
+        if (rules_.putDropsUnselectable && !state.isBatchActive() && !rules_.selectable(row)) {
             state.selectedDevicePaths.remove(row.devicePath);
         }
         auto it = std::find_if(state.rows.begin(), state.rows.end(),
@@ -51,7 +70,7 @@ public:
     }
     // Puts a changed copy of the path's row; nothing without one.
     template <class Change>
-    static void changeRow(State& state, const QString& devicePath, Change&& change) {
+    void changeRow(State& state, const QString& devicePath, Change&& change) const {
         const Row* current = state.row(devicePath);
         if (!current) return;
         Row row = *current;
@@ -69,17 +88,19 @@ private:
     using Batch = typename State::BatchStatus;
     using Discovery = typename State::DiscoveryStatus;
 
+    // A worker belongs to a row: a late event for a row gone changes nothing.
     template <class Change>
     static void changeWorker(State& state, const QString& devicePath, Change&& change) {
+        if (!state.row(devicePath)) return;
         CameraBatchWorkerState worker = state.worker(devicePath);
         change(worker);
         state.activeWorkers.insert(devicePath, worker);
     }
 
-    static void apply(State& s, const CameraBatchRowsPut<Row>& e) {
+    void apply(State& s, const CameraBatchRowsPut<Row>& e) const {
         for (const Row& row : e.rows) putRow(s, row);
     }
-    static void apply(State& s, const CameraBatchRowsRemoved& e) {
+    void apply(State& s, const CameraBatchRowsRemoved& e) const {
         s.rows.removeIf([&](const Row& r) { return e.devicePaths.contains(r.devicePath); });
         for (const QString& path : e.devicePaths) {
             if (!e.keepSelection) s.selectedDevicePaths.remove(path);
@@ -87,70 +108,71 @@ private:
         }
         s.errorMessage.reset();
     }
-    static void apply(State& s, const CameraBatchCamerasPreparing& e) {
+    void apply(State& s, const CameraBatchCamerasPreparing& e) const {
         for (const QuorbelDiscoveredDevice& device : e.devices) putRow(s, preparingRow(device));
     }
-    static void apply(State& s, const CameraBatchPreparationFailed& e) {
+    void apply(State& s, const CameraBatchPreparationFailed& e) const {
         Row row = preparingRow(e.device);
         row.prepareStatus = Prepare::failed;
-        row.taskStatus = Rules::kUnusableTaskStatus;
+        row.taskStatus = rules_.unusableTaskStatus;
         row.statusMessage = camera_batch_texts::kFailed;
         row.errorMessage = e.error;
         putRow(s, std::move(row));
     }
-    static void apply(State& s, const CameraBatchCameraGone& e) {
-        changeRow(s, e.devicePath, [](Row& r) {
-            r.prepareStatus = Rules::kGonePrepareStatus;
-            r.taskStatus = Rules::kUnusableTaskStatus;
+    void apply(State& s, const CameraBatchCameraGone& e) const {
+        changeRow(s, e.devicePath, [this](Row& r) {
+            r.prepareStatus = rules_.gonePrepareStatus;
+            r.taskStatus = rules_.unusableTaskStatus;
             r.statusMessage = camera_batch_texts::kDisconnected;
             r.errorMessage = camera_batch_texts::kNoLongerAvailable;
         });
     }
-    static void apply(State& s, const CameraBatchDiscoveryStarted&) {
+    void apply(State& s, const CameraBatchDiscoveryStarted&) const {
         s.discoveryStatus = Discovery::preparing;
         s.errorMessage.reset();
     }
-    static void apply(State& s, const CameraBatchDiscoveryEnded&) {
+    void apply(State& s, const CameraBatchDiscoveryEnded&) const {
         s.discoveryStatus = s.rows.isEmpty() ? Discovery::idle : Discovery::ready;
     }
 
-    static void apply(State& s, const CameraBatchRowSelected& e) {
-        if (Rules::isActive(s)) return;
+    void apply(State& s, const CameraBatchRowSelected& e) const {
+        if (s.isBatchActive()) return;
         const Row* row = s.row(e.devicePath);
-        if (!row || !Rules::mayToggle(*row, e.selected)) return;
+        if (!row) return;
+        if ((e.selected || rules_.unselectingNeedsSelectable) && !rules_.selectable(*row)) return;
         if (e.selected) {
             s.selectedDevicePaths.insert(e.devicePath);
         } else {
             s.selectedDevicePaths.remove(e.devicePath);
         }
     }
-    static void apply(State& s, const CameraBatchAllSelected&) {
-        if (Rules::isActive(s)) return;
+    void apply(State& s, const CameraBatchAllSelected&) const {
+        if (s.isBatchActive()) return;
         s.selectedDevicePaths.clear();
         for (const Row& row : s.rows) {
-            if (Rules::selectable(row)) s.selectedDevicePaths.insert(row.devicePath);
+            if (rules_.selectable(row)) s.selectedDevicePaths.insert(row.devicePath);
         }
     }
-    static void apply(State& s, const CameraBatchSelectionCleared&) {
-        if (!Rules::isActive(s)) s.selectedDevicePaths.clear();
+    void apply(State& s, const CameraBatchSelectionCleared&) const {
+        if (!s.isBatchActive()) s.selectedDevicePaths.clear();
     }
-    static void apply(State& s, const CameraBatchSelectionDropped& e) {
+    void apply(State& s, const CameraBatchSelectionDropped& e) const {
         for (const QString& path : e.devicePaths) s.selectedDevicePaths.remove(path);
     }
 
-    static void apply(State& s, const CameraBatchRefused& e) { s.errorMessage = e.reason; }
-    static void apply(State& s, const CameraBatchStarted&) {
-        s.batchStatus = Rules::kStartStatus;
+    void apply(State& s, const CameraBatchRefused& e) const { s.errorMessage = e.reason; }
+    void apply(State& s, const CameraBatchStarted&) const {
+        s.batchStatus = rules_.startStatus;
         s.completedTaskCount = 0;
         s.totalTaskCount = 0;
         s.failedTaskCount = 0;
         s.errorMessage.reset();
     }
-    static void apply(State& s, const CameraBatchRejected& e) {
+    void apply(State& s, const CameraBatchRejected& e) const {
         s.batchStatus = Batch::idle;
         s.errorMessage = e.reason;
     }
-    static void apply(State& s, const CameraBatchQueued& e) {
+    void apply(State& s, const CameraBatchQueued& e) const {
         for (Row& row : s.rows) {
             if (!e.devicePaths.contains(row.devicePath)) continue;
             row.taskStatus = Task::queued;
@@ -165,7 +187,7 @@ private:
         s.failedTaskCount = 0;
         s.errorMessage.reset();
     }
-    static void apply(State& s, const CameraBatchTaskStarted& e) {
+    void apply(State& s, const CameraBatchTaskStarted& e) const {
         changeRow(s, e.devicePath, [&](Row& r) {
             r.taskStatus = Task::running;
             r.progress = 0;
@@ -178,14 +200,14 @@ private:
             w.isActive = true;
         });
     }
-    static void apply(State& s, const CameraBatchTaskMessage& e) {
+    void apply(State& s, const CameraBatchTaskMessage& e) const {
         changeRow(s, e.devicePath, [&](Row& r) {
             r.statusMessage = e.message;
             r.errorMessage.reset();
         });
         changeWorker(s, e.devicePath, [&](CameraBatchWorkerState& w) { w.message = e.message; });
     }
-    static void apply(State& s, const CameraBatchTaskProgress& e) {
+    void apply(State& s, const CameraBatchTaskProgress& e) const {
         const QString text = QString::number(e.progress) + QLatin1Char('%');
         changeRow(s, e.devicePath, [&](Row& r) {
             r.progress = e.progress;
@@ -197,7 +219,7 @@ private:
             w.progress = e.progress;
         });
     }
-    static void apply(State& s, const CameraBatchTaskCompleted& e) {
+    void apply(State& s, const CameraBatchTaskCompleted& e) const {
         changeRow(s, e.devicePath, [&](Row& r) {
             r.taskStatus = Task::completed;
             r.progress = 100;
@@ -211,7 +233,7 @@ private:
         });
         ++s.completedTaskCount;
     }
-    static void apply(State& s, const CameraBatchTaskFailed& e) {
+    void apply(State& s, const CameraBatchTaskFailed& e) const {
         changeRow(s, e.devicePath, [&](Row& r) {
             r.taskStatus = Task::failed;
             r.statusMessage = e.error;
@@ -222,20 +244,23 @@ private:
             w.isActive = false;
         });
         ++s.failedTaskCount;
-        if (Rules::kTaskFailureCountsAsCompleted) ++s.completedTaskCount;
-        if (Rules::kTaskFailureFailsBatch) {
+        if (rules_.taskFailure == CameraBatchTaskFailure::countsAsCompleted) {
+            ++s.completedTaskCount;
+        } else {
             s.batchStatus = Batch::failed;
             s.errorMessage = e.error;
         }
     }
-    static void apply(State& s, const CameraBatchFinished&) {
+    void apply(State& s, const CameraBatchFinished&) const {
         const bool failed = s.batchStatus == Batch::failed || s.failedTaskCount > 0;
         s.batchStatus = failed ? Batch::failed : Batch::completed;
     }
-    static void apply(State& s, const CameraBatchFailed& e) {
+    void apply(State& s, const CameraBatchFailed& e) const {
         s.batchStatus = Batch::failed;
         s.errorMessage = e.reason;
     }
+
+    CameraBatchRules<State> rules_;
 };
 
 }  // namespace zv

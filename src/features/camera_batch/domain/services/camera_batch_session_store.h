@@ -1,6 +1,8 @@
 #pragma once
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include <QList>
 #include <QString>
@@ -47,6 +49,21 @@ public:
 
 private:
     QList<Bundle> bundles_;
+};
+
+// A handle resolver over a batch tool's session store; Interface declares
+// getActiveHandle(devicePath) const.
+template <class Interface, class Store>
+class CameraBatchSessionHandleResolver final : public Interface {
+public:
+    explicit CameraBatchSessionHandleResolver(std::shared_ptr<const Store> store)
+        : store_(std::move(store)) {}
+    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
+        return store_->getHandle(devicePath);
+    }
+
+private:
+    std::shared_ptr<const Store> store_;
 };
 
 }  // namespace zv

@@ -22,16 +22,7 @@ public:
     virtual std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const = 0;
 };
 
-class GmslMarginSessionHandleResolver final : public GmslMarginCameraHandleResolver {
-public:
-    explicit GmslMarginSessionHandleResolver(std::shared_ptr<const GmslMarginSessionStore> store)
-        : store_(std::move(store)) {}
-    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
-        return store_->getHandle(devicePath);
-    }
-
-private:
-    std::shared_ptr<const GmslMarginSessionStore> store_;
-};
+using GmslMarginSessionHandleResolver =
+    CameraBatchSessionHandleResolver<GmslMarginCameraHandleResolver, GmslMarginSessionStore>;
 
 }  // namespace zv

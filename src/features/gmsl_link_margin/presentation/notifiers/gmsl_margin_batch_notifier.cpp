@@ -53,33 +53,21 @@ GmslMarginActivitySummary GmslMarginActivitySummary::fromState(const GmslMarginB
 }
 
 GmslMarginBatchNotifier::GmslMarginBatchNotifier()
-    : StateNotifier<GmslMarginBatchState>(GmslMarginBatchState{}),
-      sync_(
-          kBatchNotifierTag, QStringLiteral("GMSL margin device sync failed"),
-          [this] { return !disposed_ && !batchInProgress_ && !state().isBatchActive(); },
-          [self = Self(this)](QList<QuorbelDiscoveredDevice> devices, bool refresh) {
-              return applyDiscoveredDevices(self, std::move(devices), refresh);
-          }) {}
+    : CameraBatchNotifier(QStringLiteral("GMSL margin batch notifier"), kBatchNotifierTag,
+                          QStringLiteral("GMSL margin device sync failed")) {}
 
 GmslMarginBatchNotifier::~GmslMarginBatchNotifier() = default;
-
-void GmslMarginBatchNotifier::configure(GmslMarginBatchDependencies dependencies) {
-    if (deps_) throw StateError(QStringLiteral("GMSL margin batch notifier is already configured"));
-    if (!dependencies.eventBus) dependencies.eventBus = &EventBus::instance();
-    deps_ = std::move(dependencies);
-}
-
-GmslMarginBatchState GmslMarginBatchNotifier::build() const {
-    if (!deps_) throw StateError(QStringLiteral("GMSL margin batch notifier has no dependencies"));
-    return GmslMarginBatchState{};
-}
 
 void GmslMarginBatchNotifier::apply(const GmslMarginStateEvent& event) {
     setState(reduceGmslMarginBatch(state(), event));
 }
 
-void GmslMarginBatchNotifier::publish(std::shared_ptr<const GmslMarginActivityEvent> event) {
-    deps_->eventBus->publish(std::move(event));
+QCoro::Task<> GmslMarginBatchNotifier::applyDevices(QList<QuorbelDiscoveredDevice> devices, bool refresh) {
+    return applyDiscoveredDevices(Self(this), std::move(devices), refresh);
+}
+
+QCoro::Task<> GmslMarginBatchNotifier::prepareDevice(QuorbelDiscoveredDevice device) {
+    return prepareDiscoveredDevice(Self(this), std::move(device));
 }
 
 std::optional<QString> GmslMarginBatchNotifier::mainCameraPath(const MainCameraState& main) const {
@@ -106,14 +94,6 @@ void GmslMarginBatchNotifier::setIteration(int iteration) { apply(GmslMarginIter
 
 // ---- discovered devices ----
 
-void GmslMarginBatchNotifier::handleDiscoveredDevicesChanged(QList<QuorbelDiscoveredDevice> devices) {
-    if (!disposed_) sync_.take(std::move(devices), false);
-}
-
-void GmslMarginBatchNotifier::handleDeveloperModeChanged(QList<QuorbelDiscoveredDevice> devices) {
-    if (!disposed_) sync_.take(std::move(devices), true);
-}
-
 QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices(
     QList<QuorbelDiscoveredDevice> devices) {
     if (devices.size() >= kDeveloperDeviceCount) return devices;
@@ -133,9 +113,7 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                                                               QList<QuorbelDiscoveredDevice> devices,
                                                               bool refresh) {
     const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
-    if (self->deps_->readDeveloperMode && self->deps_->readDeveloperMode()) {
-        devices = withDeveloperFakeDevices(std::move(devices));
-    }
+    if (self->developerMode()) devices = withDeveloperFakeDevices(std::move(devices));
     QHash<QString, QuorbelDiscoveredDevice> byPath;
     for (const auto& device : devices) byPath.insert(device.devicePath, device);
     self->devicesByPath_ = byPath;
@@ -145,7 +123,7 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
         if (!byPath.contains(row.devicePath)) gone.append(row.devicePath);
     }
     if (!gone.isEmpty()) {
-        auto release = releaseRows(self, gone);
+        auto release = releaseRows(BaseSelf(self), gone, false);
         co_await std::move(release);
         if (!self || self->disposed_) co_return;
     }
@@ -153,7 +131,7 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
         QList<QString> remaining;
         for (const auto& row : self->state().rows) remaining.append(row.devicePath);
         if (!remaining.isEmpty()) {
-            auto release = releaseRows(self, remaining);
+            auto release = releaseRows(BaseSelf(self), remaining, false);
             co_await std::move(release);
             if (!self || self->disposed_) co_return;
         }
@@ -175,7 +153,7 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                 auto release = preparer->releaseDevicePath(path);
                 co_await std::move(release);
                 if (!self || self->disposed_) co_return;
-                self->inFlight_.remove(path);
+                self->preparing_.remove(path);
                 self->apply(GmslMarginFirmwareUpdating{device});
             }
             continue;
@@ -200,35 +178,15 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
         }
     }
 
-    if (toPrepare.isEmpty()) {
-        self->apply(GmslBatchEvent{CameraBatchDiscoveryEnded{}});
-        co_return;
-    }
-    self->apply(GmslBatchEvent{CameraBatchDiscoveryStarted{}});
-    for (const auto& device : toPrepare) {
-        if (!self || self->disposed_) co_return;
-        auto prepare = prepareDiscoveredDevice(self, device);
-        co_await std::move(prepare);
-    }
-    if (!self || self->disposed_) co_return;
-    self->apply(GmslBatchEvent{CameraBatchDiscoveryEnded{}});
-}
-
-QCoro::Task<> GmslMarginBatchNotifier::releaseRows(Self self, QList<QString> paths) {
-    const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
-    for (const QString& path : paths) {
-        auto release = preparer->releaseDevicePath(path);
-        co_await std::move(release);
-        if (!self) co_return;
-        self->inFlight_.remove(path);
-    }
-    self->apply(GmslBatchEvent{CameraBatchRowsRemoved{paths}});
+    // Their placeholder rows are in place already.
+    auto prepare = prepareDevices(BaseSelf(self), toPrepare, false);
+    co_await std::move(prepare);
 }
 
 QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device) {
     const QString path = device.devicePath;
-    if (self->inFlight_.contains(path)) co_return;
-    self->inFlight_.insert(path);
+    if (self->preparing_.contains(path)) co_return;
+    self->preparing_.insert(path);
     const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
     std::optional<GmslMarginSessionBundle> bundle;
     std::exception_ptr failure;
@@ -243,7 +201,7 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
         if (bundle) preparer->release(*bundle);
         co_return;
     }
-    self->inFlight_.remove(path);
+    self->preparing_.remove(path);
     if (self->disposed_) {
         if (bundle && !self->batchInProgress_) preparer->release(*bundle);
         co_return;
@@ -257,48 +215,28 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
 
 // ---- the batch ----
 
-QCoro::Task<> GmslMarginBatchNotifier::startBatch() { return runBatch(Self(this)); }
+QCoro::Task<> GmslMarginBatchNotifier::startBatch() { return runBatch(BaseSelf(this)); }
 
-QCoro::Task<> GmslMarginBatchNotifier::runBatch(Self self) {
-    if (!self || !self->deps_ || self->disposed_) co_return;
-    if (self->batchInProgress_ || self->state().isBatchActive()) co_return;
-    if (!self->state().hasSelectedRunnableRows()) {
-        self->apply(GmslBatchEvent{CameraBatchRefused{texts::kSelectAtLeastOne}});
-        self->publish(std::make_shared<const GmslMarginActivityRejectedEvent>(texts::kSelectAtLeastOne));
-        co_return;
-    }
-    // What the end of the batch needs, even when the tool is gone by then.
-    const GmslMarginBatchDependencies deps = *self->deps_;
-    self->batchInProgress_ = true;
-    if (deps.onBatchStarted) deps.onBatchStarted();
-    self->apply(GmslBatchEvent{CameraBatchStarted{}});
-    const bool isTestMode = deps.readDeveloperMode && deps.readDeveloperMode();
-    std::exception_ptr failure;
-    try {
-        auto steps = runBatchSteps(self, isTestMode);
-        co_await std::move(steps);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self && !self->disposed_) {
-        const QString reason = errorText(failure);
-        self->apply(GmslBatchEvent{CameraBatchFailed{reason}});
-        const auto summary = GmslMarginActivitySummary::fromState(self->state());
-        self->publish(std::make_shared<const GmslMarginActivityFailedEvent>(
-            summary.cameraCount, summary.passedCount, reason, isTestMode));
-    }
-    if (self) self->batchInProgress_ = false;
-    if (deps.onBatchFinished) deps.onBatchFinished();
-    if (!self || self->disposed_) {
-        // The tool went away while its batch ran: its cameras are let go now that the batch is over.
-        deps.preparer->releaseAll();
-        co_return;
-    }
-    self->sync_.startIfIdle();
+bool GmslMarginBatchNotifier::refusesBatch() {
+    if (state().hasSelectedRunnableRows()) return false;
+    apply(GmslBatchEvent{CameraBatchRefused{texts::kSelectAtLeastOne}});
+    publish(std::make_shared<const GmslMarginActivityRejectedEvent>(texts::kSelectAtLeastOne));
+    return true;
 }
 
-QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode) {
-    const GmslMarginBatchDependencies deps = *self->deps_;
+QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps() {
+    batchIsTestMode_ = developerMode();
+    return testPickedCameras(Self(this), *deps_, batchIsTestMode_);
+}
+
+void GmslMarginBatchNotifier::reportBatchFailure(const QString& reason) {
+    const auto summary = GmslMarginActivitySummary::fromState(state());
+    publish(std::make_shared<const GmslMarginActivityFailedEvent>(summary.cameraCount, summary.passedCount,
+                                                                  reason, batchIsTestMode_));
+}
+
+QCoro::Task<> GmslMarginBatchNotifier::testPickedCameras(Self self, GmslMarginBatchDependencies deps,
+                                                         bool isTestMode) {
     const MainCameraState main = deps.readMainCameraState ? deps.readMainCameraState() : MainCameraState{};
     const std::optional<QString> mainPath = self->mainCameraPath(main);
     if (mainPath && self->state().selectedDevicePaths.contains(*mainPath)) {
@@ -365,15 +303,6 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode)
                 summary.cameraCount, summary.passedCount, summary.failedCount, isTestMode));
         }
     }
-}
-
-void GmslMarginBatchNotifier::dispose() {
-    if (disposed_) return;
-    disposed_ = true;
-    sync_.dropWaiting();
-    inFlight_.clear();
-    // A running batch lets the cameras go itself when it ends.
-    if (deps_ && !batchInProgress_) deps_->preparer->releaseAll();
 }
 
 }  // namespace zv

@@ -1,5 +1,6 @@
 #include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_reducer.h"
 
+#include "features/camera_batch/domain/services/camera_batch_reducer.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_failures.h"
 
 namespace zv {
@@ -8,6 +9,22 @@ namespace {
 
 namespace gmslTexts = gmsl_margin_row_texts;
 using GmslRow = GmslMarginCameraRow;
+
+bool gmslRowSelectable(const GmslRow& row) { return row.canSelect(); }
+
+// Where the link-margin tool's batch differs from the firmware batch's: a failed camera counts as
+// tested and fails the batch only at its end, a gone or unpreparable camera reads as failed, a
+// row that can no longer be selected cannot be unselected either, and a row keeps its selection
+// until the user or a flash takes it.
+const CameraBatchReducer<GmslMarginBatchState> kGmslReducer({
+    .startStatus = GmslMarginBatchStatus::preparing,
+    .gonePrepareStatus = GmslMarginCameraPrepareStatus::failed,
+    .unusableTaskStatus = GmslMarginCameraTaskStatus::failed,
+    .taskFailure = CameraBatchTaskFailure::countsAsCompleted,
+    .selectable = &gmslRowSelectable,
+    .unselectingNeedsSelectable = true,
+    .putDropsUnselectable = false,
+});
 
 QString gmslStatusText(const GmslMarginCameraTarget& target, const QString& gmslText) {
     return target.isGmslCamera ? gmslText : gmsl_margin_texts::kNotGmslCamera;
@@ -22,7 +39,7 @@ struct GmslMarginApply {
     GmslMarginBatchState& s;
 
     void operator()(const CameraBatchEvent<GmslRow>& e) {
-        s = GmslMarginBatchReducer::reduce(std::move(s), e);
+        s = kGmslReducer.reduce(std::move(s), e);
         if (std::holds_alternative<CameraBatchStarted>(e)) s.activeResultDevicePath.reset();
         if (const auto* queued = std::get_if<CameraBatchQueued>(&e)) {
             for (GmslRow& row : s.rows) {
@@ -45,7 +62,7 @@ struct GmslMarginApply {
         row.interfaceType = e.interfaceType;
         row.target = e.target;
         row.statusMessage = gmslStatusText(e.target, camera_batch_texts::kReady);
-        GmslMarginBatchReducer::putRow(s, std::move(row));
+        kGmslReducer.putRow(s, std::move(row));
     }
     void operator()(const GmslMarginMainCameraDeferred& e) {
         const PreparedLocalCamera& camera = *e.camera;
@@ -59,17 +76,17 @@ struct GmslMarginApply {
         row.statusMessage = gmslStatusText(target, gmslTexts::kDeferred);
         row.target = std::move(target);
         row.prepareStatus = GmslMarginCameraPrepareStatus::deferred;
-        GmslMarginBatchReducer::putRow(s, std::move(row));
+        kGmslReducer.putRow(s, std::move(row));
     }
     void operator()(const GmslMarginFirmwareUpdating& e) {
-        GmslRow row = GmslMarginBatchReducer::preparingRow(e.device);
+        GmslRow row = CameraBatchReducer<GmslMarginBatchState>::preparingRow(e.device);
         row.prepareStatus = GmslMarginCameraPrepareStatus::firmwareUpdating;
         row.statusMessage = gmslTexts::kFirmwareUpdating;
-        GmslMarginBatchReducer::putRow(s, std::move(row));
+        kGmslReducer.putRow(s, std::move(row));
         s.selectedDevicePaths.remove(e.device.devicePath);
     }
     void operator()(const GmslMarginCameraReopening& e) {
-        GmslMarginBatchReducer::changeRow(s, e.devicePath, [](GmslRow& row) {
+        kGmslReducer.changeRow(s, e.devicePath, [](GmslRow& row) {
             row.prepareStatus = GmslMarginCameraPrepareStatus::preparing;
             row.taskStatus = GmslMarginCameraTaskStatus::idle;
             row.progress = 0;
@@ -79,9 +96,9 @@ struct GmslMarginApply {
         });
     }
     void operator()(const GmslMarginTaskResult& e) {
-        s = GmslMarginBatchReducer::reduce(
+        s = kGmslReducer.reduce(
             std::move(s), CameraBatchTaskCompleted{e.devicePath, gmslResultText(e.result, e.simulated)});
-        GmslMarginBatchReducer::changeRow(s, e.devicePath, [&](GmslRow& row) {
+        kGmslReducer.changeRow(s, e.devicePath, [&](GmslRow& row) {
             row.result = e.result;
             row.isSimulatedResult = e.simulated;
         });

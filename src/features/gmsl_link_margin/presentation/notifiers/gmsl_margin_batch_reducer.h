@@ -5,29 +5,10 @@
 
 #include <QString>
 
-#include "features/camera_batch/domain/services/camera_batch_reducer.h"
+#include "features/camera_batch/domain/events/camera_batch_events.h"
 #include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
 
 namespace zv {
-
-// Where the link-margin tool's batch differs from the firmware batch's (see CameraBatchReducer):
-// a failed camera counts as tested and fails the batch only at its end, a gone or unpreparable
-// camera reads as failed, and a row keeps its selection until the user or a flash takes it.
-struct GmslMarginBatchRules {
-    using State = GmslMarginBatchState;
-    static constexpr GmslMarginBatchStatus kStartStatus = GmslMarginBatchStatus::preparing;
-    static constexpr GmslMarginCameraPrepareStatus kGonePrepareStatus = GmslMarginCameraPrepareStatus::failed;
-    static constexpr GmslMarginCameraTaskStatus kUnusableTaskStatus = GmslMarginCameraTaskStatus::failed;
-    static constexpr bool kTaskFailureFailsBatch = false;
-    static constexpr bool kTaskFailureCountsAsCompleted = true;
-    static constexpr bool kPutDropsUnselectable = false;
-    static bool isActive(const State& state) { return state.isBatchActive(); }
-    static bool selectable(const GmslMarginCameraRow& row) { return row.canSelect(); }
-    // A row that can no longer be selected cannot be toggled either.
-    static bool mayToggle(const GmslMarginCameraRow& row, bool) { return row.canSelect(); }
-};
-
-using GmslMarginBatchReducer = CameraBatchReducer<GmslMarginBatchRules>;
 
 // The run count of the next batch: 1..5, nothing else and nothing while a batch is active.
 struct GmslMarginIterationSet {
@@ -66,6 +47,7 @@ using GmslMarginStateEvent =
                  GmslMarginMainCameraDeferred, GmslMarginFirmwareUpdating, GmslMarginCameraReopening,
                  GmslMarginTaskResult>;
 
+// The tool's state after one event (see CameraBatchReducer).
 GmslMarginBatchState reduceGmslMarginBatch(GmslMarginBatchState state, const GmslMarginStateEvent& event);
 
 }  // namespace zv

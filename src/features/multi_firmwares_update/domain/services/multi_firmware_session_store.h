@@ -18,17 +18,8 @@ class LocalCameraMainSessionStore;
 class MultiFirmwareSessionStore : public CameraBatchSessionStore<MultiFirmwareSessionBundle> {};
 
 // A camera's handle from the batch's own sessions.
-class MultiFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
-public:
-    explicit MultiFirmwareCameraHandleResolver(std::shared_ptr<const MultiFirmwareSessionStore> store)
-        : store_(std::move(store)) {}
-    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
-        return store_->getHandle(devicePath);
-    }
-
-private:
-    std::shared_ptr<const MultiFirmwareSessionStore> store_;
-};
+using MultiFirmwareCameraHandleResolver =
+    CameraBatchSessionHandleResolver<FirmwareCameraHandleResolver, MultiFirmwareSessionStore>;
 
 // The first of its resolvers that knows a handle for the path.
 class CompositeFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {

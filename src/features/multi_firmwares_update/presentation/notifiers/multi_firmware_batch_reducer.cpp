@@ -2,27 +2,43 @@
 
 #include <QStringList>
 
+#include "features/camera_batch/domain/services/camera_batch_reducer.h"
+
 namespace zv {
 
 namespace {
 
 namespace mfTexts = multi_firmware_texts;
 using MfRow = MultiFirmwareCameraRow;
-using MfReducer = MultiFirmwareBatchReducer;
+
+bool multiFwRowSelectable(const MfRow& row) { return row.isUpdateSelectable(); }
+
+// Where the firmware batch differs from the link-margin tool's: the first failed flash fails the
+// batch at once, a gone or unpreparable camera is blocked, and a row that can no longer be updated
+// leaves the selection while no batch runs.
+const CameraBatchReducer<MultiFirmwaresUpdateState> kMfReducer({
+    .startStatus = MultiFirmwareBatchStatus::planning,
+    .gonePrepareStatus = MultiFirmwarePrepareStatus::disconnected,
+    .unusableTaskStatus = MultiFirmwareTaskStatus::blocked,
+    .taskFailure = CameraBatchTaskFailure::failsBatch,
+    .selectable = &multiFwRowSelectable,
+    .unselectingNeedsSelectable = false,
+    .putDropsUnselectable = true,
+});
 
 struct MultiFirmwareApply {
     MultiFirmwaresUpdateState& s;
 
-    void operator()(const CameraBatchEvent<MfRow>& e) { s = MfReducer::reduce(std::move(s), e); }
+    void operator()(const CameraBatchEvent<MfRow>& e) { s = kMfReducer.reduce(std::move(s), e); }
     void operator()(const MultiFirmwareTargetChosen& e) {
-        MfReducer::changeRow(s, e.devicePath, [&](MfRow& r) {
+        kMfReducer.changeRow(s, e.devicePath, [&](MfRow& r) {
             setMultiFirmwareTarget(r, e.kind, e.version);
             setMultiFirmwareArtifact(r, e.kind, std::nullopt);
             r.statusMessage = mfTexts::kLoadingArtifact;
         });
     }
     void operator()(const MultiFirmwareArtifactLoaded& e) {
-        MfReducer::changeRow(s, e.devicePath, [&](MfRow& r) {
+        kMfReducer.changeRow(s, e.devicePath, [&](MfRow& r) {
             if (multiFirmwareTargetOf(r, e.kind) != e.version) return;
             setMultiFirmwareArtifact(r, e.kind, e.artifact);
             if (e.artifact) {
@@ -44,7 +60,7 @@ struct MultiFirmwareApply {
         merged.selectedSensorArtifact = e.targets.selectedSensorArtifact;
         if (merged.uvcVersions == e.targets.uvcVersions &&
             merged.sensorVersions == e.targets.sensorVersions) {
-            MfReducer::putRow(s, std::move(merged));
+            kMfReducer.putRow(s, std::move(merged));
         }
     }
     void operator()(const MultiFirmwareMainCameraDeferred& e) {
@@ -55,10 +71,10 @@ struct MultiFirmwareApply {
             changes.progress = 0;
             changes.statusMessage = mfTexts::kDeferred;
             changes.clearErrorMessage = true;
-            MfReducer::putRow(s, e.read->copyWith(changes));
+            kMfReducer.putRow(s, e.read->copyWith(changes));
             return;
         }
-        MfRow placeholder = MfReducer::preparingRow(e.device);
+        MfRow placeholder = CameraBatchReducer<MultiFirmwaresUpdateState>::preparingRow(e.device);
         placeholder.prepareStatus = MultiFirmwarePrepareStatus::deferred;
         placeholder.statusMessage = mfTexts::kDeferred;
         if (e.camera) {
@@ -67,25 +83,25 @@ struct MultiFirmwareApply {
             placeholder.statusMessage = mfTexts::kReadVersionsFailed;
             placeholder.errorMessage = e.readError;
         }
-        MfReducer::putRow(s, std::move(placeholder));
+        kMfReducer.putRow(s, std::move(placeholder));
     }
     void operator()(const MultiFirmwarePlanRefused& e) {
         QStringList messages;
         for (const auto& [path, message] : e.errors) {
             messages << message;
-            MfReducer::changeRow(s, path, [&](MfRow& r) {
+            kMfReducer.changeRow(s, path, [&](MfRow& r) {
                 r.taskStatus = MultiFirmwareTaskStatus::blocked;
                 r.statusMessage = message;
                 r.errorMessage = message;
             });
         }
-        s = MfReducer::reduce(std::move(s), CameraBatchRejected{messages.join(QLatin1Char('\n'))});
+        s = kMfReducer.reduce(std::move(s), CameraBatchRejected{messages.join(QLatin1Char('\n'))});
     }
     void operator()(const MultiFirmwareCameraReread& e) {
         const MfRow* current = s.row(e.devicePath);
         if (!current) return;
         if (!e.fresh) {
-            MfReducer::changeRow(s, e.devicePath, [&](MfRow& r) {
+            kMfReducer.changeRow(s, e.devicePath, [&](MfRow& r) {
                 r.prepareStatus = MultiFirmwarePrepareStatus::failed;
                 r.currentUvcVersion = QStringLiteral("N/A");
                 r.currentSensorVersion = QStringLiteral("N/A");
@@ -100,7 +116,7 @@ struct MultiFirmwareApply {
         row.progress = current->progress;
         row.statusMessage = current->statusMessage;
         row.errorMessage = current->errorMessage;
-        MfReducer::putRow(s, std::move(row));
+        kMfReducer.putRow(s, std::move(row));
     }
 };
 

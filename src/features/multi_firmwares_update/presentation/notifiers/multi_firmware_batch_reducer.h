@@ -7,33 +7,12 @@
 #include <QPair>
 #include <QString>
 
-#include "features/camera_batch/domain/services/camera_batch_reducer.h"
+#include "features/camera_batch/domain/events/camera_batch_events.h"
 #include "features/firmware_management/domain/entities/firmware_enums.h"
 #include "features/firmware_management/domain/entities/firmware_local_camera_context.h"
 #include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_state.h"
 
 namespace zv {
-
-// Where the firmware batch differs from the link-margin tool's (see CameraBatchReducer): the
-// first failed flash fails the batch at once, a gone or unpreparable camera is blocked, and a row
-// that can no longer be updated leaves the selection while no batch runs.
-struct MultiFirmwareBatchRules {
-    using State = MultiFirmwaresUpdateState;
-    static constexpr MultiFirmwareBatchStatus kStartStatus = MultiFirmwareBatchStatus::planning;
-    static constexpr MultiFirmwarePrepareStatus kGonePrepareStatus = MultiFirmwarePrepareStatus::disconnected;
-    static constexpr MultiFirmwareTaskStatus kUnusableTaskStatus = MultiFirmwareTaskStatus::blocked;
-    static constexpr bool kTaskFailureFailsBatch = true;
-    static constexpr bool kTaskFailureCountsAsCompleted = false;
-    static constexpr bool kPutDropsUnselectable = true;
-    static bool isActive(const State& state) { return state.isBatchActive(); }
-    static bool selectable(const MultiFirmwareCameraRow& row) { return row.isUpdateSelectable(); }
-    // Unselecting is always allowed.
-    static bool mayToggle(const MultiFirmwareCameraRow& row, bool selected) {
-        return !selected || row.isUpdateSelectable();
-    }
-};
-
-using MultiFirmwareBatchReducer = CameraBatchReducer<MultiFirmwareBatchRules>;
 
 // A target version chosen; its file is being looked up.
 struct MultiFirmwareTargetChosen {
@@ -78,6 +57,7 @@ using MultiFirmwareStateEvent =
                  MultiFirmwareArtifactLoaded, MultiFirmwareTargetsRestored, MultiFirmwareMainCameraDeferred,
                  MultiFirmwarePlanRefused, MultiFirmwareCameraReread>;
 
+// The batch's state after one event (see CameraBatchReducer).
 MultiFirmwaresUpdateState reduceMultiFirmwareBatch(MultiFirmwaresUpdateState state,
                                                    const MultiFirmwareStateEvent& event);
 

@@ -58,37 +58,22 @@ std::optional<MfBatchEvent> multiFwStateEventOf(const MultiFirmwareBatchEvent& e
 }  // namespace
 
 MultiFirmwaresUpdateNotifier::MultiFirmwaresUpdateNotifier()
-    : StateNotifier<MultiFirmwaresUpdateState>(MultiFirmwaresUpdateState{}),
-      sync_(
-          kMultiFwNotifierTag, QStringLiteral("Multi-firmware device sync failed"),
-          [this] { return !disposed_ && deps_ && !batchInProgress_ && !state().isBatchActive(); },
-          [self = Self(this)](QList<QuorbelDiscoveredDevice> devices, bool refresh) {
-              return applyDiscoveredDevices(self, std::move(devices), refresh);
-          }) {}
+    : CameraBatchNotifier(QStringLiteral("Multi-firmware notifier"), kMultiFwNotifierTag,
+                          QStringLiteral("Multi-firmware device sync failed")) {}
 
 MultiFirmwaresUpdateNotifier::~MultiFirmwaresUpdateNotifier() = default;
 
-void MultiFirmwaresUpdateNotifier::configure(MultiFirmwaresUpdateDependencies dependencies) {
-    if (deps_) throw StateError(QStringLiteral("Multi-firmware notifier is already configured"));
-    if (!dependencies.eventBus) dependencies.eventBus = &EventBus::instance();
-    deps_ = std::move(dependencies);
+QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDevices(QList<QuorbelDiscoveredDevice> devices,
+                                                         bool refresh) {
+    return applyDiscoveredDevices(Self(this), std::move(devices), refresh);
 }
 
-MultiFirmwaresUpdateState MultiFirmwaresUpdateNotifier::build() const {
-    if (!deps_) throw StateError(QStringLiteral("Multi-firmware notifier has no dependencies"));
-    return MultiFirmwaresUpdateState{};
-}
-
-bool MultiFirmwaresUpdateNotifier::developerMode() const {
-    return deps_ && deps_->readDeveloperMode && deps_->readDeveloperMode();
+QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDevice(QuorbelDiscoveredDevice device) {
+    return prepareDiscoveredDevice(Self(this), std::move(device));
 }
 
 void MultiFirmwaresUpdateNotifier::apply(const MultiFirmwareStateEvent& event) {
     setState(reduceMultiFirmwareBatch(state(), event));
-}
-
-void MultiFirmwaresUpdateNotifier::publish(std::shared_ptr<const MultiFirmwareActivityEvent> event) {
-    deps_->eventBus->publish(std::move(event));
 }
 
 // ---- selection and targets ----
@@ -146,14 +131,6 @@ QCoro::Task<std::optional<FirmwareArtifact>> MultiFirmwaresUpdateNotifier::loadA
 
 // ---- device sync ----
 
-void MultiFirmwaresUpdateNotifier::handleDiscoveredDevicesChanged(QList<QuorbelDiscoveredDevice> devices) {
-    if (!disposed_) sync_.take(std::move(devices), false);
-}
-
-void MultiFirmwaresUpdateNotifier::handleDeveloperModeChanged(QList<QuorbelDiscoveredDevice> devices) {
-    if (!disposed_) sync_.take(std::move(devices), true);
-}
-
 QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self,
                                                                    QList<QuorbelDiscoveredDevice> devices,
                                                                    bool refresh) {
@@ -168,12 +145,12 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self,
         (byPath.contains(row.devicePath) ? staying : gone).append(row.devicePath);
     }
     if (!gone.isEmpty()) {
-        auto release = releaseRows(self, gone, false);
+        auto release = releaseRows(BaseSelf(self), gone, false);
         co_await std::move(release);
         if (!self || self->disposed_) co_return;
     }
     if (refresh && !staying.isEmpty()) {
-        auto release = releaseRows(self, staying, true);
+        auto release = releaseRows(BaseSelf(self), staying, true);
         co_await std::move(release);
         if (!self || self->disposed_) co_return;
     }
@@ -208,30 +185,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self,
             toPrepare.append(device);
         }
     }
-    if (toPrepare.isEmpty()) {
-        self->apply(MfBatchEvent{CameraBatchDiscoveryEnded{}});
-        co_return;
-    }
-    self->apply(MfBatchEvent{CameraBatchDiscoveryStarted{}});
-    self->apply(MfBatchEvent{CameraBatchCamerasPreparing{toPrepare}});
-    for (const auto& device : toPrepare) {
-        if (!self || self->disposed_) co_return;
-        auto prepare = prepareDiscoveredDevice(self, device);
-        co_await std::move(prepare);
-    }
-    if (!self || self->disposed_) co_return;
-    self->apply(MfBatchEvent{CameraBatchDiscoveryEnded{}});
-}
-
-QCoro::Task<> MultiFirmwaresUpdateNotifier::releaseRows(Self self, QList<QString> paths, bool keepSelection) {
-    const std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer = self->deps_->preparer;
-    for (const QString& path : paths) {
-        auto release = preparer->releaseDevicePath(path);
-        co_await std::move(release);
-        if (!self) co_return;
-        self->preparing_.remove(path);
-    }
-    self->apply(MfBatchEvent{CameraBatchRowsRemoved{paths, keepSelection}});
+    auto prepare = prepareDevices(BaseSelf(self), toPrepare, true);
+    co_await std::move(prepare);
 }
 
 QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self,
@@ -324,43 +279,25 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::restoreSelectedTargets(Self self,
 
 // ---- the batch ----
 
-QCoro::Task<> MultiFirmwaresUpdateNotifier::startUpdate() { return runBatch(Self(this)); }
+QCoro::Task<> MultiFirmwaresUpdateNotifier::startUpdate() { return runBatch(BaseSelf(this)); }
 
-QCoro::Task<> MultiFirmwaresUpdateNotifier::runBatch(Self self) {
-    if (!self || !self->deps_ || self->disposed_) co_return;
-    if (self->batchInProgress_ || self->state().isBatchActive()) co_return;
-    // What the end of the batch needs, even when the notifier is gone by then.
-    const MultiFirmwaresUpdateDependencies deps = *self->deps_;
-    self->batchInProgress_ = true;
-    if (deps.onBatchStarted) deps.onBatchStarted();
-    self->apply(MfBatchEvent{CameraBatchStarted{}});
-    std::exception_ptr failure;
-    try {
-        auto mainRows = prepareSelectedMainSessionRows(self);
-        co_await std::move(mainRows);
-        if (self && !self->disposed_) {
-            auto run = runPlannedBatch(self, deps);
-            co_await std::move(run);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self && !self->disposed_) {
-        const QString reason = errorText(failure);
-        devLogError(QStringLiteral("Multi-firmware batch failed"), kMultiFwNotifierTag, reason);
-        const int total = self->state().totalTaskCount;
-        const int completed = self->state().completedTaskCount;
-        self->apply(MfBatchEvent{CameraBatchFailed{reason}});
-        self->publish(std::make_shared<const MultiFirmwareActivityFailedEvent>(total, completed, reason));
-    }
-    if (self) self->batchInProgress_ = false;
-    if (deps.onBatchFinished) deps.onBatchFinished();
-    if (!self || self->disposed_) {
-        // Gone while its batch ran: the cameras are let go now that nothing flashes any more.
-        deps.preparer->releaseAll();
-        co_return;
-    }
-    self->sync_.startIfIdle();
+QCoro::Task<> MultiFirmwaresUpdateNotifier::runBatchSteps() {
+    return updateSelectedCameras(Self(this), *deps_);
+}
+
+void MultiFirmwaresUpdateNotifier::reportBatchFailure(const QString& reason) {
+    devLogError(QStringLiteral("Multi-firmware batch failed"), kMultiFwNotifierTag, reason);
+    publish(std::make_shared<const MultiFirmwareActivityFailedEvent>(state().totalTaskCount,
+                                                                     state().completedTaskCount, reason));
+}
+
+QCoro::Task<> MultiFirmwaresUpdateNotifier::updateSelectedCameras(Self self,
+                                                                  MultiFirmwaresUpdateDependencies deps) {
+    auto mainRows = prepareSelectedMainSessionRows(self);
+    co_await std::move(mainRows);
+    if (!self || self->disposed_) co_return;
+    auto run = runPlannedBatch(self, deps);
+    co_await std::move(run);
 }
 
 QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareSelectedMainSessionRows(Self self) {
@@ -526,15 +463,6 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::rereadFlashedCameras(
         co_await std::move(restore);
         if (!self || self->disposed_) co_return;
     }
-}
-
-void MultiFirmwaresUpdateNotifier::dispose() {
-    if (disposed_) return;
-    disposed_ = true;
-    sync_.dropWaiting();
-    preparing_.clear();
-    // A running batch lets the cameras go itself when it ends.
-    if (deps_ && !batchInProgress_) deps_->preparer->releaseAll();
 }
 
 }  // namespace zv
