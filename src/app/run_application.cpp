@@ -13,6 +13,7 @@
 #include "app/workspace/workspace_composition.h"
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
+#include "presentation/theme/theme.h"
 
 namespace zv {
 
@@ -49,6 +50,10 @@ private:
 int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZantriViewer"));
+    // Every text in the theme's family, also where a widget only picks a size or weight.
+    QFont font = QApplication::font();
+    font.setFamily(QString::fromLatin1(AppTheme::fontFamily));
+    QApplication::setFont(font);
     // The window controller ends the run itself, after the clean-up.
     QApplication::setQuitOnLastWindowClosed(false);
 

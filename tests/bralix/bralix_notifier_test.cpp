@@ -23,7 +23,7 @@
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/repositories/bralix_ai_model_preferences.h"
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 

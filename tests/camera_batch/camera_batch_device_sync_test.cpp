@@ -1,5 +1,5 @@
 // The device lists a batch tool is handed, applied one at a time.
-#include "features/camera_batch/presentation/notifiers/camera_batch_device_sync.h"
+#include "features/camera_batch/presentation/providers/camera_batch_device_sync.h"
 
 #include <vector>
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/workspace/main_camera_composition.h"
 #include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "core/async/clock.h"
@@ -18,8 +19,8 @@
 #include "features/bralix/di/bralix_session_usecase_providers.h"
 #include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
 #include "features/bralix/presentation/widgets/bralix_model_controls.h"
-#include "features/camera_preview/di/providers/bralix_ai_model_application_provider.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/bralix_ai_model_application_provider.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/widgets/bralix_ai_model_button.h"
 #include "features/camera_preview/presentation/widgets/bralix_ai_model_dialog.h"
@@ -43,6 +44,7 @@ protected:
         QString error;
         ASSERT_TRUE(sim.start(&error)) << error.toStdString();
         waits.wait = [](int) { return noPause(); };
+        composeMainCamera(container);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider,
                                                 std::make_shared<InMemoryPreferenceStore>());
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,

@@ -15,7 +15,7 @@
 #include "embedder/texture_view.h"
 #include "features/bralix/di/bralix_repository_providers.h"
 #include "features/bralix/di/bralix_session_usecase_providers.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/widgets/bralix_player.h"
 #include "features/camera_preview/presentation/widgets/bralix_rtsp_texture.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/utils/app_logger.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_overlay_notifier.h"
 #include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_control_row.h"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/workspace/main_camera_composition.h"
 #include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "embedder/plugin_host.h"
@@ -42,6 +43,7 @@ TEST(CameraSelectionRoadTest, SimulatedUsbCameraThenTheSimulatedBralixCameraThen
 
     {
         ProviderContainer container;
+        composeMainCamera(container);
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider,
                                                 std::make_shared<InMemoryPreferenceStore>());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/preview_main_camera_selection_handoff.h"
 #include "preview_stream_control_fixture.h"
 

@@ -14,7 +14,7 @@
 #include "clipwright/clipwright.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 #include "features/capture_tools/di/capture_tools_providers.h"

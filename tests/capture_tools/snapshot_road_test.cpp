@@ -14,7 +14,7 @@
 #include "capture_tools_fakes.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"

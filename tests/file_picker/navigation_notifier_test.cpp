@@ -5,8 +5,8 @@
 
 #include "fake_file_system_browser.h"
 #include "features/file_picker/data/local_file_system_browser.h"
-#include "features/file_picker/presentation/notifiers/directory_navigation_notifier.h"
-#include "features/file_picker/presentation/notifiers/file_navigation_notifier.h"
+#include "features/file_picker/presentation/providers/directory_navigation_notifier.h"
+#include "features/file_picker/presentation/providers/file_navigation_notifier.h"
 #include "support/test_support.h"
 
 namespace zv {

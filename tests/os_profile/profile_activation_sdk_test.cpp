@@ -15,11 +15,11 @@
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_activation_repository.h"
 #include "frame_stats.h"
@@ -257,8 +257,8 @@ TEST_F(ProfileActivationSdkTest, OnSensorProfileKeepsWhatTheCameraRanWhenSaved) 
 TEST_F(ProfileActivationSdkTest, OnSensorProfileTextsThatAreNoProfileAreRefused) {
     const std::vector<std::pair<const char*, QString>> cases{
         {"/dev/video10", "FormatException: "},
-        {"/dev/video12", "FormatException: OSP profile config is nested deeper than 32 levels"},
-        {"/dev/video14", "FormatException: OSP profile config is larger than 1048576 bytes"},
+        {"/dev/video12", "FormatException: OSP profile config nested too deeply: more than 32 levels"},
+        {"/dev/video14", "FormatException: OSP profile config larger than 1048576 bytes"},
         {"/dev/video16", "Exception: OSP profile config missing required fields: CameraProfile.Width"},
         {"/dev/video18", "Exception: Invalid OSP profile config returned from local device"},
     };

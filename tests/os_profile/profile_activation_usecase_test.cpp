@@ -11,7 +11,7 @@
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/bralix/di/bralix_repository_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
@@ -349,6 +349,30 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
     EXPECT_TRUE(
         failed[0]->error().startsWith("Exception: Failed to activate image processing for \"Night\": "))
         << failed[0]->error().toStdString();
+}
+
+// A camera's on-sensor profile answer nested 200,000 lists deep is refused by the reader before
+// any profile code sees it (it once crashed the program while being dumped into the log).
+TEST(ProfileActivationNetworkTest, AnOnSensorProfileAnswerNestedWithoutEndIsRefused) {
+    bralixsim::BralixCameraSim sim;
+    sim.setUdpEndpoint("127.0.0.1", 0);
+    bralixsim::SimCamera* camera = sim.addCamera({});
+    ASSERT_NE(camera, nullptr);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    bralixsim::HttpFault deep;
+    deep.nestDepth = 200000;
+    camera->setFault("GET /profile/osp/config", deep);
+
+    ProviderContainer container;
+    container.overrideWith(quorbelDeviceDatasourceProvider,
+                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+    auto context = std::make_shared<const ProfileCameraContext>(
+        networkContext(camera->address(), camera->httpPort(), false));
+    const std::exception_ptr failure = test::failureOf(
+        container.read(profileActivationRepositoryProvider).loadOspProfile(context, std::nullopt));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(errorText(failure), "FormatException: answer nested too deeply: more than 64 levels");
 }
 
 }  // namespace

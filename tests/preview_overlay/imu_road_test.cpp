@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "embedder/plugin_host.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/preview_overlay/presentation/widgets/imu_3d_preview_widget.h"
 #include "frame_stats.h"
 #include "imu_test_support.h"

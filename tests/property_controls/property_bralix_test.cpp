@@ -4,7 +4,7 @@
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/di/property_usecase_providers.h"
 #include "features/property_controls/domain/services/property_bulk_reset_service.h"

@@ -3,7 +3,7 @@
 #include "bralix_camera_sim.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_mapper.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"

@@ -32,6 +32,7 @@
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "core/lifecycle/app_cleanup_registry.h"
+#include "core/platform/display_check.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
@@ -41,12 +42,12 @@
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/main_preview_stream_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/main_preview_stream_providers.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
+#include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/video_texture/data/services/plugin_video_frame_output.h"
 #include "features/video_texture/di/video_texture_providers.h"
 #include "frame_stats.h"
@@ -316,6 +317,10 @@ int main(int argc, char** argv) {
             QCoreApplication help(argc, argv);
             parser.process(help);  // prints the switches and ends the program
         }
+    }
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "streaming_demo: %s\n", qPrintable(noDisplay));
+        return 1;
     }
     QApplication app(argc, argv);
     parser.process(app);

@@ -9,6 +9,7 @@
 #include "app/providers/feature_user_event_log_bridges.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/workspace/capture_tools_composition.h"
+#include "app/workspace/main_camera_composition.h"
 #include "app/workspace/multi_firmware_composition.h"
 #include "app/workspace/preview_overlay_composition.h"
 #include "app/workspace/production_workspace_panel_registry.h"
@@ -16,17 +17,17 @@
 #include "app/workspace/recondition_composition.h"
 #include "core/di/provider_container.h"
 #include "features/bralix/di/bralix_model_upload_providers.h"
-#include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
-#include "features/camera_preview/di/providers/camera_preview_controls_developer_mode_provider.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/camera_preview/di/camera_information_developer_mode_provider.h"
+#include "features/camera_preview/di/camera_preview_controls_developer_mode_provider.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/preview_overlay/presentation/providers/imu_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
@@ -86,6 +87,7 @@ PropertyPreviewStreamingStatus propertyPreviewStatusOf(const std::optional<Camer
 
 void composeWorkspace(ProviderContainer& container) {
     registerFeatureUserEventLogBridges(container);
+    composeMainCamera(container);
     composeLocalCameraSelection(container);
     composeCaptureTools(container);
     composeRecondition(container);

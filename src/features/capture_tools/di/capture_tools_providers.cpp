@@ -18,7 +18,7 @@
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/capture_tools/presentation/providers/media_directory_actions.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "stillgrab/stillgrab.h"
 
 namespace zv::capture_tools_di {

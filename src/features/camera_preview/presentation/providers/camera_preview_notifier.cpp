@@ -6,10 +6,10 @@
 
 #include "features/bralix/presentation/providers/bralix_notifier.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
-#include "features/camera_preview/presentation/providers/main_camera_stream_liveness_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_stream_controller.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
+#include "features/main_camera/presentation/providers/main_camera_stream_liveness_notifier.h"
 
 namespace zv {
 

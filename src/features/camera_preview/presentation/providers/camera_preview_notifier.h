@@ -13,13 +13,12 @@
 #include "features/camera_preview/domain/entities/preview_command_result.h"
 #include "features/camera_preview/presentation/state/camera_preview_state.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
 
 class BralixNotifier;
 class CameraPreviewStreamCoordinator;
-class MainCameraLifecycleGuard;
-class MainCameraLifecycleOwnership;
 class MainCameraStreamLivenessNotifier;
 class MainPreviewSoftwareRenderingFramesNotifier;
 class MainPreviewStreamController;

@@ -9,7 +9,7 @@
 #include "core/di/provider_container.h"
 #include "features/bralix/di/bralix_inference_providers.h"
 #include "features/bralix/presentation/providers/bralix_inference_frame_notifier.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
 #include "features/camera_preview/presentation/widgets/bralix_player.h"

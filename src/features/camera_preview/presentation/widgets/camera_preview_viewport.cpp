@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_overlay_notifier.h"
 #include "features/camera_preview/presentation/providers/camera_preview_command_controller.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"

@@ -46,10 +46,11 @@ FirmwareDownloadProgress downloadReporter(Out out) {
 
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolveFile(Out out,
                                                                const FirmwareUpdateFileResolver& files,
-                                                               const FirmwareUpdateRequest& r) {
+                                                               const FirmwareUpdateRequest& r,
+                                                               std::shared_ptr<const CancelToken> cancel) {
     const bool downloads = r.artifact && !(r.localFile && !r.localFile->trimmed().isEmpty());
     FirmwareDownloadProgress progress = downloads ? downloadReporter(out) : FirmwareDownloadProgress{};
-    auto task = files.resolve(r.artifact, r.kind, r.localFile, std::move(progress));
+    auto task = files.resolve(r.artifact, r.kind, r.localFile, std::move(progress), std::move(cancel));
     std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(task);
     co_return file;
 }
@@ -72,7 +73,8 @@ QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, QString logMe
 }
 
 QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
-                         std::shared_ptr<const FirmwareUpdateFileResolver> files, FirmwareUpdateRequest r) {
+                         std::shared_ptr<const FirmwareUpdateFileResolver> files, FirmwareUpdateRequest r,
+                         std::shared_ptr<const CancelToken> cancel) {
     try {
         if (r.kind != FirmwareKind::uvc) {
             throw ArgumentError(QStringLiteral("UpdateUvcFirmwareUseCase only supports UVC firmware."));
@@ -98,7 +100,7 @@ QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
             co_return;
         }
         devLogInfo(QStringLiteral("Resolving UVC firmware file"), kUvcTag);
-        auto resolve = resolveFile(out, *files, r);
+        auto resolve = resolveFile(out, *files, r, cancel);
         const std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(resolve);
         if (out.isCancelled()) co_return;
         devLogInfo(QStringLiteral("Resolved UVC firmware file"), kUvcTag,
@@ -136,7 +138,8 @@ bool shouldSetOspProfile(const FirmwareUpdateRequest& r) {
 
 QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
                             std::shared_ptr<const FirmwareUpdateFileResolver> files,
-                            FirmwareUpdatePauses pauses, FirmwareUpdateRequest r) {
+                            FirmwareUpdatePauses pauses, FirmwareUpdateRequest r,
+                            std::shared_ptr<const CancelToken> cancel) {
     try {
         if (r.kind != FirmwareKind::sensor) {
             throw ArgumentError(QStringLiteral("UpdateSensorFirmwareUseCase only supports sensor firmware."));
@@ -168,7 +171,7 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
             co_return;
         }
         devLogInfo(QStringLiteral("Resolving sensor firmware file"), kSensorTag);
-        auto resolve = resolveFile(out, *files, r);
+        auto resolve = resolveFile(out, *files, r, cancel);
         const std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(resolve);
         if (out.isCancelled()) co_return;
         devLogInfo(QStringLiteral("Resolved sensor firmware file"), kSensorTag,
@@ -277,15 +280,17 @@ std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntit
     return mjpg ? mjpg : any;
 }
 
-FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
-    return FirmwareUpdateStream([repo = repository_, files = files_, request](Out out) {
-        runUvc(std::move(out), repo, files, request);
-    });
+FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
+    return FirmwareUpdateStream(
+        [repo = repository_, files = files_, request](Out out, std::shared_ptr<const CancelToken> cancel) {
+            runUvc(std::move(out), repo, files, request, std::move(cancel));
+        });
 }
 
-FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
-    return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, request](Out out) {
-        runSensor(std::move(out), repo, files, pauses, request);
+FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
+    return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, request](
+                                    Out out, std::shared_ptr<const CancelToken> cancel) {
+        runSensor(std::move(out), repo, files, pauses, request, std::move(cancel));
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include "core/async/cancel_token.h"
 #include "core/async/event_stream.h"
 #include "features/firmware_management/domain/entities/firmware_update.h"
 #include "features/firmware_management/domain/services/firmware_update_pauses.h"
@@ -18,25 +19,35 @@ class FirmwareUpdateFileResolver;
 struct LocalCameraFormatEntity;
 
 // The progress of one update, for one consumer. Nothing runs until the first next(); cancel()
-// stops the update's reading of the flash progress and ends the stream without further events.
+// stops the update's reading of the flash progress (and its download) and ends the stream without
+// further events. cancelDownload() ends only a download under way: the update then fails with the
+// download's "cancelled" error, and nothing of the download is left behind. A flash that has begun
+// is never cut.
 class FirmwareUpdateStream {
 public:
-    using Producer = std::function<void(EventStream<FirmwareUpdateEvent>)>;
+    using Producer =
+        std::function<void(EventStream<FirmwareUpdateEvent>, std::shared_ptr<const CancelToken>)>;
 
-    explicit FirmwareUpdateStream(Producer producer) : producer_(std::move(producer)) {}
+    explicit FirmwareUpdateStream(Producer producer)
+        : producer_(std::move(producer)), download_(std::make_shared<CancelToken>()) {}
 
     EventStream<FirmwareUpdateEvent>::NextAwaiter next() {
-        if (auto start = std::exchange(producer_, {})) start(stream_);
+        if (auto start = std::exchange(producer_, {})) start(stream_, download_);
         return stream_.next();
     }
     void cancel() {
         producer_ = {};
+        download_->cancel();
         stream_.cancel();
     }
+    // The token cancelDownload() uses, for a holder that hands the stream on.
+    std::shared_ptr<CancelToken> downloadCancel() const { return download_; }
+    void cancelDownload() { download_->cancel(); }
 
 private:
     Producer producer_;
     EventStream<FirmwareUpdateEvent> stream_;
+    std::shared_ptr<CancelToken> download_;  // shared with the download it reaches
 };
 
 // The position of the smallest MJPG format, else of the smallest format; nothing without formats.
@@ -47,7 +58,7 @@ public:
     UpdateUvcFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
                              std::shared_ptr<const FirmwareUpdateFileResolver> files)
         : repository_(std::move(repository)), files_(std::move(files)) {}
-    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+    FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;
@@ -60,7 +71,7 @@ public:
                                 std::shared_ptr<const FirmwareUpdateFileResolver> files,
                                 FirmwareUpdatePauses pauses = {})
         : repository_(std::move(repository)), files_(std::move(files)), pauses_(pauses) {}
-    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+    FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;

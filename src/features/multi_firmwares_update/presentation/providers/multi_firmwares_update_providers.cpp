@@ -3,18 +3,18 @@
 #include <QTimer>
 
 #include "core/di/core_providers.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "core/di/watch_token.h"
 #include "features/firmware_management/di/firmware_providers.h"
-#include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_local_camera_context_notifier.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
 #include "features/multi_firmwares_update/di/multi_firmware_providers.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
 #include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
 #include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_notifier.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_notifier.h"
 
 namespace zv {
 
