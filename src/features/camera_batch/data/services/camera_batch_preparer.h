@@ -115,7 +115,7 @@ private:
             auto release = releaseBundle(shared, *previous);
             co_await std::move(release);
         }
-        const CameraBatchHandles::OpeningPtr opening = entry.opening();
+        const CameraBatchHandles::OpeningPtr& opening = entry.opening();
         auto open = CameraBatchHandles::open(handles, opening, device, expectedName);
         const CameraBatchOpenedCamera camera = co_await std::move(open);
         std::exception_ptr failure;
