@@ -22,7 +22,6 @@
 namespace zv {
 
 class EventBus;
-class GmslMarginActivityEvent;
 class GmslMarginLocalCameraPreparer;
 class RunGmslMarginBatchUseCase;
 

@@ -23,7 +23,6 @@
 namespace zv {
 
 class EventBus;
-class MultiFirmwareActivityEvent;
 class MultiFirmwareCameraAvailabilityGuard;
 class MultiFirmwareLocalCameraPreparer;
 class MultiFirmwareUpdatePlanner;
