@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -55,6 +56,31 @@ public:
     // The same, and every camera is prepared afresh.
     void handleDeveloperModeChanged(QList<QuorbelDiscoveredDevice> devices) {
         if (!disposed_) sync_.take(std::move(devices), true);
+    }
+
+    // Follows a discovered-device list (a notifier of QList<QuorbelDiscoveredDevice>): hands it over
+    // now and whenever it or one of the other notifiers changes, as a refresh when developer mode
+    // does. The listeners only schedule: the list is handed over on a later turn of the event loop,
+    // and never to a holder that is gone.
+    template <class DeviceList>
+    void followDevices(std::shared_ptr<DeviceList> devices, const QList<NotifierBase*>& others,
+                       NotifierBase* developerMode) {
+        const auto scheduleSync = [this, devices](bool refresh) {
+            QTimer::singleShot(0, this, [this, devices, refresh] {
+                if (refresh) {
+                    handleDeveloperModeChanged(devices->state());
+                } else {
+                    handleDiscoveredDevicesChanged(devices->state());
+                }
+            });
+        };
+        QObject::connect(devices.get(), &NotifierBase::changed, this,
+                         [scheduleSync] { scheduleSync(false); });
+        for (NotifierBase* other : others) {
+            QObject::connect(other, &NotifierBase::changed, this, [scheduleSync] { scheduleSync(false); });
+        }
+        QObject::connect(developerMode, &NotifierBase::changed, this, [scheduleSync] { scheduleSync(true); });
+        scheduleSync(false);
     }
 
     // Ignores everything afterwards; the cameras are let go now, or when a running batch ends.
