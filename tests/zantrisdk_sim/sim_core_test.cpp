@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "sim_fixture.h"
+#include "support/test_support.h"
 
 namespace zantrisim::test {
 namespace {
@@ -210,8 +211,14 @@ TEST_F(Sdk, ProgramModeFlashReenumeratesTheCameraAndStalesItsHandles) {
     Json listed = value("discoverCameraDevices", nullptr);
     for (const Json& entry : listed)
         EXPECT_EQ(entry.get<std::string>().find("/dev/video0"), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    listed = value("discoverCameraDevices", nullptr);
+    // Back once the re-enumeration (150 ms) is over.
+    zv::test::waitUntil(
+        [&] {
+            listed = value("discoverCameraDevices", nullptr);
+            return !listed.empty() &&
+                   listed.front().get<std::string>().find("/dev/video0") != std::string::npos;
+        },
+        5000);
     ASSERT_FALSE(listed.empty());
     EXPECT_NE(listed.front().get<std::string>().find("/dev/video0"), std::string::npos)
         << "back at its place";

@@ -184,6 +184,21 @@ int checkRoutes(const YAML::Node& root, int& count) {
 
 }  // namespace
 
+int readRoutes(std::istream& in, int& count, std::string& error) {
+    if (!in) {
+        error = "cannot read the file";
+        return code::invalidHandle;
+    }
+    YAML::Node root;
+    try {
+        root = YAML::Load(in);
+    } catch (const YAML::Exception& e) {
+        error = e.what();
+        return code::invalidHandle;
+    }
+    return checkRoutes(root, count);
+}
+
 struct SimulatedSdk::Outcome {
     SimReply reply = SimReply::success(nullptr);
 };
@@ -665,15 +680,14 @@ const std::map<std::string, SimulatedSdk::Method>& SimulatedSdk::methods() {
                       s.log(4, "Route file not found: " + path);
                       return ok(code::invalidHandle);
                   }
-                  YAML::Node root;
-                  try {
-                      root = YAML::LoadFile(path);
-                  } catch (const YAML::Exception& e) {
-                      s.log(4, "Route file is not valid YAML: " + path + ": " + e.what());
-                      return ok(code::invalidHandle);
-                  }
+                  std::ifstream in(path);
                   int count = 0;
-                  const int result = checkRoutes(root, count);
+                  std::string error;
+                  const int result = readRoutes(in, count, error);
+                  if (result == code::invalidHandle) {
+                      s.log(4, "Route file is not valid YAML: " + path + ": " + error);
+                      return ok(result);
+                  }
                   if (result != code::ok) {
                       s.log(4, "Route file has no usable routes: " + path);
                       return ok(result);
@@ -1024,15 +1038,6 @@ SimulatedSdk::Outcome SimulatedSdk::openCamera(int h, const SimFault* fault) {
     return Outcome{SimReply::success(code::started)};
 }
 
-namespace {
-
-struct FirmwareImageHeader {
-    bool valid = false;
-    std::string kind;
-    std::string version;
-    std::string mcu;
-};
-
 // First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...".
 FirmwareImageHeader readImageHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -1053,6 +1058,8 @@ FirmwareImageHeader readImageHeader(const std::string& path) {
     h.valid = !h.kind.empty() && !h.version.empty();
     return h;
 }
+
+namespace {
 
 // fx3: the programmer into RAM (target 1); fx3Programmer: a bridge image into SPI flash (3);
 // sd3: a bridge image (1).

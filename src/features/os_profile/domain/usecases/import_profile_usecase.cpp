@@ -40,15 +40,16 @@ QByteArray readImportFile(const QString& path) {
     return bytes;
 }
 
-CompleteProfile readImportedProfile(const QString& path) {
-    const QByteArray bytes = readImportFile(path);
+}  // namespace
+
+CompleteProfile ImportProfileUseCase::readProfile(const QByteArray& bytes) {
     if (jsonNestingExceeds(bytes, ImportProfileUseCase::kMaxNesting)) {
         throw ProfileFailure(QStringLiteral("Profile file is nested too deeply"));
     }
     Json json;
     try {
         json = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a number beyond double is out_of_range, not parse_error
         throw ProfileFailure(QStringLiteral("Profile file contains invalid JSON: ") +
                              FormatException(QString::fromUtf8(e.what())).toText());
     }
@@ -65,11 +66,9 @@ CompleteProfile readImportedProfile(const QString& path) {
     throw ProfileFailure(message);
 }
 
-}  // namespace
-
 QCoro::Task<ProfileImportResult> ImportProfileUseCase::call(QString deviceKey, QString filePath) {
     try {
-        CompleteProfile profile = readImportedProfile(filePath);
+        CompleteProfile profile = readProfile(readImportFile(filePath));
         const QString name = profile.profileName;
         auto added = repository_->addCompleteProfileAsDefault(deviceKey, std::move(profile));
         ProfileCollection collection = co_await std::move(added);

@@ -2,10 +2,12 @@
 
 #include <memory>
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
 
+#include "features/os_profile/domain/entities/profile.h"
 #include "features/os_profile/domain/entities/profile_import_result.h"
 
 namespace zv {
@@ -35,6 +37,10 @@ public:
         : repository_(std::move(repository)), bus_(std::move(bus)) {}
 
     QCoro::Task<ProfileImportResult> call(QString deviceKey, QString filePath) override;
+
+    // The complete profile of a file's bytes; ProfileFailure when they do not hold one. Other
+    // exceptions (a value of the wrong type) are the caller's to word.
+    static CompleteProfile readProfile(const QByteArray& bytes);
 
 private:
     std::shared_ptr<ProfileRepository> repository_;
