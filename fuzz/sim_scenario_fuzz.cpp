@@ -12,8 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         json = zantrisim::Json::parse(reinterpret_cast<const char*>(data),
                                       reinterpret_cast<const char*>(data) + size);
-    } catch (const zantrisim::Json::parse_error&) {
-        return 0;  // refused by the JSON reader (fromFile turns this into ScenarioError)
+    } catch (const zantrisim::Json::exception&) {
+        // Refused by the JSON reader, a syntax error or a number out of range (1E400); fromFile
+        // turns either into ScenarioError.
+        return 0;
     }
     try {
         const zantrisim::SimScenario scenario = zantrisim::SimScenario::fromJson(json);

@@ -917,12 +917,18 @@ struct FirmwareImageHeader {
     std::string mcu;
 };
 
-// First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...".
+// First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...", read from at most the first
+// kImageHeaderBytes: an image of any size without a line break must not be read into memory whole.
 FirmwareImageHeader readImageHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
+    std::string head(SimulatedSdk::kImageHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     FirmwareImageHeader h;
+    const auto end = head.find('\n');
+    // A line that goes on past the limit is no header; a short file may end without a line break.
+    if (end == std::string::npos && head.size() == SimulatedSdk::kImageHeaderBytes) return h;
+    const std::string line = head.substr(0, end);
     std::istringstream words(line);
     std::string word;
     if (!(words >> word) || word != "ZVFW1") return h;

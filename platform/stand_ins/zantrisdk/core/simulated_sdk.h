@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -69,6 +70,9 @@ struct SimStreamView {
 // late answers and call-backs are delivered on the internal scheduler thread.
 class SimulatedSdk {
 public:
+    // The most a firmware image's header line may take, line break included.
+    static constexpr size_t kImageHeaderBytes = 4096;
+
     explicit SimulatedSdk(SimScenario scenario);
     ~SimulatedSdk();
     SimulatedSdk(const SimulatedSdk&) = delete;
