@@ -7,8 +7,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/errors/failures.h"
+#include "features/local_camera/domain/services/streaming/local_camera_frame_bounds.h"
 #include "features/os_profile/data/dto/profile_dto.h"
+#include "features/os_profile/domain/entities/profile.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"
+#include "zantrisdk/zn_types.h"
 
 namespace zv {
 
@@ -63,11 +66,76 @@ CompleteProfile readImportedProfile(const QString& path) {
     throw ProfileFailure(message);
 }
 
+// Control characters, and the line and paragraph separators, which end a line as well.
+bool holdsControlCharacter(const QString& text) {
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The SDK code of a pixel format name, for the frame size; unknown names count as 4 bytes a pixel.
+int pixelFormatCodeOf(const QString& name) {
+    for (const ZnImageFormat format : znMembers<ZnImageFormat>()) {
+        if (znName(format).compare(name, Qt::CaseInsensitive) == 0) return znValue(format);
+    }
+    return -1;
+}
+
+QString invalidField(const QString& field, const QString& why) {
+    return QStringLiteral("Imported profile has an invalid ") + field + QStringLiteral(": ") + why;
+}
+
 }  // namespace
+
+std::optional<QString> ImportProfileUseCase::refusalOf(const CompleteProfile& profile) {
+    const std::vector<std::pair<QString, QString>> texts{
+        {QStringLiteral("ProfileName"), profile.profileName},
+        {QStringLiteral("ProductName"), profile.productName},
+        {QStringLiteral("ProfileVersion"), profile.profileVersion},
+        {QStringLiteral("GenerateDate"), profile.generateDate},
+        {QStringLiteral("UID"), profile.uid.value_or(QString())},
+        {QStringLiteral("CameraProfile.PixelFormat"), profile.cameraProfile.pixelFormat},
+    };
+    for (const auto& [field, text] : texts) {
+        if (holdsControlCharacter(text))
+            return invalidField(field, QStringLiteral("control characters are not allowed"));
+    }
+    if (profile.profileName.contains(QLatin1Char('/')) || profile.profileName.contains(QLatin1Char('\\'))) {
+        return invalidField(QStringLiteral("ProfileName"), QStringLiteral("path separators are not allowed"));
+    }
+    if (profile.profileVersion != kKnownProfileVersion) {
+        return invalidField(QStringLiteral("ProfileVersion"),
+                            QStringLiteral("\"%1\" is not a known version (%2)")
+                                .arg(profile.profileVersion, kKnownProfileVersion));
+    }
+    const CameraProfile& format = profile.cameraProfile;
+    if (const auto refusal = LocalCameraFrameBounds::refusal(format.width, format.height,
+                                                             pixelFormatCodeOf(format.pixelFormat))) {
+        const auto sideFits = [](qint64 side) {
+            return side > 0 && side <= LocalCameraFrameBounds::kMaxSidePixels;
+        };
+        const QString field = !sideFits(format.width)    ? QStringLiteral("CameraProfile.Width")
+                              : !sideFits(format.height) ? QStringLiteral("CameraProfile.Height")
+                                                         : QStringLiteral("CameraProfile");
+        return invalidField(field, *refusal);
+    }
+    if (format.framerate <= 0 || format.framerate > kMaxFramerate) {
+        return invalidField(QStringLiteral("CameraProfile.Framerate"),
+                            QStringLiteral("%1 is not between 1 and %2 frames per second")
+                                .arg(format.framerate)
+                                .arg(kMaxFramerate));
+    }
+    return std::nullopt;
+}
 
 QCoro::Task<ProfileImportResult> ImportProfileUseCase::call(QString deviceKey, QString filePath) {
     try {
         CompleteProfile profile = readImportedProfile(filePath);
+        if (const auto refusal = refusalOf(profile)) throw ProfileFailure(*refusal);
         const QString name = profile.profileName;
         auto added = repository_->addCompleteProfileAsDefault(deviceKey, std::move(profile));
         co_await std::move(added);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 namespace zv {
 
 class ProfileRepository;
+struct CompleteProfile;
 
 // Adds one exported profile file to a camera's collection as its new default. Every failure is a
 // ProfileFailure.
@@ -21,11 +23,21 @@ public:
 };
 
 // Nothing of the file is compared with the camera: compatibility is checked on activation. Files
-// larger than kMaxFileBytes or nested deeper than kMaxNesting are refused before they are parsed.
+// larger than kMaxFileBytes or nested deeper than kMaxNesting are refused before they are parsed; a
+// complete record is refused when a value could do harm later (see refusalOf).
 class ImportProfileUseCase : public ProfileImporter {
 public:
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     static constexpr int kMaxNesting = 32;
+    // The record version this build writes and reads.
+    static inline const QString kKnownProfileVersion = QStringLiteral("2");
+    static constexpr qint64 kMaxFramerate = 1000;
+
+    // Why the record cannot be kept, naming its field; nothing when it can. Texts may not hold
+    // control characters (they would split log lines and file names), the name no path separator
+    // (exports are named after it), the version must be the known one, and the stream format must
+    // be one a local camera stream accepts (the rule activation applies).
+    static std::optional<QString> refusalOf(const CompleteProfile& profile);
 
     explicit ImportProfileUseCase(std::shared_ptr<ProfileRepository> repository)
         : repository_(std::move(repository)) {}
