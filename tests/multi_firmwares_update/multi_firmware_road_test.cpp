@@ -15,6 +15,7 @@
 #include "embedder/plugin_host_provider.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "features/multi_firmwares_update/di/multi_firmware_providers.h"
@@ -57,19 +58,22 @@ protected:
         ASSERT_TRUE(sdkDir.isValid() && home.isValid());
         writeLog = sdkDir.filePath(QStringLiteral("writes.jsonl"));
         // The first camera comes back last in the discovery order after its bridge restarts.
-        const QString scenario = QStringLiteral(R"({
+        const QString scenario =
+            QStringLiteral(R"({
           "timing": {"openMs": 1, "flashMs": 100, "reenumerateMs": %2},
           "writeLog": "%1",
           "cameras": [
             {"name": "HZC-AR0234-C", "devicePath": "/dev/video0", "interface": "USB",
              "usbFirmwareVersion": "2.1.4", "sensorFirmwareVersion": "1.0.9", "returnAtEnd": true,
-             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]},
+             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]%3},
             {"name": "HZB-AR0822-C", "devicePath": "/dev/video6", "interface": "USB",
              "usbFirmwareVersion": "2.3.1", "sensorFirmwareVersion": "3.0.0", "mcuType": 1,
              "formats": [{"width": 640, "height": 480, "format": "MJPG"}]}
           ]})")
-                                     .arg(writeLog)
-                                     .arg(reenumerateMs());
+                .arg(writeLog)
+                .arg(reenumerateMs())
+                .arg(firstCameraFaults().isEmpty() ? QString()
+                                                   : QStringLiteral(", \"faults\": ") + firstCameraFaults());
         const QString loadError = loadSimulatedSdk(*host, sdkDir, scenario.toUtf8());
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         QString peerError;
@@ -90,6 +94,8 @@ protected:
     }
 
     virtual int reenumerateMs() const { return 300; }
+    // The first camera's fault knobs (a JSON object), none when empty.
+    virtual QString firstCameraFaults() const { return {}; }
 
     QList<QuorbelDiscoveredDevice> discover() {
         const QStringList found = await(container.read(quorbelDeviceDatasourceProvider).discoverDevices());
@@ -228,6 +234,54 @@ TEST_F(MultiFirmwareRunnerRoadWithoutReturn, ACameraThatDoesNotComeBackFailsItsT
     EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
     ASSERT_EQ(writes().size(), 1);
     EXPECT_FALSE(container.read(multiFirmwareSessionStoreProvider).get(kFirstPath));
+}
+
+// A camera whose bridge flash stops reporting fails its task after the flash step limit and is
+// released at once; the other camera of the batch is flashed as planned.
+class MultiFirmwareRunnerRoadWithSilentFlash : public MultiFirmwareRunnerRoad {
+protected:
+    void SetUp() override {
+        MultiFirmwareRunnerRoad::SetUp();
+        container.overrideWith<const FirmwareFlashStepLimit>(
+            firmwareFlashStepLimitProvider,
+            std::make_shared<const FirmwareFlashStepLimit>(FirmwareFlashStepLimit{500}));
+    }
+    QString firstCameraFaults() const override {
+        return QStringLiteral(R"({"upgradeUSBFirmwareWithProgramMode": {"stallAtProgress": 30}})");
+    }
+};
+
+TEST_F(MultiFirmwareRunnerRoadWithSilentFlash, TheSilentCameraFailsAfterTheLimitAndIsReleased) {
+    auto handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+        host->resolveSymbol(QStringLiteral("zantrisdk"), "zantrisdk_sim_handle_stats"));
+    ASSERT_NE(handleStats, nullptr);
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    ASSERT_EQ(rows.size(), 2);
+    MultiFirmwareUpdatePlan plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath, kSecondPath});
+    ASSERT_TRUE(plan.isUsable());
+    // The bridge images only: the first camera's sensor task would never start anyway.
+    plan.tasks.erase(
+        std::remove_if(plan.tasks.begin(), plan.tasks.end(),
+                       [](const MultiFirmwareUpdateTask& t) { return t.kind != FirmwareKind::uvc; }),
+        plan.tasks.end());
+    ASSERT_EQ(plan.tasks.size(), 2);
+
+    const QStringList events = run(plan.tasks);
+    const QString all = events.join(QLatin1Char('\n'));
+    EXPECT_TRUE(events.contains(
+        "Failed(/dev/video0,The camera reported no flash progress for 500 ms; the update was given up.)"))
+        << all.toStdString();
+    EXPECT_TRUE(events.contains("Completed(/dev/video6,uvc)")) << all.toStdString();
+    EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
+
+    // The silent camera's session is gone and its handle released; the other one was opened again.
+    const auto& store = container.read(multiFirmwareSessionStoreProvider);
+    EXPECT_FALSE(store.get(kFirstPath));
+    ASSERT_TRUE(store.get(kSecondPath));
+    ZantrisdkSimHandleStats stats{};
+    handleStats(&stats);
+    EXPECT_EQ(stats.openCameras, 1);
+    EXPECT_EQ(stats.liveHandles, 1);
 }
 
 }  // namespace

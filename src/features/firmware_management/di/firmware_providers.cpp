@@ -11,6 +11,7 @@
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
@@ -96,17 +97,23 @@ std::shared_ptr<const FirmwareUpdateFileResolver> updateFileResolver(ProviderCon
 }
 }  // namespace
 
+const Provider<const FirmwareFlashStepLimit> firmwareFlashStepLimitProvider{
+    [](ProviderContainer&) { return std::make_shared<const FirmwareFlashStepLimit>(); },
+    "firmwareFlashStepLimitProvider"};
+
 const Provider<const UpdateUvcFirmwareUseCase> updateUvcFirmwareUseCaseProvider{
     [](ProviderContainer& c) {
         return std::make_shared<const UpdateUvcFirmwareUseCase>(c.readShared(firmwareRepositoryProvider),
-                                                                updateFileResolver(c));
+                                                                updateFileResolver(c),
+                                                                c.read(firmwareFlashStepLimitProvider));
     },
     "updateUvcFirmwareUseCaseProvider"};
 
 const Provider<const UpdateSensorFirmwareUseCase> updateSensorFirmwareUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const UpdateSensorFirmwareUseCase>(c.readShared(firmwareRepositoryProvider),
-                                                                   updateFileResolver(c));
+        return std::make_shared<const UpdateSensorFirmwareUseCase>(
+            c.readShared(firmwareRepositoryProvider), updateFileResolver(c), FirmwareUpdatePauses{},
+            c.read(firmwareFlashStepLimitProvider));
     },
     "updateSensorFirmwareUseCaseProvider"};
 

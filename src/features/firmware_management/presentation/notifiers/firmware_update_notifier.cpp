@@ -9,6 +9,7 @@
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "features/firmware_management/domain/events/firmware_management_events.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 
@@ -20,8 +21,9 @@ struct FirmwareUpdateNotifierAccess {
                       const FirmwareUpdateRequest& r) {
         n.apply(e, r);
     }
-    static void fail(FirmwareUpdateNotifier& n, const QString& text, const FirmwareUpdateRequest& r) {
-        n.fail(text, r);
+    static void fail(FirmwareUpdateNotifier& n, const QString& text, const FirmwareUpdateRequest& r,
+                     bool flashTimedOut) {
+        n.fail(text, r, flashTimedOut);
     }
 };
 
@@ -30,6 +32,7 @@ namespace {
 QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateStream stream,
                           FirmwareUpdateRequest request) {
     std::optional<QString> failure;
+    bool flashTimedOut = false;
     try {
         while (true) {
             auto next = stream.next();
@@ -43,8 +46,9 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateS
         }
     } catch (const std::exception& e) {
         failure = errorText(e);
+        flashTimedOut = dynamic_cast<const FirmwareFlashTimeoutFailure*>(&e) != nullptr;
     }
-    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, *failure, request);
+    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, *failure, request, flashTimedOut);
 }
 
 }  // namespace
@@ -131,13 +135,19 @@ void FirmwareUpdateNotifier::apply(const FirmwareUpdateEvent& event, const Firmw
     setState(next);
 }
 
-void FirmwareUpdateNotifier::fail(const QString& text, const FirmwareUpdateRequest& request) {
+void FirmwareUpdateNotifier::fail(const QString& text, const FirmwareUpdateRequest& request,
+                                  bool flashTimedOut) {
+    const bool silentCamera = flashTimedOut && !request.isTestMode;
     FirmwareUpdateState next = state();
     next.status = FirmwareUpdateStatus::error;
     next.message = text;
     // A flash that began and failed leaves the camera as the SDK left it.
-    if (flashBegan_) next.cameraReleased = true;
+    if (flashBegan_ || silentCamera) next.cameraReleased = true;
     setState(next);
+    // A camera silent in the middle of a flash is let go now, not only when the dialog closes: its
+    // session (and the SDK's wait for the flash) must not outlast the update. The release queues
+    // behind the update's own hold on the main camera, which ends right after this.
+    if (silentCamera && preview_) preview_->clearSelection();
     bus_->publish(std::make_shared<FirmwareUpdateFailedEvent>(request.camera.cameraName, request.kind,
                                                               FirmwareManagementEvent::targetLabelOf(request),
                                                               request.isTestMode, text));

@@ -48,7 +48,7 @@ public:
 private:
     friend struct FirmwareUpdateNotifierAccess;
     void apply(const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request);
-    void fail(const QString& text, const FirmwareUpdateRequest& request);
+    void fail(const QString& text, const FirmwareUpdateRequest& request, bool flashTimedOut);
 
     EventBus* bus_ = nullptr;
     std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor_;
