@@ -18,6 +18,7 @@
 #include "core/config/maker_service_settings.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
@@ -43,6 +44,7 @@
 #include "firmware_catalogue_peer.h"
 #include "frame_stats.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
+#include "support/log_capture.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -540,6 +542,43 @@ INSTANTIATE_TEST_SUITE_P(
                       SilentFlash{"SensorNeverReports", R"({"upgradeSensorFW": {"stallAtProgress": -1}})",
                                   FirmwareKind::sensor, "1.1.0"}),
     [](const ::testing::TestParamInfo<SilentFlash>& info) { return std::string(info.param.name); });
+
+// The window closing in the middle of a flash (the close button, or a termination signal that takes
+// the same path): the exit clean-up ends the update first, so the camera's release does not queue
+// behind the flash until its time limit, and the camera is closed and released.
+class FirmwareUpdateRoadWithLongFlash : public FirmwareUpdateRoad {
+protected:
+    QString faults() const override {
+        return QStringLiteral(R"({"upgradeUSBFirmwareWithProgramMode": {"completionDelayMs": 600000}})");
+    }
+};
+
+TEST_F(FirmwareUpdateRoadWithLongFlash, TheExitCleanUpEndsTheFlashAndReleasesTheCamera) {
+    selectUsbCamera();
+    LogCapture logs;
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = FirmwareKind::uvc;
+    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
+    notifier->reset();
+    notifier->start(request);
+    ASSERT_TRUE(waitUntil([&] { return notifier->state().status == FirmwareUpdateStatus::updating; }, 10000));
+    ASSERT_EQ(openCameras(), 1);
+
+    // Well within the main session's own limit (20 s): nothing waits for the flash.
+    await(container.read(appCleanupRegistryProvider).cleanup(), 10000);
+    ZantrisdkSimHandleStats stats{};
+    handleStats(&stats);
+    EXPECT_EQ(stats.openCameras, 0);
+    EXPECT_EQ(stats.liveHandles, 0);
+    for (const auto& entry : logs.withTag(QStringLiteral("AppCleanupRegistry"))) {
+        EXPECT_NE(entry.message, QStringLiteral("Cleanup callback failed or timed out"))
+            << entry.value(QStringLiteral("owner")).value_or(QVariant()).toString().toStdString();
+    }
+    EXPECT_EQ(notifier->state().status, FirmwareUpdateStatus::error);
+    EXPECT_EQ(notifier->state().message, FirmwareUpdateNotifier::kInterruptedMessage);
+}
 
 }  // namespace
 }  // namespace zv::test

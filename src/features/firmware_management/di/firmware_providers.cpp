@@ -5,6 +5,7 @@
 
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
@@ -126,7 +127,8 @@ const AutoDisposeFamily<FirmwareUpdateNotifier, int> firmwareUpdateNotifierProvi
         auto notifier = std::make_unique<FirmwareUpdateNotifier>();
         notifier->configure(c.read(eventBusProvider), c.readShared(updateSensorFirmwareUseCaseProvider),
                             c.readShared(updateUvcFirmwareUseCaseProvider),
-                            c.readShared(firmwareMainPreviewAccessProvider));
+                            c.readShared(firmwareMainPreviewAccessProvider),
+                            c.readShared(appCleanupRegistryProvider));
         return notifier;
     },
     "firmwareUpdateNotifierProvider"};

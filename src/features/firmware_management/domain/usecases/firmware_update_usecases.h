@@ -34,6 +34,14 @@ public:
         producer_ = {};
         stream_.cancel();
     }
+    // Ends a consumer's wait from outside (the program's exit): its next() yields nothing at once,
+    // and the update stops reading the flash.
+    std::function<void()> interrupter() const {
+        return [events = stream_]() mutable {
+            events.close();
+            events.cancel();
+        };
+    }
 
 private:
     Producer producer_;

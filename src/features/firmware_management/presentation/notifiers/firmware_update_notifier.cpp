@@ -8,6 +8,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/firmware_management/domain/events/firmware_management_events.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
@@ -25,6 +26,7 @@ struct FirmwareUpdateNotifierAccess {
                      bool flashTimedOut) {
         n.fail(text, r, flashTimedOut);
     }
+    static void finish(FirmwareUpdateNotifier& n, const FirmwareUpdateRequest& r) { n.finish(r); }
 };
 
 namespace {
@@ -49,19 +51,41 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateS
         flashTimedOut = dynamic_cast<const FirmwareFlashTimeoutFailure*>(&e) != nullptr;
     }
     if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, *failure, request, flashTimedOut);
+    if (self) FirmwareUpdateNotifierAccess::finish(*self, request);
 }
 
 }  // namespace
 
+FirmwareUpdateNotifier::~FirmwareUpdateNotifier() {
+    if (cleanup_) cleanup_->unregister(this);
+}
+
 void FirmwareUpdateNotifier::configure(EventBus& bus,
                                        std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
                                        std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc,
-                                       std::shared_ptr<FirmwareMainPreviewAccess> preview) {
+                                       std::shared_ptr<FirmwareMainPreviewAccess> preview,
+                                       std::shared_ptr<AppCleanupRegistry> cleanup) {
     if (bus_) throw StateError(QStringLiteral("Firmware update notifier is already configured"));
     bus_ = &bus;
     sensor_ = std::move(sensor);
     uvc_ = std::move(uvc);
     preview_ = std::move(preview);
+    cleanup_ = std::move(cleanup);
+}
+
+void FirmwareUpdateNotifier::interruptForExit() {
+    if (!interrupt_) return;
+    interrupted_ = true;
+    // The consumer wakes on the next turn and ends the update's hold on the main camera.
+    std::exchange(interrupt_, {})();
+}
+
+void FirmwareUpdateNotifier::finish(const FirmwareUpdateRequest& request) {
+    interrupt_ = {};
+    if (cleanup_) cleanup_->unregister(this);
+    if (!interrupted_) return;
+    interrupted_ = false;
+    if (isBusy()) fail(kInterruptedMessage, request, false);
 }
 
 bool FirmwareUpdateNotifier::isBusy() const {
@@ -91,6 +115,17 @@ void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
     FirmwareUpdateStream stream =
         request.kind == FirmwareKind::sensor ? (*sensor_)(request) : (*uvc_)(request);
     QPointer<FirmwareUpdateNotifier> self(this);
+    interrupted_ = false;
+    interrupt_ = stream.interrupter();
+    if (cleanup_) {
+        cleanup_->registerCallback(
+            [self] {
+                if (self) self->interruptForExit();
+                return []() -> QCoro::Task<> { co_return; }();
+            },
+            this, QStringLiteral("FirmwareUpdateNotifier"), std::nullopt,
+            AppCleanupRegistry::Stage::interrupt);
+    }
     if (!preview_) {
         consume(self, std::move(stream), request);
         return;
