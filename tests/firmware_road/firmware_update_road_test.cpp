@@ -477,6 +477,41 @@ TEST_F(FirmwareUpdateRoadWithoutReenumeration, OkAfterASensorUpdateThatResetTheC
     EXPECT_EQ(openCameras(), 0) << "the stale session is released, not used again";
 }
 
+// The check before every real flash: the camera behind the kept handle must still be the prepared
+// one, by name and, where it has one, by its unique id (cameras of one model share their name).
+TEST_F(FirmwareUpdateRoad, AFlashIsRefusedUnlessTheHandleStillReachesThePreparedCamera) {
+    selectUsbCamera();
+    const FirmwareLocalCameraContext prepared = mainCamera();
+    ASSERT_EQ(prepared.uid, QStringLiteral("A1B2C3D4E5F60718")) << "read when the camera was prepared";
+    const QString image = QDir(QStringLiteral(ZV_FIRMWARE_ASSETS))
+                              .filePath(QStringLiteral("uvc_firmware/stable/HZC_uvc_3.0.0.img"));
+    struct Case {
+        const char* what;
+        std::function<void(FirmwareLocalCameraContext&)> change;
+        bool flashes;
+    };
+    const std::vector<Case> cases{
+        {"another name", [](FirmwareLocalCameraContext& c) { c.deviceName = QStringLiteral("HZB-AR0822-C"); },
+         false},
+        {"same name, another id",
+         [](FirmwareLocalCameraContext& c) { c.uid = QStringLiteral("B2C3D4E5F6071800"); }, false},
+        {"the prepared camera", [](FirmwareLocalCameraContext&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FirmwareLocalCameraContext camera = prepared;
+        c.change(camera);
+        try {
+            await(repository().updateUvcFirmware(camera, image, false));
+            EXPECT_TRUE(c.flashes) << "flashed";
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(c.flashes) << errorText(e).toStdString();
+            EXPECT_EQ(errorText(e), FirmwareRepositoryImpl::cameraChangedMessage());
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return writes().size() == 1; })) << "only the prepared camera was written";
+}
+
 // A flash the camera stops reporting on (the simulated SDK's stall and missing-completion knobs)
 // ends after the flash step limit with a text naming it; the camera is released at once, so the
 // window is never held by a dialog waiting for ever, and the dialog offers no retry on it.

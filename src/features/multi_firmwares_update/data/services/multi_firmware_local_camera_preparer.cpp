@@ -5,6 +5,7 @@
 #include "core/errors/app_errors.h"
 #include "core/errors/failures.h"
 #include "core/utils/app_logger.h"
+#include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/dto/local_camera_format_dto.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_developer_fakes.h"
@@ -141,11 +142,14 @@ MultiFirmwareSessionBundle prepareMultiFwFake(const MultiFwStore& store,
     return bundle;
 }
 
-// expectedName: when given, the camera must answer this name before it is opened.
+// expectedName: when given, the camera must answer this name before it is opened; expectedUid: when
+// given and not empty, the opened camera must report this unique id (cameras of one model share
+// their name).
 QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gateway, MultiFwStore store,
                                                              MultiFwOpeningsPtr openings,
                                                              QuorbelDiscoveredDevice device,
-                                                             std::optional<QString> expectedName) {
+                                                             std::optional<QString> expectedName,
+                                                             std::optional<QString> expectedUid) {
     if (MultiFirmwareDeveloperFakes::isFakeDevicePath(device.devicePath)) {
         co_return prepareMultiFwFake(store, device);
     }
@@ -193,6 +197,19 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         const QList<EncodableMap> maps = co_await std::move(readFormats);
         throwIfMultiFwCut(opening);
         const QList<LocalCameraFormatEntity> formats = localCameraFormatsFromMaps(maps);
+        auto readUid = readFirmwareCameraUid(gateway, handle);
+        const QString uid = co_await std::move(readUid);
+        throwIfMultiFwCut(opening);
+        if (expectedUid && !expectedUid->isEmpty() && uid != *expectedUid) {
+            devLogWarning(
+                QStringLiteral("Another camera of the same name answers at the device path after the "
+                               "firmware update"),
+                kMultiFwPreparerTag,
+                LogData{{QStringLiteral("devicePath"), device.devicePath},
+                        {QStringLiteral("expectedUid"), *expectedUid},
+                        {QStringLiteral("foundUid"), uid}});
+            throw Failure(MultiFirmwareLocalCameraPreparer::kNotBackMessage);
+        }
 
         LocalCameraDescriptor descriptor{name, device.devicePath, device.index, device.rawName};
         LocalCameraSession session{QStringLiteral("multi-fw-") + device.devicePath, descriptor, interfaceType,
@@ -205,6 +222,7 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         context.interfaceType = interfaceType;
         context.formats = formats;
         context.isUnknownBoot = name.contains(QLatin1String("UnknownBoot"));
+        context.uid = uid;
         MultiFirmwareSessionBundle bundle{device, descriptor, session, context};
         opening.end();
         store->set(bundle);
@@ -251,7 +269,8 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwAgain(MultiFwGateway gatew
         throw Failure(MultiFirmwareLocalCameraPreparer::kNotBackMessage);
     }
     const std::optional<QString> expectedName = previous.context.deviceName;
-    auto prepare = prepareMultiFwDevice(gateway, store, openings, *device, expectedName);
+    const std::optional<QString> expectedUid = previous.context.uid;
+    auto prepare = prepareMultiFwDevice(gateway, store, openings, *device, expectedName, expectedUid);
     MultiFirmwareSessionBundle bundle = co_await std::move(prepare);
     co_return bundle;
 }
@@ -286,7 +305,7 @@ MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepare(
     QuorbelDiscoveredDevice device) {
-    return prepareMultiFwDevice(gateway_, store_, openings_, std::move(device), std::nullopt);
+    return prepareMultiFwDevice(gateway_, store_, openings_, std::move(device), std::nullopt, std::nullopt);
 }
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepareAgain(
