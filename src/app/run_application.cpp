@@ -13,6 +13,7 @@
 #include "app/workspace/workspace_composition.h"
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
+#include "presentation/navigation/root_navigator.h"
 
 namespace zv {
 
@@ -43,6 +44,15 @@ private:
     std::function<void()> onPainted_;
     bool fired_ = false;
 };
+
+// Dialogs still open when the loop ended (a termination signal while the start-up camera dialog
+// shows): their routes close and their waits are resumed now, while the window and everything the
+// waiting code reaches still exist, so that no coroutine is left suspended (and leaked) at exit.
+void endOpenDialogs(QWidget& window) {
+    if (RootNavigator::closeAllRoutes(&window) == 0) return;
+    // A resumed wait may post the next resumption; a few rounds let the chains unwind.
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+}
 
 }  // namespace
 
@@ -96,6 +106,7 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
 
     if (hooks.beforeLoop) hooks.beforeLoop(window, *container);
     const int status = app.exec();
+    endOpenDialogs(window);
     AppLogger::instance().flushNow();
     return status;
 }

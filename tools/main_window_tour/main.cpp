@@ -36,7 +36,7 @@ int usage(const QString& why) {
                  "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n"
                  "       select:<device path or camera address>  pick:<list objectName>=<row text>\n"
                  "       scroll:<objectName>  hover:<objectName>  wheel:<objectName>=<notches>\n"
-                 "       drag:<objectName>=<dx>,<dy>  saved:snapshot|recording\n"
+                 "       drag:<objectName>=<dx>,<dy>  saved:snapshot|recording  signal:TERM|INT\n"
                  "       an objectName may be written scope[text]>name: the widget named name inside the\n"
                  "       first visible widget named scope that shows text\n");
     return 2;
@@ -138,12 +138,19 @@ int main(int argc, char** argv) {
     int appArgc = static_cast<int>(appArgs.size());
     appArgs.push_back(nullptr);
     const int status = zv::runApplication(appArgc, appArgs.data(), hooks);
-    // Read after the window's close path ran: whatever is still open now was left behind.
+    // Read after the window's close path ran: whatever is still open now was left behind. Without
+    // that path nothing was closed, so nothing can be blamed on it.
+    const bool closed = player && player->closeStarted();
     const zv::tour::ExitCounts atExit = zv::tour::readExitCounts();
-    std::printf("main_window_tour: %s\n", qPrintable(zv::tour::describeExitCounts(atExit)));
-    std::fflush(stdout);
-    const QStringList leftovers = zv::tour::exitLeftovers(atExit);
-    for (const QString& left : leftovers) printErr(QStringLiteral("left after the close: ") + left);
+    QStringList leftovers;
+    if (closed) {
+        std::printf("main_window_tour: %s\n", qPrintable(zv::tour::describeExitCounts(atExit)));
+        std::fflush(stdout);
+        leftovers = zv::tour::exitLeftovers(atExit);
+        for (const QString& left : leftovers) printErr(QStringLiteral("left after the close: ") + left);
+    } else if (player) {
+        printErr(QStringLiteral("the window's close path did not run; what it would close was not checked"));
+    }
 
     if (neverShown) {
         printErr(QStringLiteral("the main window was not shown within %1 ms").arg(kShowLimitMs));
@@ -157,6 +164,16 @@ int main(int argc, char** argv) {
         printErr(player->failure());
         return 1;
     }
+    if (player->stoppedBySignal()) {
+        const int at = player->currentStep();
+        printErr(QStringLiteral(
+                     "a termination signal closed the program during step %1 \"%2\"; the steps after it "
+                     "were not played")
+                     .arg(at + 1)
+                     .arg(at >= 0 ? player->steps()[at].text : QString()));
+        return 1;
+    }
+    if (!closed) return 1;
     if (!player->completed()) {
         const int at = player->currentStep();
         printErr(at < 0 ? QStringLiteral("the run ended before the first step")
@@ -166,6 +183,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!leftovers.isEmpty()) return 1;
-    std::printf("main_window_tour: %lld steps ran\n", static_cast<long long>(parsed.steps.size()));
+    // A signal step ends the run: the steps after it are not played.
+    std::printf("main_window_tour: %lld steps ran\n", static_cast<long long>(player->currentStep() + 1));
     return 0;
 }

@@ -61,7 +61,15 @@ QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, int stepLimit
     EventStream<int> limited = limitFlashSteps(std::move(flash), stepLimitMs);
     while (true) {
         auto next = limited.next();
-        const std::optional<int> value = co_await std::move(next);
+        std::optional<int> value;
+        try {
+            value = co_await std::move(next);
+        } catch (...) {
+            // A consumer that gave up (the program closing) let the camera go, which ends the flash
+            // with an error nobody reads.
+            if (out.isCancelled()) co_return false;
+            throw;
+        }
         if (out.isCancelled()) {
             limited.cancel();
             co_return false;
