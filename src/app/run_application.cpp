@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/presentation/app_startup.h"
+#include "app/services/storage_warning_notice.h"
 #include "app/services/termination_signal_listener.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/data/services/app_main_window.h"
@@ -70,6 +71,8 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     if (hooks.composed) hooks.composed(*container);
 
     AppMainWindow window;
+    auto* storageWarning = new StorageWarningNotice(window);
+    new FirstPaintWatch(window, [storageWarning] { storageWarning->windowShown(); });
     if (hooks.windowShown) {
         auto hook = hooks.windowShown;
         QPointer<AppMainWindow> target(&window);

@@ -249,6 +249,26 @@ TEST_F(TourRunTest, ATerminationSignalWhileTheStartupCameraDialogShowsEndsCleanl
     EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
 }
 
+// A home whose log and settings folders cannot be made (plain files stand where they would go): the
+// program runs on and a warning snack bar names both files.
+TEST_F(TourRunTest, UnwritableLogAndSettingsFilesAreShownInAWarning) {
+    for (const char* plain : {".local", ".config"}) {
+        QFile file(QDir(home_.path()).filePath(QString::fromLatin1(plain)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString logFile =
+        QDir(home_.path()).filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log"));
+    const QString settingsFile =
+        QDir(home_.path()).filePath(QStringLiteral(".config/ZantriViewer/ZantriViewer.ini"));
+    const auto result =
+        run({QStringLiteral("--steps"),
+             QStringLiteral(
+                 "until:snackbar-text=Cannot write the log file %1;until:snackbar-text=Cannot save the "
+                 "settings to %2;quit")
+                 .arg(logFile, settingsFile)});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+}
+
 TEST_F(TourRunTest, ListsTheScenes) {
     QProcess process;
     process.start(QStringLiteral(ZV_TOUR_PROGRAM), {QStringLiteral("--list-scenes")});
