@@ -87,6 +87,7 @@ std::vector<Figures> measureInTurns(double seconds, const std::vector<std::funct
     for (auto& run : runs) {
         auto middle = [&](auto field) {
             std::vector<double> values;
+            values.reserve(run.size());
             for (const Figures& f : run) values.push_back(f.*field);
             std::sort(values.begin(), values.end());
             return values[values.size() / 2];

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "embedder/encodable_value.h"
+#include "media_frames/pixel_formats.h"
 
 namespace zv {
 
@@ -21,16 +22,16 @@ using embedder::EncodableValue;
 enum class ZnLogLevel { trace = 0, debug = 1, info = 2, warn = 3, error = 4, critical = 5, off = 6 };
 
 enum class ZnImageFormat {
-    none = 0,
-    yuy2 = 1,
-    uyvy = 2,
-    nv12 = 3,
-    mjpg = 4,
-    bgra = 5,
-    bgrx = 6,
-    bgr = 7,
-    rgb16 = 8,
-    rgb = 9
+    none = media::pixel::none,
+    yuy2 = media::pixel::yuy2,
+    uyvy = media::pixel::uyvy,
+    nv12 = media::pixel::nv12,
+    mjpg = media::pixel::mjpg,
+    bgra = media::pixel::bgra,
+    bgrx = media::pixel::bgrx,
+    bgr = media::pixel::bgr,
+    rgb16 = media::pixel::rgb16,
+    rgb = media::pixel::rgb
 };
 
 enum class ZnCameraInterfaceType { usb = 0, mipiCsi2 = 1, ethernet = 2, unknown = -1 };

@@ -60,6 +60,49 @@ TEST(ProviderContainer, OverridesReplaceFactoriesAndCyclesAreReported) {
 }
 
 namespace {
+inline const Provider<Tracked> ownedProvider{
+    [](ProviderContainer&) { return std::make_unique<Tracked>("owned"); }, "ownedProvider"};
+inline const ProviderFamily<Tracked, int> ownedFamilyProvider{
+    [](ProviderContainer&, const int& k) { return std::make_unique<Tracked>("owned" + std::to_string(k)); },
+    "ownedFamilyProvider"};
+}  // namespace
+
+TEST(ProviderContainer, OwnedInstancesAreLentByReferenceAndEndWithTheContainer) {
+    g_disposed.clear();
+    {
+        ProviderContainer c;
+        EXPECT_EQ(c.read(ownedProvider).name, "owned");
+        EXPECT_EQ(&c.read(ownedProvider), &c.read(ownedProvider));
+        EXPECT_EQ(c.read(ownedFamilyProvider, 3).name, "owned3");
+        // Nobody but the container may keep an owned instance alive.
+        EXPECT_THROW(c.readShared(ownedProvider), std::logic_error);
+        EXPECT_THROW(c.readShared(ownedFamilyProvider, 3), std::logic_error);
+        // A shared instance is still shared.
+        auto share = c.readShared(firstProvider);
+        EXPECT_EQ(share.use_count(), 2);
+    }
+    EXPECT_EQ(g_disposed, (std::vector<std::string>{"first", "owned3", "owned"}));
+}
+
+TEST(ProviderContainer, OverridesOwnBorrowOrShareAsTheyAreGiven) {
+    g_disposed.clear();
+    Tracked borrowed("borrowed");
+    {
+        ProviderContainer c;
+        c.overrideWith(ownedProvider, std::make_unique<Tracked>("given"));
+        c.overrideWith(firstProvider, borrowed);
+        c.overrideFactory(secondProvider,
+                          [](ProviderContainer&) { return std::make_unique<Tracked>("made"); });
+        EXPECT_EQ(c.read(ownedProvider).name, "given");
+        EXPECT_EQ(&c.read(firstProvider), &borrowed);
+        EXPECT_EQ(c.read(secondProvider).name, "made");
+        EXPECT_THROW(c.readShared(secondProvider), std::logic_error);
+    }
+    // The container ended what it owned and left the borrowed instance alone.
+    EXPECT_EQ(g_disposed, (std::vector<std::string>{"made", "given"}));
+}
+
+namespace {
 struct Counter {
     int value = 0;
     bool operator==(const Counter&) const = default;

@@ -53,6 +53,9 @@ protected:
             [this](const std::shared_ptr<const GmslMarginActivityEvent>& e) { activity_.push_back(e); });
         configure(*notifier_);
     }
+    // The cameras the tool still holds are let go as it goes, when no event loop runs any more: their
+    // stops must not wait for one.
+    ~GmslMarginBatchTest() override { gateway_->suspendOnStop = false; }
 
     void configure(GmslMarginBatchNotifier& notifier) {
         GmslMarginBatchDependencies deps;

@@ -1,4 +1,5 @@
 #include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/domain/services/streaming/local_camera_frame_bounds.h"
 #include "orchestrator_fixture.h"
 #include "support/log_capture.h"
 
@@ -130,6 +131,19 @@ TEST_F(OrchestratorTest, AnAbsurdFrameSizeIsRefusedBeforeAnyWorkerAndLeavesTheRu
     largest.format = 1;  // YUY2: exactly 512 MiB
     await(orchestrator_.start(largest, {sink("c")}));
     EXPECT_EQ(workers_.size(), 2u);
+}
+
+// Raw formats count their own bytes; MJPG and codes without a size count as the RGBA they become.
+TEST(LocalCameraFrameBoundsTest, FrameBytesFollowThePixelFormat) {
+    struct Case {
+        std::int64_t width, height, format, bytes;
+    };
+    for (const Case& c : {Case{16384, 16384, 1, std::int64_t{512} * 1024 * 1024}, Case{3, 5, 3, 27},
+                          Case{3, 5, 7, 45}, Case{3, 5, 4, 60}, Case{3, 5, 0, 60}, Case{3, 5, 42, 60},
+                          Case{3, 5, (std::int64_t{1} << 32) + 1, 60}}) {
+        EXPECT_EQ(LocalCameraFrameBounds::frameBytes(c.width, c.height, c.format), c.bytes)
+            << c.width << " x " << c.height << " format " << c.format;
+    }
 }
 
 TEST_F(OrchestratorTest, StopByDevicePathMatchesDevicePathOrId) {

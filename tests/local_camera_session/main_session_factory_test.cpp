@@ -217,7 +217,6 @@ TEST_F(MainSessionFactoryTest, AFailingInitDeviceReachesTheCallerUnchangedWithNo
 }
 
 TEST_F(MainSessionFactoryTest, ReleaseStopsStreamsThenClosesSkippingSdkFailures) {
-    const auto session = acquire().session();
     struct Case {
         std::map<QString, QString> failures;
     };
@@ -226,16 +225,32 @@ TEST_F(MainSessionFactoryTest, ReleaseStopsStreamsThenClosesSkippingSdkFailures)
                                   {{{"closeCamera", "x"}}},
                                   {{{"stopStreaming", "x"}, {"closeCamera", "x"}, {"releaseHandle", "x"}}}};
     for (const auto& c : cases) {
+        gateway->failures.clear();
+        const auto session = acquire().session();
         gateway->calls.clear();
         orchestrator->calls.clear();
+        logs.clear();
         gateway->failures = c.failures;
         test::await(factory.releaseMainSession(session, LocalCameraStreamStopReason::deviceDisconnected));
         EXPECT_EQ(orchestrator->calls, QStringList{"stopByDevicePath(/dev/video0)"});
         EXPECT_EQ(gateway->calls, (QStringList{"stopStreaming(7)", "closeCamera(7)", "releaseHandle(7)"}));
+        for (const auto& [method, message] : c.failures) {
+            const auto warning =
+                logs.find(method + QStringLiteral(
+                                       " failed for camera handle 7: PlatformException(ERR, x, null, null)"));
+            ASSERT_TRUE(warning.has_value()) << method.toStdString();
+            EXPECT_EQ(warning->tag, QStringLiteral("LocalCameraMainSessionFactory"));
+        }
+        const auto entry = logs.find(QStringLiteral("Releasing main local camera session"));
+        ASSERT_TRUE(entry.has_value());
+        EXPECT_EQ(entry->data->at(1), (std::pair<QString, QVariant>{"reason", "deviceDisconnected"}));
+
+        // The handle is gone: a second release of the same session reaches no camera.
+        gateway->calls.clear();
+        test::await(factory.releaseMainSession(session, LocalCameraStreamStopReason::userRequested));
+        EXPECT_TRUE(gateway->calls.isEmpty());
+        EXPECT_TRUE(logs.find(QStringLiteral("Main local camera session holds no open handle")).has_value());
     }
-    const auto entry = logs.find(QStringLiteral("Releasing main local camera session"));
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->data->at(1), (std::pair<QString, QVariant>{"reason", "deviceDisconnected"}));
 }
 
 TEST_F(MainSessionFactoryTest, AFailedStreamStopEndsTheReleaseWithTheHandleOpen) {

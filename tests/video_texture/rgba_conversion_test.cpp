@@ -25,7 +25,7 @@ TEST_P(RgbaConversion, RedStaysOpaqueRedInRgbaOrder) {
     constexpr int kWidth = 8;
     constexpr int kHeight = 4;
     const std::vector<std::uint8_t> frame = test::samples::redFrame(GetParam().code, kWidth, kHeight);
-    ASSERT_EQ(frame.size(), rgba::rawFrameSize(GetParam().code, kWidth, kHeight));
+    ASSERT_EQ(frame.size(), media::rawFrameSize(GetParam().code, kWidth, kHeight));
     std::vector<std::uint8_t> out(kWidth * kHeight * 4, 0x7F);
     ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), kWidth, kHeight, GetParam().code, out.data(),
                                     out.size()));
@@ -159,7 +159,7 @@ TEST_P(RgbaMatchesWholeFrameLibyuv, EveryByteOfRandomFramesOfOddAndEvenSizes) {
                          << "format " << format << ", " << size.width << "x" << size.height);
             const std::size_t pixels = static_cast<std::size_t>(size.width) * size.height;
             const std::vector<std::uint8_t> frame =
-                randomBytes(rgba::rawFrameSize(format, size.width, size.height), unsigned(pixels + format));
+                randomBytes(media::rawFrameSize(format, size.width, size.height), unsigned(pixels + format));
             std::vector<std::uint8_t> out(pixels * 4, 0x55);
             ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), size.width, size.height, format,
                                             out.data(), out.size()));

@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "camera_frame_convert.h"
+#include "media_frames/pixel_formats.h"
 
 namespace clipwright {
 

@@ -18,6 +18,8 @@
 
 namespace zv::rgba {
 
+namespace pixel = media::pixel;
+
 namespace {
 
 std::atomic<bool> g_ownKernelsAllowed{true};
@@ -164,28 +166,6 @@ bool packed422ToRgba(const std::uint8_t* frame, std::size_t pixels, bool yuy2, s
 
 void allowOwnKernels(bool allowed) { g_ownKernelsAllowed.store(allowed, std::memory_order_relaxed); }
 
-std::size_t rawFrameSize(int format, int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    if (pixels > std::numeric_limits<std::size_t>::max() / 8) return 0;
-    switch (format) {
-        case pixel::yuy2:
-        case pixel::uyvy:
-        case pixel::rgb16:
-            return pixels * 2;
-        case pixel::nv12:
-            return pixels + 2 * static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
-        case pixel::bgra:
-        case pixel::bgrx:
-            return pixels * 4;
-        case pixel::bgr:
-        case pixel::rgb:
-            return pixels * 3;
-        default:
-            return 0;
-    }
-}
-
 bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
                    std::uint8_t* out, std::size_t capacity) {
     if (frame == nullptr || out == nullptr || width <= 0 || height <= 0) return false;
@@ -206,7 +186,7 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
         return true;
     }
 
-    const std::size_t expected = rawFrameSize(format, width, height);
+    const std::size_t expected = media::rawFrameSize(format, width, height);
     if (expected == 0 || size < expected) return false;
 
     switch (format) {

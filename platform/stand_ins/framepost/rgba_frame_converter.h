@@ -3,24 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Camera frames (tightly packed rows, top row first, camera pixel-format codes) into RGBA8 bytes
+#include "media_frames/pixel_formats.h"
+
+// Camera frames (tightly packed rows, top row first, zv::media pixel-format codes) into RGBA8 bytes
 // (R, G, B, A per pixel, opaque), the layout of the host's pixel-buffer textures.
 namespace zv::rgba {
-
-namespace pixel {
-inline constexpr int yuy2 = 1;
-inline constexpr int uyvy = 2;
-inline constexpr int nv12 = 3;
-inline constexpr int mjpg = 4;
-inline constexpr int bgra = 5;
-inline constexpr int bgrx = 6;
-inline constexpr int bgr = 7;
-inline constexpr int rgb16 = 8;  // RGB565, little-endian
-inline constexpr int rgb = 9;
-}  // namespace pixel
-
-// Bytes of one uncompressed frame; 0 for MJPG, unknown codes and sizes that do not fit.
-std::size_t rawFrameSize(int format, int width, int height);
 
 // Writes width * height * 4 bytes to out (capacity at least that). Answers false for an unknown
 // format, a frame shorter than its format needs, a too small output or an MJPG that does not

@@ -77,8 +77,6 @@ void packed422ToBgra(const std::uint8_t* data, int width, int height, bool yuy2,
 
 }  // namespace
 
-bool isKnownFormat(int format) { return format >= pixel::yuy2 && format <= pixel::rgb; }
-
 static bool packedChroma(int format) { return format == pixel::yuy2 || format == pixel::uyvy; }
 
 // Pixel pairs share one chroma sample in the packed 4:2:2 formats, so their rows hold an even
@@ -86,27 +84,6 @@ static bool packedChroma(int format) { return format == pixel::yuy2 || format ==
 static bool frameFits(std::size_t size, int width, int height, int format) {
     if (packedChroma(format) && width % 2 != 0) return false;
     return format == pixel::mjpg || size >= rawFrameSize(format, width, height);
-}
-
-std::size_t rawFrameSize(int format, int width, int height) {
-    if (width <= 0 || height <= 0) return 0;
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    switch (format) {
-        case pixel::yuy2:
-        case pixel::uyvy:
-        case pixel::rgb16:
-            return pixels * 2;
-        case pixel::nv12:
-            return pixels + 2 * (static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2));
-        case pixel::bgra:
-        case pixel::bgrx:
-            return pixels * 4;
-        case pixel::bgr:
-        case pixel::rgb:
-            return pixels * 3;
-        default:
-            return 0;
-    }
 }
 
 ConvertStatus toBgra(const std::uint8_t* data, std::size_t size, int width, int height, int format,

@@ -9,6 +9,7 @@
 #include "embedder/plugin_api.h"
 #include "embedder/plugin_registrar.h"
 #include "focus_measures.h"
+#include "media_frames/pixel_formats.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "embedder/method_result.h"
 #include "embedder/plugin_api.h"
 #include "embedder/plugin_registrar.h"
+#include "media_frames/pixel_formats.h"
 
 namespace {
 

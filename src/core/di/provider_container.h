@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -14,18 +15,57 @@ namespace zv {
 
 class ProviderContainer;
 
+namespace detail {
+
+template <class R>
+struct IsUniquePtr : std::false_type {};
+template <class U, class D>
+struct IsUniquePtr<std::unique_ptr<U, D>> : std::true_type {};
+
+}  // namespace detail
+
+// What a provider's factory made. An owned instance belongs to the container alone: it is handed out
+// by reference and lives until the container disposes it. A shared instance is one whose lifetime truly
+// is shared with others than the container; its provider says why.
+template <class T>
+struct ProviderInstance {
+    std::shared_ptr<T> value;
+    bool owned = true;
+};
+
+namespace detail {
+
+// Turns a factory that returns unique_ptr (owned) or shared_ptr (shared) into one that returns the
+// instance with its kind.
+template <class T, class... Args, class F>
+std::function<ProviderInstance<T>(ProviderContainer&, const Args&...)> wrapFactory(F f) {
+    return [f = std::move(f)](ProviderContainer& c, const Args&... args) -> ProviderInstance<T> {
+        using R = std::decay_t<std::invoke_result_t<const F&, ProviderContainer&, const Args&...>>;
+        if constexpr (IsUniquePtr<R>::value) {
+            return {std::shared_ptr<T>(f(c, args...)), true};
+        } else {
+            return {std::shared_ptr<T>(f(c, args...)), false};
+        }
+    };
+}
+
+}  // namespace detail
+
 // A lazily created value held by one ProviderContainer for the life of the run.
-// Declare as `inline const Provider<Foo> fooProvider{[](ProviderContainer& c) {...}};`
+// Declare as `inline const Provider<Foo> fooProvider{[](ProviderContainer& c) {...}};`. A factory that
+// returns std::unique_ptr gives the container the instance (read it by reference); one that returns
+// std::shared_ptr shares it, and its declaration says with whom.
 template <class T>
 class Provider {
 public:
-    using Factory = std::function<std::shared_ptr<T>(ProviderContainer&)>;
-    explicit Provider(Factory factory, std::string name = {})
-        : factory_(std::move(factory)), name_(std::move(name)) {}
+    using Factory = std::function<ProviderInstance<T>(ProviderContainer&)>;
+    template <class F>
+    explicit Provider(F factory, std::string name = {})
+        : factory_(detail::wrapFactory<T>(std::move(factory))), name_(std::move(name)) {}
     Provider(const Provider&) = delete;
     Provider& operator=(const Provider&) = delete;
 
-    std::shared_ptr<T> create(ProviderContainer& c) const { return factory_(c); }
+    ProviderInstance<T> create(ProviderContainer& c) const { return factory_(c); }
     const std::string& name() const { return name_; }
 
 private:
@@ -33,17 +73,18 @@ private:
     std::string name_;
 };
 
-// A family of providers keyed by value: one instance per key.
+// A family of providers keyed by value: one instance per key, owned or shared as for Provider.
 template <class T, class Key>
 class ProviderFamily {
 public:
-    using Factory = std::function<std::shared_ptr<T>(ProviderContainer&, const Key&)>;
-    explicit ProviderFamily(Factory factory, std::string name = {})
-        : factory_(std::move(factory)), name_(std::move(name)) {}
+    using Factory = std::function<ProviderInstance<T>(ProviderContainer&, const Key&)>;
+    template <class F>
+    explicit ProviderFamily(F factory, std::string name = {})
+        : factory_(detail::wrapFactory<T, Key>(std::move(factory))), name_(std::move(name)) {}
     ProviderFamily(const ProviderFamily&) = delete;
     ProviderFamily& operator=(const ProviderFamily&) = delete;
 
-    std::shared_ptr<T> create(ProviderContainer& c, const Key& k) const { return factory_(c, k); }
+    ProviderInstance<T> create(ProviderContainer& c, const Key& k) const { return factory_(c, k); }
     const std::string& name() const { return name_; }
 
 private:
@@ -66,70 +107,56 @@ public:
 
     template <class T>
     T& read(const Provider<T>& p) {
-        return *readShared(p);
+        return *instance(p).value;
     }
 
+    // A share of an instance whose provider shares it; an owned instance is only lent by reference.
     template <class T>
     std::shared_ptr<T> readShared(const Provider<T>& p) {
-        const Slot key{&p, {}};
-        if (auto it = index_.find(key); it != index_.end()) {
-            return std::any_cast<std::shared_ptr<T>>(entries_[it->second].value);
-        }
-        std::shared_ptr<T> value;
-        if (auto ov = overrides_.find(&p); ov != overrides_.end()) {
-            value = std::any_cast<std::function<std::shared_ptr<T>(ProviderContainer&)>>(ov->second)(*this);
-        } else {
-            value = guardedCreate(key, p.name(), [&] { return p.create(*this); });
-        }
-        store(key, value);
-        return value;
+        return shareOf(instance(p), p.name());
     }
 
     template <class T, class Key>
     T& read(const ProviderFamily<T, Key>& f, const Key& k) {
-        return *readShared(f, k);
+        return *instance(f, k).value;
     }
 
     template <class T, class Key>
     std::shared_ptr<T> readShared(const ProviderFamily<T, Key>& f, const Key& k) {
-        auto& keys = familyKeys<Key>(&f);
-        std::size_t keyIndex = keys.size();
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            if (keys[i] == k) {
-                keyIndex = i;
-                break;
-            }
-        }
-        if (keyIndex == keys.size()) keys.push_back(k);
-        const Slot key{&f, std::to_string(keyIndex)};
-        if (auto it = index_.find(key); it != index_.end()) {
-            return std::any_cast<std::shared_ptr<T>>(entries_[it->second].value);
-        }
-        std::shared_ptr<T> value;
-        if (auto ov = overrides_.find(&f); ov != overrides_.end()) {
-            value = std::any_cast<std::function<std::shared_ptr<T>(ProviderContainer&, const Key&)>>(
-                ov->second)(*this, k);
-        } else {
-            value = guardedCreate(key, f.name(), [&] { return f.create(*this, k); });
-        }
-        store(key, value);
-        return value;
+        return shareOf(instance(f, k), f.name());
     }
 
-    // Tests replace a provider before it is first read.
+    // Tests and the application's composition replace a provider before it is first read: with an
+    // instance the container then owns, one it only borrows (the caller keeps it alive longer than the
+    // container), one shared with the caller, or another factory.
+    template <class T>
+    void overrideWith(const Provider<T>& p, std::unique_ptr<T> value) {
+        auto shared = std::shared_ptr<T>(std::move(value));
+        overrides_[&p] = std::function<ProviderInstance<T>(ProviderContainer&)>([shared](ProviderContainer&) {
+            return ProviderInstance<T>{shared, true};
+        });
+    }
+    template <class T>
+    void overrideWith(const Provider<T>& p, T& borrowed) {
+        overrides_[&p] =
+            std::function<ProviderInstance<T>(ProviderContainer&)>([&borrowed](ProviderContainer&) {
+                return ProviderInstance<T>{std::shared_ptr<T>(&borrowed, [](T*) {}), true};
+            });
+    }
     template <class T>
     void overrideWith(const Provider<T>& p, std::shared_ptr<T> value) {
-        overrides_[&p] = std::function<std::shared_ptr<T>(ProviderContainer&)>(
-            [value = std::move(value)](ProviderContainer&) { return value; });
+        overrides_[&p] = std::function<ProviderInstance<T>(ProviderContainer&)>(
+            [value = std::move(value)](ProviderContainer&) {
+                return ProviderInstance<T>{value, false};
+            });
     }
-    template <class T>
-    void overrideFactory(const Provider<T>& p, std::function<std::shared_ptr<T>(ProviderContainer&)> f) {
-        overrides_[&p] = std::move(f);
+    template <class T, class F>
+    void overrideFactory(const Provider<T>& p, F f) {
+        overrides_[&p] = detail::wrapFactory<T>(std::move(f));
     }
-    template <class T, class Key>
-    void overrideFamily(const ProviderFamily<T, Key>& fam,
-                        std::function<std::shared_ptr<T>(ProviderContainer&, const Key&)> f) {
-        overrides_[&fam] = std::move(f);
+    template <class T, class Key, class F>
+    void overrideFamily(const ProviderFamily<T, Key>& fam, F f) {
+        overrides_[&fam] = detail::wrapFactory<T, Key>(std::move(f));
     }
 
     template <class T>
@@ -148,7 +175,7 @@ public:
             auto e = std::move(entries_.back());
             entries_.pop_back();
             index_.erase(e.slot);
-            e.value.reset();  // last owner releases the instance
+            e.value.reset();  // an owned instance ends here; a shared one when its last share goes
         }
     }
 
@@ -164,6 +191,57 @@ private:
         Slot slot;
         std::any value;
     };
+
+    template <class T>
+    static std::shared_ptr<T> shareOf(const ProviderInstance<T>& made, const std::string& name) {
+        if (made.owned) {
+            throw std::logic_error("Provider " + (name.empty() ? std::string("(unnamed)") : name) +
+                                   " is owned by its container: read it by reference");
+        }
+        return made.value;
+    }
+
+    template <class T>
+    ProviderInstance<T> instance(const Provider<T>& p) {
+        const Slot key{&p, {}};
+        if (auto it = index_.find(key); it != index_.end()) {
+            return std::any_cast<ProviderInstance<T>>(entries_[it->second].value);
+        }
+        ProviderInstance<T> made;
+        if (auto ov = overrides_.find(&p); ov != overrides_.end()) {
+            made = std::any_cast<std::function<ProviderInstance<T>(ProviderContainer&)>>(ov->second)(*this);
+        } else {
+            made = guardedCreate(key, p.name(), [&] { return p.create(*this); });
+        }
+        store(key, made);
+        return made;
+    }
+
+    template <class T, class Key>
+    ProviderInstance<T> instance(const ProviderFamily<T, Key>& f, const Key& k) {
+        auto& keys = familyKeys<Key>(&f);
+        std::size_t keyIndex = keys.size();
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (keys[i] == k) {
+                keyIndex = i;
+                break;
+            }
+        }
+        if (keyIndex == keys.size()) keys.push_back(k);
+        const Slot key{&f, std::to_string(keyIndex)};
+        if (auto it = index_.find(key); it != index_.end()) {
+            return std::any_cast<ProviderInstance<T>>(entries_[it->second].value);
+        }
+        ProviderInstance<T> made;
+        if (auto ov = overrides_.find(&f); ov != overrides_.end()) {
+            made = std::any_cast<std::function<ProviderInstance<T>(ProviderContainer&, const Key&)>>(
+                ov->second)(*this, k);
+        } else {
+            made = guardedCreate(key, f.name(), [&] { return f.create(*this, k); });
+        }
+        store(key, made);
+        return made;
+    }
 
     template <class F>
     auto guardedCreate(const Slot& key, const std::string& name, F&& f) {
@@ -181,9 +259,9 @@ private:
     }
 
     template <class T>
-    void store(const Slot& key, const std::shared_ptr<T>& v) {
+    void store(const Slot& key, const ProviderInstance<T>& made) {
         index_[key] = entries_.size();
-        entries_.push_back(Entry{key, v});
+        entries_.push_back(Entry{key, made});
     }
 
     void dispose(const Slot& key) {

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "media_frames/pixel_formats.h"
+
 namespace zantrisim {
 namespace {
 
@@ -240,7 +242,7 @@ SimCameraConfig parseCamera(const Json& j, const std::string& where) {
             if (!f.contains("format")) throw ScenarioError(w + ".format: required");
             const Json& pf = f.at("format");
             sf.format = pf.is_number_integer() ? pf.get<int>()
-                        : pf.is_string()       ? pixelFormatCode(pf.get<std::string>())
+                        : pf.is_string()       ? zv::media::pixelFormatCode(pf.get<std::string>())
                                                : -1;
             if (sf.format < 0) throw ScenarioError(w + ".format: unknown pixel format");
             if (sf.width <= 0 || sf.height <= 0 || sf.framerate <= 0)
@@ -406,14 +408,6 @@ const std::vector<std::string>& ispPropertyNames() {
                                                 "ehdrRatioMin",
                                                 "ehdrRatioMax"};
     return names;
-}
-
-int pixelFormatCode(const std::string& name) {
-    static const std::vector<std::string> names{"NONE", "YUY2", "UYVY", "NV12",  "MJPG",
-                                                "BGRA", "BGRX", "BGR",  "RGB16", "RGB"};
-    const std::string u = upper(name);
-    auto it = std::find(names.begin(), names.end(), u == "MJPEG" ? std::string("MJPG") : u);
-    return it == names.end() ? -1 : static_cast<int>(it - names.begin());
 }
 
 SimScenario SimScenario::fromJson(const Json& j) {

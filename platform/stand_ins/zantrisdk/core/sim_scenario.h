@@ -150,7 +150,5 @@ private:
 // Property names as the application's enumerations spell them, by code.
 const std::vector<std::string>& uvcPropertyNames();
 const std::vector<std::string>& ispPropertyNames();
-// Pixel-format name (YUY2, MJPG, ...) or code text to code; -1 when unknown.
-int pixelFormatCode(const std::string& name);
 
 }  // namespace zantrisim

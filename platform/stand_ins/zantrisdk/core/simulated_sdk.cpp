@@ -11,6 +11,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include "media_frames/pixel_formats.h"
 #include "sim_sha256.h"
 
 namespace zantrisim {
@@ -23,73 +24,6 @@ public:
 };
 
 enum class AnswerKind { integer, text, map, list, read, none };
-
-const std::map<std::string, AnswerKind>& methodTable() {
-    using K = AnswerKind;
-    static const std::map<std::string, AnswerKind> table{
-        {"discoverCameraDevices", K::list},
-        {"initializeCameraDevice", K::integer},
-        {"openCamera", K::integer},
-        {"closeCamera", K::integer},
-        {"releaseCameraHandle", K::integer},
-        {"startStreaming", K::integer},
-        {"stopStreaming", K::integer},
-        {"setFormat", K::integer},
-        {"getFormatList", K::list},
-        {"getDeviceName", K::text},
-        {"getDeviceInterfaceType", K::text},
-        {"getUSBDeviceSpeed", K::integer},
-        {"getUSBFirmwareVersion", K::text},
-        {"getSensorFirmwareVersion", K::text},
-        {"getKROAFirmwareVersion", K::text},
-        {"getHardwareID", K::text},
-        {"getHeaderVersion", K::integer},
-        {"getBootdataHeaderV2", K::map},
-        {"getBootdataHeaderV3", K::map},
-        {"getOSPProfileConfig", K::text},
-        {"getOSPProfileFlag", K::integer},
-        {"setOSPProfileFlag", K::integer},
-        {"loadProfileConfig", K::integer},
-        {"activateProfileImageProcessing", K::integer},
-        {"setISPImageProcessing", K::integer},
-        {"setUVCImageProcessing", K::integer},
-        {"getISPImageProcessing", K::map},
-        {"getUVCImageProcessing", K::map},
-        {"getISPImageProcessingRange", K::map},
-        {"getUVCImageProcessingRange", K::map},
-        {"setISPImageProcessingDefault", K::integer},
-        {"getCurrentGain", K::integer},
-        {"getCurrentExposure", K::integer},
-        {"resetUVC", K::integer},
-        {"checkMcuType", K::integer},
-        {"checkProduct", K::map},
-        {"isZantriCamera", K::integer},
-        {"upgradeSensorFW", K::integer},
-        {"upgradeFX3FW", K::integer},
-        {"upgradeUSBFirmwareWithProgramMode", K::integer},
-        {"runGmslMarginAlgo", K::integer},
-        {"getISPUData", K::map},
-        {"enableIMUMode", K::integer},
-        {"ap1302I2CWrite", K::integer},
-        {"ap1302I2CRead", K::read},
-        {"sensorRegisterWrite", K::integer},
-        {"sensorRegisterRead", K::read},
-        {"genericI2CWrite", K::integer},
-        {"genericI2CRead", K::read},
-        {"setYamlRoutes", K::integer},
-        {"resetActiveRoutes", K::integer},
-        {"setLogLevel", K::integer},
-        {"getZantriSDKVersion", K::text},
-    };
-    return table;
-}
-
-const std::set<std::string>& globalMethods() {
-    static const std::set<std::string> m{"discoverCameraDevices", "initializeCameraDevice",
-                                         "setYamlRoutes",         "resetActiveRoutes",
-                                         "setLogLevel",           "getZantriSDKVersion"};
-    return m;
-}
 
 int asInt(const Json& v, const std::string& what) {
     if (!v.is_number_integer()) throw BadArguments(what + " must be an integer");
@@ -223,10 +157,10 @@ const std::vector<UvcKey>& uvcProfileKeys() {
     return keys;
 }
 
-const char* pixelFormatName(int code) {
-    static const char* names[] = {"NONE", "YUY2", "UYVY", "NV12",  "MJPG",
-                                  "BGRA", "BGRX", "BGR",  "RGB16", "RGB"};
-    return code >= 0 && code < 10 ? names[code] : "NONE";
+// A code the SDK has no name for reads as no format.
+std::string pixelFormatName(int code) {
+    const std::string_view name = zv::media::pixelFormatName(code);
+    return std::string(name.empty() ? zv::media::pixelFormatName(zv::media::pixel::none) : name);
 }
 
 bool inRange(const SimProperty& p, int v) { return v >= p.min && v <= p.max && (v - p.min) % p.step == 0; }
@@ -254,10 +188,37 @@ struct SimulatedSdk::Outcome {
     SimReply reply = SimReply::success(nullptr);
 };
 
+// One call as its handler sees it. For a method on a handle, the handle, its state and its camera
+// are looked up (and refused when they cannot answer) before the handler runs.
+struct SimulatedSdk::Call {
+    const std::string& method;
+    const Json& args;
+    const SimFault* fault;
+    int handle = 0;
+    HandleState* state = nullptr;
+    int camera = 0;
+    const SimCameraConfig* config = nullptr;
+    CameraState* cameraState = nullptr;
+};
+
+struct SimulatedSdk::Method {
+    using Handler = Outcome (*)(SimulatedSdk&, Call&);
+    AnswerKind kind;
+    Handler run;
+    bool onHandle = true;
+    // A scenario's result override of 1 (started) does not replace its answer.
+    bool longOperation = false;
+    // Answers for a camera that is away or re-enumerated, instead of reporting it gone.
+    bool whileGone = false;
+    // Runs for an unknown negative handle: a boot loader has no SDK handle, so the application
+    // flashes it with a made-up one.
+    Handler bootLoader = nullptr;
+};
+
 const std::vector<std::string>& SimulatedSdk::methodNames() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> n;
-        for (const auto& [name, kind] : methodTable()) n.push_back(name);
+        for (const auto& [name, method] : methods()) n.push_back(name);
         return n;
     }();
     return names;
@@ -439,7 +400,8 @@ std::optional<int> SimulatedSdk::cameraOfCall(const std::string& method, const J
         if (index >= 0 && index < static_cast<int>(scenario_.cameras.size())) return index;
         return std::nullopt;
     }
-    if (globalMethods().count(method) != 0) return std::nullopt;
+    const auto known = methods().find(method);
+    if (known != methods().end() && !known->second.onHandle) return std::nullopt;
     const auto h = handleIn(args);
     if (!h) return std::nullopt;
     auto it = handles_.find(*h);
@@ -464,7 +426,7 @@ std::optional<SimFault> SimulatedSdk::takeFault(const std::string& method, const
 }
 
 void SimulatedSdk::handle(const std::string& method, const Json& args, ReplyFn reply) {
-    if (methodTable().count(method) == 0) {
+    if (methods().count(method) == 0) {
         reply(SimReply::notImplemented());
         return;
     }
@@ -511,259 +473,38 @@ void SimulatedSdk::handle(const std::string& method, const Json& args, ReplyFn r
     }
 }
 
-SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Json& args,
-                                             const SimFault* fault) {
-    const auto ok = [](Json v) { return Outcome{SimReply::success(std::move(v))}; };
-    const AnswerKind kind = methodTable().at(method);
-    const bool longOperation = method == "openCamera" || method == "upgradeSensorFW" ||
-                               method == "upgradeFX3FW" || method == "upgradeUSBFirmwareWithProgramMode" ||
-                               method == "runGmslMarginAlgo";
-    // A plain result override replaces the answer; for a long operation only a start answer
-    // other than 1 means nothing is started.
-    if (fault && fault->result && (!longOperation || *fault->result != code::started))
-        return ok(*fault->result);
+const std::map<std::string, SimulatedSdk::Method>& SimulatedSdk::methods() {
+    using K = AnswerKind;
+    using Handler = Method::Handler;
+    static constexpr auto ok = [](Json v) { return Outcome{SimReply::success(std::move(v))}; };
 
-    // Methods without a camera.
-    if (method == "discoverCameraDevices") {
-        ++discoveryCalls_;
-        discovered_ = true;
-        lastDiscovery_.clear();
-        Json list = Json::array();
-        std::vector<int> order;
-        order.reserve(scenario_.cameras.size());
-        for (size_t i = 0; i < scenario_.cameras.size(); ++i) order.push_back(static_cast<int>(i));
-        std::stable_sort(order.begin(), order.end(),
-                         [this](int a, int b) { return cameras_[a].returnOrder < cameras_[b].returnOrder; });
-        for (int i : order) {
-            if (!cameraPresent(i)) continue;
-            lastDiscovery_.push_back(i);
-            list.push_back(scenario_.cameras[i].name + " (" + scenario_.cameras[i].devicePath + ")");
-        }
-        writeUsbBus();  // presence counted by discovery calls may have changed
-        return ok(list);
-    }
-    if (method == "initializeCameraDevice") {
-        asInt(args, "device index");
-        const auto camera = cameraOfCall(method, args);
-        if (!camera) return ok(code::invalidHandle);
-        if (!cameraPresent(*camera)) return ok(code::deviceGone);
-        const int h = nextHandle_++;
-        handles_[h] = HandleState{*camera, false, false, 0};
-        return ok(h);
-    }
-    if (method == "getZantriSDKVersion") return ok(scenario_.sdkVersion);
-    if (method == "setLogLevel") {
-        const int level = asInt(args, "log level");
-        if (level < 0 || level > 6) return ok(code::invalidArgument);
-        logLevel_ = level;
-        return ok(code::ok);
-    }
-    if (method == "resetActiveRoutes") {
-        activeRoutes_ = 0;
-        return ok(code::ok);
-    }
-    if (method == "setYamlRoutes") {
-        const Json& p = mapItem(args, "yamlPath");
-        if (!p.is_string()) throw BadArguments("\"yamlPath\" must be a text");
-        const std::string path = p.get<std::string>();
-        if (!readableFile(path)) {
-            log(4, "Route file not found: " + path);
-            return ok(code::invalidHandle);
-        }
-        YAML::Node root;
-        try {
-            root = YAML::LoadFile(path);
-        } catch (const YAML::Exception& e) {
-            log(4, "Route file is not valid YAML: " + path + ": " + e.what());
-            return ok(code::invalidHandle);
-        }
-        int count = 0;
-        const int result = checkRoutes(root, count);
-        if (result != code::ok) {
-            log(4, "Route file has no usable routes: " + path);
-            return ok(result);
-        }
-        activeRoutes_ = count;
-        log(2, "Activated " + std::to_string(count) + " media routes from " + baseName(path));
-        return ok(code::ok);
-    }
-
-    // Methods on a handle.
-    const auto handleArg = handleIn(args);
-    if (!handleArg) throw BadArguments("no camera handle in the arguments");
-    const int h = *handleArg;
-    auto hit = handles_.find(h);
-    if (hit == handles_.end()) {
-        // A boot loader has no SDK handle: the application flashes it with a made-up negative one.
-        if (h < 0 && method == "upgradeFX3FW") {
-            const auto boot = soleBootDevice();
-            if (!boot) return ok(code::deviceGone);  // no boot loader attached, or not exactly one
-            const int target = listInt(args, 1, "target");
-            const std::string path = resolveFirmwarePath(listText(args, 2, "firmware path"));
-            if (target < 0) return ok(code::invalidArgument);
-            return startFlash("fx3_upgrade", *boot, h, path, target, fault);
-        }
-        return ok(kind == AnswerKind::integer ? Json(code::invalidHandle) : Json(nullptr));
-    }
-    HandleState& hs = hit->second;
-    const int cam = hs.camera;
-    const SimCameraConfig& config = scenario_.cameras[cam];
-    CameraState& cs = cameras_[cam];
-    if ((!cameraPresent(cam) || hs.stale) && method != "releaseCameraHandle" && method != "closeCamera") {
-        if (kind == AnswerKind::integer) return ok(code::deviceGone);
-        if (kind == AnswerKind::read) return ok(Json{{"result", code::deviceGone}});
-        return ok(nullptr);
-    }
-
-    if (method == "openCamera") return openCamera(h, fault);
-    if (method == "closeCamera") {
-        if (!hs.open) return ok(code::notOpen);
-        hs.open = false;
-        hs.streaming = false;
-        return ok(code::ok);
-    }
-    if (method == "releaseCameraHandle") {
-        handles_.erase(hit);
-        return ok(code::ok);
-    }
-    if (method == "startStreaming") {
-        if (!hs.open) return ok(code::notOpen);
-        if (config.formats.empty()) return ok(code::unsupported);
-        hs.streaming = true;
-        return ok(code::ok);
-    }
-    if (method == "stopStreaming") {
-        if (!hs.open) return ok(code::notOpen);
-        hs.streaming = false;
-        return ok(code::ok);
-    }
-    if (method == "setFormat") {
-        const int index = listInt(args, 1, "format index");
-        if (index < 0 || index >= static_cast<int>(config.formats.size())) return ok(code::invalidArgument);
-        hs.formatIndex = index;
-        return ok(code::ok);
-    }
-    if (method == "getFormatList") {
-        Json list = Json::array();
-        for (const SimFormat& f : config.formats) {
-            list.push_back(Json{{"mediatypeIdx", f.mediatypeIdx},
-                                {"width", f.width},
-                                {"height", f.height},
-                                {"framerate", f.framerate},
-                                {"format", f.format}});
-        }
-        return ok(list);
-    }
-    if (method == "getDeviceName") return ok(config.name);
-    if (method == "getDeviceInterfaceType") return ok(config.interfaceText);
-    if (method == "getUSBDeviceSpeed") return ok(config.usbSpeed);
-    if (method == "getUSBFirmwareVersion") return ok(cs.usbVersion);
-    if (method == "getSensorFirmwareVersion") return ok(cs.sensorVersion);
-    if (method == "getKROAFirmwareVersion") return ok(cs.kroaVersion);
-    if (method == "getHardwareID") return ok(config.hardwareId);
-    if (method == "getHeaderVersion") return ok(config.headerVersion);
-    if (method == "getBootdataHeaderV2")
-        return ok(config.headerVersion == 2 ? config.bootdata : Json(nullptr));
-    if (method == "getBootdataHeaderV3")
-        return ok(config.headerVersion == 3 ? config.bootdata : Json(nullptr));
-    if (method == "checkMcuType") return ok(config.mcuType);
-    if (method == "checkProduct") return ok(config.product.empty() ? Json(nullptr) : config.product);
-    if (method == "isZantriCamera") return ok(config.zantri ? code::ok : code::unsupported);
-
-    if (method == "getOSPProfileFlag") return ok(cs.ospFlag);
-    if (method == "setOSPProfileFlag") {
-        const int flag = listInt(args, 1, "flag");
-        if (flag < 0 || flag > 2) return ok(code::invalidArgument);
-        if (cs.isp.empty()) return ok(code::unsupported);
-        cs.ospFlag = flag;
-        // Saving keeps what the camera runs now: its property values and the handle's format.
-        if (flag == 2) cs.ospConfig = currentProfile(cam, hs.formatIndex).dump();
-        return ok(code::ok);
-    }
-    if (method == "getOSPProfileConfig") {
-        if (cs.isp.empty()) return ok(nullptr);
-        return ok(cs.ospConfig ? *cs.ospConfig : currentProfile(cam).dump());
-    }
-    if (method == "loadProfileConfig") {
-        std::string text = listText(args, 1, "profile configuration");
-        if (readableFile(text)) text = readFile(text);
-        Json profile = Json::parse(text, nullptr, false);
-        if (profile.is_discarded() || !profile.is_object() || !profile.contains("ProfileName")) {
-            return ok(code::invalidArgument);
-        }
-        cs.loadedProfile = profile.dump();
-        return ok(code::ok);
-    }
-    if (method == "activateProfileImageProcessing") {
-        if (!cs.loadedProfile) return ok(code::notOpen);
-        return ok(applyProfile(cam, *cs.loadedProfile));
-    }
-
-    if (method == "getUVCImageProcessing" || method == "getISPImageProcessing" ||
-        method == "getUVCImageProcessingRange" || method == "getISPImageProcessingRange") {
-        const bool uvc = method.find("UVC") != std::string::npos;
-        const int id = listInt(args, 1, "property id");
-        auto& props = uvc ? cs.uvc : cs.isp;
+    // Handlers shared by several methods, which tell them apart by name.
+    static constexpr Handler readProperty = [](SimulatedSdk&, Call& c) {
+        const bool uvc = c.method.find("UVC") != std::string::npos;
+        const int id = listInt(c.args, 1, "property id");
+        auto& props = uvc ? c.cameraState->uvc : c.cameraState->isp;
         auto pit = props.find(id);
         if (pit == props.end()) {
             // The maker's SDK words it this way; the application recognises the phrase.
             return Outcome{SimReply::error(
                 "UNSUPPORTED_PROPERTY",
-                config.name + " cannot support this function: " + std::string(uvc ? "UVC" : "ISP") +
+                c.config->name + " cannot support this function: " + std::string(uvc ? "UVC" : "ISP") +
                     " property " + std::to_string(id),
                 id)};
         }
         const PropertyState& p = pit->second;
-        if (method.find("Range") != std::string::npos) {
+        if (c.method.find("Range") != std::string::npos) {
             return ok(Json{{"min", p.limits.min},
                            {"max", p.limits.max},
                            {"step", p.limits.step},
                            {"default", p.limits.def}});
         }
         return ok(Json{{"value", p.value}, {"flag", p.flag}});
-    }
-    if (method == "setUVCImageProcessing") {
-        const int id = listInt(args, 1, "property id");
-        const int value = listInt(args, 2, "value");
-        const int flag = listInt(args, 3, "flag");
-        auto pit = cs.uvc.find(id);
-        if (pit == cs.uvc.end()) return ok(code::unsupported);
-        PropertyState& p = pit->second;
-        if (flag != 0 && flag != 1) return ok(code::invalidArgument);
-        if (flag == 1 && !p.limits.autoCapable) return ok(code::unsupported);
-        if (!inRange(p.limits, value)) return ok(code::invalidArgument);
-        p.value = value;
-        p.flag = flag;
-        return ok(code::ok);
-    }
-    if (method == "setISPImageProcessing") {
-        const int id = listInt(args, 1, "property id");
-        const int value = listInt(args, 2, "value");
-        auto pit = cs.isp.find(id);
-        if (pit == cs.isp.end()) return ok(code::unsupported);
-        if (!inRange(pit->second.limits, value)) return ok(code::invalidArgument);
-        pit->second.value = value;
-        return ok(code::ok);
-    }
-    if (method == "setISPImageProcessingDefault") {
-        listInt(args, 0, "handle");
-        if (cs.isp.empty()) return ok(code::unsupported);
-        for (auto& [id, p] : cs.isp) p.value = p.limits.def;
-        return ok(code::ok);
-    }
-    if (method == "resetUVC") {
-        if (cs.uvc.empty()) return ok(code::unsupported);
-        for (auto& [id, p] : cs.uvc) {
-            p.value = p.limits.def;
-            p.flag = p.limits.flag;
-        }
-        // The bridge restarts: the device drops off the bus and comes back.
-        reenumerate(cam);
-        return ok(code::ok);
-    }
-    if (method == "getCurrentExposure" || method == "getCurrentGain") {
-        listInt(args, 0, "handle");
-        const bool exposure = method == "getCurrentExposure";
+    };
+    static constexpr Handler liveExposureOrGain = [](SimulatedSdk& s, Call& c) {
+        listInt(c.args, 0, "handle");
+        CameraState& cs = *c.cameraState;
+        const bool exposure = c.method == "getCurrentExposure";
         if (cs.isp.count(5) != 0) {
             const int mode = cs.isp.at(5).value;
             PropertyState& target = cs.isp.at(exposure ? 6 : 9);
@@ -773,70 +514,58 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
                 PropertyState window = target;
                 window.limits.min = std::min(cs.isp.at(7).value, cs.isp.at(8).value);
                 window.limits.max = std::max(cs.isp.at(7).value, cs.isp.at(8).value);
-                return ok(liveValue(window, cs.exposureTick, true));
+                return ok(s.liveValue(window, cs.exposureTick, true));
             }
-            return ok(liveValue(target, exposure ? cs.exposureTick : cs.gainTick, moving));
+            return ok(s.liveValue(target, exposure ? cs.exposureTick : cs.gainTick, moving));
         }
         auto pit = cs.uvc.find(exposure ? 14 : 9);
         if (pit == cs.uvc.end()) return ok(code::unsupported);
-        return ok(liveValue(pit->second, exposure ? cs.exposureTick : cs.gainTick, pit->second.flag == 1));
-    }
-
-    if (method == "getISPUData") {
-        if (!config.imu) return ok(nullptr);
-        return ok(imuSample(cs));
-    }
-    if (method == "enableIMUMode") {
-        const int mode = mapInt(args, "mode");
-        if (!config.imu) return ok(code::unsupported);
-        if (mode != 0 && mode != 1) return ok(code::invalidArgument);
-        cs.imuEnabled = mode == 1;
-        return ok(code::ok);
-    }
-
-    if (method == "ap1302I2CWrite" || method == "ap1302I2CRead") {
-        const int reg = mapInt(args, "regAddr");
-        if (cs.isp.empty())
-            return ok(method == "ap1302I2CRead" ? Json{{"result", code::unsupported}}
-                                                : Json(code::unsupported));
+        return ok(s.liveValue(pit->second, exposure ? cs.exposureTick : cs.gainTick, pit->second.flag == 1));
+    };
+    static constexpr Handler ap1302Register = [](SimulatedSdk&, Call& c) {
+        const bool read = c.method == "ap1302I2CRead";
+        const int reg = mapInt(c.args, "regAddr");
+        CameraState& cs = *c.cameraState;
+        if (cs.isp.empty()) return ok(read ? Json{{"result", code::unsupported}} : Json(code::unsupported));
         if (reg < 0 || reg > 0xFFFF)
-            return ok(method == "ap1302I2CRead" ? Json{{"result", code::invalidArgument}}
-                                                : Json(code::invalidArgument));
-        if (method == "ap1302I2CRead") {
+            return ok(read ? Json{{"result", code::invalidArgument}} : Json(code::invalidArgument));
+        if (read) {
             auto it = cs.ap1302.find(reg);
             return ok(Json{{"result", code::ok}, {"data", it == cs.ap1302.end() ? 0 : it->second}});
         }
-        const int data = mapInt(args, "data");
+        const int data = mapInt(c.args, "data");
         if (data < 0 || data > 0xFFFF) return ok(code::invalidArgument);
         cs.ap1302[reg] = data;
         return ok(code::ok);
-    }
-    if (method == "sensorRegisterWrite" || method == "sensorRegisterRead") {
-        const int sid = mapInt(args, "sid");
-        const int addr = mapInt(args, "addr");
-        const bool read = method == "sensorRegisterRead";
+    };
+    static constexpr Handler sensorRegister = [](SimulatedSdk&, Call& c) {
+        const int sid = mapInt(c.args, "sid");
+        const int addr = mapInt(c.args, "addr");
+        const bool read = c.method == "sensorRegisterRead";
         if (sid < 0 || addr < 0 || addr > 0xFFFF)
             return ok(read ? Json{{"result", code::invalidArgument}} : Json(code::invalidArgument));
+        CameraState& cs = *c.cameraState;
         if (read) {
             auto it = cs.sensor.find({sid, addr});
             return ok(Json{{"result", code::ok}, {"data", it == cs.sensor.end() ? 0 : it->second}});
         }
-        const int data = mapInt(args, "data");
+        const int data = mapInt(c.args, "data");
         if (data < 0 || data > 0xFFFF) return ok(code::invalidArgument);
         cs.sensor[{sid, addr}] = data;
         return ok(code::ok);
-    }
-    if (method == "genericI2CWrite" || method == "genericI2CRead") {
-        const bool read = method == "genericI2CRead";
-        const int slave = mapInt(args, "slvAddr");
-        const int regLen = mapInt(args, "regLen");
-        const int reg = mapInt(args, "regAddr");
-        const int dataLen = mapInt(args, "dataLen");
-        const auto fail = [&](int c) { return ok(read ? Json{{"result", c}} : Json(c)); };
+    };
+    static constexpr Handler genericI2C = [](SimulatedSdk&, Call& c) {
+        const bool read = c.method == "genericI2CRead";
+        const int slave = mapInt(c.args, "slvAddr");
+        const int regLen = mapInt(c.args, "regLen");
+        const int reg = mapInt(c.args, "regAddr");
+        const int dataLen = mapInt(c.args, "dataLen");
+        const auto fail = [read](int result) { return ok(read ? Json{{"result", result}} : Json(result)); };
         if (slave < 0 || slave > 0x7F || (regLen != 1 && regLen != 2) || reg < 0 ||
             reg >= (1 << (8 * regLen)) || dataLen < 1 || dataLen > 256) {
             return fail(code::invalidArgument);
         }
+        CameraState& cs = *c.cameraState;
         if (read) {
             Json bytes = Json::array();
             for (int i = 0; i < dataLen; ++i) {
@@ -845,7 +574,7 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
             }
             return ok(Json{{"result", code::ok}, {"data", bytes}});
         }
-        const Json& data = mapItem(args, "data");
+        const Json& data = mapItem(c.args, "data");
         if (!data.is_array()) throw BadArguments("\"data\" must be a list of byte values");
         if (static_cast<int>(data.size()) != dataLen) return fail(code::invalidArgument);
         for (size_t i = 0; i < data.size(); ++i) {
@@ -854,21 +583,408 @@ SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Js
             cs.genericBytes[{slave, reg + static_cast<int>(i)}] = b;
         }
         return ok(code::ok);
-    }
-
-    if (method == "upgradeSensorFW")
-        return startFlash("sensor_upgrade", cam, h, resolveFirmwarePath(listText(args, 1, "firmware path")),
-                          0, fault);
-    if (method == "upgradeFX3FW" || method == "upgradeUSBFirmwareWithProgramMode") {
-        const int target = listInt(args, 1, "target");
-        const std::string path = resolveFirmwarePath(listText(args, 2, "firmware path"));
+    };
+    static constexpr Handler usbFirmware = [](SimulatedSdk& s, Call& c) {
+        const int target = listInt(c.args, 1, "target");
+        const std::string path = resolveFirmwarePath(listText(c.args, 2, "firmware path"));
         if (target < 0) return ok(code::invalidArgument);
-        return startFlash(method == "upgradeFX3FW" ? "fx3_upgrade" : "usb_upgrade_with_program_mode", cam, h,
-                          path, target, fault);
-    }
-    if (method == "runGmslMarginAlgo") return startMargin(h, listInt(args, 1, "run count"), fault);
+        return s.startFlash(c.method == "upgradeFX3FW" ? "fx3_upgrade" : "usb_upgrade_with_program_mode",
+                            c.camera, c.handle, path, target, c.fault);
+    };
 
-    throw BadArguments("method has no simulation");
+    static const std::map<std::string, Method> table{
+        // Methods without a camera.
+        {"discoverCameraDevices",
+         {.kind = K::list,
+          .run =
+              [](SimulatedSdk& s, Call&) {
+                  ++s.discoveryCalls_;
+                  s.discovered_ = true;
+                  s.lastDiscovery_.clear();
+                  Json list = Json::array();
+                  std::vector<int> order;
+                  order.reserve(s.scenario_.cameras.size());
+                  for (size_t i = 0; i < s.scenario_.cameras.size(); ++i)
+                      order.push_back(static_cast<int>(i));
+                  std::stable_sort(order.begin(), order.end(), [&s](int a, int b) {
+                      return s.cameras_[a].returnOrder < s.cameras_[b].returnOrder;
+                  });
+                  for (int i : order) {
+                      if (!s.cameraPresent(i)) continue;
+                      s.lastDiscovery_.push_back(i);
+                      list.push_back(s.scenario_.cameras[i].name + " (" + s.scenario_.cameras[i].devicePath +
+                                     ")");
+                  }
+                  s.writeUsbBus();  // presence counted by discovery calls may have changed
+                  return ok(list);
+              },
+          .onHandle = false}},
+        {"initializeCameraDevice",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  asInt(c.args, "device index");
+                  const auto camera = s.cameraOfCall(c.method, c.args);
+                  if (!camera) return ok(code::invalidHandle);
+                  if (!s.cameraPresent(*camera)) return ok(code::deviceGone);
+                  const int h = s.nextHandle_++;
+                  s.handles_[h] = HandleState{*camera, false, false, 0};
+                  return ok(h);
+              },
+          .onHandle = false}},
+        {"getZantriSDKVersion",
+         {.kind = K::text,
+          .run = [](SimulatedSdk& s, Call&) { return ok(s.scenario_.sdkVersion); },
+          .onHandle = false}},
+        {"setLogLevel",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  const int level = asInt(c.args, "log level");
+                  if (level < 0 || level > 6) return ok(code::invalidArgument);
+                  s.logLevel_ = level;
+                  return ok(code::ok);
+              },
+          .onHandle = false}},
+        {"resetActiveRoutes",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call&) {
+                  s.activeRoutes_ = 0;
+                  return ok(code::ok);
+              },
+          .onHandle = false}},
+        {"setYamlRoutes",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  const Json& p = mapItem(c.args, "yamlPath");
+                  if (!p.is_string()) throw BadArguments("\"yamlPath\" must be a text");
+                  const std::string path = p.get<std::string>();
+                  if (!readableFile(path)) {
+                      s.log(4, "Route file not found: " + path);
+                      return ok(code::invalidHandle);
+                  }
+                  YAML::Node root;
+                  try {
+                      root = YAML::LoadFile(path);
+                  } catch (const YAML::Exception& e) {
+                      s.log(4, "Route file is not valid YAML: " + path + ": " + e.what());
+                      return ok(code::invalidHandle);
+                  }
+                  int count = 0;
+                  const int result = checkRoutes(root, count);
+                  if (result != code::ok) {
+                      s.log(4, "Route file has no usable routes: " + path);
+                      return ok(result);
+                  }
+                  s.activeRoutes_ = count;
+                  s.log(2, "Activated " + std::to_string(count) + " media routes from " + baseName(path));
+                  return ok(code::ok);
+              },
+          .onHandle = false}},
+
+        // The handle's life and stream.
+        {"openCamera",
+         {.kind = K::integer,
+          .run = [](SimulatedSdk& s, Call& c) { return s.openCamera(c.handle, c.fault); },
+          .longOperation = true}},
+        {"closeCamera",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  if (!c.state->open) return ok(code::notOpen);
+                  c.state->open = false;
+                  c.state->streaming = false;
+                  return ok(code::ok);
+              },
+          .whileGone = true}},
+        {"releaseCameraHandle",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  s.handles_.erase(c.handle);
+                  return ok(code::ok);
+              },
+          .whileGone = true}},
+        {"startStreaming",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  if (!c.state->open) return ok(code::notOpen);
+                  if (c.config->formats.empty()) return ok(code::unsupported);
+                  c.state->streaming = true;
+                  return ok(code::ok);
+              }}},
+        {"stopStreaming",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  if (!c.state->open) return ok(code::notOpen);
+                  c.state->streaming = false;
+                  return ok(code::ok);
+              }}},
+        {"setFormat",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  const int index = listInt(c.args, 1, "format index");
+                  if (index < 0 || index >= static_cast<int>(c.config->formats.size()))
+                      return ok(code::invalidArgument);
+                  c.state->formatIndex = index;
+                  return ok(code::ok);
+              }}},
+        {"getFormatList",
+         {.kind = K::list,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  Json list = Json::array();
+                  for (const SimFormat& f : c.config->formats) {
+                      list.push_back(Json{{"mediatypeIdx", f.mediatypeIdx},
+                                          {"width", f.width},
+                                          {"height", f.height},
+                                          {"framerate", f.framerate},
+                                          {"format", f.format}});
+                  }
+                  return ok(list);
+              }}},
+
+        // What the camera is.
+        {"getDeviceName",
+         {.kind = K::text, .run = [](SimulatedSdk&, Call& c) { return ok(c.config->name); }}},
+        {"getDeviceInterfaceType",
+         {.kind = K::text, .run = [](SimulatedSdk&, Call& c) { return ok(c.config->interfaceText); }}},
+        {"getUSBDeviceSpeed",
+         {.kind = K::integer, .run = [](SimulatedSdk&, Call& c) { return ok(c.config->usbSpeed); }}},
+        {"getUSBFirmwareVersion",
+         {.kind = K::text, .run = [](SimulatedSdk&, Call& c) { return ok(c.cameraState->usbVersion); }}},
+        {"getSensorFirmwareVersion",
+         {.kind = K::text, .run = [](SimulatedSdk&, Call& c) { return ok(c.cameraState->sensorVersion); }}},
+        {"getKROAFirmwareVersion",
+         {.kind = K::text, .run = [](SimulatedSdk&, Call& c) { return ok(c.cameraState->kroaVersion); }}},
+        {"getHardwareID",
+         {.kind = K::text, .run = [](SimulatedSdk&, Call& c) { return ok(c.config->hardwareId); }}},
+        {"getHeaderVersion",
+         {.kind = K::integer, .run = [](SimulatedSdk&, Call& c) { return ok(c.config->headerVersion); }}},
+        {"getBootdataHeaderV2",
+         {.kind = K::map,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  return ok(c.config->headerVersion == 2 ? c.config->bootdata : Json(nullptr));
+              }}},
+        {"getBootdataHeaderV3",
+         {.kind = K::map,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  return ok(c.config->headerVersion == 3 ? c.config->bootdata : Json(nullptr));
+              }}},
+        {"checkMcuType",
+         {.kind = K::integer, .run = [](SimulatedSdk&, Call& c) { return ok(c.config->mcuType); }}},
+        {"checkProduct",
+         {.kind = K::map,
+          .run = [](SimulatedSdk&,
+                    Call& c) { return ok(c.config->product.empty() ? Json(nullptr) : c.config->product); }}},
+        {"isZantriCamera",
+         {.kind = K::integer,
+          .run = [](SimulatedSdk&, Call& c) { return ok(c.config->zantri ? code::ok : code::unsupported); }}},
+
+        // Profiles.
+        {"getOSPProfileFlag",
+         {.kind = K::integer, .run = [](SimulatedSdk&, Call& c) { return ok(c.cameraState->ospFlag); }}},
+        {"setOSPProfileFlag",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  const int flag = listInt(c.args, 1, "flag");
+                  if (flag < 0 || flag > 2) return ok(code::invalidArgument);
+                  CameraState& cs = *c.cameraState;
+                  if (cs.isp.empty()) return ok(code::unsupported);
+                  cs.ospFlag = flag;
+                  // Saving keeps what the camera runs now: its property values and the handle's format.
+                  if (flag == 2) cs.ospConfig = s.currentProfile(c.camera, c.state->formatIndex).dump();
+                  return ok(code::ok);
+              }}},
+        {"getOSPProfileConfig",
+         {.kind = K::text,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  const CameraState& cs = *c.cameraState;
+                  if (cs.isp.empty()) return ok(nullptr);
+                  return ok(cs.ospConfig ? *cs.ospConfig : s.currentProfile(c.camera).dump());
+              }}},
+        {"loadProfileConfig",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  std::string text = listText(c.args, 1, "profile configuration");
+                  if (readableFile(text)) text = readFile(text);
+                  Json profile = Json::parse(text, nullptr, false);
+                  if (profile.is_discarded() || !profile.is_object() || !profile.contains("ProfileName")) {
+                      return ok(code::invalidArgument);
+                  }
+                  c.cameraState->loadedProfile = profile.dump();
+                  return ok(code::ok);
+              }}},
+        {"activateProfileImageProcessing",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  if (!c.cameraState->loadedProfile) return ok(code::notOpen);
+                  return ok(s.applyProfile(c.camera, *c.cameraState->loadedProfile));
+              }}},
+
+        // Image properties.
+        {"getUVCImageProcessing", {.kind = K::map, .run = readProperty}},
+        {"getISPImageProcessing", {.kind = K::map, .run = readProperty}},
+        {"getUVCImageProcessingRange", {.kind = K::map, .run = readProperty}},
+        {"getISPImageProcessingRange", {.kind = K::map, .run = readProperty}},
+        {"setUVCImageProcessing",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  const int id = listInt(c.args, 1, "property id");
+                  const int value = listInt(c.args, 2, "value");
+                  const int flag = listInt(c.args, 3, "flag");
+                  auto pit = c.cameraState->uvc.find(id);
+                  if (pit == c.cameraState->uvc.end()) return ok(code::unsupported);
+                  PropertyState& p = pit->second;
+                  if (flag != 0 && flag != 1) return ok(code::invalidArgument);
+                  if (flag == 1 && !p.limits.autoCapable) return ok(code::unsupported);
+                  if (!inRange(p.limits, value)) return ok(code::invalidArgument);
+                  p.value = value;
+                  p.flag = flag;
+                  return ok(code::ok);
+              }}},
+        {"setISPImageProcessing",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  const int id = listInt(c.args, 1, "property id");
+                  const int value = listInt(c.args, 2, "value");
+                  auto pit = c.cameraState->isp.find(id);
+                  if (pit == c.cameraState->isp.end()) return ok(code::unsupported);
+                  if (!inRange(pit->second.limits, value)) return ok(code::invalidArgument);
+                  pit->second.value = value;
+                  return ok(code::ok);
+              }}},
+        {"setISPImageProcessingDefault",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  listInt(c.args, 0, "handle");
+                  if (c.cameraState->isp.empty()) return ok(code::unsupported);
+                  for (auto& [id, p] : c.cameraState->isp) p.value = p.limits.def;
+                  return ok(code::ok);
+              }}},
+        {"resetUVC",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  if (c.cameraState->uvc.empty()) return ok(code::unsupported);
+                  for (auto& [id, p] : c.cameraState->uvc) {
+                      p.value = p.limits.def;
+                      p.flag = p.limits.flag;
+                  }
+                  // The bridge restarts: the device drops off the bus and comes back.
+                  s.reenumerate(c.camera);
+                  return ok(code::ok);
+              }}},
+        {"getCurrentExposure", {.kind = K::integer, .run = liveExposureOrGain}},
+        {"getCurrentGain", {.kind = K::integer, .run = liveExposureOrGain}},
+
+        // Motion sensor.
+        {"getISPUData",
+         {.kind = K::map,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  if (!c.config->imu) return ok(nullptr);
+                  return ok(s.imuSample(*c.cameraState));
+              }}},
+        {"enableIMUMode",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk&, Call& c) {
+                  const int mode = mapInt(c.args, "mode");
+                  if (!c.config->imu) return ok(code::unsupported);
+                  if (mode != 0 && mode != 1) return ok(code::invalidArgument);
+                  c.cameraState->imuEnabled = mode == 1;
+                  return ok(code::ok);
+              }}},
+
+        // Registers.
+        {"ap1302I2CWrite", {.kind = K::integer, .run = ap1302Register}},
+        {"ap1302I2CRead", {.kind = K::read, .run = ap1302Register}},
+        {"sensorRegisterWrite", {.kind = K::integer, .run = sensorRegister}},
+        {"sensorRegisterRead", {.kind = K::read, .run = sensorRegister}},
+        {"genericI2CWrite", {.kind = K::integer, .run = genericI2C}},
+        {"genericI2CRead", {.kind = K::read, .run = genericI2C}},
+
+        // Long operations.
+        {"upgradeSensorFW",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  return s.startFlash("sensor_upgrade", c.camera, c.handle,
+                                      resolveFirmwarePath(listText(c.args, 1, "firmware path")), 0, c.fault);
+              },
+          .longOperation = true}},
+        {"upgradeFX3FW",
+         {.kind = K::integer,
+          .run = usbFirmware,
+          .longOperation = true,
+          .bootLoader =
+              [](SimulatedSdk& s, Call& c) {
+                  const auto boot = s.soleBootDevice();
+                  if (!boot) return ok(code::deviceGone);  // no boot loader attached, or not exactly one
+                  const int target = listInt(c.args, 1, "target");
+                  const std::string path = resolveFirmwarePath(listText(c.args, 2, "firmware path"));
+                  if (target < 0) return ok(code::invalidArgument);
+                  return s.startFlash("fx3_upgrade", *boot, c.handle, path, target, c.fault);
+              }}},
+        {"upgradeUSBFirmwareWithProgramMode",
+         {.kind = K::integer, .run = usbFirmware, .longOperation = true}},
+        {"runGmslMarginAlgo",
+         {.kind = K::integer,
+          .run =
+              [](SimulatedSdk& s, Call& c) {
+                  const int runs = listInt(c.args, 1, "run count");
+                  return s.startMargin(c.handle, runs, c.fault);
+              },
+          .longOperation = true}},
+    };
+    return table;
+}
+
+SimulatedSdk::Outcome SimulatedSdk::dispatch(const std::string& method, const Json& args,
+                                             const SimFault* fault) {
+    const auto ok = [](Json v) { return Outcome{SimReply::success(std::move(v))}; };
+    const Method& m = methods().at(method);
+    // A plain result override replaces the answer; for a long operation only a start answer
+    // other than 1 means nothing is started.
+    if (fault && fault->result && (!m.longOperation || *fault->result != code::started))
+        return ok(*fault->result);
+
+    Call call{method, args, fault};
+    if (!m.onHandle) return m.run(*this, call);
+
+    const auto handleArg = handleIn(args);
+    if (!handleArg) throw BadArguments("no camera handle in the arguments");
+    call.handle = *handleArg;
+    auto hit = handles_.find(call.handle);
+    if (hit == handles_.end()) {
+        if (call.handle < 0 && m.bootLoader) return m.bootLoader(*this, call);
+        return ok(m.kind == AnswerKind::integer ? Json(code::invalidHandle) : Json(nullptr));
+    }
+    call.state = &hit->second;
+    call.camera = hit->second.camera;
+    call.config = &scenario_.cameras[call.camera];
+    call.cameraState = &cameras_[call.camera];
+    if ((!cameraPresent(call.camera) || call.state->stale) && !m.whileGone) {
+        if (m.kind == AnswerKind::integer) return ok(code::deviceGone);
+        if (m.kind == AnswerKind::read) return ok(Json{{"result", code::deviceGone}});
+        return ok(nullptr);
+    }
+    return m.run(*this, call);
 }
 
 SimulatedSdk::Outcome SimulatedSdk::openCamera(int h, const SimFault* fault) {

@@ -147,7 +147,11 @@ private:
         bool stale = false;  // its camera re-enumerated since: answers as a gone device
     };
     struct Outcome;  // answer plus what to schedule
+    struct Call;
+    struct Method;  // how a channel method is reached, and its handler
 
+    // Every channel method by name.
+    static const std::map<std::string, Method>& methods();
     Outcome dispatch(const std::string& method, const Json& args, const SimFault* fault);
     std::optional<SimFault> takeFault(const std::string& method, const Json& args);
     std::optional<int> cameraOfCall(const std::string& method, const Json& args) const;

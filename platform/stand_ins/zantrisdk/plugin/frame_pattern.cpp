@@ -54,30 +54,6 @@ private:
     Yuv last_{0, 128, 128};
 };
 
-}  // namespace
-
-std::size_t rawFrameSize(int format, int width, int height) {
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    switch (format) {
-        case pixel::yuy2:
-        case pixel::uyvy:
-        case pixel::rgb16:
-            return pixels * 2;
-        case pixel::nv12:
-            return pixels + 2 * (static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2));
-        case pixel::bgra:
-        case pixel::bgrx:
-            return pixels * 4;
-        case pixel::bgr:
-        case pixel::rgb:
-            return pixels * 3;
-        default:
-            return 0;
-    }
-}
-
-namespace {
-
 // One row of the moving bars, as RGB triplets.
 std::vector<std::uint8_t> barsRow(int width, std::uint64_t frameNumber) {
     const int barWidth = std::max(1, width / 8);

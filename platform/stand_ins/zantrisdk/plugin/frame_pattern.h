@@ -3,23 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "media_frames/pixel_formats.h"
+
 namespace zantrisim {
 
-// Pixel-format codes as the SDK numbers them.
-namespace pixel {
-inline constexpr int yuy2 = 1;
-inline constexpr int uyvy = 2;
-inline constexpr int nv12 = 3;
-inline constexpr int mjpg = 4;
-inline constexpr int bgra = 5;
-inline constexpr int bgrx = 6;
-inline constexpr int bgr = 7;
-inline constexpr int rgb16 = 8;
-inline constexpr int rgb = 9;
-}  // namespace pixel
-
-// Bytes of one uncompressed frame; 0 for MJPG and unknown codes.
-std::size_t rawFrameSize(int format, int width, int height);
+// The SDK's pixel-format codes and frame sizes.
+namespace pixel = zv::media::pixel;
+using zv::media::rawFrameSize;
 
 // Colour bars that move with the frame number, with the number drawn in the top-left corner,
 // as 8-bit RGB triplets, top row first. `blur` > 0 box-blurs the picture with that radius in pixels.

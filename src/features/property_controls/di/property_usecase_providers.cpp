@@ -21,7 +21,7 @@ namespace zv {
 namespace {
 
 template <class UseCase>
-typename Provider<UseCase>::Factory overRepositoryAndBus() {
+auto overRepositoryAndBus() {
     return [](ProviderContainer& c) {
         return std::make_shared<UseCase>(c.readShared(propertyRepositoryProvider),
                                          c.readShared(eventBusProvider));

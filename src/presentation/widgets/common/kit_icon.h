@@ -9,11 +9,12 @@ class QPainter;
 
 namespace zv {
 
-// The icons of the shared controls: either a named glyph drawn in code (Material icon names such
-// as "info_outline", "view_in_ar", "receipt_long", "warning_rounded", "error_outline", "close",
+// The icons of the shared controls: either a named glyph (Material icon names such as
+// "info_outline", "view_in_ar", "receipt_long", "warning_rounded", "error_outline", "close",
 // "settings", "camera_alt", "check", "add", "refresh", "play_arrow", "clear", "content_copy", "code",
 // "system_update", "check_circle", "picture_in_picture_alt", "hourglass_empty", "folder_open", "folder",
-// "image", "camera", "download", "upload") or an SVG asset under assets/svg, both tinted in one colour.
+// "image", "camera", "download", "upload"), drawn from assets/svg/glyphs, or an SVG asset under
+// assets/svg, both tinted in one colour.
 class KitIcon {
 public:
     // Folder holding the SVG assets: the program's data/app_assets/assets/svg, unless overridden.
@@ -25,6 +26,8 @@ public:
     // An SVG asset fitted (contain, centred) into rect and tinted; a broken-image mark in the
     // tint (grey without one) when the asset cannot be loaded.
     static void paintSvg(QPainter& p, const QRectF& rect, const QString& svgName, const QColor& color);
+    // A glyph fitted (square, centred) into rect; a name without a drawing shows its initial in a
+    // rounded frame.
     static void paintGlyph(QPainter& p, const QRectF& rect, const QString& glyph, const QColor& color);
     // svgName wins over glyph when both are given.
     static void paint(QPainter& p, const QRectF& rect, const QString& glyph, const QString& svgName,

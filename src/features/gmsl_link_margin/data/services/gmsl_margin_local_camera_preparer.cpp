@@ -7,6 +7,7 @@
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_failures.h"
 #include "features/gmsl_link_margin/domain/services/gmsl_margin_session_store.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/domain/services/camera_utils.h"
 
 namespace zv {
@@ -16,32 +17,7 @@ const QString kPreparerTag = QStringLiteral("GmslMarginLocalCameraPreparer");
 
 using Gateway = std::shared_ptr<QuorbelDeviceDatasource>;
 using Store = std::shared_ptr<GmslMarginSessionStore>;
-
-void logReleaseFailure(const QString& step, int handle, const std::exception_ptr& error) {
-    devLogWarning(step + QStringLiteral(" failed while releasing GMSL margin camera: ") + errorText(error),
-                  kPreparerTag, LogData{{QStringLiteral("handle"), handle}});
-}
-
-// Every step runs even when the one before failed, so that a half-open camera is still let go.
-QCoro::Task<> safeCloseAndRelease(Gateway gateway, ZnCameraHandle handle) {
-    // A negative handle is an SDK error code, never a camera the SDK could close.
-    if (!handle.isValid()) co_return;
-    try {
-        co_await gateway->stopStreaming(handle);
-    } catch (...) {
-        logReleaseFailure(QStringLiteral("stopStreaming"), handle.value, std::current_exception());
-    }
-    try {
-        co_await gateway->closeCamera(handle);
-    } catch (...) {
-        logReleaseFailure(QStringLiteral("closeCamera"), handle.value, std::current_exception());
-    }
-    try {
-        co_await gateway->releaseHandle(handle);
-    } catch (...) {
-        logReleaseFailure(QStringLiteral("releaseHandle"), handle.value, std::current_exception());
-    }
-}
+using Leases = std::shared_ptr<LocalCameraHandleLeasesByPath>;
 
 QCoro::Task<ZnUsbDeviceSpeed> resolveUsbSpeed(Gateway gateway, ZnCameraHandle handle) {
     try {
@@ -71,10 +47,10 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> createPreparedCamera(
                             znDebugText(interfaceType));
 }
 
-QCoro::Task<> releaseBundle(Gateway gateway, Store store, GmslMarginSessionBundle bundle) {
+QCoro::Task<> releaseBundle(Store store, Leases leases, GmslMarginSessionBundle bundle) {
     store->take(bundle.descriptor.devicePath);
-    if (GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(bundle.descriptor.devicePath)) co_return;
-    auto close = safeCloseAndRelease(gateway, bundle.session.handle);
+    LocalCameraHandleLease lease = leases->take(bundle.descriptor.devicePath, bundle.session.handle);
+    auto close = lease.close();
     co_await std::move(close);
 }
 
@@ -107,13 +83,13 @@ GmslMarginSessionBundle prepareDeveloperFake(const Store& store, const QuorbelDi
     return bundle;
 }
 
-QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store,
+QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store, Leases leases,
                                                    QuorbelDiscoveredDevice device) {
     if (GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(device.devicePath)) {
         co_return prepareDeveloperFake(store, device);
     }
     if (auto previous = store->take(device.devicePath)) {
-        auto release = releaseBundle(gateway, store, *previous);
+        auto release = releaseBundle(store, leases, *previous);
         co_await std::move(release);
     }
     const ZnCameraHandle handle = co_await gateway->initDevice(device.index);
@@ -122,6 +98,11 @@ QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store,
         throw GmslMarginFailure(QStringLiteral("Failed to initialize camera device. (code: ") +
                                 QString::number(handle.value) + QLatin1Char(')'));
     }
+    LocalCameraHandleLease lease(
+        gateway, handle,
+        LocalCameraHandleLease::warningUnder(kPreparerTag, QStringLiteral("GMSL margin camera")));
+    // Whether the SDK streams the camera is not followed here, so its end stops a stream in any case.
+    lease.setStreaming(true);
     std::exception_ptr failure;
     try {
         const QString reportedName = co_await gateway->getDeviceName(handle);
@@ -139,6 +120,7 @@ QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store,
                                       camera->capabilities().isGmsl2};
         GmslMarginSessionBundle bundle{device, descriptor, session, target};
         store->set(bundle);
+        leases->put(device.devicePath, std::move(lease));
         co_return bundle;
     } catch (...) {
         failure = std::current_exception();
@@ -147,46 +129,48 @@ QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store,
         QStringLiteral("Failed to prepare GMSL margin camera"), kPreparerTag, errorText(failure),
         std::nullopt,
         LogData{{QStringLiteral("devicePath"), device.devicePath}, {QStringLiteral("index"), device.index}});
-    auto close = safeCloseAndRelease(gateway, handle);
+    auto close = lease.close();
     co_await std::move(close);
     std::rethrow_exception(failure);
 }
 
-QCoro::Task<> releaseEvery(Gateway gateway, Store store) {
+QCoro::Task<> releaseEvery(Store store, Leases leases) {
     const QList<GmslMarginSessionBundle> bundles = store->preparedRows();
     store->clear();
     for (const GmslMarginSessionBundle& bundle : bundles) {
-        if (GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(bundle.descriptor.devicePath)) continue;
-        auto close = safeCloseAndRelease(gateway, bundle.session.handle);
+        LocalCameraHandleLease lease = leases->take(bundle.descriptor.devicePath, bundle.session.handle);
+        auto close = lease.close();
         co_await std::move(close);
     }
 }
 
-QCoro::Task<> releasePath(Gateway gateway, Store store, QString devicePath) {
+QCoro::Task<> releasePath(Store store, Leases leases, QString devicePath) {
     const auto bundle = store->take(devicePath);
     if (!bundle) co_return;
-    auto release = releaseBundle(gateway, store, *bundle);
+    auto release = releaseBundle(store, leases, *bundle);
     co_await std::move(release);
 }
 }  // namespace
 
 GmslMarginLocalCameraPreparer::GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
                                                              std::shared_ptr<GmslMarginSessionStore> store)
-    : gateway_(std::move(gateway)), store_(std::move(store)) {}
+    : gateway_(std::move(gateway)),
+      store_(std::move(store)),
+      leases_(std::make_shared<LocalCameraHandleLeasesByPath>()) {}
 
 QCoro::Task<GmslMarginSessionBundle> GmslMarginLocalCameraPreparer::prepare(QuorbelDiscoveredDevice device) {
-    return prepareDevice(gateway_, store_, std::move(device));
+    return prepareDevice(gateway_, store_, leases_, std::move(device));
 }
 
 QCoro::Task<> GmslMarginLocalCameraPreparer::release(GmslMarginSessionBundle bundle) {
-    return releaseBundle(gateway_, store_, std::move(bundle));
+    return releaseBundle(store_, leases_, std::move(bundle));
 }
 
 QCoro::Task<> GmslMarginLocalCameraPreparer::releaseDevicePath(QString devicePath) {
-    return releasePath(gateway_, store_, std::move(devicePath));
+    return releasePath(store_, leases_, std::move(devicePath));
 }
 
-QCoro::Task<> GmslMarginLocalCameraPreparer::releaseAll() { return releaseEvery(gateway_, store_); }
+QCoro::Task<> GmslMarginLocalCameraPreparer::releaseAll() { return releaseEvery(store_, leases_); }
 
 std::optional<GmslMarginSessionBundle> GmslMarginLocalCameraPreparer::getPrepared(
     const QString& devicePath) const {

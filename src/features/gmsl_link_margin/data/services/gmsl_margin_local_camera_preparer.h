@@ -12,6 +12,7 @@
 namespace zv {
 
 class GmslMarginSessionStore;
+class LocalCameraHandleLeasesByPath;
 class QuorbelDeviceDatasource;
 
 // Opens discovered cameras for the test through the camera SDK gateway and keeps them in the
@@ -44,6 +45,9 @@ public:
 private:
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<GmslMarginSessionStore> store_;
+    // The open cameras' handles: their one owner, shared with the preparations and releases still
+    // running when the preparer goes. The store's bundles carry only the handle values.
+    std::shared_ptr<LocalCameraHandleLeasesByPath> leases_;
 };
 
 }  // namespace zv

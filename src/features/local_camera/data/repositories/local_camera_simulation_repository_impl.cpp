@@ -5,6 +5,7 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/local_camera/data/dto/local_camera_format_dto.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/data/services/local_camera_main_session_factory_impl.h"
 
 namespace zv {
@@ -32,15 +33,19 @@ QCoro::Task<LocalCameraSimulationPreparation> LocalCameraSimulationRepositoryImp
     const QString name = camera.name();              // NOLINT(performance-unnecessary-copy-initialization)
     const QString devicePath = camera.devicePath();  // NOLINT(performance-unnecessary-copy-initialization)
     const ZnCameraHandle handle = co_await gateway_->initDevice(discoveryIndex);
+    LocalCameraHandleLease lease(gateway_, handle, LocalCameraHandleLease::warningUnder(kSimulationRepoTag));
     std::exception_ptr failure;
     try {
         co_await gateway_->openCamera(handle);
         auto prepared = co_await prepare(name, devicePath, handle);
+        // From here on the handle is the caller's, who ends it with releaseSimulationHandle.
+        lease.forget();
         co_return LocalCameraSimulationPreparation{std::move(prepared), handle};
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await releaseSimulationHandle(handle);
+    auto closing = lease.close();
+    co_await std::move(closing);
     std::rethrow_exception(failure);
 }
 
@@ -77,15 +82,9 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRep
 }
 
 QCoro::Task<> LocalCameraSimulationRepositoryImpl::releaseSimulationHandle(ZnCameraHandle handle) {
-    if (!handle.isValid()) co_return;
-    try {
-        co_await gateway_->closeCamera(handle);
-    } catch (...) {
-    }
-    try {
-        co_await gateway_->releaseHandle(handle);
-    } catch (...) {
-    }
+    LocalCameraHandleLease lease(gateway_, handle, LocalCameraHandleLease::warningUnder(kSimulationRepoTag));
+    auto closing = lease.close();
+    co_await std::move(closing);
 }
 
 }  // namespace zv

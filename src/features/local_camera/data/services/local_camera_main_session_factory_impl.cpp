@@ -38,17 +38,23 @@ LocalCameraMainSessionFactoryImpl::LocalCameraMainSessionFactoryImpl(
 QCoro::Task<MainLocalCameraSession> LocalCameraMainSessionFactoryImpl::acquireMainSession(
     LocalCameraDescriptor descriptor) {
     const ZnCameraHandle handle = co_await gateway_->initDevice(descriptor.index);
+    LocalCameraHandleLease lease(gateway_, handle, LocalCameraHandleLease::warningUnder(kSessionFactoryTag));
     std::exception_ptr failure;
     try {
         co_await gateway_->openCamera(handle);
         auto camera = co_await prepareCamera(descriptor, handle);
         LocalCameraSession session{QStringLiteral("main-") + camera->devicePath(), descriptor,
                                    camera->interfaceType(), handle, true};
+        // The SDK hands a value out again only once it is done with it: a lease still kept under
+        // it holds a camera that is gone.
+        if (auto kept = leases_.find(handle.value); kept != leases_.end()) kept->second.forget();
+        leases_[handle.value] = std::move(lease);
         co_return MainLocalCameraSession(std::move(camera), std::move(session));
     } catch (...) {
         failure = std::current_exception();
     }
-    co_await safeCloseAndRelease(handle);
+    auto closing = lease.close();
+    co_await std::move(closing);
     try {
         std::rethrow_exception(failure);
     } catch (const LocalCameraException&) {
@@ -175,19 +181,6 @@ QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
     co_return LocalCameraSimulationDetailsDto::fromRawData(bootdata, hardwareId, headerVersion.value_or(-1));
 }
 
-QCoro::Task<> LocalCameraMainSessionFactoryImpl::safeCloseAndRelease(ZnCameraHandle handle) {
-    // A negative answer of initDevice is an error code, not a handle the SDK could close.
-    if (!handle.isValid()) co_return;
-    try {
-        co_await gateway_->closeCamera(handle);
-    } catch (...) {
-    }
-    try {
-        co_await gateway_->releaseHandle(handle);
-    } catch (...) {
-    }
-}
-
 QCoro::Task<> LocalCameraMainSessionFactoryImpl::releaseMainSession(LocalCameraSession session,
                                                                     LocalCameraStreamStopReason reason) {
     const QString devicePath = session.descriptor.devicePath;
@@ -195,11 +188,19 @@ QCoro::Task<> LocalCameraMainSessionFactoryImpl::releaseMainSession(LocalCameraS
         QStringLiteral("Releasing main local camera session"), kSessionFactoryTag,
         LogData{{QStringLiteral("devicePath"), devicePath}, {QStringLiteral("reason"), memberName(reason)}});
     co_await orchestrator_->stopByDevicePath(devicePath);
-    try {
-        co_await gateway_->stopStreaming(session.handle);
-    } catch (...) {
+    auto held = leases_.extract(session.handle.value);
+    if (held.empty()) {
+        devLogWarning(QStringLiteral("Main local camera session holds no open handle"), kSessionFactoryTag,
+                      LogData{{QStringLiteral("devicePath"), devicePath},
+                              {QStringLiteral("handle"), session.handle.value}});
+        co_return;
     }
-    co_await safeCloseAndRelease(session.handle);
+    LocalCameraHandleLease lease = std::move(held.mapped());
+    // The preview's stop for a release leaves the SDK streaming, and no stop is reported here: a
+    // stream is stopped in any case.
+    lease.setStreaming(true);
+    auto closing = lease.close();
+    co_await std::move(closing);
 }
 
 }  // namespace zv

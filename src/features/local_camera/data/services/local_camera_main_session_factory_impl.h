@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/dto/local_camera_simulation_details_dto.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/domain/repositories/local_camera_stream_preference_repository.h"
 #include "features/local_camera/domain/services/local_camera_format_selector.h"
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"
@@ -32,12 +34,14 @@ public:
 private:
     QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> prepareCamera(LocalCameraDescriptor descriptor,
                                                                           ZnCameraHandle handle);
-    QCoro::Task<> safeCloseAndRelease(ZnCameraHandle handle);
 
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences_;
     std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
     LocalCameraFormatSelector selector_;
+    // The handles of the sessions acquired here, by handle value: their one owner. Sessions and
+    // their copies carry only the value.
+    std::map<int, LocalCameraHandleLease> leases_;
 };
 
 // The camera's boot data for header version 2 or 3, as the SDK gives it; none for any other

@@ -2,20 +2,22 @@
 
 #include <QString>
 
+#include "media_frames/pixel_formats.h"
+
 namespace zv {
 
 // Pixel format of a delivered frame: the SDK's codes 1 to 9, plus RGBA for frames converted for
 // software rendering.
 enum class LocalCameraImageFormat {
-    yuy2 = 1,
-    uyvy = 2,
-    nv12 = 3,
-    mjpg = 4,
-    bgra = 5,
-    bgrx = 6,
-    bgr = 7,
-    rgb16 = 8,
-    rgb = 9,
+    yuy2 = media::pixel::yuy2,
+    uyvy = media::pixel::uyvy,
+    nv12 = media::pixel::nv12,
+    mjpg = media::pixel::mjpg,
+    bgra = media::pixel::bgra,
+    bgrx = media::pixel::bgrx,
+    bgr = media::pixel::bgr,
+    rgb16 = media::pixel::rgb16,
+    rgb = media::pixel::rgb,
     rgba = 10,
     unknown = -1,
 };

@@ -1,6 +1,7 @@
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
 
 #include <exception>
+#include <vector>
 
 #include "core/errors/app_errors.h"
 #include "core/errors/failures.h"
@@ -8,23 +9,26 @@
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/dto/local_camera_format_dto.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_developer_fakes.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
 
 namespace zv {
 
-// A camera being opened for the batch. A cut closes its handle (once the SDK gave one) and the
-// preparation fails at its next step, whatever the SDK answers, so that a camera whose open ends
-// after its screen went is never stored or left open.
+// A camera being opened for the batch. A cut takes its lease and closes the handle (once the SDK
+// gave one; a close also ends an open still pending) and the preparation fails at its next step,
+// whatever the SDK answers, so that a camera whose open ends after its screen went is never stored
+// or left open.
 struct MultiFwOpening {
     QString devicePath;
-    ZnCameraHandle handle;
+    LocalCameraHandleLease lease;
     bool cut = false;
-    bool closedByCut = false;
 };
 
 struct MultiFwOpenings {
     QList<std::shared_ptr<MultiFwOpening>> list;
+    // The stored cameras' handles: their one owner. The store's bundles carry only the values.
+    LocalCameraHandleLeasesByPath held;
 };
 
 namespace {
@@ -33,45 +37,15 @@ const QString kMultiFwPreparerTag = QStringLiteral("MultiFirmwareLocalCameraPrep
 
 using MultiFwGateway = std::shared_ptr<QuorbelDeviceDatasource>;
 using MultiFwStore = std::shared_ptr<MultiFirmwareSessionStore>;
+using MultiFwOpeningsPtr = std::shared_ptr<MultiFwOpenings>;
 
-void logMultiFwCloseFailure(const QString& step, int handle, const std::exception_ptr& error) {
-    devLogWarning(step + QStringLiteral(" failed while releasing multi-firmware camera: ") + errorText(error),
-                  kMultiFwPreparerTag, LogData{{QStringLiteral("handle"), handle}});
-}
-
-// Every step runs even when the one before failed, so that a half-open camera is still let go.
-QCoro::Task<> safeCloseAndRelease(MultiFwGateway gateway, ZnCameraHandle handle) {
-    // A negative handle is an SDK error code, never a camera the SDK could close.
-    if (!handle.isValid()) co_return;
-    try {
-        auto stop = gateway->stopStreaming(handle);
-        co_await std::move(stop);
-    } catch (...) {
-        logMultiFwCloseFailure(QStringLiteral("stopStreaming"), handle.value, std::current_exception());
-    }
-    try {
-        auto close = gateway->closeCamera(handle);
-        co_await std::move(close);
-    } catch (...) {
-        logMultiFwCloseFailure(QStringLiteral("closeCamera"), handle.value, std::current_exception());
-    }
-    try {
-        auto release = gateway->releaseHandle(handle);
-        co_await std::move(release);
-    } catch (...) {
-        logMultiFwCloseFailure(QStringLiteral("releaseHandle"), handle.value, std::current_exception());
-    }
-}
-
-QCoro::Task<> releaseMultiFwBundle(MultiFwGateway gateway, MultiFwStore store,
+QCoro::Task<> releaseMultiFwBundle(MultiFwStore store, MultiFwOpeningsPtr openings,
                                    MultiFirmwareSessionBundle bundle) {
     store->take(bundle.devicePath());
-    if (MultiFirmwareDeveloperFakes::isFakeDevicePath(bundle.devicePath())) co_return;
-    auto close = safeCloseAndRelease(gateway, bundle.session.handle);
+    LocalCameraHandleLease lease = openings->held.take(bundle.devicePath(), bundle.session.handle);
+    auto close = lease.close();
     co_await std::move(close);
 }
-
-using MultiFwOpeningsPtr = std::shared_ptr<MultiFwOpenings>;
 
 // Listed until the preparation ends (its frame may outlive that: the caller's task holds it).
 class MultiFwOpeningEntry {
@@ -96,22 +70,21 @@ void throwIfMultiFwCut(const MultiFwOpeningEntry& opening) {
     if (opening->cut) throw Failure(MultiFirmwareLocalCameraPreparer::kCutOffMessage);
 }
 
-// Marks the preparations cut at once; answers the handles the caller now has to close.
-QList<ZnCameraHandle> markMultiFwCut(MultiFwOpenings& openings, const QSet<QString>& keepPaths) {
-    QList<ZnCameraHandle> handles;
+// Marks the preparations cut at once; answers the leases the caller now has to close.
+std::vector<LocalCameraHandleLease> markMultiFwCut(MultiFwOpenings& openings,
+                                                   const QSet<QString>& keepPaths) {
+    std::vector<LocalCameraHandleLease> leases;
     for (const auto& opening : openings.list) {
         if (opening->cut || keepPaths.contains(opening->devicePath)) continue;
         opening->cut = true;
-        if (!opening->handle.isValid()) continue;
-        opening->closedByCut = true;
-        handles.append(opening->handle);
+        if (opening->lease.holds()) leases.push_back(std::move(opening->lease));
     }
-    return handles;
+    return leases;
 }
 
-QCoro::Task<> closeMultiFwHandles(MultiFwGateway gateway, QList<ZnCameraHandle> handles) {
-    for (const ZnCameraHandle handle : handles) {
-        auto close = safeCloseAndRelease(gateway, handle);
+QCoro::Task<> closeMultiFwLeases(std::vector<LocalCameraHandleLease> leases) {
+    for (LocalCameraHandleLease& lease : leases) {
+        auto close = lease.close();
         co_await std::move(close);
     }
 }
@@ -155,7 +128,7 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
     }
     MultiFwOpeningEntry opening(openings, device.devicePath);
     if (auto previous = store->get(device.devicePath)) {
-        auto release = releaseMultiFwBundle(gateway, store, *previous);
+        auto release = releaseMultiFwBundle(store, openings, *previous);
         co_await std::move(release);
     }
     throwIfMultiFwCut(opening);
@@ -167,7 +140,12 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         throw Failure(QStringLiteral("Failed to initialize camera device. (code: ") +
                       QString::number(handle.value) + QLatin1Char(')'));
     }
-    opening->handle = handle;
+    opening->lease = LocalCameraHandleLease(
+        gateway, handle,
+        LocalCameraHandleLease::warningUnder(kMultiFwPreparerTag, QStringLiteral("multi-firmware camera")));
+    // A firmware task may start the camera's stream without telling the preparer, so the end stops
+    // a stream in any case.
+    opening->lease.setStreaming(true);
     std::exception_ptr failure;
     try {
         // A cut during the initialisation knew no handle to close: the close below does it.
@@ -226,6 +204,7 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         MultiFirmwareSessionBundle bundle{device, descriptor, session, context};
         opening.end();
         store->set(bundle);
+        openings->held.put(device.devicePath, std::move(opening->lease));
         co_return bundle;
     } catch (...) {
         failure = std::current_exception();
@@ -239,11 +218,9 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
         devLogError(QStringLiteral("Failed to prepare multi-firmware camera"), kMultiFwPreparerTag,
                     errorText(failure), std::nullopt, where);
     }
-    // The cut has closed the handle already.
-    if (!opening->closedByCut) {
-        auto close = safeCloseAndRelease(gateway, handle);
-        co_await std::move(close);
-    }
+    // After a cut the lease is the cut's, which closes it.
+    auto close = opening->lease.close();
+    co_await std::move(close);
     std::rethrow_exception(failure);
 }
 
@@ -275,23 +252,23 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwAgain(MultiFwGateway gatew
     co_return bundle;
 }
 
-QCoro::Task<> releaseMultiFwPath(MultiFwGateway gateway, MultiFwStore store, QString devicePath) {
+QCoro::Task<> releaseMultiFwPath(MultiFwStore store, MultiFwOpeningsPtr openings, QString devicePath) {
     const auto bundle = store->get(devicePath);
     if (!bundle) co_return;
-    auto release = releaseMultiFwBundle(gateway, store, *bundle);
+    auto release = releaseMultiFwBundle(store, openings, *bundle);
     co_await std::move(release);
 }
 
-QCoro::Task<> releaseEveryMultiFw(MultiFwGateway gateway, MultiFwStore store, MultiFwOpeningsPtr openings) {
+QCoro::Task<> releaseEveryMultiFw(MultiFwStore store, MultiFwOpeningsPtr openings) {
     const QList<MultiFirmwareSessionBundle> bundles = store->preparedRows();
     store->clear();
-    const QList<ZnCameraHandle> opening = markMultiFwCut(*openings, {});
+    std::vector<LocalCameraHandleLease> opening = markMultiFwCut(*openings, {});
     for (const MultiFirmwareSessionBundle& bundle : bundles) {
-        if (MultiFirmwareDeveloperFakes::isFakeDevicePath(bundle.devicePath())) continue;
-        auto close = safeCloseAndRelease(gateway, bundle.session.handle);
+        LocalCameraHandleLease lease = openings->held.take(bundle.devicePath(), bundle.session.handle);
+        auto close = lease.close();
         co_await std::move(close);
     }
-    auto closeOpening = closeMultiFwHandles(gateway, opening);
+    auto closeOpening = closeMultiFwLeases(std::move(opening));
     co_await std::move(closeOpening);
 }
 
@@ -314,19 +291,19 @@ QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepar
 }
 
 QCoro::Task<> MultiFirmwareLocalCameraPreparer::release(MultiFirmwareSessionBundle bundle) {
-    return releaseMultiFwBundle(gateway_, store_, std::move(bundle));
+    return releaseMultiFwBundle(store_, openings_, std::move(bundle));
 }
 
 QCoro::Task<> MultiFirmwareLocalCameraPreparer::releaseDevicePath(QString devicePath) {
-    return releaseMultiFwPath(gateway_, store_, std::move(devicePath));
+    return releaseMultiFwPath(store_, openings_, std::move(devicePath));
 }
 
 QCoro::Task<> MultiFirmwareLocalCameraPreparer::releaseAll() {
-    return releaseEveryMultiFw(gateway_, store_, openings_);
+    return releaseEveryMultiFw(store_, openings_);
 }
 
-QCoro::Task<> MultiFirmwareLocalCameraPreparer::cutPreparations(QSet<QString> keepPaths) {
-    return closeMultiFwHandles(gateway_, markMultiFwCut(*openings_, keepPaths));
+QCoro::Task<> MultiFirmwareLocalCameraPreparer::cutPreparations(const QSet<QString>& keepPaths) {
+    return closeMultiFwLeases(markMultiFwCut(*openings_, keepPaths));
 }
 
 int MultiFirmwareLocalCameraPreparer::preparationsInProgress() const {
@@ -336,6 +313,7 @@ int MultiFirmwareLocalCameraPreparer::preparationsInProgress() const {
 void MultiFirmwareLocalCameraPreparer::detachAfterUvcReset(const QString& devicePath) {
     const auto bundle = store_->take(devicePath);
     if (!bundle) return;
+    openings_->held.take(devicePath, bundle->session.handle).forget();
     devLogInfo(QStringLiteral("Detached multi-firmware camera session after UVC reset"), kMultiFwPreparerTag,
                LogData{{QStringLiteral("devicePath"), devicePath},
                        {QStringLiteral("handle"), bundle->session.handle.value}});

@@ -41,7 +41,7 @@ public:
     QCoro::Task<> releaseAll();
     // Closes and releases every camera still being opened, except under the kept paths; each such
     // preparation fails with kCutOffMessage whatever the SDK answers later, storing nothing.
-    QCoro::Task<> cutPreparations(QSet<QString> keepPaths = {});
+    QCoro::Task<> cutPreparations(const QSet<QString>& keepPaths = {});
     int preparationsInProgress() const;
     // Forgets the path's bundle without touching the camera (a bridge reset already closed it).
     void detachAfterUvcReset(const QString& devicePath);
@@ -52,6 +52,8 @@ public:
 private:
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<MultiFirmwareSessionStore> store_;
+    // The cameras being opened and the leases of the stored ones; shared with the preparations and
+    // releases still running when the preparer goes.
     std::shared_ptr<MultiFwOpenings> openings_;
 };
 

@@ -14,6 +14,7 @@
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
 #include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/camera_utils.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
@@ -93,25 +94,15 @@ CompleteProfile parseCompleteProfile(const Json& value, const QString& cameraNam
     throw PlainException(QStringLiteral("OSP profile config is incomplete and cannot be activated"));
 }
 
-// Close, then release whatever the close did; failures are warnings only.
-QCoro::Task<void> safeCloseAndReleaseHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                            ZnCameraHandle handle) {
-    try {
-        auto close = gateway->closeCamera(handle);
-        co_await std::move(close);
-    } catch (...) {
-        devLogWarning(QStringLiteral("Failed to close temporary camera handle"), activationTag(),
-                      LogData{{QStringLiteral("error"), errorText(std::current_exception())},
-                              {QStringLiteral("stackTrace"), QString()}});
-    }
-    try {
-        auto release = gateway->releaseHandle(handle);
-        co_await std::move(release);
-    } catch (...) {
-        devLogWarning(QStringLiteral("Failed to release temporary camera handle"), activationTag(),
-                      LogData{{QStringLiteral("error"), errorText(std::current_exception())},
-                              {QStringLiteral("stackTrace"), QString()}});
-    }
+// A failed close or release of a temporary handle is a warning only; the next step still runs.
+void logTemporaryHandleStep(const QString& step, ZnCameraHandle handle, const std::exception_ptr& error) {
+    const QString message = step == QLatin1String("releaseHandle")
+                                ? QStringLiteral("Failed to release temporary camera handle")
+                                : QStringLiteral("Failed to close temporary camera handle");
+    devLogWarning(message, activationTag(),
+                  LogData{{QStringLiteral("error"), errorText(error)},
+                          {QStringLiteral("stackTrace"), QString()},
+                          {QStringLiteral("handle"), handle.value}});
 }
 
 QCoro::Task<QString> withTemporaryLocalCameraHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
@@ -129,6 +120,7 @@ QCoro::Task<QString> withTemporaryLocalCameraHandle(std::shared_ptr<QuorbelDevic
         throw PlainException(
             QStringLiteral("Failed to initialize camera device (code: %1)").arg(handle.value));
     }
+    LocalCameraHandleLease lease(gateway, handle, logTemporaryHandleStep);
     std::exception_ptr failure;
     QString result;
     try {
@@ -139,7 +131,7 @@ QCoro::Task<QString> withTemporaryLocalCameraHandle(std::shared_ptr<QuorbelDevic
     } catch (...) {
         failure = std::current_exception();
     }
-    auto cleanup = safeCloseAndReleaseHandle(gateway, handle);
+    auto cleanup = lease.close();
     co_await std::move(cleanup);
     if (failure) std::rethrow_exception(failure);
     co_return result;
@@ -151,9 +143,11 @@ QCoro::Task<QString> runActionOnHandle(HandleAction action, ZnCameraHandle handl
     co_return result;
 }
 
+// Not a coroutine: what it reads by reference is read before it returns.
 QCoro::Task<QString> withLocalCameraHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           std::shared_ptr<LocalCameraMainSessionStore> mainSessions,
-                                           std::shared_ptr<const CameraIdentity> camera, HandleAction action,
+                                           const std::shared_ptr<LocalCameraMainSessionStore>& mainSessions,
+                                           const std::shared_ptr<const CameraIdentity>& camera,
+                                           HandleAction action,
                                            std::optional<ProfileLocalSessionContext> localSession) {
     if (localSession) return runActionOnHandle(std::move(action), localSession->handle);
     if (const auto* local = dynamic_cast<const LocalCamera*>(camera.get())) {

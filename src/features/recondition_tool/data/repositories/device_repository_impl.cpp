@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 
 namespace zv {
@@ -18,6 +19,8 @@ QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scanViaSdk(
     for (int index = 0; index < names.size(); ++index) {
         auto init = gateway->initDevice(index);
         const ZnCameraHandle handle = co_await std::move(init);
+        LocalCameraHandleLease probe = LocalCameraHandleLease::releaseOnly(
+            gateway, handle, LocalCameraHandleLease::warningUnder(QStringLiteral("DeviceRepositoryImpl")));
         bool isMaker = false;
         std::exception_ptr failure;
         try {
@@ -27,8 +30,9 @@ QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scanViaSdk(
             failure = std::current_exception();
         }
         // Released also when the question failed; a failing release is a failing scan.
-        auto release = gateway->releaseHandle(handle);
-        co_await std::move(release);
+        auto release = probe.close();
+        const LocalCameraHandleLease::Closed released = co_await std::move(release);
+        if (released.firstFailure) std::rethrow_exception(released.firstFailure);
         if (failure) std::rethrow_exception(failure);
         if (isMaker) co_return DetectedDevice{DeviceTypeX::fromDeviceName(names.at(index))};
     }

@@ -7,6 +7,7 @@
 #include "core/utils/app_logger.h"
 #include "core/utils/file_utils.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/recondition_tool/data/services/recondition_device_session_service.h"
 #include "features/recondition_tool/data/services/sensor_firmware_flash_service.h"
 #include "features/recondition_tool/domain/entities/recondition_firmware.h"
@@ -263,6 +264,11 @@ QCoro::Task<> finalSensorWork(PartsPtr parts, CameraSeries series, EventStream<i
     if (error) std::rethrow_exception(error);
 }
 
+void logProbeStepFailure(const QString& step, ZnCameraHandle handle, const std::exception_ptr& error) {
+    devLogWarning(step + QStringLiteral(" failed: ") + errorText(error), kRepositoryTag,
+                  LogData{{QStringLiteral("handle"), handle.value}});
+}
+
 QCoro::Task<int> countMakerCameras(std::shared_ptr<QuorbelDeviceDatasource> gateway) {
     auto discovery = gateway->discoverDevices();
     const QStringList names = co_await std::move(discovery);
@@ -270,6 +276,8 @@ QCoro::Task<int> countMakerCameras(std::shared_ptr<QuorbelDeviceDatasource> gate
     for (int index = 0; index < names.size(); ++index) {
         auto init = gateway->initDevice(index);
         const ZnCameraHandle handle = co_await std::move(init);
+        LocalCameraHandleLease probe =
+            LocalCameraHandleLease::releaseOnly(gateway, handle, logProbeStepFailure);
         bool maker = false;
         try {
             auto question = gateway->isZantriCamera(handle);
@@ -277,13 +285,8 @@ QCoro::Task<int> countMakerCameras(std::shared_ptr<QuorbelDeviceDatasource> gate
         } catch (...) {
             maker = false;  // a device that cannot answer is not counted as the maker's
         }
-        try {
-            auto release = gateway->releaseHandle(handle);
-            co_await std::move(release);
-        } catch (...) {
-            devLogWarning(QStringLiteral("releaseHandle failed: ") + errorText(std::current_exception()),
-                          kRepositoryTag);
-        }
+        auto release = probe.close();
+        co_await std::move(release);
         if (maker) ++count;
     }
     co_return count;

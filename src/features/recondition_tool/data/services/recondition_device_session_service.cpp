@@ -9,6 +9,7 @@
 #include "core/utils/app_logger.h"
 #include "embedder/plugin_host.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 
 namespace zv {
@@ -72,13 +73,14 @@ int intField(const EncodableMap& map, const char* key) {
     return 0;
 }
 
-QCoro::Task<void> releaseHandleSafely(Gateway gateway, ZnCameraHandle handle) {
-    try {
-        auto release = gateway->releaseHandle(handle);
-        co_await std::move(release);
-    } catch (...) {
-        sessionWarning(QStringLiteral("releaseHandle failed: ") + errorText(std::current_exception()));
-    }
+void logHandleStepFailure(const QString& step, ZnCameraHandle handle, const std::exception_ptr& error) {
+    devLogWarning(step + QStringLiteral(" failed: ") + errorText(error), kSessionTag,
+                  LogData{{QStringLiteral("handle"), handle.value}});
+}
+
+// The wrappers that open the camera close it themselves: the handle's end only releases it.
+LocalCameraHandleLease handleLease(Gateway gateway, ZnCameraHandle handle) {
+    return LocalCameraHandleLease::releaseOnly(std::move(gateway), handle, logHandleStepFailure);
 }
 
 QCoro::Task<int> ensureDeviceAvailable(Gateway gateway) {
@@ -88,6 +90,7 @@ QCoro::Task<int> ensureDeviceAvailable(Gateway gateway) {
     for (int index = 0; index < names.size(); ++index) {
         auto init = gateway->initDevice(index);
         const ZnCameraHandle probe = co_await std::move(init);
+        LocalCameraHandleLease lease = handleLease(gateway, probe);
         std::exception_ptr failure;
         bool isMaker = false;
         try {
@@ -96,7 +99,7 @@ QCoro::Task<int> ensureDeviceAvailable(Gateway gateway) {
         } catch (...) {
             failure = std::current_exception();
         }
-        auto release = releaseHandleSafely(gateway, probe);
+        auto release = lease.close();
         co_await std::move(release);
         if (failure) std::rethrow_exception(failure);
         if (isMaker) co_return index;
@@ -104,24 +107,31 @@ QCoro::Task<int> ensureDeviceAvailable(Gateway gateway) {
     throw ReconditionDeviceException(QStringLiteral("No Zantri camera found"));
 }
 
-QCoro::Task<> runWithHandle(Gateway gateway, Body body, EventStream<int> out, std::shared_ptr<Link> link) {
-    std::optional<ZnCameraHandle> handle;
+// Runs the body on the handle the acquisition answers, then releases the handle.
+QCoro::Task<> runOnAcquiredHandle(Gateway gateway, QCoro::Task<ZnCameraHandle> acquiring, Body body,
+                                  EventStream<int> out, std::shared_ptr<Link> link) {
+    LocalCameraHandleLease lease;
     std::exception_ptr error;
     try {
-        auto find = ensureDeviceAvailable(gateway);
-        const int index = co_await std::move(find);
-        auto init = gateway->initDevice(index);
-        handle = co_await std::move(init);
-        auto running = runBody(body, *handle, out, link);
+        const ZnCameraHandle handle = co_await std::move(acquiring);
+        // A synthetic handle is negative: it belongs to no SDK session and the lease holds nothing.
+        lease = handleLease(gateway, handle);
+        auto running = runBody(body, handle, out, link);
         co_await std::move(running);
     } catch (...) {
         error = std::current_exception();
     }
-    if (handle) {
-        auto release = releaseHandleSafely(gateway, *handle);
-        co_await std::move(release);
-    }
+    auto release = lease.close();
+    co_await std::move(release);
     finish(out, error);
+}
+
+QCoro::Task<ZnCameraHandle> acquireMakerHandle(Gateway gateway) {
+    auto find = ensureDeviceAvailable(gateway);
+    const int index = co_await std::move(find);
+    auto init = gateway->initDevice(index);
+    const ZnCameraHandle handle = co_await std::move(init);
+    co_return handle;
 }
 
 const QString kOneDeviceAtATime = QStringLiteral(
@@ -158,26 +168,6 @@ QCoro::Task<ZnCameraHandle> acquireAnyHandle(Gateway gateway,
             QString::number(synthetic.value) + QStringLiteral(": ") + errorText(std::current_exception()));
         co_return synthetic;
     }
-}
-
-QCoro::Task<> runWithAnyHandle(Gateway gateway, ReconditionDeviceSessionService::BootDeviceCounter boot,
-                               Body body, EventStream<int> out, std::shared_ptr<Link> link) {
-    std::optional<ZnCameraHandle> handle;
-    std::exception_ptr error;
-    try {
-        auto acquire = acquireAnyHandle(gateway, boot);
-        handle = co_await std::move(acquire);
-        auto running = runBody(body, *handle, out, link);
-        co_await std::move(running);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // A synthetic handle belongs to no SDK session.
-    if (handle && handle->value >= 0) {
-        auto release = releaseHandleSafely(gateway, *handle);
-        co_await std::move(release);
-    }
-    finish(out, error);
 }
 
 QCoro::Task<> runWithOpenCamera(Gateway gateway, ZnCameraHandle handle, Body body, EventStream<int> out,
@@ -345,14 +335,14 @@ int ReconditionDeviceSessionService::selectBestFormat(const QList<EncodableMap>&
 EventStream<int> ReconditionDeviceSessionService::withHandleStream(ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runWithHandle(gateway_, std::move(body), out, link);
+    runOnAcquiredHandle(gateway_, acquireMakerHandle(gateway_), std::move(body), out, link);
     return out;
 }
 
 EventStream<int> ReconditionDeviceSessionService::withAnyHandleStream(ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runWithAnyHandle(gateway_, bootDevices_, std::move(body), out, link);
+    runOnAcquiredHandle(gateway_, acquireAnyHandle(gateway_, bootDevices_), std::move(body), out, link);
     return out;
 }
 

@@ -1,23 +1,20 @@
 #include "features/local_camera/domain/services/streaming/local_camera_frame_bounds.h"
 
+#include <limits>
+
+#include "media_frames/pixel_formats.h"
+
 namespace zv {
 
 std::int64_t LocalCameraFrameBounds::frameBytes(std::int64_t width, std::int64_t height,
                                                 std::int64_t pixelFormat) {
-    const std::int64_t pixels = width * height;
-    switch (pixelFormat) {
-        case 1:  // YUY2
-        case 2:  // UYVY
-        case 8:  // RGB16
-            return pixels * 2;
-        case 3:  // NV12
-            return pixels + 2 * ((width + 1) / 2) * ((height + 1) / 2);
-        case 7:  // BGR
-        case 9:  // RGB
-            return pixels * 3;
-        default:
-            return pixels * 4;
-    }
+    const bool fits = pixelFormat >= std::numeric_limits<int>::min() &&
+                      pixelFormat <= std::numeric_limits<int>::max() && width > 0 && height > 0 &&
+                      width <= kMaxSidePixels && height <= kMaxSidePixels;
+    const std::size_t raw = fits ? media::rawFrameSize(static_cast<int>(pixelFormat), static_cast<int>(width),
+                                                       static_cast<int>(height))
+                                 : 0;
+    return raw != 0 ? static_cast<std::int64_t>(raw) : width * height * 4;
 }
 
 std::optional<QString> LocalCameraFrameBounds::refusal(std::int64_t width, std::int64_t height,
