@@ -110,13 +110,14 @@ TEST_F(ProfileImportUseCaseTest, HarmfulValuesAreRefusedNamingTheirField) {
         QString expected;
     };
     const QString invalid = QStringLiteral("Imported profile has an invalid ");
+    const QString pathName =
+        invalid + "ProfileName: a path (a '..' part or a leading separator) is not allowed";
     const std::vector<Case> cases{
         {"version 999", [](Json& j) { j["ProfileVersion"] = "999"; },
          invalid + "ProfileVersion: \"999\" is not a known version (2)"},
-        {"name climbing out of a folder", [](Json& j) { j["ProfileName"] = "../../.bashrc"; },
-         invalid + "ProfileName: path separators are not allowed"},
-        {"name with a back slash", [](Json& j) { j["ProfileName"] = "a\\b"; },
-         invalid + "ProfileName: path separators are not allowed"},
+        {"name climbing out of a folder", [](Json& j) { j["ProfileName"] = "../../.bashrc"; }, pathName},
+        {"name climbing out in its middle", [](Json& j) { j["ProfileName"] = "a\\..\\b"; }, pathName},
+        {"name starting at the root", [](Json& j) { j["ProfileName"] = "/etc/passwd"; }, pathName},
         {"name with a line break", [](Json& j) { j["ProfileName"] = "Day\nERROR forged"; },
          invalid + "ProfileName: control characters are not allowed"},
         {"name with NUL", [](Json& j) { j["ProfileName"] = std::string("Day\0x", 5); },
@@ -151,12 +152,13 @@ TEST_F(ProfileImportUseCaseTest, HarmfulValuesAreRefusedNamingTheirField) {
         EXPECT_EQ(failureOf(writeFile("import.json", dump(record))), c.expected) << c.what;
         EXPECT_EQ(home.readStore(), before) << c.what;
     }
-    // The same rule at the edges that pass: a name with dots and spaces, the largest side.
+    // The same rule at the edges that pass: a name with dots, spaces and a slash, the largest side.
     Json fine = recordFixture();
-    fine["ProfileName"] = "v1.2 .. night";
+    fine["ProfileName"] = "v1.2 .. day/night";
     fine["CameraProfile"]["Width"] = 16384;
     fine["CameraProfile"]["Height"] = 2;
-    EXPECT_EQ(importFile(writeFile("fine.json", dump(fine))).profileName, QStringLiteral("v1.2 .. night"));
+    EXPECT_EQ(importFile(writeFile("fine.json", dump(fine))).profileName,
+              QStringLiteral("v1.2 .. day/night"));
 }
 
 TEST_F(ProfileImportUseCaseTest, ACompleteFileBecomesTheLastProfileAndTheDefaultWhateverItsName) {

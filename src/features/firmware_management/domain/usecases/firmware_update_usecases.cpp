@@ -291,16 +291,17 @@ std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntit
 }
 
 FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
-    return FirmwareUpdateStream([repo = repository_, files = files_, limit = stepLimit_, request](Out out) {
-        runUvc(std::move(out), repo, files, limit, request);
-    });
+    return FirmwareUpdateStream(
+        [repo = repository_, files = files_, limit = stepLimit_, request = std::move(request)](Out out) {
+            runUvc(std::move(out), repo, files, limit, request);
+        });
 }
 
 FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
-    return FirmwareUpdateStream(
-        [repo = repository_, files = files_, pauses = pauses_, limit = stepLimit_, request](Out out) {
-            runSensor(std::move(out), repo, files, pauses, limit, request);
-        });
+    return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, limit = stepLimit_,
+                                 request = std::move(request)](Out out) {
+        runSensor(std::move(out), repo, files, pauses, limit, request);
+    });
 }
 
 }  // namespace zv

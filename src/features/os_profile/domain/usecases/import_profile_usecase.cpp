@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
@@ -77,6 +78,14 @@ bool holdsControlCharacter(const QString& text) {
     return false;
 }
 
+// A name read as a path would leave the folder it is put in: a ".." part, or a start at the root.
+// Other separators are ordinary characters of a name ("Day/Night"), replaced where files are named.
+bool climbsOutOfAFolder(const QString& name) {
+    if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) return true;
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    return name.split(separators).contains(QStringLiteral(".."));
+}
+
 // The SDK code of a pixel format name, for the frame size; unknown names count as 4 bytes a pixel.
 int pixelFormatCodeOf(const QString& name) {
     for (const ZnImageFormat format : znMembers<ZnImageFormat>()) {
@@ -104,8 +113,9 @@ std::optional<QString> ImportProfileUseCase::refusalOf(const CompleteProfile& pr
         if (holdsControlCharacter(text))
             return invalidField(field, QStringLiteral("control characters are not allowed"));
     }
-    if (profile.profileName.contains(QLatin1Char('/')) || profile.profileName.contains(QLatin1Char('\\'))) {
-        return invalidField(QStringLiteral("ProfileName"), QStringLiteral("path separators are not allowed"));
+    if (climbsOutOfAFolder(profile.profileName)) {
+        return invalidField(QStringLiteral("ProfileName"),
+                            QStringLiteral("a path (a '..' part or a leading separator) is not allowed"));
     }
     if (profile.profileVersion != kKnownProfileVersion) {
         return invalidField(QStringLiteral("ProfileVersion"),

@@ -34,9 +34,9 @@ public:
     static constexpr qint64 kMaxFramerate = 1000;
 
     // Why the record cannot be kept, naming its field; nothing when it can. Texts may not hold
-    // control characters (they would split log lines and file names), the name no path separator
-    // (exports are named after it), the version must be the known one, and the stream format must
-    // be one a local camera stream accepts (the rule activation applies).
+    // control characters (they would split log lines), the name may not read as a path out of a
+    // folder ('..' parts, a leading separator), the version must be the known one, and the stream
+    // format must be one a local camera stream accepts (the rule activation applies).
     static std::optional<QString> refusalOf(const CompleteProfile& profile);
 
     explicit ImportProfileUseCase(std::shared_ptr<ProfileRepository> repository)
