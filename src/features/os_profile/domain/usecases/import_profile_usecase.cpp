@@ -68,7 +68,7 @@ CompleteProfile readImportedProfile(const QString& path) {
 }
 
 // Control characters, and the line and paragraph separators, which end a line as well.
-bool holdsControlCharacter(const QString& text) {
+bool importedTextHoldsControlCharacter(const QString& text) {
     for (const QChar c : text) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator) {
@@ -80,21 +80,21 @@ bool holdsControlCharacter(const QString& text) {
 
 // A name read as a path would leave the folder it is put in: a ".." part, or a start at the root.
 // Other separators are ordinary characters of a name ("Day/Night"), replaced where files are named.
-bool climbsOutOfAFolder(const QString& name) {
+bool importedNameClimbsOutOfAFolder(const QString& name) {
     if (name.startsWith(QLatin1Char('/')) || name.startsWith(QLatin1Char('\\'))) return true;
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     return name.split(separators).contains(QStringLiteral(".."));
 }
 
 // The SDK code of a pixel format name, for the frame size; unknown names count as 4 bytes a pixel.
-int pixelFormatCodeOf(const QString& name) {
+int importedPixelFormatCode(const QString& name) {
     for (const ZnImageFormat format : znMembers<ZnImageFormat>()) {
         if (znName(format).compare(name, Qt::CaseInsensitive) == 0) return znValue(format);
     }
     return -1;
 }
 
-QString invalidField(const QString& field, const QString& why) {
+QString importedFieldRefusal(const QString& field, const QString& why) {
     return QStringLiteral("Imported profile has an invalid ") + field + QStringLiteral(": ") + why;
 }
 
@@ -110,34 +110,35 @@ std::optional<QString> ImportProfileUseCase::refusalOf(const CompleteProfile& pr
         {QStringLiteral("CameraProfile.PixelFormat"), profile.cameraProfile.pixelFormat},
     };
     for (const auto& [field, text] : texts) {
-        if (holdsControlCharacter(text))
-            return invalidField(field, QStringLiteral("control characters are not allowed"));
+        if (importedTextHoldsControlCharacter(text))
+            return importedFieldRefusal(field, QStringLiteral("control characters are not allowed"));
     }
-    if (climbsOutOfAFolder(profile.profileName)) {
-        return invalidField(QStringLiteral("ProfileName"),
-                            QStringLiteral("a path (a '..' part or a leading separator) is not allowed"));
+    if (importedNameClimbsOutOfAFolder(profile.profileName)) {
+        return importedFieldRefusal(
+            QStringLiteral("ProfileName"),
+            QStringLiteral("a path (a '..' part or a leading separator) is not allowed"));
     }
     if (profile.profileVersion != kKnownProfileVersion) {
-        return invalidField(QStringLiteral("ProfileVersion"),
-                            QStringLiteral("\"%1\" is not a known version (%2)")
-                                .arg(profile.profileVersion, kKnownProfileVersion));
+        return importedFieldRefusal(QStringLiteral("ProfileVersion"),
+                                    QStringLiteral("\"%1\" is not a known version (%2)")
+                                        .arg(profile.profileVersion, kKnownProfileVersion));
     }
     const CameraProfile& format = profile.cameraProfile;
     if (const auto refusal = LocalCameraFrameBounds::refusal(format.width, format.height,
-                                                             pixelFormatCodeOf(format.pixelFormat))) {
+                                                             importedPixelFormatCode(format.pixelFormat))) {
         const auto sideFits = [](qint64 side) {
             return side > 0 && side <= LocalCameraFrameBounds::kMaxSidePixels;
         };
         const QString field = !sideFits(format.width)    ? QStringLiteral("CameraProfile.Width")
                               : !sideFits(format.height) ? QStringLiteral("CameraProfile.Height")
                                                          : QStringLiteral("CameraProfile");
-        return invalidField(field, *refusal);
+        return importedFieldRefusal(field, *refusal);
     }
     if (format.framerate <= 0 || format.framerate > kMaxFramerate) {
-        return invalidField(QStringLiteral("CameraProfile.Framerate"),
-                            QStringLiteral("%1 is not between 1 and %2 frames per second")
-                                .arg(format.framerate)
-                                .arg(kMaxFramerate));
+        return importedFieldRefusal(QStringLiteral("CameraProfile.Framerate"),
+                                    QStringLiteral("%1 is not between 1 and %2 frames per second")
+                                        .arg(format.framerate)
+                                        .arg(kMaxFramerate));
     }
     return std::nullopt;
 }
