@@ -2,6 +2,7 @@
 // of integer keys (the answer shapes of the SDK), and a flat list for comparison.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,17 @@ void report(const char* name, const EncodableValue& value) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(
+                "usage: codec_bench\n"
+                "Prints how long the standard method codec takes to decode and encode maps of 1000,\n"
+                "10000 and 100000 entries (text keys, integer keys) and flat lists; best of five runs.\n",
+                stdout);
+            return 0;
+        }
+    }
     for (const int n : {1000, 10000, 100000}) {
         std::vector<EncodableMap::Entry> textKeys;
         std::vector<EncodableMap::Entry> intKeys;

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include "core/async/clock.h"
+#include "core/platform/display_check.h"
 #include "features/focus_assist/data/services/main_preview_focus_frame_sink.h"
 #include "features/focus_assist/data/services/sharpgauge_plugin_service.h"
 #include "features/focus_assist/presentation/providers/focus_monitor_notifier.h"
@@ -85,6 +86,15 @@ Figures measure(int width, int height, zv::FocusRoiMode roi) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (zv::asksForUsage(argc, argv)) {
+        std::fputs(
+            "usage: focus_assist_bench\n"
+            "Prints the UI-thread time of one focus measurement (Tenengrad, YUY2) at 1920x1080 and\n"
+            "3840x2160, for the centre region and the full frame, and its share of the 200 ms between\n"
+            "two measurements (median and mean of 25 runs each).\n",
+            stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     std::printf(
         "focus measurement on the UI thread, Tenengrad, YUY2, %d runs each (median / mean; native call "

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "core/platform/display_check.h"
 #include "embedder/plugin_host.h"
 #include "features/local_camera/data/services/streaming/local_camera_base_stream_worker.h"
 
@@ -41,6 +42,15 @@ void pump(int ms) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (zv::asksForUsage(argc, argv)) {
+        std::fputs(
+            "usage: frame_grab_rate_bench\n"
+            "Runs one regular stream per pixel format (NV12, YUY2, MJPG, UYVY, BGRA, RGB) of a simulated\n"
+            "1080p60 camera for two seconds each and prints the frames per second that reached the UI\n"
+            "side and the process CPU time per frame.\n",
+            stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     struct Format {
         const char* name;

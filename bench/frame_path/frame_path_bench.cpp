@@ -35,6 +35,7 @@
 #include <libyuv/convert_from_argb.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/platform/display_check.h"
 #include "dmafold/dmafold.h"
 #include "embedder/encodable_value.h"
 #include "embedder/method_call.h"
@@ -179,6 +180,16 @@ void printFigures(const Figures& f) { std::printf(" | %7.1f fps %7.3f ms cpu", f
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (zv::asksForUsage(argc, argv)) {
+        std::fputs(
+            "usage: frame_path_bench [seconds per path and case, default 1] [--stage | --sdk]\n"
+            "Prints frames per second and CPU time per frame along the frame path for YUY2 and NV12 at\n"
+            "720p, 1080p and 2160p: the conversion stage alone (--stage: only this table), then frames\n"
+            "grabbed from the simulated SDK through the texture, software and DMA paths (--sdk: only\n"
+            "this table). Each figure is the median of five turns.\n",
+            stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     double seconds = 1.0;
     bool stage = true;

@@ -28,6 +28,7 @@
 #include <libyuv/convert_from_argb.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/platform/display_check.h"
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
 #include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
@@ -157,6 +158,16 @@ std::int32_t intOf(const zv::EncodableValue& v) { return v.isInt32() ? *v.getIf<
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (zv::asksForUsage(argc, argv)) {
+        std::fputs(
+            "usage: frame_path_orchestrator_bench [seconds per case, default 1] [--sdk]\n"
+            "Prints frames per second and CPU time per frame through the stream orchestrator and its\n"
+            "sinks into a framepost texture (YUY2 and NV12 at 720p, 1080p, 2160p), without and with a\n"
+            "drawing side copying every frame, beside the bare libyuv conversion. Frames come from an\n"
+            "in-process worker, with --sdk from the simulated SDK through a real stream worker.\n",
+            stdout);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     double seconds = 1.0;
     bool fromSdk = false;

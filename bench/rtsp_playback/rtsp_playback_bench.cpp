@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
                        {"codec", "h264 or mjpeg.", "name", "h264"},
                        {"out-width", "Decoded width (default: the camera's).", "px", "0"},
                        {"out-height", "Decoded height (default: the camera's).", "px", "0"}});
+    parser.setApplicationDescription(QStringLiteral(
+        "Plays the simulated Bralix camera's RTSP stream (in this process, on 127.0.0.2) through the "
+        "video output stand-in and prints decoded frames per second against the camera's rate and the "
+        "decoding worker's CPU time per frame."));
     parser.addHelpOption();
     parser.process(app);
     const int seconds = parser.value("seconds").toInt();

@@ -20,6 +20,7 @@
 
 #include "app/run_application.h"
 #include "app/windowing/data/services/app_main_window.h"
+#include "core/platform/display_check.h"
 
 namespace {
 
@@ -76,10 +77,19 @@ int main(int argc, char** argv) {
             rssAfterMs = std::max(0, std::atoi(argv[++i]));
         }
     }
+    if (zv::asksForUsage(argc, argv)) {
+        std::fputs(
+            "usage: startup_bench [--runs N (5)] [--rss-after-ms MS (10000)]\n"
+            "Starts the real program N times, each in a fresh process with a private HOME, and prints\n"
+            "the median time from process start to the main window's first paint and the median\n"
+            "resident memory MS after start. It needs a display: run it as xvfb-run -a startup_bench.\n",
+            stdout);
+        return 0;
+    }
     if (std::getenv(kStartEnv)) return oneRun(argc, argv, rssAfterMs);
 
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        std::fprintf(stderr, "startup_bench: no display; run it as: xvfb-run -a %s\n", argv[0]);
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "startup_bench: %s\n", qPrintable(noDisplay));
         return 2;
     }
     // Camera discovery probes of the measured runs stay on loopback unless told otherwise.

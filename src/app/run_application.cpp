@@ -15,6 +15,7 @@
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
 #include "presentation/navigation/root_navigator.h"
+#include "presentation/theme/theme.h"
 
 namespace zv {
 
@@ -60,6 +61,10 @@ void endOpenDialogs(QWidget& window) {
 int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZantriViewer"));
+    // Every text in the theme's family, also where a widget only picks a size or weight.
+    QFont font = QApplication::font();
+    font.setFamily(QString::fromLatin1(AppTheme::fontFamily));
+    QApplication::setFont(font);
     // The window controller ends the run itself, after the clean-up.
     QApplication::setQuitOnLastWindowClosed(false);
 

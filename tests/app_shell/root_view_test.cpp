@@ -190,7 +190,7 @@ TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels)
     auto* settings = app->findChild<AppSettingsMenuPlaceholder*>();
     ASSERT_NE(settings, nullptr);
     auto openMenu = [&] {
-        settings->menu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
+        settings->settingsMenu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
         test::settle();
     };
     auto& tab = container.read(currentTabProvider);
@@ -210,9 +210,9 @@ TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels)
             EXPECT_TRUE(entry->isVisible());
         } else {
             EXPECT_EQ(entry, nullptr);
-            EXPECT_EQ(settings->menu()->findChild<WorkspaceWidgetSetupMenu*>(), nullptr);
+            EXPECT_EQ(settings->settingsMenu()->findChild<WorkspaceWidgetSetupMenu*>(), nullptr);
         }
-        settings->menu()->hide();
+        settings->settingsMenu()->hide();
     }
 
     // Unticking "Logger" on the Tools tab hides it in the window.
@@ -238,6 +238,40 @@ TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels)
     test::settle();
     EXPECT_FALSE(row->isTicked());
     EXPECT_FALSE(shown());
+}
+
+// The themes are rows of the menu's own look, the current one marked; choosing one changes and
+// stores the theme, the mark follows, and the menu closes.
+TEST_F(RootViewFixture, TheSettingsMenuMarksTheCurrentThemeAndChangesIt) {
+    test::await(theme().initialize());
+    auto app = showApp(false);
+    ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
+    auto* settings = app->findChild<AppSettingsMenuPlaceholder*>();
+    ASSERT_NE(settings, nullptr);
+    settings->settingsMenu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
+    test::settle();
+    const QList<ThemeMenuRow*> rows = settings->themeRows();
+    ASSERT_EQ(rows.size(), 3);
+    auto marked = [&] {
+        QStringList names;
+        for (const ThemeMenuRow* row : rows) {
+            if (row->isCurrent()) names << row->theme().name;
+        }
+        return names;
+    };
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("Ocean Blue")});
+    for (const ThemeMenuRow* row : rows) EXPECT_TRUE(row->isVisible()) << row->objectName().toStdString();
+    EXPECT_TRUE(
+        settings->settingsMenu()->styleSheet().contains(PredefinedThemes::oceanBlue().accentColor.name()));
+
+    QTest::mouseClick(rows[2], Qt::LeftButton);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return theme().currentTheme().name == QLatin1String("Mountain Green"); }));
+    EXPECT_FALSE(settings->settingsMenu()->isVisible());
+    EXPECT_EQ(marked(), QStringList{QStringLiteral("Mountain Green")});
+    EXPECT_EQ(prefs->getString("selected_theme"), QStringLiteral("Mountain Green"));
+    EXPECT_TRUE(settings->settingsMenu()->styleSheet().contains(
+        PredefinedThemes::mountainGreen().accentColor.name()));
 }
 
 }  // namespace

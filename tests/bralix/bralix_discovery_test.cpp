@@ -45,6 +45,35 @@ TEST(BralixBroadcastTargetsTest, OneTargetPerIpv4AddressByTheNetworkRule) {
     }
 }
 
+// The probe goes out from the interface whose network holds the target, and replies come back
+// only there; a target no interface is on gets no socket.
+TEST(BralixDiscoveryRoutesTest, EachTargetGoesOutFromItsOwnInterface) {
+    auto entry = [](const char* ip, const char* mask) {
+        QNetworkAddressEntry e;
+        e.setIp(QHostAddress(QString::fromLatin1(ip)));
+        e.setNetmask(QHostAddress(QString::fromLatin1(mask)));
+        return e;
+    };
+    const QList<QNetworkAddressEntry> interfaces{entry("127.0.0.1", "255.0.0.0"),
+                                                 entry("192.168.1.20", "255.255.255.0"),
+                                                 entry("10.88.17.4", "255.255.248.0")};
+    const QList<BralixDiscoveryRoute> routes = bralixTargetRoutes(
+        {"127.0.0.1", "127.0.0.5", "192.168.1.255", "192.168.1.77", "10.88.23.255", "172.16.0.255", "bogus"},
+        interfaces);
+    const QList<BralixDiscoveryRoute> expected{
+        {"127.0.0.1", QHostAddress("127.0.0.1"), {}},
+        {"127.0.0.5", QHostAddress("127.0.0.1"), {}},
+        {"192.168.1.255", QHostAddress("192.168.1.20"), {}},
+        {"192.168.1.77", QHostAddress("192.168.1.20"), {}},
+        {"10.88.23.255", QHostAddress("10.88.17.4"), {}},
+        {"172.16.0.255", QHostAddress(), "No interface of this host is on its network"},
+        {"bogus", QHostAddress(), "Not an IPv4 address"},
+    };
+    EXPECT_EQ(routes, expected);
+    EXPECT_EQ(bralixBroadcastRoutes({QHostAddress("10.88.17.4"), QHostAddress("127.0.0.1")}),
+              (QList<BralixDiscoveryRoute>{{"10.88.23.255", QHostAddress("10.88.17.4"), {}}}));
+}
+
 TEST(BralixDiscoverySettingsTest, VariablesOverrideTheDefaults) {
     struct Case {
         std::optional<QString> targets;
@@ -133,12 +162,13 @@ protected:
     LogCapture log;
 };
 
-TEST_F(BralixDiscoveryTest, ProbeGoesToEachTargetAndRepliesBackToBackAreRead) {
+TEST_F(BralixDiscoveryTest, EachCameraAnsweringForItselfIsFound) {
     const auto models = scan();
     EXPECT_EQ(found(models), (QStringList{camera(0), camera(1), camera(2)}));
     ASSERT_EQ(sim.udpProbes().size(), 1);
     EXPECT_EQ(sim.udpProbes()[0].payload, QByteArray("ZANTRI_SCAN"));
-    EXPECT_EQ(sim.udpProbes()[0].sent.size(), 1);  // all three in one datagram
+    EXPECT_EQ(sim.udpProbes()[0].sender, "127.0.0.1") << "the scan's socket is on the target's interface";
+    EXPECT_EQ(sim.udpProbes()[0].sent.size(), 3);  // one datagram per camera, each from its address
     const BralixModel& first = models.front();
     EXPECT_EQ(first.port(), sim.camera(0)->httpPort());
     EXPECT_EQ(first.mac(), sim.camera(0)->state().mac);
@@ -147,39 +177,60 @@ TEST_F(BralixDiscoveryTest, ProbeGoesToEachTargetAndRepliesBackToBackAreRead) {
     EXPECT_FALSE(first.isStreaming());
     EXPECT_FALSE(first.streamStatus());
     EXPECT_TRUE(errors().empty());
+    EXPECT_TRUE(log.entries().empty());
+}
 
-    sim.setUdpOnePerCamera(true);
-    EXPECT_EQ(found(scan()), (QStringList{camera(0), camera(1), camera(2)}));
+// A host may only announce itself: objects naming any other address are skipped, so a relay
+// (or an attacker) cannot send the application to cameras elsewhere.
+TEST_F(BralixDiscoveryTest, RepliesForAnotherAddressThanTheSendersAreSkipped) {
+    sim.setUdpOnePerCamera(false);  // all three objects in one datagram from 127.0.0.1
+    EXPECT_TRUE(scan().empty());
+    const auto skipped = log.withPrefix("Discovery reply for ");
+    ASSERT_EQ(skipped.size(), 3u);
+    EXPECT_EQ(skipped[0].message, "Discovery reply for " + sim.camera(0)->address() +
+                                      " from 127.0.0.1 ignored: a camera answers for itself only");
+    EXPECT_EQ(skipped[0].level, LogLevel::warning);
+    EXPECT_TRUE(errors().empty());
+}
+
+// One 55 KB datagram naming 606 cameras once made 606 cameras and about 1,200 requests: only a few
+// objects of a datagram are read, and a scan takes a bounded number of cameras.
+TEST_F(BralixDiscoveryTest, ObjectsPerDatagramAndCamerasPerScanAreCapped) {
+    QByteArray flood;
+    for (int i = 0; i < 606; ++i) {
+        flood +=
+            QStringLiteral(
+                R"({"ip":"127.0.%1.%2","device_name":"Fake %3","mac":"m","initialized":true,"port":8080})")
+                .arg(1 + i / 250)
+                .arg(1 + i % 250)
+                .arg(i)
+                .toUtf8();
+    }
+    ASSERT_GT(flood.size(), 50000);
+    sim.queueUdpReply({flood}, QStringLiteral("127.0.1.1"));
+    EXPECT_EQ(found(scan()), QStringList{"127.0.1.1 Fake 0"}) << "the sender's own object only";
+    EXPECT_EQ(log.withPrefix("Discovery reply for ").size(), 7u) << "8 objects read, 598 never parsed";
+    EXPECT_EQ(log.withPrefix("Discovery reply from 127.0.1.1 holds more than 8 objects").size(), 1u);
+
+    log.clear();
+    settings.maxCamerasPerScan = 2;
+    EXPECT_EQ(found(scan()), (QStringList{camera(0), camera(1)}));
+    EXPECT_EQ(log.withMessage("More than 2 cameras answered the discovery: the rest is ignored").size(), 1u);
 }
 
 TEST_F(BralixDiscoveryTest, ScriptedRepliesOfTheCamera) {
+    // Each preset comes from the first camera's address: its own objects count, the others' not.
     struct Case {
         const char* preset;
         std::function<QStringList()> want;
         QStringList loggedPrefixes;
     };
     const std::vector<Case> cases{
-        {"text_between",
-         [&] {
-             return QStringList{camera(0), camera(1), camera(2)};
-         },
-         {}},
-        {"duplicate_ip",
-         [&] {
-             return QStringList{camera(0), camera(1), camera(2)};
-         },
-         {}},
-        {"missing_key",
-         [&] {
-             return QStringList{camera(0), camera(1), camera(2)};
-         },
-         {"Failed to parse device JSON: {"}},
-        // The brace inside the first name costs neither that camera nor the ones after it.
-        {"brace_in_name",
-         [&] {
-             return QStringList{sim.camera(0)->address() + " Cam } one", camera(1), camera(2)};
-         },
-         {}},
+        {"text_between", [&] { return QStringList{camera(0)}; }, {}},
+        {"duplicate_ip", [&] { return QStringList{camera(0)}; }, {}},
+        {"missing_key", [&] { return QStringList{camera(0)}; }, {"Failed to parse device JSON: {"}},
+        // The brace inside the first name costs neither that camera nor the objects after it.
+        {"brace_in_name", [&] { return QStringList{sim.camera(0)->address() + " Cam } one"}; }, {}},
         {"bad_utf8", [] { return QStringList{}; }, {"Failed to decode UDP response"}},
         {"none", [] { return QStringList{}; }, {}},
     };
@@ -208,8 +259,8 @@ TEST_F(BralixDiscoveryTest, ObjectWithoutPortIsLoggedWithItsTextAndSkipped) {
 TEST_F(BralixDiscoveryTest, FirstReplyForAnAddressWins) {
     QString second = replyOf(0);
     second.replace(sim.camera(0)->state().deviceName, "Renamed");
-    sim.queueUdpReply({replyOf(0).toUtf8(), second.toUtf8() + replyOf(1).toUtf8()});
-    EXPECT_EQ(found(scan()), (QStringList{camera(0), camera(1)}));
+    sim.queueUdpReply({replyOf(0).toUtf8(), second.toUtf8()}, sim.camera(0)->address());
+    EXPECT_EQ(found(scan()), QStringList{camera(0)});
 }
 
 TEST_F(BralixDiscoveryTest, RepliesNamingAnotherKindOfHostOrPortAreSkipped) {
@@ -224,7 +275,8 @@ TEST_F(BralixDiscoveryTest, RepliesNamingAnotherKindOfHostOrPortAreSkipped) {
         R"({"ip":"127.0.0.7","device_name":"H","mac":"m","initialized":true,"port":80,})",
         R"(["not","an","object"])",
     };
-    sim.queueUdpReply({bad.join("").toUtf8() + replyOf(2).toUtf8()});
+    settings.maxObjectsPerDatagram = 16;
+    sim.queueUdpReply({bad.join("").toUtf8() + replyOf(2).toUtf8()}, sim.camera(2)->address());
     EXPECT_EQ(found(scan()), (QStringList{camera(2)}));
     const auto logged = errors();
     // The list holds no braces at depth 0, so it is not an object text at all.
@@ -245,8 +297,8 @@ TEST_F(BralixDiscoveryTest, SilenceEndsWithAnEmptyListAfterTheWindowAndNoLog) {
 }
 
 TEST_F(BralixDiscoveryTest, TwoScansAtOnceCollectApart) {
-    sim.queueUdpReply({replyOf(0).toUtf8()});
-    sim.queueUdpReply({replyOf(1).toUtf8()});
+    sim.queueUdpReply({replyOf(0).toUtf8()}, sim.camera(0)->address());
+    sim.queueUdpReply({replyOf(1).toUtf8()}, sim.camera(1)->address());
     BralixRemoteDataSourceImpl source = sourceWith(settings);
     auto first = source.discoverDevices(kWindowMs);
     auto second = source.discoverDevices(kWindowMs);

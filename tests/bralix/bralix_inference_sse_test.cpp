@@ -85,30 +85,26 @@ TEST(BralixInferenceSseParser, EventsFieldsAndDataLines) {
               QStringLiteral(R"(FormatException: Field "frame_id" must be an int)"));
 }
 
-TEST(BralixInferenceSseParser, AnEventPastTheDataLimitIsDroppedOnceAndTheNextOneDecodes) {
-    LogCapture log;
+// A camera that sends an event past the limit is not followed further: the parser refuses the
+// stream (its connection is dropped), keeping nothing of the event.
+TEST(BralixInferenceSseParser, AnEventPastTheDataLimitRefusesTheStream) {
     const QString f = frame(4);
     BralixInferenceSseParser parser(f.size() + 10);
-    QStringList lines{"event: inference"};
-    for (int i = 0; i < 50; ++i) lines << "data: " + QString(8, 'x');
-    lines << ""
-          << "event: inference"
-          << "data: " + f << "";
-    EXPECT_EQ(idsOf(parser, lines), QList<qint64>{4});
+    EXPECT_EQ(idsOf(parser, {"event: inference", "data: " + f, ""}), QList<qint64>{4}) << "within the limit";
+    parser.addLine(QStringLiteral("event: inference"));
+    bool refused = false;
+    for (int i = 0; i < 50 && !refused; ++i) {
+        try {
+            parser.addLine("data: " + QString(8, 'x'));
+        } catch (const FormatException& e) {
+            refused = true;
+            EXPECT_EQ(e.toText(),
+                      QStringLiteral("FormatException: Inference SSE event larger than %1 characters")
+                          .arg(f.size() + 10));
+        }
+    }
+    EXPECT_TRUE(refused);
     EXPECT_EQ(parser.pendingDataSize(), 0);
-    ASSERT_EQ(log.withTag("BralixInferenceStreamService").size(), 1u);
-    EXPECT_TRUE(log.entries()[0].message.contains("dropped"));
-
-    // A line cut out for its length drops its event the same way.
-    log.clear();
-    BralixInferenceSseParser cut;
-    cut.addLine(QStringLiteral("event: inference"));
-    cut.addLine("data: " + f);
-    cut.dropOverlongLine();
-    cut.dropOverlongLine();
-    EXPECT_FALSE(cut.addLine(QString()));
-    EXPECT_EQ(log.entries().size(), 1u);
-    EXPECT_EQ(idsOf(cut, {"event: inference", "data: " + frame(5), ""}), QList<qint64>{5});
 }
 
 TEST(BralixSseLineSplitter, LineEndsInAnyChunking) {
@@ -162,6 +158,53 @@ TEST(BralixSseLineSplitter, ALineThatNeverEndsKeepsNoMoreThanTheLimit) {
     EXPECT_EQ(overlong, 2);
     EXPECT_EQ(lines, QList<QByteArray>{"next"});
     EXPECT_LE(mostBuffered, 64);
+}
+
+// One byte-order mark at the very start of the body is no part of the first line, however the
+// bytes are split; anywhere else it is kept (and a lone first byte of one is a line of its own).
+TEST(BralixSseLineSplitter, OneLeadingByteOrderMarkIsDropped) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> chunks;
+        QList<QByteArray> lines;
+        std::optional<QByteArray> rest;
+    };
+    const std::vector<Case> cases{
+        {"whole",
+         {"\xEF\xBB\xBF"
+          "event: a\n"},
+         {"event: a"},
+         std::nullopt},
+        {"one byte at a time", {"\xEF", "\xBB", "\xBF", "x\n"}, {"x"}, std::nullopt},
+        {"only the first",
+         {"\xEF\xBB\xBF\xEF\xBB\xBF"
+          "x\n"},
+         {"\xEF\xBB\xBF"
+          "x"},
+         std::nullopt},
+        {"not at the start",
+         {"x\n\xEF\xBB\xBF"
+          "y\n"},
+         {"x",
+          "\xEF\xBB\xBF"
+          "y"},
+         std::nullopt},
+        {"almost one",
+         {"\xEF\xBB", "x\n"},
+         {"\xEF\xBB"
+          "x"},
+         std::nullopt},
+        {"a body of its first byte", {"\xEF"}, {}, QByteArray("\xEF")},
+    };
+    for (const Case& c : cases) {
+        BralixSseLineSplitter splitter(1024);
+        QList<QByteArray> lines;
+        for (const QByteArray& chunk : c.chunks)
+            splitter.feed(
+                chunk, [&](const QByteArray& l) { lines << l; }, [] { FAIL() << "overlong"; });
+        EXPECT_EQ(lines, c.lines) << c.name;
+        EXPECT_EQ(splitter.takeRest(), c.rest) << c.name;
+    }
 }
 
 TEST(BralixSseLineSplitter, LinesAreDecodedAsUtf8OrRefused) {

@@ -15,6 +15,7 @@
 #include "features/bralix/data/services/bralix_inference_stream_service_impl.h"
 #include "features/bralix/di/bralix_inference_providers.h"
 #include "support/log_capture.h"
+#include "support/peak_memory.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -169,6 +170,7 @@ TEST_F(BralixInferenceStreamTest, ScriptedEventStreamsInAwkwardPieces) {
         const char* type;
         QList<qint64> ids;
         const char* logged = nullptr;  // one error entry with this message
+        const char* error = nullptr;   // ... and this failure
     };
     const std::vector<Case> cases{
         {"comments", "classification", {1}},
@@ -184,8 +186,24 @@ TEST_F(BralixInferenceStreamTest, ScriptedEventStreamsInAwkwardPieces) {
         {"bad_json", "detection", {2}, "Failed to parse inference SSE payload"},
         {"cut", "detection", {1}, "Failed to parse trailing inference SSE payload"},
         {"bad_utf8", "detection", {1}, "Inference SSE connection failed"},
-        {"oversized", "detection", {2}, "Inference SSE event larger than 1048576 characters dropped"},
-        {"endless_line", "detection", {}, "Inference SSE event larger than 1048576 characters dropped"},
+        // Past a bound the camera is not followed further: the connection is dropped, the reason
+        // logged, and a new connection follows the pause.
+        {"oversized",
+         "detection",
+         {},
+         "Inference SSE connection failed",
+         "FormatException: Inference SSE event larger than 1048576 characters"},
+        {"endless_line",
+         "detection",
+         {},
+         "Inference SSE connection failed",
+         "FormatException: Inference SSE line longer than 1048576 bytes"},
+        {"flood",
+         "detection",
+         {1},
+         "Inference SSE connection failed",
+         "FormatException: Inference SSE event larger than 1048576 characters"},
+        {"bom", "landmarks", {1, 2}},
     };
     BralixInferenceStreamServiceImpl& frames = service(300);
     for (const Case& c : cases) {
@@ -207,10 +225,30 @@ TEST_F(BralixInferenceStreamTest, ScriptedEventStreamsInAwkwardPieces) {
             ASSERT_EQ(errors.size(), 1u) << errors.front().message.toStdString();
             EXPECT_EQ(errors.front().message, c.logged);
             EXPECT_EQ(errors.front().level, LogLevel::error);
+            if (c.error) {
+                EXPECT_EQ(errors.front().error, QString::fromLatin1(c.error));
+            }
         } else {
             EXPECT_TRUE(errors.empty()) << errors.front().message.toStdString();
         }
     }
+}
+
+// Small events of another name without end, as fast as the camera can write: nothing passes a
+// bound, so the connection stays; the reader keeps up without growing, and lets go when asked.
+TEST_F(BralixInferenceStreamTest, AFloodOfEventsIsReadWithoutGrowing) {
+    camera->queueSseScript(*bralixsim::sseScriptPreset("flood_events", "detection"));
+    const PeakResidentGrowth memory;
+    auto got = watch(service(300), address);
+    ASSERT_TRUE(waitUntil([&] { return camera->floodedBytes() > 64 * 1024 * 1024; }, 60000))
+        << "the camera wrote " << camera->floodedBytes();
+    EXPECT_EQ(got->firstConnectionIds(), QList<qint64>{1});
+    EXPECT_EQ(got->empties(), 1) << "the connection stays";
+    if (memory.bytes() >= 0) {
+        EXPECT_LT(memory.bytes(), 48 * 1024 * 1024) << "64 MiB went through";
+    }
+    streams.back().cancel();
+    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
 }
 
 TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheConsumerStops) {

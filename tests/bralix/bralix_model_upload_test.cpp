@@ -4,21 +4,28 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
 #include "bralix_camera_sim.h"
 #include "bralix_model_test_support.h"
+#include "bralix_test_support.h"
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "features/bralix/di/bralix_ai_model_providers.h"
 #include "features/bralix/di/bralix_model_upload_providers.h"
+#include "features/bralix/di/bralix_repository_providers.h"
 #include "features/bralix/di/bralix_state_providers.h"
+#include "features/bralix/domain/entities/bralix_built_model_package.h"
+#include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "features/bralix/domain/services/bralix_model_package_service.h"
 #include "features/bralix/domain/usecases/upload_bralix_model_bundle_usecase.h"
 #include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
 #include "features/bralix/presentation/providers/bralix_model_upload_notifier.h"
@@ -233,6 +240,47 @@ TEST_F(BralixModelUploadRoad, ARefusedUploadKeepsTheFilesAndARetrySucceeds) {
     // The refused request is not read by the camera, so it logs no entries.
     EXPECT_EQ(uploadRequests(), QStringList({"500:", "200:manifest.json,model.tflite,labels.txt"}));
     EXPECT_TRUE(temp.packageFolders().isEmpty());
+}
+
+// The camera's own refusal of a package too large is told as such, with what it said.
+TEST_F(BralixModelUploadRoad, ACamerasRefusalAsTooLargeIsShownWithItsText) {
+    selectCamera();
+    bralixsim::HttpFault tooLarge;
+    tooLarge.status = 413;
+    tooLarge.body = R"({"error":"Package larger than 256 MiB"})";
+    camera->setFault(QStringLiteral("POST /ai/models/upload"), tooLarge);
+    auto upload = bralixModelUploadProvider.watch(container, ip);
+    chooseMobileNetFiles(*upload);
+    EXPECT_EQ(await(upload->upload()), std::nullopt);
+    EXPECT_EQ(upload->state().message,
+              "Upload package failed: The camera refused the model package as too large: HTTP 413 for " +
+                  camera->baseUrl() + "/ai/models/upload: {\"error\":\"Package larger than 256 MiB\"}");
+}
+
+// A package past the camera's limit is refused before anything is sent.
+TEST_F(BralixModelUploadRoad, APackageOverTheLimitIsNotSent) {
+    struct SparsePackages : BralixModelPackageService {
+        QTemporaryDir dir;
+        bool cleaned = false;
+        QCoro::Task<BralixBuiltModelPackage> build(QMap<QString, QString>,
+                                                   BralixModelUploadTemplate) override {
+            const QString path = dir.filePath(QStringLiteral("package.zip"));
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly)) f.resize(kBralixMaxModelPackageBytes + 1);  // sparse
+            co_return BralixBuiltModelPackage{path, [this] { cleaned = true; }};
+        }
+    };
+    auto packages = std::make_shared<SparsePackages>();
+    UploadBralixModelBundleUseCase upload(container.readShared(bralixRepositoryProvider), packages);
+    const auto failure = failureOf([&] {
+        await(upload(ip, camera->httpPort(), {}, BralixModelUploadTemplate::mobilenetV1Classification));
+    });
+    ASSERT_TRUE(as<BralixAiModelException>(failure));
+    EXPECT_EQ(as<BralixAiModelException>(failure)->message(),
+              "Model package is larger than the camera's limit of 256 MiB");
+    settle();
+    EXPECT_TRUE(uploadRequests().isEmpty());
+    EXPECT_TRUE(packages->cleaned);
 }
 
 TEST_F(BralixModelUploadRoad, NothingIsSentWithoutACameraOrWithMissingFiles) {

@@ -11,6 +11,7 @@
 #include "core/errors/app_errors.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
+#include "features/bralix/domain/entities/bralix_built_model_package.h"
 #include "support/full_backlog_port.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -341,6 +342,68 @@ TEST_F(BralixDataSourceTest, EveryFailureIsLoggedOnceAndLeavesUnchanged) {
                 EXPECT_EQ(logged[0].value(key), value) << key.toStdString();
         }
     }
+}
+
+// A hostile camera's answers: nested 200,000 lists deep (400 KB), 100 MB long with or without a
+// length, an unreadable chunk size. Every operation fails with the reason, none crashes, none reads
+// more than its limit, and none that ignores its answer reports success.
+TEST_F(BralixDataSourceTest, HostileAnswersFailEveryOperationWithTheirReason) {
+    struct Answer {
+        const char* name;
+        bralixsim::HttpFault fault;
+        QString text;  // the start of the failure's text
+    };
+    bralixsim::HttpFault deep;
+    deep.nestDepth = 200000;
+    bralixsim::HttpFault flood;
+    flood.floodBytes = 100 * 1000 * 1000;
+    bralixsim::HttpFault unannounced = flood;
+    unannounced.floodUnannounced = true;
+    const std::vector<Answer> answers{
+        {"200,000 levels", deep, "FormatException: answer nested too deeply: more than 64 levels"},
+        {"100 MB", flood, "HttpException [answer too large]: Answer of http://" + ip},
+        {"100 MB without a length", unannounced, "HttpException [answer too large]: Answer of http://" + ip},
+        {"bad chunk size",
+         rawAnswer("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                   "Connection: close\r\n\r\nzz\r\n{}\r\n0\r\n\r\n"),
+         "HttpException [connection error]: Unreadable chunked answer from http://" + ip},
+    };
+    for (const OperationCase& c : operationTable(ip, port, packagePath)) {
+        for (const Answer& a : answers) {
+            SCOPED_TRACE(std::string(c.name) + " / " + a.name);
+            resetCamera();
+            c.prepare(camera->state());
+            camera->setFault(c.route, a.fault);
+            const std::exception_ptr failure = failureOf([&] { await(c.call(source, ip, port), 20000); });
+            ASSERT_TRUE(failure) << "an unreadable answer is no success";
+            EXPECT_TRUE(errorText(failure).startsWith(a.text)) << errorText(failure).toStdString();
+            const auto logged = errorsLogged();
+            ASSERT_EQ(logged.size(), 1u);
+            EXPECT_EQ(logged[0].message, c.logMessage);
+        }
+    }
+    settle();
+    EXPECT_LT(camera->floodedBytes(), qint64(22) * 2 * 16 * 1024 * 1024) << "the floods were cut, not read";
+}
+
+// The camera takes packages up to 256 MiB and closes on a larger one mid-upload: such a package is
+// refused before a byte is sent, with the limit named.
+TEST_F(BralixDataSourceTest, APackageOverTheCamerasLimitIsRefusedBeforeUpload) {
+    const QString big = tmp.path() + "/big.zip";
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kBralixMaxModelPackageBytes + 1));  // sparse: nothing is written
+    }
+    const std::exception_ptr failure = failureOf([&] { await(source.uploadAIModelPackage(ip, port, big)); });
+    ASSERT_TRUE(as<ArgumentError>(failure));
+    EXPECT_EQ(errorText(failure), "Invalid argument(s): Model package " + big +
+                                      " is 268435457 bytes, more than the camera's limit of 256 MiB "
+                                      "(268435456 bytes)");
+    settle();
+    EXPECT_TRUE(camera->requests().isEmpty());
+    ASSERT_EQ(errorsLogged().size(), 1u);
+    EXPECT_EQ(errorsLogged()[0].message, "Failed to upload AI model package");
 }
 
 TEST_F(BralixDataSourceTest, AFlagAnswerThatIsNoFlagFailsWithTheRecordsText) {

@@ -272,8 +272,9 @@ TEST_F(BralixRepositoryTest, StreamStatusPointsTheUrlAtTheCamera) {
     const std::vector<Case> cases{
         {"localhost twice", R"({"running":true,"rtsp_url":"rtsp://localhost:8554/localhost"})",
          "rtsp://" + ip + ":8554/" + ip, true},
-        {"an address", R"({"running":true,"rtsp_url":"rtsp://127.0.0.9:8554/stream"})",
-         "rtsp://127.0.0.9:8554/stream", false},
+        {"its own address",
+         QByteArray(R"({"running":true,"rtsp_url":"rtsp://)") + ip.toLatin1() + R"(:8554/stream"})",
+         "rtsp://" + ip + ":8554/stream", false},
         {"no url", R"({"running":false})", std::nullopt, false},
         {"null url", R"({"running":false,"rtsp_url":null,"width":null,"codec":null})", std::nullopt, false},
     };
@@ -300,6 +301,34 @@ TEST_F(BralixRepositoryTest, StreamStatusPointsTheUrlAtTheCamera) {
     ASSERT_TRUE(status.rtspUrl);
     EXPECT_FALSE(status.rtspUrl->contains("localhost"));
     EXPECT_TRUE(status.rtspUrl->startsWith("rtsp://" + ip + ":"));
+}
+
+// A camera's answer must not make the application dial another host: a camera at 127.0.0.2 naming
+// 127.0.0.3 (or a name, a user, another scheme) is refused in words the user can read.
+TEST_F(BralixRepositoryTest, StreamStatusNamingAnotherHostIsRefused) {
+    ASSERT_EQ(ip, "127.0.0.2");
+    for (const QString& url :
+         {QStringLiteral("rtsp://127.0.0.3:8554/stream"), QStringLiteral("rtsp://evil.example/stream"),
+          QStringLiteral("rtsp://user@127.0.0.2:8554/stream"), QStringLiteral("http://127.0.0.2:8554/stream"),
+          QStringLiteral("rtsp://127.0.0.2.evil.example/stream"), QStringLiteral("not a url")}) {
+        SCOPED_TRACE(url.toStdString());
+        resetCamera();
+        camera->setFault("GET /stream/status",
+                         repoAnswerWith(R"({"running":true,"rtsp_url":")" + url.toUtf8() + R"("})"));
+        const auto failure = failureOf([&] { await(repository.getStreamStatus(ip, port)); });
+        const auto e = as<BralixStreamException>(failure);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->message(), "Refused the camera's RTSP address " + url +
+                                    ": it is not on the camera's own address 127.0.0.2");
+    }
+    // Through the simulated camera's own answer.
+    resetCamera();
+    camera->state().running = true;
+    camera->state().rtspUrlHost = "127.0.0.3";
+    const auto failure = failureOf([&] { await(repository.getStreamStatus(ip, port)); });
+    ASSERT_TRUE(as<BralixStreamException>(failure));
+    EXPECT_TRUE(as<BralixStreamException>(failure)->message().startsWith(
+        "Refused the camera's RTSP address rtsp://127.0.0.3:"));
 }
 
 TEST_F(BralixRepositoryTest, OneUnreadableModelFailsTheWholeList) {

@@ -5,19 +5,23 @@ namespace {
 
 using Discovery = SimFixture;
 
-TEST_F(Discovery, ProbeIsAnsweredWithOneObjectPerCamera) {
-    const QList<QByteArray> replies = probe(sim, "ZANTRI_SCAN", 100);
-    ASSERT_EQ(replies.size(), 1);
-    const QByteArray expected =
-        QString(R"({"ip":"%1","device_name":"Bralix Sim 1","mac":"%2","initialized":true,"port":%3})"
-                R"({"ip":"%4","device_name":"Bralix Sim 2","mac":"%5","initialized":true,"port":%6})")
-            .arg(cam(0).address(), cam(0).state().mac)
-            .arg(cam(0).httpPort())
-            .arg(cam(1).address(), cam(1).state().mac)
-            .arg(cam(1).httpPort())
+// A camera answers for itself, from its own address; the relay mode puts every camera's object in
+// one datagram from the responder's address (what a careful client takes nothing from).
+TEST_F(Discovery, EachCameraAnswersFromItsOwnAddressOrTheResponderRelaysAll) {
+    const auto object = [&](int i) {
+        return QString(R"({"ip":"%1","device_name":"Bralix Sim %4","mac":"%2","initialized":true,"port":%3})")
+            .arg(cam(i).address(), cam(i).state().mac)
+            .arg(cam(i).httpPort())
+            .arg(i + 1)
             .toUtf8();
-    EXPECT_EQ(replies[0], expected);
+    };
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), (QList<QByteArray>{object(0), object(1)}));
+    EXPECT_EQ(sim.udpProbes().last().sentFrom, (QStringList{cam(0).address(), cam(1).address()}));
     EXPECT_NE(cam(0).address(), cam(1).address());
+
+    sim.setUdpOnePerCamera(false);
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), QList<QByteArray>{object(0) + object(1)});
+    EXPECT_EQ(sim.udpProbes().last().sentFrom, QStringList{"127.0.0.1"});
 
     sim.setUdpOnePerCamera(true);
     cam(1).state().initialized = false;
@@ -46,9 +50,13 @@ TEST_F(Discovery, ScriptedRepliesAreSentByteForByteOnePerProbe) {
     const QList<QByteArray> raw = {QByteArray("abc{\"ip\":", 9), QByteArray("\xff\xfe}{", 4), QByteArray()};
     sim.queueUdpReply(raw);
     sim.queueUdpReply({});
+    sim.queueUdpReply({"x"}, "127.0.0.9");
     EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), raw);
+    EXPECT_EQ(sim.udpProbes().last().sentFrom, (QStringList{"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
     EXPECT_TRUE(probe(sim, "ZANTRI_SCAN", 150).isEmpty());
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100).size(), 1);  // scripts used up: the cameras answer
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), QList<QByteArray>{"x"});
+    EXPECT_EQ(sim.udpProbes().last().sentFrom, QStringList{"127.0.0.9"});
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100).size(), 2);  // scripts used up: the cameras answer
 
     for (const QString& name : BralixCameraSim::udpReplyPresetNames()) {
         SCOPED_TRACE(name.toStdString());
@@ -56,6 +64,8 @@ TEST_F(Discovery, ScriptedRepliesAreSentByteForByteOnePerProbe) {
         ASSERT_TRUE(expected);
         ASSERT_TRUE(sim.queueUdpReplyPreset(name));
         EXPECT_EQ(probe(sim, "ZANTRI_SCAN", name == "none" ? 150 : 100), *expected);
+        // Built around the first camera's object, so sent from its address.
+        for (const QString& from : sim.udpProbes().last().sentFrom) EXPECT_EQ(from, cam(0).address());
     }
     EXPECT_FALSE(sim.queueUdpReplyPreset("no such preset"));
 }

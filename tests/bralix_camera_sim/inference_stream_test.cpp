@@ -77,6 +77,7 @@ TEST_F(InferenceStream, ScriptsAreSentByteForByteThenClosed) {
         SCOPED_TRACE(name.toStdString());
         const auto script = sseScriptPreset(name, "classification");
         ASSERT_TRUE(script);
+        if (!script->floodUnit.isEmpty()) continue;  // never ends; below
         cam().queueSseScript(*script);
         const RawExchange x = exchange(cam().address(), cam().httpPort(), {kStreamRequest});
         EXPECT_TRUE(x.closedByPeer);
@@ -109,6 +110,13 @@ TEST_F(InferenceStream, ScriptsAreSentByteForByteThenClosed) {
     EXPECT_TRUE(pieces("cr_split")[0].endsWith('\r'));
     EXPECT_TRUE(pieces("crlf_split")[0].endsWith('\r'));
     EXPECT_TRUE(pieces("crlf_split")[1].startsWith('\n'));
+    EXPECT_EQ(pieces("bom")[0], "\xEF\xBB");
+    EXPECT_TRUE(
+        pieces("bom")[1].startsWith("\xBF"
+                                    "event: inference\n"));
+    EXPECT_TRUE(sseScriptPreset("flood")->floodUnit.startsWith("data: "));
+    EXPECT_FALSE(sseScriptPreset("flood")->floodUnit.contains("\n\n"));
+    EXPECT_TRUE(sseScriptPreset("flood_events")->floodUnit.endsWith("\n\n"));
     EXPECT_GT(bytes("oversized").size(), 1536 * 1024);
     EXPECT_TRUE(bytes("oversized")
                     .endsWith(inferenceEvent(inferenceFrameJson("detection", 2, 1920, 1080, 1'033'333))));

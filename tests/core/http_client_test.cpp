@@ -1,5 +1,6 @@
 #include "core/services/http_client.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -9,9 +10,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/async/cancel_token.h"
 #include "core/di/core_providers.h"
 #include "core/services/error_message_service.h"
 #include "support/full_backlog_port.h"
+#include "support/peak_memory.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -21,14 +24,19 @@ namespace {
 // A loopback HTTP peer that answers each request by its mode.
 class TestServer {
 public:
-    enum class Mode { json, notFound, silent, trickle, cutBody, binary };
+    enum class Mode { json, notFound, silent, trickle, cutBody, binary, flood, redirect, badChunk, chunked };
     Mode mode = Mode::json;
     QByteArray lastRequest;
     int requestCount = 0;
     QByteArray payload = QByteArray(200000, 'z');
+    // flood: a body of this many bytes, made as the socket drains; announced unless floodUnannounced.
+    qint64 floodBytes = 100 * 1000 * 1000;
+    bool floodUnannounced = false;
+    qint64 floodSent = 0;  // bytes the kernel took from the peer
+    QUrl redirectTarget;
 
-    TestServer() {
-        server_.listen(QHostAddress::LocalHost);
+    explicit TestServer(const QHostAddress& address = QHostAddress::LocalHost) {
+        server_.listen(address);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (auto* s = server_.nextPendingConnection()) {
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] { onData(s); });
@@ -37,7 +45,10 @@ public:
         });
     }
     QUrl url(const QString& path = "/v1/item") const {
-        return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(server_.serverPort()).arg(path));
+        return QUrl(QStringLiteral("http://%1:%2%3")
+                        .arg(server_.serverAddress().toString())
+                        .arg(server_.serverPort())
+                        .arg(path));
     }
 
 private:
@@ -80,9 +91,44 @@ private:
                 s->flush();
                 QTimer::singleShot(20, s, [s] { s->disconnectFromHost(); });
                 break;
+            case Mode::flood: {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" +
+                         (floodUnannounced ? QByteArray("Connection: close\r\n")
+                                           : "Content-Length: " + QByteArray::number(floodBytes) + "\r\n") +
+                         "\r\n[");
+                auto left = std::make_shared<qint64>(floodBytes - 1);
+                auto more = [this, s, left] {
+                    while (*left > 0 && s->bytesToWrite() < 256 * 1024) {
+                        const qint64 n = std::min<qint64>(*left, 64 * 1024);
+                        s->write(QByteArray(n, ' '));
+                        *left -= n;
+                    }
+                    if (*left == 0) s->disconnectFromHost();
+                };
+                QObject::connect(s, &QTcpSocket::bytesWritten, s, [this, more](qint64 n) {
+                    floodSent += n;
+                    more();
+                });
+                more();
+                break;
+            }
+            case Mode::redirect:
+                s->write("HTTP/1.1 302 Found\r\nLocation: " + redirectTarget.toEncoded() +
+                         "\r\nContent-Length: 0\r\n\r\n");
+                break;
+            case Mode::badChunk:
+                s->write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n{}\r\n0\r\n\r\n");
+                s->flush();
+                QTimer::singleShot(20, s, [s] { s->disconnectFromHost(); });
+                break;
+            case Mode::chunked:
+                s->write(
+                    "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
+                    "chunked\r\n\r\n5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\n\r\n");
+                break;
             case Mode::trickle: {
                 // A byte every 10 ms of a body that never ends: never stalled, never finished.
-                s->write("HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n");
+                s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
                 auto* t = new QTimer(s);
                 QObject::connect(t, &QTimer::timeout, s, [s] { s->write("x"); });
                 t->start(10);
@@ -190,15 +236,95 @@ TEST(HttpClient, PutJsonMultipartFileAndRedirectsByRequest) {
     }
     test::settle();
     EXPECT_EQ(server.requestCount, before) << "nothing is sent for a file that cannot be read";
+}
 
-    // Followed by default; returned as it is when the request says so.
-    EXPECT_EQ(test::await(client.get(server.url("/moved"))).statusCode, 200);
-    EXPECT_EQ(server.requestCount, before + 2);
-    HttpRequestOptions stay;
-    stay.followRedirects = false;
-    const HttpResponse moved = test::await(client.get(server.url("/moved"), stay));
-    EXPECT_EQ(moved.statusCode, 302);
-    EXPECT_EQ(server.requestCount, before + 3);
+// The first address is the one the caller checked; a redirect must not take the request (or a
+// download) anywhere else. The second peer is on another loopback address, so nothing leaves the
+// machine even when a redirect were followed.
+TEST(HttpClient, EveryRedirectIsRefusedAndNamed) {
+    TestServer elsewhere(QHostAddress(QStringLiteral("127.0.0.2")));
+    TestServer server;
+    server.mode = TestServer::Mode::redirect;
+    server.redirectTarget = elsewhere.url("/stolen");
+    HttpClient client;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    const std::vector<std::pair<const char*, std::function<void()>>> calls{
+        {"get", [&] { test::await(client.get(server.url())); }},
+        {"post", [&] { test::await(client.postJson(server.url(), nlohmann::ordered_json::object())); }},
+        {"download", [&] { test::await(client.downloadToFile(server.url(), target)); }},
+    };
+    for (const auto& [name, call] : calls) {
+        const auto failure = failureOf(call);
+        ASSERT_TRUE(failure.has_value()) << name;
+        EXPECT_EQ(failure->kind(), HttpErrorKind::badResponse) << name;
+        EXPECT_EQ(failure->statusCode(), std::optional<int>(302)) << name;
+        EXPECT_EQ(failure->message(), "Refused redirect (HTTP 302) from " + server.url().toString() + " to " +
+                                          elsewhere.url("/stolen").toString())
+            << name;
+    }
+    test::settle();
+    EXPECT_EQ(server.requestCount, 3);
+    EXPECT_EQ(elsewhere.requestCount, 0);
+    EXPECT_FALSE(QFile::exists(target));
+}
+
+TEST(HttpClient, AnUnreadableChunkedBodyIsNoAnswer) {
+    TestServer server;
+    HttpClient client;
+    server.mode = TestServer::Mode::chunked;
+    EXPECT_EQ(test::await(client.get(server.url())).body, R"({"a":1})");
+    server.mode = TestServer::Mode::badChunk;
+    const auto failure = failureOf([&] { test::await(client.post(server.url(), {}), 10000); });
+    ASSERT_TRUE(failure.has_value()) << "a chunk size that cannot be read is not an empty answer";
+    EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+    EXPECT_EQ(failure->statusCode(), std::optional<int>(200));
+}
+
+// A peer may announce any length or none and send without end: the answer is read only up to its
+// limit, announced or not, and the process never holds much more than that.
+TEST(HttpClient, AnswersAreCutAtTheirLimitWhileTheyArrive) {
+    HttpClient client;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    constexpr qint64 kLimit = 1024 * 1024;
+    HttpRequestOptions limited;
+    limited.maxAnswerBytes = kLimit;
+    for (const bool announced : {true, false}) {
+        SCOPED_TRACE(announced ? "announced" : "unannounced");
+        TestServer server;
+        server.mode = TestServer::Mode::flood;
+        server.floodUnannounced = !announced;
+        const test::PeakResidentGrowth memory;
+        const auto failure = failureOf([&] { test::await(client.get(server.url(), limited), 20000); });
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->kind(), HttpErrorKind::tooLarge);
+        EXPECT_EQ(failure->toText(), "HttpException [answer too large]: Answer of " +
+                                         server.url().toString() +
+                                         " is larger than its limit of 1048576 bytes");
+        const auto download =
+            failureOf([&] { test::await(client.downloadToFile(server.url(), target, limited), 20000); });
+        ASSERT_TRUE(download.has_value());
+        EXPECT_EQ(download->kind(), HttpErrorKind::tooLarge);
+        EXPECT_TRUE(download->message().startsWith("Download of ")) << download->message().toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+        test::settle();
+        // Of the 100 MB only the limit, Qt's read buffer and the sockets' buffers ever moved.
+        EXPECT_LT(server.floodSent, 2 * 16 * 1024 * 1024);
+        if (memory.bytes() >= 0) {
+            EXPECT_LT(memory.bytes(), kLimit + 32 * 1024 * 1024);
+        }
+    }
+
+    // The default limit of a request is a few MiB; a download's is far larger.
+    EXPECT_EQ(client.defaults().maxAnswerBytes, 4 * 1024 * 1024);
+    TestServer big;
+    big.mode = TestServer::Mode::flood;
+    big.floodBytes = 5 * 1024 * 1024;
+    const auto overDefault = failureOf([&] { test::await(client.get(big.url()), 20000); });
+    ASSERT_TRUE(overDefault.has_value());
+    EXPECT_EQ(overDefault->kind(), HttpErrorKind::tooLarge);
+    EXPECT_EQ(test::await(client.downloadToFile(big.url(), target), 20000), big.floodBytes);
 }
 
 TEST(HttpClient, BodyCutShortAfterTheStatusIsAConnectionError) {
@@ -318,6 +444,47 @@ TEST(HttpClient, DownloadReplacesTheFileOnlyWhenComplete) {
         [&] { test::await(client.downloadToFile(server.url(), tmp.path() + "/no/such/dir/file", {})); });
     ASSERT_TRUE(badTarget.has_value());
     EXPECT_EQ(badTarget->kind(), HttpErrorKind::file);
+}
+
+TEST(HttpClient, ADownloadEndsAtItsTimeLimitOrItsCancelAndLeavesNothing) {
+    TestServer server;
+    server.mode = TestServer::Mode::trickle;
+    HttpClient client;
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+
+    HttpRequestOptions timed;
+    timed.transferTimeoutMs = 250;
+    const auto late =
+        failureOf([&] { test::await(client.downloadToFile(server.url(), target, timed), 10000); });
+    ASSERT_TRUE(late.has_value());
+    EXPECT_EQ(late->kind(), HttpErrorKind::transferTimeout);
+    EXPECT_EQ(late->message(), "The download took longer than 250 ms (" + server.url().toString() + ")");
+    EXPECT_GT(client.defaults().downloadTimeoutMs, 0) << "no download runs without an end";
+
+    HttpRequestOptions cancellable;
+    auto token = std::make_shared<CancelToken>();
+    cancellable.cancel = token;
+    qint64 received = 0;
+    auto download = client.downloadToFile(server.url(), target, cancellable,
+                                          [&](qint64 bytes, qint64) { received = bytes; });
+    QTimer::singleShot(150, [&] { token->cancel(); });
+    const auto cancelled = failureOf([&] { test::await(std::move(download), 10000); });
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_EQ(cancelled->kind(), HttpErrorKind::cancelled);
+    EXPECT_EQ(cancelled->message(), "Download of " + server.url().toString() + " cancelled");
+    EXPECT_GT(received, 0) << "it was under way";
+    EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+        << "no partial file";
+
+    // Cancelled before it starts: nothing is sent.
+    const int before = server.requestCount;
+    const auto early =
+        failureOf([&] { test::await(client.downloadToFile(server.url(), target, cancellable)); });
+    ASSERT_TRUE(early.has_value());
+    EXPECT_EQ(early->kind(), HttpErrorKind::cancelled);
+    test::settle();
+    EXPECT_EQ(server.requestCount, before);
 }
 
 namespace zv {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "firmware_test_support.h"
@@ -160,6 +161,49 @@ TEST_F(FirmwareApi, FailuresReachTheCaller) {
     }
 }
 
+// A hostile catalogue: answers nested without end or without end in size, and redirects to
+// another address (a second peer on 127.0.0.2, so nothing leaves the machine even if followed).
+TEST_F(FirmwareApi, HostileAnswersAreRefusedWithTheirLimitNamed) {
+    fwpeer::FirmwareCataloguePeer elsewhere;
+    QString error;
+    ASSERT_TRUE(elsewhere.start(QStringLiteral("127.0.0.2"), 0, &error)) << error.toStdString();
+    struct Case {
+        const char* name;
+        std::function<void(Fault&)> shape;
+        QString text;
+    };
+    const QList<Case> cases = {
+        {"notes 200,000 lists deep", [](Fault& f) { f.nestDepth = 200000; },
+         QStringLiteral("FormatException: Firmware API response nested too deeply: more than 64 levels")},
+        {"100 MB answer", [](Fault& f) { f.floodBytes = 100 * 1000 * 1000; },
+         QStringLiteral("HttpException [answer too large]: Answer of ")},
+        {"100 MB answer, no length",
+         [](Fault& f) { f.floodBytes = 100 * 1000 * 1000, f.floodUnannounced = true; },
+         QStringLiteral("HttpException [answer too large]: Answer of ")},
+        {"redirect",
+         [&](Fault& f) { f.redirectTo = elsewhere.baseUrl() + QStringLiteral("/api/v1/series/HZC"); },
+         QStringLiteral("HttpException [bad response]: Refused redirect (HTTP 302) from ") +
+             rig.peer.baseUrl()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fault fault{QStringLiteral("*"), 1};
+        c.shape(fault);
+        rig.peer.setFaults({fault});
+        const QString text = errorOf([&] {
+            await(rig.api->getVersionDetail(QStringLiteral("HZC-AR0234-C"), FirmwareKind::uvc,
+                                            FirmwareChannel::stable, FirmwareMcuType::none,
+                                            QStringLiteral("2.2.0")),
+                  20000);
+        });
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+    }
+    settle();
+    EXPECT_LT(rig.peer.floodBytesSent(), 32 * 1024 * 1024) << "the floods were cut, not read";
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_EQ(rig.peer.requests().size(), cases.size());
+}
+
 TEST_F(FirmwareApi, StalledCatalogueEndsInTheClientLimits) {
     rig.useLimits({3000, 200, 400});
     Fault stall{QStringLiteral("*"), -1};
@@ -181,7 +225,8 @@ TEST_F(FirmwareApi, RefusesUnsafeAddresses) {
          {"file:///etc/passwd", "qrc:/fw.bin", "data:,abc", "http://192.0.2.1/fw.bin", "ftp://127.0.0.1/x"}) {
         SCOPED_TRACE(url);
         const QString text = errorOf([&] {
-            await(rig.api->downloadFile({QString::fromLatin1(url), target, std::nullopt, std::nullopt, {}}));
+            await(rig.api->downloadFile(
+                {QString::fromLatin1(url), target, std::nullopt, std::nullopt, {}, nullptr}));
         });
         EXPECT_TRUE(text.startsWith("Bad state: Refusing firmware download address")) << text.toStdString();
     }
@@ -201,7 +246,8 @@ protected:
         target = dir.filePath(QStringLiteral("saved.img"));
     }
     FirmwareDownloadRequest request(const FirmwareArtifact& a) {
-        return {a.url, target, a.sha256, a.size, [this](qint64 r, qint64 t) { progress << qMakePair(r, t); }};
+        return {a.url,  target, a.sha256, a.size, [this](qint64 r, qint64 t) { progress << qMakePair(r, t); },
+                nullptr};
     }
     QStringList leftovers() const {
         return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -275,6 +321,61 @@ TEST_F(FirmwareApiDownload, FailuresLeaveNothingAndKeepAnEarlierFile) {
             }
         }
     }
+}
+
+// An artifact listed as 4,096 bytes may stream a gigabyte; a redirect may point anywhere; a
+// trickle may never end. Each ends early, with its reason, and leaves nothing behind.
+TEST_F(FirmwareApiDownload, HostileArtifactsEndEarlyAndLeaveNothing) {
+    fwpeer::FirmwareCataloguePeer elsewhere;
+    QString error;
+    ASSERT_TRUE(elsewhere.start(QStringLiteral("127.0.0.2"), 0, &error)) << error.toStdString();
+    rig.useLimits({.downloadTimeoutMs = 400});
+    ASSERT_EQ(artifact.size, std::optional<qint64>(4096));
+    struct Case {
+        const char* name;
+        std::function<void(Fault&)> shape;
+        QString text;
+    };
+    const QString limit = QStringLiteral(" is larger than its limit of 4096 bytes");
+    const QList<Case> cases = {
+        {"1 GB announced", [](Fault& f) { f.floodBytes = qint64(1) << 30; },
+         QStringLiteral("HttpException [answer too large]: Download of ") + artifact.url + limit},
+        {"1 GB unannounced", [](Fault& f) { f.floodBytes = qint64(1) << 30, f.floodUnannounced = true; },
+         QStringLiteral("HttpException [answer too large]: Download of ") + artifact.url + limit},
+        {"redirect", [&](Fault& f) { f.redirectTo = elsewhere.baseUrl() + QStringLiteral("/files/x.img"); },
+         QStringLiteral("HttpException [bad response]: Refused redirect (HTTP 302) from ") + artifact.url +
+             QStringLiteral(" to ") + elsewhere.baseUrl() + QStringLiteral("/files/x.img")},
+        {"trickle", [](Fault& f) { f.trickleMs = 50; },
+         QStringLiteral("HttpException [transfer timeout]: The download took longer than 400 ms")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fault fault{QStringLiteral("/files/*"), 1};
+        c.shape(fault);
+        rig.peer.setFaults({fault});
+        const QString text =
+            errorOf([&] { await(rig.repository->downloadArtifact(request(artifact)), 20000); });
+        EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
+        EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
+    }
+    settle();
+    EXPECT_LT(rig.peer.floodBytesSent(), 32 * 1024 * 1024);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+TEST_F(FirmwareApiDownload, ACancelEndsTheDownloadAndLeavesNothing) {
+    Fault trickle{QStringLiteral("/files/*"), 1};
+    trickle.trickleMs = 20;
+    rig.peer.setFaults({trickle});
+    FirmwareDownloadRequest r = request(artifact);
+    auto token = std::make_shared<CancelToken>();
+    r.cancel = token;
+    auto download = rig.repository->downloadArtifact(r);
+    ASSERT_TRUE(waitUntil([&] { return !progress.isEmpty() && progress.last().first > 0; }));
+    token->cancel();
+    const QString text = errorOf([&] { await(std::move(download), 5000); });
+    EXPECT_EQ(text, "HttpException [request cancelled]: Download of " + artifact.url + " cancelled");
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
 }
 
 TEST(FirmwareApiFileNames, PlainNamesOnly) {

@@ -4,9 +4,12 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -17,6 +20,7 @@
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
 #include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
@@ -147,6 +151,88 @@ TEST_F(FirmwareUpdateDialogTest, BusyDialogOffersNothingAndShowsClampedProgress)
     EXPECT_FALSE(NavigatorRoute::of(dialog)->maybeDismiss());
     gateway->held.close();
     ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+}
+
+// Escape answers as the dialog's last button would, and only while the dialog may close.
+TEST_F(FirmwareUpdateDialogTest, EscapeCancelsTheQuestion) {
+    FirmwareUpdateDialog* asked = open(FirmwareKind::uvc);
+    ASSERT_TRUE(asked);
+    QTest::keyClick(NavigatorRoute::of(asked), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_FALSE(**result);
+    EXPECT_EQ(cleared, 0);
+    EXPECT_TRUE(gateway->log.isEmpty());
+}
+
+TEST_F(FirmwareUpdateDialogTest, EscapeWaitsForTheFlashAndActsAsOkAfterASuccess) {
+    gateway->holdFlash = true;
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::uvc);
+    ASSERT_TRUE(dialog);
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Updating UVC Firmware"); }));
+    QTest::keyClick(NavigatorRoute::of(dialog), Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(result->has_value()) << "a flash in progress keeps the dialog";
+    gateway->held.close();
+    ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));
+    QTest::keyClick(NavigatorRoute::of(dialog), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_TRUE(**result);
+    EXPECT_EQ(cleared, 1) << "the restarted camera is selected anew, as after OK";
+}
+
+// A catalogue artifact that trickles would keep "Downloading firmware" up for as long as it
+// trickles: the dialog offers Cancel, which ends the download, leaves nothing of it and closes.
+TEST_F(FirmwareUpdateDialogTest, CancelWhileDownloadingEndsTheDownloadAndLeavesNothing) {
+    QTemporaryDir home;
+    container.overrideWith<const FirmwareDownloadPathResolver>(
+        firmwareDownloadPathResolverProvider,
+        std::make_shared<const FirmwareDownloadPathResolver>([&](const char* name) -> std::optional<QString> {
+            if (QByteArray(name) == "HOME") return home.path();
+            return std::nullopt;
+        }));
+    const auto detail = await(rig.api->getVersionDetail(QStringLiteral("HZC-AR0234-C"), FirmwareKind::uvc,
+                                                        FirmwareChannel::stable, FirmwareMcuType::none,
+                                                        QStringLiteral("2.2.0")));
+    ASSERT_EQ(detail.items.size(), 1);
+    fwpeer::Fault trickle{QStringLiteral("/files/*"), 1};
+    trickle.trickleMs = 30;
+    rig.peer.setFaults({trickle});
+
+    result = std::make_shared<std::optional<bool>>();
+    auto run = [](ProviderContainer* c, QWidget* w, FirmwareLocalCameraContext cam, FirmwareArtifact artifact,
+                  std::shared_ptr<std::optional<bool>> out) -> QCoro::Task<void> {
+        auto shown = FirmwareUpdateDialog::show(*c, w, cam, FirmwareKind::uvc, std::nullopt, artifact);
+        const bool r = co_await std::move(shown);
+        *out = r;
+    };
+    run(&container, &window, camera, detail.items.first().toEntity(), result);
+    settle();
+    auto* dialog = window.findChild<FirmwareUpdateDialog*>(QStringLiteral("firmwareUpdateDialog"));
+    ASSERT_TRUE(dialog);
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return message(dialog).endsWith('%') && message(dialog) != "0%"; }));
+    EXPECT_EQ(title(dialog), QStringLiteral("Downloading firmware"));
+    EXPECT_EQ(button(dialog, "firmwareUpdateCancelButton")->params().text, QStringLiteral("Cancel"));
+    press(dialog, "firmwareUpdateCancelButton");
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_FALSE(**result);
+    // The peer sees its connection go: the download is over, not left running.
+    ASSERT_TRUE(waitUntil([&] { return rig.peer.findChildren<QTcpSocket*>().isEmpty(); }));
+    settle();
+    QStringList left;
+    QDirIterator it(home.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (QFileInfo(path).isFile()) left << path;
+    }
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
+    EXPECT_TRUE(gateway->log.isEmpty()) << "nothing was flashed";
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.first().title, QStringLiteral("UVC firmware update failed"));
+    EXPECT_EQ(entries.first().details, QStringLiteral("Firmware download cancelled"));
 }
 
 TEST_F(FirmwareUpdateDialogTest, FailedSensorFlashAsksToSelectAgainAndCancelClears) {

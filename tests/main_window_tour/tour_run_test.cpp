@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -108,6 +109,21 @@ TEST_F(TourRunTest, AMissingWidgetFailsNamingTheStepAndTheWidget) {
     EXPECT_TRUE(result.errors.contains(
         QStringLiteral("step 2 \"click:no-such-widget\": no widget named \"no-such-widget\"")))
         << result.errors.toStdString();
+}
+
+// A widget that never becomes clickable ends the step after the find limit, naming the step and
+// why; the run does not hang on it.
+TEST_F(TourRunTest, AClickOnAWidgetThatStaysDisabledFailsAfterItsLimit) {
+    QElapsedTimer clock;
+    clock.start();
+    const auto result =
+        run({QStringLiteral("--steps"),
+             QStringLiteral("tab:Tools;scroll:exportProfileButton;click:exportProfileButton;quit")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral(
+        "step 3 \"click:exportProfileButton\": widget \"exportProfileButton\" is disabled within 5000 ms")))
+        << result.errors.toStdString();
+    EXPECT_GE(clock.elapsed(), 5000);
 }
 
 // Closing the window while a local camera, or a Bralix camera, streams leaves nothing behind: the tour

@@ -1,18 +1,24 @@
 // The batch end to end: the application's batch providers over the real plug-in host with the
 // simulated camera SDK (whose write log records every image that reaches a camera) and the
 // firmware catalogue peer on loopback.
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "core/config/maker_service_settings.h"
+#include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/lifecycle/app_cleanup_registry.h"
+#include "core/services/http_client.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
+#include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
@@ -219,6 +225,55 @@ TEST_F(MultiFirmwareRunnerRoad, ACameraThatComesBackLastGetsItsOwnSensorFlashAnd
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[0].devicePath, kSecondPath);
     EXPECT_EQ(after[1].devicePath, kFirstPath);
+}
+
+// The batch downloads through the same catalogue client: a trickling artifact ends at the
+// download's time limit, and a consumer that stops listening ends a download under way. Neither
+// leaves a file behind or writes anything to a camera.
+TEST_F(MultiFirmwareRunnerRoad, ATricklingDownloadEndsAtItsLimitOrWhenTheBatchIsLeft) {
+    const QString base = peer.baseUrl();
+    container.overrideFactory(firmwareApiDatasourceProvider,
+                              std::function<std::shared_ptr<FirmwareApiDatasource>(ProviderContainer&)>(
+                                  [base](ProviderContainer& c) -> std::shared_ptr<FirmwareApiDatasource> {
+                                      FirmwareApiLimits limits;
+                                      limits.downloadTimeoutMs = 500;
+                                      return std::make_shared<FirmwareApiDatasourceImpl>(
+                                          c.readShared(httpClientProvider), base, limits);
+                                  }));
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath});
+    ASSERT_EQ(plan.tasks.size(), 2);
+    auto files = [&] {
+        QStringList out;
+        QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) out << it.next();
+        return out;
+    };
+    fwpeer::Fault trickle{QStringLiteral("/files/*"), -1};
+    trickle.trickleMs = 40;
+    peer.setFaults({trickle});
+
+    const QStringList events = run(plan.tasks);
+    const QString all = events.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(
+        "Failed(/dev/video0,HttpException [transfer timeout]: The download took longer than 500 ms"))
+        << all.toStdString();
+    EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
+    EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+
+    // Left while downloading: the download ends at once, not at its limit.
+    const auto& runner = container.read(runMultiFirmwareUpdateBatchUseCaseProvider);
+    EventStream<MultiFirmwareBatchEvent> left = runner(plan.tasks, false);
+    const int before = int(peer.requests().size());
+    ASSERT_TRUE(waitUntil([&] { return peer.requests().size() > before; }));
+    QElapsedTimer clock;
+    clock.start();
+    left.cancel();
+    ASSERT_TRUE(waitUntil([&] { return peer.findChildren<QTcpSocket*>().isEmpty(); }, 3000));
+    EXPECT_LT(clock.elapsed(), 400);
+    settle();
+    EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+    EXPECT_TRUE(writes().isEmpty());
 }
 
 class MultiFirmwareRunnerRoadWithoutReturn : public MultiFirmwareRunnerRoad {

@@ -257,8 +257,8 @@ TEST_F(ProfileActivationSdkTest, OnSensorProfileKeepsWhatTheCameraRanWhenSaved) 
 TEST_F(ProfileActivationSdkTest, OnSensorProfileTextsThatAreNoProfileAreRefused) {
     const std::vector<std::pair<const char*, QString>> cases{
         {"/dev/video10", "FormatException: "},
-        {"/dev/video12", "FormatException: OSP profile config is nested deeper than 32 levels"},
-        {"/dev/video14", "FormatException: OSP profile config is larger than 1048576 bytes"},
+        {"/dev/video12", "FormatException: OSP profile config nested too deeply: more than 32 levels"},
+        {"/dev/video14", "FormatException: OSP profile config larger than 1048576 bytes"},
         {"/dev/video16", "Exception: OSP profile config missing required fields: CameraProfile.Width"},
         {"/dev/video18", "Exception: Invalid OSP profile config returned from local device"},
     };

@@ -351,5 +351,29 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
         << failed[0]->error().toStdString();
 }
 
+// A camera's on-sensor profile answer nested 200,000 lists deep is refused by the reader before
+// any profile code sees it (it once crashed the program while being dumped into the log).
+TEST(ProfileActivationNetworkTest, AnOnSensorProfileAnswerNestedWithoutEndIsRefused) {
+    bralixsim::BralixCameraSim sim;
+    sim.setUdpEndpoint("127.0.0.1", 0);
+    bralixsim::SimCamera* camera = sim.addCamera({});
+    ASSERT_NE(camera, nullptr);
+    QString error;
+    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    bralixsim::HttpFault deep;
+    deep.nestDepth = 200000;
+    camera->setFault("GET /profile/osp/config", deep);
+
+    ProviderContainer container;
+    container.overrideWith(quorbelDeviceDatasourceProvider,
+                           std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
+    auto context = std::make_shared<const ProfileCameraContext>(
+        networkContext(camera->address(), camera->httpPort(), false));
+    const std::exception_ptr failure = test::failureOf(
+        container.read(profileActivationRepositoryProvider).loadOspProfile(context, std::nullopt));
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(errorText(failure), "FormatException: answer nested too deeply: more than 64 levels");
+}
+
 }  // namespace
 }  // namespace zv

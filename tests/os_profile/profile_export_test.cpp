@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTest>
 
 #include "features/os_profile/domain/usecases/import_profile_usecase.h"
 #include "features/os_profile/presentation/providers/profile_import_notifier.h"
@@ -199,6 +200,9 @@ TEST_F(ProfileExportDialogTest, AFailedWriteOrACancelledSaveKeepsTheDialogOpen) 
     EXPECT_FALSE(dialog->exportButton()->isEnabled());
     EXPECT_FALSE(dialog->closeButton()->isEnabled());
     EXPECT_TRUE(dialog->dropdown()->config().isDisabled);
+    QTest::keyClick(NavigatorRoute::of(dialog), Qt::Key_Escape);
+    test::settle();
+    EXPECT_TRUE(isOpen(dialog)) << "Escape waits for the export, as the close button does";
     holdSave = false;  // target is none: the user closed the save dialog
     ASSERT_TRUE(test::waitUntil([&] { return !dialog->isExporting(); }));
     EXPECT_TRUE(isOpen(dialog));
@@ -229,6 +233,9 @@ TEST_F(ProfileExportDialogTest, TheActionOpensTheDialogOnlyForALocalCameraWithAn
     auto* action = new ExportProfileAction(container, 580, 60, window.get());
     test::settle();
     EXPECT_FALSE(action->button()->isEnabled());
+    // A disabled row has no fill that would make it look like a button to press; its label fades.
+    EXPECT_EQ(action->button()->currentBackgroundColor(), QColor(Qt::transparent));
+    EXPECT_LT(action->button()->currentForegroundColor().alphaF(), 0.5);
     select("127.0.0.2", "lobby");
     EXPECT_FALSE(action->button()->isEnabled()) << "network camera";
     selectLocal("HZB-AR0822-C", false);
@@ -248,6 +255,10 @@ TEST_F(ProfileExportDialogTest, TheActionOpensTheDialogOnlyForALocalCameraWithAn
     QApplication::sendEvent(route, &press);
     test::settle();
     EXPECT_TRUE(isOpen(dialog));
+    // Escape does, as it closes the other dialogs.
+    QTest::keyClick(route, Qt::Key_Escape);
+    test::settle();
+    EXPECT_FALSE(isOpen(dialog));
 }
 
 // The save dialog with its documents folder and folder choice scripted.

@@ -415,5 +415,33 @@ TEST(ControlWidgetTest, LiveReadoutsAndUnitChoosers) {
     EXPECT_EQ(container.read(timeUnitNotifierProvider, liveKey).state(), TimeUnit::microseconds);
 }
 
+// A long error text in the live row is cut inside the panel's width, never past its edge; the whole
+// text stays readable in the tooltip.
+TEST(ControlWidgetTest, LiveReadoutsStayInsideANarrowRow) {
+    ProviderContainer container;
+    const QString liveKey = QStringLiteral("RealtimePropertyId.currentExposureTime");
+    const QString error = QStringLiteral("Camera is not streaming; start the preview to read live values");
+    PropertyControl live(container,
+                         row(RealtimePropertyConfig{1500, 9, TimeUnit::milliseconds, error, liveKey}), {});
+    live.resize(470, 45);
+    showActive(live);
+    auto* gain = live.findChild<SimpleValueDisplay*>();
+    auto* exposure = live.findChild<UnitValueDisplay*>();
+    ASSERT_TRUE(gain && exposure);
+    for (LiveReadout* readout : {static_cast<LiveReadout*>(exposure), static_cast<LiveReadout*>(gain)}) {
+        SCOPED_TRACE(readout->objectName().toStdString());
+        EXPECT_LE(readout->mapTo(&live, QPoint(readout->width(), 0)).x(), live.width());
+        EXPECT_EQ(readout->text(), QStringLiteral("Error: ") + error);
+        EXPECT_TRUE(readout->shownText().endsWith(QChar(0x2026))) << readout->shownText().toStdString();
+        EXPECT_EQ(readout->toolTip(), readout->text());
+    }
+
+    // With room for it the value shows whole and needs no tooltip.
+    live.setConfig(row(RealtimePropertyConfig{1500, 9, TimeUnit::milliseconds, std::nullopt, liveKey}));
+    settle();
+    EXPECT_EQ(gain->shownText(), QStringLiteral("9"));
+    EXPECT_TRUE(gain->toolTip().isEmpty());
+}
+
 }  // namespace
 }  // namespace zv

@@ -1,5 +1,6 @@
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 #include "features/recondition_tool/data/services/bundled_recondition_firmware_source.h"
 #include "features/recondition_tool/data/services/online_recondition_firmware_source.h"
 #include "features/recondition_tool/data/services/recondition_firmware_cache_store.h"
+#include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/data/services/recondition_firmware_resolver_impl.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
 #include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
@@ -296,6 +298,8 @@ struct ResolverRig {
     std::shared_ptr<ReconditionGateway> gateway = std::make_shared<ReconditionGateway>();
     ReconditionFirmwareMode mode = ReconditionFirmwareMode::normal;
     std::shared_ptr<ReconditionFirmwareResolverImpl> resolver;
+    std::shared_ptr<ReconditionFirmwareDownloads> downloads =
+        std::make_shared<ReconditionFirmwareDownloads>();
 
     explicit ResolverRig(int checkProductTimeoutMs = 5000) {
         peer.start();
@@ -303,7 +307,7 @@ struct ResolverRig {
         auto api =
             std::make_shared<FirmwareApiDatasourceImpl>(std::make_shared<HttpClient>(), peer.baseUrl());
         auto cache = std::make_shared<ReconditionFirmwareCacheStore>([p = cacheRoot.path()] { return p; });
-        auto online = std::make_shared<OnlineReconditionFirmwareSource>(api, cache, policy);
+        auto online = std::make_shared<OnlineReconditionFirmwareSource>(api, cache, policy, downloads);
         auto bundled = std::make_shared<BundledReconditionFirmwareSource>(assets.source());
         resolver = std::make_shared<ReconditionFirmwareResolverImpl>(
             gateway, [this] { return mode; }, online, bundled, policy, checkProductTimeoutMs);
@@ -390,6 +394,27 @@ TEST(ReconditionSourceResolver, CatalogueFailuresFallBackToBuiltInFiles) {
         [&] { await(rig.resolver->resolveUsbImgPath(CameraSeries::uvcPda3)); });
     EXPECT_TRUE(none.startsWith(QStringLiteral("FileSystemException: Directory does not exist")))
         << none.toStdString();
+}
+
+// A download the user cancels ends the phase: no bundled file is taken instead, and neither the
+// cache nor its folder keeps anything of the download.
+TEST(ReconditionSourceResolver, ACancelledDownloadFailsWithoutFallbackAndLeavesNothing) {
+    ResolverRig rig;
+    rig.assets.add(QStringLiteral("uvc_kroa_firmware/stable/k.img"), "k");
+    fwpeer::Fault trickle{QStringLiteral("/files/*"), -1};
+    trickle.trickleMs = 20;
+    rig.peer.setFaults({trickle});
+    auto resolving = rig.resolver->resolveUsbImgPath(CameraSeries::hzb);
+    ASSERT_TRUE(waitUntil([&] { return rig.downloads->isDownloading(); }));
+    waitUntil([] { return false; }, 100);  // a few pieces arrive
+    rig.downloads->cancel();
+    const QString text = failureText<HttpException>([&] { await(std::move(resolving), 5000); });
+    EXPECT_TRUE(text.startsWith("HttpException [request cancelled]: Download of ")) << text.toStdString();
+    EXPECT_FALSE(rig.downloads->isDownloading());
+    QStringList left;
+    QDirIterator it(rig.cacheRoot.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) left << it.next();
+    EXPECT_TRUE(left.isEmpty()) << left.join(',').toStdString();
 }
 
 TEST(ReconditionSourceResolver, ProductReadFailuresHaveNoFallback) {

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/async/cancel_token.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/events/event_bus.h"
+#include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/di/recondition_providers.h"
 #include "features/recondition_tool/domain/events/recondition_events.h"
 #include "features/recondition_tool/domain/exceptions/recondition_tool_exceptions.h"
@@ -19,6 +21,7 @@
 #include "features/recondition_tool/presentation/widgets/device_status_display.h"
 #include "features/recondition_tool/presentation/widgets/recondition_auto_scan_page.h"
 #include "presentation/navigation/root_navigator.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
 #include "support/hanging_answer.h"
 #include "support/test_support.h"
 
@@ -332,4 +335,24 @@ TEST(ReconditionPageScreen, FollowsTheStateAndRefusesToCloseWhileBusy) {
         return rig.page.isNull();
     }));
     EXPECT_FALSE(rig.container.read(reconditionNotifierProvider).isAlive());
+}
+
+// The catalogue download of a phase can be cancelled from the screen while it runs; the button is
+// there only then.
+TEST(ReconditionPageScreen, CancelDownloadShowsWhileADownloadRunsAndCancelsIt) {
+    PageRig rig;
+    ASSERT_TRUE(rig.page);
+    auto* cancel = rig.child<ThemedTextButton>("reconditionCancelDownloadButton");
+    ASSERT_TRUE(cancel);
+    EXPECT_FALSE(cancel->isVisibleTo(rig.page));
+    auto& downloads = rig.container.read(reconditionFirmwareDownloadsProvider);
+    const std::shared_ptr<CancelToken> download = downloads.begin();
+    settle();
+    ASSERT_TRUE(cancel->isVisibleTo(rig.page));
+    EXPECT_EQ(cancel->params().text, QStringLiteral("Cancel download"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(download->isCancelled());
+    downloads.end(download);
+    settle();
+    EXPECT_FALSE(cancel->isVisibleTo(rig.page));
 }

@@ -120,6 +120,9 @@ QCoro::Task<> runAndQuit(BralixRemoteDataSource& source, Options o, QTextStream&
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Reads a Bralix camera through the application's HTTP data source and prints each answer (or "
+        "the failure). Start build/bin/bralix_camera_sim first; it listens on 127.0.0.2:8080."));
     parser.addHelpOption();
     parser.addOption({"address", "Camera address.", "ip", "127.0.0.2"});
     parser.addOption({"port", "Camera HTTP port.", "port", "8080"});

@@ -16,6 +16,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/platform/display_check.h"
 #include "core/services/http_client.h"
 #include "features/bralix/data/services/bralix_inference_stream_service_impl.h"
 #include "features/preview_overlay/presentation/widgets/bralix_metadata_overlay.h"
@@ -71,8 +72,14 @@ QCoro::Task<void> follow(std::shared_ptr<Watch> watch,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // It never shows a window, it only paints the overlay into a picture: without a display it
+    // draws offscreen.
+    if (!zv::missingDisplayReason(argc, argv).isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Watches a Bralix camera's inference events, one line per frame, and can save the overlay "
+        "of the last frame as a picture. Without a display it draws offscreen."));
     parser.addHelpOption();
     parser.addOption({"address", "Camera address (loopback for the simulated camera).", "ip", "127.0.0.2"});
     parser.addOption({"port", "HTTP port of the camera.", "port", "8080"});

@@ -2,6 +2,7 @@
 //   file_picker_demo                 interactive window with one button per mode
 //   file_picker_demo --shots DIR     opens each mode in turn and saves DIR/<mode>.png
 //   --theme NAME                     "Ocean Blue", "Dream Purple" or "Mountain Green"
+#include <cstdio>
 #include <cstring>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include "core/async/async.h"
 #include "core/di/provider_container.h"
+#include "core/platform/display_check.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
 #include "features/file_picker/presentation/widgets/file_selector_field.h"
 #include "features/file_picker/presentation/widgets/unified_file_picker_dialog.h"
@@ -132,6 +134,10 @@ int main(int argc, char** argv) {
             QCoreApplication help(argc, argv);
             parser.process(help);  // prints the switches and ends the program
         }
+    }
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "file_picker_demo: %s\n", qPrintable(noDisplay));
+        return 1;
     }
     QApplication app(argc, argv);
     parser.process(app);

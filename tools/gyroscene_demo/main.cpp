@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "core/platform/display_check.h"
 #include "embedder/plugin_host.h"
 #include "gyroscene/gyroscene.h"
 #include "gyroscene/gyroscene_widget.h"
@@ -34,6 +35,10 @@ int main(int argc, char** argv) {
             QCoreApplication help(argc, argv);
             parser.process(help);  // prints the switches and ends the program
         }
+    }
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "gyroscene_demo: %s\n", qPrintable(noDisplay));
+        return 1;
     }
     QApplication app(argc, argv);
     parser.process(app);

@@ -49,6 +49,19 @@ QList<Scene> cameraScenes() {
              "shot:update-selection-cleared;"
              "wait:2500;select:/dev/video0;until:firmwareRowVersion_uvc=2.2.0 (latest);"
              "shot:update-new-version")},
+        {QStringLiteral("firmware-update-cancel"),
+         QStringLiteral(
+             "an update of the simulated USB camera to a catalogue version cancelled while it downloads: "
+             "Cancel under the download's progress closes the dialog, and the camera keeps its version"),
+         QStringLiteral(
+             "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+             "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
+             "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;"
+             "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
+             "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Downloading firmware;"
+             "shot:update-cancel-downloading;click:firmwareUpdateCancelButton;wait:1500;"
+             "shot:update-cancelled;click:firmwareListDialogCloseButton;"
+             "until:firmwareRowVersion_uvc=2.1.4;shot:update-cancelled-version")},
         {QStringLiteral("preview"),
          QStringLiteral(
              "the live preview of the simulated USB camera: play, the moving picture and its frame rate, "

@@ -14,6 +14,7 @@
 #include "app/run_application.h"
 #include "app/windowing/data/services/app_main_window.h"
 #include "core/di/provider_container.h"
+#include "core/platform/display_check.h"
 #include "features/local_camera/presentation/providers/local_camera_startup_providers.h"
 #include "tour_exit_checks.h"
 #include "tour_peers.h"
@@ -24,21 +25,51 @@ namespace {
 
 constexpr int kShowLimitMs = 60000;
 
+const char kUsage[] =
+    "usage: main_window_tour (--steps 'step;step;...' | --scene NAME) [--shots FOLDER]\n"
+    "                        [--startup-camera-dialog] [Qt options]\n"
+    "       main_window_tour --list-scenes\n"
+    "Starts the real main window (simulated cameras, the simulated Bralix cameras and firmware\n"
+    "catalogue beside it, all on loopback) with the HOME it is given and plays the steps through its\n"
+    "widgets as a user would. Run it under xvfb-run -a (or with QT_QPA_PLATFORM=offscreen).\n"
+    "Exit status: 0 every step ran, 1 a step failed (named with why) or something was left open\n"
+    "after the close, 2 wrong arguments.\n"
+    "\n"
+    "Steps, separated by ';' (a literal ';' is '\\;'):\n"
+    "  tab:<label>                    a tab of the title bar (Settings, Tools, Simulation, Labs (beta))\n"
+    "  developer:on|off               developer mode through its Ctrl key sequence\n"
+    "  click:<objectName>             waits up to 5 s for a visible, enabled widget, then clicks it;\n"
+    "                                 fails when it stays disabled, hidden, out of view or covered\n"
+    "  type:<objectName>=<text>       clicks the field, selects all, types the text\n"
+    "  key:<sequence>                 a key or key sequence, e.g. Escape, Return, Ctrl+Shift+S\n"
+    "  wait:<ms>                      lets the window run for that long\n"
+    "  until:<objectName>[=<text>]    waits up to 10 s for the widget to show (that text)\n"
+    "  shot:<name>                    saves <shots folder>/<name>.png of the window\n"
+    "  quit                           the title bar's close button (the tour ends so anyway)\n"
+    "  select:<device path or camera address>\n"
+    "                                 makes that camera the main camera once it is listed\n"
+    "  pick:<list objectName>=<row text>\n"
+    "                                 clicks the list row that shows exactly that text\n"
+    "  scroll:<objectName>            wheels each scrolling area holding the widget until its top\n"
+    "                                 is at the top of the area\n"
+    "  capture:snapshot               a snapshot of the streaming main preview; prints the path\n"
+    "  format:<index>                 switches the main local camera to that entry of its format\n"
+    "                                 list, the preview stopped before and restarted after\n"
+    "  hover:<objectName>[=<text>]    moves the pointer over the widget (until it shows the text)\n"
+    "  wheel:<objectName>=<notches>   mouse-wheel notches over it, positive away from the user\n"
+    "  drag:<objectName>=<dx>,<dy>    a left-button drag from its middle\n"
+    "  saved:snapshot|recording       the last saved snapshot or recording is there and opens\n"
+    "  signal:TERM|INT                sends the signal to the program, which closes as a service\n"
+    "                                 manager stops it; the run ends there\n"
+    "An objectName may be written scope[text]>name: the widget named name inside the first visible\n"
+    "widget named scope that shows text, e.g. click:propertyControl[Brightness]>plusButton.\n";
+
 void printErr(const QString& text) { std::fprintf(stderr, "main_window_tour: %s\n", qPrintable(text)); }
 
+// Wrong arguments: why, then the usage, on standard error.
 int usage(const QString& why) {
-    if (!why.isEmpty()) printErr(why);
-    std::fprintf(stderr,
-                 "usage: main_window_tour (--steps 'step;step;...' | --scene NAME) [--shots FOLDER]\n"
-                 "                        [--startup-camera-dialog]\n"
-                 "       main_window_tour --list-scenes\n"
-                 "steps: tab:<label>  developer:on|off  click:<objectName>  type:<objectName>=<text>\n"
-                 "       key:<sequence>  wait:<ms>  until:<objectName>[=<text>]  shot:<name>  quit\n"
-                 "       select:<device path or camera address>  pick:<list objectName>=<row text>\n"
-                 "       scroll:<objectName>  hover:<objectName>  wheel:<objectName>=<notches>\n"
-                 "       drag:<objectName>=<dx>,<dy>  saved:snapshot|recording  signal:TERM|INT\n"
-                 "       an objectName may be written scope[text]>name: the widget named name inside the\n"
-                 "       first visible widget named scope that shows text\n");
+    printErr(why);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -69,7 +100,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--list-scenes") {
             listScenes = true;
         } else if (arg == "--help" || arg == "-h") {
-            return usage({});
+            std::fputs(kUsage, stdout);
+            return 0;
         } else if (arg.startsWith("--")) {
             return usage(QStringLiteral("unknown option %1").arg(QString::fromLocal8Bit(arg)));
         } else {
@@ -96,6 +128,11 @@ int main(int argc, char** argv) {
         if (step.kind == zv::tour::StepKind::shot && shotsDir.isEmpty()) {
             return usage(QStringLiteral("\"%1\" needs --shots FOLDER").arg(step.text));
         }
+    }
+
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        printErr(noDisplay);
+        return 1;
     }
 
     // The simulated Bralix cameras and firmware catalogue answer on loopback while the tour runs.

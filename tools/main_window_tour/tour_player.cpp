@@ -16,6 +16,8 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -175,7 +177,9 @@ bool isInside(QWidget* w, QWidget* ancestor) {
 }
 
 QWidget* keyTarget(QWidget* window) {
-    if (QWidget* focus = QApplication::focusWidget()) return focus;
+    // A pop-up that has just closed (a combo box's list) may still hold the focus while hidden; the
+    // keys then go where a user's would, to the window's own focus.
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->isVisible()) return focus;
     // Without a window manager the window may never become active; the widget that holds its
     // focus (a field just clicked) still takes the keys.
     if (window && window->focusWidget() && window->focusWidget()->isVisible()) return window->focusWidget();
@@ -320,12 +324,9 @@ QString Player::runSignal(const Step& step) {
 
 QString Player::runTab(const Step& step) { return runClick(QStringLiteral("tab-button-") + step.target); }
 
-QString Player::aimAt(const QString& name, Aim& aim) {
-    QWidget* target = nullptr;
-    waitFor([&] { return (target = findVisible(window_, name, true)) != nullptr; }, options_.findTimeoutMs);
-    if (!target) {
-        return whyNotUsable(window_, name) + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
-    }
+QString Player::aimOnce(const QString& name, Aim& aim) {
+    QWidget* target = findVisible(window_, name, true);
+    if (!target) return whyNotUsable(window_, name);
     // Aimed at the middle of the part in view; it lands on whatever is on top there, as a real
     // pointer would.
     aim.top = target->window();
@@ -346,13 +347,49 @@ QString Player::aimAt(const QString& name, Aim& aim) {
     return {};
 }
 
+QString Player::aimAt(const QString& name, Aim& aim) {
+    // A widget may become usable a moment later (enabled once loaded, uncovered once a snack bar
+    // has gone), so the aim is tried again until the limit; then the last reason is the answer.
+    QString why;
+    const bool aimed = waitFor(
+        [&] {
+            why = aimOnce(name, aim);
+            return why.isEmpty();
+        },
+        options_.findTimeoutMs);
+    return aimed ? QString() : why + QStringLiteral(" within %1 ms").arg(options_.findTimeoutMs);
+}
+
+QString Player::deliver(const QString& what, const std::function<void()>& input) {
+    // Input that opens a menu or dialog with a loop of its own would not return until that closes.
+    // A watchdog closes it after the limit so the run goes on and names the step.
+    bool stuck = false;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&stuck] {
+        stuck = true;
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    watchdog.start(options_.findTimeoutMs);
+    input();
+    watchdog.stop();
+    if (stuck) {
+        return QStringLiteral("%1 did not return within %2 ms (it waited in a loop of its own, closed now)")
+            .arg(what)
+            .arg(options_.findTimeoutMs);
+    }
+    settle();
+    return {};
+}
+
 QString Player::runClick(const QString& name) {
     Aim aim;
     const QString why = aimAt(name, aim);
     if (!why.isEmpty()) return why;
-    QTest::mouseClick(aim.hit, Qt::LeftButton, Qt::NoModifier, aim.hit->mapFrom(aim.top, aim.inTop));
-    settle();
-    return {};
+    return deliver(QStringLiteral("the click on \"%1\"").arg(name), [&] {
+        QTest::mouseClick(aim.hit, Qt::LeftButton, Qt::NoModifier, aim.hit->mapFrom(aim.top, aim.inTop));
+    });
 }
 
 QString Player::runHover(const Step& step) {
@@ -462,20 +499,20 @@ QString Player::runType(const Step& step) {
     if (!why.isEmpty()) return why;
     QWidget* target = keyTarget(window_);
     // Replaces what the field holds, as selecting all and typing would.
-    QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(target, step.value);
-    settle();
-    return {};
+    return deliver(QStringLiteral("typing into \"%1\"").arg(step.target), [&] {
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, step.value);
+    });
 }
 
 QString Player::runKey(const Step& step) {
     const QKeySequence seq = QKeySequence::fromString(step.target, QKeySequence::PortableText);
-    for (int i = 0; i < seq.count(); ++i) {
-        const QKeyCombination combo = seq[i];
-        QTest::keyClick(keyTarget(window_), combo.key(), combo.keyboardModifiers());
-    }
-    settle();
-    return {};
+    return deliver(QStringLiteral("the key \"%1\"").arg(step.target), [&] {
+        for (int i = 0; i < seq.count(); ++i) {
+            const QKeyCombination combo = seq[i];
+            QTest::keyClick(keyTarget(window_), combo.key(), combo.keyboardModifiers());
+        }
+    });
 }
 
 QString Player::runDeveloper(const Step& step) {
@@ -613,7 +650,18 @@ QString Player::runShot(const Step& step) {
     settle(300);
     const QString path = dir.filePath(step.target + QStringLiteral(".png"));
     // The window with everything inside it: in-window dialogs and snack bars are its children.
-    if (!window_->grab().save(path)) return QStringLiteral("cannot write %1").arg(path);
+    QPixmap picture = window_->grab();
+    // Menus and other pop-ups are windows of their own; they are drawn where they stand over it,
+    // oldest first, as the screen shows them.
+    QPainter painter(&picture);
+    const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = w->windowType();
+        if (w == window_ || !w->isVisible() || (type != Qt::Popup && type != Qt::ToolTip)) continue;
+        painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+    }
+    painter.end();
+    if (!picture.save(path)) return QStringLiteral("cannot write %1").arg(path);
     return {};
 }
 

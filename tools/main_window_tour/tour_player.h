@@ -77,8 +77,13 @@ private:
         QPoint inTop;            // the point, in the window
         QWidget* hit = nullptr;  // what is on top there, inside the named widget
     };
-    // Empty when the widget can be aimed at; else why not.
+    // Empty when the widget can be aimed at now; else why not.
+    QString aimOnce(const QString& name, Aim& aim);
+    // The same, tried again until the find limit.
     QString aimAt(const QString& name, Aim& aim);
+    // Runs input (a click or keys) and settles; a menu or dialog that holds it in a loop of its
+    // own is closed after the find limit and the step fails naming what.
+    QString deliver(const QString& what, const std::function<void()>& input);
     QString runHover(const Step& step);
     QString runWheel(const Step& step);
     QString runDrag(const Step& step);

@@ -14,6 +14,7 @@
 #include "gmsl_scenes.h"
 #include "imu_scenes.h"
 #include "multi_firmware_scenes.h"
+#include "newcomer_scenes.h"
 #include "osp_profile_scenes.h"
 #include "overlay_scenes.h"
 #include "preview_panel_scenes.h"
@@ -287,6 +288,7 @@ const QList<Scene>& scenes() {
         list += previewPanelScenes();
         list += gmslScenes();
         list += endToEndScenes();
+        list += newcomerScenes();
         return list;
     }();
     return withCameras;

@@ -35,6 +35,7 @@
 #include "app/windowing/data/services/app_main_window.h"
 #include "app/workspace/workspace_composition.h"
 #include "core/di/provider_container.h"
+#include "core/platform/display_check.h"
 #include "core/utils/app_logger.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
 #include "presentation/navigation/current_tab_provider.h"
@@ -97,11 +98,27 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(
-                "root_view_demo: see the comment at the top of tools/root_view_demo/root_view_demo.cpp\n"
-                "  ZV_DEMO_ROUTE=file_picker|stacked  ZV_DEMO_PIP=1  ZV_SCREENSHOT=<png>\n",
+                "usage: root_view_demo [Qt options]\n"
+                "The program's start-up and main window with something open over the home screen.\n"
+                "Set through the environment:\n"
+                "  ZV_DEMO_ROUTE=file_picker   the folder picker as a route (over a small sample folder)\n"
+                "  ZV_DEMO_ROUTE=stacked       the picker with a second, small route above it\n"
+                "  ZV_DEMO_PIP=1               a sample view in the picture-in-picture window\n"
+                "  ZV_DEMO_MENU=widget_setup   on the Tools tab, the settings menu and its Widget Setup "
+                "list\n"
+                "  ZV_SCREENSHOT=<png>         saves the window ZV_SCREENSHOT_DELAY_MS (1500) after the "
+                "home\n"
+                "                              screen shows, then quits (the whole screen with a menu open)\n"
+                "  ZV_DEMO_MARK_HANDLES=1      the picture outlines the embedded frame's resize handles\n"
+                "Copied with lib/ and data/ under a path containing \"elinux\" it runs as the embedded "
+                "build.\n",
                 stdout);
             return 0;
         }
+    }
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "root_view_demo: %s\n", qPrintable(noDisplay));
+        return 1;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZantriViewer"));
@@ -154,7 +171,7 @@ int main(int argc, char** argv) {
             QTimer::singleShot(300, &window, [root] {
                 auto* settings = root->findChild<AppSettingsMenuPlaceholder*>();
                 if (!settings) return;
-                settings->menu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
+                settings->settingsMenu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
                 QTimer::singleShot(200, settings, [settings] {
                     if (auto* entry = settings->widgetSetupEntry()) entry->openSubMenu();
                 });

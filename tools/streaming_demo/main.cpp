@@ -32,6 +32,7 @@
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "core/lifecycle/app_cleanup_registry.h"
+#include "core/platform/display_check.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
@@ -316,6 +317,10 @@ int main(int argc, char** argv) {
             QCoreApplication help(argc, argv);
             parser.process(help);  // prints the switches and ends the program
         }
+    }
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "streaming_demo: %s\n", qPrintable(noDisplay));
+        return 1;
     }
     QApplication app(argc, argv);
     parser.process(app);

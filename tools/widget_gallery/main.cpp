@@ -4,6 +4,7 @@
 //   widget_gallery --svg-folder DIR      where the SVG icons are (default: beside the program)
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "core/di/provider_container.h"
+#include "core/platform/display_check.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/property_controls/presentation/widgets/property_control.h"
@@ -303,6 +305,10 @@ int main(int argc, char** argv) {
             QCoreApplication help(argc, argv);
             parser.process(help);  // prints the switches and ends the program
         }
+    }
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "widget_gallery: %s\n", qPrintable(noDisplay));
+        return 1;
     }
     QApplication app(argc, argv);
     parser.process(app);

@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 
 #include "app/providers/developer_mode_provider.h"
 #include "app/workspace/workspace_composition.h"
+#include "core/platform/display_check.h"
 #include "features/local_camera/presentation/widgets/route_config_dialog.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -61,6 +63,10 @@ int main(int argc, char** argv) {
             QCoreApplication help(argc, argv);
             parser.process(help);  // prints the switches and ends the program
         }
+    }
+    if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
+        std::fprintf(stderr, "workspace_demo: %s\n", qPrintable(noDisplay));
+        return 1;
     }
     QApplication app(argc, argv);
     parser.process(app);

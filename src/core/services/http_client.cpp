@@ -1,5 +1,8 @@
 #include "core/services/http_client.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -15,6 +18,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/async/async.h"
+#include "core/async/cancel_token.h"
+#include "core/utils/bounded_json.h"
 
 namespace zv {
 
@@ -32,6 +37,8 @@ QString kindText(HttpErrorKind kind) {
             return QStringLiteral("connection error");
         case HttpErrorKind::badResponse:
             return QStringLiteral("bad response");
+        case HttpErrorKind::tooLarge:
+            return QStringLiteral("answer too large");
         case HttpErrorKind::file:
             return QStringLiteral("file error");
         case HttpErrorKind::cancelled:
@@ -103,22 +110,30 @@ private:
     std::shared_ptr<State> state_;
 };
 
-[[noreturn]] void throwTimeout(const ReplyWatchdog& w, const QUrl& url) {
+// "10 min", "90 s" or "250 ms": the largest unit that states the limit exactly.
+QString durationText(int ms) {
+    if (ms >= 60000 && ms % 60000 == 0) return QStringLiteral("%1 min").arg(ms / 60000);
+    if (ms >= 1000 && ms % 1000 == 0) return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+[[noreturn]] void throwTimeout(const ReplyWatchdog& w, const QUrl& url, bool download = false) {
     const HttpErrorKind kind = *w.reason();
     QString what;
     switch (kind) {
         case HttpErrorKind::connectionTimeout:
-            what = QStringLiteral("No connection within %1 ms");
+            what = QStringLiteral("No connection within %1 ms").arg(w.limitMs(kind));
             break;
         case HttpErrorKind::stallTimeout:
-            what = QStringLiteral("No data moved for %1 ms");
+            what = QStringLiteral("No data moved for %1 ms").arg(w.limitMs(kind));
             break;
         default:
-            what = QStringLiteral("The request took longer than %1 ms");
+            what = (download ? QStringLiteral("The download took longer than ")
+                             : QStringLiteral("The request took longer than ")) +
+                   durationText(w.limitMs(kind));
             break;
     }
-    throw HttpException(
-        kind, what.arg(w.limitMs(kind)) + QStringLiteral(" (") + url.toString() + QStringLiteral(")"));
+    throw HttpException(kind, what + QStringLiteral(" (") + url.toString() + QStringLiteral(")"));
 }
 
 std::optional<int> statusOf(QNetworkReply* reply) {
@@ -133,13 +148,7 @@ QString HttpException::toText() const {
     return QStringLiteral("HttpException [") + kindText(kind_) + QStringLiteral("]: ") + message();
 }
 
-nlohmann::ordered_json HttpResponse::json() const {
-    try {
-        return nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
-    } catch (const nlohmann::json::exception& e) {
-        throw FormatException(QString::fromUtf8(e.what()));
-    }
-}
+nlohmann::ordered_json HttpResponse::json() const { return readBoundedJson(body); }
 
 std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
     for (const auto& [k, v] : headers) {
@@ -171,15 +180,136 @@ QNetworkRequest buildRequest(const QUrl& url, const HttpClientDefaults& d, const
             request.setRawHeader(k, v);
     }
     for (const auto& [k, v] : o.headers) request.setRawHeader(k, v);
-    if (o.followRedirects && !*o.followRedirects) {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    }
+    // A redirect comes back as the answer it is, and is refused there (redirectRefusal).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
 }
 
-// Errors of the connection itself, as opposed to the HTTP status Qt also reports as an error.
-bool isTransportError(QNetworkReply::NetworkError e) {
-    return e != QNetworkReply::NoError && e < QNetworkReply::ContentAccessDenied;
+// The errors Qt derives from an error status (4xx, 5xx) rather than from the transfer.
+bool isStatusError(QNetworkReply::NetworkError e) {
+    return (e >= QNetworkReply::ContentAccessDenied && e <= QNetworkReply::UnknownContentError) ||
+           e == QNetworkReply::ProtocolInvalidOperationError ||
+           e == QNetworkReply::ProxyAuthenticationRequiredError ||
+           (e >= QNetworkReply::InternalServerError && e <= QNetworkReply::UnknownServerError);
+}
+
+// A transfer that went wrong after the status line: a body cut short, a chunk size that cannot be
+// read. Qt reports such a body as it got it, so it is no answer.
+bool isTransportError(QNetworkReply::NetworkError e, int status) {
+    if (e == QNetworkReply::NoError) return false;
+    return status < 400 || !isStatusError(e);
+}
+
+bool isChunked(QNetworkReply* reply) {
+    return reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+}
+
+std::optional<HttpException> redirectRefusal(QNetworkReply* reply, int status, const QUrl& url) {
+    if (status < 300 || status > 399) return std::nullopt;
+    const QByteArray location = reply->rawHeader("Location");
+    QString text = QStringLiteral("Refused redirect (HTTP %1) from ").arg(status) + url.toString();
+    if (!location.isEmpty()) text += QStringLiteral(" to ") + QString::fromLatin1(location.left(512));
+    return HttpException(HttpErrorKind::badResponse, text, status);
+}
+
+// Qt buffers at most this much of a body we have not read yet; the rest waits in the socket, so a
+// peer that sends faster than the UI thread reads is held back by TCP instead of filling memory.
+constexpr qint64 kReplyReadBuffer = 256 * 1024;
+
+// Reads a reply's body as it arrives, never past its limit: an announced length past it cuts the
+// exchange before the body, a body that grows past it cuts it there. Connected for its lifetime.
+class BoundedBodyReader {
+public:
+    using Sink = std::function<bool(const QByteArray&)>;  // false: stop (the sink failed)
+
+    BoundedBodyReader(QNetworkReply* reply, qint64 limit, Sink sink)
+        : reply_(reply), limit_(limit), sink_(std::move(sink)) {
+        reply->setReadBufferSize(kReplyReadBuffer);
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &holder_, [this] { checkAnnounced(); });
+        QObject::connect(reply, &QNetworkReply::readyRead, &holder_, [this] { drain(); });
+    }
+
+    // Reads what is left once the reply has finished.
+    void finish() {
+        QObject::disconnect(reply_, nullptr, &holder_, nullptr);
+        drain();
+    }
+    // The size the answer announced or reached when it passed the limit.
+    std::optional<qint64> tooLargeAt() const { return tooLargeAt_; }
+    qint64 limit() const { return limit_; }
+    qint64 received() const { return received_; }
+
+private:
+    void checkAnnounced() {
+        const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+        if (!announced.isValid() || announced.toLongLong() <= limit_) return;
+        stop(announced.toLongLong());
+    }
+    void drain() {
+        if (stopped_ || !reply_->isOpen()) return;
+        // One byte past the limit is enough to know; read() would reserve whatever it is asked for.
+        const qint64 wanted = std::min(reply_->bytesAvailable(), limit_ - received_ + 1);
+        if (wanted <= 0) return;
+        const QByteArray chunk = reply_->read(wanted);
+        if (chunk.isEmpty()) return;
+        if (received_ + chunk.size() > limit_) {
+            stop(received_ + chunk.size());
+            return;
+        }
+        received_ += chunk.size();
+        if (!sink_(chunk)) {
+            stopped_ = true;
+            reply_->abort();
+            return;
+        }
+        // read() took at most what the limit allows; more may wait.
+        if (reply_->bytesAvailable() > 0) drain();
+    }
+    void stop(qint64 size) {
+        stopped_ = true;
+        tooLargeAt_ = size;
+        reply_->abort();
+    }
+
+    QNetworkReply* reply_;
+    qint64 limit_;
+    Sink sink_;
+    QObject holder_;
+    qint64 received_ = 0;
+    bool stopped_ = false;
+    std::optional<qint64> tooLargeAt_;
+};
+
+[[noreturn]] void throwTooLarge(const BoundedBodyReader& reader, const QUrl& url, bool download) {
+    throw HttpException(HttpErrorKind::tooLarge,
+                        (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
+                            url.toString() +
+                            QStringLiteral(" is larger than its limit of %1 bytes").arg(reader.limit()));
+}
+
+// Cuts the reply when the token is cancelled. A token cancelled already cuts it at once.
+class CancelWatch {
+public:
+    CancelWatch(QNetworkReply* reply, const std::shared_ptr<const CancelToken>& token) {
+        if (!token) return;
+        QPointer<QNetworkReply> guarded(reply);
+        auto cut = [this, guarded] {
+            cancelled_ = true;
+            if (guarded && !guarded->isFinished()) guarded->abort();
+        };
+        QObject::connect(token.get(), &CancelToken::cancelled, &holder_, cut);
+        if (token->isCancelled()) cut();
+    }
+    bool cancelled() const { return cancelled_; }
+
+private:
+    QObject holder_;
+    bool cancelled_ = false;
+};
+
+QString cancelledText(const QUrl& url, bool download) {
+    return (download ? QStringLiteral("Download of ") : QStringLiteral("Request to ")) + url.toString() +
+           QStringLiteral(" cancelled");
 }
 
 // A Content-Disposition parameter value: quotes and line breaks would end the header or the
@@ -223,6 +353,13 @@ QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater
     ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults.connectTimeoutMs),
                            options.stallTimeoutMs.value_or(defaults.stallTimeoutMs),
                            options.transferTimeoutMs.value_or(defaults.transferTimeoutMs));
+    HttpResponse response;
+    BoundedBodyReader body(reply.get(), options.maxAnswerBytes.value_or(defaults.maxAnswerBytes),
+                           [&response](const QByteArray& chunk) {
+                               response.body += chunk;
+                               return true;
+                           });
+    const CancelWatch cancel(reply.get(), options.cancel);
     QPointer<QNetworkReply> alive(reply.get());
     auto ended = finishedOrGone(reply.get());
     co_await std::move(ended);
@@ -231,7 +368,10 @@ QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater
         (void)reply.release();
         throw HttpException(HttpErrorKind::cancelled, clientClosedText());
     }
+    body.finish();
 
+    if (cancel.cancelled()) throw HttpException(HttpErrorKind::cancelled, cancelledText(url, false));
+    if (body.tooLargeAt()) throwTooLarge(body, url, false);
     if (watchdog.reason()) throwTimeout(watchdog, url);
     const auto status = statusOf(reply.get());
     if (!status) {
@@ -240,12 +380,18 @@ QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater
                                 : HttpErrorKind::connection,
                             reply->errorString());
     }
-    // A body cut short after the status line is no answer.
-    if (isTransportError(reply->error()))
+    if (auto refused = redirectRefusal(reply.get(), *status, url)) throw *refused;
+    // A body cut short (or unreadable) after a good status line is no answer. An error status
+    // stands as it is: a peer may refuse an upload and close before taking all of it.
+    if (isTransportError(reply->error(), *status) && *status < 400)
         throw HttpException(HttpErrorKind::connection, reply->errorString(), *status);
-    HttpResponse response;
+    // Qt reads a chunk size it cannot parse as the last chunk and ends the body there, without an
+    // error: a chunked answer with no content at all is taken as unreadable, not as empty.
+    if (response.body.isEmpty() && isChunked(reply.get()) && *status >= 200 && *status <= 299) {
+        throw HttpException(HttpErrorKind::connection,
+                            QStringLiteral("Unreadable chunked answer from ") + url.toString(), *status);
+    }
     response.statusCode = *status;
-    response.body = reply->readAll();
     for (const auto& pair : reply->rawHeaderPairs()) response.headers.emplace_back(pair.first, pair.second);
     co_return response;
 }
@@ -260,11 +406,11 @@ QCoro::Task<HttpResponse> HttpClient::postJson(QUrl url, const nlohmann::ordered
     return send("POST", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::post(QUrl url, QByteArray body, HttpRequestOptions options) {
-    return send("POST", std::move(url), std::move(body), std::move(options));
+QCoro::Task<HttpResponse> HttpClient::post(QUrl url, const QByteArray& body, HttpRequestOptions options) {
+    return send("POST", std::move(url), body, std::move(options));
 }
 
-QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, nlohmann::ordered_json body,
+QCoro::Task<HttpResponse> HttpClient::putJson(QUrl url, const nlohmann::ordered_json& body,
                                               HttpRequestOptions options) {
     return send("PUT", std::move(url), QByteArray::fromStdString(body.dump()), std::move(options));
 }
@@ -298,7 +444,7 @@ QCoro::Task<HttpResponse> HttpClient::postMultipartFile(QUrl url, HttpFilePart p
     co_return response;
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray body,
+QCoro::Task<HttpResponse> HttpClient::send(const QByteArray& verb, QUrl url, const QByteArray& body,
                                            HttpRequestOptions options) {
     const QNetworkRequest request = buildRequest(url, defaults_, options);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(
@@ -308,6 +454,8 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray verb, QUrl url, QByteArray
 
 QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpRequestOptions options,
                                                Progress progress) {
+    if (options.cancel && options.cancel->isCancelled())
+        throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
     auto file = std::make_unique<QSaveFile>(filePath);
     if (!file->open(QIODevice::WriteOnly)) {
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
@@ -315,28 +463,21 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
     }
     const QNetworkRequest request = buildRequest(url, defaults_, options);
     std::unique_ptr<QNetworkReply, DeleteLater> reply(manager_->get(request));
-    // Large downloads have no overall limit by default; a stalled one is still cut.
     ReplyWatchdog watchdog(reply.get(), options.connectTimeoutMs.value_or(defaults_.connectTimeoutMs),
                            options.stallTimeoutMs.value_or(defaults_.stallTimeoutMs),
-                           options.transferTimeoutMs.value_or(0));
+                           options.transferTimeoutMs.value_or(defaults_.downloadTimeoutMs));
 
-    qint64 written = 0;
     bool writeFailed = false;
     QSaveFile* target = file.get();
     QNetworkReply* r = reply.get();
-    auto drain = [&written, &writeFailed, target, r] {
-        if (writeFailed || !r->isOpen()) return;
-        const QByteArray chunk = r->readAll();
-        if (chunk.isEmpty()) return;
-        if (target->write(chunk) != chunk.size()) {
-            writeFailed = true;
-            r->abort();
-            return;
-        }
-        written += chunk.size();
-    };
+    BoundedBodyReader body(r, options.maxAnswerBytes.value_or(defaults_.maxDownloadBytes),
+                           [&writeFailed, target](const QByteArray& chunk) {
+                               if (target->write(chunk) == chunk.size()) return true;
+                               writeFailed = true;
+                               return false;
+                           });
+    const CancelWatch cancel(r, options.cancel);
     QObject holder;
-    QObject::connect(r, &QNetworkReply::readyRead, &holder, drain);
     if (progress) QObject::connect(r, &QNetworkReply::downloadProgress, &holder, progress);
     QPointer<QNetworkReply> alive(r);
     auto ended = finishedOrGone(r);
@@ -347,23 +488,27 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
         throw HttpException(HttpErrorKind::cancelled, clientClosedText());
     }
     QObject::disconnect(r, nullptr, &holder, nullptr);
-    drain();
+    body.finish();
 
+    const auto status = statusOf(r);
+    // Every failure below leaves no file behind: QSaveFile drops its temporary copy.
+    if (cancel.cancelled() || body.tooLargeAt() || writeFailed || watchdog.reason()) file->cancelWriting();
+    if (cancel.cancelled()) throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
+    if (body.tooLargeAt()) throwTooLarge(body, url, true);
     if (writeFailed) {
-        file->cancelWriting();
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
                                                      QStringLiteral(": ") + file->errorString());
     }
-    if (watchdog.reason()) {
-        file->cancelWriting();
-        throwTimeout(watchdog, url);
-    }
-    const auto status = statusOf(r);
+    if (watchdog.reason()) throwTimeout(watchdog, url, true);
     if (!status) {
         file->cancelWriting();
         throw HttpException(r->error() == QNetworkReply::OperationCanceledError ? HttpErrorKind::cancelled
                                                                                 : HttpErrorKind::connection,
                             r->errorString());
+    }
+    if (auto refused = redirectRefusal(r, *status, url)) {
+        file->cancelWriting();
+        throw *refused;
     }
     if (*status < 200 || *status > 299) {
         file->cancelWriting();
@@ -377,6 +522,7 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
         file->cancelWriting();
         throw HttpException(HttpErrorKind::connection, r->errorString(), *status);
     }
+    const qint64 written = body.received();
     // A peer that closes early can end the reply without an error; the declared length tells.
     const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
     if (declared.isValid() && !r->hasRawHeader("Content-Encoding") && written != declared.toLongLong()) {

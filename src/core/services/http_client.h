@@ -20,13 +20,16 @@ class QNetworkAccessManager;
 
 namespace zv {
 
+class CancelToken;
+
 // Why a request ended without a response.
 enum class HttpErrorKind {
     connectionTimeout,  // no connection within the connect time-out
     stallTimeout,       // connected, but nothing moved for the stall limit
     transferTimeout,    // the overall limit of the whole exchange passed
     connection,         // refused, reset, host not found, TLS failure ...
-    badResponse,        // a download answered with a status outside 200-299
+    badResponse,        // a download answered with a status outside 200-299; any redirect
+    tooLarge,           // the answer passed its size limit
     file,               // a download's target could not be written, or an upload's file read
     cancelled,
 };
@@ -50,7 +53,8 @@ struct HttpResponse {
     int statusCode = 0;
     QByteArray body;
     std::vector<std::pair<QByteArray, QByteArray>> headers;
-    // The body decoded as JSON; throws FormatException when it is not JSON.
+    // The body decoded through the bounded JSON reader (core/utils/bounded_json, default limits);
+    // throws FormatException when it is not JSON or passes a limit.
     nlohmann::ordered_json json() const;
     std::optional<QByteArray> header(const QByteArray& name) const;
 };
@@ -60,13 +64,15 @@ struct HttpRequestOptions {
     std::optional<int> connectTimeoutMs;
     // No byte sent or received for this long once connected: the exchange has stalled.
     std::optional<int> stallTimeoutMs;
-    // Limit of the whole exchange; 0 means none (downloads default to none, the stall limit
-    // still applies).
+    // Limit of the whole exchange; 0 means none.
     std::optional<int> transferTimeoutMs;
+    // Bytes the answer's body may hold, checked against its announced length and while it arrives;
+    // past it the exchange is cut and fails with kind tooLarge.
+    std::optional<qint64> maxAnswerBytes;
     // Added to (or replacing) the default headers.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
-    // false: a 3xx answer is returned as it is instead of being followed.
-    std::optional<bool> followRedirects;
+    // Cancelling it cuts the exchange, which then fails with kind cancelled.
+    std::shared_ptr<const CancelToken> cancel;
 };
 
 // One file sent as a form field of a multipart/form-data body, read from disk as it goes out.
@@ -81,13 +87,18 @@ struct HttpClientDefaults {
     int connectTimeoutMs = 3000;
     int stallTimeoutMs = 30000;
     int transferTimeoutMs = 60000;
+    int downloadTimeoutMs = 30 * 60 * 1000;
+    qint64 maxAnswerBytes = 4 * 1024 * 1024;              // requests: a JSON answer
+    qint64 maxDownloadBytes = qint64(512) * 1024 * 1024;  // downloadToFile
     std::vector<std::pair<QByteArray, QByteArray>> headers{{"Content-Type", "application/json"},
                                                            {"Accept", "application/json"}};
 };
 
-// The application's one HTTP client. Callers pass full addresses. Responses of any status are
-// returned (callers judge the status); failures without a complete response throw HttpException.
-// UI thread only.
+// The application's one HTTP client. Callers pass full addresses. Responses of any status but a
+// redirect are returned (callers judge the status); failures without a complete response throw
+// HttpException. No redirect is ever followed: a 3xx answer fails with kind badResponse and a text
+// that names where it pointed, so a checked address cannot hand the request on to another. Every
+// answer is read as it arrives, never past its size limit. UI thread only.
 class HttpClient {
 public:
     using Progress = std::function<void(qint64 received, qint64 total)>;
@@ -102,8 +113,9 @@ public:
     QCoro::Task<HttpResponse> get(QUrl url, HttpRequestOptions options = {});
     QCoro::Task<HttpResponse> postJson(QUrl url, const nlohmann::ordered_json& body,
                                        HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpRequestOptions options = {});
-    QCoro::Task<HttpResponse> putJson(QUrl url, nlohmann::ordered_json body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> post(QUrl url, const QByteArray& body, HttpRequestOptions options = {});
+    QCoro::Task<HttpResponse> putJson(QUrl url, const nlohmann::ordered_json& body,
+                                      HttpRequestOptions options = {});
     // POST of a multipart/form-data body holding the one file part; the content type (with its
     // boundary) replaces the default JSON one. A file that cannot be opened fails with kind `file`
     // before anything is sent.
@@ -111,13 +123,16 @@ public:
 
     // Streams the body into filePath through QSaveFile: the file appears, whole, only after a
     // complete 2xx answer; otherwise an earlier file is left untouched. Returns the bytes written.
+    // Limits: maxAnswerBytes (default maxDownloadBytes), transferTimeoutMs (default
+    // downloadTimeoutMs) and the stall limit.
     QCoro::Task<qint64> downloadToFile(QUrl url, QString filePath, HttpRequestOptions options = {},
                                        Progress progress = {});
 
     QNetworkAccessManager& manager() { return *manager_; }
 
 private:
-    QCoro::Task<HttpResponse> send(QByteArray verb, QUrl url, QByteArray body, HttpRequestOptions options);
+    QCoro::Task<HttpResponse> send(const QByteArray& verb, QUrl url, const QByteArray& body,
+                                   HttpRequestOptions options);
 
     HttpClientDefaults defaults_;
     std::unique_ptr<QNetworkAccessManager> manager_;

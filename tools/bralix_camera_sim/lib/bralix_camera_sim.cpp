@@ -117,6 +117,8 @@ bool BralixCameraSim::start(QString* error) {
 
 void BralixCameraSim::stop() {
     for (SimCamera* camera : cameras_) camera->stop();
+    qDeleteAll(replySockets_);
+    replySockets_.clear();
     if (udp_) {
         udpConfiguredPort_ = udp_->localPort();
         delete udp_;
@@ -133,14 +135,29 @@ QList<QByteArray> BralixCameraSim::discoveryReplies() const {
     return replies;
 }
 
-void BralixCameraSim::queueUdpReply(const QList<QByteArray>& datagrams) {
-    udpScripts_.append({{}, datagrams});
+void BralixCameraSim::queueUdpReply(const QList<QByteArray>& datagrams, const QString& from) {
+    udpScripts_.append({{}, datagrams, from});
 }
 
 bool BralixCameraSim::queueUdpReplyPreset(const QString& name) {
     if (!udpReplyPresetNames().contains(name)) return false;
-    udpScripts_.append({name, {}});
+    udpScripts_.append({name, {}, {}});
     return true;
+}
+
+QUdpSocket* BralixCameraSim::replySocket(const QString& from) {
+    if (from.isEmpty() || from == udpAddress_) return udp_;
+    if (!isLoopbackAddress(from)) return nullptr;
+    if (QUdpSocket* known = replySockets_.value(from)) return known;
+    auto* socket = new QUdpSocket(this);
+    if (!socket->bind(QHostAddress(from), 0)) {
+        qWarning("bralix_camera_sim: cannot answer from %s: %s", qPrintable(from),
+                 qPrintable(socket->errorString()));
+        delete socket;
+        return nullptr;
+    }
+    replySockets_.insert(from, socket);
+    return socket;
 }
 
 QStringList BralixCameraSim::udpReplyPresetNames() {
@@ -195,24 +212,36 @@ void BralixCameraSim::onDatagrams() {
         probe.payload = datagram.data();
         // Replies go back to the sender only, and only on loopback.
         if (probe.payload == kProbe && isLoopbackAddress(probe.sender) && probe.senderPort != 0) {
-            QList<QByteArray> out;
+            QList<QPair<QByteArray, QString>> out;  // a datagram and the address it goes from
             if (!udpScripts_.isEmpty()) {
                 const UdpScript script = udpScripts_.takeFirst();
-                out = script.preset.isEmpty() ? script.datagrams
-                                              : udpReplyPreset(script.preset).value_or(QList<QByteArray>{});
-            } else {
-                const QList<QByteArray> replies = discoveryReplies();
-                if (udpOnePerCamera_) {
-                    out = replies;
-                } else if (!replies.isEmpty()) {
-                    out = {replies.join()};
+                QString from = script.from;
+                QList<QByteArray> datagrams = script.datagrams;
+                if (!script.preset.isEmpty()) {
+                    datagrams = udpReplyPreset(script.preset).value_or(QList<QByteArray>{});
+                    for (const SimCamera* camera : cameras_) {
+                        if (!camera->state().discoverable) continue;
+                        from = camera->address();
+                        break;
+                    }
                 }
+                for (const QByteArray& d : datagrams) out.append({d, from});
+            } else if (udpOnePerCamera_) {
+                for (const SimCamera* camera : cameras_) {
+                    if (camera->state().discoverable)
+                        out.append({dump(replyObject(*camera)), camera->address()});
+                }
+            } else if (const QList<QByteArray> replies = discoveryReplies(); !replies.isEmpty()) {
+                out.append({replies.join(), QString()});
             }
-            for (const QByteArray& bytes : out) {
-                udp_->writeDatagram(bytes, datagram.senderAddress(), probe.senderPort);
+            for (const auto& [bytes, from] : out) {
+                QUdpSocket* socket = replySocket(from);
+                if (!socket) continue;
+                socket->writeDatagram(bytes, datagram.senderAddress(), probe.senderPort);
+                probe.sent.append(bytes);
+                probe.sentFrom.append(socket->localAddress().toString());
             }
             probe.answered = true;
-            probe.sent = out;
         }
         udpProbes_.append(probe);
         emit udpProbeHandled(probe);

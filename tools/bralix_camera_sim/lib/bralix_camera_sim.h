@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 
@@ -28,7 +29,9 @@ public:
     void setUdpEndpoint(const QString& address, quint16 port);
     QString udpAddress() const { return udpAddress_; }
     quint16 udpPort() const;  // the bound port once started
-    // All replies of one probe in one datagram (default), or one datagram per camera.
+    // Each camera answers for itself from its own address, one datagram each (default, as real
+    // cameras do); or the responder answers for all of them, their objects back to back in one
+    // datagram from its own address (a relay a careful client takes nothing from).
     void setUdpOnePerCamera(bool onePerCamera) { udpOnePerCamera_ = onePerCamera; }
 
     // An empty address takes the next unused one from 127.0.0.2 on; a state without a device name
@@ -49,10 +52,11 @@ public:
     QList<QByteArray> discoveryReplies() const;
 
     // The next probe is answered with exactly these datagrams (none for an empty list) instead of
-    // the cameras' replies. One script per probe, in order.
-    void queueUdpReply(const QList<QByteArray>& datagrams);
-    // Queues a named script, built from the cameras' replies when its probe arrives; false for an
-    // unknown name.
+    // the cameras' replies, sent from `from` (a 127.0.0.0/8 address; empty: the responder's). One
+    // script per probe, in order.
+    void queueUdpReply(const QList<QByteArray>& datagrams, const QString& from = {});
+    // Queues a named script, built from the cameras' replies when its probe arrives and sent from
+    // the first camera's address; false for an unknown name.
     bool queueUdpReplyPreset(const QString& name);
     int queuedUdpReplies() const { return int(udpScripts_.size()); }
     // Scripts for the discovery parser's hard cases, built from the current replies:
@@ -70,16 +74,20 @@ signals:
 private:
     void onDatagrams();
     QString nextFreeAddress() const;
+    // A socket bound to `from` (the responder's own for its address) to answer from.
+    QUdpSocket* replySocket(const QString& from);
 
     QList<SimCamera*> cameras_;
     QString udpAddress_ = "127.0.0.1";
     quint16 udpConfiguredPort_ = 0;
-    bool udpOnePerCamera_ = false;
+    bool udpOnePerCamera_ = true;
     QUdpSocket* udp_ = nullptr;
+    QHash<QString, QUdpSocket*> replySockets_;  // by the address they answer from
     bool running_ = false;
     struct UdpScript {
         QString preset;  // empty: the datagrams as given
         QList<QByteArray> datagrams;
+        QString from;
     };
     QList<UdpScript> udpScripts_;
     QList<UdpProbe> udpProbes_;

@@ -1,5 +1,6 @@
 #include "http_connection.h"
 
+#include <memory>
 #include <optional>
 
 #include <QTcpSocket>
@@ -326,6 +327,25 @@ void HttpConnection::beginEventStream() {
 }
 
 void HttpConnection::writeEventBytes(const QByteArray& bytes) { socket_->write(bytes); }
+
+void HttpConnection::flood(const QByteArray& unit, std::optional<qint64> total,
+                           std::function<void(qint64)> written) {
+    if (unit.isEmpty()) return;
+    auto left = std::make_shared<std::optional<qint64>>(total);
+    auto more = [this, unit, left] {
+        while (isOpen() && (!*left || **left > 0) && socket_->bytesToWrite() < 256 * 1024) {
+            const QByteArray piece = *left && **left < unit.size() ? unit.left(**left) : unit;
+            socket_->write(piece);
+            if (*left) **left -= piece.size();
+        }
+        if (*left && **left == 0 && socket_->bytesToWrite() == 0) closeAfterWriting();
+    };
+    connect(socket_, &QTcpSocket::bytesWritten, this, [more, written](qint64 n) {
+        if (written) written(n);
+        more();
+    });
+    more();
+}
 
 void HttpConnection::closeAfterWriting() {
     // Writes what is queued, then closes; the object goes with the disconnection.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QList>
@@ -72,6 +73,11 @@ class HttpConnection : public QObject {
     // The head of an event stream; events follow with writeEventBytes.
     void beginEventStream();
     void writeEventBytes(const QByteArray& bytes);
+    // Writes unit again and again while the client reads, never holding more than a few hundred
+    // KiB unsent, until `total` bytes went out (then closes) or, with no total, the client goes.
+    // written hears of every piece the socket took.
+    void flood(const QByteArray& unit, std::optional<qint64> total = std::nullopt,
+               std::function<void(qint64)> written = {});
     void closeAfterWriting();
     bool isOpen() const;
 

@@ -161,6 +161,20 @@ std::optional<SseScript> splitPreset(const QString& name, const QByteArray& f1, 
         // A data line of 2 MiB whose end never comes; the connection closes after it.
         add("event: inference\ndata: {\"type\": \"");
         for (int i = 0; i < 8; ++i) add(QByteArray(256 * 1024, 'y'));
+    } else if (name == "bom") {
+        // A byte-order mark before the first event, split over two writes.
+        add("\xEF\xBB");
+        add("\xBF" + inferenceEvent(f1) + inferenceEvent(f2));
+    } else if (name == "flood") {
+        // A good event, then "data:" lines without end, as fast as the client reads.
+        add(inferenceEvent(f1) + "event: inference\n");
+        script.floodUnit = "data: " + QByteArray(1000, 'x') + "\n";
+        script.closeAtEnd = false;
+    } else if (name == "flood_events") {
+        // A good event, then small events of another name without end, as fast as the client reads.
+        add(inferenceEvent(f1));
+        script.floodUnit = "event: status\ndata: " + QByteArray(200, 's') + "\n\n";
+        script.closeAtEnd = false;
     } else {
         return std::nullopt;
     }
@@ -172,7 +186,8 @@ std::optional<SseScript> splitPreset(const QString& name, const QByteArray& f1, 
 QStringList sseScriptPresetNames() {
     return {"comments",    "id_retry", "two_data_lines", "no_blank",  "cr",
             "crlf",        "cr_split", "crlf_split",     "bad_json",  "last_without_blank",
-            "other_event", "cut",      "bad_utf8",       "oversized", "endless_line"};
+            "other_event", "cut",      "bad_utf8",       "oversized", "endless_line",
+            "bom",         "flood",    "flood_events"};
 }
 
 std::optional<SseScript> sseScriptPreset(const QString& name, const QString& metadataType) {

@@ -51,9 +51,10 @@ quint16 SimCamera::httpPort() const {
 QString SimCamera::baseUrl() const { return QString("http://%1:%2").arg(address_).arg(httpPort()); }
 
 QString SimCamera::rtspUrl() const {
-    return QString("rtsp://%1:%2/stream")
-        .arg(state_.rtspHostLocalhost ? QString("localhost") : address_)
-        .arg(rtspPort_);
+    const QString host = !state_.rtspUrlHost.isEmpty() ? state_.rtspUrlHost
+                         : state_.rtspHostLocalhost    ? QString("localhost")
+                                                       : address_;
+    return QString("rtsp://%1:%2/stream").arg(host).arg(rtspPort_);
 }
 
 bool SimCamera::listening() const { return server_ && server_->isListening(); }
@@ -280,6 +281,21 @@ void SimCamera::applyFault(HttpConnection* connection, const HttpFault& fault, R
         record.fault = "raw";
         connection->writeRawAndClose(*fault.raw);
         finish(record);
+    } else if (fault.floodBytes) {
+        record.fault = "flood";
+        record.status = 200;
+        const qint64 total = *fault.floodBytes;
+        QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+        if (!fault.floodUnannounced) head += "Content-Length: " + QByteArray::number(total) + "\r\n";
+        connection->writeEventBytes(head + "Connection: close\r\n\r\n");
+        connection->flood(QByteArray(64 * 1024, ' '), total, [this](qint64 n) { flooded_ += n; });
+        finish(record);
+    } else if (fault.nestDepth > 0) {
+        record.fault = "nest";
+        record.status = 200;
+        connection->respond(
+            200, "{\"models\":" + QByteArray(fault.nestDepth, '[') + QByteArray(fault.nestDepth, ']') + "}");
+        finish(record);
     } else if (fault.status || fault.body) {
         record.fault = fault.status ? "status" : "body";
         record.status = fault.status.value_or(200);
@@ -334,7 +350,11 @@ void SimCamera::finish(const RequestRecord& record) {
 
 void SimCamera::runSseScript(HttpConnection* connection, const SseScript& script, int step) {
     if (step >= script.steps.size()) {
-        if (script.closeAtEnd) connection->closeAfterWriting();
+        if (!script.floodUnit.isEmpty()) {
+            connection->flood(script.floodUnit, std::nullopt, [this](qint64 n) { flooded_ += n; });
+        } else if (script.closeAtEnd) {
+            connection->closeAfterWriting();
+        }
         return;
     }
     const SseStep& s = script.steps[step];

@@ -75,6 +75,8 @@ public:
     int openEventStreams() const;
 
     const QList<RequestRecord>& requests() const { return requests_; }
+    // Bytes the camera's sockets took of flood answers and flooding event streams (heads included).
+    qint64 floodedBytes() const { return flooded_; }
     // The requests that matched a route ("GET /system/status").
     QList<RequestRecord> requestsFor(const QString& route) const;
     void clearRequests() { requests_.clear(); }
@@ -128,6 +130,7 @@ private:
     qint64 exposureReadings_ = 0;
     qint64 gainReadings_ = 0;
     qint64 frameId_ = -1;  // the last event's; the next one names at least the one after it
+    qint64 flooded_ = 0;
 
     std::unique_ptr<RtspVideoServer> video_;
     QTimer* videoWatch_ = nullptr;

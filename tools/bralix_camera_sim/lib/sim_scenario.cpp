@@ -110,7 +110,9 @@ ModelRecord model(const Json& j, const std::string& where) {
 }
 
 HttpFault fault(const Json& j, const std::string& where) {
-    checkKeys(j, {"status", "body", "contentType", "raw", "delayMs", "hang", "close", "times", "afterCalls"},
+    checkKeys(j,
+              {"status", "body", "contentType", "raw", "delayMs", "hang", "close", "times", "afterCalls",
+               "floodBytes", "floodUnannounced", "nestDepth"},
               where);
     HttpFault f;
     if (j.contains("status")) f.status = integer(j, "status", where, 500);
@@ -122,6 +124,13 @@ HttpFault fault(const Json& j, const std::string& where) {
     f.close = boolean(j, "close", where, false);
     f.times = integer(j, "times", where, -1);
     f.afterCalls = integer(j, "afterCalls", where, 0);
+    if (j.contains("floodBytes")) {
+        if (!j["floodBytes"].is_number_integer() || j["floodBytes"].get<qint64>() < 0)
+            fail(where + ".floodBytes", "must be a byte count");
+        f.floodBytes = j["floodBytes"].get<qint64>();
+    }
+    f.floodUnannounced = boolean(j, "floodUnannounced", where, false);
+    f.nestDepth = integer(j, "nestDepth", where, 0);
     return f;
 }
 
@@ -183,6 +192,7 @@ CameraPlan camera(const Json& j, int index, const ScenarioDefaults& defaults, co
                "clampWrites",
                "acceptInvalidPackages",
                "rtspHostLocalhost",
+               "rtspUrlHost",
                "startNeverRuns",
                "startWithoutUrl",
                "stopKeepsRunning",
@@ -277,6 +287,7 @@ CameraPlan camera(const Json& j, int index, const ScenarioDefaults& defaults, co
     s.clampWrites = boolean(j, "clampWrites", where, false);
     s.acceptInvalidPackages = boolean(j, "acceptInvalidPackages", where, false);
     s.rtspHostLocalhost = boolean(j, "rtspHostLocalhost", where, false);
+    s.rtspUrlHost = text(j, "rtspUrlHost", where, {});
     s.startNeverRuns = boolean(j, "startNeverRuns", where, false);
     s.startWithoutUrl = boolean(j, "startWithoutUrl", where, false);
     s.stopKeepsRunning = boolean(j, "stopKeepsRunning", where, false);
@@ -319,14 +330,14 @@ bool applyScenario(BralixCameraSim& sim, const QByteArray& json, const ScenarioD
 
         QString udpAddress = sim.udpAddress();
         quint16 udpPort = 9999;
-        bool onePerCamera = false;
+        bool onePerCamera = true;
         QList<Json> replies;
         if (root.contains("udp")) {
             const Json& udp = root["udp"];
             checkKeys(udp, {"address", "port", "onePerCamera", "replies"}, "udp");
             udpAddress = loopback(text(udp, "address", "udp", udpAddress), "udp.address");
             udpPort = port(udp, "port", "udp", udpPort);
-            onePerCamera = boolean(udp, "onePerCamera", "udp", false);
+            onePerCamera = boolean(udp, "onePerCamera", "udp", true);
             if (udp.contains("replies")) {
                 if (!udp["replies"].is_array()) fail("udp.replies", "must be a list");
                 for (size_t i = 0; i < udp["replies"].size(); ++i) {

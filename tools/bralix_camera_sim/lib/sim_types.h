@@ -67,12 +67,15 @@ struct HttpFault {
     std::optional<int> status;       // answer with this status ({"error": ...} unless a body is given)
     std::optional<QByteArray> body;  // answer with these body bytes (status 200 unless given)
     QByteArray contentType = "application/json";
-    std::optional<QByteArray> raw;  // write exactly these bytes (status line, headers and all), close
-    int delayMs = 0;                // answer (or apply the fault) this much later
-    bool hang = false;              // read the request, never answer, keep the connection open
-    bool close = false;             // read the request, close without a byte
-    int times = -1;                 // applies to the first N matching requests; -1 = always
-    int afterCalls = 0;             // the first N matching requests are answered normally
+    std::optional<QByteArray> raw;     // write exactly these bytes (status line, headers and all), close
+    int delayMs = 0;                   // answer (or apply the fault) this much later
+    bool hang = false;                 // read the request, never answer, keep the connection open
+    bool close = false;                // read the request, close without a byte
+    int times = -1;                    // applies to the first N matching requests; -1 = always
+    int afterCalls = 0;                // the first N matching requests are answered normally
+    std::optional<qint64> floodBytes;  // a 200 body of this many bytes, written as fast as the client reads
+    bool floodUnannounced = false;     // ... without Content-Length (ends when the camera closes)
+    int nestDepth = 0;                 // a 200 body {"models": ...} whose value nests this many lists deep
 };
 
 // A scripted inference event stream: the bytes of each step are written after its pause, then the
@@ -85,6 +88,8 @@ struct SseStep {
 struct SseScript {
     QList<SseStep> steps;
     bool closeAtEnd = true;
+    // After the steps: these bytes again and again, as fast as the client reads, until it goes.
+    QByteArray floodUnit;
 };
 
 // The knobs and the changing state of one camera. Tests may change it at any time; every request
@@ -111,6 +116,7 @@ struct CameraState {
     bool clampWrites = false;            // out-of-range writes are clamped instead of refused with 400
     bool acceptInvalidPackages = false;  // an invalid package is stored as a model that cannot load
     bool rtspHostLocalhost = false;      // "rtsp_url" names the host "localhost"
+    QString rtspUrlHost;                 // non-empty: "rtsp_url" names this host instead (a hostile camera)
     bool startNeverRuns = false;         // a start is acknowledged but the stream stays stopped
     bool startWithoutUrl = false;        // a running stream reports no "rtsp_url"
     bool stopKeepsRunning = false;       // a stop is acknowledged but the stream keeps running
@@ -152,7 +158,7 @@ struct RequestRecord {
     QList<ZipEntryInfo> zipEntries;  // of the uploaded package, in archive order
     QByteArray manifest;             // text of the package's manifest.json
     int status = 0;                  // status answered; 0 when no regular answer was sent
-    QString fault;                   // "status", "body", "raw", "delay", "hang", "close" or empty
+    QString fault;  // "status", "body", "raw", "delay", "hang", "close", "flood", "nest" or empty
 
     // The value of the first header with this name (case-insensitive); empty when absent.
     QByteArray header(const QByteArray& name) const;
@@ -164,6 +170,7 @@ struct UdpProbe {
     QByteArray payload;
     bool answered = false;
     QList<QByteArray> sent;  // datagrams sent back, in order
+    QStringList sentFrom;    // the address each of them was sent from
 };
 
 }  // namespace bralixsim

@@ -1,5 +1,6 @@
 #include "firmware_catalogue_peer.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QCryptographicHash>
@@ -79,6 +80,8 @@ QByteArray reason(int status) {
             return "OK";
         case 400:
             return "Bad Request";
+        case 302:
+            return "Found";
         case 404:
             return "Not Found";
         case 405:
@@ -149,6 +152,10 @@ QList<Fault> parseFaults(const QByteArray& json, QString* error) {
             if (f.contains("cut_after")) fault.cutAfter = f["cut_after"].get<qint64>();
             fault.trickleMs = f.value("trickle_ms", 0);
             fault.wrongDigest = f.value("wrong_digest", false);
+            fault.redirectTo = str(f, "redirect_to");
+            if (f.contains("flood_bytes")) fault.floodBytes = f["flood_bytes"].get<qint64>();
+            fault.floodUnannounced = f.value("flood_unannounced", false);
+            fault.nestDepth = f.value("nest_depth", 0);
             faults << fault;
         }
     } catch (const std::exception& e) {
@@ -443,6 +450,53 @@ void FirmwareCataloguePeer::send(QTcpSocket* socket, RequestRecord record, Route
             knobs << QStringLiteral("wrong_digest");
         }
         if (fault->delayMs > 0) knobs << QStringLiteral("delay");
+        if (fault->nestDepth > 0) {
+            const QByteArray depth = QByteArray::number(fault->nestDepth);
+            answer.body =
+                R"({"product":"P","version":"1.0","items":[{"version":"1.0","artifact_name":"a.img",)"
+                R"("url":"http://127.0.0.1/files/a.img","notes":)" +
+                QByteArray(fault->nestDepth, '[') + QByteArray(fault->nestDepth, ']') + "}]}";
+            knobs << QStringLiteral("nest_depth");
+        }
+    }
+
+    if (fault && !fault->redirectTo.isEmpty()) {
+        knobs << QStringLiteral("redirect_to");
+        record.status = 302;
+        record.fault = knobs.join(',');
+        socket->write("HTTP/1.1 302 " + reason(302) + "\r\nLocation: " + fault->redirectTo.toUtf8() +
+                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        finish(record);
+        return;
+    }
+    if (fault && fault->floodBytes) {
+        knobs << QStringLiteral("flood_bytes");
+        record.status = answer.status;
+        record.fault = knobs.join(',');
+        const qint64 total = *fault->floodBytes;
+        socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) +
+                      "\r\nContent-Type: " + answer.contentType + "\r\n" +
+                      (fault->floodUnannounced ? QByteArray()
+                                               : "Content-Length: " + QByteArray::number(total) + "\r\n") +
+                      "Connection: close\r\n\r\n");
+        // Written only as fast as the client reads, so the peer itself never holds the flood.
+        auto left = std::make_shared<qint64>(total);
+        auto more = [socket, left] {
+            while (*left > 0 && socket->bytesToWrite() < 256 * 1024) {
+                const qint64 n = std::min<qint64>(*left, 64 * 1024);
+                socket->write(QByteArray(n, 'x'));
+                *left -= n;
+            }
+            if (*left == 0 && socket->bytesToWrite() == 0) socket->disconnectFromHost();
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, [this, more](qint64 n) {
+            floodSent_ += n;
+            more();
+        });
+        more();
+        finish(record);
+        return;
     }
 
     QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reason(answer.status) + "\r\n";

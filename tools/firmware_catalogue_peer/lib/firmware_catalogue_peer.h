@@ -51,6 +51,10 @@ struct Fault {
     int trickleMs = 0;                  // body in 64-byte pieces, this far apart
     bool wrongDigest = false;           // artifact bytes changed (same length); answers announce the
                                         // real digest
+    QString redirectTo;                 // 302 to this address (any; the client must not follow)
+    std::optional<qint64> floodBytes;   // a body of this many bytes, made as the socket drains
+    bool floodUnannounced = false;      // ... without Content-Length (ends when the peer closes)
+    int nestDepth = 0;                  // a version answer whose notes nest this many lists deep
 };
 
 // Parses a faults document (a JSON list of fault objects; see README). Empty list on error.
@@ -97,6 +101,8 @@ public:
     void addRoute(const Route& route);
 
     const QList<RequestRecord>& requests() const { return requests_; }
+    // Bytes of flood answers (heads included) the sockets took so far.
+    qint64 floodBytesSent() const { return floodSent_; }
     void clearRequests() { requests_.clear(); }
     // Appends one JSON line per request to this file; empty stops.
     bool setLogFile(const QString& path, QString* error = nullptr);
@@ -124,6 +130,7 @@ private:
     QList<Route> routes_;
     QList<RequestRecord> requests_;
     QString logPath_;
+    qint64 floodSent_ = 0;
 };
 
 }  // namespace fwpeer

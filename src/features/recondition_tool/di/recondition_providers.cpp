@@ -12,6 +12,7 @@
 #include "features/recondition_tool/data/services/online_recondition_firmware_source.h"
 #include "features/recondition_tool/data/services/recondition_device_session_service.h"
 #include "features/recondition_tool/data/services/recondition_firmware_cache_store.h"
+#include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/data/services/recondition_firmware_resolver_impl.h"
 #include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
 #include "features/recondition_tool/domain/usecases/recondition_phase_usecases.h"
@@ -84,11 +85,16 @@ const Provider<const ReconditionFirmwareCacheStore> reconditionFirmwareCacheStor
     [](ProviderContainer&) { return std::make_shared<const ReconditionFirmwareCacheStore>(); },
     "reconditionFirmwareCacheStoreProvider"};
 
+const Provider<ReconditionFirmwareDownloads> reconditionFirmwareDownloadsProvider{
+    [](ProviderContainer&) { return std::make_shared<ReconditionFirmwareDownloads>(); },
+    "reconditionFirmwareDownloadsProvider"};
+
 const Provider<OnlineReconditionFirmwareSource> onlineReconditionFirmwareSourceProvider{
     [](ProviderContainer& c) {
         return std::make_shared<OnlineReconditionFirmwareSource>(
             c.readShared(firmwareApiDatasourceProvider), c.readShared(reconditionFirmwareCacheStoreProvider),
-            c.readShared(reconditionCameraSeriesPolicyProvider));
+            c.readShared(reconditionCameraSeriesPolicyProvider),
+            c.readShared(reconditionFirmwareDownloadsProvider));
     },
     "onlineReconditionFirmwareSourceProvider"};
 

@@ -18,6 +18,7 @@ class ReconditionCameraSeriesPolicy;
 class BundledReconditionFirmwareSource;
 class ReconditionFirmwareCacheStore;
 class OnlineReconditionFirmwareSource;
+class ReconditionFirmwareDownloads;
 class ReconditionFirmwareResolver;
 class ReconditionDeviceSessionService;
 class StartUsbFirmwareUpdateUseCase;
@@ -45,6 +46,8 @@ extern const Provider<ReconditionFirmwareModeNotifier> reconditionFirmwareModePr
 extern const Provider<const ReconditionCameraSeriesPolicy> reconditionCameraSeriesPolicyProvider;
 extern const Provider<const BundledReconditionFirmwareSource> bundledReconditionFirmwareSourceProvider;
 extern const Provider<const ReconditionFirmwareCacheStore> reconditionFirmwareCacheStoreProvider;
+// The catalogue downloads under way, for the screen's "Cancel download"; lives for the run.
+extern const Provider<ReconditionFirmwareDownloads> reconditionFirmwareDownloadsProvider;
 extern const Provider<OnlineReconditionFirmwareSource> onlineReconditionFirmwareSourceProvider;
 // Reads the mode at every look-up, so switching developer mode needs no rebuild.
 extern const Provider<ReconditionFirmwareResolver> reconditionFirmwareResolverProvider;

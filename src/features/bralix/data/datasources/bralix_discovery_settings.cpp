@@ -44,6 +44,12 @@ BralixDiscoverySettings BralixDiscoverySettings::fromValues(const std::optional<
 
 QStringList bralixBroadcastTargets(const QList<QHostAddress>& hostAddresses) {
     QStringList targets;
+    for (const BralixDiscoveryRoute& route : bralixBroadcastRoutes(hostAddresses)) targets << route.target;
+    return targets;
+}
+
+QList<BralixDiscoveryRoute> bralixBroadcastRoutes(const QList<QHostAddress>& hostAddresses) {
+    QList<BralixDiscoveryRoute> routes;
     for (const QHostAddress& a : hostAddresses) {
         if (a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback() || a.isLinkLocal()) continue;
         const quint32 v = a.toIPv4Address();
@@ -54,9 +60,51 @@ QStringList bralixBroadcastTargets(const QList<QHostAddress>& hostAddresses) {
         } else if (p0 == 10 && p1 == 20) {
             q = (p2 / 2) * 2 + 1;
         }
-        targets << QStringLiteral("%1.%2.%3.255").arg(p0).arg(p1).arg(q);
+        routes << BralixDiscoveryRoute{QStringLiteral("%1.%2.%3.255").arg(p0).arg(p1).arg(q), a, {}};
     }
-    return targets;
+    return routes;
+}
+
+QList<BralixDiscoveryRoute> bralixTargetRoutes(const QStringList& targets,
+                                               const QList<QNetworkAddressEntry>& interfaces) {
+    QList<BralixDiscoveryRoute> routes;
+    for (const QString& target : targets) {
+        BralixDiscoveryRoute route{target, {}, {}};
+        const QHostAddress address(target);
+        if (address.protocol() != QAbstractSocket::IPv4Protocol) {
+            route.problem = QStringLiteral("Not an IPv4 address");
+        } else if (address.isLoopback()) {
+            route.local = QHostAddress(QHostAddress::LocalHost);
+        } else {
+            const quint32 v = address.toIPv4Address();
+            for (const QNetworkAddressEntry& e : interfaces) {
+                if (e.ip().protocol() != QAbstractSocket::IPv4Protocol || e.ip().isLoopback()) continue;
+                const quint32 mask = e.netmask().toIPv4Address();
+                if ((v & mask) == (e.ip().toIPv4Address() & mask)) {
+                    route.local = e.ip();
+                    break;
+                }
+            }
+            if (route.local.isNull())
+                route.problem = QStringLiteral("No interface of this host is on its network");
+        }
+        routes << route;
+    }
+    return routes;
+}
+
+QList<BralixDiscoveryRoute> bralixDiscoveryRoutes(const BralixDiscoverySettings& settings) {
+    if (settings.targets) return bralixTargetRoutes(*settings.targets, hostInterfaceEntries());
+    return bralixBroadcastRoutes(hostInterfaceAddresses());
+}
+
+QList<QNetworkAddressEntry> hostInterfaceEntries() {
+    QList<QNetworkAddressEntry> out;
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        if (!i.flags().testFlag(QNetworkInterface::IsUp)) continue;
+        out << i.addressEntries();
+    }
+    return out;
 }
 
 QList<QHostAddress> hostInterfaceAddresses() {

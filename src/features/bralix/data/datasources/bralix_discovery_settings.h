@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkAddressEntry>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,10 @@ struct BralixDiscoverySettings {
     // Absent: the broadcast addresses derived from the host's interfaces, listed at every scan.
     std::optional<QStringList> targets;
     quint16 port = kDefaultPort;
+    // What one scan takes at most: object texts read from one datagram, and cameras in all. A
+    // reply holds one camera (its own); more than a few are noise or an attack.
+    int maxObjectsPerDatagram = 8;
+    int maxCamerasPerScan = 64;
 
     // The two variables over the defaults. A port that is not 1-65535 is ignored with a warning.
     static BralixDiscoverySettings fromEnvironment();
@@ -34,7 +39,28 @@ struct BralixDiscoverySettings {
 // Loopback, link-local and IPv6 addresses are skipped.
 QStringList bralixBroadcastTargets(const QList<QHostAddress>& hostAddresses);
 
+// Where one probe goes and the host address it goes out from (and replies come back to): the
+// discovery socket is bound to that address, not to every interface. A null local address: no
+// interface of this host reaches the target, `problem` says why.
+struct BralixDiscoveryRoute {
+    QString target;
+    QHostAddress local;
+    QString problem;
+    friend bool operator==(const BralixDiscoveryRoute&, const BralixDiscoveryRoute&) = default;
+};
+
+// The derived broadcast targets, each from the host address it was derived from.
+QList<BralixDiscoveryRoute> bralixBroadcastRoutes(const QList<QHostAddress>& hostAddresses);
+// Targets given by the settings, each from the interface address whose network holds it (a
+// loopback target from 127.0.0.1).
+QList<BralixDiscoveryRoute> bralixTargetRoutes(const QStringList& targets,
+                                               const QList<QNetworkAddressEntry>& interfaces);
+// The routes of one scan: the settings' targets, else the derived broadcast targets.
+QList<BralixDiscoveryRoute> bralixDiscoveryRoutes(const BralixDiscoverySettings& settings);
+
 // The host's interface addresses in interface order.
 QList<QHostAddress> hostInterfaceAddresses();
+// The same with their netmasks.
+QList<QNetworkAddressEntry> hostInterfaceEntries();
 
 }  // namespace zv

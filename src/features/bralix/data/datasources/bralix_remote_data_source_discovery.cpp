@@ -26,17 +26,16 @@ struct LaterDeleter {
 QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSourceImpl::discoverDevices(int windowMs) {
     // Read before the first wait: the scan never touches this object again.
     const BralixDiscoverySettings settings = discovery_;
-    std::unique_ptr<BralixDiscoveryScan, LaterDeleter> scan(new BralixDiscoveryScan(settings.port, windowMs));
-    QStringList targets;
+    std::unique_ptr<BralixDiscoveryScan, LaterDeleter> scan(new BralixDiscoveryScan(
+        settings.port, windowMs, settings.maxObjectsPerDatagram, settings.maxCamerasPerScan));
     try {
-        scan->open();
-        targets = settings.targets ? *settings.targets : bralixBroadcastTargets(hostInterfaceAddresses());
+        scan->open(bralixDiscoveryRoutes(settings));
     } catch (...) {
         devLogError(QStringLiteral("Bralix discovery failed"), QStringLiteral("BralixDataSource"),
                     errorText(std::current_exception()));
         throw;
     }
-    scan->send(targets);
+    scan->send();
     scan->listen();
     if (!scan->isCompleted()) {
         // This object is not touched after the wait: the entry clears itself with the scan.

@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <QFileInfo>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -12,7 +13,8 @@
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
 #include "core/utils/app_logger.h"
-#include "features/bralix/data/dto/lenient_json_values.h"
+#include "features/bralix/data/datasources/bralix_answer_readers.h"
+#include "features/bralix/domain/entities/bralix_built_model_package.h"
 
 namespace zv {
 
@@ -71,11 +73,10 @@ QUrl cameraUrl(const Request& r) {
 
 QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
-// Sends the request without following redirects; anything but a 2xx answer fails.
+// Sends the request (the client follows no redirect); anything but a 2xx answer fails.
 QCoro::Task<HttpResponse> exchange(std::shared_ptr<HttpClient> client, Request request,
                                    HttpRequestOptions options) {
     const QUrl url = cameraUrl(request);
-    options.followRedirects = false;
     HttpResponse response;
     if (request.packagePath) {
         HttpFilePart part{"package", *request.packagePath, fileNameOf(*request.packagePath)};
@@ -125,75 +126,31 @@ QCoro::Task<T> run(std::shared_ptr<HttpClient> client, Request request, HttpRequ
     }
 }
 
-// Readers of the answers.
+// Readers of the answers (BralixAnswers), over the response.
 
-[[noreturn]] void wrongField(const QString& route, const char* key, const char* what) {
-    throw FormatException(QStringLiteral("Field \"") + QLatin1String(key) +
-                          QStringLiteral("\" of the answer to ") + route + QStringLiteral(" must be ") +
-                          QLatin1String(what));
-}
+Json object(const HttpResponse& r, const QString& route) { return BralixAnswers::object(r.body, route); }
 
-Json object(const HttpResponse& r, const QString& route) {
-    Json answer = r.json();
-    if (!answer.is_object()) {
-        throw FormatException(QStringLiteral("The answer to ") + route +
-                              QStringLiteral(" is not a JSON object"));
-    }
-    return answer;
-}
-
-// An answer nobody reads may be empty, but when there is one it must be JSON.
-void ignored(const HttpResponse& r, const QString&) {
-    if (!r.body.isEmpty()) r.json();
-}
-
-Json listField(const HttpResponse& r, const QString& route, const char* key) {
-    const Json answer = object(r, route);
-    const auto it = answer.find(key);
-    if (it == answer.end() || !it->is_array()) wrongField(route, key, "a list");
-    return *it;
-}
+void ignored(const HttpResponse& r, const QString& route) { BralixAnswers::ignored(r.body, route); }
 
 std::vector<Json> streamFormats(const HttpResponse& r, const QString& route) {
-    const Json list = listField(r, route, "formats");
-    return std::vector<Json>(list.begin(), list.end());
+    return BralixAnswers::streamFormats(r.body, route);
 }
 
 std::vector<Json> models(const HttpResponse& r, const QString& route) {
-    const Json list = listField(r, route, "models");
-    std::vector<Json> out;
-    out.reserve(list.size());
-    for (const Json& model : list) {
-        if (!model.is_object()) wrongField(route, "models", "a list of objects");
-        out.push_back(model);
-    }
-    return out;
+    return BralixAnswers::models(r.body, route);
 }
 
 Json loadedModel(const HttpResponse& r, const QString& route) {
-    const Json answer = object(r, route);
-    const auto it = answer.find("model");
-    if (it == answer.end() || !it->is_object()) wrongField(route, "model", "an object");
-    return *it;
+    return BralixAnswers::loadedModel(r.body, route);
 }
 
 Reader<int> integerField(const char* key) {
     return [key](const HttpResponse& r, const QString& route) {
-        const Json answer = object(r, route);
-        const auto it = answer.find(key);
-        const std::optional<int> value = it == answer.end() ? std::nullopt : strictInt(*it);
-        if (!value) wrongField(route, key, "an integer");
-        return *value;
+        return BralixAnswers::integerField(r.body, route, key);
     };
 }
 
-Json anyValue(const HttpResponse& r, const QString&) {
-    Json answer = r.json();
-    if (answer.is_object()) return answer;
-    Json wrapped = Json::object();
-    wrapped["data"] = std::move(answer);
-    return wrapped;
-}
+Json anyValue(const HttpResponse& r, const QString& route) { return BralixAnswers::anyValue(r.body, route); }
 
 IspSettingDto setting(const HttpResponse& r, const QString& route) {
     return IspSettingDto::fromJson(object(r, route));
@@ -205,6 +162,11 @@ IspSettingRangeDto settingRange(const HttpResponse& r, const QString& route) {
 
 OspProfileFlagDto ospFlag(const HttpResponse& r, const QString& route) {
     return OspProfileFlagDto::fromJson(object(r, route));
+}
+
+QCoro::Task<Json> refuseUpload(QString text) {
+    throw ArgumentError(text);
+    co_return Json();
 }
 
 LogData cameraData(const QString& ipAddress, int port) {
@@ -298,6 +260,19 @@ QCoro::Task<Json> BralixRemoteDataSourceImpl::loadAIModelById(QString ipAddress,
 
 QCoro::Task<Json> BralixRemoteDataSourceImpl::uploadAIModelPackage(QString ipAddress, int port,
                                                                    QString packagePath) {
+    // Refused here rather than by the camera, which may close the connection mid-upload.
+    const qint64 size = QFileInfo(packagePath).size();
+    if (size > kBralixMaxModelPackageBytes) {
+        const QString text = QStringLiteral(
+                                 "Model package %1 is %2 bytes, more than the camera's limit of "
+                                 "256 MiB (%3 bytes)")
+                                 .arg(packagePath)
+                                 .arg(size)
+                                 .arg(kBralixMaxModelPackageBytes);
+        devLogError(QStringLiteral("Failed to upload AI model package"), kRemoteSourceTag,
+                    ArgumentError(text).toText());
+        return refuseUpload(text);
+    }
     HttpRequestOptions options = optionsOf(limits_);
     options.transferTimeoutMs = 0;
     return run<Json>(client_, {"POST", ipAddress, port, "/ai/models/upload", std::nullopt, packagePath},

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/errors/app_errors.h"
+#include "core/utils/bounded_json.h"
 
 namespace zv {
 
@@ -129,13 +130,12 @@ BralixLandmarkSetDto landmarkSetFrom(const Json& value) {
 }  // namespace
 
 BralixInferenceFrameDto BralixInferenceFrameDto::fromJsonString(const QString& text) {
-    Json json;
-    try {
-        json = Json::parse(text.toStdString());
-    } catch (const Json::exception& e) {
-        throw FormatException(QString::fromUtf8(e.what()));
-    }
-    return fromJson(json);
+    const QByteArray bytes = text.toUtf8();
+    return fromJson(readBoundedJson(bytes, {}, QStringLiteral("inference event")));
+}
+
+BralixInferenceFrameDto BralixInferenceFrameDto::fromJsonBytes(QByteArrayView bytes) {
+    return fromJson(readBoundedJson(bytes, {}, QStringLiteral("inference event")));
 }
 
 BralixInferenceFrameDto BralixInferenceFrameDto::fromJson(const Json& json) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -64,8 +65,11 @@ struct BralixInferenceFrameDto {
     QList<BralixClassificationResultDto> classifications{};
     QList<BralixLandmarkSetDto> landmarkSets{};
 
-    // Decodes the text of one event's data. FormatException when it is not JSON or not a frame.
+    // Decodes the text of one event's data through the bounded JSON reader. FormatException when
+    // it is not JSON, passes a limit or is not a frame.
     static BralixInferenceFrameDto fromJsonString(const QString& text);
+    // The same from the data's UTF-8 bytes.
+    static BralixInferenceFrameDto fromJsonBytes(QByteArrayView bytes);
     // Strict: integers must be written without fraction or exponent; the first failing check,
     // in a fixed order, names the key ("Field \"frame_id\" must be an int").
     static BralixInferenceFrameDto fromJson(const nlohmann::ordered_json& json);

@@ -1,5 +1,8 @@
 #include "features/bralix/data/repositories/bralix_repository_impl.h"
 
+#include <QHostAddress>
+#include <QUrl>
+
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
@@ -100,6 +103,19 @@ QList<BralixStreamFormat> formatsOf(const std::vector<Json>& list) {
     return out;
 }
 
+bool isOnCamera(const QString& url, const QString& ip) {
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme().toLower();
+    if (!parsed.isValid() || (scheme != QLatin1String("rtsp") && scheme != QLatin1String("rtsps")) ||
+        !parsed.userInfo().isEmpty()) {
+        return false;
+    }
+    const QHostAddress host(parsed.host());
+    const QHostAddress camera(ip);
+    if (!host.isNull() && !camera.isNull()) return host.isEqual(camera);
+    return !parsed.host().isEmpty() && parsed.host().compare(ip, Qt::CaseInsensitive) == 0;
+}
+
 BralixStreamStatus streamStatusOf(const Json& answer, const QString& ip) {
     std::optional<QString> url = optionalText(answer, "rtsp_url");
     // The camera may name itself by the loopback host name, which means nothing on this host.
@@ -110,6 +126,11 @@ BralixStreamStatus streamStatusOf(const Json& answer, const QString& ip) {
                    kRepositoryTag,
                    LogData{{QStringLiteral("originalUrl"), *url}, {QStringLiteral("fixedUrl"), fixed}});
         url = fixed;
+    }
+    // The address is dialled as it is: it may name the camera itself and nothing else.
+    if (url && !isOnCamera(*url, ip)) {
+        throw BralixStreamException(QStringLiteral("Refused the camera's RTSP address ") + *url +
+                                    QStringLiteral(": it is not on the camera's own address ") + ip);
     }
     BralixStreamStatus status;
     status.running = boolean(answer, "running");
@@ -194,6 +215,10 @@ QCoro::Task<BralixStreamStatus> BralixRepositoryImpl::getStreamStatus(QString ip
         const Json answer = co_await std::move(call);
         BralixStreamStatus status = streamStatusOf(answer, ip);
         co_return status;
+    } catch (const BralixStreamException& e) {
+        // Already in the words the user should see.
+        devLogError(QStringLiteral("Failed to get stream status"), kRepositoryTag, e.message());
+        throw;
     } catch (...) {
         raise<BralixStreamException>("Failed to get stream status", "Failed to get Bralix stream status");
     }

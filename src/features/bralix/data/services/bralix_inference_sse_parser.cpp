@@ -14,27 +14,31 @@ const QString kSseParserTag = QStringLiteral("BralixInferenceStreamService");
 }
 
 std::optional<BralixInferenceFrame> BralixInferenceSseParser::addLine(const QString& line) {
+    if (line.startsWith(QLatin1Char(':'))) return std::nullopt;
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const QString field = colon < 0 ? line : line.left(colon);
+    if (field == QLatin1String("data")) {
+        qsizetype start = colon < 0 ? line.size() : colon + 1;
+        while (start < line.size() && line.at(start).isSpace()) ++start;
+        // The line feeds that will join the data lines count too.
+        const qsizetype size = dataSize_ + (line.size() - start) + (dataLines_.isEmpty() ? 0 : 1);
+        if (size > maxEventData_) {
+            // Past the limit the stream itself is refused, not one event: nothing here catches it.
+            dataLines_.clear();
+            dataSize_ = 0;
+            throw FormatException(
+                QStringLiteral("Inference SSE event larger than %1 characters").arg(maxEventData_));
+        }
+        dataSize_ = size;
+        dataLines_.append(line.mid(start));
+        return std::nullopt;
+    }
     try {
         if (line.isEmpty()) return flush();
-        if (line.startsWith(QLatin1Char(':'))) return std::nullopt;
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        const QString field = colon < 0 ? line : line.left(colon);
-        QString value;
-        if (colon >= 0) {
-            qsizetype start = colon + 1;
-            while (start < line.size() && line.at(start).isSpace()) ++start;
-            value = line.mid(start);
-        }
         if (field == QLatin1String("event")) {
-            eventName_ = value;
-        } else if (field == QLatin1String("data") && !dropping_) {
-            // The line feeds that will join the data lines count too.
-            dataSize_ += value.size() + (dataLines_.isEmpty() ? 0 : 1);
-            if (dataSize_ > maxEventData_) {
-                dropEvent();
-            } else {
-                dataLines_.append(value);
-            }
+            qsizetype start = colon < 0 ? line.size() : colon + 1;
+            while (start < line.size() && line.at(start).isSpace()) ++start;
+            eventName_ = line.mid(start);
         }
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Failed to parse inference SSE payload"), kSseParserTag, errorText(e));
@@ -47,23 +51,9 @@ std::optional<BralixInferenceFrame> BralixInferenceSseParser::flush() {
     const std::optional<QString> name = std::exchange(eventName_, std::nullopt);
     dataLines_.clear();
     dataSize_ = 0;
-    dropping_ = false;
     if (data.isEmpty() || name != QLatin1String("inference")) return std::nullopt;
     const BralixInferenceFrameDto dto = BralixInferenceFrameDto::fromJsonString(data);
     return BralixInferenceFrameMapper::toEntity(dto);
-}
-
-void BralixInferenceSseParser::dropOverlongLine() {
-    if (!dropping_) dropEvent();
-}
-
-void BralixInferenceSseParser::dropEvent() {
-    // Logged once per event; its data lines up to the blank line are skipped.
-    devLogError(QStringLiteral("Inference SSE event larger than %1 characters dropped").arg(maxEventData_),
-                kSseParserTag);
-    dropping_ = true;
-    dataLines_.clear();
-    dataSize_ = 0;
 }
 
 }  // namespace zv

@@ -20,25 +20,22 @@ public:
 
     // One line without its end. An empty line completes the event; a completed inference event
     // gives its frame. A malformed event is logged and gives nothing; the connection goes on.
+    // An event whose data passes the limit throws FormatException: a peer that sends such events
+    // is not followed further (the connection is dropped).
     std::optional<BralixInferenceFrame> addLine(const QString& line);
 
     // Completes the pending event. Throws FormatException when its payload is no frame.
     std::optional<BralixInferenceFrame> flush();
 
-    // A line too long to keep was cut out of the body: the event it belongs to is dropped.
-    void dropOverlongLine();
-
     // Characters of data held for the pending event.
     qsizetype pendingDataSize() const { return dataSize_; }
+    qsizetype maxEventData() const { return maxEventData_; }
 
 private:
-    void dropEvent();
-
     qsizetype maxEventData_;
     std::optional<QString> eventName_;
     QStringList dataLines_;
     qsizetype dataSize_ = 0;
-    bool dropping_ = false;  // the pending event passed the limit; its data is not kept
 };
 
 }  // namespace zv

@@ -23,6 +23,7 @@ namespace zv {
 namespace {
 
 const QString kInferenceStreamTag = QStringLiteral("BralixInferenceStreamService");
+constexpr qint64 kEventReadBuffer = 256 * 1024;
 
 using FrameValue = std::optional<BralixInferenceFrame>;
 
@@ -113,6 +114,9 @@ private:
         request.setRawHeader("accept", "text/event-stream");
         request.setRawHeader("cache-control", "no-cache");
         reply_ = client_->manager().get(request);
+        // Qt holds at most this much unread; a camera that sends faster than this thread reads is
+        // held back by TCP instead of filling memory.
+        reply_->setReadBufferSize(kEventReadBuffer);
         connect(reply_, &QNetworkReply::readyRead, this, [this] { onReadyRead(); });
         connect(reply_, &QNetworkReply::finished, this, [this] { onFinished(); });
     }
@@ -189,7 +193,10 @@ private:
                 const QString line = decodeSseLine(bytes);
                 if (FrameValue frame = parser_.addLine(line)) emitValue(std::move(frame));
             },
-            [this] { parser_.dropOverlongLine(); });
+            [this] {
+                throw FormatException(
+                    QStringLiteral("Inference SSE line longer than %1 bytes").arg(options_.maxEventData));
+            });
     }
 
     void failConnection(const std::exception& e) { endConnection(errorText(e)); }

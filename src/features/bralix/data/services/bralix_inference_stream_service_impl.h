@@ -17,7 +17,8 @@ struct BralixInferenceStreamOptions {
     int reconnectDelayMs = 1000;
     // A failure that repeats is logged the first time, then at most this often with its count.
     int repeatedFailureLogIntervalMs = 60000;
-    // Characters of data one event may hold; a larger event is dropped.
+    // Characters of data one event (and bytes one line) may hold; past it the connection is dropped
+    // with the reason logged, and made again after the pause.
     qsizetype maxEventData = 1024 * 1024;
     const Clock* clock = nullptr;  // null: the system clock
 };

@@ -8,6 +8,20 @@ namespace zv {
 
 void BralixSseLineSplitter::feed(QByteArrayView chunk, const std::function<void(const QByteArray&)>& onLine,
                                  const std::function<void()>& onOverlong) {
+    if (!atStart_) {
+        split(chunk, onLine, onOverlong);
+        return;
+    }
+    static const QByteArray kBom("\xEF\xBB\xBF");
+    start_.append(chunk);
+    if (start_.size() < kBom.size() && kBom.startsWith(start_)) return;  // could still become one
+    atStart_ = false;
+    const QByteArray head = std::exchange(start_, QByteArray());
+    split(QByteArrayView(head).sliced(head.startsWith(kBom) ? kBom.size() : 0), onLine, onOverlong);
+}
+
+void BralixSseLineSplitter::split(QByteArrayView chunk, const std::function<void(const QByteArray&)>& onLine,
+                                  const std::function<void()>& onOverlong) {
     qsizetype at = 0;
     const qsizetype size = chunk.size();
     while (at < size) {
@@ -43,6 +57,9 @@ void BralixSseLineSplitter::feed(QByteArrayView chunk, const std::function<void(
 }
 
 std::optional<QByteArray> BralixSseLineSplitter::takeRest() {
+    // A body that ended inside what could have been a byte-order mark: those bytes are its line.
+    if (atStart_ && !start_.isEmpty()) pending_ = std::exchange(start_, QByteArray());
+    atStart_ = false;
     const bool hadLine = !pending_.isEmpty() && !overlong_;
     QByteArray rest = std::exchange(pending_, QByteArray());
     overlong_ = false;

@@ -10,8 +10,10 @@
 namespace zv {
 
 // Cuts an event-stream body into lines as its bytes arrive, however they are split: LF, CR or CR LF
-// end a line (a CR ending one chunk and its LF starting the next are one line end). A line longer
-// than the limit is not kept, so a body that never ends a line cannot grow memory without end.
+// end a line (a CR ending one chunk and its LF starting the next are one line end). One UTF-8
+// byte-order mark at the start of the body is dropped, as the event-stream format says. A line
+// longer than the limit is not kept, so a body that never ends a line cannot grow memory without
+// end.
 class BralixSseLineSplitter {
 public:
     explicit BralixSseLineSplitter(qsizetype maxLineBytes) : maxLineBytes_(maxLineBytes) {}
@@ -26,7 +28,12 @@ public:
     qsizetype bufferedBytes() const { return pending_.size(); }
 
 private:
+    void split(QByteArrayView chunk, const std::function<void(const QByteArray&)>& onLine,
+               const std::function<void()>& onOverlong);
+
     qsizetype maxLineBytes_;
+    bool atStart_ = true;  // the first bytes may still be a byte-order mark
+    QByteArray start_;     // the body's first bytes while they may be one
     QByteArray pending_;
     bool skipLineFeed_ = false;  // the last line ended with CR: a following LF belongs to it
     bool overlong_ = false;      // skipping the rest of a line that passed the limit

@@ -16,7 +16,9 @@ class BralixModelPackageService;
 class BralixRepository;
 
 // Builds a model package from the chosen files, posts it to the camera and removes the package's
-// temporary folder whatever the upload's outcome. Failures pass through unchanged.
+// temporary folder whatever the upload's outcome. A package past the camera's limit is refused
+// before anything is sent, and a camera's 413 answer is told as such; other failures pass through
+// unchanged.
 class UploadBralixModelBundleUseCase {
 public:
     UploadBralixModelBundleUseCase(std::shared_ptr<BralixRepository> repository,

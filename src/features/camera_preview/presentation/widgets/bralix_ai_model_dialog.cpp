@@ -5,8 +5,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -27,13 +25,6 @@
 namespace zv {
 
 namespace {
-
-const QColor kAiModelDialogInk(0x22, 0x22, 0x22);
-
-QColor aiModelDialogAccent(const QWidget* widget) {
-    const ThemeProvider* theme = ThemeProvider::of(widget);
-    return theme ? theme->currentTheme().accentColor : KitColors::accentOrange;
-}
 
 // As tall as its content, up to the dialog's limit; scrolls beyond it.
 class AiModelDialogScrollArea : public QScrollArea {
@@ -75,9 +66,8 @@ BralixLoadAiModelOnStreamingSwitch::BralixLoadAiModelOnStreamingSwitch(ProviderC
         QString(), QString(), this);
     switch_->setFixedWidth(96);
     row->addWidget(switch_);
-    label_ = new QLabel(QStringLiteral("Load AI model on streaming"), this);
-    label_->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(kAiModelDialogInk.name()));
+    label_ =
+        kitDialogLabel(QStringLiteral("Load AI model on streaming"), KitDialogTextRole::text, 15, 400, this);
     row->addWidget(label_);
     row->addStretch(1);
     container.read(bralixLoadAiModelOnStreamingProvider).listen(this, [this](bool, bool) { render(); });
@@ -101,32 +91,18 @@ void BralixLoadAiModelOnStreamingSwitch::render() {
 
 BralixAiModelDialog::BralixAiModelDialog(ProviderContainer& container, BralixPreviewTarget target,
                                          QWidget* parent)
-    : QWidget(parent), container_(container), target_(std::move(target)) {
+    : KitDialogFrame(parent), container_(container), target_(std::move(target)) {
     setObjectName(QStringLiteral("bralixAiModelDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 16, 24);
+    column->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     column->setSpacing(12);
     auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("AI Model"), this);
+    QLabel* title = kitDialogTitle(QStringLiteral("AI Model"), this, 24);
     title->setObjectName(QStringLiteral("bralixAiModelDialogTitle"));
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(24);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kAiModelDialogInk.name()));
     titleRow->addWidget(title, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* close = ButtonFactory::createIconActionButton(
-        QStringLiteral("close"), [this] { closeDialog(); },
-        {.height = 40,
-         .iconColor = kAiModelDialogInk,
-         .iconSize = 24,
-         .isBackgroundTransparent = true,
-         .width = 40},
-        this);
+    ActionButton* close = kitDialogCloseButton([this] { closeDialog(); }, this, 40);
     close->setObjectName(QStringLiteral("bralixAiModelDialogCloseButton"));
-    close->setAccessibleName(QStringLiteral("Close"));
     titleRow->addWidget(close, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(titleRow);
 
@@ -145,10 +121,9 @@ BralixAiModelDialog::BralixAiModelDialog(ProviderContainer& container, BralixPre
     content_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     switch_ = new BralixLoadAiModelOnStreamingSwitch(container, inner);
     content_->addWidget(switch_);
-    noDevice_ = new QLabel(QStringLiteral("No Bralix device selected"), inner);
+    noDevice_ =
+        kitDialogLabel(QStringLiteral("No Bralix device selected"), KitDialogTextRole::text, 15, 400, inner);
     noDevice_->setObjectName(QStringLiteral("bralixAiModelDialogNoDevice"));
-    noDevice_->setStyleSheet(
-        QStringLiteral("color: %1; background: transparent;").arg(kAiModelDialogInk.name()));
     content_->addWidget(noDevice_);
     scroll->setWidget(inner);
     column->addWidget(scroll);
@@ -198,16 +173,6 @@ BralixAiModelDialog* BralixAiModelDialog::open(ProviderContainer& container, QWi
 
 void BralixAiModelDialog::closeDialog() {
     if (auto* route = NavigatorRoute::of(this); route && route->isOpen()) route->navigator()->pop(route);
-}
-
-void BralixAiModelDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(1.75, 1.75, -1.75, -1.75), 12, 12);
-    p.fillPath(box, Qt::white);
-    p.setPen(QPen(aiModelDialogAccent(this), 3.5));
-    p.drawPath(box);
 }
 
 QCoro::Task<void> showBralixAiModelDialog(ProviderContainer& container, QWidget* context,

@@ -10,6 +10,7 @@
 
 #include "features/bralix/presentation/state/bralix_state.h"
 #include "features/camera_preview/domain/entities/camera_preview_target.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -44,7 +45,7 @@ private:
 // The AI model dialog of a Bralix preview target: title and close button, the load switch, then
 // the model controls of the camera or "No Bralix device selected" when the camera is not known.
 // A route of the root navigator.
-class BralixAiModelDialog : public QWidget {
+class BralixAiModelDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kContentWidth = 640;
@@ -67,8 +68,6 @@ public:
     void closeDialog();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void showDeviceState(const BralixDeviceStates::Entry& entry);
 

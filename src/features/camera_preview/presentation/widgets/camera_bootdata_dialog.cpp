@@ -25,7 +25,6 @@ namespace zv {
 
 namespace {
 
-const QColor kBootdataInk(0x22, 0x22, 0x22);
 const QColor kBootdataErrorRed(0xE5, 0x39, 0x35);
 
 QFont bootdataFont() {
@@ -40,37 +39,16 @@ QFont bootdataFont() {
 }  // namespace
 
 CameraBootdataDialog::CameraBootdataDialog(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), viewModel_(cameraBootdataDialogViewModelProvider.watch(container, {})) {
+    : KitDialogFrame(parent), viewModel_(cameraBootdataDialogViewModelProvider.watch(container, {})) {
     setObjectName(QStringLiteral("cameraBootdataDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kWidth, kHeight);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 16, 24);
+    column->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     column->setSpacing(12);
-
-    auto* titleRow = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Camera Bootdata"), this);
-    title->setObjectName(QStringLiteral("cameraBootdataDialogTitle"));
-    title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(20);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kBootdataInk.name()));
-    titleRow->addWidget(title, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    auto* close = ButtonFactory::createIconActionButton(
-        QStringLiteral("close"), [this] { closeDialog(); },
-        {.height = 36,
-         .iconColor = kBootdataInk,
-         .iconSize = 24,
-         .isBackgroundTransparent = true,
-         .width = 36},
-        this);
-    close->setObjectName(QStringLiteral("cameraBootdataDialogCloseButton"));
-    close->setAccessibleName(QStringLiteral("Close"));
-    titleRow->addWidget(close, 0, Qt::AlignRight | Qt::AlignTop);
-    column->addLayout(titleRow);
+    column->addLayout(kitDialogTitleRow(
+        QStringLiteral("Camera Bootdata"), QStringLiteral("cameraBootdataDialog"), [this] { closeDialog(); },
+        this));
 
     auto* body = new QWidget(this);
     stack_ = new QStackedLayout(body);
@@ -83,11 +61,9 @@ CameraBootdataDialog::CameraBootdataDialog(ProviderContainer& container, QWidget
     loadingLayout->addWidget(spinner_, 0, Qt::AlignCenter);
     stack_->addWidget(loading);
 
-    empty_ = new QLabel(QStringLiteral("No bootdata loaded."), body);
+    empty_ = kitDialogLabel(QStringLiteral("No bootdata loaded."), KitDialogTextRole::text, 15, 400, body);
     empty_->setObjectName(QStringLiteral("cameraBootdataDialogEmpty"));
-    empty_->setTextFormat(Qt::PlainText);
     empty_->setAlignment(Qt::AlignCenter);
-    empty_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kBootdataInk.name()));
     stack_->addWidget(empty_);
 
     text_ = new QTextEdit(body);
@@ -153,7 +129,7 @@ void CameraBootdataDialog::render() {
     }
     text_->setStyleSheet(QStringLiteral("QTextEdit { background: white; color: %1; border: 1px solid %2; "
                                         "border-radius: 6px; }")
-                             .arg(kBootdataInk.name(), textBorderColor().name()));
+                             .arg(kKitDialogInk.name(), textBorderColor().name()));
     if (text_->toPlainText() != vm.displayText) {
         text_->setPlainText(vm.displayText);
         QTextCursor cursor(text_->document());
@@ -164,18 +140,6 @@ void CameraBootdataDialog::render() {
         text_->moveCursor(QTextCursor::Start);
     }
     stack_->setCurrentWidget(text_);
-}
-
-void CameraBootdataDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = ThemeProvider::of(this) ? ThemeProvider::of(this)->currentTheme().accentColor
-                                                  : QColor(0xF5, 0x63, 0x23);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-    p.fillPath(box, Qt::white);
-    p.setPen(QPen(accent, 2));
-    p.drawPath(box);
 }
 
 }  // namespace zv

@@ -7,6 +7,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include "features/camera_preview/presentation/view_models/camera_bootdata_dialog_view_model.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 class QStackedLayout;
@@ -20,7 +21,7 @@ class ProviderContainer;
 // The full bootdata of the main local camera as read-only, selectable text. Loads once, after its
 // first frame; reopening it loads again. A route of the root navigator that a press outside does
 // not close.
-class CameraBootdataDialog : public QWidget {
+class CameraBootdataDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kWidth = 760;
@@ -41,7 +42,6 @@ public:
     void closeDialog();
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

@@ -78,7 +78,7 @@ QString formattedExtensions(const QStringList& extensions) {
 
 UnifiedFilePickerDialog::UnifiedFilePickerDialog(ProviderContainer& container, FilePickerDialogConfig config,
                                                  QWidget* parent)
-    : QFrame(parent), container_(container), config_(std::move(config)) {
+    : KitDialogFrame(parent), container_(container), config_(std::move(config)) {
     setObjectName(QStringLiteral("unifiedFilePickerDialog"));
     const auto token = makeNavigationToken();
     directoryKey_ = DirectoryNavigationParams{token, config_.initialDirectory};
@@ -118,7 +118,6 @@ QString UnifiedFilePickerDialog::extensionInfoText(const FilePickerDialogConfig&
 }
 
 void UnifiedFilePickerDialog::buildUi() {
-    setFrameShape(QFrame::NoFrame);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 18, 24, 20);
     outer->setSpacing(14);
@@ -268,7 +267,6 @@ void UnifiedFilePickerDialog::applyTheme(const ThemeColors& colors) {
     hover.setAlphaF(0.10);
     setStyleSheet(
         QStringLiteral(
-            "#unifiedFilePickerDialog { background: white; border: 2px solid %3; border-radius: 14px; }"
             "#filePickerTitle { color: %1; font-family: Inter; font-size: 21px; font-weight: 700; }"
             "QToolButton { background: transparent; border: none; border-radius: 17px; }"
             "QToolButton:hover { background: %5; }"
@@ -427,7 +425,7 @@ void UnifiedFilePickerDialog::finish(std::optional<QString> result) {
 }
 
 void UnifiedFilePickerDialog::showEvent(QShowEvent* event) {
-    QFrame::showEvent(event);
+    KitDialogFrame::showEvent(event);
     if (fileNameField_) {
         fileNameField_->setFocus();
     } else {

@@ -12,6 +12,7 @@
 #include "features/file_picker/domain/entities/file_picker_dialog_config.h"
 #include "features/file_picker/domain/entities/file_system_entry.h"
 #include "presentation/theme/theme_colors.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,7 @@ class ProviderContainer;
 
 // The application's one file and folder dialog, in the mode of its config. It watches the
 // navigation notifier of its own fresh keys, so nothing of a closed dialog is remembered.
-class UnifiedFilePickerDialog : public QFrame {
+class UnifiedFilePickerDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     UnifiedFilePickerDialog(ProviderContainer& container, FilePickerDialogConfig config,

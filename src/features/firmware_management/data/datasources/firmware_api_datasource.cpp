@@ -1,5 +1,6 @@
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -43,14 +44,7 @@ QCoro::Task<Json> requireMap(std::shared_ptr<HttpClient> http, QString base, QSt
                                 QStringLiteral(" for ") + url.toString(),
                             response.statusCode);
     }
-    if (response.body.trimmed().isEmpty())
-        throw StateError(QStringLiteral("Firmware API response was empty."));
-    Json body = response.json();
-    if (body.is_null()) throw StateError(QStringLiteral("Firmware API response was empty."));
-    if (!body.is_object()) {
-        throw FormatException(QStringLiteral("Firmware API response is not a JSON object but a ") +
-                              QString::fromUtf8(body.type_name()));
-    }
+    Json body = firmwareAnswerObject(response.body);
     co_return body;
 }
 
@@ -146,7 +140,12 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     HttpRequestOptions options;
     options.connectTimeoutMs = limits_.connectTimeoutMs;
     options.stallTimeoutMs = limits_.stallTimeoutMs;
-    options.transferTimeoutMs = 0;
+    options.transferTimeoutMs = limits_.downloadTimeoutMs;
+    // The listed size bounds the transfer itself: a peer that sends more is cut there.
+    options.maxAnswerBytes = request.size && *request.size >= 0
+                                 ? std::min(*request.size, limits_.maxArtifactBytes)
+                                 : limits_.maxArtifactBytes;
+    options.cancel = request.cancel;
     auto task = http_->downloadToFile(url, partPath, options, progress);
     const qint64 written = co_await std::move(task);
 

@@ -33,11 +33,14 @@ public:
     virtual QCoro::Task<void> downloadFile(FirmwareDownloadRequest request) = 0;
 };
 
-// Time limits of the catalogue's requests; a stalled answer ends in these, never hangs.
+// Limits of the catalogue's requests; a stalled or endless answer ends in these, never hangs.
 struct FirmwareApiLimits {
     int connectTimeoutMs = 3000;
     int stallTimeoutMs = 30000;
-    int transferTimeoutMs = 60000;  // look-ups only; downloads have none (the stall limit still holds)
+    int transferTimeoutMs = 60000;           // look-ups
+    int downloadTimeoutMs = 10 * 60 * 1000;  // one artifact, however it trickles
+    // An artifact's bytes when the catalogue lists no size (a listed size is the limit otherwise).
+    qint64 maxArtifactBytes = qint64(256) * 1024 * 1024;
 };
 
 class FirmwareApiDatasourceImpl final : public FirmwareApiDatasource {
@@ -58,7 +61,8 @@ public:
                                                            QString version) override;
     // Downloads into a fresh private folder beside the target, checks the transfer (whole, length
     // as announced, "size" and "sha256" when given) and only then moves the file into place. On any
-    // failure nothing is left behind and an earlier file stays as it was.
+    // failure (a cancel, the time limit, more bytes than listed) nothing is left behind and an
+    // earlier file stays as it was.
     QCoro::Task<void> downloadFile(FirmwareDownloadRequest request) override;
 
     const QString& baseUrl() const { return baseUrl_; }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/errors/app_errors.h"
+#include "core/utils/bounded_json.h"
 
 namespace zv {
 
@@ -57,6 +58,17 @@ QList<Dto> objects(const Json& map, const char* key) {
 }
 
 }  // namespace
+
+Json firmwareAnswerObject(const QByteArray& body) {
+    if (body.trimmed().isEmpty()) throw StateError(QStringLiteral("Firmware API response was empty."));
+    Json answer = readBoundedJson(body, {}, QStringLiteral("Firmware API response"));
+    if (answer.is_null()) throw StateError(QStringLiteral("Firmware API response was empty."));
+    if (!answer.is_object()) {
+        throw FormatException(QStringLiteral("Firmware API response is not a JSON object but a ") +
+                              QString::fromUtf8(answer.type_name()));
+    }
+    return answer;
+}
 
 FirmwareProductDto FirmwareProductDto::fromMap(const Json& map) {
     FirmwareProductDto d;

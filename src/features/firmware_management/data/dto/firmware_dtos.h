@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,11 @@ namespace zv {
 // Readers of the catalogue's answers. Each fromMap takes one decoded JSON object; listed keys may
 // be absent, unlisted keys are ignored, and a listed key of the wrong JSON type fails the read
 // with FormatException.
+
+// The body of a catalogue answer as the JSON object the readers take, decoded by the bounded JSON
+// reader (core/utils/bounded_json): StateError "Firmware API response was empty." for an empty
+// body or null, FormatException for anything else that is no JSON object or passes a limit.
+nlohmann::ordered_json firmwareAnswerObject(const QByteArray& body);
 
 struct FirmwareSeriesDto {
     QString name;

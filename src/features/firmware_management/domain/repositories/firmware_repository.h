@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -14,6 +15,8 @@
 
 namespace zv {
 
+class CancelToken;
+
 // Bytes received and expected (-1 when unknown).
 using FirmwareDownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
@@ -24,6 +27,8 @@ struct FirmwareDownloadRequest {
     std::optional<QString> sha256;
     std::optional<qint64> size;
     FirmwareDownloadProgress progress;
+    // Cancelling it ends the download, which then fails and leaves nothing behind.
+    std::shared_ptr<const CancelToken> cancel;
 };
 
 // The single-camera firmware repository: the catalogue look-ups and the camera's own readings.

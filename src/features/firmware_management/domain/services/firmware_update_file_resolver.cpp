@@ -53,7 +53,7 @@ namespace {
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
     std::shared_ptr<FirmwareRepository> repository,
     FirmwareUpdateFileResolver::FirmwareFilePath firmwareFilePath, FirmwareArtifact artifact,
-    FirmwareKind kind, FirmwareDownloadProgress progress) {
+    FirmwareKind kind, FirmwareDownloadProgress progress, std::shared_ptr<const CancelToken> cancel) {
     const QString name = FirmwareDownloadRules::fileNameForArtifact(artifact.url, artifact.artifactName);
     const QString target = firmwareFilePath(name);
     auto folder = std::make_unique<QTemporaryDir>(
@@ -62,8 +62,8 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
         throw StateError(QStringLiteral("Cannot create a download folder: ") + folder->errorString());
     }
     const QString privatePath = QDir(folder->path()).filePath(name);
-    FirmwareDownloadRequest request{artifact.url, privatePath, artifact.sha256, artifact.size,
-                                    std::move(progress)};
+    FirmwareDownloadRequest request{artifact.url,  privatePath,         artifact.sha256,
+                                    artifact.size, std::move(progress), std::move(cancel)};
     auto download = repository->downloadArtifact(std::move(request));
     co_await std::move(download);
     auto file = std::make_shared<FirmwareResolvedFile>(privatePath, target, std::move(folder));
@@ -76,7 +76,7 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
 
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> FirmwareUpdateFileResolver::resolve(
     std::optional<FirmwareArtifact> artifact, FirmwareKind kind, std::optional<QString> localFile,
-    FirmwareDownloadProgress progress) const {
+    FirmwareDownloadProgress progress, std::shared_ptr<const CancelToken> cancel) const {
     const bool hasArtifact = artifact.has_value();
     const bool hasLocal = localFile && !localFile->trimmed().isEmpty();
     if (hasArtifact == hasLocal) throw ArgumentError(QStringLiteral("Provide exactly one firmware source."));
@@ -87,7 +87,8 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> FirmwareUpdateFileResolver::r
         validateExtension(*localFile, kind);
         co_return std::make_shared<FirmwareResolvedFile>(*localFile);
     }
-    auto task = downloadToPrivateFolder(repository_, firmwareFilePath_, *artifact, kind, std::move(progress));
+    auto task = downloadToPrivateFolder(repository_, firmwareFilePath_, *artifact, kind, std::move(progress),
+                                        std::move(cancel));
     std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(task);
     co_return file;
 }

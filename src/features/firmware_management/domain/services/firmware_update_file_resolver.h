@@ -50,11 +50,10 @@ public:
         : repository_(std::move(repository)), firmwareFilePath_(std::move(firmwareFilePath)) {}
 
     // Exactly one source; a local file must exist; the extension must fit the kind (".img" for
-    // uvc, ".bin" for sensor). An artifact is downloaded and verified first.
-    QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolve(std::optional<FirmwareArtifact> artifact,
-                                                               FirmwareKind kind,
-                                                               std::optional<QString> localFile,
-                                                               FirmwareDownloadProgress progress = {}) const;
+    // uvc, ".bin" for sensor). An artifact is downloaded (cancel ends it) and verified first.
+    QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolve(
+        std::optional<FirmwareArtifact> artifact, FirmwareKind kind, std::optional<QString> localFile,
+        FirmwareDownloadProgress progress = {}, std::shared_ptr<const CancelToken> cancel = nullptr) const;
 
     static void validateExtension(const QString& path, FirmwareKind kind);
 

@@ -46,10 +46,11 @@ FirmwareDownloadProgress downloadReporter(Out out) {
 
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolveFile(Out out,
                                                                const FirmwareUpdateFileResolver& files,
-                                                               const FirmwareUpdateRequest& r) {
+                                                               const FirmwareUpdateRequest& r,
+                                                               std::shared_ptr<const CancelToken> cancel) {
     const bool downloads = r.artifact && !(r.localFile && !r.localFile->trimmed().isEmpty());
     FirmwareDownloadProgress progress = downloads ? downloadReporter(out) : FirmwareDownloadProgress{};
-    auto task = files.resolve(r.artifact, r.kind, r.localFile, std::move(progress));
+    auto task = files.resolve(r.artifact, r.kind, r.localFile, std::move(progress), std::move(cancel));
     std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(task);
     co_return file;
 }
@@ -83,7 +84,8 @@ QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, int stepLimit
 
 QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
                          std::shared_ptr<const FirmwareUpdateFileResolver> files,
-                         FirmwareFlashStepLimit limit, FirmwareUpdateRequest r) {
+                         FirmwareFlashStepLimit limit, FirmwareUpdateRequest r,
+                         std::shared_ptr<const CancelToken> cancel) {
     try {
         if (r.kind != FirmwareKind::uvc) {
             throw ArgumentError(QStringLiteral("UpdateUvcFirmwareUseCase only supports UVC firmware."));
@@ -109,7 +111,7 @@ QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
             co_return;
         }
         devLogInfo(QStringLiteral("Resolving UVC firmware file"), kUvcTag);
-        auto resolve = resolveFile(out, *files, r);
+        auto resolve = resolveFile(out, *files, r, cancel);
         const std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(resolve);
         if (out.isCancelled()) co_return;
         devLogInfo(QStringLiteral("Resolved UVC firmware file"), kUvcTag,
@@ -148,7 +150,7 @@ bool shouldSetOspProfile(const FirmwareUpdateRequest& r) {
 QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
                             std::shared_ptr<const FirmwareUpdateFileResolver> files,
                             FirmwareUpdatePauses pauses, FirmwareFlashStepLimit limit,
-                            FirmwareUpdateRequest r) {
+                            FirmwareUpdateRequest r, std::shared_ptr<const CancelToken> cancel) {
     try {
         if (r.kind != FirmwareKind::sensor) {
             throw ArgumentError(QStringLiteral("UpdateSensorFirmwareUseCase only supports sensor firmware."));
@@ -181,7 +183,7 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
             co_return;
         }
         devLogInfo(QStringLiteral("Resolving sensor firmware file"), kSensorTag);
-        auto resolve = resolveFile(out, *files, r);
+        auto resolve = resolveFile(out, *files, r, cancel);
         const std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(resolve);
         if (out.isCancelled()) co_return;
         devLogInfo(QStringLiteral("Resolved sensor firmware file"), kSensorTag,
@@ -290,17 +292,17 @@ std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntit
     return mjpg ? mjpg : any;
 }
 
-FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
-    return FirmwareUpdateStream(
-        [repo = repository_, files = files_, limit = stepLimit_, request = std::move(request)](Out out) {
-            runUvc(std::move(out), repo, files, limit, request);
-        });
+FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
+    return FirmwareUpdateStream([repo = repository_, files = files_, limit = stepLimit_, request](
+                                    Out out, std::shared_ptr<const CancelToken> cancel) {
+        runUvc(std::move(out), repo, files, limit, request, std::move(cancel));
+    });
 }
 
-FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(FirmwareUpdateRequest request) const {
+FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
     return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, limit = stepLimit_,
-                                 request = std::move(request)](Out out) {
-        runSensor(std::move(out), repo, files, pauses, limit, request);
+                                 request](Out out, std::shared_ptr<const CancelToken> cancel) {
+        runSensor(std::move(out), repo, files, pauses, limit, request, std::move(cancel));
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <QList>
 
+#include "core/async/cancel_token.h"
 #include "core/async/event_stream.h"
 #include "features/firmware_management/domain/entities/firmware_update.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
@@ -19,19 +20,25 @@ class FirmwareUpdateFileResolver;
 struct LocalCameraFormatEntity;
 
 // The progress of one update, for one consumer. Nothing runs until the first next(); cancel()
-// stops the update's reading of the flash progress and ends the stream without further events.
+// stops the update's reading of the flash progress (and its download) and ends the stream without
+// further events. cancelDownload() ends only a download under way: the update then fails with the
+// download's "cancelled" error, and nothing of the download is left behind. A flash that has begun
+// is never cut.
 class FirmwareUpdateStream {
 public:
-    using Producer = std::function<void(EventStream<FirmwareUpdateEvent>)>;
+    using Producer =
+        std::function<void(EventStream<FirmwareUpdateEvent>, std::shared_ptr<const CancelToken>)>;
 
-    explicit FirmwareUpdateStream(Producer producer) : producer_(std::move(producer)) {}
+    explicit FirmwareUpdateStream(Producer producer)
+        : producer_(std::move(producer)), download_(std::make_shared<CancelToken>()) {}
 
     EventStream<FirmwareUpdateEvent>::NextAwaiter next() {
-        if (auto start = std::exchange(producer_, {})) start(stream_);
+        if (auto start = std::exchange(producer_, {})) start(stream_, download_);
         return stream_.next();
     }
     void cancel() {
         producer_ = {};
+        download_->cancel();
         stream_.cancel();
     }
     // Ends a consumer's wait from outside (the program's exit): its next() yields nothing at once,
@@ -42,10 +49,14 @@ public:
             events.cancel();
         };
     }
+    // The token cancelDownload() uses, for a holder that hands the stream on.
+    std::shared_ptr<CancelToken> downloadCancel() const { return download_; }
+    void cancelDownload() { download_->cancel(); }
 
 private:
     Producer producer_;
     EventStream<FirmwareUpdateEvent> stream_;
+    std::shared_ptr<CancelToken> download_;  // shared with the download it reaches
 };
 
 // The position of the smallest MJPG format, else of the smallest format; nothing without formats.
@@ -59,7 +70,7 @@ public:
                              std::shared_ptr<const FirmwareUpdateFileResolver> files,
                              FirmwareFlashStepLimit stepLimit = {})
         : repository_(std::move(repository)), files_(std::move(files)), stepLimit_(stepLimit) {}
-    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+    FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;
@@ -76,7 +87,7 @@ public:
           files_(std::move(files)),
           pauses_(pauses),
           stepLimit_(stepLimit) {}
-    FirmwareUpdateStream operator()(FirmwareUpdateRequest request) const;
+    FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;

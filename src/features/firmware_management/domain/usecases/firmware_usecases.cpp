@@ -145,8 +145,8 @@ QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(
 QCoro::Task<> DownloadFirmwareArtifactUseCase::operator()(FirmwareArtifact artifact, QString savePath,
                                                           FirmwareDownloadProgress progress) const {
     auto repository = repository_;
-    FirmwareDownloadRequest request{artifact.url, savePath, artifact.sha256, artifact.size,
-                                    std::move(progress)};
+    FirmwareDownloadRequest request{artifact.url,        savePath, artifact.sha256, artifact.size,
+                                    std::move(progress), nullptr};
     auto task = repository->downloadArtifact(std::move(request));
     co_await std::move(task);
 }

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "core/lifecycle/app_cleanup_registry.h"
@@ -18,20 +19,22 @@ namespace zv {
 
 // The coroutine side of the notifier: reaches its private steps.
 struct FirmwareUpdateNotifierAccess {
-    static void apply(FirmwareUpdateNotifier& n, const FirmwareUpdateEvent& e,
+    static void apply(FirmwareUpdateNotifier& n, int run, const FirmwareUpdateEvent& e,
                       const FirmwareUpdateRequest& r) {
-        n.apply(e, r);
+        n.apply(run, e, r);
     }
-    static void fail(FirmwareUpdateNotifier& n, const QString& text, const FirmwareUpdateRequest& r,
+    static void fail(FirmwareUpdateNotifier& n, int run, const QString& text, const FirmwareUpdateRequest& r,
                      bool flashTimedOut) {
-        n.fail(text, r, flashTimedOut);
+        n.fail(run, text, r, flashTimedOut);
     }
-    static void finish(FirmwareUpdateNotifier& n, const FirmwareUpdateRequest& r) { n.finish(r); }
+    static void finish(FirmwareUpdateNotifier& n, int run, const FirmwareUpdateRequest& r) {
+        n.finish(run, r);
+    }
 };
 
 namespace {
 
-QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateStream stream,
+QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, int run, FirmwareUpdateStream stream,
                           FirmwareUpdateRequest request) {
     std::optional<QString> failure;
     bool flashTimedOut = false;
@@ -44,19 +47,20 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, FirmwareUpdateS
                 co_return;
             }
             if (!event) break;
-            FirmwareUpdateNotifierAccess::apply(*self, *event, request);
+            FirmwareUpdateNotifierAccess::apply(*self, run, *event, request);
         }
     } catch (const std::exception& e) {
         failure = errorText(e);
         flashTimedOut = dynamic_cast<const FirmwareFlashTimeoutFailure*>(&e) != nullptr;
     }
-    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, *failure, request, flashTimedOut);
-    if (self) FirmwareUpdateNotifierAccess::finish(*self, request);
+    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, run, *failure, request, flashTimedOut);
+    if (self) FirmwareUpdateNotifierAccess::finish(*self, run, request);
 }
 
 }  // namespace
 
 FirmwareUpdateNotifier::~FirmwareUpdateNotifier() {
+    if (download_) download_->cancel();
     if (cleanup_) cleanup_->unregister(this);
 }
 
@@ -80,12 +84,17 @@ void FirmwareUpdateNotifier::interruptForExit() {
     std::exchange(interrupt_, {})();
 }
 
-void FirmwareUpdateNotifier::finish(const FirmwareUpdateRequest& request) {
+void FirmwareUpdateNotifier::forgetInterruption() {
     interrupt_ = {};
     if (cleanup_) cleanup_->unregister(this);
+}
+
+void FirmwareUpdateNotifier::finish(int run, const FirmwareUpdateRequest& request) {
+    if (run != run_) return;
+    forgetInterruption();
     if (!interrupted_) return;
     interrupted_ = false;
-    if (isBusy()) fail(kInterruptedMessage, request, false);
+    if (isBusy()) fail(run, kInterruptedMessage, request, false);
 }
 
 bool FirmwareUpdateNotifier::isBusy() const {
@@ -97,6 +106,15 @@ bool FirmwareUpdateNotifier::isBusy() const {
 void FirmwareUpdateNotifier::reset() {
     flashBegan_ = false;
     setState({});
+}
+
+void FirmwareUpdateNotifier::cancelDownload() {
+    if (state().status != FirmwareUpdateStatus::downloading || !running_) return;
+    ++run_;
+    if (download_) download_->cancel();
+    forgetInterruption();
+    const FirmwareUpdateRequest request = *running_;
+    fail(run_, QStringLiteral("Firmware download cancelled"), request, false);
 }
 
 void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
@@ -114,6 +132,9 @@ void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
 
     FirmwareUpdateStream stream =
         request.kind == FirmwareKind::sensor ? (*sensor_)(request) : (*uvc_)(request);
+    const int run = ++run_;
+    running_ = request;
+    download_ = stream.downloadCancel();
     QPointer<FirmwareUpdateNotifier> self(this);
     interrupted_ = false;
     interrupt_ = stream.interrupter();
@@ -127,18 +148,20 @@ void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
             AppCleanupRegistry::Stage::interrupt);
     }
     if (!preview_) {
-        consume(self, std::move(stream), request);
+        consume(self, run, std::move(stream), request);
         return;
     }
     // The stream is moved into the work once; the run holds the section until the update ends.
     auto shared = std::make_shared<FirmwareUpdateStream>(std::move(stream));
-    auto work = [self, shared, request]() -> QCoro::Task<void> {
-        return consume(self, std::move(*shared), request);
+    auto work = [self, run, shared, request]() -> QCoro::Task<void> {
+        return consume(self, run, std::move(*shared), request);
     };
     preview_->runExclusive(std::move(work));
 }
 
-void FirmwareUpdateNotifier::apply(const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request) {
+void FirmwareUpdateNotifier::apply(int run, const FirmwareUpdateEvent& event,
+                                   const FirmwareUpdateRequest& request) {
+    if (run != run_) return;
     FirmwareUpdateState next = state();
     if (const auto* p = std::get_if<FirmwareUpdatePreparingEvent>(&event)) {
         next.status = FirmwareUpdateStatus::preparing;
@@ -170,8 +193,9 @@ void FirmwareUpdateNotifier::apply(const FirmwareUpdateEvent& event, const Firmw
     setState(next);
 }
 
-void FirmwareUpdateNotifier::fail(const QString& text, const FirmwareUpdateRequest& request,
+void FirmwareUpdateNotifier::fail(int run, const QString& text, const FirmwareUpdateRequest& request,
                                   bool flashTimedOut) {
+    if (run != run_) return;
     const bool silentCamera = flashTimedOut && !request.isTestMode;
     FirmwareUpdateState next = state();
     next.status = FirmwareUpdateStatus::error;

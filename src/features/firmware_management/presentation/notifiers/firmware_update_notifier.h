@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -11,6 +12,7 @@
 namespace zv {
 
 class AppCleanupRegistry;
+class CancelToken;
 class EventBus;
 class FirmwareMainPreviewAccess;
 class UpdateSensorFirmwareUseCase;
@@ -36,6 +38,7 @@ public:
         QStringLiteral("The update was stopped because the application is closing.");
 
     FirmwareUpdateNotifier() : StateNotifier<FirmwareUpdateState>({}) {}
+    // A download still under way ends with the notifier (its dialog is gone).
     ~FirmwareUpdateNotifier() override;
 
     // Exactly once; StateError "Firmware update notifier is already configured". The preview
@@ -51,16 +54,21 @@ public:
     // not configured.
     void start(const FirmwareUpdateRequest& request);
     void reset();
+    // While Downloading: ends the download (nothing of it stays) and the update with the error
+    // "Firmware download cancelled"; later news of that update is dropped. Otherwise nothing.
+    void cancelDownload();
 
     bool isBusy() const;
 
 private:
     friend struct FirmwareUpdateNotifierAccess;
-    void apply(const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request);
-    void fail(const QString& text, const FirmwareUpdateRequest& request, bool flashTimedOut);
+    void apply(int run, const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request);
+    void fail(int run, const QString& text, const FirmwareUpdateRequest& request, bool flashTimedOut);
     // The update's stream ended (completed, failed or interrupted).
-    void finish(const FirmwareUpdateRequest& request);
+    void finish(int run, const FirmwareUpdateRequest& request);
     void interruptForExit();
+    // The running update is over for the exit clean-up: nothing to interrupt any more.
+    void forgetInterruption();
 
     EventBus* bus_ = nullptr;
     std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor_;
@@ -70,6 +78,9 @@ private:
     std::function<void()> interrupt_;  // of the running update; empty between updates
     bool interrupted_ = false;
     bool flashBegan_ = false;
+    int run_ = 0;  // the update whose news is applied; a cancelled one's is not
+    std::optional<FirmwareUpdateRequest> running_;
+    std::shared_ptr<CancelToken> download_;  // shared with the running update's download
 };
 
 }  // namespace zv

@@ -28,6 +28,8 @@ FirmwareUpdateDialogViewModel FirmwareUpdateDialogViewModel::fromState(bool deve
             vm.ringValue = state.progress > 0 ? state.progress / 100.0 : -1;
             vm.title = QStringLiteral("Downloading firmware");
             if (state.progress >= 0) vm.message = QString::number(state.progress) + QLatin1Char('%');
+            // Nothing is written to the camera yet: the download may be given up.
+            vm.secondaryLabel = QStringLiteral("Cancel");
             vm.mayClose = false;
             break;
         case FirmwareUpdateStatus::updating:

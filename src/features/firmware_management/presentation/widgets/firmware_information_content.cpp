@@ -17,6 +17,7 @@
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/labeled_tool_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 namespace zv {
 
@@ -164,10 +165,10 @@ void FirmwareInformationContent::openReconditionTool() {
     // The camera to repair usually cannot be selected, so this opens in every state.
     RootNavigator* navigator = RootNavigator::of(this);
     if (!navigator) return;
-    auto* frame = new QFrame;
+    auto* frame = new KitDialogFrame;
     frame->setObjectName(QStringLiteral("reconditionToolDialog"));
-    frame->setStyleSheet(
-        QStringLiteral("#reconditionToolDialog { background: white; border: 2px solid white; }"));
+    // The recondition page brings its own look; its frame is plain white.
+    frame->setOutline(QColor(Qt::white), 2);
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(16, 16, 16, 16);
     auto* page = new QWidget(frame);

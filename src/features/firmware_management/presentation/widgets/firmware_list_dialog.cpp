@@ -27,11 +27,8 @@ namespace zv {
 
 namespace {
 
-QLabel* plain(const QString& text, QWidget* parent, const QString& style = QStringLiteral("color: white;")) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setStyleSheet(style);
-    return l;
+QLabel* plain(const QString& text, QWidget* parent, int weight = 400) {
+    return kitDialogLabel(text, KitDialogTextRole::text, 15, weight, parent);
 }
 
 QCoro::Task<std::optional<QString>> pickSavePath(ProviderContainer* container, QWidget* context,
@@ -45,13 +42,12 @@ QCoro::Task<std::optional<QString>> pickSavePath(ProviderContainer* container, Q
 
 FirmwareListDialog::FirmwareListDialog(ProviderContainer& container, FirmwareListDialogParams params,
                                        std::optional<QString> currentUvcVersion, QWidget* parent)
-    : QWidget(parent),
+    : KitDialogFrame(parent),
       container_(container),
       params_(std::move(params)),
       currentUvcVersion_(std::move(currentUvcVersion)),
       notifier_(firmwareListDialogNotifierProvider.watch(container, params_)) {
     setObjectName(QStringLiteral("firmwareListDialog"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setFixedSize(886, 566);
     ProviderContainer* c = &container_;
     chooseSavePath_ = [c](QWidget* context, QStringList ext, QString folder, QString name) {
@@ -59,17 +55,10 @@ FirmwareListDialog::FirmwareListDialog(ProviderContainer& container, FirmwareLis
     };
 
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(20, 16, 20, 16);
-    auto* titleRow = new QHBoxLayout;
-    title_ = plain(QString(), this, QStringLiteral("color: white; font-size: 18px; font-weight: 600;"));
-    title_->setObjectName(QStringLiteral("firmwareListDialogTitle"));
-    auto* close =
-        ButtonFactory::createIconActionButton(QStringLiteral("close"), [this] { emit closeRequested(); },
-                                              {.iconSize = 22, .isBackgroundTransparent = true, .width = 32});
-    close->setObjectName(QStringLiteral("firmwareListDialogCloseButton"));
-    titleRow->addWidget(title_, 1);
-    titleRow->addWidget(close);
-    layout->addLayout(titleRow);
+    layout->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight + 4, kMarginBottom);
+    layout->addLayout(kitDialogTitleRow(
+        QString(), QStringLiteral("firmwareListDialog"), [this] { emit closeRequested(); }, this, nullptr,
+        &title_));
     body_ = new QVBoxLayout;
     layout->addLayout(body_, 1);
 
@@ -85,9 +74,7 @@ FirmwareListDialog::FirmwareListDialog(ProviderContainer& container, FirmwareLis
     actions->addWidget(update);
     layout->addLayout(actions);
 
-    bindTheme(this, [this](const ThemeColors& colors) {
-        setStyleSheet(QStringLiteral("#firmwareListDialog { background: %1; border-radius: 8px; }")
-                          .arg(colors.contentSectionColor().name()));
+    bindTheme(this, [this](const ThemeColors&) {
         rendered_ = false;
         render();
     });
@@ -156,16 +143,15 @@ QWidget* FirmwareListDialog::buildVersionColumn() {
     auto* column = new QWidget(content_);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        plain(QStringLiteral(" Version:"), column, QStringLiteral("color: white; font-weight: 600;")));
+    layout->addWidget(plain(QStringLiteral(" Version:"), column, 600));
     auto* list = new QListWidget(column);
     list->setObjectName(QStringLiteral("firmwareVersionList"));
     list->setStyleSheet(
-        QStringLiteral("QListWidget { background: transparent; border: none; color: white; }"
+        QStringLiteral("QListWidget { background: transparent; border: none; color: %2; }"
                        "QListWidget::item { padding: 8px; border-radius: 4px; }"
                        "QListWidget::item:hover, QListWidget::item:selected { background: %1; "
                        "color: white; font-weight: bold; }")
-            .arg(colors.accentColor.name()));
+            .arg(colors.accentColor.name(), kKitDialogInk.name()));
     for (const FirmwareVersionRowViewModel& row : viewModel_.versionRows) {
         list->addItem(row.label);
         if (row.isSelected) list->setCurrentRow(list->count() - 1);
@@ -199,7 +185,8 @@ QWidget* FirmwareListDialog::buildDetailColumn() {
         link->setFlat(true);
         link->setCursor(Qt::PointingHandCursor);
         link->setStyleSheet(
-            QStringLiteral("QPushButton { color: white; text-decoration: underline; border: none; }"));
+            QStringLiteral("QPushButton { color: %1; text-decoration: underline; border: none; }")
+                .arg(ThemeProvider::of(this)->currentTheme().primaryColor.name()));
         link->setEnabled(!saving_);
         connect(link, &QPushButton::clicked, this, [this] { saveAs(); });
         noteRow->addWidget(link);
@@ -208,7 +195,8 @@ QWidget* FirmwareListDialog::buildDetailColumn() {
 
     auto* scroll = new QScrollArea(column);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: rgba(0,0,0,40); border: none; }"));
+    scroll->setStyleSheet(QStringLiteral(
+        "QScrollArea { background: #F3F5F7; border: 1px solid #D5DCE2; border-radius: 6px; }"));
     auto* box = new QWidget;
     box->setStyleSheet(QStringLiteral("background: transparent;"));
     auto* boxLayout = new QVBoxLayout(box);

@@ -11,6 +11,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include "features/firmware_management/presentation/view_models/firmware_view_models.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -21,7 +22,7 @@ class ProviderContainer;
 
 // The catalogue's versions of one firmware kind with the selected version's date and notes, its
 // Save As, and the ways to the update dialog.
-class FirmwareListDialog : public QWidget {
+class FirmwareListDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     // Chooses where Save As writes: (context, extensions, start folder, default name) -> path.

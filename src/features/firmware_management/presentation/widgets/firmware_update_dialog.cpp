@@ -111,7 +111,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
                                            FirmwareKind kind, std::optional<QString> currentUvcVersion,
                                            std::optional<FirmwareArtifact> artifact,
                                            std::optional<QString> localFilePath, QWidget* parent)
-    : QWidget(parent),
+    : KitDialogFrame(parent),
       container_(container),
       camera_(std::move(camera)),
       kind_(kind),
@@ -120,7 +120,6 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
       localFilePath_(std::move(localFilePath)),
       notifier_(firmwareUpdateNotifierProvider.watch(container, 0)) {
     setObjectName(QStringLiteral("firmwareUpdateDialog"));
-    setAttribute(Qt::WA_StyledBackground, true);
     setFixedWidth(400);
 
     auto* layout = new QVBoxLayout(this);
@@ -131,7 +130,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     testMode_ = new QCheckBox(QStringLiteral("Test mode"), this);
     testMode_->setObjectName(QStringLiteral("firmwareUpdateTestModeSwitch"));
     testMode_->setToolTip(QStringLiteral("Run preparation steps without flashing firmware."));
-    testMode_->setStyleSheet(QStringLiteral("QCheckBox { color: white; }"));
+    testMode_->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(kKitDialogInk.name()));
     top->addWidget(testMode_);
     layout->addLayout(top);
     auto testModeFlag = container_.readShared(firmwareUpdateTestModeProvider);
@@ -143,18 +142,15 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
 
     icon_ = new FirmwareUpdateStatusIcon(this);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
-    title_ = new QLabel(this);
+    title_ = kitDialogTitle(QString(), this, 20);
     title_->setObjectName(QStringLiteral("firmwareUpdateTitle"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
-    title_->setStyleSheet(QStringLiteral("color: white; font-size: 18px; font-weight: bold;"));
     layout->addWidget(title_);
-    message_ = new QLabel(this);
+    message_ = kitDialogLabel(QString(), KitDialogTextRole::text, 15, 400, this);
     message_->setObjectName(QStringLiteral("firmwareUpdateMessage"));
-    message_->setTextFormat(Qt::PlainText);
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
-    message_->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
     layout->addWidget(message_);
 
     confirm_ = dialogButton(QStringLiteral("firmwareUpdateConfirmButton"), this);
@@ -164,8 +160,6 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     for (ThemedTextButton* b : {confirm_, retry_, ok_, cancel_}) layout->addWidget(b, 0, Qt::AlignHCenter);
 
     bindTheme(this, [this](const ThemeColors& colors) {
-        setStyleSheet(QStringLiteral("#firmwareUpdateDialog { background: %1; border-radius: 8px; }")
-                          .arg(colors.contentSectionColor().name()));
         QPalette pal = icon_->palette();
         pal.setColor(QPalette::Highlight, colors.accentColor);
         icon_->setPalette(pal);
@@ -227,7 +221,10 @@ void FirmwareUpdateDialog::render() {
     setButton(confirm_, initial ? vm.primaryLabel : QString(), [this] { confirm(); });
     setButton(retry_, error ? vm.primaryLabel : QString(), [this] { confirm(); });
     setButton(ok_, success ? vm.primaryLabel : QString(), [this] { close(true); });
-    setButton(cancel_, vm.secondaryLabel, [this] { close(false); });
+    setButton(cancel_, vm.secondaryLabel, [this] {
+        notifier_->cancelDownload();
+        close(false);
+    });
     adjustSize();
     if (auto* route = NavigatorRoute::of(this)) route->update();
 }
@@ -244,8 +241,15 @@ QCoro::Task<bool> FirmwareUpdateDialog::show(ProviderContainer& container, QWidg
     QPointer<FirmwareUpdateDialog> guarded(dialog);
     RouteOptions options;
     options.dismissOnPressOutside = false;
-    // The back action (Escape) closes only while the view model allows it.
-    options.mayClose = [guarded] { return guarded && guarded->viewModel().mayClose; };
+    // The back action (Escape) closes only while the view model allows it, and as the dialog's own
+    // button would: "OK" after a success (which clears the selection after a UVC update), else
+    // "Cancel". The button's close removes the route.
+    options.dismissOnEscape = true;
+    options.mayClose = [guarded] {
+        if (!guarded || !guarded->viewModel().mayClose) return false;
+        guarded->close(guarded->notifier_->state().status == FirmwareUpdateStatus::success);
+        return false;
+    };
     connect(dialog, &FirmwareUpdateDialog::closeRequested, dialog, [dialog](bool result) {
         if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen())
             route->navigator()->pop(route, result);

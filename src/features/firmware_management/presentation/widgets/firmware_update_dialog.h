@@ -10,6 +10,7 @@
 
 #include "features/firmware_management/domain/entities/firmware_update.h"
 #include "features/firmware_management/presentation/view_models/firmware_update_dialog_view_model.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QCheckBox;
 class QLabel;
@@ -22,7 +23,7 @@ class FirmwareUpdateStatusIcon;
 class ThemedTextButton;
 
 // Confirms and runs a firmware update of the main preview camera.
-class FirmwareUpdateDialog : public QWidget {
+class FirmwareUpdateDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     FirmwareUpdateDialog(ProviderContainer& container, FirmwareLocalCameraContext camera, FirmwareKind kind,

@@ -32,12 +32,7 @@ namespace {
 const QColor kGmslDialogInk(0x22, 0x4E, 0x73);
 constexpr int kGmslDialogSide = 45;
 
-QFont gmslDialogFont(int pixelSize, bool bold) {
-    QFont font;
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
+QFont gmslDialogFont(int pixelSize, bool bold) { return KitDialogFrame::font(pixelSize, bold ? 700 : 400); }
 
 // The title: centred on the row, one line cut with an ellipsis, 45 pixels free at each side.
 class GmslDialogTitle : public QWidget {
@@ -79,11 +74,6 @@ protected:
     }
 };
 
-QColor gmslDialogAccent(const QWidget* widget) {
-    const ThemeProvider* theme = ThemeProvider::of(widget);
-    return theme ? theme->currentTheme().accentColor : KitColors::accentOrange;
-}
-
 GmslMarginResultsOpener gmslDefaultResultsOpener(ProviderContainer& container) {
     ProviderContainer* c = &container;
     return [c](QWidget* context, std::vector<GmslMarginResultPageViewModel> pages, int initialIndex) {
@@ -115,9 +105,8 @@ GmslMarginBatchDialog::GmslMarginBatchDialog(ProviderContainer& container, GmslM
 
 GmslMarginBatchDialog::GmslMarginBatchDialog(std::shared_ptr<GmslMarginBatchViewModelNotifier> viewModel,
                                              GmslMarginResultsOpener opener, QWidget* parent)
-    : QWidget(parent), vm_(std::move(viewModel)), opener_(std::move(opener)) {
+    : KitDialogFrame(parent), vm_(std::move(viewModel)), opener_(std::move(opener)) {
     setObjectName(QStringLiteral("gmslMarginBatchDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
     column->setSpacing(0);
@@ -312,16 +301,6 @@ void GmslMarginBatchDialog::handOffIfDone(const GmslMarginBatchState& state) {
                            navigator->pop(route);
                            if (opener) opener(navigator, std::move(pages), index);
                        });
-}
-
-void GmslMarginBatchDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(1.75, 1.75, -1.75, -1.75), 12, 12);
-    p.fillPath(box, Qt::white);
-    p.setPen(QPen(gmslDialogAccent(this), 3.5));
-    p.drawPath(box);
 }
 
 }  // namespace zv

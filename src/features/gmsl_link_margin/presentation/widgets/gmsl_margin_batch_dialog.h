@@ -9,6 +9,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_batch_view_model.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 
@@ -29,7 +30,7 @@ using GmslMarginResultsOpener =
 // The GMSL link-margin tool: pick cameras and the number of test runs, run the batch and follow it.
 // A route of the root navigator that neither a press outside nor, while busy, Escape or the close
 // button removes. When a batch ends with results it closes itself and opens the results, once.
-class GmslMarginBatchDialog : public QWidget {
+class GmslMarginBatchDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kContentWidth = 760;
@@ -65,9 +66,6 @@ public:
     KitLinearProgressBar* progressBar() const { return progressBar_; }
     QLabel* errorLabel() const { return error_; }
     QLabel* emptyLabel() const { return empty_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyViewModel(const GmslMarginBatchViewModel& next);

@@ -42,18 +42,12 @@ protected:
     }
 };
 
-QColor gmslResultsOutline(const QWidget* widget) {
-    const ThemeProvider* theme = ThemeProvider::of(widget);
-    return theme ? theme->currentTheme().accentColor : KitColors::accentOrange;
-}
-
 }  // namespace
 
 GmslMarginResultsDialog::GmslMarginResultsDialog(std::vector<GmslMarginResultPageViewModel> pages,
                                                  int initialIndex, QWidget* parent)
-    : QWidget(parent), pages_(std::move(pages)) {
+    : KitDialogFrame(parent), pages_(std::move(pages)) {
     setObjectName(QStringLiteral("gmslMarginResultsDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
     selectedIndex_ = GmslMarginResultChart::clampedIndex(initialIndex, static_cast<int>(pages_.size()));
 
     auto* column = new QVBoxLayout(this);
@@ -137,16 +131,6 @@ QSize GmslMarginResultsDialog::sizeHint() const {
         hint.setHeight(std::min(hint.height(), static_cast<int>(host->height() * kMaxHeightShare)));
     }
     return hint;
-}
-
-void GmslMarginResultsDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(1.75, 1.75, -1.75, -1.75), 12, 12);
-    p.fillPath(box, Qt::white);
-    p.setPen(QPen(gmslResultsOutline(this), 3.5));
-    p.drawPath(box);
 }
 
 QCoro::Task<void> showGmslMarginResultsDialog(ProviderContainer& container, QWidget* context,

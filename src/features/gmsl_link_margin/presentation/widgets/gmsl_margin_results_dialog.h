@@ -7,6 +7,7 @@
 #include <qcoro/qcorofwd.h>
 
 #include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_result_page_view_model.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QScrollArea;
 
@@ -17,7 +18,7 @@ class ProviderContainer;
 
 // The results of the last batch, one tab per tested camera. A route of the root navigator that a
 // press outside does not close; OK and the close button do. The pages are fixed when it opens.
-class GmslMarginResultsDialog : public QWidget {
+class GmslMarginResultsDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kContentWidth = 760;
@@ -37,9 +38,6 @@ public:
     void closeDialog();
 
     QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::vector<GmslMarginResultPageViewModel> pages_;

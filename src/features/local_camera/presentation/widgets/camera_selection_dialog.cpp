@@ -48,7 +48,7 @@ const ThemeColors& selectionDialogTheme(const QWidget* w) {
 }  // namespace
 
 CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
+    : KitDialogFrame(parent, KitDialogSurface::theme),
       container_(container),
       selection_(container.readShared(localCameraSelectionDialogProvider)),
       viewModel_(container.read(localCameraSelectionDialogViewModelProvider).acquire()) {
@@ -260,18 +260,6 @@ void CameraSelectionDialog::placeOverlays() {
 void CameraSelectionDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
-}
-
-void CameraSelectionDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemeColors& theme = selectionDialogTheme(this);
-    const qreal border = 2.0;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
-    p.fillPath(path, theme.primaryColor);
-    p.setPen(QPen(theme.accentColor, border));
-    p.drawPath(path);
 }
 
 }  // namespace zv

@@ -7,6 +7,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
+
 class QLabel;
 class QVBoxLayout;
 
@@ -21,7 +23,7 @@ struct LocalCameraSelectionDialogViewModel;
 
 // "Camera Selection": the discovered cameras, eight to a page, one click makes one the main camera.
 // When discovery ends without a camera it hands over, once, to the no-camera dialog.
-class CameraSelectionDialog : public QWidget {
+class CameraSelectionDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kPanelWidth = 1080;
@@ -39,7 +41,6 @@ public:
     QSize sizeHint() const override { return {kPanelWidth, kPanelHeight}; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -30,7 +30,7 @@ QString LocalCameraUnhealthyDialog::messageFor(const QString& cameraName) {
 }
 
 LocalCameraUnhealthyDialog::LocalCameraUnhealthyDialog(const QString& cameraName, QWidget* parent)
-    : QWidget(parent) {
+    : KitDialogFrame(parent) {
     setObjectName(QStringLiteral("local-camera-unhealthy-dialog"));
     setFixedWidth(kPanelWidth);
     const ThemeColors& theme = unhealthyDialogTheme(parent);
@@ -101,17 +101,6 @@ void LocalCameraUnhealthyDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     closeButton_->setGeometry(width() - 44, 8, 36, 36);
     closeButton_->raise();
-}
-
-void LocalCameraUnhealthyDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal border = 3.5;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
-    p.fillPath(path, Qt::white);
-    p.setPen(QPen(unhealthyDialogTheme(this).accentColor, border));
-    p.drawPath(path);
 }
 
 }  // namespace zv

@@ -4,12 +4,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
+
 class QLabel;
 
 namespace zv {
 
 // "Camera Unhealthy": the named camera stopped answering and was released; the user reconnects it.
-class LocalCameraUnhealthyDialog : public QWidget {
+class LocalCameraUnhealthyDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kPanelWidth = 520;
@@ -23,7 +25,6 @@ public:
     static QString messageFor(const QString& cameraName);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

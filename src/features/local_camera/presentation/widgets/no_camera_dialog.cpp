@@ -59,7 +59,9 @@ private:
 }  // namespace
 
 NoCameraDialog::NoCameraDialog(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), scan_(container.readShared(quorbelDeviceScanProvider)) {
+    : KitDialogFrame(parent, KitDialogSurface::theme),
+      container_(container),
+      scan_(container.readShared(quorbelDeviceScanProvider)) {
     setObjectName(QStringLiteral("no-camera-dialog"));
     resize(kPanelWidth, kPanelHeight);
     auto* column = new QVBoxLayout(this);
@@ -180,19 +182,6 @@ void NoCameraDialog::placeOverlays() {
 void NoCameraDialog::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeOverlays();
-}
-
-void NoCameraDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const ThemeProvider* provider = ThemeProvider::of(this);
-    const ThemeColors& theme = provider ? provider->currentTheme() : PredefinedThemes::oceanBlue();
-    const qreal border = 2.0;
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2), 12, 12);
-    p.fillPath(path, theme.primaryColor);
-    p.setPen(QPen(theme.accentColor, border));
-    p.drawPath(path);
 }
 
 }  // namespace zv

@@ -6,6 +6,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
+
 class QLabel;
 
 namespace zv {
@@ -16,7 +18,7 @@ class WatchToken;
 
 // "No Camera Detected": waits for a camera to turn up, then hands over, once, to the selection
 // dialog. While open it keeps discovery polling.
-class NoCameraDialog : public QWidget {
+class NoCameraDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kPanelWidth = 640;
@@ -34,7 +36,6 @@ public:
     QSize sizeHint() const override { return {kPanelWidth, kPanelHeight}; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

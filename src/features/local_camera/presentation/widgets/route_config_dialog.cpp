@@ -73,7 +73,7 @@ std::optional<QCoro::Task<QVariant>> pushDialog(RouteConfigDialog* dialog, QWidg
 }  // namespace
 
 RouteConfigDialog::RouteConfigDialog(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
+    : KitDialogFrame(parent),
       container_(container),
       setYamlRoutesUseCase_(container.readShared(setYamlRoutesUseCaseProvider)),
       assets_(container.readShared(routeConfigAssetsProvider)) {
@@ -166,7 +166,8 @@ void RouteConfigDialog::handleActivatePressed() {
     progress_ = RouteConfigProgressViewModel::initial();
     rebuildConfirmation();
     stack_->setCurrentWidget(confirmationView_);
-    update();
+    // The confirmation view has a thin border; the main view the accent outline.
+    setOutline(QColor(0xC8, 0xD3, 0xDC), 1.0);
 }
 
 void RouteConfigDialog::handleCancelConfirmation() {
@@ -174,7 +175,7 @@ void RouteConfigDialog::handleCancelConfirmation() {
     showConfirmation_ = false;
     stack_->setCurrentWidget(mainView_);
     refreshMainView();
-    update();
+    setOutline(std::nullopt);
 }
 
 void RouteConfigDialog::closeDialog() {
@@ -412,20 +413,6 @@ void RouteConfigDialog::rebuildConfirmation() {
     buttons->addStretch(1);
     column->addLayout(buttons);
     update();
-}
-
-void RouteConfigDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    // The main view is framed in the accent colour; the confirmation view has a thin border.
-    const bool confirmation = showConfirmation_;
-    const qreal border = confirmation ? 1.0 : 3.5;
-    const QRectF r = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
-    QPainterPath path;
-    path.addRoundedRect(r, 12, 12);
-    p.fillPath(path, Qt::white);
-    p.setPen(QPen(confirmation ? QColor(0xC8, 0xD3, 0xDC) : themeOf(this).accentColor, border));
-    p.drawPath(path);
 }
 
 }  // namespace zv

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/local_camera/domain/entities/route_config_progress.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 class QStackedLayout;
@@ -28,7 +29,7 @@ class RadioOptionCard;
 
 // Picks an example or custom media route file and activates it through the camera SDK. A route of
 // the root navigator: a press outside never closes it, and Escape is refused while activating.
-class RouteConfigDialog : public QWidget {
+class RouteConfigDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     RouteConfigDialog(ProviderContainer& container, QWidget* parent = nullptr);
@@ -60,9 +61,6 @@ public:
     void handleCancelConfirmation();
     QCoro::Task<> performActivation();
     void closeDialog();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void loadAvailableYamlFiles();

@@ -10,6 +10,7 @@
 #include <QMetaObject>
 
 #include "core/async/async.h"
+#include "core/async/cancel_token.h"
 #include "core/errors/failures.h"
 #include "core/utils/app_logger.h"
 #include "features/firmware_management/domain/services/sensor_firmware_update_policy.h"
@@ -65,7 +66,9 @@ private:
 struct MultiFwRun {
     EventStream<MultiFirmwareBatchEvent> out;
     std::shared_ptr<MultiFwAsyncSemaphore> semaphore;
-    bool stop = false;  // set once by the first failure, read before a task asks for its permit
+    bool stop = false;  // set once by the first failure (or a cancel), read before a task asks for its permit
+    // The downloads of the updates under way: a consumer that cancels the batch ends them.
+    QList<std::shared_ptr<CancelToken>> downloads;
     bool isTestMode = false;
     int reprepareWaitMs = 0;
     std::shared_ptr<MultiFirmwareSessionStore> store;
@@ -174,8 +177,18 @@ QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle
         request.isTestMode = run->isTestMode;
         FirmwareUpdateStream updates =
             task.kind == FirmwareKind::uvc ? (*run->updateUvc)(request) : (*run->updateSensor)(request);
+        const std::shared_ptr<CancelToken> download = updates.downloadCancel();
+        run->downloads.append(download);
+        if (run->out.isCancelled()) download->cancel();
         auto follow = followUpdate(run, path, std::move(updates));
-        co_await std::move(follow);
+        std::exception_ptr followed;
+        try {
+            co_await std::move(follow);
+        } catch (...) {
+            followed = std::current_exception();
+        }
+        run->downloads.removeAll(download);
+        if (followed) std::rethrow_exception(followed);
         auto after = afterFlash(run, bundle, task);
         co_await std::move(after);
     } catch (...) {
@@ -278,6 +291,15 @@ EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operato
     run->updateSensor = updateSensor_;
     run->wait = wait_;
     EventStream<MultiFirmwareBatchEvent> events = run->out;
+    // A batch has no cancel of its own; a consumer that stops listening ends only the downloads
+    // under way (a flash that began runs to its end) and the tasks not yet begun.
+    std::weak_ptr<MultiFwRun> weak = run;
+    events.setOnCancel([weak] {
+        const auto cancelled = weak.lock();
+        if (!cancelled) return;
+        cancelled->stop = true;
+        for (const auto& download : cancelled->downloads) download->cancel();
+    });
     runBatch(run, groupTasksByCamera(tasks, scheduler_));
     return events;
 }

@@ -207,32 +207,6 @@ qint64 readTolerantInteger(const Json& value) {
     return 0;
 }
 
-bool jsonNestingExceeds(const QByteArray& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char ch : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (ch == '\\') {
-                escaped = true;
-            } else if (ch == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (ch == '"') {
-            inString = true;
-        } else if (ch == '{' || ch == '[') {
-            if (++depth > limit) return true;
-        } else if (ch == '}' || ch == ']') {
-            --depth;
-        }
-    }
-    return false;
-}
-
 QStringList ProfileRequiredFieldsValidator::findMissingRequiredFields(const Json& json) {
     QStringList missing;
     for (const char* key : kTopLevelRequired) {

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+// jsonNestingExceeds, for the readers of profile texts.
+#include "core/utils/bounded_json.h"
 #include "features/os_profile/domain/entities/profile.h"
 
 namespace zv {
@@ -98,9 +100,5 @@ public:
 // The tolerant integer reading of the record's nested values: integers unchanged, fractions
 // truncated toward zero, texts parsed (sign, "0x" hexadecimal), anything else 0.
 qint64 readTolerantInteger(const nlohmann::ordered_json& value);
-
-// Whether a JSON text nests arrays and objects deeper than limit, told without parsing it, so that
-// a text too deep to decode safely is refused first. Brackets inside strings do not count.
-bool jsonNestingExceeds(const QByteArray& text, int limit);
 
 }  // namespace zv

@@ -11,6 +11,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/bounded_json.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
 #include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
@@ -62,18 +63,8 @@ QString compactProfileJson(const CompleteProfile& profile) {
     return QString::fromStdString(ProfileDto::fromEntity(Profile(profile)).toJson().dump());
 }
 
-// Refuses a text too large or too deeply nested to decode safely.
-void checkOspProfileTextBounds(const QByteArray& bytes) {
-    if (bytes.size() > ProfileActivationRepositoryImpl::kMaxOspProfileBytes) {
-        throw FormatException(QStringLiteral("OSP profile config is larger than %1 bytes")
-                                  .arg(ProfileActivationRepositoryImpl::kMaxOspProfileBytes));
-    }
-    if (jsonNestingExceeds(bytes, ProfileActivationRepositoryImpl::kMaxOspProfileDepth)) {
-        throw FormatException(QStringLiteral("OSP profile config is nested deeper than %1 levels")
-                                  .arg(ProfileActivationRepositoryImpl::kMaxOspProfileDepth));
-    }
-}
-
+// The value comes from the bounded JSON reader (the camera's answer or its on-sensor text), so
+// dumping and reading it cannot run deep.
 CompleteProfile parseCompleteProfile(const Json& value, const QString& cameraName, const QString& source) {
     if (!value.is_object()) {
         throw PlainException(QStringLiteral("Invalid OSP profile config returned from ") + source +
@@ -271,13 +262,11 @@ QCoro::Task<CompleteProfile> loadLocalOspProfile(std::shared_ptr<QuorbelDeviceDa
         withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
     const QString text = co_await std::move(run);
     const QByteArray bytes = text.toUtf8();
-    checkOspProfileTextBounds(bytes);
-    Json value;
-    try {
-        value = Json::parse(bytes.toStdString());
-    } catch (const Json::exception& e) {
-        throw FormatException(QString::fromUtf8(e.what()));
-    }
+    // The camera's text is outside input: bounded in size and depth before a tree exists.
+    const Json value = readBoundedJson(bytes,
+                                       {.maxBytes = ProfileActivationRepositoryImpl::kMaxOspProfileBytes,
+                                        .maxDepth = ProfileActivationRepositoryImpl::kMaxOspProfileDepth},
+                                       QStringLiteral("OSP profile config"));
     co_return parseCompleteProfile(value, cameraName, QStringLiteral("local"));
 }
 

@@ -43,25 +43,27 @@ QString ExportProfileDialog::ensureJsonExtension(const QString& path) {
 }
 
 ExportProfileDialog::ExportProfileDialog(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
+    : KitDialogFrame(parent),
       camera_(container.readShared(profileExportCameraProvider)),
       profiles_(container.readShared(profileNotifierProvider)),
       saveDialog_(container.readShared(exportProfileSaveDialogProvider)) {
     setObjectName(QStringLiteral("exportProfileDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 16, 24);
+    column->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     column->setSpacing(16);
-    column->addLayout(profileDialogTitleRow(
+    column->addLayout(kitDialogTitleRow(
         QStringLiteral("Export Profile"), QStringLiteral("exportProfile"), [this] { closeDialog(); }, this,
         &close_));
 
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    row->addWidget(profileDialogLabel(QStringLiteral("Select Profile to Export:"), 15, false, this));
-    status_ = profileDialogLabel(QString(), 14, false, this);
+    row->addWidget(
+        kitDialogLabel(QStringLiteral("Select Profile to Export:"), KitDialogTextRole::text, 15, 400, this));
+    status_ = new QLabel(this);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setFont(KitDialogFrame::font(14));
     status_->setObjectName(QStringLiteral("exportProfileStatus"));
     status_->setFixedSize(240, 45);
     status_->setContentsMargins(12, 0, 12, 0);
@@ -92,8 +94,9 @@ QCoro::Task<void> ExportProfileDialog::show(ProviderContainer& container, QWidge
     auto* dialog = new ExportProfileDialog(container);
     QPointer<ExportProfileDialog> guard(dialog);
     RouteOptions options;
+    // Escape closes it like its close button, which an export in progress disables.
     options.dismissOnPressOutside = false;
-    options.dismissOnEscape = false;
+    options.dismissOnEscape = true;
     options.mayClose = [guard] { return !guard || !guard->isExporting(); };
     auto closed = navigator->push(dialog, options);
     return exportDialogClosed(std::move(closed));
@@ -221,7 +224,5 @@ bool ExportProfileDialog::isShown() const {
 void ExportProfileDialog::closeDialog() {
     if (auto* route = NavigatorRoute::of(this); route && route->isOpen()) route->navigator()->pop(route);
 }
-
-void ExportProfileDialog::paintEvent(QPaintEvent*) { paintProfileDialogFrame(this); }
 
 }  // namespace zv

@@ -12,6 +12,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/os_profile/presentation/widgets/save_profile_dialog.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 class QHBoxLayout;
@@ -35,7 +36,7 @@ extern const Provider<ExportProfileSaveDialog> exportProfileSaveDialogProvider;
 // "Export Profile": the current camera's host profiles in a drop-down; Export writes the chosen
 // complete profile to a file picked in the save dialog. Closes by itself only after a successful
 // export; a press outside never closes it.
-class ExportProfileDialog : public QWidget {
+class ExportProfileDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static inline const QString kLogTag = QStringLiteral("ExportProfileDialog");
@@ -60,9 +61,6 @@ public:
 
     // What pressing Export does.
     void handleExport();
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     static QCoro::Task<void> performExport(QPointer<ExportProfileDialog> self, int index,

@@ -29,7 +29,7 @@ QLineEdit* saveProfileField(const QString& objectName, QWidget* parent) {
     field->setStyleSheet(
         QStringLiteral("QLineEdit { background: white; color: %1; border: 1px solid #B0B0B0; "
                        "border-radius: 6px; padding: 0 8px; font-size: 14px; }")
-            .arg(kProfileDialogInk.name()));
+            .arg(kKitDialogInk.name()));
     return field;
 }
 
@@ -79,21 +79,21 @@ QString SaveProfileDialog::sanitizeFileName(const QString& name) {
 }
 
 SaveProfileDialog::SaveProfileDialog(ProviderContainer& container, QString profileName, QWidget* parent)
-    : QWidget(parent), picker_(container.readShared(saveProfileDirectoryPickerProvider)) {
+    : KitDialogFrame(parent), picker_(container.readShared(saveProfileDirectoryPickerProvider)) {
     setObjectName(QStringLiteral("saveProfileDialog"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedWidth(kWidth);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 16, 16, 24);
+    column->setContentsMargins(kMarginLeft, kMarginTop, kMarginRight, kMarginBottom);
     column->setSpacing(14);
-    column->addLayout(profileDialogTitleRow(
+    column->addLayout(kitDialogTitleRow(
         QStringLiteral("Save Profile"), QStringLiteral("saveProfile"), [this] { closeWithoutResult(); }, this,
         nullptr));
 
     auto* locationRow = new QHBoxLayout;
     locationRow->setSpacing(10);
-    QLabel* locationLabel = profileDialogLabel(QStringLiteral("Location"), 15, false, this);
+    QLabel* locationLabel =
+        kitDialogLabel(QStringLiteral("Location"), KitDialogTextRole::text, 15, 400, this);
     locationLabel->setFixedWidth(90);
     locationRow->addWidget(locationLabel);
     location_ = saveProfileField(QStringLiteral("saveProfileLocationField"), this);
@@ -109,7 +109,7 @@ SaveProfileDialog::SaveProfileDialog(ProviderContainer& container, QString profi
 
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(10);
-    QLabel* nameLabel = profileDialogLabel(QStringLiteral("File Name"), 15, false, this);
+    QLabel* nameLabel = kitDialogLabel(QStringLiteral("File Name"), KitDialogTextRole::text, 15, 400, this);
     nameLabel->setFixedWidth(90);
     nameRow->addWidget(nameLabel);
     fileName_ = saveProfileField(QStringLiteral("saveProfileFileNameField"), this);
@@ -183,8 +183,6 @@ void SaveProfileDialog::finish() {
 void SaveProfileDialog::closeWithoutResult() {
     if (auto* route = NavigatorRoute::of(this); route && route->isOpen()) route->navigator()->pop(route);
 }
-
-void SaveProfileDialog::paintEvent(QPaintEvent*) { paintProfileDialogFrame(this); }
 
 QCoro::Task<std::optional<SaveProfileResult>> SaveProfileDialog::show(ProviderContainer& container,
                                                                       QWidget* context, QString profileName) {

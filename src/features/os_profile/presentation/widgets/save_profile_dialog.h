@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLineEdit;
 
@@ -43,7 +44,7 @@ extern const Provider<SaveProfileDirectoryPicker> saveProfileDirectoryPickerProv
 
 // "Save Profile": a folder and a file name for one exported profile. Proposes the documents folder
 // and the profile's sanitised name once they are known; the fields stay editable meanwhile.
-class SaveProfileDialog : public QWidget {
+class SaveProfileDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr int kWidth = 560;
@@ -64,9 +65,6 @@ public:
     ThemedTextButton* saveButton() const { return save_; }
     // Settles once the proposed values are in (or have failed).
     bool defaultsApplied() const { return defaultsApplied_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     static QCoro::Task<void> initializeDefaultValues(

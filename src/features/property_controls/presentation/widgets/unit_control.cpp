@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLocale>
+#include <QPainter>
 
 #include "core/di/provider_container.h"
 #include "features/property_controls/presentation/providers/time_unit_notifier.h"
@@ -12,15 +13,46 @@ namespace zv {
 
 namespace {
 
-void styleReadout(QLabel* label, bool error) {
-    const TextStyle style = error ? ControlModeTheme::realtimeValueStyle().withColor(ControlModeTheme::error)
-                                  : ControlModeTheme::realtimeValueStyle();
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(style.font());
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));
+TextStyle readoutStyle(bool error) {
+    return error ? ControlModeTheme::realtimeValueStyle().withColor(ControlModeTheme::error)
+                 : ControlModeTheme::realtimeValueStyle();
 }
 
 }  // namespace
+
+QSize LiveReadout::minimumSizeHint() const {
+    return {fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) + 2,
+            QLabel::minimumSizeHint().height()};
+}
+
+QString LiveReadout::shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, width()); }
+
+void LiveReadout::setReadout(const QString& text, bool error) {
+    const TextStyle style = readoutStyle(error);
+    setTextFormat(Qt::PlainText);
+    setFont(style.font());
+    setStyleSheet(QStringLiteral("color: %1;").arg(style.color.name()));
+    setText(text);
+    updateToolTip();
+}
+
+void LiveReadout::paintEvent(QPaintEvent* event) {
+    if (fontMetrics().horizontalAdvance(text()) <= width()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(rect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
+void LiveReadout::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    updateToolTip();
+}
+
+void LiveReadout::updateToolTip() { setToolTip(shownText() == text() ? QString() : text()); }
 
 UnitControl::UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled,
                          QWidget* parent)
@@ -55,15 +87,14 @@ void UnitControl::applyConfig() {
 
 UnitValueDisplay::UnitValueDisplay(std::optional<int> value, TimeUnit unit,
                                    const std::optional<QString>& errorMessage, QWidget* parent)
-    : QLabel(parent) {
+    : LiveReadout(parent) {
     setObjectName(QStringLiteral("exposureReadout"));
     setContent(value, unit, errorMessage);
 }
 
 void UnitValueDisplay::setContent(std::optional<int> value, TimeUnit unit,
                                   const std::optional<QString>& errorMessage) {
-    styleReadout(this, errorMessage.has_value());
-    setText(textFor(value, unit, errorMessage));
+    setReadout(textFor(value, unit, errorMessage), errorMessage.has_value());
 }
 
 QString UnitValueDisplay::textFor(std::optional<int> value, TimeUnit unit,
@@ -77,14 +108,13 @@ QString UnitValueDisplay::textFor(std::optional<int> value, TimeUnit unit,
 
 SimpleValueDisplay::SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage,
                                        QWidget* parent)
-    : QLabel(parent) {
+    : LiveReadout(parent) {
     setObjectName(QStringLiteral("gainReadout"));
     setContent(value, errorMessage);
 }
 
 void SimpleValueDisplay::setContent(std::optional<int> value, const std::optional<QString>& errorMessage) {
-    styleReadout(this, errorMessage.has_value());
-    setText(textFor(value, errorMessage));
+    setReadout(textFor(value, errorMessage), errorMessage.has_value());
 }
 
 QString SimpleValueDisplay::textFor(std::optional<int> value, const std::optional<QString>& errorMessage) {

@@ -32,9 +32,29 @@ private:
     ThemedDropdown* dropdown_;
 };
 
+// A live read-out on one line that gives way when its row is short: its text is cut with an
+// ellipsis, the whole text in its tooltip, rather than running past the panel's edge (an error
+// text is long).
+class LiveReadout : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    // What the read-out shows in its width; text() stays the whole text.
+    QString shownText() const;
+    void setReadout(const QString& text, bool error);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void updateToolTip();
+};
+
 // The live exposure read-out: "Error: <message>" in red, "--" without a value, else the value in
 // the unit ("1.5 ms", "1500 µs").
-class UnitValueDisplay : public QLabel {
+class UnitValueDisplay : public LiveReadout {
     Q_OBJECT
 public:
     UnitValueDisplay(std::optional<int> value, TimeUnit unit, const std::optional<QString>& errorMessage,
@@ -45,7 +65,7 @@ public:
 };
 
 // The live gain read-out: "Error: <message>" in red, "--", or the whole number.
-class SimpleValueDisplay : public QLabel {
+class SimpleValueDisplay : public LiveReadout {
     Q_OBJECT
 public:
     SimpleValueDisplay(std::optional<int> value, const std::optional<QString>& errorMessage,

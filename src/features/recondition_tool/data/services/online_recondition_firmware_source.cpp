@@ -1,8 +1,10 @@
 #include "features/recondition_tool/data/services/online_recondition_firmware_source.h"
 
 #include "core/errors/app_errors.h"
+#include "core/services/http_client.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/recondition_tool/data/services/recondition_firmware_cache_store.h"
+#include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/domain/services/recondition_camera_series_policy.h"
 
 namespace zv {
@@ -35,8 +37,9 @@ QCoro::Task<FirmwareArtifactDto> latestItem(std::shared_ptr<FirmwareApiDatasourc
 
 QCoro::Task<OnlineReconditionFirmwareCandidate> cacheItem(
     std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
-    ReconditionFirmwareChannel channel, FirmwareArtifactDto artifact, ReconditionFirmwareKind kind,
-    std::optional<QString> mcuSubDir, QString productFolder) {
+    std::shared_ptr<ReconditionFirmwareDownloads> downloads, ReconditionFirmwareChannel channel,
+    FirmwareArtifactDto artifact, ReconditionFirmwareKind kind, std::optional<QString> mcuSubDir,
+    QString productFolder) {
     if (!mcuSubDir) {
         const QString fromArtifact = artifact.mcuType.trimmed().toUpper();
         if (McuFirmwareSubDir::isSupported(fromArtifact)) mcuSubDir = fromArtifact;
@@ -50,25 +53,50 @@ QCoro::Task<OnlineReconditionFirmwareCandidate> cacheItem(
     request.url = artifact.url;
     request.sha256 = artifact.sha256;
     request.size = artifact.size;
-    ReconditionFirmwareCacheStore::Download download = [api](FirmwareDownloadRequest r) {
+    const std::shared_ptr<CancelToken> token = downloads ? downloads->begin() : nullptr;
+    ReconditionFirmwareCacheStore::Download download = [api, token](FirmwareDownloadRequest r) {
+        r.cancel = token;
         return api->downloadFile(std::move(r));
     };
-    auto caching = cache->cacheArtifact(request, download);
-    const QString path = co_await std::move(caching);
+    std::exception_ptr failure;
+    QString path;
+    try {
+        auto caching = cache->cacheArtifact(request, download);
+        path = co_await std::move(caching);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (downloads) downloads->end(token);
+    if (failure) std::rethrow_exception(failure);
     co_return OnlineReconditionFirmwareCandidate{path, artifact.version};
 }
 
 }  // namespace
 
+bool isCancelledDownload(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpException& e) {
+        return e.kind() == HttpErrorKind::cancelled;
+    } catch (...) {
+        return false;
+    }
+}
+
 OnlineReconditionFirmwareSource::OnlineReconditionFirmwareSource(
     std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
-    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy)
-    : api_(std::move(api)), cache_(std::move(cache)), policy_(std::move(policy)) {}
+    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy,
+    std::shared_ptr<ReconditionFirmwareDownloads> downloads)
+    : api_(std::move(api)),
+      cache_(std::move(cache)),
+      policy_(std::move(policy)),
+      downloads_(std::move(downloads)) {}
 
 QCoro::Task<OnlineReconditionFirmwareCandidate> OnlineReconditionFirmwareSource::resolveUsbImg(
     ReconditionFirmwareChannel channel, CameraSeries series) {
     auto api = api_;
     auto cache = cache_;
+    auto downloads = downloads_;
     const QString seriesKey = CameraSeriesX::catalogueSeriesKey(series);
     auto detailRequest = api->getSeriesDetail(seriesKey);
     const FirmwareSeriesDetailDto detail = co_await std::move(detailRequest);
@@ -82,8 +110,8 @@ QCoro::Task<OnlineReconditionFirmwareCandidate> OnlineReconditionFirmwareSource:
     if (product.isEmpty()) throw StateError(QStringLiteral("No product found for ") + seriesKey);
     auto latest = latestItem(api, channel, FirmwareKind::uvc, std::nullopt, product);
     const FirmwareArtifactDto artifact = co_await std::move(latest);
-    auto cached =
-        cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::usb, std::nullopt, seriesKey);
+    auto cached = cacheItem(api, cache, downloads, channel, artifact, ReconditionFirmwareKind::usb,
+                            std::nullopt, seriesKey);
     const OnlineReconditionFirmwareCandidate candidate = co_await std::move(cached);
     co_return candidate;
 }
@@ -92,6 +120,7 @@ QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmware
     ReconditionFirmwareChannel channel, QStringList mcuOrder, QString product) {
     auto api = api_;
     auto cache = cache_;
+    auto downloads = downloads_;
     auto productRequest = api->getProduct(product);
     const FirmwareProductDto info = co_await std::move(productRequest);
     QList<OnlineReconditionFirmwareCandidate> candidates;
@@ -101,11 +130,13 @@ QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmware
             try {
                 auto latest = latestItem(api, channel, FirmwareKind::sensor, mcu, product);
                 const FirmwareArtifactDto artifact = co_await std::move(latest);
-                auto cached =
-                    cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, mcu, product);
+                auto cached = cacheItem(api, cache, downloads, channel, artifact,
+                                        ReconditionFirmwareKind::sensor, mcu, product);
                 candidates << co_await std::move(cached);
             } catch (...) {
-                // Another MCU may still have an image; only none at all is a failure.
+                // Another MCU may still have an image; only none at all is a failure. A cancel
+                // ends them all.
+                if (isCancelledDownload(std::current_exception())) throw;
             }
         }
         if (candidates.isEmpty()) {
@@ -116,8 +147,8 @@ QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmware
     }
     auto latest = latestItem(api, channel, FirmwareKind::sensor, std::nullopt, product);
     const FirmwareArtifactDto artifact = co_await std::move(latest);
-    auto cached =
-        cacheItem(api, cache, channel, artifact, ReconditionFirmwareKind::sensor, std::nullopt, product);
+    auto cached = cacheItem(api, cache, downloads, channel, artifact, ReconditionFirmwareKind::sensor,
+                            std::nullopt, product);
     candidates << co_await std::move(cached);
     co_return candidates;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 
 #include <QList>
@@ -14,14 +15,20 @@ namespace zv {
 
 class FirmwareApiDatasource;
 class ReconditionFirmwareCacheStore;
+class ReconditionFirmwareDownloads;
 class ReconditionCameraSeriesPolicy;
+
+// A download that failed because it was cancelled (its phase must not fall back to bundled files).
+bool isCancelledDownload(const std::exception_ptr& failure);
 
 // Recondition firmware from the maker's catalogue, downloaded into the recondition cache.
 class OnlineReconditionFirmwareSource {
 public:
+    // Every download is registered in downloads (when given), where the screen can cancel it.
     OnlineReconditionFirmwareSource(std::shared_ptr<FirmwareApiDatasource> api,
                                     std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
-                                    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy);
+                                    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy,
+                                    std::shared_ptr<ReconditionFirmwareDownloads> downloads = nullptr);
     virtual ~OnlineReconditionFirmwareSource() = default;
 
     // The newest UVC image of the series' first product, cached under the series key.
@@ -36,6 +43,7 @@ private:
     std::shared_ptr<FirmwareApiDatasource> api_;
     std::shared_ptr<const ReconditionFirmwareCacheStore> cache_;
     std::shared_ptr<const ReconditionCameraSeriesPolicy> policy_;
+    std::shared_ptr<ReconditionFirmwareDownloads> downloads_;  // shared with the screen that cancels
 };
 
 }  // namespace zv

@@ -17,7 +17,10 @@ namespace {
 
 const QString kResolverTag = QStringLiteral("ReconditionFirmwareResolverImpl");
 
+// Logs why the catalogue could not help; a download the user cancelled is no reason to flash a
+// bundled file instead, so that failure goes on to the caller.
 void logOnlineFallback(const QString& operation, const std::exception_ptr& error) {
+    if (isCancelledDownload(error)) std::rethrow_exception(error);
     const QString text = errorText(error);
     devLogWarning(QStringLiteral("Online ") + operation +
                       QStringLiteral(" failed, falling back to bundled firmware: ") + text,

@@ -8,12 +8,15 @@
 #include <QVBoxLayout>
 
 #include "core/di/provider_container.h"
+#include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/di/recondition_providers.h"
 #include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 #include "features/recondition_tool/presentation/widgets/camera_series_selector.h"
 #include "features/recondition_tool/presentation/widgets/circular_button.h"
 #include "features/recondition_tool/presentation/widgets/device_status_display.h"
 #include "presentation/navigation/root_navigator.h"
+#include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/kit_icon.h"
 
 namespace zv {
@@ -74,7 +77,9 @@ QIcon closeIcon(bool enabled, qreal dpr) {
 }  // namespace
 
 ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), notifier_(container.read(reconditionNotifierProvider).acquire()) {
+    : QWidget(parent),
+      notifier_(container.read(reconditionNotifierProvider).acquire()),
+      downloads_(container.readShared(reconditionFirmwareDownloadsProvider)) {
     setObjectName(QStringLiteral("reconditionAutoScanPage"));
     setMinimumSize(600, 560);
 
@@ -116,6 +121,13 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
         ReconditionViewModel::toButtonConfig(notifier_->state()),
         [notifier] { notifier->startUpdateOrContinue(); }, content);
     column->addWidget(button_, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    ReconditionFirmwareDownloads* downloads = downloads_.get();
+    cancelDownload_ = ButtonFactory::createThemedTextButton([downloads] { downloads->cancel(); },
+                                                            QStringLiteral("Cancel download"),
+                                                            {.height = 45, .width = 200}, content);
+    cancelDownload_->setObjectName(QStringLiteral("reconditionCancelDownloadButton"));
+    column->addWidget(cancelDownload_, 0, Qt::AlignHCenter);
     column->addStretch(1);
     scroll->setWidget(content);
 
@@ -137,6 +149,7 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     version_ = version;
 
     connect(notifier_.get(), &NotifierBase::changed, this, &ReconditionAutoScanPage::render);
+    connect(downloads, &ReconditionFirmwareDownloads::changed, this, &ReconditionAutoScanPage::render);
     render();
 }
 
@@ -152,6 +165,7 @@ void ReconditionAutoScanPage::render() {
     if (ready) selector_->setConfig(CameraSeriesSelectorViewModel::buildConfig(*ready));
     selector_->setVisible(ready != nullptr);
     selectorGap_->setVisible(ready != nullptr);
+    cancelDownload_->setVisible(downloads_->isDownloading());
     const bool busy = isReconditionBusy(state);
     setProperty("reconditionBusy", busy);
     auto* close = static_cast<QToolButton*>(closeButton_);

@@ -10,10 +10,14 @@ class CameraSeriesSelector;
 class CircularButton;
 class DeviceStatusDisplay;
 class ProviderContainer;
+class ReconditionFirmwareDownloads;
 class ReconditionNotifier;
+class ThemedTextButton;
 
 // The factory recondition screen: status line, series choice and one round button that drives
-// the whole recondition. It holds no logic of its own; it follows the recondition state.
+// the whole recondition. It holds no logic of its own; it follows the recondition state. While a
+// firmware download of the catalogue runs, "Cancel download" below the button ends it (the phase
+// then fails, with nothing flashed).
 class ReconditionAutoScanPage : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +42,8 @@ private:
     void placeCorners();
 
     std::shared_ptr<ReconditionNotifier> notifier_;
+    std::shared_ptr<ReconditionFirmwareDownloads> downloads_;
+    ThemedTextButton* cancelDownload_;
     QWidget* logo_;
     QWidget* closeButton_;
     QWidget* version_;
