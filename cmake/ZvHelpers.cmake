@@ -32,6 +32,32 @@ function(zv_add_children parent)
   endforeach()
 endfunction()
 
+# The feature folders in the order of ZV_FEATURE_ORDER (cmake/ZvLayers.cmake), lowest first, so that
+# each finds the features it links already read. In a narrower build a feature that is not selected
+# is read all the same, outside the default build: it is built only when something selected links it.
+function(zv_add_features)
+  file(GLOB lists CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/src/features
+       ${CMAKE_SOURCE_DIR}/src/features/*/CMakeLists.txt)
+  foreach(list_file IN LISTS lists)
+    get_filename_component(feature ${list_file} DIRECTORY)
+    if(NOT feature IN_LIST ZV_FEATURE_ORDER)
+      message(FATAL_ERROR "src/features/${feature} has no place in ZV_FEATURE_ORDER (cmake/ZvLayers.cmake): "
+                          "list it after the features it builds on.")
+    endif()
+  endforeach()
+  foreach(feature IN LISTS ZV_FEATURE_ORDER)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/features/${feature}/CMakeLists.txt)
+      message(FATAL_ERROR "ZV_FEATURE_ORDER lists ${feature}, but src/features/${feature} has no CMakeLists.txt.")
+    endif()
+    zv_selected(src/features/${feature} selected)
+    if(selected)
+      add_subdirectory(src/features/${feature})
+    else()
+      add_subdirectory(src/features/${feature} EXCLUDE_FROM_ALL)
+    endif()
+  endforeach()
+endfunction()
+
 # A static library of every .cpp below the calling folder (optionally a sub-folder list).
 function(zv_glob_library name)
   cmake_parse_arguments(A "" "" "DIRS;LIBS;PUBLIC_INCLUDE" ${ARGN})
@@ -243,7 +269,7 @@ function(zv_finish_targets)
       set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZV_UNITY_BATCH})
       # Included sources look like headers to GCC, which then warns about every fixture in an
       # anonymous namespace.
-      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+      target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
   endforeach()
 endfunction()

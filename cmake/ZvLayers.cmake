@@ -15,6 +15,35 @@ set(ZV_LAYER_TABLE
   "features:core,abi,platform,packages,presentation"
   "app:core,abi,platform,packages,presentation,features")
 
+# The features in order, lowest first. Each is a folder of src/features that builds one library,
+# zv_feature_<folder>; a feature library may link (and a feature's files include) only features
+# listed before its own, so no feature comes to depend on one that builds on it. The root reads the
+# feature folders in this order. What a lower feature needs of a higher one reaches it through a
+# provider of its own that src/app fills (docs/ARCHITECTURE.md, section 1).
+set(ZV_FEATURE_ORDER
+  activity_log          # the activity log and its Logger panel
+  file_picker           # the in-app file and folder picker
+  workspace_layout      # the dockable workspace the application fills
+  video_texture         # textures of the video output plug-in
+  simulation            # what the rest uses of the simulation grid
+  cross_feature_camera  # the records every camera feature speaks of cameras with
+  bralix                # the Bralix network camera client
+  local_camera          # the local camera layer: devices, sessions, streaming
+  main_camera           # the main camera: state, lifecycle guard, selection, options
+  property_controls     # the camera property controls
+  preview_overlay       # what is drawn over the main preview
+  focus_assist          # the live sharpness score of the main preview
+  camera_preview        # the main preview
+  capture_tools         # snapshots and recordings of the main preview
+  firmware_management   # the firmware catalogue and the Firmware Information panel
+  camera_batch          # what the batch tools share: cameras of their own, rows, reducer
+  gmsl_link_margin      # the GMSL link-margin test
+  multi_firmwares_update  # the batch firmware update
+  recondition_tool      # the recondition tool
+  os_profile            # camera profiles on the host
+  osp_profile           # the camera's on-sensor profile
+  file_tools)           # the workspace's File panel
+
 # Folders, relative to the source root, and their layers; the longest matching folder wins. A
 # target can name its layer itself with the ZV_LAYER property (the plug-in ABI library does).
 set(ZV_LAYER_FOLDERS
@@ -58,6 +87,26 @@ function(zv_layer_of target out)
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()
 
+# The feature folder of a target of the features layer (the first folder below src/features), or
+# empty.
+function(zv_feature_of target out)
+  set(feature "")
+  get_target_property(imported ${target} IMPORTED)
+  if(NOT imported)
+    if(DEFINED ZV_LAYER_ROOT)
+      set(root ${ZV_LAYER_ROOT})
+    else()
+      set(root ${CMAKE_SOURCE_DIR})
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    file(RELATIVE_PATH rel ${root} ${dir})
+    if(rel MATCHES "^src/features/([^/]+)")
+      set(feature ${CMAKE_MATCH_1})
+    endif()
+  endif()
+  set(${out} "${feature}" PARENT_SCOPE)
+endfunction()
+
 function(zv_layer_may_link layer out)
   set(allowed ${layer})
   foreach(entry IN LISTS ZV_LAYER_TABLE)
@@ -93,6 +142,18 @@ function(zv_check_layers)
       continue()
     endif()
     zv_layer_may_link(${layer} allowed)
+    set(rank -1)
+    if(layer STREQUAL "features")
+      zv_feature_of(${target} feature)
+    else()
+      set(feature "")
+    endif()
+    if(feature)
+      list(FIND ZV_FEATURE_ORDER "${feature}" rank)
+      if(rank LESS 0)
+        list(APPEND failures "${target} sits in src/features/${feature}, which ZV_FEATURE_ORDER does not list")
+      endif()
+    endif()
     get_target_property(direct ${target} LINK_LIBRARIES)
     get_target_property(interface ${target} INTERFACE_LINK_LIBRARIES)
     foreach(item IN LISTS direct interface)
@@ -106,6 +167,13 @@ function(zv_check_layers)
           zv_layer_of(${name} other)
           if(other AND NOT other IN_LIST allowed)
             list(APPEND failures "${target} (${layer}) links ${name} (${other})")
+          elseif(rank GREATER_EQUAL 0 AND other STREQUAL "features")
+            zv_feature_of(${name} other_feature)
+            list(FIND ZV_FEATURE_ORDER "${other_feature}" other_rank)
+            if(other_rank GREATER rank)
+              list(APPEND failures
+                   "${target} (feature ${feature}) links ${name} (feature ${other_feature}, above it)")
+            endif()
           endif()
         endif()
       endforeach()
@@ -115,7 +183,8 @@ function(zv_check_layers)
     list(REMOVE_DUPLICATES failures)
     list(JOIN failures "\n  " text)
     message(FATAL_ERROR "Links against the layers (core < presentation < features < app; packages and "
-                        "platform below features; plug-ins see only the plug-in ABI):\n  ${text}\n"
-                        "See ZV_LAYER_TABLE in cmake/ZvLayers.cmake.")
+                        "platform below features; plug-ins see only the plug-in ABI; a feature links "
+                        "only the features before it in ZV_FEATURE_ORDER):\n  ${text}\n"
+                        "See ZV_LAYER_TABLE and ZV_FEATURE_ORDER in cmake/ZvLayers.cmake.")
   endif()
 endfunction()

@@ -16,7 +16,7 @@
 #include "app/workspace/workspace_composition.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
-#include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
+#include "features/local_camera/di/local_camera_stream_preference_providers.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 #include "presentation/navigation/current_tab_provider.h"

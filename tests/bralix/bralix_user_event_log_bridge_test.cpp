@@ -16,7 +16,7 @@
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/presentation/state/bralix_state.h"
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 #include "support/test_support.h"
 
 namespace zv::test {

@@ -14,7 +14,7 @@
 #include "embedder/plugin_host_provider.h"
 #include "embedder/texture_view.h"
 #include "features/camera_preview/data/services/framepost_rtsp_texture_controller.h"
-#include "features/camera_preview/di/providers/bralix_rtsp_texture_controller_provider.h"
+#include "features/camera_preview/di/bralix_rtsp_texture_controller_provider.h"
 #include "features/camera_preview/presentation/widgets/bralix_player.h"
 #include "features/camera_preview/presentation/widgets/bralix_rtsp_texture.h"
 #include "features/video_texture/domain/services/video_frame_output.h"

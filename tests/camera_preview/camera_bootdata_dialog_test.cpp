@@ -18,9 +18,9 @@
 #include "embedder/plugin_host_provider.h"
 #include "features/bralix/di/bralix_discovery_providers.h"
 #include "features/camera_preview/presentation/providers/camera_bootdata_dialog_notifier.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
-#include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "features/local_camera/domain/services/local_camera_bootdata_reader.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "presentation/navigation/root_navigator.h"
 #include "support/log_capture.h"
 #include "support/simulated_sdk_host.h"
@@ -207,7 +207,8 @@ TEST_F(CameraBootdataDialogSdkTest, ClosingWhileTheReadRunsDropsItsFailure) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !cameraBootdataDialogProvider.isAlive(*container, {});
     }));
-    QTest::qWait(700);
+    // Nothing to wait for: the read fails 400 ms after it started, and its failure goes nowhere.
+    waitUntil([&] { return !logs.withTag("CameraBootdataDialog").empty(); }, 600);
     settle();
     EXPECT_TRUE(logs.withTag("CameraBootdataDialog").empty());
 

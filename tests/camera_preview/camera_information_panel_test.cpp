@@ -7,7 +7,7 @@
 #include "app/providers/developer_mode_provider.h"
 #include "app/workspace/workspace_composition.h"
 #include "camera_selection_fixture.h"
-#include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
+#include "features/camera_preview/di/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/presentation/widgets/camera_bootdata_dialog.h"
 #include "features/camera_preview/presentation/widgets/camera_information.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"

@@ -3,13 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
+#include "app/workspace/main_camera_composition.h"
 #include "camera_selection_fixture.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
 #include "frame_stats.h"
 #include "presentation/feedback/snackbar_service.h"
+#include "support/bralix_camera_rig.h"
 #include "support/simulated_sdk_host.h"
 
 namespace zv::test {
@@ -31,17 +32,13 @@ TEST(CameraSelectionRoadTest, SimulatedUsbCameraThenTheSimulatedBralixCameraThen
         return s.openCameras;
     };
 
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    bralixsim::CameraConfig config;
-    config.address = "127.0.0.2";
-    bralixsim::SimCamera* simCamera = sim.addCamera(config);
-    ASSERT_TRUE(simCamera);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* simCamera = rig.camera();
 
     {
         ProviderContainer container;
+        composeMainCamera(container);
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider,
                                                 std::make_shared<InMemoryPreferenceStore>());

@@ -2,9 +2,9 @@
 
 #include "camera_selection_fixture.h"
 #include "core/events/event_bus.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "support/log_capture.h"
 
 namespace zv::test {

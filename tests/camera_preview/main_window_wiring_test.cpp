@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include "app/workspace/main_camera_composition.h"
 #include "app/workspace/workspace_composition.h"
 #include "camera_selection_fixture.h"
+#include "features/bralix/di/bralix_stream_session_guard_provider.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
+#include "features/camera_preview/domain/services/main_preview_property_refresher.h"
+#include "features/camera_preview/presentation/providers/preview_main_camera_selection_handoff.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
+#include "features/main_camera/di/main_camera_selection_handoff_provider.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
+#include "support/log_capture.h"
 
 namespace zv::test {
 namespace {
@@ -14,6 +22,8 @@ class MainWindowWiringTest : public ::testing::Test, public CameraSelectionFixtu
 protected:
     void SetUp() override {
         composeWorkspace(container);
+        // The fixture's recording handoff stands in for the preview's that the composition put in.
+        container.overrideWith<MainCameraSelectionHandoff>(mainCameraSelectionHandoffProvider, handoff);
         startWithOptions();
     }
 };
@@ -54,6 +64,38 @@ TEST_F(MainWindowWiringTest, ThePropertyControlsLearnThePreviewTargetAndFirmware
     auto stopped = std::make_shared<std::optional<bool>>();
     await(access->runExclusive([access, stopped] { return askFirmwareStop(access, kUsb0, stopped); }));
     EXPECT_EQ(*stopped, false);
+}
+
+// The Bralix client and the selection sit below what they work with; only the composition joins
+// them: the client's stream sessions queue in the main camera lifecycle guard and the selection
+// stops the main preview.
+TEST(MainCameraCompositionTest, JoinsTheBralixGuardAndThePreviewHandoffToTheMainCamera) {
+    ProviderContainer alone;
+    EXPECT_NE(alone.readShared(bralixStreamSessionGuardProvider).get(),
+              static_cast<ExclusiveRunGuard*>(alone.readShared(mainCameraLifecycleGuardProvider).get()));
+    EXPECT_TRUE(dynamic_cast<NoPreviewMainCameraSelectionHandoff*>(
+        alone.readShared(mainCameraSelectionHandoffProvider).get()));
+
+    ProviderContainer composed;
+    composeMainCamera(composed);
+    EXPECT_EQ(composed.readShared(bralixStreamSessionGuardProvider).get(),
+              static_cast<ExclusiveRunGuard*>(composed.readShared(mainCameraLifecycleGuardProvider).get()));
+    EXPECT_TRUE(dynamic_cast<PreviewMainCameraSelectionHandoff*>(
+        composed.readShared(mainCameraSelectionHandoffProvider).get()));
+}
+
+TEST_F(MainWindowWiringTest, AfterAStartTheControlsOfTheMainCameraReadTheirValuesAgain) {
+    LogCapture logs;
+    auto& refresher = container.read(mainPreviewPropertyRefresherProvider);
+    await(refresher.refresh());
+    EXPECT_TRUE(logs.withMessage("Refreshed property controls").empty()) << "no main camera: nothing to read";
+
+    select(kUsb0);
+    await(refresher.refresh());
+    const auto refreshed = logs.withMessage("Refreshed property controls");
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed[0].tag, "RefreshPropertyControlsUseCase");
+    EXPECT_GT(refreshed[0].value("totalCount").value_or(0).toInt(), 0);
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "features/bralix/di/bralix_state_providers.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_command_controller.h"
 #include "features/camera_preview/presentation/providers/camera_preview_event_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 #include "features/camera_preview/presentation/providers/preview_main_camera_selection_handoff.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_feedback_listener.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "preview_stream_control_fixture.h"
 #include "support/log_capture.h"

@@ -4,7 +4,7 @@
 
 #include "camera_selection_fixture.h"
 #include "features/camera_preview/data/services/main_preview_local_stream_sink_factory.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
 #include "features/camera_preview/presentation/widgets/fps_display.h"
 #include "features/focus_assist/data/services/main_preview_focus_frame_sink.h"
@@ -13,7 +13,7 @@
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
-#include "features/local_camera/di/providers/main_preview_stream_providers.h"
+#include "features/local_camera/di/main_preview_stream_providers.h"
 #include "features/local_camera/domain/services/main_local_preview_stream_service.h"
 #include "preview_stream_control_fixture.h"
 

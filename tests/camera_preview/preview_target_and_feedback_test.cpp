@@ -6,9 +6,9 @@
 #include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/camera_preview/domain/mappers/camera_preview_target_mapper.h"
-#include "features/camera_preview/presentation/providers/cross_feature_camera_user_event_log_bridge.h"
 #include "features/camera_preview/presentation/providers/main_preview_target_provider.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
+#include "features/main_camera/presentation/providers/cross_feature_camera_user_event_log_bridge.h"
 #include "presentation/feedback/snackbar_service.h"
 
 namespace zv::test {

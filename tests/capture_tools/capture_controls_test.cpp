@@ -1,11 +1,13 @@
 // The capture and record buttons, the recording clock, the snack bars of the capture-tool events
 // and the media folder buttons.
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "features/capture_tools/data/services/media_directory_port_impls.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/domain/usecases/capture_image_usecase.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
@@ -241,7 +243,39 @@ TEST_F(CaptureControlsTest, TheFolderButtonsShowOnlyFailures) {
 
     QTest::mouseClick(open->button(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(snacks()->currentMessage(), "Cannot open image folder");
+    EXPECT_EQ(snacks()->currentMessage(),
+              "Cannot open image folder: no file manager could be started for " + rig.folder.path());
+    EXPECT_EQ(snacks()->currentBackground(), SnackbarService::errorColor);
+}
+
+TEST_F(CaptureControlsTest, OpeningAFolderThatIsNotThereSaysWhyInARedSnackBar) {
+    // The real actions over a default folder that a fresh home does not have yet.
+    const QString pictures = rig.folder.filePath("Pictures");
+    auto launches = std::make_shared<int>(0);
+    auto actions = std::make_shared<MediaDirectoryActions>();
+    actions->currentDirectory = [pictures]() -> std::optional<QString> { return pictures; };
+    actions->resolveDirectory = [pictures] { return pictures; };
+    UrlMediaDirectoryLauncher launcher([](const QUrl&) { return true; },
+                                       [launches](const QUrl&) { return ++*launches, true; });
+    actions->checkDirectory = [&launcher](const QString& path) { return launcher.problemWith(path); };
+    actions->openDirectory = [&launcher](const QString& path) { return launcher.open(path); };
+    container.overrideWith<const MediaDirectoryActions>(mediaDirectoryActionsProvider, actions);
+    auto* open = place(new OpenMediaDirectoryAction(container));
+
+    QTest::mouseClick(open->button(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(snacks()->currentMessage(),
+              "Cannot open image folder: " + pictures +
+                  " does not exist yet; the first snapshot or recording creates it");
+    EXPECT_EQ(snacks()->currentBackground(), SnackbarService::errorColor);
+    EXPECT_EQ(*launches, 0);
+
+    // Once the folder is there it opens without a word.
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QTest::mouseClick(open->button(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(*launches, 1);
+    EXPECT_EQ(snacks()->queuedCount(), 0) << "no second snack bar";
 }
 
 }  // namespace

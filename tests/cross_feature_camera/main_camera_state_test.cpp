@@ -1,4 +1,4 @@
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 
 #include <memory>
 
@@ -6,8 +6,8 @@
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
 #include "features/cross_feature_camera/domain/entities/cross_feature_camera_option.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
 #include "features/cross_feature_camera/domain/utils/camera_uid_formatter.h"
+#include "features/main_camera/domain/entities/main_camera_stream_liveness.h"
 
 namespace zv {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "core/di/provider_container.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/local_camera/domain/entities/local_camera.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
 #include "features/os_profile/presentation/providers/profile_file_action_availability.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"

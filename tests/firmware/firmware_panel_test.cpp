@@ -15,8 +15,8 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/labeled_tool_button.h"
@@ -242,7 +242,16 @@ TEST_F(FirmwarePanel, LaterSelectionWinsOverASlowDetail) {
     const FirmwareVersion newer = notifier->state().versions[0];
     notifier->selectVersion(camera, false, FirmwareKind::uvc, newer);
     ASSERT_TRUE(waitUntil([&] { return !notifier->state().detailLoading; }));
-    waitUntil([] { return false; }, 500);  // the slow answer arrives meanwhile
+    // The slow answer arrives meanwhile: the peer sends it, then it crosses loopback.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const auto& r : rig.peer.requests()) {
+                if (r.status != 0 && r.rawTarget.split('?').first().endsWith("/versions/2.1.4")) return true;
+            }
+            return false;
+        },
+        5000));
+    waitUntil([] { return false; }, 50);
     ASSERT_TRUE(notifier->state().selectedDetail);
     EXPECT_EQ(notifier->state().selectedDetail->artifacts[0].version, "2.2.0");
     EXPECT_EQ(notifier->state().selectedVersion->version, "2.2.0");

@@ -22,7 +22,7 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/themed_text_button.h"

@@ -12,7 +12,7 @@
 #include "features/gmsl_link_margin/domain/events/gmsl_margin_activity_events.h"
 #include "features/gmsl_link_margin/domain/services/gmsl_margin_session_store.h"
 #include "features/gmsl_link_margin/domain/usecases/run_gmsl_margin_usecase.h"
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
+#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_notifier.h"
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_user_event_log_bridge.h"
 #include "gmsl_test_fakes.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/di/provider_container.h"
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
+#include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_state.h"
 #include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_metric_card_view_model.h"
 #include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_result_page_view_model.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_chart_colors.h"

@@ -11,7 +11,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "local_camera_gateway/gateway_fixture.h"
 #include "support/test_support.h"
 

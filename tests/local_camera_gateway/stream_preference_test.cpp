@@ -10,7 +10,7 @@
 #include "core/errors/app_errors.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
-#include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
+#include "features/local_camera/di/local_camera_stream_preference_providers.h"
 #include "local_camera_gateway/gateway_fixture.h"
 #include "support/test_support.h"
 

@@ -13,8 +13,8 @@
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "support/local_camera_gateway_stub.h"
 
 // Readable QString values in failure messages of this test program.

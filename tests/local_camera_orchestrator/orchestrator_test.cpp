@@ -1,4 +1,4 @@
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/local_camera/domain/services/streaming/local_camera_frame_bounds.h"
 #include "orchestrator_fixture.h"
 #include "support/log_capture.h"

@@ -10,7 +10,7 @@
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "features/local_camera/data/services/main_local_preview_stream_service_impl.h"
-#include "features/local_camera/di/providers/main_preview_stream_providers.h"
+#include "features/local_camera/di/main_preview_stream_providers.h"
 #include "local_camera_preview_service/preview_service_fakes.h"
 #include "local_camera_preview_service/scoped_environment.h"
 #include "support/log_capture.h"

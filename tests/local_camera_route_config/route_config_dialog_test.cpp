@@ -11,7 +11,7 @@
 #include "core/di/provider_container.h"
 #include "features/file_picker/presentation/widgets/file_selector_field.h"
 #include "features/local_camera/data/services/route_config_assets.h"
-#include "features/local_camera/di/providers/route_config_providers.h"
+#include "features/local_camera/di/route_config_providers.h"
 #include "local_camera_route_config/route_config_fixture.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/themed_text_button.h"

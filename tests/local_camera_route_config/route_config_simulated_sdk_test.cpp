@@ -6,7 +6,7 @@
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "features/local_camera/data/services/route_config_assets.h"
-#include "features/local_camera/di/providers/route_config_providers.h"
+#include "features/local_camera/di/route_config_providers.h"
 #include "features/local_camera/presentation/widgets/route_config_dialog.h"
 #include "local_camera_route_config/route_config_fixture.h"
 #include "support/simulated_sdk_host.h"

@@ -1,7 +1,7 @@
 // The selection dialog's state, view model and selection outcomes, over a scripted discovery.
 #include <gtest/gtest.h>
 
-#include "features/local_camera/presentation/providers/local_camera_startup_providers.h"
+#include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 #include "selection_fixture.h"
 #include "support/log_capture.h"
 

@@ -8,7 +8,7 @@
 #include "core/errors/app_errors.h"
 #include "features/local_camera/data/repositories/local_camera_simulation_repository_impl.h"
 #include "features/local_camera/data/services/local_camera_bootdata_reader_impl.h"
-#include "features/local_camera/di/providers/local_camera_sdk_info_providers.h"
+#include "features/local_camera/di/local_camera_sdk_info_providers.h"
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
 #include "local_camera_session/scripted_gateway.h"
 #include "support/log_capture.h"

@@ -8,7 +8,7 @@
 
 #include "core/async/async.h"
 #include "core/errors/app_errors.h"
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 #include "support/test_support.h"
 
 namespace zv {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "features/camera_preview/presentation/providers/main_camera_stream_liveness_notifier.h"
+#include "features/main_camera/presentation/providers/main_camera_stream_liveness_notifier.h"
 
 namespace zv {
 namespace {

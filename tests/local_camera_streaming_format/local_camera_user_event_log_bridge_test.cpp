@@ -1,10 +1,10 @@
-#include "features/local_camera/presentation/providers/local_camera_user_event_log_bridge.h"
+#include "features/camera_preview/presentation/providers/local_camera_user_event_log_bridge.h"
 
 #include <gtest/gtest.h>
 
 #include "camera_preview/camera_selection_fixture.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"

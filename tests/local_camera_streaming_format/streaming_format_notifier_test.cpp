@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "features/camera_preview/presentation/providers/local_camera_streaming_format_notifier.h"
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
-#include "features/local_camera/presentation/providers/local_camera_streaming_format_notifier.h"
 #include "streaming_format_fixture.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "camera_preview/camera_selection_fixture.h"
-#include "features/local_camera/presentation/providers/local_camera_streaming_format_notifier.h"
-#include "features/local_camera/presentation/providers/local_camera_streaming_format_view_model.h"
-#include "features/local_camera/presentation/widgets/streaming_format_content.h"
+#include "features/camera_preview/presentation/providers/local_camera_streaming_format_notifier.h"
+#include "features/camera_preview/presentation/view_models/local_camera_streaming_format_view_model.h"
+#include "features/camera_preview/presentation/widgets/streaming_format_content.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "streaming_format_fixture.h"
 

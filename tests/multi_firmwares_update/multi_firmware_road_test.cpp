@@ -23,7 +23,7 @@
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/multi_firmwares_update/di/multi_firmware_providers.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"

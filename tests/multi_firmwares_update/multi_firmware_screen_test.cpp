@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "features/multi_firmwares_update/presentation/models/multi_firmwares_update_view_model.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 #include "features/multi_firmwares_update/presentation/widgets/multi_firmware_themed_checkbox.h"
 #include "features/multi_firmwares_update/presentation/widgets/multi_firmwares_update_content.h"
 #include "features/workspace_layout/presentation/widgets/workspace_labs_multi_firmware_section.h"

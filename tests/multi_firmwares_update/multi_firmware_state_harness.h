@@ -19,7 +19,7 @@
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
 #include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
 #include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_notifier.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_notifier.h"
 #include "multi_firmware_test_fakes.h"
 #include "support/test_support.h"
 

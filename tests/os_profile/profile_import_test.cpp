@@ -76,6 +76,8 @@ TEST_F(ProfileImportUseCaseTest, EveryRefusalNamesItsCauseAndLeavesTheStoreAsItW
         {"ISP value missing", dump(noGamma), "Imported profile is incomplete: ISPProfiles.Gamma"},
         {"unknown control mode", dump(unknownMode), "Imported profile is incomplete"},
         {"not JSON", "ProfileName = Day", "Profile file contains invalid JSON: FormatException: ", true},
+        {"a number beyond double", "{\"ProfileName\": \"Day\", \"Zoom\": 1e400}",
+         "Profile file contains invalid JSON: FormatException: ", true},
         {"value of the wrong type", dump(wrongType),
          "Profile file has invalid data: FormatException: ProductName", true},
         {"too large", huge, "Profile file is too large"},

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"
 #include "features/os_profile/domain/services/profile_activation_effects.h"

@@ -6,7 +6,7 @@
 
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
 #include "features/osp_profile/di/osp_profile_providers.h"
 #include "features/osp_profile/domain/usecases/reset_osp_profile_usecase.h"

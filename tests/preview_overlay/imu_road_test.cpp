@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "embedder/plugin_host.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/preview_overlay/presentation/widgets/imu_3d_preview_widget.h"
 #include "frame_stats.h"
 #include "imu_test_support.h"
@@ -135,7 +135,8 @@ TEST_F(ImuRoadTest, ViewerOnTheStreamingImuCameraTurnsTheModel) {
     f->status->setStatus({false, true, "/dev/video8", "KROB-AR0144-M"});
     EXPECT_FALSE(viewer.state().isActive);
     const auto samples = viewer.state().rawDataHistory.size();
-    (void)waitUntil([] { return false; }, 250);
+    // Nothing to wait for: two polling intervals (100 ms) pass without a sample.
+    (void)waitUntil([&] { return viewer.state().rawDataHistory.size() != samples; }, 200);
     EXPECT_EQ(viewer.state().rawDataHistory.size(), samples) << "no polling after the preview stopped";
 }
 

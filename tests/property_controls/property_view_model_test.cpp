@@ -1,4 +1,4 @@
-#include "features/property_controls/presentation/models/property_view_model.h"
+#include "features/property_controls/presentation/view_models/property_view_model.h"
 
 #include <QTest>
 

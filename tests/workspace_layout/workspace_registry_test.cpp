@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/workspace/production_workspace_panel_registry.h"
-#include "features/workspace_layout/presentation/providers/workspace_layout_view_model_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
+#include "features/workspace_layout/presentation/view_models/workspace_layout_view_model_providers.h"
 #include "workspace_fakes.h"
 #include "workspace_test_helpers.h"
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "sim_fixture.h"
+#include "support/test_support.h"
 
 namespace zantrisim::test {
 namespace {
@@ -200,7 +201,7 @@ TEST_F(Sdk, FirmwareImageHeadersAreReadFromTheirBoundedFirstLineOnly) {
     start();
     QTemporaryDir dir;
     const std::string header = "ZVFW1 kind=sensor version=4.2.0 mcu=TI product=HZC";
-    const std::string farBody = std::string(SimulatedSdk::kImageHeaderBytes, ' ');
+    const std::string farBody = std::string(kImageHeaderBytes, ' ');
     struct Case {
         const char* what;
         std::string content;
@@ -249,8 +250,14 @@ TEST_F(Sdk, ProgramModeFlashReenumeratesTheCameraAndStalesItsHandles) {
     Json listed = value("discoverCameraDevices", nullptr);
     for (const Json& entry : listed)
         EXPECT_EQ(entry.get<std::string>().find("/dev/video0"), std::string::npos);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    listed = value("discoverCameraDevices", nullptr);
+    // Back once the re-enumeration (150 ms) is over.
+    zv::test::waitUntil(
+        [&] {
+            listed = value("discoverCameraDevices", nullptr);
+            return !listed.empty() &&
+                   listed.front().get<std::string>().find("/dev/video0") != std::string::npos;
+        },
+        5000);
     ASSERT_FALSE(listed.empty());
     EXPECT_NE(listed.front().get<std::string>().find("/dev/video0"), std::string::npos)
         << "back at its place";

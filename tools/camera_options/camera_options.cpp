@@ -22,7 +22,7 @@
 #include "embedder/plugin_host_provider.h"
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
-#include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 
 namespace {
 

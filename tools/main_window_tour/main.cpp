@@ -15,7 +15,7 @@
 #include "app/windowing/data/services/app_main_window.h"
 #include "core/di/provider_container.h"
 #include "core/platform/display_check.h"
-#include "features/local_camera/presentation/providers/local_camera_startup_providers.h"
+#include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 #include "tour_exit_checks.h"
 #include "tour_peers.h"
 #include "tour_player.h"

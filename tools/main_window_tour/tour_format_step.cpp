@@ -9,12 +9,12 @@
 
 #include "core/di/core_providers.h"
 #include "core/errors/app_errors.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "tour_player.h"
 
 namespace zv::tour {

@@ -34,11 +34,11 @@
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
-#include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 

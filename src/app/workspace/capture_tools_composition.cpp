@@ -1,8 +1,8 @@
 #include "app/workspace/capture_tools_composition.h"
 
 #include "core/di/provider_container.h"
-#include "features/camera_preview/di/providers/main_preview_capture_sink_providers.h"
-#include "features/camera_preview/di/providers/main_preview_tools_controls_slot_provider.h"
+#include "features/camera_preview/di/main_preview_capture_sink_providers.h"
+#include "features/camera_preview/di/main_preview_tools_controls_slot_provider.h"
 #include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 #include "features/capture_tools/data/services/main_preview_snapshot_frame_sink.h"
 #include "features/capture_tools/di/capture_tools_providers.h"

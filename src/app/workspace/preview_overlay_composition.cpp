@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "core/di/provider_container.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/preview_overlay/presentation/providers/imu_providers.h"
 #include "features/preview_overlay/presentation/providers/preview_overlay_stream_status.h"
 

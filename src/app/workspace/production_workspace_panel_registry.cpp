@@ -2,11 +2,11 @@
 
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/bralix/presentation/widgets/bralix_encoder_config_content.h"
+#include "features/camera_preview/presentation/widgets/streaming_format_content.h"
 #include "features/file_tools/presentation/widgets/file_tools_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_content.h"
 #include "features/local_camera/presentation/widgets/developer_tool_content.h"
-#include "features/local_camera/presentation/widgets/streaming_format_content.h"
 #include "features/os_profile/presentation/widgets/os_profile_content.h"
 #include "features/osp_profile/presentation/widgets/osp_profile_content.h"
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"

@@ -4,8 +4,8 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/firmware_management/presentation/providers/recondition_tool_page_slot.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/recondition_tool/di/recondition_providers.h"
 #include "features/recondition_tool/presentation/widgets/recondition_auto_scan_page.h"
 

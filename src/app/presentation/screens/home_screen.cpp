@@ -11,7 +11,7 @@
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
 #include "features/camera_preview/presentation/providers/main_preview_tab_transition_coordinator.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
-#include "features/local_camera/presentation/widgets/local_camera_app_listener.h"
+#include "features/main_camera/presentation/widgets/local_camera_app_listener.h"
 #include "presentation/navigation/current_tab_provider.h"
 
 namespace zv {

@@ -3,7 +3,7 @@
 #include "core/di/provider_container.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
-#include "features/local_camera/di/providers/local_camera_stream_preference_providers.h"
+#include "features/local_camera/di/local_camera_stream_preference_providers.h"
 
 namespace zv {
 

@@ -8,9 +8,9 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include "core/di/auto_dispose_family.h"
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 
 class QWidget;
 

@@ -18,7 +18,7 @@
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/capture_tools/presentation/providers/media_directory_actions.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "stillgrab/stillgrab.h"
 
 namespace zv::capture_tools_di {
@@ -96,6 +96,7 @@ std::shared_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c)
     auto media = c.readShared(manageMediaDirectoryUseCaseProvider);
     actions->resolveDirectory = [media] { return media->getCurrentDirectory(); };
     auto launcher = c.readShared(mediaDirectoryLauncherProvider);
+    actions->checkDirectory = [launcher](const QString& path) { return launcher->problemWith(path); };
     actions->openDirectory = [launcher](const QString& path) { return launcher->open(path); };
     auto picker = c.readShared(mediaDirectoryPickerProvider);
     actions->pickDirectory = [picker](QWidget* context, QString start) {

@@ -2,15 +2,15 @@
 
 #include <memory>
 
+#include "core/di/auto_dispose_family.h"
 #include "core/di/provider_container.h"
 #include "core/platform/app_directories.h"
 #include "features/file_picker/data/local_file_system_browser.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 #include "features/file_picker/domain/entities/directory_navigation_params.h"
 #include "features/file_picker/domain/entities/file_navigation_params.h"
 #include "features/file_picker/domain/repositories/file_system_browser.h"
-#include "features/file_picker/presentation/notifiers/directory_navigation_notifier.h"
-#include "features/file_picker/presentation/notifiers/file_navigation_notifier.h"
+#include "features/file_picker/presentation/providers/directory_navigation_notifier.h"
+#include "features/file_picker/presentation/providers/file_navigation_notifier.h"
 
 namespace zv {
 

@@ -6,7 +6,6 @@
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
 #include "core/lifecycle/app_cleanup_registry.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
@@ -16,9 +15,10 @@
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
-#include "features/local_camera/di/providers/streaming_providers.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/streaming_providers.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
 
 namespace zv {
 

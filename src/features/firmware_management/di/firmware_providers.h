@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/di/auto_dispose_family.h"
 #include "core/di/provider_container.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 #include "features/firmware_management/domain/entities/firmware_information.h"
-#include "features/firmware_management/presentation/notifiers/firmware_information_notifier.h"
-#include "features/firmware_management/presentation/notifiers/firmware_list_dialog_notifier.h"
-#include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
-#include "features/firmware_management/presentation/notifiers/firmware_update_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_information_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_list_dialog_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_local_camera_context_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_update_notifier.h"
 
 namespace zv {
 

@@ -1,18 +1,16 @@
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
 
-#include <QTimer>
-
 #include "core/di/core_providers.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "core/di/watch_token.h"
 #include "features/gmsl_link_margin/data/datasources/gmsl_margin_datasource.h"
 #include "features/gmsl_link_margin/data/repositories/gmsl_margin_repository_impl.h"
 #include "features/gmsl_link_margin/data/services/gmsl_margin_local_camera_preparer.h"
 #include "features/gmsl_link_margin/domain/services/gmsl_margin_session_store.h"
 #include "features/gmsl_link_margin/domain/usecases/run_gmsl_margin_usecase.h"
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_notifier.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "zantrisdk/zantrisdk.h"
 
 namespace zv {
@@ -114,26 +112,8 @@ std::shared_ptr<GmslMarginBatchNotifierHost::Instance> GmslMarginBatchNotifierHo
     notifier->configure(std::move(deps));
     notifier->build();
 
-    // Listeners only schedule: the work runs on a later turn of the event loop, and never for a
-    // notifier that is gone.
-    const auto scheduleSync = [notifier, devices](bool refresh) {
-        QTimer::singleShot(0, notifier, [notifier, devices, refresh] {
-            if (refresh) {
-                notifier->handleDeveloperModeChanged(devices->state());
-            } else {
-                notifier->handleDiscoveredDevicesChanged(devices->state());
-            }
-        });
-    };
     instance->discoveryWatch = devices->watch();
-    QObject::connect(devices.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(false); });
-    QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
-    QObject::connect(flashing.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(false); });
-    QObject::connect(developer.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(true); });
-    scheduleSync(false);
+    notifier->followDevices(devices, {camera.get(), flashing.get()}, developer.get());
     return instance;
 }
 

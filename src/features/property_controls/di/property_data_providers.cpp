@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "features/bralix/di/bralix_data_source_provider.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/property_controls/data/datasources/isp_property_data_source_impl.h"
 #include "features/property_controls/data/datasources/uvc_property_data_source_impl.h"
 #include "features/property_controls/data/repositories/property_repository_impl.h"

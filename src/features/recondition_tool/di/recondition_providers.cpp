@@ -4,7 +4,7 @@
 #include "core/events/event_bus.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/di/firmware_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/recondition_tool/data/datasources/native_usb_device_datasource.h"
 #include "features/recondition_tool/data/repositories/device_repository_impl.h"
 #include "features/recondition_tool/data/repositories/firmware_repository_impl.h"

@@ -8,15 +8,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/async/exclusive_run_guard.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "features/bralix/di/bralix_ai_model_providers.h"
 #include "features/bralix/di/bralix_discovery_providers.h"
 #include "features/bralix/di/bralix_session_usecase_providers.h"
+#include "features/bralix/di/bralix_stream_session_guard_provider.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/repositories/bralix_ai_model_preferences.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
 
@@ -141,7 +141,7 @@ BralixNotifierCollaborators withDefaults(ProviderContainer& c, BralixNotifierCol
         };
     }
     if (!use.preferences) use.preferences = c.readShared(bralixAiModelPreferencesProvider);
-    if (!use.lifecycleGuard) use.lifecycleGuard = c.readShared(mainCameraLifecycleGuardProvider);
+    if (!use.lifecycleGuard) use.lifecycleGuard = c.readShared(bralixStreamSessionGuardProvider);
     return use;
 }
 
@@ -448,15 +448,14 @@ QCoro::Task<void> BralixNotifier::updateResolution(QString ip, QString resolutio
 QCoro::Task<BralixStreamStatus> BralixNotifier::startStreamingSession(const QString& ip, bool loadAiModel) {
     QPointer<BralixNotifier> self(this);
     return use_.lifecycleGuard->runExclusive(
-        [self, ip,
-         loadAiModel](const MainCameraLifecycleOwnership& ownership) -> QCoro::Task<BralixStreamStatus> {
+        [self, ip, loadAiModel](const ExclusiveRunOwnership& ownership) -> QCoro::Task<BralixStreamStatus> {
             if (!self) throw StateError(QStringLiteral("The Bralix notifier is gone."));
             return self->startStreamingSessionInTransaction(ownership, ip, loadAiModel);
         });
 }
 
 QCoro::Task<BralixStreamStatus> BralixNotifier::startStreamingSessionInTransaction(
-    MainCameraLifecycleOwnership ownership, QString ip, bool loadAiModel) {
+    ExclusiveRunOwnership ownership, QString ip, bool loadAiModel) {
     use_.lifecycleGuard->assertOwnership(ownership);
     const auto entry = entryOrWarn(ip, QStringLiteral("start streaming session"));
     if (!entry) throw BralixConnectionException(QStringLiteral("Device not found"));
@@ -483,14 +482,14 @@ QCoro::Task<BralixStreamStatus> BralixNotifier::startStreamingSessionInTransacti
 QCoro::Task<BralixStreamStatus> BralixNotifier::stopStreamingSession(const QString& ip) {
     QPointer<BralixNotifier> self(this);
     return use_.lifecycleGuard->runExclusive(
-        [self, ip](const MainCameraLifecycleOwnership& ownership) -> QCoro::Task<BralixStreamStatus> {
+        [self, ip](const ExclusiveRunOwnership& ownership) -> QCoro::Task<BralixStreamStatus> {
             if (!self) throw StateError(QStringLiteral("The Bralix notifier is gone."));
             return self->stopStreamingSessionInTransaction(ownership, ip);
         });
 }
 
 QCoro::Task<BralixStreamStatus> BralixNotifier::stopStreamingSessionInTransaction(
-    MainCameraLifecycleOwnership ownership, QString ip) {
+    ExclusiveRunOwnership ownership, QString ip) {
     use_.lifecycleGuard->assertOwnership(ownership);
     const auto entry = entryOrWarn(ip, QStringLiteral("stop streaming session"));
     if (!entry) throw BralixConnectionException(QStringLiteral("Device not found"));

@@ -23,8 +23,8 @@ namespace zv {
 
 class BralixAiModelPreferences;
 class BralixException;
-class MainCameraLifecycleGuard;
-class MainCameraLifecycleOwnership;
+class ExclusiveRunGuard;
+class ExclusiveRunOwnership;
 class ProviderContainer;
 
 // What the notifier reaches the cameras through. Each one left empty is taken from its provider
@@ -50,15 +50,17 @@ struct BralixNotifierCollaborators {
     std::function<QCoro::Task<QList<BralixModelRecord>>(QString ip, int port)> getModels;
     std::function<QCoro::Task<BralixModelRecord>(QString ip, QString modelId, int port)> loadModel;
     std::shared_ptr<BralixAiModelPreferences> preferences;
-    std::shared_ptr<MainCameraLifecycleGuard> lifecycleGuard;
+    // The guard of bralixStreamSessionGuardProvider when none is given.
+    std::shared_ptr<ExclusiveRunGuard> lifecycleGuard;
 };
 
 // The one holder of what the application knows of Bralix cameras: those found on the network, the
 // selected one and, per camera selected once, its configuration and AI models. Every replacement
 // of the state notifies, equal values included. Only Bralix exceptions are handled (logged, put
 // into the state); any other failure reaches the caller. Stream start and stop queue in the main
-// camera lifecycle guard; everything else may overlap, and each change of a camera's entry is
-// applied to the entry current at that moment.
+// camera lifecycle guard (the application puts it into bralixStreamSessionGuardProvider); everything
+// else may overlap, and each change of a camera's entry is applied to the entry current at that
+// moment.
 class BralixNotifier : public ReplacingStateNotifier<BralixState> {
 public:
     static constexpr int kDefaultPort = 8080;
@@ -87,10 +89,10 @@ public:
 
     // Queued behind every other main-camera operation; a Bralix failure is recorded and rethrown.
     QCoro::Task<BralixStreamStatus> startStreamingSession(const QString& ip, bool loadAiModel);
-    QCoro::Task<BralixStreamStatus> startStreamingSessionInTransaction(MainCameraLifecycleOwnership ownership,
+    QCoro::Task<BralixStreamStatus> startStreamingSessionInTransaction(ExclusiveRunOwnership ownership,
                                                                        QString ip, bool loadAiModel);
     QCoro::Task<BralixStreamStatus> stopStreamingSession(const QString& ip);
-    QCoro::Task<BralixStreamStatus> stopStreamingSessionInTransaction(MainCameraLifecycleOwnership ownership,
+    QCoro::Task<BralixStreamStatus> stopStreamingSessionInTransaction(ExclusiveRunOwnership ownership,
                                                                       QString ip);
 
     QCoro::Task<void> refreshAiModels(QString ip);

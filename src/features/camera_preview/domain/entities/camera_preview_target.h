@@ -6,8 +6,8 @@
 #include <QString>
 
 #include "features/cross_feature_camera/domain/entities/camera_type.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_key.h"
+#include "features/main_camera/domain/entities/main_camera_stream_liveness.h"
 
 namespace zv {
 

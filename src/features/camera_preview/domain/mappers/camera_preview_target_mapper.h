@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "features/camera_preview/domain/entities/camera_preview_target.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 
 namespace zv {
 

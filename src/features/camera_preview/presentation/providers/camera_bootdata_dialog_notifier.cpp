@@ -11,9 +11,9 @@
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
-#include "features/local_camera/di/providers/bootdata_providers.h"
+#include "features/local_camera/di/bootdata_providers.h"
 #include "features/local_camera/domain/services/local_camera_bootdata_reader.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 
 namespace zv {
 

@@ -9,8 +9,8 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include "core/di/auto_dispose_family.h"
 #include "core/state/state_notifier.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 #include "features/local_camera/domain/entities/local_camera_session.h"
 
 namespace zv {

@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_event_notifier.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"

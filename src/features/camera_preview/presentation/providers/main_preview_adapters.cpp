@@ -1,9 +1,9 @@
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
 
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
-#include "features/camera_preview/presentation/providers/main_camera_stream_liveness_notifier.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
+#include "features/main_camera/presentation/providers/main_camera_stream_liveness_notifier.h"
 
 namespace zv {
 

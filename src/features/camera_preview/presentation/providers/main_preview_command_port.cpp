@@ -5,9 +5,9 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
 

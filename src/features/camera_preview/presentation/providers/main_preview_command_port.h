@@ -9,11 +9,11 @@
 #include "core/di/provider_container.h"
 #include "features/camera_preview/domain/entities/preview_command_result.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
 
 class CameraPreviewNotifier;
-class MainCameraLifecycleOwnership;
 
 // How other features start and stop the main preview; nothing else touches the preview notifier.
 // The plain forms queue in the lifecycle guard themselves and must not be called from inside a

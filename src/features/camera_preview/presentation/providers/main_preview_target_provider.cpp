@@ -1,7 +1,7 @@
 #include "features/camera_preview/presentation/providers/main_preview_target_provider.h"
 
 #include "features/camera_preview/domain/mappers/camera_preview_target_mapper.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 
 namespace zv {
 

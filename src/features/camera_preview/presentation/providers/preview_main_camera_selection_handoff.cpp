@@ -10,8 +10,7 @@
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
-#include "features/camera_preview/di/providers/main_camera_selection_handoff_provider.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "features/camera_preview/domain/services/main_camera_selection_handoff.h"
+#include <memory>
+
+#include "features/main_camera/domain/services/main_camera_selection_handoff.h"
 
 namespace zv {
 
@@ -22,5 +24,8 @@ public:
 private:
     ProviderContainer& container_;
 };
+
+// What the application puts into mainCameraSelectionHandoffProvider.
+std::shared_ptr<MainCameraSelectionHandoff> createMainCameraSelectionHandoff(ProviderContainer& container);
 
 }  // namespace zv

@@ -5,9 +5,9 @@
 
 #include <QString>
 
+#include "core/di/auto_dispose_family.h"
 #include "core/state/state_notifier.h"
 #include "features/camera_preview/presentation/providers/camera_bootdata_dialog_notifier.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 
 namespace zv {
 

@@ -3,10 +3,10 @@
 #include <QStringList>
 
 #include "core/di/provider_container.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
 #include "features/cross_feature_camera/domain/utils/camera_uid_formatter.h"
-#include "features/cross_feature_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 
 namespace zv {
 

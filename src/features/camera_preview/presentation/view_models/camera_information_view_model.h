@@ -7,11 +7,11 @@
 #include <QList>
 #include <QString>
 
+#include "core/di/auto_dispose_family.h"
+#include "core/di/watch_token.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/cross_feature_camera_option.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
-#include "features/file_picker/di/auto_dispose_family.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 #include "zantrisdk/zn_types.h"
 
 namespace zv {

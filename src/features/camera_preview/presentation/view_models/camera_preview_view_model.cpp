@@ -1,6 +1,6 @@
 #include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
 
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 
 namespace zv {

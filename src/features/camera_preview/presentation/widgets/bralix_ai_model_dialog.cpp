@@ -15,7 +15,7 @@
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/bralix/presentation/providers/bralix_load_ai_model_on_streaming_notifier.h"
 #include "features/bralix/presentation/widgets/bralix_model_controls.h"
-#include "features/camera_preview/di/providers/bralix_ai_model_application_provider.h"
+#include "features/camera_preview/di/bralix_ai_model_application_provider.h"
 #include "features/camera_preview/presentation/widgets/preview_dialog_route.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"

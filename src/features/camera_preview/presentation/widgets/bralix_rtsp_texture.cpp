@@ -15,7 +15,7 @@
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "embedder/texture_view.h"
-#include "features/camera_preview/di/providers/bralix_rtsp_texture_controller_provider.h"
+#include "features/camera_preview/di/bralix_rtsp_texture_controller_provider.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 
 namespace zv {

@@ -9,11 +9,11 @@
 
 #include "core/di/provider_container.h"
 #include "core/utils/platform_utils.h"
-#include "features/camera_preview/di/providers/camera_information_developer_mode_provider.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/camera_preview/di/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/presentation/widgets/camera_bootdata_dialog.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/route_config_dialog.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "presentation/theme/theme.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"

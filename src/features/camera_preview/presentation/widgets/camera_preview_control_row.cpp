@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 
 #include "core/di/provider_container.h"
-#include "features/camera_preview/di/providers/main_preview_tools_controls_slot_provider.h"
+#include "features/camera_preview/di/main_preview_tools_controls_slot_provider.h"
 #include "features/camera_preview/presentation/widgets/fps_display.h"
 #include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
 

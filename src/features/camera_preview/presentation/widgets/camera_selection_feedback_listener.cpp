@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "presentation/feedback/snackbar_service.h"
 
 namespace zv {

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "core/di/provider_container.h"
-#include "features/camera_preview/di/providers/camera_preview_providers.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "presentation/theme/theme.h"
 

@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 
 #include "core/di/provider_container.h"
-#include "features/camera_preview/di/providers/camera_preview_controls_developer_mode_provider.h"
+#include "features/camera_preview/di/camera_preview_controls_developer_mode_provider.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
 #include "features/camera_preview/presentation/widgets/bralix_ai_model_button.h"
 #include "features/focus_assist/presentation/widgets/focus_assist_control_button.h"

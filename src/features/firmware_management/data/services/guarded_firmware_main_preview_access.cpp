@@ -2,7 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/camera_preview/domain/services/main_camera_lifecycle_guard.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
 

@@ -5,11 +5,9 @@
 #include <optional>
 
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 
 namespace zv {
-
-class MainCameraLifecycleGuard;
-class MainCameraLifecycleOwnership;
 
 // The main preview through the main camera lifecycle guard. The preview's in-transaction stop and
 // the camera selection's clearing are hooks the application wires once those exist.

@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "features/firmware_management/domain/entities/firmware_enums.h"
-#include "features/firmware_management/presentation/notifiers/firmware_update_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_update_notifier.h"
 
 namespace zv {
 

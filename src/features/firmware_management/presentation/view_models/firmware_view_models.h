@@ -5,8 +5,8 @@
 #include <QList>
 #include <QString>
 
-#include "features/firmware_management/presentation/notifiers/firmware_information_notifier.h"
-#include "features/firmware_management/presentation/notifiers/firmware_list_dialog_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_information_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_list_dialog_notifier.h"
 
 namespace zv {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
+#include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_state.h"
 #include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_result_page_view_model.h"
 #include "presentation/widgets/common/kit_tristate_checkbox.h"
 

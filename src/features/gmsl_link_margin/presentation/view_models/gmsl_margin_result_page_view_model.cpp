@@ -1,6 +1,6 @@
 #include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_result_page_view_model.h"
 
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
+#include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_state.h"
 
 namespace zv {
 

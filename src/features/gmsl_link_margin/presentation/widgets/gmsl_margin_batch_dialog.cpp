@@ -14,8 +14,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_notifier.h"
-#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_view_model_provider.h"
+#include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_notifier.h"
+#include "features/gmsl_link_margin/presentation/view_models/gmsl_margin_batch_view_model_provider.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_device_table.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_results_dialog.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_test_runs_dropdown.h"

@@ -6,7 +6,7 @@
 #include <QMetaObject>
 #include <QPainter>
 
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
+#include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_state.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_checkbox.h"
 
 namespace zv {

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "features/gmsl_link_margin/presentation/notifiers/gmsl_margin_batch_state.h"
+#include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_state.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_chart_colors.h"
 #include "features/gmsl_link_margin/presentation/widgets/gmsl_margin_scale.h"
 

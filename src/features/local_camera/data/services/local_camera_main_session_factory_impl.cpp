@@ -5,8 +5,8 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/local_camera/data/dto/local_camera_format_dto.h"
+#include "features/local_camera/domain/entities/device_type.h"
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
-#include "features/recondition_tool/domain/entities/device_type.h"
 
 namespace zv {
 

@@ -7,8 +7,8 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
-#include "features/local_camera/di/providers/local_camera_main_session_providers.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/local_camera_main_session_store_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 
 namespace zv {
 

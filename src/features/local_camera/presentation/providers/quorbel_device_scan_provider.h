@@ -11,10 +11,10 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
+#include "core/di/watch_token.h"
 #include "core/state/state_notifier.h"
-#include "features/local_camera/di/providers/quorbel_device_datasource_provider.h"
+#include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
 
 namespace zv {
 

@@ -14,7 +14,7 @@
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/file_picker/presentation/widgets/file_selector_field.h"
 #include "features/local_camera/data/services/route_config_assets.h"
-#include "features/local_camera/di/providers/route_config_providers.h"
+#include "features/local_camera/di/route_config_providers.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"

@@ -1,20 +1,18 @@
 #include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
 
-#include <QTimer>
-
 #include "core/di/core_providers.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "core/di/watch_token.h"
 #include "features/firmware_management/di/firmware_providers.h"
-#include "features/firmware_management/presentation/notifiers/firmware_local_camera_context_notifier.h"
+#include "features/firmware_management/presentation/providers/firmware_local_camera_context_notifier.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
-#include "features/local_camera/presentation/providers/watch_token.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
 #include "features/multi_firmwares_update/di/multi_firmware_providers.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
 #include "features/multi_firmwares_update/domain/usecases/prepare_multi_firmware_camera_usecase.h"
 #include "features/multi_firmwares_update/domain/usecases/run_multi_firmware_update_batch_usecase.h"
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_notifier.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_notifier.h"
 
 namespace zv {
 
@@ -86,27 +84,11 @@ std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdate
     notifier->configure(std::move(deps));
     notifier->build();
 
-    // Listeners only schedule: the work runs on a later turn of the event loop, and never for a
-    // notifier that is gone.
-    const auto scheduleSync = [notifier, devices](bool refresh) {
-        QTimer::singleShot(0, notifier, [notifier, devices, refresh] {
-            if (refresh) {
-                notifier->handleDeveloperModeChanged(devices->state());
-            } else {
-                notifier->handleDiscoveredDevicesChanged(devices->state());
-            }
-        });
-    };
     instance->discoveryWatch = devices->watch();
-    QObject::connect(devices.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(false); });
-    QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
-    QObject::connect(developer.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(true); });
+    notifier->followDevices(devices, {camera.get()}, developer.get());
     QObject::connect(notifier, &NotifierBase::changed, flashing.get(), [notifier, f = flashing.get()] {
         f->setDevicePaths(flashingCamerasOf(notifier->state()));
     });
-    scheduleSync(false);
     return instance;
 }
 

@@ -5,7 +5,7 @@
 #include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/multi_firmwares_update/domain/events/multi_firmware_activity_events.h"
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_state.h"
+#include "features/multi_firmwares_update/presentation/state/multi_firmwares_update_state.h"
 
 namespace zv {
 

@@ -4,7 +4,7 @@
 
 #include <QColor>
 
-#include "features/multi_firmwares_update/presentation/models/multi_firmwares_update_view_model.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 #include "presentation/widgets/common/kit_tristate_checkbox.h"
 
 namespace zv {

@@ -12,7 +12,7 @@
 #include <QScrollBar>
 
 #include "core/utils/svg_helper.h"
-#include "features/multi_firmwares_update/presentation/notifiers/multi_firmwares_update_notifier.h"
+#include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_notifier.h"
 #include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
 #include "features/multi_firmwares_update/presentation/widgets/multi_firmware_themed_checkbox.h"
 #include "presentation/theme/theme_colors.h"

@@ -7,7 +7,7 @@
 #include <QWidget>
 
 #include "core/di/provider_container.h"
-#include "features/multi_firmwares_update/presentation/models/multi_firmwares_update_view_model.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 #include "presentation/widgets/common/kit_table_parts.h"
 
 class QBoxLayout;

@@ -42,31 +42,6 @@ QByteArray readImportFile(const QString& path) {
     return bytes;
 }
 
-CompleteProfile readImportedProfile(const QString& path) {
-    const QByteArray bytes = readImportFile(path);
-    if (jsonNestingExceeds(bytes, ImportProfileUseCase::kMaxNesting)) {
-        throw ProfileFailure(QStringLiteral("Profile file is nested too deeply"));
-    }
-    Json json;
-    try {
-        json = Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error& e) {
-        throw ProfileFailure(QStringLiteral("Profile file contains invalid JSON: ") +
-                             FormatException(QString::fromUtf8(e.what())).toText());
-    }
-    if (!json.is_object()) throw ProfileFailure(QStringLiteral("Profile file must contain a JSON object"));
-    const auto name = json.find("ProfileName");
-    if (name == json.end() || !name->is_string()) {
-        throw ProfileFailure(QStringLiteral("Imported profile is incomplete: ProfileName"));
-    }
-    Profile profile = ProfileDto::fromJson(json).toEntity();
-    if (const CompleteProfile* complete = profile.complete()) return *complete;
-    const QStringList& missing = profile.minimal()->missingFields;
-    QString message = QStringLiteral("Imported profile is incomplete");
-    if (!missing.isEmpty()) message += QStringLiteral(": ") + missing.join(QStringLiteral(", "));
-    throw ProfileFailure(message);
-}
-
 // Control characters, and the line and paragraph separators, which end a line as well.
 bool importedTextHoldsControlCharacter(const QString& text) {
     for (const QChar c : text) {
@@ -143,10 +118,36 @@ std::optional<QString> ImportProfileUseCase::refusalOf(const CompleteProfile& pr
     return std::nullopt;
 }
 
+CompleteProfile ImportProfileUseCase::readProfile(const QByteArray& bytes) {
+    if (jsonNestingExceeds(bytes, ImportProfileUseCase::kMaxNesting)) {
+        throw ProfileFailure(QStringLiteral("Profile file is nested too deeply"));
+    }
+    Json json;
+    try {
+        json = Json::parse(bytes.begin(), bytes.end());
+    } catch (const Json::exception& e) {  // a number beyond double is out_of_range, not parse_error
+        throw ProfileFailure(QStringLiteral("Profile file contains invalid JSON: ") +
+                             FormatException(QString::fromUtf8(e.what())).toText());
+    }
+    if (!json.is_object()) throw ProfileFailure(QStringLiteral("Profile file must contain a JSON object"));
+    const auto name = json.find("ProfileName");
+    if (name == json.end() || !name->is_string()) {
+        throw ProfileFailure(QStringLiteral("Imported profile is incomplete: ProfileName"));
+    }
+    Profile profile = ProfileDto::fromJson(json).toEntity();
+    if (const CompleteProfile* complete = profile.complete()) {
+        if (const auto refusal = refusalOf(*complete)) throw ProfileFailure(*refusal);
+        return *complete;
+    }
+    const QStringList& missing = profile.minimal()->missingFields;
+    QString message = QStringLiteral("Imported profile is incomplete");
+    if (!missing.isEmpty()) message += QStringLiteral(": ") + missing.join(QStringLiteral(", "));
+    throw ProfileFailure(message);
+}
+
 QCoro::Task<ProfileImportResult> ImportProfileUseCase::call(QString deviceKey, QString filePath) {
     try {
-        CompleteProfile profile = readImportedProfile(filePath);
-        if (const auto refusal = refusalOf(profile)) throw ProfileFailure(*refusal);
+        CompleteProfile profile = readProfile(readImportFile(filePath));
         const QString name = profile.profileName;
         auto added = repository_->addCompleteProfileAsDefault(deviceKey, std::move(profile));
         co_await std::move(added);

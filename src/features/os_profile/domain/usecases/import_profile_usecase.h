@@ -3,16 +3,17 @@
 #include <memory>
 #include <optional>
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
 
+#include "features/os_profile/domain/entities/profile.h"
 #include "features/os_profile/domain/entities/profile_import_result.h"
 
 namespace zv {
 
 class ProfileRepository;
-struct CompleteProfile;
 
 // Adds one exported profile file to a camera's collection as its new default. Every failure is a
 // ProfileFailure.
@@ -43,6 +44,10 @@ public:
         : repository_(std::move(repository)) {}
 
     QCoro::Task<ProfileImportResult> call(QString deviceKey, QString filePath) override;
+
+    // The complete profile of a file's bytes; ProfileFailure when they do not hold one, or hold one
+    // refusalOf refuses. Other exceptions (a value of the wrong type) are the caller's to word.
+    static CompleteProfile readProfile(const QByteArray& bytes);
 
 private:
     std::shared_ptr<ProfileRepository> repository_;

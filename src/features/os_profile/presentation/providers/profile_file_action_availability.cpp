@@ -1,6 +1,6 @@
 #include "features/os_profile/presentation/providers/profile_file_action_availability.h"
 
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 
 namespace zv {
 

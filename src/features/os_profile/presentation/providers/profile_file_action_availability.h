@@ -5,7 +5,7 @@
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 
 namespace zv {
 

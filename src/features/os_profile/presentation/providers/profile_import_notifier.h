@@ -10,9 +10,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/di/auto_dispose_family.h"
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 
 class QWidget;
 

@@ -11,13 +11,13 @@
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
+#include "features/main_camera/domain/entities/main_camera_stream_liveness.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 #include "features/os_profile/domain/entities/profile.h"
 #include "features/os_profile/domain/entities/profile_camera_context.h"
 
 namespace zv {
 
-class MainCameraLifecycleOwnership;
 class ProfileEvent;
 
 // The host profile panel's state: nothing selected, the first load of a camera, its collection

@@ -1,7 +1,7 @@
 #include "features/osp_profile/presentation/providers/osp_profile_camera_context_provider.h"
 
-#include "features/camera_preview/di/providers/main_camera_lifecycle_providers.h"
-#include "features/camera_preview/presentation/providers/camera_information_notifier.h"
+#include "features/main_camera/di/main_camera_lifecycle_providers.h"
+#include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 

@@ -6,8 +6,8 @@
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
+#include "features/main_camera/domain/entities/main_camera_stream_liveness.h"
 #include "features/osp_profile/domain/entities/osp_profile_camera_context.h"
 
 namespace zv {

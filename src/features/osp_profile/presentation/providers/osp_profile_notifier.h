@@ -11,12 +11,12 @@
 
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_stream_liveness.h"
+#include "features/main_camera/domain/entities/main_camera_stream_liveness.h"
+#include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
 #include "features/osp_profile/domain/entities/osp_profile_camera_context.h"
 
 namespace zv {
 
-class MainCameraLifecycleOwnership;
 class OspProfileEvent;
 
 // The on-sensor profile panel's state. Every change that does not name a message clears both.

@@ -8,7 +8,7 @@
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
-#include "features/cross_feature_camera/domain/entities/main_camera_state.h"
+#include "features/main_camera/domain/entities/main_camera_state.h"
 #include "features/property_controls/domain/entities/control_mode.h"
 
 namespace zv {

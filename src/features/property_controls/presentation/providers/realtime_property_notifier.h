@@ -9,9 +9,9 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include "core/di/auto_dispose_family.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
-#include "features/file_picker/di/auto_dispose_family.h"
 #include "features/property_controls/domain/entities/property_identifier.h"
 #include "features/property_controls/domain/entities/property_operation_target.h"
 #include "features/property_controls/presentation/providers/property_error_message_mapper.h"

@@ -13,10 +13,10 @@
 #include "features/property_controls/domain/usecases/set_isp_white_balance_mode_usecase.h"
 #include "features/property_controls/domain/usecases/set_uvc_exposure_mode_usecase.h"
 #include "features/property_controls/domain/usecases/set_uvc_white_balance_mode_usecase.h"
-#include "features/property_controls/presentation/models/property_view_model.h"
 #include "features/property_controls/presentation/providers/property_notifier.h"
 #include "features/property_controls/presentation/providers/realtime_property_notifier.h"
 #include "features/property_controls/presentation/providers/time_unit_notifier.h"
+#include "features/property_controls/presentation/view_models/property_view_model.h"
 #include "features/property_controls/presentation/widgets/property_control.h"
 
 namespace zv {

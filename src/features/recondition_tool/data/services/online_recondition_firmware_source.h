@@ -8,7 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/local_camera/domain/entities/device_type.h"
 #include "features/recondition_tool/domain/entities/recondition_firmware.h"
 
 namespace zv {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "core/events/base_event.h"
-#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/local_camera/domain/entities/device_type.h"
 
 namespace zv {
 

@@ -3,7 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/async/event_stream.h"
-#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/local_camera/domain/entities/device_type.h"
 
 namespace zv::recondition {
 

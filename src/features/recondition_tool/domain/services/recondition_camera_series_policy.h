@@ -5,7 +5,7 @@
 #include <QList>
 #include <QString>
 
-#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/local_camera/domain/entities/device_type.h"
 #include "features/recondition_tool/domain/entities/recondition_firmware.h"
 
 namespace zv {

@@ -4,7 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
-#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/local_camera/domain/entities/device_type.h"
 #include "zantrisdk/zn_types.h"
 
 namespace zv {

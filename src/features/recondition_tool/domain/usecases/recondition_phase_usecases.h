@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
-#include "features/recondition_tool/domain/entities/device_type.h"
+#include "features/local_camera/domain/entities/device_type.h"
 
 namespace zv {
 

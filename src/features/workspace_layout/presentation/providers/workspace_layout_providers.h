@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/di/provider_container.h"
-#include "features/workspace_layout/di/providers/workspace_layout_dependency_providers.h"
-#include "features/workspace_layout/presentation/notifiers/workspace_drag_notifier.h"
-#include "features/workspace_layout/presentation/notifiers/workspace_layout_notifier.h"
+#include "features/workspace_layout/di/workspace_layout_dependency_providers.h"
+#include "features/workspace_layout/presentation/providers/workspace_drag_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_layout_notifier.h"
 
 namespace zv {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "features/workspace_layout/presentation/models/workspace_widget_setup_item.h"
-#include "features/workspace_layout/presentation/providers/workspace_layout_view_model_providers.h"
+#include "features/workspace_layout/presentation/view_models/workspace_layout_view_model_providers.h"
 
 namespace zv {
 

@@ -6,7 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 
-#include "features/workspace_layout/presentation/notifiers/workspace_drag_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_drag_notifier.h"
 
 class QWidget;
 

@@ -8,9 +8,9 @@
 #include <QWidget>
 
 #include "core/di/provider_container.h"
-#include "features/workspace_layout/presentation/models/workspace_layout_view_model.h"
-#include "features/workspace_layout/presentation/notifiers/workspace_drag_notifier.h"
-#include "features/workspace_layout/presentation/providers/workspace_layout_view_model_providers.h"
+#include "features/workspace_layout/presentation/providers/workspace_drag_notifier.h"
+#include "features/workspace_layout/presentation/view_models/workspace_layout_view_model.h"
+#include "features/workspace_layout/presentation/view_models/workspace_layout_view_model_providers.h"
 
 namespace zv {
 

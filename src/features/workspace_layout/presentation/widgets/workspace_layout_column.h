@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "features/workspace_layout/domain/entities/workspace_column_id.h"
-#include "features/workspace_layout/presentation/notifiers/workspace_drag_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_drag_notifier.h"
 
 class QScrollArea;
 class QVBoxLayout;

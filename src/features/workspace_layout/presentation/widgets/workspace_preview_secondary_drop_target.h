@@ -7,7 +7,7 @@
 #include "core/di/provider_container.h"
 #include "features/workspace_layout/domain/entities/workspace_panel_id_set.h"
 #include "features/workspace_layout/domain/entities/workspace_surface_id.h"
-#include "features/workspace_layout/presentation/notifiers/workspace_drag_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_drag_notifier.h"
 #include "features/workspace_layout/presentation/widgets/workspace_drop_target.h"
 
 namespace zv {

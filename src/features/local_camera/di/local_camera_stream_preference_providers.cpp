@@ -1,0 +1,66 @@
+#include "features/local_camera/di/local_camera_stream_preference_providers.h"
+
+#include <utility>
+
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
+
+namespace zv {
+
+LocalCameraStreamPreferenceNotifier::LocalCameraStreamPreferenceNotifier(
+    std::shared_ptr<LocalCameraStreamPreferenceRepository> repository)
+    : StateNotifier(LocalCameraStreamPreferenceState{}), repository_(std::move(repository)) {
+    build();
+}
+
+QCoro::Task<> LocalCameraStreamPreferenceNotifier::build() {
+    QPointer<LocalCameraStreamPreferenceNotifier> self(this);
+    auto repository = repository_;
+    try {
+        const PreferredStreamFormat loaded = co_await repository->load();
+        if (!self) co_return;
+        setState({false, loaded, std::nullopt});
+    } catch (...) {
+        if (!self) co_return;
+        lastError_ = std::current_exception();
+        setState({false, std::nullopt, errorText(lastError_)});
+    }
+}
+
+QCoro::Task<PreferredStreamFormat> LocalCameraStreamPreferenceNotifier::future() {
+    QPointer<LocalCameraStreamPreferenceNotifier> self(this);
+    while (self && state().isLoading) co_await qCoro(this, &NotifierBase::changed);
+    if (!self) throw StateError(QStringLiteral("The preferred stream format is no longer available."));
+    if (state().value) co_return *state().value;
+    std::rethrow_exception(lastError_);
+}
+
+QCoro::Task<bool> LocalCameraStreamPreferenceNotifier::setPreferredFormat(PreferredStreamFormat format) {
+    QPointer<LocalCameraStreamPreferenceNotifier> self(this);
+    auto repository = repository_;
+    try {
+        co_await repository->save(format);
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        devLogError(QStringLiteral("Failed to save the preferred local camera stream format."),
+                    QStringLiteral("LocalCameraStreamPreferenceNotifier"), errorText(error));
+        if (self) {
+            lastError_ = error;
+            setState({false, std::nullopt, errorText(error)});
+        }
+        co_return false;
+    }
+    if (self) setState({false, format, std::nullopt});
+    co_return true;
+}
+
+QCoro::Task<> LocalCameraStreamPreferenceBootstrap::ready() {
+    auto notifier = notifier_;
+    co_await notifier->future();
+}
+
+}  // namespace zv

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include "core/state/state_notifier.h"
+#include "features/workspace_layout/presentation/providers/workspace_layout_notifier.h"
+#include "features/workspace_layout/presentation/state/workspace_drag_state.h"
+
+namespace zv {
+
+// Follows one drag-and-drop gesture on a surface.
+class WorkspaceDragNotifier : public StateNotifier<WorkspaceDragState> {
+public:
+    explicit WorkspaceDragNotifier(std::shared_ptr<WorkspaceLayoutNotifier> layout, QObject* parent = nullptr)
+        : StateNotifier<WorkspaceDragState>(WorkspaceDragState::idle(), parent), layout_(std::move(layout)) {}
+
+    void startDrag(WorkspacePanelId panelId, const WorkspaceDropIntent& afterIntent,
+                   const WorkspaceDropBefore& beforeIntent, double height);
+    void hover(const WorkspaceDropIntent& intent);
+    void leave(const WorkspaceDropIntent& intent);
+    // Runs the move to its end before returning, so a second drop cannot interleave; the drag is idle
+    // afterwards even when the move throws, and the move's failure reaches the caller.
+    void commit(const WorkspaceDropIntent& intent);
+    void cancel();
+
+private:
+    std::shared_ptr<WorkspaceLayoutNotifier> layout_;
+};
+
+}  // namespace zv
