@@ -2,6 +2,7 @@
 
 #include "core/errors/failures.h"
 #include "core/utils/app_logger.h"
+#include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/dto/local_camera_format_dto.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_developer_fakes.h"
@@ -27,17 +28,51 @@ FirmwareLocalCameraContext multiFwContext(const QString& devicePath, const QStri
     return context;
 }
 
+using MultiFwExpectedUids = std::shared_ptr<MultiFirmwareLocalCameraPreparer::ExpectedUids>;
+
+// The camera's formats and its unique id, read when it is prepared; a camera opened again must
+// report the id it had then.
 QCoro::Task<MultiFirmwareSessionBundle> finishMultiFwCamera(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                            CameraBatchOpenedCamera opened) {
+                                                            CameraBatchOpenedCamera opened,
+                                                            MultiFwExpectedUids expectedUids) {
     auto readFormats = gateway->getFormatList(opened.handle);
     const QList<EncodableMap> maps = co_await std::move(readFormats);
+    auto readUid = readFirmwareCameraUid(gateway, opened.handle);
+    const QString uid = co_await std::move(readUid);
     const QuorbelDiscoveredDevice& device = opened.device;
+    const QString expectedUid = expectedUids->value(device.devicePath);
+    if (!expectedUid.isEmpty() && uid != expectedUid) {
+        devLogWarning(
+            QStringLiteral(
+                "Another camera of the same name answers at the device path after the firmware update"),
+            kMultiFwPreparerTag,
+            LogData{{QStringLiteral("devicePath"), device.devicePath},
+                    {QStringLiteral("expectedUid"), expectedUid},
+                    {QStringLiteral("foundUid"), uid}});
+        throw Failure(MultiFirmwareLocalCameraPreparer::kNotBackMessage);
+    }
     LocalCameraDescriptor descriptor{opened.name, device.devicePath, device.index, device.rawName};
     LocalCameraSession session{QStringLiteral("multi-fw-") + device.devicePath, descriptor,
                                opened.interfaceType, opened.handle, true};
-    co_return MultiFirmwareSessionBundle{device, descriptor, session,
-                                         multiFwContext(device.devicePath, opened.name, opened.interfaceType,
-                                                        localCameraFormatsFromMaps(maps))};
+    FirmwareLocalCameraContext context = multiFwContext(device.devicePath, opened.name, opened.interfaceType,
+                                                        localCameraFormatsFromMaps(maps));
+    context.uid = uid;
+    co_return MultiFirmwareSessionBundle{device, descriptor, session, context};
+}
+
+// The id check applies to this one opening again only, whatever its outcome.
+QCoro::Task<MultiFirmwareSessionBundle> reopenMultiFwWithUid(
+    QCoro::Task<MultiFirmwareSessionBundle> reopening, MultiFwExpectedUids expectedUids, QString devicePath) {
+    std::optional<MultiFirmwareSessionBundle> bundle;
+    std::exception_ptr failure;
+    try {
+        bundle = co_await std::move(reopening);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    expectedUids->remove(devicePath);
+    if (failure) std::rethrow_exception(failure);
+    co_return *bundle;
 }
 
 MultiFirmwareSessionBundle multiFwFakeBundle(const QuorbelDiscoveredDevice& device) {
@@ -54,7 +89,8 @@ MultiFirmwareSessionBundle multiFwFakeBundle(const QuorbelDiscoveredDevice& devi
     return MultiFirmwareSessionBundle{device, descriptor, session, context};
 }
 
-CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps() {
+CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps(
+    MultiFwExpectedUids expectedUids) {
     CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps steps;
     steps.texts.logTag = kMultiFwPreparerTag;
     steps.texts.cameraWords = QStringLiteral("multi-firmware camera");
@@ -69,7 +105,10 @@ CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps() {
     steps.failure = [](const QString& message) { return std::make_exception_ptr(Failure(message)); };
     steps.isDemonstration = &MultiFirmwareDeveloperFakes::isFakeDevicePath;
     steps.demonstration = &multiFwFakeBundle;
-    steps.finish = &finishMultiFwCamera;
+    steps.finish = [expectedUids](std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                  CameraBatchOpenedCamera camera) {
+        return finishMultiFwCamera(std::move(gateway), std::move(camera), expectedUids);
+    };
     return steps;
 }
 
@@ -77,13 +116,22 @@ CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps() {
 
 MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
     std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<MultiFirmwareSessionStore> store)
+    : MultiFirmwareLocalCameraPreparer(std::move(gateway), std::move(store),
+                                       std::make_shared<ExpectedUids>()) {}
+
+MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<MultiFirmwareSessionStore> store,
+    std::shared_ptr<ExpectedUids> expectedUids)
     : CameraBatchPreparer<MultiFirmwareSessionBundle>(std::move(gateway), std::move(store),
-                                                      multiFwPreparerSteps()) {}
+                                                      multiFwPreparerSteps(expectedUids)),
+      expectedUids_(std::move(expectedUids)) {}
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepareAgain(
     MultiFirmwareSessionBundle previous) {
     const QString expectedName = previous.context.deviceName;
-    return reopen(std::move(previous), expectedName);
+    const QString path = previous.devicePath();
+    expectedUids_->insert(path, previous.context.uid);
+    return reopenMultiFwWithUid(reopen(std::move(previous), expectedName), expectedUids_, path);
 }
 
 void MultiFirmwareLocalCameraPreparer::detachAfterUvcReset(const QString& devicePath) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QHash>
 #include <QString>
 
 #include "features/camera_batch/data/services/camera_batch_preparer.h"
@@ -21,13 +22,25 @@ public:
     MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
                                      std::shared_ptr<MultiFirmwareSessionStore> store);
 
-    // Opens the camera of a bundle again after a flash restarted it, if it still answers its name;
-    // fails with kNotBackMessage otherwise.
+    // Opens the camera of a bundle again after a flash restarted it, if it still answers its name
+    // and, when it had one at its preparation, its unique id (cameras of one model share their
+    // name); fails with kNotBackMessage otherwise, leaving nothing open.
     QCoro::Task<MultiFirmwareSessionBundle> prepareAgain(MultiFirmwareSessionBundle previous);
     // Forgets the path's bundle without touching the camera (a bridge reset already closed it).
     void detachAfterUvcReset(const QString& devicePath);
 
     static bool isDeveloperFakeDevicePath(const QString& devicePath);
+
+    // By device path, the unique id a camera being opened again must report; read by the step that
+    // finishes an opened camera.
+    using ExpectedUids = QHash<QString, QString>;
+
+private:
+    MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                     std::shared_ptr<MultiFirmwareSessionStore> store,
+                                     std::shared_ptr<ExpectedUids> expectedUids);
+
+    std::shared_ptr<ExpectedUids> expectedUids_;
 };
 
 }  // namespace zv
