@@ -57,6 +57,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
          "propertyControl[Brightness]>plusButton", nullptr},
         {"saved:snapshot", StepKind::saved, "snapshot", nullptr},
         {"saved: recording", StepKind::saved, "recording", nullptr},
+        {"fixture: tour-logo.svg", StepKind::fixture, "tour-logo.svg", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -126,6 +127,8 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"drag:picture=10,x", "drag:<objectName>=<dx>,<dy>"},
         {"saved:", "saved:snapshot or saved:recording"},
         {"saved:picture", "saved:snapshot or saved:recording"},
+        {"fixture:../x.svg", "no folders"},
+        {"fixture:", "no folders"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -270,6 +270,8 @@ QString Player::run(const Step& step) {
             return runDrag(step);
         case StepKind::saved:
             return runSaved(step);
+        case StepKind::fixture:
+            return runFixture(step);
     }
     return QStringLiteral("unknown step");
 }
