@@ -43,6 +43,7 @@ set(ZV_FEATURE_ORDER
   recondition_tool      # the recondition tool
   os_profile            # camera profiles on the host
   osp_profile           # the camera's on-sensor profile
+  simulation/grid       # the simulation grid: slots, sessions, formats, frame rates
   file_tools)           # the workspace's File panel
 
 # Folders, relative to the source root, and their layers; the longest matching folder wins. A
