@@ -39,8 +39,10 @@ std::shared_ptr<const SimulationSlotEntity> SimulationState::getSlot(int index) 
 }
 
 SimulationState SimulationState::copyWith(SimulationStateChanges changes) const {
-    return {changes.layout.value_or(layout_), changes.slotList ? std::move(*changes.slotList) : slots_,
-            changes.isBusy.value_or(isBusy_), std::move(changes.error), std::move(changes.successMessage)};
+    SimulationSlotList next = slots_;
+    if (changes.slotList) next = std::move(*changes.slotList);
+    return {changes.layout.value_or(layout_), std::move(next), changes.isBusy.value_or(isBusy_),
+            std::move(changes.error), std::move(changes.successMessage)};
 }
 
 bool operator==(const SimulationState& a, const SimulationState& b) {

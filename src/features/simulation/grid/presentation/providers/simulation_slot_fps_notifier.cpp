@@ -47,8 +47,8 @@ SimulationSlotFpsValueNotifier::SimulationSlotFpsValueNotifier(SimulationSlotFps
 
 SimulationSlotFpsDisplayConfig SimulationSlotFpsDisplayConfig::forRate(double fps,
                                                                        std::optional<int> targetFps) {
-    const SimulationSlotFpsDisplayConfig normal{fps, QColor::fromRgba(0xFFF0F0F0u),
-                                                QColor::fromRgba(0xFF003A66u), false, std::nullopt};
+    SimulationSlotFpsDisplayConfig normal{fps, QColor::fromRgba(0xFFF0F0F0u), QColor::fromRgba(0xFF003A66u),
+                                          false, std::nullopt};
     if (!targetFps || *targetFps <= 0 || !(fps > 0)) return normal;
     const double ratio = fps / *targetFps;
     if (ratio < 0.5) {
