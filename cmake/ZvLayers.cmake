@@ -17,7 +17,7 @@ set(ZV_LAYER_TABLE
 
 # The features in order, lowest first. Each is a folder of src/features that builds one library,
 # zv_feature_<folder>, or a sub-folder written folder/sub (zv_feature_<folder>_<sub>) where the
-# parts of one folder must sit at two places in the order. A feature library may link (and a
+# code of one folder must sit at two places in the order. A feature library may link (and a
 # feature's files include) only features listed before its own, so no feature comes to depend on
 # one that builds on it. The root reads the feature folders in this order. What a lower feature needs of a higher one reaches it through a
 # provider of its own that src/app fills (docs/ARCHITECTURE.md, section 1).
