@@ -42,7 +42,8 @@ set(ZV_FEATURE_ORDER
   recondition_tool      # the recondition tool
   os_profile            # camera profiles on the host
   osp_profile           # the camera's on-sensor profile
-  file_tools)           # the workspace's File panel
+  file_tools            # the workspace's File panel
+  camera_driver)        # camera driver installation: registry client, driver selection
 
 # Folders, relative to the source root, and their layers; the longest matching folder wins. A
 # target can name its layer itself with the ZV_LAYER property (the plug-in ABI library does).
