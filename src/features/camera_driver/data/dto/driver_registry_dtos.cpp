@@ -58,7 +58,7 @@ QString text(const Json& map, const char* key, const QString& fallback = {}) {
 }
 
 std::optional<QString> optionalText(const Json& map, const char* key) {
-    const QString t = textForm(member(map, key)).trimmed();
+    QString t = textForm(member(map, key)).trimmed();
     if (t.isEmpty()) return std::nullopt;
     return t;
 }
