@@ -351,8 +351,11 @@ void FirmwareCataloguePeer::onNewConnection() {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, pending] {
             Pending& p = *pending;
+            if (p.handed) {
+                socket->readAll();  // one request per connection: what follows is dropped
+                return;
+            }
             p.buffer.append(socket->readAll());
-            if (p.handed) return;
             if (!p.record) {
                 const qsizetype end = p.buffer.indexOf("\r\n\r\n");
                 if (end < 0) {
