@@ -46,6 +46,7 @@ set(ZV_FEATURE_ORDER
   osp_profile           # the camera's on-sensor profile
   simulation/grid       # the simulation grid: slots, sessions, formats, frame rates
   file_tools            # the workspace's File panel
+  camera_driver         # camera driver installation: registry client, driver selection
   settings)             # the title bar's settings menu and its dialogs
 
 # Folders, relative to the source root, and their layers; the longest matching folder wins. A
