@@ -47,9 +47,9 @@ QCoro::Task<ProcessCommandResult> IoProcessCommandRunner::run(QString executable
         }
     });
 
-    auto starting = qCoro(raw).start(QIODevice::ReadOnly);
-    const bool started = co_await std::move(starting);
-    if (!started) co_return ProcessCommandResult{};
+    // A program that is not found fails here at once; one that starts is awaited below.
+    raw->start(QIODevice::ReadOnly);
+    if (raw->state() == QProcess::NotRunning) co_return ProcessCommandResult{};
     auto finishing = qCoro(raw).waitForFinished(limits.timeoutMs);
     const bool finished = co_await std::move(finishing);
     if (!finished) {

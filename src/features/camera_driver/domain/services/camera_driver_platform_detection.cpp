@@ -45,9 +45,11 @@ QStringList nonEmptyTrimmedLines(const QString& text) {
 QCoro::Task<CameraDriverSystemProbe> CameraDriverSystemProbeService::probe() const {
     CameraDriverSystemProbe probe;
     auto release = readProbeCommand(runner_, QStringLiteral("uname"), {QStringLiteral("-r")});
-    probe.kernelRelease = co_await std::move(release);
+    const std::optional<QString> kernelRelease = co_await std::move(release);
+    probe.kernelRelease = kernelRelease;
     auto machine = readProbeCommand(runner_, QStringLiteral("uname"), {QStringLiteral("-m")});
-    probe.machine = co_await std::move(machine);
+    const std::optional<QString> machineName = co_await std::move(machine);
+    probe.machine = machineName;
     co_return probe;
 }
 
@@ -167,11 +169,13 @@ QCoro::Task<RaspberryPiDriverEnvironment> RaspberryPiPlatformDetectionService::d
     e.deviceTreeModel = cleanProbeText(files_.readString(QString::fromLatin1(kDeviceTreeModelFile)));
     e.boardFamily = parseBoardFamily(e.deviceTreeModel);
     auto release = readProbeCommand(runner_, QStringLiteral("uname"), {QStringLiteral("-r")});
-    e.kernelRelease = co_await std::move(release);
+    const std::optional<QString> kernelRelease = co_await std::move(release);
+    e.kernelRelease = kernelRelease;
     e.adapter = e.boardFamily == RaspberryPiBoardFamily::pi5 ? RaspberryPiKroaAdapter::rpi22
                                                              : RaspberryPiKroaAdapter::rpi15;
     auto checking = installCheck(e.kernelRelease);
-    e.installCheck = co_await std::move(checking);
+    const RaspberryPiDriverInstallCheck check = co_await std::move(checking);
+    e.installCheck = check;
     e.platformDetected = e.boardFamily != RaspberryPiBoardFamily::unknown;
     co_return e;
 }

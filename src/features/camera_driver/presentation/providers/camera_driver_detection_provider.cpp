@@ -22,7 +22,8 @@ QCoro::Task<> runCameraDriverDetection(QPointer<CameraDriverDetectionNotifier> n
     state.loading = false;
     try {
         auto detecting = (*detect)(boardFamily, platform, developerMode);
-        state.result = co_await std::move(detecting);
+        const CameraDriverDetectionResult result = co_await std::move(detecting);
+        state.result = result;
     } catch (const AppError& e) {
         state.error = e.toText();
     } catch (const std::exception& e) {
