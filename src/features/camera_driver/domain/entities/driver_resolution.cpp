@@ -1,5 +1,7 @@
 #include "features/camera_driver/domain/entities/driver_resolution.h"
 
+#include <QUrl>
+
 #include <nlohmann/json.hpp>
 
 namespace zv {
@@ -24,6 +26,24 @@ DriverSupportLevel parseDriverSupportLevel(const QString& wire) {
     if (wire == QLatin1String("release_unavailable")) return DriverSupportLevel::releaseUnavailable;
     if (wire == QLatin1String("unsupported")) return DriverSupportLevel::unsupported;
     return DriverSupportLevel::unknown;
+}
+
+QString DriverPackageArtifact::fallbackFileName() const {
+    if (fileName && !fileName->trimmed().isEmpty()) return fileName->trimmed();
+    const QUrl parsed(url);
+    if (parsed.isValid()) {
+        const QString path = parsed.path(QUrl::FullyDecoded);
+        const QString last = path.section(QLatin1Char('/'), -1);
+        if (!last.trimmed().isEmpty()) return last;
+    }
+    return QStringLiteral("driver_package.tar.gz");
+}
+
+QStringList DriverInstallerFixedArg::tokens() const {
+    const QString trimmedFlag = flag.trimmed();
+    if (trimmedFlag.isEmpty()) return {};
+    if (value && !value->trimmed().isEmpty()) return {trimmedFlag, value->trimmed()};
+    return {trimmedFlag};
 }
 
 bool DriverInstallerContract::canRunFromPackage() const {

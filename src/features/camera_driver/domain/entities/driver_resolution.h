@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -57,6 +58,9 @@ struct DriverPackageArtifact {
     std::optional<qint64> sizeBytes;
 
     bool hasRequiredMetadata() const { return !url.isEmpty() && !sha256.isEmpty(); }
+    // The name the download is stored under before sanitising: the file name, else the URL's last
+    // path segment, else "driver_package.tar.gz".
+    QString fallbackFileName() const;
     bool operator==(const DriverPackageArtifact&) const = default;
 };
 
@@ -69,6 +73,9 @@ struct DriverInstallerFixedArg {
     QString flag;
     std::optional<QString> value;
     bool visible = true;
+
+    // The flag, then the value when it has one; nothing for a blank flag. Visibility does not matter.
+    QStringList tokens() const;
     bool operator==(const DriverInstallerFixedArg&) const = default;
 };
 
