@@ -163,7 +163,7 @@ public:
             zv::preferenceStoreProvider,
             std::shared_ptr<zv::PreferenceStore>(std::make_shared<zv::InMemoryPreferenceStore>()));
         zv::EventBus::instance().on<zv::SimulationEvent>(
-            &context_, [this](std::shared_ptr<const zv::SimulationEvent> e) {
+            &context_, [this](const std::shared_ptr<const zv::SimulationEvent>& e) {
                 if (auto s = std::dynamic_pointer_cast<const zv::SimulationSlotStreamingStartedEvent>(e)) {
                     started_[e->slotIndex()] = std::make_shared<const zv::StreamingSimulationSlot>(s->slot());
                 } else if (auto f = std::dynamic_pointer_cast<const zv::SimulationOperationFailedEvent>(e)) {
@@ -219,7 +219,7 @@ public:
             [&factory, softwareFrames](const zv::MainLocalPreviewStreamSinkContext& context) {
                 return factory.build(
                     context.softwareRendering, [](int, int) { return nothingToWait(); }, [](int, double) {},
-                    [softwareFrames](int, QByteArray, int, int, int, double) {
+                    [softwareFrames](int, const QByteArray&, int, int, int, double) {
                         ++*softwareFrames;
                         return nothingToWait();
                     });
@@ -353,6 +353,7 @@ int main(int argc, char** argv) {
             for (const int n : slotCounts) slotTurns[n].push_back(bench.slotsTurn(n, turnMs));
         }
         std::vector<double> mainCpu;
+        mainCpu.reserve(mainTurns.size());
         for (const Turn& t : mainTurns) mainCpu.push_back(t.cpuMsPerFrame);
         const double mainMs = median(mainCpu);
         std::printf("main preview: %.2f ms CPU per frame\n", mainMs);

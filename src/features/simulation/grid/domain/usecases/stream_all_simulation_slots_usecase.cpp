@@ -103,6 +103,7 @@ QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slo
     for (auto& task : stops) co_await std::move(task);
 
     std::vector<ConfiguredSlot> bralixSlots;
+    bralixSlots.reserve(bralixPlans.size());
     for (const auto& plan : bralixPlans) bralixSlots.push_back(plan.first);
     auto localApplying = applyFormats(&applyFormat_, localSlots);
     auto bralixApplying = applyFormats(&applyFormat_, bralixSlots);
