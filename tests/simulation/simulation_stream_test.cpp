@@ -208,7 +208,7 @@ TEST_P(SimulationSlotStartFailureTest, UndoesWhatItTookAndLeavesTheSlotReady) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SimulationSlotStartFailureTest,
+INSTANTIATE_TEST_SUITE_P(SimulationSlotStartFailingSteps, SimulationSlotStartFailureTest,
                          ::testing::Range(0, static_cast<int>(startFailureCases().size())));
 
 TEST_F(SimulationSlotStartTest, RuntimeErrorStopsTheSlotAndSkipsTheSdkStopOnlyForMinusThree) {
