@@ -70,7 +70,7 @@ protected:
     QImage nextFrame(int64_t id) {
         QSignalSpy spy(&host.textures(), &TextureRegistry::frameAvailable);
         if (!test::waitUntil([&] { return !spy.isEmpty(); }, 20000)) return {};
-        return host.textures().copyFrame(id);
+        return host.textures().sharedFrame(id);
     }
 
     static bool sameImage(const QImage& a, const QImage& b) { return a == b; }
@@ -222,7 +222,7 @@ TEST_F(GyroscenePluginTest, RendersTheModelIntoTheTextureAndDisposes) {
 
     ASSERT_EQ(call("dispose").value, EncodableValue(true));
     EXPECT_FALSE(host.textures().contains(*id));
-    EXPECT_TRUE(host.textures().copyFrame(*id).isNull());
+    EXPECT_TRUE(host.textures().sharedFrame(*id).isNull());
     expectError(call("setRotation", args({{"roll", 0.0}, {"pitch", 0.0}, {"yaw", 0.0}})), "NOT_INITIALIZED",
                 "Viewer state not initialized");
     expectError(call("startRendering"), "NOT_INITIALIZED", "Texture not created");

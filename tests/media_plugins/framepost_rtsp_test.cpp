@@ -117,7 +117,7 @@ protected:
         return f;
     }
 
-    QImage shown(std::int64_t textureId) { return host_.textures().copyFrame(textureId); }
+    QImage shown(std::int64_t textureId) { return host_.textures().sharedFrame(textureId); }
 
     using StatsFn = int (*)(std::int32_t, std::int64_t*, std::int64_t*, double*, double*);
     PluginHost host_;

@@ -9,7 +9,10 @@
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/cpu_id.h>
 #include <libyuv/mjpeg_decoder.h>
+#include <libyuv/planar_functions.h>
 #include <libyuv/row.h>
+#include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -226,6 +229,89 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
         default:
             return false;
     }
+}
+
+void fitInside(int width, int height, int boxWidth, int boxHeight, int& fittedWidth, int& fittedHeight) {
+    fittedWidth = width;
+    fittedHeight = height;
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return;
+    if (boxWidth >= width && boxHeight >= height) return;
+    // Same integer steps as QSize::scaled(..., Qt::KeepAspectRatio), so the view finds the size it asked for.
+    const std::int64_t byHeight = std::int64_t(boxHeight) * width / height;
+    if (byHeight <= boxWidth) {
+        fittedWidth = static_cast<int>(byHeight);
+        fittedHeight = boxHeight;
+    } else {
+        fittedWidth = boxWidth;
+        fittedHeight = static_cast<int>(std::int64_t(boxWidth) * height / width);
+    }
+    fittedWidth = std::max(1, fittedWidth);
+    fittedHeight = std::max(1, fittedHeight);
+}
+
+bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
+                         std::uint8_t* out, std::size_t capacity, int outWidth, int outHeight,
+                         ScaleScratch& scratch) {
+    if (outWidth == width && outHeight == height)
+        return convertToRgba(frame, size, width, height, format, out, capacity);
+    if (frame == nullptr || out == nullptr || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0)
+        return false;
+    if (width > 32768 || height > 32768 || outWidth > 32768 || outHeight > 32768) return false;
+    if (capacity < static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4) return false;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t outPixels = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight);
+    const int outStride = outWidth * 4;
+    // Box averaging keeps fine lines and text readable when a picture shrinks a lot.
+    const auto filter = libyuv::kFilterBox;
+
+    if (format == pixel::yuy2 || format == pixel::uyvy) {
+        if (size < media::rawFrameSize(format, width, height)) return false;
+        // Planar 4:2:2 at full size (a byte shuffle), scaled, then converted at the output size.
+        const int chromaWidth = (width + 1) / 2;
+        const int outChromaWidth = (outWidth + 1) / 2;
+        const std::size_t chroma = static_cast<std::size_t>(chromaWidth) * height;
+        const std::size_t outChroma = static_cast<std::size_t>(outChromaWidth) * outHeight;
+        scratch.source.resize(pixels + 2 * chroma);
+        scratch.scaled.resize(outPixels + 2 * outChroma);
+        std::uint8_t* y = scratch.source.data();
+        std::uint8_t* u = y + pixels;
+        std::uint8_t* v = u + chroma;
+        const int rc = format == pixel::yuy2 ? libyuv::YUY2ToI422(frame, width * 2, y, width, u, chromaWidth,
+                                                                  v, chromaWidth, width, height)
+                                             : libyuv::UYVYToI422(frame, width * 2, y, width, u, chromaWidth,
+                                                                  v, chromaWidth, width, height);
+        if (rc != 0) return false;
+        std::uint8_t* sy = scratch.scaled.data();
+        std::uint8_t* su = sy + outPixels;
+        std::uint8_t* sv = su + outChroma;
+        if (libyuv::I422Scale(y, width, u, chromaWidth, v, chromaWidth, width, height, sy, outWidth, su,
+                              outChromaWidth, sv, outChromaWidth, outWidth, outHeight, filter) != 0) {
+            return false;
+        }
+        // RGBA in memory is libyuv's ABGR: the ARGB kernel with U and V and the matrix swapped.
+        return libyuv::I422ToARGBMatrix(sy, outWidth, sv, outChromaWidth, su, outChromaWidth, out, outStride,
+                                        &libyuv::kYvuJPEGConstants, outWidth, outHeight) == 0;
+    }
+    if (format == pixel::nv12) {
+        if (size < media::rawFrameSize(format, width, height)) return false;
+        const int uvStride = 2 * ((width + 1) / 2);
+        const int outUvStride = 2 * ((outWidth + 1) / 2);
+        scratch.scaled.resize(outPixels + static_cast<std::size_t>(outUvStride) * ((outHeight + 1) / 2));
+        std::uint8_t* sy = scratch.scaled.data();
+        std::uint8_t* suv = sy + outPixels;
+        if (libyuv::NV12Scale(frame, width, frame + pixels, uvStride, width, height, sy, outWidth, suv,
+                              outUvStride, outWidth, outHeight, filter) != 0) {
+            return false;
+        }
+        return libyuv::NV21ToARGBMatrix(sy, outWidth, suv, outUvStride, out, outStride,
+                                        &libyuv::kYvuJPEGConstants, outWidth, outHeight) == 0;
+    }
+    scratch.source.resize(pixels * 4);
+    if (!convertToRgba(frame, size, width, height, format, scratch.source.data(), scratch.source.size()))
+        return false;
+    // The ARGB scaler treats the four channels alike, so it scales RGBA as well.
+    return libyuv::ARGBScale(scratch.source.data(), width * 4, width, height, out, outStride, outWidth,
+                             outHeight, filter) == 0;
 }
 
 }  // namespace zv::rgba
