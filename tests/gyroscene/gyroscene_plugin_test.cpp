@@ -175,9 +175,9 @@ TEST_F(GyroscenePluginTest, RelativeModelPathIsFoundInTheAssetFolder) {
     if (!id) GTEST_SKIP() << "no EGL display with GLES2 on this machine";
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const Reply r = call("loadModel", args({{"modelPath", "assets/3d_models/camera.glb"}}));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = testing::internal::GetCapturedStderr();
     const Reply prefixed =
         call("loadModel", args({{"modelPath", "data/app_assets/assets/3d_models/camera.glb"}}));
     QDir::setCurrent(previous);
@@ -251,4 +251,23 @@ TEST_F(GyroscenePluginTest, SecondCreateTextureRetiresTheOldTextureAndKeepsRende
         },
         20000));
     EXPECT_EQ(frame.size(), QSize(320, 240));
+}
+
+// Programs that read their own standard output (the start-up benchmark) must not find the
+// plug-in's log lines there: they go to stderr.
+TEST(GyroscenePluginLogTest, NothingIsWrittenToStandardOutput) {
+    testing::internal::CaptureStdout();
+    {
+        PluginHost host;
+        QString error;
+        ASSERT_TRUE(host.loadPlugin("gyroscene", &error)) << error.toStdString();
+        try {  // without EGL it fails, after logging why
+            test::await(host.invokeMethod(kChannel, QStringLiteral("createTexture"),
+                                          args({{"width", int32_t(64)}, {"height", int32_t(48)}})));
+            test::await(host.invokeMethod(kChannel, QStringLiteral("dispose")));
+        } catch (const ChannelPlatformException&) {
+        }
+        host.shutdown();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
