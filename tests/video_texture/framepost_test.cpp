@@ -115,7 +115,7 @@ TEST_F(FramepostPluginTest, OneTexturePerCameraIdAndANewSizeDropsTheOldPicture) 
 }
 
 // The view asks with its device-pixel size; the next frames are converted straight to that size
-// (aspect kept, never above the camera's own size) in every family of formats.
+// (aspect kept, larger too, up to 4K) in every family of formats.
 TEST_F(FramepostPluginTest, FramesAreMadeAtTheSizeTheViewAsksFor) {
     struct Case {
         int format;
@@ -137,28 +137,53 @@ TEST_F(FramepostPluginTest, FramesAreMadeAtTheSizeTheViewAsksFor) {
         ASSERT_EQ(fitted.size(), QSize(20, 10));
         EXPECT_TRUE(isRed(fitted.pixel(0, 0)));
         EXPECT_TRUE(isRed(fitted.pixel(19, 9)));
-        // A view larger than the picture gets the picture's own size.
+        // A view larger than the picture gets it enlarged, but not past 4K.
+        Framepost::uploadFrameForCamera(cameraId, frame.data(), static_cast<int>(frame.size()), 64, 32,
+                                        c.format);
+        const QImage larger = host_->textures().sharedFrame(id, QSize(20000, 20000));
+        ASSERT_EQ(larger.size(), QSize(100, 50));
+        EXPECT_TRUE(isRed(larger.pixel(99, 49)));
         Framepost::uploadFrameForCamera(cameraId, frame.data(), static_cast<int>(frame.size()), 64, 32,
                                         c.format);
         EXPECT_EQ(host_->textures().sharedFrame(id).size(), QSize(64, 32));
         ++cameraId;
     }
-    EXPECT_EQ(stats().unknownFrees, 3 * 5);
 
-    // Shrinking keeps where things are: left half red, right half blue.
-    const std::int64_t id = await(Framepost::createTextureForCamera(cameraId, 64, 32));
-    std::vector<std::uint8_t> split(64 * 32 * 4);
-    for (int i = 0; i < 64 * 32; ++i) {
-        const bool left = i % 64 < 32;
-        const std::uint8_t bgra[4] = {std::uint8_t(left ? 0 : 255), 0, std::uint8_t(left ? 255 : 0), 255};
-        std::copy(bgra, bgra + 4, split.begin() + i * 4);
+    // Shrinking keeps where things are: red and blue quadrants, in a packed YUV format (scaled row
+    // by row) and an RGB one (scaled after conversion).
+    for (const int format : {1, 5}) {
+        SCOPED_TRACE(format);
+        const std::int64_t id = await(Framepost::createTextureForCamera(cameraId, 64, 32));
+        std::vector<std::uint8_t> quadrants;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 64; x += 2) {
+                const bool red = (x < 32) == (y < 16);
+                if (format == 1) {  // full-range BT.601: red Y 76 U 85 V 255, blue Y 29 U 255 V 107
+                    const std::uint8_t luma = red ? 76 : 29;
+                    quadrants.insert(quadrants.end(), {luma, std::uint8_t(red ? 85 : 255), luma,
+                                                       std::uint8_t(red ? 255 : 107)});
+                } else {
+                    const std::uint8_t bgra[4] = {std::uint8_t(red ? 0 : 255), 0, std::uint8_t(red ? 255 : 0),
+                                                  255};
+                    quadrants.insert(quadrants.end(), bgra, bgra + 4);
+                    quadrants.insert(quadrants.end(), bgra, bgra + 4);
+                }
+            }
+        }
+        host_->textures().sharedFrame(id, QSize(16, 8));
+        Framepost::uploadFrameForCamera(cameraId, quadrants.data(), static_cast<int>(quadrants.size()), 64,
+                                        32, format);
+        const QImage small = host_->textures().sharedFrame(id, QSize(16, 8));
+        ASSERT_EQ(small.size(), QSize(16, 8));
+        for (const QPoint p : {QPoint(1, 1), QPoint(14, 1), QPoint(1, 6), QPoint(14, 6)}) {
+            const bool red = (p.x() < 8) == (p.y() < 4);
+            const QColor c = small.pixelColor(p);
+            EXPECT_TRUE(red ? c.red() > 240 && c.blue() < 15 : c.blue() > 240 && c.red() < 15)
+                << p.x() << "," << p.y() << ": " << c.name().toStdString();
+        }
+        ++cameraId;
     }
-    host_->textures().sharedFrame(id, QSize(16, 8));
-    Framepost::uploadFrameForCamera(cameraId, split.data(), static_cast<int>(split.size()), 64, 32, 5);
-    const QImage small = host_->textures().sharedFrame(id, QSize(16, 8));
-    ASSERT_EQ(small.size(), QSize(16, 8));
-    EXPECT_EQ(small.pixelColor(1, 4), QColor(255, 0, 0));
-    EXPECT_EQ(small.pixelColor(14, 4), QColor(0, 0, 255));
+    EXPECT_EQ(stats().unknownFrees, 4 * 5 + 2);
 }
 
 // The view holds the frame it shows (no copy); uploads meanwhile take turns in one other buffer,

@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include <QPainter>
-#include <QRegion>
 
 #include "embedder/texture_registry.h"
 
@@ -47,10 +46,9 @@ void TextureView::paintEvent(QPaintEvent*) {
             }
         }
     }
-    if (lastFrame_.isNull()) {
-        painter.fillRect(rect(), Qt::black);
-        return;
-    }
+    // Black behind: the bars, and the transparent parts of a frame (a rendered scene).
+    painter.fillRect(rect(), Qt::black);
+    if (lastFrame_.isNull()) return;
     const QSize fitted = lastFrame_.size().scaled(device, Qt::KeepAspectRatio);
     // A frame made for this size is drawn pixel for pixel; any other (a resize, a texture that
     // keeps its own size) is scaled.
@@ -62,9 +60,10 @@ void TextureView::paintEvent(QPaintEvent*) {
     const QRectF target(
         QPointF((device.width() - drawn.width()) / 2, (device.height() - drawn.height()) / 2) / ratio,
         QSizeF(drawn) / ratio);
-    // Only the bars around the picture are filled: every pixel is written once.
-    const QRegion bars = QRegion(rect()) - QRegion(target.toAlignedRect());
-    for (const QRect& bar : bars) painter.fillRect(bar, Qt::black);
+    if (exact && ratio == 1.0) {
+        painter.drawImage(target.topLeft().toPoint(), lastFrame_);
+        return;
+    }
     if (!exact) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, lastFrame_);
 }

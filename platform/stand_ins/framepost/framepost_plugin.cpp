@@ -85,6 +85,9 @@ struct HandedOutFrame {
     std::shared_ptr<const Frame> frame;
 };
 
+// The largest picture a texture makes larger than its camera's own (3840 x 2160 pixels).
+constexpr std::int64_t kLargestMade = std::int64_t(3840) * 2160;
+
 // Fills an RGBA picture of the given size (the texture picks it); false drops the picture.
 using FillAt = std::function<bool(std::uint8_t* rgba, int width, int height)>;
 
@@ -149,6 +152,13 @@ private:
         const std::uint64_t wished = wished_.load(std::memory_order_relaxed);
         zv::rgba::fitInside(width, height, static_cast<int>(wished >> 32),
                             static_cast<int>(wished & 0xffffffffu), outWidth, outHeight);
+        // Enlarging here spares the view a smooth scale per paint; a zoomed-in view past 4K gets the
+        // picture's own size and scales the part it shows.
+        if (std::int64_t(outWidth) * outHeight >
+            std::max<std::int64_t>(std::int64_t(width) * height, kLargestMade)) {
+            outWidth = width;
+            outHeight = height;
+        }
         std::shared_ptr<Frame> target;
         {
             std::lock_guard lock(frameMutex_);

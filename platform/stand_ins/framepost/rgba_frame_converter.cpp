@@ -231,11 +231,22 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
     }
 }
 
+namespace {
+// The source row above output row y and the weight (0..255) of the one below it, centres aligned
+// as in bilinear scaling.
+void sourceRow(int y, int outHeight, int height, int& first, int& weight) {
+    const std::int64_t fixed =
+        ((2 * std::int64_t(y) + 1) * height * 256) / (2 * std::int64_t(outHeight)) - 128;
+    const std::int64_t clamped = std::clamp<std::int64_t>(fixed, 0, std::int64_t(height - 1) * 256);
+    first = static_cast<int>(clamped >> 8);
+    weight = first + 1 < height ? static_cast<int>(clamped & 255) : 0;
+}
+}  // namespace
+
 void fitInside(int width, int height, int boxWidth, int boxHeight, int& fittedWidth, int& fittedHeight) {
     fittedWidth = width;
     fittedHeight = height;
     if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return;
-    if (boxWidth >= width && boxHeight >= height) return;
     // Same integer steps as QSize::scaled(..., Qt::KeepAspectRatio), so the view finds the size it asked for.
     const std::int64_t byHeight = std::int64_t(boxHeight) * width / height;
     if (byHeight <= boxWidth) {
@@ -261,36 +272,40 @@ bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width,
     const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     const std::size_t outPixels = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight);
     const int outStride = outWidth * 4;
-    // Box averaging keeps fine lines and text readable when a picture shrinks a lot.
-    const auto filter = libyuv::kFilterBox;
+    // Bilinear, as a smooth-scaling painter would draw it.
+    const auto filter = libyuv::kFilterBilinear;
 
-    if (format == pixel::yuy2 || format == pixel::uyvy) {
+    // Odd widths pair pixels across rows, and enlarging is cheaper from a whole converted frame:
+    // those go the general way below.
+    if ((format == pixel::yuy2 || format == pixel::uyvy) && width % 2 == 0 && outWidth <= width &&
+        outHeight <= height) {
         if (size < media::rawFrameSize(format, width, height)) return false;
-        // Planar 4:2:2 at full size (a byte shuffle), scaled, then converted at the output size.
-        const int chromaWidth = (width + 1) / 2;
-        const int outChromaWidth = (outWidth + 1) / 2;
-        const std::size_t chroma = static_cast<std::size_t>(chromaWidth) * height;
-        const std::size_t outChroma = static_cast<std::size_t>(outChromaWidth) * outHeight;
-        scratch.source.resize(pixels + 2 * chroma);
-        scratch.scaled.resize(outPixels + 2 * outChroma);
-        std::uint8_t* y = scratch.source.data();
-        std::uint8_t* u = y + pixels;
-        std::uint8_t* v = u + chroma;
-        const int rc = format == pixel::yuy2 ? libyuv::YUY2ToI422(frame, width * 2, y, width, u, chromaWidth,
-                                                                  v, chromaWidth, width, height)
-                                             : libyuv::UYVYToI422(frame, width * 2, y, width, u, chromaWidth,
-                                                                  v, chromaWidth, width, height);
-        if (rc != 0) return false;
-        std::uint8_t* sy = scratch.scaled.data();
-        std::uint8_t* su = sy + outPixels;
-        std::uint8_t* sv = su + outChroma;
-        if (libyuv::I422Scale(y, width, u, chromaWidth, v, chromaWidth, width, height, sy, outWidth, su,
-                              outChromaWidth, sv, outChromaWidth, outWidth, outHeight, filter) != 0) {
-            return false;
+        // Row by row: the two source rows around the output row are blended as they are (a linear
+        // mix of packed YUV is the mix of its pixels), that one row is converted, then scaled
+        // across. Only as many rows as the output has are converted.
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
+        scratch.source.resize(rowBytes);
+        scratch.scaled.resize(static_cast<std::size_t>(width) * 4);
+        std::uint8_t* blended = scratch.source.data();
+        std::uint8_t* wide = scratch.scaled.data();
+        const bool yuy2 = format == pixel::yuy2;
+        for (int y = 0; y < outHeight; ++y) {
+            int first = 0;
+            int weight = 0;
+            sourceRow(y, outHeight, height, first, weight);
+            const std::uint8_t* row = frame + static_cast<std::size_t>(first) * rowBytes;
+            if (weight > 0) {
+                libyuv::InterpolatePlane(row, 0, row + rowBytes, 0, blended, 0, static_cast<int>(rowBytes), 1,
+                                         weight);
+                row = blended;
+            }
+            packed422ToRgba(row, static_cast<std::size_t>(width), yuy2, wide);
+            if (libyuv::ARGBScale(wide, width * 4, width, 1, out + static_cast<std::size_t>(y) * outStride,
+                                  outStride, outWidth, 1, libyuv::kFilterLinear) != 0) {
+                return false;
+            }
         }
-        // RGBA in memory is libyuv's ABGR: the ARGB kernel with U and V and the matrix swapped.
-        return libyuv::I422ToARGBMatrix(sy, outWidth, sv, outChromaWidth, su, outChromaWidth, out, outStride,
-                                        &libyuv::kYvuJPEGConstants, outWidth, outHeight) == 0;
+        return true;
     }
     if (format == pixel::nv12) {
         if (size < media::rawFrameSize(format, width, height)) return false;

@@ -22,15 +22,15 @@ struct ScaleScratch {
     std::vector<std::uint8_t> scaled;
 };
 
-// Like convertToRgba, but writes outWidth x outHeight (any size; the picture is stretched to it).
-// YUV is scaled before it is converted, so a picture made smaller costs less than a full one;
-// other formats are converted at full size into the scratch first.
+// Like convertToRgba, but writes outWidth x outHeight (any size; the picture is stretched to it),
+// scaled bilinearly. YUV is scaled before or while it is converted, so a picture made smaller
+// costs less than a full one; other formats are converted at full size into the scratch first.
 bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
                          std::uint8_t* out, std::size_t capacity, int outWidth, int outHeight,
                          ScaleScratch& scratch);
 
-// The largest size of width x height's shape inside box (as Qt's aspect-fit computes it), never
-// larger than width x height; width x height itself when box is empty.
+// The largest size of width x height's shape inside box (as Qt's aspect-fit computes it);
+// width x height itself when box is empty.
 void fitInside(int width, int height, int boxWidth, int boxHeight, int& fittedWidth, int& fittedHeight);
 
 // YUV formats are taken as full range (JFIF), libyuv's JPEG matrix. YUY2 and UYVY go through an

@@ -163,8 +163,8 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange) {
     }
 }
 
-// Planar 4:2:0 and 4:2:2 (what cameras send) go through libyuv: scaled as YUV, then converted at
-// the shown size, in one fast pass each. The matrix is BT.601, as swscale's default was.
+// Planar 4:2:0 and 4:2:2 (what cameras send) go through libyuv: scaled as YUV (bilinear), then
+// converted at the shown size. The matrix is BT.601, as swscale's default was.
 bool fillPlanar(Decoding& d, const AVFrame* f, AVPixelFormat source, bool fullRange, std::uint8_t* rgba,
                 int width, int height) {
     const bool is420 = source == AV_PIX_FMT_YUV420P;
@@ -186,9 +186,9 @@ bool fillPlanar(Decoding& d, const AVFrame* f, AVPixelFormat source, bool fullRa
         std::uint8_t* sv = su + chroma;
         const int rc =
             is420 ? libyuv::I420Scale(y, yStride, u, uStride, v, vStride, f->width, f->height, sy, width, su,
-                                      chromaWidth, sv, chromaWidth, width, height, libyuv::kFilterBox)
+                                      chromaWidth, sv, chromaWidth, width, height, libyuv::kFilterBilinear)
                   : libyuv::I422Scale(y, yStride, u, uStride, v, vStride, f->width, f->height, sy, width, su,
-                                      chromaWidth, sv, chromaWidth, width, height, libyuv::kFilterBox);
+                                      chromaWidth, sv, chromaWidth, width, height, libyuv::kFilterBilinear);
         if (rc != 0) return false;
         y = sy;
         u = su;
