@@ -4,12 +4,18 @@
 // memory a while after start. Each run is a fresh process of this program with a private HOME,
 // started through the program's own start-up code.
 //
-//   startup_bench [--runs N] [--rss-after-ms MS] [--no-play]
+// With --bralix the camera is the first of a simulated Bralix camera (bralix_camera_sim, started
+// for the runs and found by the program's own discovery): then also the time from start until it
+// is listed, and from the click on Play until its RTSP picture is drawn.
+//
+//   startup_bench [--runs N] [--rss-after-ms MS] [--no-play | --bralix]
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +32,7 @@
 #include "app/windowing/data/services/app_main_window.h"
 #include "core/platform/display_check.h"
 #include "embedder/texture_view.h"
+#include "features/cross_feature_camera/domain/entities/camera_type.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 
@@ -52,22 +59,27 @@ long long residentKb() {
 // the button offers it, and answers the time of the first frame drawn.
 class FirstFrameWatch {
 public:
-    FirstFrameWatch(zv::AppMainWindow& window, zv::ProviderContainer& container, long long t0)
-        : window_(window), container_(container), t0_(t0) {
+    FirstFrameWatch(zv::AppMainWindow& window, zv::ProviderContainer& container, long long t0, bool bralix)
+        : window_(window), container_(container), t0_(t0), bralix_(bralix) {
         poll_.setInterval(2);
         QObject::connect(&poll_, &QTimer::timeout, [this] { step(); });
         poll_.start();
     }
     double firstFrameMs() const { return firstFrameMs_; }
+    double listedMs() const { return listedMs_; }
+    double playToPictureMs() const { return firstFrameMs_ < 0 ? -1 : firstFrameMs_ - playedMs_; }
 
 private:
     void step() {
         if (!chosen_) {
             const auto& options = container_.read(zv::crossFeatureCameraOptionsProvider).state();
-            if (options.isEmpty()) return;
+            const auto first = std::find_if(options.begin(), options.end(), [this](const auto& o) {
+                return (o.cameraType == zv::CameraType::bralix) == bralix_;
+            });
+            if (first == options.end()) return;
             chosen_ = true;
-            auto selecting =
-                container_.read(zv::cameraInformationNotifierProvider).selectCamera(options.front().id);
+            listedMs_ = (monotonicNs() - t0_) / 1e6;
+            auto selecting = container_.read(zv::cameraInformationNotifierProvider).selectCamera(first->id);
             (void)selecting;  // its end shows as the Play button
             return;
         }
@@ -75,6 +87,7 @@ private:
             auto* button = window_.findChild<QToolButton*>(QStringLiteral("camera-preview-play-stop"));
             if (!button || !button->isVisible() || !button->isEnabled() || button->text() != "Play") return;
             played_ = true;
+            playedMs_ = (monotonicNs() - t0_) / 1e6;
             button->click();
             return;
         }
@@ -90,28 +103,34 @@ private:
     zv::AppMainWindow& window_;
     zv::ProviderContainer& container_;
     const long long t0_;
+    const bool bralix_;
     QTimer poll_;
+    double listedMs_ = -1;
+    double playedMs_ = -1;
     bool chosen_ = false;
     bool played_ = false;
     double firstFrameMs_ = -1;
 };
 
-// One start of the program: prints "first-paint-ms <ms> first-frame-ms <ms> rss-kb <kb>" on a line
+// One start of the program: prints "figures first-paint-ms <ms> first-frame-ms <ms> ..." on a line
 // of its own (other output may come around it) and ends through the close path.
-int oneRun(int argc, char** argv, int rssAfterMs, bool play) {
+int oneRun(int argc, char** argv, int rssAfterMs, bool play, bool bralix) {
     const long long t0 = std::atoll(std::getenv(kStartEnv));
     double firstPaintMs = -1;
     std::unique_ptr<FirstFrameWatch> watch;
     zv::AppRunHooks hooks;
     hooks.beforeLoop = [&](zv::AppMainWindow& window, zv::ProviderContainer& container) {
-        if (play) watch = std::make_unique<FirstFrameWatch>(window, container, t0);
+        if (play) watch = std::make_unique<FirstFrameWatch>(window, container, t0, bralix);
     };
     hooks.windowShown = [&](zv::AppMainWindow& window, zv::ProviderContainer&) {
         firstPaintMs = (monotonicNs() - t0) / 1e6;
         const long long untilRss = std::max(0LL, rssAfterMs - (monotonicNs() - t0) / 1000000);
         QTimer::singleShot(static_cast<int>(untilRss), &window, [&window, &firstPaintMs, &watch] {
-            std::printf("\nfirst-paint-ms %.1f first-frame-ms %.1f rss-kb %lld\n", firstPaintMs,
-                        watch ? watch->firstFrameMs() : -1.0, residentKb());
+            std::printf(
+                "\nfigures first-paint-ms %.1f first-frame-ms %.1f rss-kb %lld listed-ms %.1f "
+                "play-to-picture-ms %.1f\n",
+                firstPaintMs, watch ? watch->firstFrameMs() : -1.0, residentKb(),
+                watch ? watch->listedMs() : -1.0, watch ? watch->playToPictureMs() : -1.0);
             std::fflush(stdout);
             watch.reset();
             window.close();
@@ -121,11 +140,14 @@ int oneRun(int argc, char** argv, int rssAfterMs, bool play) {
     return firstPaintMs < 0 ? 1 : status;
 }
 
-// The figures line of a run's output, whatever else the program printed.
-std::optional<QList<QByteArray>> figuresOf(const QByteArray& output) {
+// The figures of a run's output by name, whatever else the program printed.
+std::optional<std::map<QByteArray, double>> figuresOf(const QByteArray& output) {
     for (const QByteArray& line : output.split('\n')) {
         const QList<QByteArray> words = line.trimmed().split(' ');
-        if (words.size() == 6 && words[0] == "first-paint-ms") return words;
+        if (words.size() < 3 || words[0] != "figures" || words.size() % 2 == 0) continue;
+        std::map<QByteArray, double> figures;
+        for (qsizetype i = 1; i + 1 < words.size(); i += 2) figures[words[i]] = words[i + 1].toDouble();
+        return figures;
     }
     return std::nullopt;
 }
@@ -142,9 +164,12 @@ int main(int argc, char** argv) {
     int runs = 5;
     int rssAfterMs = 10000;
     bool play = true;
+    bool bralix = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--no-play")) {
             play = false;
+        } else if (!std::strcmp(argv[i], "--bralix")) {
+            bralix = true;
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             runs = std::max(1, std::atoi(argv[++i]));
         } else if (!std::strcmp(argv[i], "--rss-after-ms") && i + 1 < argc) {
@@ -153,16 +178,17 @@ int main(int argc, char** argv) {
     }
     if (zv::asksForUsage(argc, argv)) {
         std::fputs(
-            "usage: startup_bench [--runs N (5)] [--rss-after-ms MS (10000)] [--no-play]\n"
+            "usage: startup_bench [--runs N (5)] [--rss-after-ms MS (10000)] [--no-play | --bralix]\n"
             "Starts the real program N times, each in a fresh process with a private HOME, and prints\n"
             "the median time from process start to the main window's first paint, to the first camera\n"
             "frame drawn (the first camera listed is chosen and played as soon as the window allows;\n"
             "not with --no-play) and the median resident memory MS after start. It needs a display:\n"
-            "run it as xvfb-run -a startup_bench.\n",
+            "run it as xvfb-run -a startup_bench. --bralix plays a simulated Bralix camera instead\n"
+            "and also prints when it was listed and how long its picture took after Play.\n",
             stdout);
         return 0;
     }
-    if (std::getenv(kStartEnv)) return oneRun(argc, argv, rssAfterMs, play);
+    if (std::getenv(kStartEnv)) return oneRun(argc, argv, rssAfterMs, play, bralix);
 
     if (const QString noDisplay = zv::missingDisplayReason(argc, argv); !noDisplay.isEmpty()) {
         std::fprintf(stderr, "startup_bench: %s\n", qPrintable(noDisplay));
@@ -172,7 +198,29 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("ZV_BRALIX_DISCOVERY_TARGETS"))
         qputenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1");
     QCoreApplication app(argc, argv);
+    QProcess camera;
+    if (bralix && play) {
+        // One simulated camera, found through the program's discovery on loopback.
+        camera.start(QCoreApplication::applicationDirPath() + "/bralix_camera_sim",
+                     {"--cameras", "1", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"});
+        QByteArray said;
+        const QByteArray marker = "  discovery  udp 127.0.0.1:";
+        while (!said.contains(marker) || !said.mid(said.indexOf(marker)).contains(' ')) {
+            if (!camera.waitForReadyRead(10000)) {
+                std::fprintf(stderr, "startup_bench: the simulated Bralix camera did not start\n");
+                return 1;
+            }
+            said += camera.readAllStandardOutput();
+        }
+        QByteArray port = said.mid(said.indexOf(marker) + marker.size());
+        qsizetype digits = 0;
+        while (digits < port.size() && std::isdigit(static_cast<unsigned char>(port[digits]))) ++digits;
+        qputenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1");
+        qputenv("ZV_BRALIX_DISCOVERY_PORT", port.left(digits));
+    }
     std::vector<double> paints;
+    std::vector<double> listed;
+    std::vector<double> pictures;
     std::vector<double> frames;
     std::vector<double> rss;
     for (int run = 1; run <= runs; ++run) {
@@ -189,6 +237,7 @@ int main(int argc, char** argv) {
         child.setProcessEnvironment(env);
         QStringList childArgs{QStringLiteral("--rss-after-ms"), QString::number(rssAfterMs)};
         if (!play) childArgs << QStringLiteral("--no-play");
+        if (bralix) childArgs << QStringLiteral("--bralix");
         child.start(QCoreApplication::applicationFilePath(), childArgs);
         child.waitForFinished(rssAfterMs + 60000);
         const auto words = figuresOf(child.readAllStandardOutput());
@@ -196,14 +245,23 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "startup_bench: run %d failed (exit %d)\n", run, child.exitCode());
             return 1;
         }
-        paints.push_back((*words)[1].toDouble());
-        frames.push_back((*words)[3].toDouble());
-        rss.push_back((*words)[5].toDouble() / 1024.0);
-        std::printf("run %d: first paint %.0f ms, first camera frame %.0f ms, resident %.1f MiB\n", run,
+        auto figures = *words;
+        paints.push_back(figures["first-paint-ms"]);
+        frames.push_back(figures["first-frame-ms"]);
+        rss.push_back(figures["rss-kb"] / 1024.0);
+        listed.push_back(figures["listed-ms"]);
+        pictures.push_back(figures["play-to-picture-ms"]);
+        std::printf("run %d: first paint %.0f ms, first camera frame %.0f ms, resident %.1f MiB", run,
                     paints.back(), frames.back(), rss.back());
+        if (bralix) std::printf(", listed %.0f ms, Play to picture %.0f ms", listed.back(), pictures.back());
+        std::printf("\n");
         std::fflush(stdout);
     }
     std::printf("start to first paint of the main window: %.0f ms (median of %d)\n", median(paints), runs);
+    if (bralix && play) {
+        std::printf("start to the Bralix camera listed: %.0f ms (median of %d)\n", median(listed), runs);
+        std::printf("Play click to its RTSP picture drawn: %.0f ms (median of %d)\n", median(pictures), runs);
+    }
     if (play) {
         std::printf("start to the first camera frame drawn: %.0f ms (median of %d; -1: none within %.0f s)\n",
                     median(frames), runs, rssAfterMs / 1000.0);
