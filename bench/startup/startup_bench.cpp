@@ -1,8 +1,8 @@
 // Start-up figures of the real program, median of several runs (under Xvfb: xvfb-run -a):
 // the time from process start to the main window's first paint, to the first camera frame drawn
-// (the first camera listed is chosen and played as soon as the window offers it), and the resident
-// memory a while after start. Each run is a fresh process of this program with a private HOME,
-// started through the program's own start-up code.
+// (the first camera is chosen on the selection dialog and played as soon as the window offers
+// it), and the resident memory a while after start. Each run is a fresh process of this program
+// with a private HOME, started through the program's own start-up code.
 //
 // With --bralix the camera is the first of a simulated Bralix camera (bralix_camera_sim, started
 // for the runs and found by the program's own discovery): then also the time from start until it
@@ -26,15 +26,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolButton>
 
 #include "app/run_application.h"
 #include "app/windowing/data/services/app_main_window.h"
 #include "core/platform/display_check.h"
-#include "embedder/texture_view.h"
-#include "features/cross_feature_camera/domain/entities/camera_type.h"
-#include "features/main_camera/presentation/providers/camera_information_notifier.h"
-#include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "play_first_camera.h"
 
 namespace {
 
@@ -55,82 +51,29 @@ long long residentKb() {
     return -1;
 }
 
-// Plays the first camera as a quick user would: chooses it once it is listed, presses Play once
-// the button offers it, and answers the time of the first frame drawn.
-class FirstFrameWatch {
-public:
-    FirstFrameWatch(zv::AppMainWindow& window, zv::ProviderContainer& container, long long t0, bool bralix)
-        : window_(window), container_(container), t0_(t0), bralix_(bralix) {
-        poll_.setInterval(2);
-        QObject::connect(&poll_, &QTimer::timeout, [this] { step(); });
-        poll_.start();
-    }
-    double firstFrameMs() const { return firstFrameMs_; }
-    double listedMs() const { return listedMs_; }
-    double playToPictureMs() const { return firstFrameMs_ < 0 ? -1 : firstFrameMs_ - playedMs_; }
-
-private:
-    void step() {
-        if (!chosen_) {
-            const auto& options = container_.read(zv::crossFeatureCameraOptionsProvider).state();
-            const auto first = std::find_if(options.begin(), options.end(), [this](const auto& o) {
-                return (o.cameraType == zv::CameraType::bralix) == bralix_;
-            });
-            if (first == options.end()) return;
-            chosen_ = true;
-            listedMs_ = (monotonicNs() - t0_) / 1e6;
-            auto selecting = container_.read(zv::cameraInformationNotifierProvider).selectCamera(first->id);
-            (void)selecting;  // its end shows as the Play button
-            return;
-        }
-        if (!played_) {
-            auto* button = window_.findChild<QToolButton*>(QStringLiteral("camera-preview-play-stop"));
-            if (!button || !button->isVisible() || !button->isEnabled() || button->text() != "Play") return;
-            played_ = true;
-            playedMs_ = (monotonicNs() - t0_) / 1e6;
-            button->click();
-            return;
-        }
-        for (const zv::TextureView* view : window_.findChildren<zv::TextureView*>()) {
-            if (view->framesDrawn() > 0) {
-                firstFrameMs_ = (monotonicNs() - t0_) / 1e6;
-                poll_.stop();
-                return;
-            }
-        }
-    }
-
-    zv::AppMainWindow& window_;
-    zv::ProviderContainer& container_;
-    const long long t0_;
-    const bool bralix_;
-    QTimer poll_;
-    double listedMs_ = -1;
-    double playedMs_ = -1;
-    bool chosen_ = false;
-    bool played_ = false;
-    double firstFrameMs_ = -1;
-};
-
 // One start of the program: prints "figures first-paint-ms <ms> first-frame-ms <ms> ..." on a line
 // of its own (other output may come around it) and ends through the close path.
 int oneRun(int argc, char** argv, int rssAfterMs, bool play, bool bralix) {
     const long long t0 = std::atoll(std::getenv(kStartEnv));
     double firstPaintMs = -1;
-    std::unique_ptr<FirstFrameWatch> watch;
+    std::unique_ptr<zv::bench::FirstCameraPlayer> watch;
     zv::AppRunHooks hooks;
     hooks.beforeLoop = [&](zv::AppMainWindow& window, zv::ProviderContainer& container) {
-        if (play) watch = std::make_unique<FirstFrameWatch>(window, container, t0, bralix);
+        if (play) watch = std::make_unique<zv::bench::FirstCameraPlayer>(window, container, bralix);
     };
     hooks.windowShown = [&](zv::AppMainWindow& window, zv::ProviderContainer&) {
         firstPaintMs = (monotonicNs() - t0) / 1e6;
         const long long untilRss = std::max(0LL, rssAfterMs - (monotonicNs() - t0) / 1000000);
-        QTimer::singleShot(static_cast<int>(untilRss), &window, [&window, &firstPaintMs, &watch] {
+        QTimer::singleShot(static_cast<int>(untilRss), &window, [&window, &firstPaintMs, &watch, t0] {
+            // Milliseconds after start; -1 for what did not happen.
+            const auto since = [t0](double at) { return at < 0 ? -1.0 : at - t0 / 1e6; };
+            const double played = watch ? watch->playedAt() : -1;
+            const double frame = watch ? watch->firstFrameAt() : -1;
             std::printf(
                 "\nfigures first-paint-ms %.1f first-frame-ms %.1f rss-kb %lld listed-ms %.1f "
                 "play-to-picture-ms %.1f\n",
-                firstPaintMs, watch ? watch->firstFrameMs() : -1.0, residentKb(),
-                watch ? watch->listedMs() : -1.0, watch ? watch->playToPictureMs() : -1.0);
+                firstPaintMs, since(frame), residentKb(), since(watch ? watch->listedAt() : -1),
+                frame < 0 || played < 0 ? -1.0 : frame - played);
             std::fflush(stdout);
             watch.reset();
             window.close();

@@ -6,7 +6,7 @@
 //   xvfb-run -a window_stream_bench [--seconds S (20)] [--warm-up S (3)]
 //
 // The window is the real program, started through its own start-up code in a fresh process with a
-// private HOME; the first camera listed is chosen and played as soon as the window allows.
+// private HOME; the first camera is chosen and played as soon as the window allows.
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -27,7 +27,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolButton>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,9 +35,7 @@
 #include "core/platform/display_check.h"
 #include "embedder/encodable_value.h"
 #include "embedder/plugin_host.h"
-#include "embedder/texture_view.h"
-#include "features/main_camera/presentation/providers/camera_information_notifier.h"
-#include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "play_first_camera.h"
 
 namespace {
 
@@ -50,50 +47,26 @@ constexpr int kYuy2 = 1;
 // One second of the camera's pictures, shown again and again by the peer.
 constexpr int kPeerFrames = kFps;
 
-// The child: the real program, the first camera chosen and played; "playing" on stdout once its
-// first frame is drawn. It ends when its standard input closes (the parent's signal).
+// The child: the real program, the first camera chosen (on the selection dialog) and played;
+// "playing" on stdout once its first frame is drawn. It ends when its standard input closes.
 int windowRun(int argc, char** argv) {
-    QTimer poll;
-    bool chosen = false;
-    bool played = false;
+    std::unique_ptr<zv::bench::FirstCameraPlayer> player;
     zv::AppRunHooks hooks;
     hooks.beforeLoop = [&](zv::AppMainWindow& window, zv::ProviderContainer& container) {
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!chosen) {
-                const auto& options = container.read(zv::crossFeatureCameraOptionsProvider).state();
-                if (options.isEmpty()) return;
-                chosen = true;
-                auto selecting =
-                    container.read(zv::cameraInformationNotifierProvider).selectCamera(options.front().id);
-                (void)selecting;
-                return;
-            }
-            if (!played) {
-                auto* button = window.findChild<QToolButton*>(QStringLiteral("camera-preview-play-stop"));
-                if (!button || !button->isVisible() || !button->isEnabled() || button->text() != "Play")
-                    return;
-                played = true;
-                button->click();
-                return;
-            }
-            for (const zv::TextureView* view : window.findChildren<zv::TextureView*>()) {
-                if (view->framesDrawn() > 0) {
-                    std::printf("\nplaying\n");
-                    std::fflush(stdout);
-                    poll.stop();
-                    return;
-                }
-            }
+        player = std::make_unique<zv::bench::FirstCameraPlayer>(window, container, false, [] {
+            std::printf("\nplaying\n");
+            std::fflush(stdout);
         });
-        poll.start();
         // The parent closes our standard input when it has measured.
         auto* stdinWatch = new QTimer(&window);
         stdinWatch->setInterval(100);
-        QObject::connect(stdinWatch, &QTimer::timeout, &window, [&window] {
+        QObject::connect(stdinWatch, &QTimer::timeout, &window, [&window, &player] {
             pollfd in{STDIN_FILENO, POLLIN, 0};
             char c = 0;
-            if (::poll(&in, 1, 0) == 1 && ::read(STDIN_FILENO, &c, 1) <= 0) window.close();
+            if (::poll(&in, 1, 0) == 1 && ::read(STDIN_FILENO, &c, 1) <= 0) {
+                player.reset();
+                window.close();
+            }
         });
         stdinWatch->start();
     };
