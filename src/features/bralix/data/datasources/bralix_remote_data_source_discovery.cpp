@@ -24,8 +24,8 @@ struct LaterDeleter {
 }  // namespace
 
 QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSource::discoverDevices(
-    int windowMs, std::function<void(const BralixModel&)> onFound) {
-    (void)onFound;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): by value as overrides keep it
+    int windowMs, std::function<void(const BralixModel&)> /*onFound: not told*/) {
     return discoverDevices(windowMs);
 }
 

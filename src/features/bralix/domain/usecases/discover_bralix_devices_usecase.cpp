@@ -8,8 +8,8 @@
 namespace zv {
 
 QCoro::Task<QList<BralixEntity>> BralixRepository::discoverDevices(
-    std::function<void(const BralixEntity&)> onFound) {
-    (void)onFound;
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): by value as overrides keep it
+    std::function<void(const BralixEntity&)> /*onFound: not told*/) {
     return discoverDevices();
 }
 
