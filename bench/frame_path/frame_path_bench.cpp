@@ -4,7 +4,10 @@
 // 1. The conversion stage alone, one frame already in memory: the bare libyuv call, framepost's
 //    RGBA converter (as shipped, and with libyuv only, as on processors without AVX2), the texture
 //    path (direct upload into the framepost texture) and the software path (the software-render
-//    sink's copy out of native memory, then the frame decoder), with software / texture.
+//    sink's copy out of native memory, then the frame decoder), with software / texture; then the
+//    texture path with the display at view size (the upload converting to the size a TextureView
+//    asks for, and the view drawing the frame), at the preview's size in the 1188 x 720 window and
+//    in a full HD view, each as a ratio to the bare libyuv full-size call.
 // 2. Frames grabbed from the simulated SDK (which draws every frame): regular frames uploaded to
 //    the texture, regular frames decoded in software, DMA frames uploaded to the texture, and DMA
 //    frames converted by dmafold and decoded in software, each with its ratio to the first.
@@ -24,8 +27,8 @@
 #include <time.h>
 #include <vector>
 
+#include <QApplication>
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
@@ -41,6 +44,7 @@
 #include "embedder/method_call.h"
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
+#include "embedder/texture_view.h"
 #include "features/local_camera/presentation/rendering/local_camera_frame_decoder.h"
 #include "framepost/framepost.h"
 #include "rgba_frame_converter.h"
@@ -175,6 +179,26 @@ int startStreaming(zv::PluginHost& host) {
     return handle;
 }
 
+// The picture box of the main preview in the 1188 x 720 window, and a full HD view.
+const QSize kPreviewView(640, 360);
+const QSize kFullHdView(1920, 1080);
+
+// The display side of one frame: what a TextureView of the given size does when the texture marks
+// a frame (asks for it at its size and draws it into the window's back buffer).
+struct ShownFrames {
+    zv::TextureView view;
+    QImage backBuffer;
+    ShownFrames(zv::TextureRegistry& textures, std::int64_t id, QSize size)
+        : view(textures, id), backBuffer(size, QImage::Format_RGB32) {
+        view.resize(size);
+    }
+    void draw() {
+        const int before = view.framesDrawn();
+        view.render(&backBuffer);
+        if (view.framesDrawn() == before) std::abort();
+    }
+};
+
 void printFigures(const Figures& f) { std::printf(" | %7.1f fps %7.3f ms cpu", f.fps, f.cpuMsPerFrame); }
 
 }  // namespace
@@ -190,7 +214,9 @@ int main(int argc, char** argv) {
             stdout);
         return 0;
     }
-    QCoreApplication app(argc, argv);
+    // The views draw with the raster engine, on screen or off.
+    if (!zv::missingDisplayReason(argc, argv).isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     double seconds = 1.0;
     bool stage = true;
     bool fromSdk = true;
@@ -218,9 +244,12 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("Conversion stage, one frame in memory; %.1f s per case\n", seconds);
-        std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %-24s | %s\n", "format", "size",
-                    "libyuv one call", "converter", "converter, libyuv only", "texture path", "software path",
-                    "software/texture (cpu)");
+        std::printf("%-6s %-10s | %-24s | %-24s | %-24s | %-24s | %-24s | %-22s | %-24s | %-24s | %s\n",
+                    "format", "size", "libyuv one call", "converter", "converter, libyuv only",
+                    "texture path", "software path", "software/texture (cpu)", "path + display, preview",
+                    "path + display, full HD", "display paths / libyuv (cpu)");
+        std::printf("%-6s %-10s   (path + display: the view at %dx%d, and at %dx%d)\n", "", "",
+                    kPreviewView.width(), kPreviewView.height(), kFullHdView.width(), kFullHdView.height());
         std::mt19937 random(7);
         int cameraId = 1000;
         for (const Case& c : cases) {
@@ -259,9 +288,26 @@ int main(int argc, char** argv) {
             const Figures& texture = paths[0];
             const Figures& software = paths[1];
 
+            // A texture of its own per view size: each keeps the size its view asks for.
+            std::vector<Figures> displayed;
+            for (const QSize viewSize : {kPreviewView, kFullHdView}) {
+                const int viewId = cameraId++;
+                const std::int64_t textureId = create(viewId, c.width, c.height);
+                if (textureId <= 0) return 1;
+                ShownFrames display(host.textures(), textureId, viewSize);
+                displayed.push_back(measure(seconds, [&] {
+                    zv::Framepost::uploadFrameForCamera(viewId, frame.data(), static_cast<int>(frame.size()),
+                                                        c.width, c.height, c.format);
+                    display.draw();
+                }));
+            }
+
             std::printf("%-6s %4dx%-5d", c.name, c.width, c.height);
             for (const Figures& f : {bare, converter, converterLibyuv, texture, software}) printFigures(f);
-            std::printf(" | %.2fx\n", software.cpuMsPerFrame / texture.cpuMsPerFrame);
+            std::printf(" | %20.2fx", software.cpuMsPerFrame / texture.cpuMsPerFrame);
+            for (const Figures& f : displayed) printFigures(f);
+            std::printf(" | %.2fx, %.2fx\n", displayed[0].cpuMsPerFrame / bare.cpuMsPerFrame,
+                        displayed[1].cpuMsPerFrame / bare.cpuMsPerFrame);
             std::fflush(stdout);
         }
         host.shutdown();

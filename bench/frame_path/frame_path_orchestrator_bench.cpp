@@ -272,7 +272,7 @@ int main(int argc, char** argv) {
                 // Frames arrive from the worker; the display side copies whatever the texture holds.
                 QTimer copier;
                 QObject::connect(&copier, &QTimer::timeout, [&] {
-                    if (host.textures().copyFrame(textureId).isNull()) std::abort();
+                    if (host.textures().sharedFrame(textureId).isNull()) std::abort();
                 });
                 if (display) copier.start(0);
                 const int startFrames = framesSeen;
@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
             } else {
                 paths[display] = measure(seconds, [&] {
                     prepared->deliver();
-                    if (display && host.textures().copyFrame(textureId).isNull()) std::abort();
+                    if (display && host.textures().sharedFrame(textureId).isNull()) std::abort();
                 });
             }
             runToEnd(orchestrator.stopAll());

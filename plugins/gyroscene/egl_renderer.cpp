@@ -27,7 +27,7 @@ std::string hex(unsigned value) {
     return s.str();
 }
 
-void out(const std::string& line) { std::cout << kTag << line << '\n' << std::flush; }
+void out(const std::string& line) { std::cerr << kTag << line << '\n' << std::flush; }
 void err(const std::string& line) { std::cerr << kTag << line << '\n' << std::flush; }
 
 const char* gl_text(GLenum name) {

@@ -23,7 +23,7 @@ void log_out(const Parts&... parts) {
     std::ostringstream s;
     s << "[Gyroscene] ";
     (s << ... << parts);
-    std::cout << s.str() << '\n' << std::flush;
+    std::cerr << s.str() << '\n' << std::flush;
 }
 
 template <class... Parts>

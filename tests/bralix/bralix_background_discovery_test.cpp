@@ -61,6 +61,13 @@ public:
         QList<BralixEntity> found = *gate->devices;
         co_return found;
     }
+    // What the last scan hears; a camera given to it counts as answered at once.
+    std::function<void(const BralixEntity&)> heard;
+    QCoro::Task<QList<BralixEntity>> discoverDevices(
+        std::function<void(const BralixEntity&)> onFound) override {
+        heard = std::move(onFound);
+        return discoverDevices();
+    }
     void endDiscoveries() override {
         ++ends;
         for (const auto& gate : scans) {
@@ -241,3 +248,43 @@ TEST_F(BackgroundBralixDiscoveryTest, DisposingTheProviderOrTheServiceEndsTheSca
 }  // namespace zv::test
 
 #include "bralix_background_discovery_test.moc"
+
+namespace zv::test {
+namespace {
+
+// A camera is listed as soon as it answers, not when the scan's window ends; the finished run's
+// list then replaces the last one whole, and a camera known before is not handed over again.
+TEST_F(BackgroundBralixDiscoveryTest, CamerasAreListedAsTheyAnswerAndTheRunsListReplacesThemAtItsEnd) {
+    await(startService(service, 20));
+    ASSERT_TRUE(repository->heard);
+    repository->heard(cameraAt("127.0.0.2"));
+    ASSERT_EQ(delivered.size(), 1u) << "listed before the window ends";
+    EXPECT_EQ(delivered[0].size(), 1);
+    repository->heard(cameraAt("127.0.0.2"));
+    EXPECT_EQ(delivered.size(), 1u);
+    repository->scans[0]->finish({cameraAt("127.0.0.2"), cameraAt("127.0.0.3")});
+    settle();
+    ASSERT_EQ(delivered.size(), 2u);
+    EXPECT_EQ(delivered[1].size(), 2);
+
+    // The next run: a camera heard again changes nothing, a new one joins those listed.
+    ASSERT_TRUE(waitUntil([&] { return scans() == 2; }));
+    repository->heard(cameraAt("127.0.0.3"));
+    EXPECT_EQ(delivered.size(), 2u);
+    repository->heard(cameraAt("127.0.0.4"));
+    ASSERT_EQ(delivered.size(), 3u);
+    EXPECT_EQ(delivered[2].size(), 3);
+    repository->scans[1]->finish({cameraAt("127.0.0.4")});
+    settle();
+    ASSERT_EQ(delivered.size(), 4u);
+    ASSERT_EQ(delivered[3].size(), 1) << "the cameras that stopped answering go at the end of the run";
+    EXPECT_EQ(delivered[3][0].ip(), "127.0.0.4");
+
+    // After a stop the scan still listening lists nothing.
+    await(service.stop());
+    repository->heard(cameraAt("127.0.0.5"));
+    EXPECT_EQ(delivered.size(), 4u);
+}
+
+}  // namespace
+}  // namespace zv::test

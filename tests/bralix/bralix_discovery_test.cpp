@@ -379,3 +379,22 @@ TEST_F(BralixDiscoveryTest, RepositoryListsEntitiesAndWrapsAFailureBeforeListeni
 
 }  // namespace
 }  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Through the repository, each camera is told as it answers: long before a 10-minute window ends.
+TEST_F(BralixDiscoveryTest, EachCameraIsToldAsSoonAsItAnswers) {
+    auto source = std::make_shared<BralixRemoteDataSourceImpl>(client, BralixRequestLimits{}, settings);
+    BralixRepositoryImpl repository(source, 600000);
+    QStringList heard;
+    auto scanning = repository.discoverDevices([&](const BralixEntity& camera) { heard << camera.ip(); });
+    ASSERT_TRUE(waitUntil([&] { return heard.size() == 3; }, 5000));
+    EXPECT_EQ(heard,
+              (QStringList{sim.camera(0)->address(), sim.camera(1)->address(), sim.camera(2)->address()}));
+    repository.endDiscoveries();
+    EXPECT_EQ(await(std::move(scanning), 5000).size(), 3);
+}
+
+}  // namespace
+}  // namespace zv::test

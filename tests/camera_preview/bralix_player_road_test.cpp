@@ -100,6 +100,8 @@ TEST(BralixPlayerRoadTest, PlayShowsTheCamerasMovingPictureAndStopReleasesItsTex
         auto* button = section->findChild<QToolButton*>(QStringLiteral("camera-preview-play-stop"));
         ASSERT_TRUE(button && button->isVisibleTo(section));
 
+        // framepost writes a line to stderr for every RTSP session it opens.
+        testing::internal::CaptureStderr();
         button->click();
         ASSERT_TRUE(waitUntil([&] { return button->text() == "Stop"; }, 30000));
         BralixPlayer* player = section->bralixPlayer();
@@ -119,7 +121,6 @@ TEST(BralixPlayerRoadTest, PlayShowsTheCamerasMovingPictureAndStopReleasesItsTex
         EXPECT_FALSE(first.isNull());
         EXPECT_NE(first, later) << "the picture moves";
         EXPECT_EQ(framepostRtspWorkers(), 1);
-
         auto& registry =
             dynamic_cast<PluginVideoTextureRegistry&>(container.read(videoTextureRegistryProvider));
         EXPECT_EQ(registry.referenceCount("bralix-rtsp-" + camera->address()), 1);
@@ -132,6 +133,12 @@ TEST(BralixPlayerRoadTest, PlayShowsTheCamerasMovingPictureAndStopReleasesItsTex
             },
             10000));
         EXPECT_EQ(player->rtspTexture(), nullptr);
+        settle(500);  // a stale start after the stop would have begun by now
+        const QString log = QString::fromStdString(testing::internal::GetCapturedStderr());
+        EXPECT_EQ(log.count(QStringLiteral("RTSP session ") + camera->rtspUrl() + QStringLiteral(" opening")),
+                  1)
+            << "one session for the play and none after the stop:\n"
+            << log.toStdString();
     }
     watch = {};
     container.disposeAll();

@@ -275,7 +275,7 @@ TEST_F(PluginHostTest, TextureMarkedFromAThreadIsCoalescedAndDrawn) {
     EXPECT_EQ(call("unregisterTexture"), EncodableValue("released"));
     EXPECT_FALSE(host.textures().contains(textureId));
     int copies = counter("zvtest_echo_copies");
-    EXPECT_TRUE(host.textures().copyFrame(textureId).isNull());
+    EXPECT_TRUE(host.textures().sharedFrame(textureId).isNull());
     EXPECT_EQ(counter("zvtest_echo_copies"), copies);  // no copy after unregistration
 }
 

@@ -166,11 +166,11 @@ TEST(RendererSetup, NoDrmNodeIsReported) {
     // With no usable node GBM is refused with its own line; whether a display is found after
     // that depends on the machine, so only the GBM step is checked.
     EGLRenderer renderer({"/nonexistent/renderD128", "/nonexistent/card0"});
-    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const bool ok = renderer.initialize(2, 2, false);
-    const std::string out = testing::internal::GetCapturedStdout();
+    // Progress and failures alike go to stderr.
     const std::string err = testing::internal::GetCapturedStderr();
+    const std::string& out = err;
     EXPECT_NE(out.find("[EGLRenderer] Initializing 2x2 (offscreen mode)"), std::string::npos) << out;
     if (renderer.displayKind() != "default") {
         EXPECT_NE(out.find("[EGLRenderer] Trying DRM device: /nonexistent/renderD128"), std::string::npos)

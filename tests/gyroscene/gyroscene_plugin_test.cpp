@@ -70,7 +70,7 @@ protected:
     QImage nextFrame(int64_t id) {
         QSignalSpy spy(&host.textures(), &TextureRegistry::frameAvailable);
         if (!test::waitUntil([&] { return !spy.isEmpty(); }, 20000)) return {};
-        return host.textures().copyFrame(id);
+        return host.textures().sharedFrame(id);
     }
 
     static bool sameImage(const QImage& a, const QImage& b) { return a == b; }
@@ -175,9 +175,9 @@ TEST_F(GyroscenePluginTest, RelativeModelPathIsFoundInTheAssetFolder) {
     if (!id) GTEST_SKIP() << "no EGL display with GLES2 on this machine";
     const QString previous = QDir::currentPath();
     QDir::setCurrent(QCoreApplication::applicationDirPath());
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     const Reply r = call("loadModel", args({{"modelPath", "assets/3d_models/camera.glb"}}));
-    const std::string log = testing::internal::GetCapturedStdout();
+    const std::string log = testing::internal::GetCapturedStderr();
     const Reply prefixed =
         call("loadModel", args({{"modelPath", "data/app_assets/assets/3d_models/camera.glb"}}));
     QDir::setCurrent(previous);
@@ -222,7 +222,7 @@ TEST_F(GyroscenePluginTest, RendersTheModelIntoTheTextureAndDisposes) {
 
     ASSERT_EQ(call("dispose").value, EncodableValue(true));
     EXPECT_FALSE(host.textures().contains(*id));
-    EXPECT_TRUE(host.textures().copyFrame(*id).isNull());
+    EXPECT_TRUE(host.textures().sharedFrame(*id).isNull());
     expectError(call("setRotation", args({{"roll", 0.0}, {"pitch", 0.0}, {"yaw", 0.0}})), "NOT_INITIALIZED",
                 "Viewer state not initialized");
     expectError(call("startRendering"), "NOT_INITIALIZED", "Texture not created");
@@ -251,4 +251,23 @@ TEST_F(GyroscenePluginTest, SecondCreateTextureRetiresTheOldTextureAndKeepsRende
         },
         20000));
     EXPECT_EQ(frame.size(), QSize(320, 240));
+}
+
+// Programs that read their own standard output (the start-up benchmark) must not find the
+// plug-in's log lines there: they go to stderr.
+TEST(GyroscenePluginLogTest, NothingIsWrittenToStandardOutput) {
+    testing::internal::CaptureStdout();
+    {
+        PluginHost host;
+        QString error;
+        ASSERT_TRUE(host.loadPlugin("gyroscene", &error)) << error.toStdString();
+        try {  // without EGL it fails, after logging why
+            test::await(host.invokeMethod(kChannel, QStringLiteral("createTexture"),
+                                          args({{"width", int32_t(64)}, {"height", int32_t(48)}})));
+            test::await(host.invokeMethod(kChannel, QStringLiteral("dispose")));
+        } catch (const ChannelPlatformException&) {
+        }
+        host.shutdown();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }

@@ -329,11 +329,15 @@ TEST_F(FlowFixture, ListenerRunsTheStartupOnceAfterItsDelayAndOneUnhealthyDialog
     container.overrideWith<const std::chrono::milliseconds>(
         localCameraStartupDialogDelayProvider, std::make_shared<const std::chrono::milliseconds>(30));
     int startups = 0;
+    // The stored choice is read during the delay: the start-up flow would not wait for it.
+    bool preferenceReadBeforeStartup = false;
     container.overrideWith<const LocalCameraStartupDialogLauncher>(
         localCameraStartupDialogLauncherProvider,
-        std::make_shared<const LocalCameraStartupDialogLauncher>(
-            LocalCameraStartupDialogLauncher{[&startups](QWidget*, ProviderContainer&) -> QCoro::Task<void> {
+        std::make_shared<const LocalCameraStartupDialogLauncher>(LocalCameraStartupDialogLauncher{
+            [&startups, &preferenceReadBeforeStartup](QWidget*, ProviderContainer& c) -> QCoro::Task<void> {
                 ++startups;
+                preferenceReadBeforeStartup =
+                    c.read(localCameraSelectionDialogProvider).state().isPreferenceInitialized;
                 co_return;
             }}));
     // Real dialogs, counted.
@@ -353,6 +357,7 @@ TEST_F(FlowFixture, ListenerRunsTheStartupOnceAfterItsDelayAndOneUnhealthyDialog
     home->show();
     listener->show();
     ASSERT_TRUE(waitUntil([&] { return startups == 1; }));
+    EXPECT_TRUE(preferenceReadBeforeStartup);
     settle(20);
     listener->hide();
     listener->show();

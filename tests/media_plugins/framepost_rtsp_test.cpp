@@ -117,7 +117,7 @@ protected:
         return f;
     }
 
-    QImage shown(std::int64_t textureId) { return host_.textures().copyFrame(textureId); }
+    QImage shown(std::int64_t textureId) { return host_.textures().sharedFrame(textureId); }
 
     using StatsFn = int (*)(std::int32_t, std::int64_t*, std::int64_t*, double*, double*);
     PluginHost host_;
@@ -133,11 +133,14 @@ TEST_F(FramepostRtspTest, FramesOfTheAskedSizeReachTheCameraIdsTextureUntilTheSt
     ASSERT_EQ(start(kRtspCamera, url, 256, 144), QString());
     EXPECT_EQ(rtspWorkers(), 1);
 
-    ASSERT_TRUE(waitUntil([&] { return figures(kRtspCamera).shown >= 3; }, 10000));
-    const QImage first = shown(texture);
+    // While the frame not yet shown is being written again, there is nothing new to hand out.
+    QImage first;
+    ASSERT_TRUE(waitUntil(
+        [&] { return figures(kRtspCamera).shown >= 3 && !(first = shown(texture)).isNull(); }, 10000));
     EXPECT_EQ(first.size(), QSize(256, 144));
-    ASSERT_TRUE(waitUntil([&] { return figures(kRtspCamera).shown >= 30; }, 10000));
-    const QImage later = shown(texture);
+    QImage later;
+    ASSERT_TRUE(waitUntil(
+        [&] { return figures(kRtspCamera).shown >= 30 && !(later = shown(texture)).isNull(); }, 10000));
     EXPECT_EQ(later.size(), QSize(256, 144));
     EXPECT_NE(first, later) << "the camera's picture moves";
 

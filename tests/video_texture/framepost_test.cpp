@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fcntl.h>
+#include <set>
 #include <unistd.h>
 #include <vector>
 
@@ -110,6 +112,114 @@ TEST_F(FramepostPluginTest, OneTexturePerCameraIdAndANewSizeDropsTheOldPicture) 
     Framepost::uploadFrameForCamera(1000, larger.data(), static_cast<int>(larger.size()), 32, 16, 9);
     EXPECT_EQ(shown(first).size(), QSize(32, 16));
     delete owned;  // the simulated SDK never frees what it did not hand out
+}
+
+// The view asks with its device-pixel size; the next frames are converted straight to that size
+// (aspect kept, larger too, up to 4K) in every family of formats.
+TEST_F(FramepostPluginTest, FramesAreMadeAtTheSizeTheViewAsksFor) {
+    struct Case {
+        int format;
+        const char* name;
+    };
+    const Case cases[] = {{1, "YUY2"}, {2, "UYVY"}, {3, "NV12"}, {5, "BGRA"}, {9, "RGB"}};
+    int cameraId = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::int64_t id = await(Framepost::createTextureForCamera(cameraId, 64, 32));
+        std::vector<std::uint8_t> frame = test::samples::redFrame(c.format, 64, 32);
+        Framepost::uploadFrameForCamera(cameraId, frame.data(), static_cast<int>(frame.size()), 64, 32,
+                                        c.format);
+        // The first frame comes at full size: nobody asked yet.
+        EXPECT_EQ(host_->textures().sharedFrame(id, QSize(20, 20)).size(), QSize(64, 32));
+        Framepost::uploadFrameForCamera(cameraId, frame.data(), static_cast<int>(frame.size()), 64, 32,
+                                        c.format);
+        const QImage fitted = host_->textures().sharedFrame(id, QSize(100, 100));
+        ASSERT_EQ(fitted.size(), QSize(20, 10));
+        EXPECT_TRUE(isRed(fitted.pixel(0, 0)));
+        EXPECT_TRUE(isRed(fitted.pixel(19, 9)));
+        // A view larger than the picture gets it enlarged, but not past 4K.
+        Framepost::uploadFrameForCamera(cameraId, frame.data(), static_cast<int>(frame.size()), 64, 32,
+                                        c.format);
+        const QImage larger = host_->textures().sharedFrame(id, QSize(20000, 20000));
+        ASSERT_EQ(larger.size(), QSize(100, 50));
+        EXPECT_TRUE(isRed(larger.pixel(99, 49)));
+        Framepost::uploadFrameForCamera(cameraId, frame.data(), static_cast<int>(frame.size()), 64, 32,
+                                        c.format);
+        EXPECT_EQ(host_->textures().sharedFrame(id).size(), QSize(64, 32));
+        ++cameraId;
+    }
+
+    // Shrinking keeps where things are: red and blue quadrants, in a packed YUV format (scaled row
+    // by row) and an RGB one (scaled after conversion).
+    for (const int format : {1, 5}) {
+        SCOPED_TRACE(format);
+        const std::int64_t id = await(Framepost::createTextureForCamera(cameraId, 64, 32));
+        std::vector<std::uint8_t> quadrants;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 64; x += 2) {
+                const bool red = (x < 32) == (y < 16);
+                if (format == 1) {  // full-range BT.601: red Y 76 U 85 V 255, blue Y 29 U 255 V 107
+                    const std::uint8_t luma = red ? 76 : 29;
+                    quadrants.insert(quadrants.end(), {luma, std::uint8_t(red ? 85 : 255), luma,
+                                                       std::uint8_t(red ? 255 : 107)});
+                } else {
+                    const std::uint8_t bgra[4] = {std::uint8_t(red ? 0 : 255), 0, std::uint8_t(red ? 255 : 0),
+                                                  255};
+                    quadrants.insert(quadrants.end(), bgra, bgra + 4);
+                    quadrants.insert(quadrants.end(), bgra, bgra + 4);
+                }
+            }
+        }
+        host_->textures().sharedFrame(id, QSize(16, 8));
+        Framepost::uploadFrameForCamera(cameraId, quadrants.data(), static_cast<int>(quadrants.size()), 64,
+                                        32, format);
+        const QImage small = host_->textures().sharedFrame(id, QSize(16, 8));
+        ASSERT_EQ(small.size(), QSize(16, 8));
+        for (const QPoint p : {QPoint(1, 1), QPoint(14, 1), QPoint(1, 6), QPoint(14, 6)}) {
+            const bool red = (p.x() < 8) == (p.y() < 4);
+            const QColor c = small.pixelColor(p);
+            EXPECT_TRUE(red ? c.red() > 240 && c.blue() < 15 : c.blue() > 240 && c.red() < 15)
+                << p.x() << "," << p.y() << ": " << c.name().toStdString();
+        }
+        ++cameraId;
+    }
+    EXPECT_EQ(stats().unknownFrees, 4 * 5 + 2);
+}
+
+// The view holds the frame it shows (no copy); uploads meanwhile take turns in one other buffer,
+// the newest winning, so a texture never keeps more than two frames.
+TEST_F(FramepostPluginTest, WhileTheViewHoldsItsFrameUploadsShareOneOtherBuffer) {
+    const std::int64_t id = await(Framepost::createTextureForCamera(1000, 16, 8));
+    std::vector<std::uint8_t> red = test::samples::redFrame(5, 16, 8);
+    std::vector<std::uint8_t> blue(red.size());
+    for (std::size_t i = 0; i < blue.size(); i += 4) {
+        blue[i] = 255;
+        blue[i + 3] = 255;
+    }
+    Framepost::uploadFrameForCamera(1000, red.data(), static_cast<int>(red.size()), 16, 8, 5);
+    QImage held = shown(id);
+    ASSERT_FALSE(held.isNull());
+    std::set<const uchar*> buffers{held.constBits()};
+    for (int i = 0; i < 6; ++i) {
+        std::vector<std::uint8_t>& picture = i % 2 ? red : blue;
+        Framepost::uploadFrameForCamera(1000, picture.data(), static_cast<int>(picture.size()), 16, 8, 5);
+    }
+    EXPECT_TRUE(isRed(held.pixel(0, 0))) << "the frame shown is never written to";
+    for (int i = 0; i < 6; ++i) {
+        // Like the view: take the new frame, then let the old one go.
+        QImage next = shown(id);
+        ASSERT_FALSE(next.isNull());
+        buffers.insert(next.constBits());
+        held = next;
+        std::vector<std::uint8_t>& picture = i % 2 ? red : blue;
+        Framepost::uploadFrameForCamera(1000, picture.data(), static_cast<int>(picture.size()), 16, 8, 5);
+    }
+    const QImage newest = shown(id);
+    buffers.insert(newest.constBits());
+    EXPECT_EQ(buffers.size(), 2u);
+    EXPECT_TRUE(isRed(newest.pixel(0, 0))) << "the newest upload is the one shown";
+    EXPECT_EQ(held.pixelColor(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(stats().unknownFrees, 13);
 }
 
 // Playing itself is tested against the simulated Bralix camera with the media plug-ins.

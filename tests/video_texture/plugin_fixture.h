@@ -82,7 +82,7 @@ protected:
         return s;
     }
 
-    QImage shown(std::int64_t textureId) { return host_->textures().copyFrame(textureId); }
+    QImage shown(std::int64_t textureId) { return host_->textures().sharedFrame(textureId); }
 
     static bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
 

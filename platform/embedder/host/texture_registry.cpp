@@ -14,7 +14,7 @@ namespace {
 struct Entry {
     TextureRegistry::CopyCallback copy;
     std::atomic<bool> markPending{false};
-    int copying = 0;  // guarded by Impl::mutex
+    int lent = 0;  // frames handed out and not yet released; guarded by Impl::mutex
     bool unregistered = false;
     std::vector<std::function<void()>> completions;
 };
@@ -44,6 +44,23 @@ struct TextureRegistry::Impl {
             postLocked([this] { drain(); });
         }
     }
+    // A frame of entry went back: an unregistration waiting for it may finish. Any thread.
+    void returnFrame(Entry& entry) {
+        std::vector<std::function<void()>> runNow;
+        {
+            std::lock_guard lock(mutex);
+            if (--entry.lent > 0 || !entry.unregistered || entry.completions.empty()) return;
+            if (alive) {
+                scheduleCompletionsLocked(std::move(entry.completions));
+            } else {
+                runNow = std::move(entry.completions);  // the registry is gone: nobody else will
+            }
+            entry.completions.clear();
+        }
+        for (auto& f : runNow) {
+            if (f) f();
+        }
+    }
     void drain() {
         std::vector<std::function<void()>> run;
         {
@@ -64,7 +81,7 @@ TextureRegistry::~TextureRegistry() {
         std::lock_guard lock(d_->mutex);
         d_->alive = false;
     }
-    // Nothing can be copying any more (copies run on this thread): let the owners release.
+    // Frames still held outside run their owners' completions when released.
     d_->drain();
 }
 
@@ -103,7 +120,7 @@ void TextureRegistry::unregisterTexture(int64_t id, std::function<void()> done) 
     std::shared_ptr<Entry> entry = it->second;
     d_->entries.erase(it);
     entry->unregistered = true;
-    if (entry->copying == 0) {
+    if (entry->lent == 0) {
         d_->scheduleCompletionsLocked({std::move(done)});
     } else if (done) {
         entry->completions.push_back(std::move(done));
@@ -121,16 +138,30 @@ int TextureRegistry::textureCount() const {
     return static_cast<int>(d_->entries.size());
 }
 
-QImage TextureRegistry::copyFrame(int64_t id, QSize wished) {
+namespace {
+// What a shared image keeps until its last copy goes.
+struct Lent {
+    std::shared_ptr<TextureRegistry::Impl> registry;
+    std::shared_ptr<Entry> entry;
+    std::function<void()> release;
+};
+}  // namespace
+
+void TextureRegistry::returnLent(void* lent) {
+    std::unique_ptr<Lent> held(static_cast<Lent*>(lent));
+    if (held->release) held->release();
+    held->registry->returnFrame(*held->entry);
+}
+
+QImage TextureRegistry::sharedFrame(int64_t id, QSize wished) {
     std::shared_ptr<Entry> entry;
     {
         std::lock_guard lock(d_->mutex);
         auto it = d_->entries.find(id);
         if (it == d_->entries.end()) return {};
         entry = it->second;
-        ++entry->copying;
+        ++entry->lent;
     }
-    QImage image;
     std::optional<Frame> frame;
     try {
         frame = entry->copy ? entry->copy(static_cast<size_t>(std::max(0, wished.width())),
@@ -139,20 +170,22 @@ QImage TextureRegistry::copyFrame(int64_t id, QSize wished) {
     } catch (...) {
         frame.reset();
     }
-    if (frame && frame->pixels && frame->width > 0 && frame->height > 0 && frame->width <= 32768 &&
-        frame->height <= 32768) {
+    const bool usable = frame && frame->pixels && frame->width > 0 && frame->height > 0 &&
+                        frame->width <= 32768 && frame->height <= 32768;
+    if (usable && frame->release) {
+        // No copy: the image borrows the pixels, and the texture counts as in use until it goes.
+        auto* lent = new Lent{d_, entry, std::move(frame->release)};
+        return QImage(frame->pixels, static_cast<int>(frame->width), static_cast<int>(frame->height),
+                      static_cast<qsizetype>(frame->width * 4), QImage::Format_RGBA8888, &returnLent, lent);
+    }
+    QImage image;
+    if (usable) {
         image = QImage(frame->pixels, static_cast<int>(frame->width), static_cast<int>(frame->height),
                        static_cast<qsizetype>(frame->width * 4), QImage::Format_RGBA8888)
                     .copy();
     }
     if (frame && frame->release) frame->release();
-    {
-        std::lock_guard lock(d_->mutex);
-        if (--entry->copying == 0 && entry->unregistered && !entry->completions.empty()) {
-            d_->scheduleCompletionsLocked(std::move(entry->completions));
-            entry->completions.clear();
-        }
-    }
+    d_->returnFrame(*entry);
     return image;
 }
 

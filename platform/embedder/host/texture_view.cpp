@@ -1,5 +1,7 @@
 #include "embedder/texture_view.h"
 
+#include <cstdlib>
+
 #include <QPainter>
 
 #include "embedder/texture_registry.h"
@@ -13,7 +15,10 @@ TextureView::TextureView(TextureRegistry& registry, int64_t textureId, QWidget* 
         if (id == textureId_) update();
     });
     connect(&registry, &TextureRegistry::textureUnregistered, this, [this](qint64 id) {
-        if (id == textureId_) update();
+        // The frame goes back at once: the plug-in may free its texture only after that.
+        if (id != textureId_) return;
+        lastFrame_ = QImage();
+        update();
     });
 }
 
@@ -24,24 +29,42 @@ void TextureView::setTextureId(int64_t id) {
     update();
 }
 
+QSize TextureView::deviceSize() const { return (QSizeF(size()) * devicePixelRatioF()).toSize(); }
+
 void TextureView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
+    const QSize device = deviceSize();
     if (registry_ && textureId_ >= 0) {
         if (!registry_->contains(textureId_)) {
             lastFrame_ = QImage();
         } else {
-            QImage frame = registry_->copyFrame(textureId_, size());
+            // Asking with the drawn size lets the texture make its next frames at that size.
+            QImage frame = registry_->sharedFrame(textureId_, device);
             if (!frame.isNull()) {
                 lastFrame_ = std::move(frame);
                 ++framesDrawn_;
             }
         }
     }
+    // Black behind: the bars, and the transparent parts of a frame (a rendered scene).
+    painter.fillRect(rect(), Qt::black);
     if (lastFrame_.isNull()) return;
-    QSize fitted = lastFrame_.size().scaled(size(), Qt::KeepAspectRatio);
-    QRect target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize fitted = lastFrame_.size().scaled(device, Qt::KeepAspectRatio);
+    // A frame made for this size is drawn pixel for pixel; any other (a resize, a texture that
+    // keeps its own size) is scaled.
+    const bool exact = lastFrame_.width() <= device.width() && lastFrame_.height() <= device.height() &&
+                       std::abs(fitted.width() - lastFrame_.width()) <= 2 &&
+                       std::abs(fitted.height() - lastFrame_.height()) <= 2;
+    const QSize drawn = exact ? lastFrame_.size() : fitted;
+    const qreal ratio = devicePixelRatioF();
+    const QRectF target(
+        QPointF((device.width() - drawn.width()) / 2, (device.height() - drawn.height()) / 2) / ratio,
+        QSizeF(drawn) / ratio);
+    if (exact && ratio == 1.0) {
+        painter.drawImage(target.topLeft().toPoint(), lastFrame_);
+        return;
+    }
+    if (!exact) painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.drawImage(target, lastFrame_);
 }
 

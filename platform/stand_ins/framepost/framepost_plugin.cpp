@@ -1,5 +1,7 @@
 // Video output: one pixel-buffer texture per plug-in camera id, filled with frames the application
 // pushes (native buffers and DMA descriptors), converted to RGBA.
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,20 +73,31 @@ struct Frame {
     std::vector<std::uint8_t> pixels;
     std::size_t width = 0;
     std::size_t height = 0;
+    // The picture's own size, before it was fitted to the view.
+    int sourceWidth = 0;
+    int sourceHeight = 0;
 };
 
-// What a copy callback hands out: the frame stays alive until the host has copied it, even when a
+// What a copy callback hands out: the frame stays alive until the host releases it, even when a
 // newer upload replaces it meanwhile.
 struct HandedOutFrame {
     PixelBuffer buffer{};
     std::shared_ptr<const Frame> frame;
 };
 
+// The largest picture a texture makes larger than its camera's own (3840 x 2160 pixels).
+constexpr std::int64_t kLargestMade = std::int64_t(3840) * 2160;
+
+// Fills an RGBA picture of the given size (the texture picks it); false drops the picture.
+using FillAt = std::function<bool(std::uint8_t* rgba, int width, int height)>;
+
 class CameraTexture {
 public:
     CameraTexture()
         : texture_(std::in_place_type<PixelBufferTexture>,
-                   [this](std::size_t, std::size_t) -> const PixelBuffer* { return handOut(); }) {}
+                   [this](std::size_t width, std::size_t height) -> const PixelBuffer* {
+                       return handOut(width, height);
+                   }) {}
 
     TextureVariant* variant() { return &texture_; }
     std::int64_t id = -1;
@@ -102,8 +115,8 @@ public:
         return view && showLocked(view.data, view.size, width, height, format);
     }
 
-    // A picture written straight into the next frame buffer (decoded video).
-    bool showWith(int width, int height, const std::function<bool(std::uint8_t*)>& fill) {
+    // A picture of width x height written straight into the next frame buffer (decoded video).
+    bool showWith(int width, int height, const FillAt& fill) {
         std::lock_guard uploadLock(uploadMutex_);
         return publish(width, height, fill);
     }
@@ -112,11 +125,8 @@ public:
     void clearIfSizeDiffers(int width, int height) {
         {
             std::lock_guard lock(frameMutex_);
-            if (!front_ || (front_->width == static_cast<std::size_t>(width) &&
-                            front_->height == static_cast<std::size_t>(height))) {
-                return;
-            }
-            front_.reset();
+            if (!front_ || (front_->sourceWidth == width && front_->sourceHeight == height)) return;
+            front_ = nullptr;
         }
         // The stream behind it is a new one: its buffers are others.
         std::lock_guard uploadLock(uploadMutex_);
@@ -125,36 +135,80 @@ public:
 
 private:
     bool showLocked(const std::uint8_t* data, std::size_t size, int width, int height, int format) {
-        return publish(width, height, [&](std::uint8_t* rgba) {
-            return zv::rgba::convertToRgba(
+        return publish(width, height, [&](std::uint8_t* rgba, int outWidth, int outHeight) {
+            return zv::rgba::convertToRgbaScaled(
                 data, size, width, height, format, rgba,
-                static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+                static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4, outWidth,
+                outHeight, scratch_);
         });
     }
 
-    bool publish(int width, int height, const std::function<bool(std::uint8_t*)>& fill) {
+    // At most two frames live in steady state: the one the view holds and the one being written.
+    // A frame nobody holds is written again even when it is the newest not yet shown: the view
+    // then keeps its picture a little longer and gets the newer one.
+    bool publish(int width, int height, const FillAt& fill) {
+        int outWidth = width;
+        int outHeight = height;
+        const std::uint64_t wished = wished_.load(std::memory_order_relaxed);
+        zv::rgba::fitInside(width, height, static_cast<int>(wished >> 32),
+                            static_cast<int>(wished & 0xffffffffu), outWidth, outHeight);
+        // Enlarging here spares the view a smooth scale per paint; a zoomed-in view past 4K gets the
+        // picture's own size and scales the part it shows.
+        if (std::int64_t(outWidth) * outHeight >
+            std::max<std::int64_t>(std::int64_t(width) * height, kLargestMade)) {
+            outWidth = width;
+            outHeight = height;
+        }
         std::shared_ptr<Frame> target;
         {
             std::lock_guard lock(frameMutex_);
-            if (spare_ && spare_.use_count() == 1) target = std::move(spare_);
-            spare_.reset();
+            // A frame only the pool holds is free; a handed-out one is held by its HandedOutFrame too.
+            for (auto& frame : pool_) {
+                if (frame.use_count() == 1 && frame.get() != front_) target = frame;
+            }
+            if (!target) {
+                for (auto& frame : pool_) {
+                    if (frame.use_count() == 1) target = frame;
+                }
+            }
+            if (target && target.get() == front_) front_ = nullptr;
+            if (!target) {
+                target = std::make_shared<Frame>();
+                pool_.push_back(target);
+            }
         }
-        if (!target) target = std::make_shared<Frame>();
-        target->pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-        if (!fill(target->pixels.data())) return false;
-        target->width = static_cast<std::size_t>(width);
-        target->height = static_cast<std::size_t>(height);
+        target->pixels.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
+        if (!fill(target->pixels.data(), outWidth, outHeight)) return false;
+        target->width = static_cast<std::size_t>(outWidth);
+        target->height = static_cast<std::size_t>(outHeight);
+        target->sourceWidth = width;
+        target->sourceHeight = height;
         std::lock_guard lock(frameMutex_);
-        spare_ = std::const_pointer_cast<Frame>(std::move(front_));
-        front_ = std::move(target);
+        front_ = target.get();
+        // A third frame made while both others were held goes once it is free again.
+        target.reset();
+        while (pool_.size() > 2) {
+            auto spare = std::find_if(pool_.begin(), pool_.end(), [this](const auto& f) {
+                return f.use_count() == 1 && f.get() != front_;
+            });
+            if (spare == pool_.end()) break;
+            pool_.erase(spare);
+        }
         return true;
     }
 
-    const PixelBuffer* handOut() {
+    const PixelBuffer* handOut(std::size_t wishedWidth, std::size_t wishedHeight) {
+        // The next frames are made at the size the view draws.
+        if (wishedWidth > 0 && wishedHeight > 0 && wishedWidth <= 32768 && wishedHeight <= 32768) {
+            wished_.store(static_cast<std::uint64_t>(wishedWidth) << 32 | wishedHeight,
+                          std::memory_order_relaxed);
+        }
         std::shared_ptr<const Frame> frame;
         {
             std::lock_guard lock(frameMutex_);
-            frame = front_;
+            for (const auto& f : pool_) {
+                if (f.get() == front_) frame = f;
+            }
         }
         if (!frame) return nullptr;
         auto* out = new HandedOutFrame;
@@ -170,9 +224,12 @@ private:
     TextureVariant texture_;
     std::mutex uploadMutex_;
     zv::rgba::DmaMappingCache dmaMappings_;  // under uploadMutex_
+    zv::rgba::ScaleScratch scratch_;         // under uploadMutex_
+    // Width << 32 | height the view last asked for; 0 until it asks (full size).
+    std::atomic<std::uint64_t> wished_{0};
     std::mutex frameMutex_;
-    std::shared_ptr<const Frame> front_;
-    std::shared_ptr<Frame> spare_;
+    std::vector<std::shared_ptr<Frame>> pool_;
+    const Frame* front_ = nullptr;  // one of pool_, or none
 };
 
 // A limit from the environment (tests shorten them); the default when unset or not a positive number.

@@ -9,7 +9,10 @@
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/cpu_id.h>
 #include <libyuv/mjpeg_decoder.h>
+#include <libyuv/planar_functions.h>
 #include <libyuv/row.h>
+#include <libyuv/scale.h>
+#include <libyuv/scale_argb.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -226,6 +229,104 @@ bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int h
         default:
             return false;
     }
+}
+
+namespace {
+// The source row above output row y and the weight (0..255) of the one below it, centres aligned
+// as in bilinear scaling.
+void sourceRow(int y, int outHeight, int height, int& first, int& weight) {
+    const std::int64_t fixed =
+        ((2 * std::int64_t(y) + 1) * height * 256) / (2 * std::int64_t(outHeight)) - 128;
+    const std::int64_t clamped = std::clamp<std::int64_t>(fixed, 0, std::int64_t(height - 1) * 256);
+    first = static_cast<int>(clamped >> 8);
+    weight = first + 1 < height ? static_cast<int>(clamped & 255) : 0;
+}
+}  // namespace
+
+void fitInside(int width, int height, int boxWidth, int boxHeight, int& fittedWidth, int& fittedHeight) {
+    fittedWidth = width;
+    fittedHeight = height;
+    if (width <= 0 || height <= 0 || boxWidth <= 0 || boxHeight <= 0) return;
+    // Same integer steps as QSize::scaled(..., Qt::KeepAspectRatio), so the view finds the size it asked for.
+    const std::int64_t byHeight = std::int64_t(boxHeight) * width / height;
+    if (byHeight <= boxWidth) {
+        fittedWidth = static_cast<int>(byHeight);
+        fittedHeight = boxHeight;
+    } else {
+        fittedWidth = boxWidth;
+        fittedHeight = static_cast<int>(std::int64_t(boxWidth) * height / width);
+    }
+    fittedWidth = std::max(1, fittedWidth);
+    fittedHeight = std::max(1, fittedHeight);
+}
+
+bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
+                         std::uint8_t* out, std::size_t capacity, int outWidth, int outHeight,
+                         ScaleScratch& scratch) {
+    if (outWidth == width && outHeight == height)
+        return convertToRgba(frame, size, width, height, format, out, capacity);
+    if (frame == nullptr || out == nullptr || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0)
+        return false;
+    if (width > 32768 || height > 32768 || outWidth > 32768 || outHeight > 32768) return false;
+    if (capacity < static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4) return false;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const std::size_t outPixels = static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight);
+    const int outStride = outWidth * 4;
+    // Bilinear, as a smooth-scaling painter would draw it.
+    const auto filter = libyuv::kFilterBilinear;
+
+    // Odd widths pair pixels across rows, and enlarging is cheaper from a whole converted frame:
+    // those go the general way below.
+    if ((format == pixel::yuy2 || format == pixel::uyvy) && width % 2 == 0 && outWidth <= width &&
+        outHeight <= height) {
+        if (size < media::rawFrameSize(format, width, height)) return false;
+        // Row by row: the two source rows around the output row are blended as they are (a linear
+        // mix of packed YUV is the mix of its pixels), that one row is converted, then scaled
+        // across. Only as many rows as the output has are converted.
+        const std::size_t rowBytes = static_cast<std::size_t>(width) * 2;
+        scratch.source.resize(rowBytes);
+        scratch.scaled.resize(static_cast<std::size_t>(width) * 4);
+        std::uint8_t* blended = scratch.source.data();
+        std::uint8_t* wide = scratch.scaled.data();
+        const bool yuy2 = format == pixel::yuy2;
+        for (int y = 0; y < outHeight; ++y) {
+            int first = 0;
+            int weight = 0;
+            sourceRow(y, outHeight, height, first, weight);
+            const std::uint8_t* row = frame + static_cast<std::size_t>(first) * rowBytes;
+            if (weight > 0) {
+                libyuv::InterpolatePlane(row, 0, row + rowBytes, 0, blended, 0, static_cast<int>(rowBytes), 1,
+                                         weight);
+                row = blended;
+            }
+            packed422ToRgba(row, static_cast<std::size_t>(width), yuy2, wide);
+            if (libyuv::ARGBScale(wide, width * 4, width, 1, out + static_cast<std::size_t>(y) * outStride,
+                                  outStride, outWidth, 1, libyuv::kFilterLinear) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (format == pixel::nv12) {
+        if (size < media::rawFrameSize(format, width, height)) return false;
+        const int uvStride = 2 * ((width + 1) / 2);
+        const int outUvStride = 2 * ((outWidth + 1) / 2);
+        scratch.scaled.resize(outPixels + static_cast<std::size_t>(outUvStride) * ((outHeight + 1) / 2));
+        std::uint8_t* sy = scratch.scaled.data();
+        std::uint8_t* suv = sy + outPixels;
+        if (libyuv::NV12Scale(frame, width, frame + pixels, uvStride, width, height, sy, outWidth, suv,
+                              outUvStride, outWidth, outHeight, filter) != 0) {
+            return false;
+        }
+        return libyuv::NV21ToARGBMatrix(sy, outWidth, suv, outUvStride, out, outStride,
+                                        &libyuv::kYvuJPEGConstants, outWidth, outHeight) == 0;
+    }
+    scratch.source.resize(pixels * 4);
+    if (!convertToRgba(frame, size, width, height, format, scratch.source.data(), scratch.source.size()))
+        return false;
+    // The ARGB scaler treats the four channels alike, so it scales RGBA as well.
+    return libyuv::ARGBScale(scratch.source.data(), width * 4, width, height, out, outStride, outWidth,
+                             outHeight, filter) == 0;
 }
 
 }  // namespace zv::rgba

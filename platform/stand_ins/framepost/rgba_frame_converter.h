@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "media_frames/pixel_formats.h"
 
@@ -14,6 +15,23 @@ namespace zv::rgba {
 // decode to exactly width x height.
 bool convertToRgba(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
                    std::uint8_t* out, std::size_t capacity);
+
+// Intermediate planes of a scaled conversion, kept between frames so that none is allocated per frame.
+struct ScaleScratch {
+    std::vector<std::uint8_t> source;
+    std::vector<std::uint8_t> scaled;
+};
+
+// Like convertToRgba, but writes outWidth x outHeight (any size; the picture is stretched to it),
+// scaled bilinearly. YUV is scaled before or while it is converted, so a picture made smaller
+// costs less than a full one; other formats are converted at full size into the scratch first.
+bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
+                         std::uint8_t* out, std::size_t capacity, int outWidth, int outHeight,
+                         ScaleScratch& scratch);
+
+// The largest size of width x height's shape inside box (as Qt's aspect-fit computes it);
+// width x height itself when box is empty.
+void fitInside(int width, int height, int boxWidth, int boxHeight, int& fittedWidth, int& fittedHeight);
 
 // YUV formats are taken as full range (JFIF), libyuv's JPEG matrix. YUY2 and UYVY go through an
 // own AVX2 kernel where the processor has one (the same bytes as libyuv's). Off makes every

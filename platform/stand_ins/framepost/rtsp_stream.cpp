@@ -10,6 +10,7 @@
 #include <pthread.h>
 #include <string_view>
 #include <time.h>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -18,6 +19,9 @@ extern "C" {
 #include <libavutil/imgutils.h>
 #include <libswscale/swscale.h>
 }
+
+#include <libyuv/convert_argb.h>
+#include <libyuv/scale.h>
 
 namespace zv::framepost {
 
@@ -84,6 +88,9 @@ struct Decoding {
     AVFrame* frame = nullptr;
     int streamIndex = -1;
     bool fullRange = false;
+    int scalerWidth = 0;
+    int scalerHeight = 0;
+    std::vector<std::uint8_t> scaled;  // planes of a picture scaled before its conversion
 
     ~Decoding() {
         av_frame_free(&frame);
@@ -156,16 +163,60 @@ AVPixelFormat plainFormat(AVPixelFormat format, bool& fullRange) {
     }
 }
 
-void showFrame(RtspStream::Shared& s, Decoding& d) {
-    const AVFrame* f = d.frame;
-    bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
-    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), fullRange);
+// Planar 4:2:0 and 4:2:2 (what cameras send) go through libyuv: scaled as YUV (bilinear), then
+// converted at the shown size. The matrix is BT.601, as swscale's default was.
+bool fillPlanar(Decoding& d, const AVFrame* f, AVPixelFormat source, bool fullRange, std::uint8_t* rgba,
+                int width, int height) {
+    const bool is420 = source == AV_PIX_FMT_YUV420P;
+    const libyuv::YuvConstants* matrix = fullRange ? &libyuv::kYvuJPEGConstants : &libyuv::kYvuI601Constants;
+    const std::uint8_t* y = f->data[0];
+    const std::uint8_t* u = f->data[1];
+    const std::uint8_t* v = f->data[2];
+    int yStride = f->linesize[0];
+    int uStride = f->linesize[1];
+    int vStride = f->linesize[2];
+    if (width != f->width || height != f->height) {
+        const int chromaWidth = (width + 1) / 2;
+        const int chromaHeight = is420 ? (height + 1) / 2 : height;
+        const std::size_t luma = static_cast<std::size_t>(width) * height;
+        const std::size_t chroma = static_cast<std::size_t>(chromaWidth) * chromaHeight;
+        d.scaled.resize(luma + 2 * chroma);
+        std::uint8_t* sy = d.scaled.data();
+        std::uint8_t* su = sy + luma;
+        std::uint8_t* sv = su + chroma;
+        const int rc =
+            is420 ? libyuv::I420Scale(y, yStride, u, uStride, v, vStride, f->width, f->height, sy, width, su,
+                                      chromaWidth, sv, chromaWidth, width, height, libyuv::kFilterBilinear)
+                  : libyuv::I422Scale(y, yStride, u, uStride, v, vStride, f->width, f->height, sy, width, su,
+                                      chromaWidth, sv, chromaWidth, width, height, libyuv::kFilterBilinear);
+        if (rc != 0) return false;
+        y = sy;
+        u = su;
+        v = sv;
+        yStride = width;
+        uStride = chromaWidth;
+        vStride = chromaWidth;
+    }
+    // RGBA in memory is libyuv's ABGR: its ARGB kernels with U and V (and the matrix) swapped.
+    const int rc = is420 ? libyuv::I420ToARGBMatrix(y, yStride, v, vStride, u, uStride, rgba, width * 4,
+                                                    matrix, width, height)
+                         : libyuv::I422ToARGBMatrix(y, yStride, v, vStride, u, uStride, rgba, width * 4,
+                                                    matrix, width, height);
+    return rc == 0;
+}
+
+// Anything else goes through swscale, fast bilinear.
+bool fillOther(Decoding& d, const AVFrame* f, AVPixelFormat source, bool fullRange, std::uint8_t* rgba,
+               int width, int height) {
     SwsContext* before = d.scaler;
-    d.scaler = sws_getCachedContext(d.scaler, f->width, f->height, source, s.width, s.height, AV_PIX_FMT_RGBA,
-                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!d.scaler || s.stopRequested.load()) return;
-    if (d.scaler != before || fullRange != d.fullRange) {
+    d.scaler = sws_getCachedContext(d.scaler, f->width, f->height, source, width, height, AV_PIX_FMT_RGBA,
+                                    SWS_FAST_BILINEAR, nullptr, nullptr, nullptr);
+    if (!d.scaler) return false;
+    if (d.scaler != before || fullRange != d.fullRange || width != d.scalerWidth ||
+        height != d.scalerHeight) {
         d.fullRange = fullRange;
+        d.scalerWidth = width;
+        d.scalerHeight = height;
         int* inverse = nullptr;
         int* table = nullptr;
         int srcRange = 0;
@@ -179,11 +230,21 @@ void showFrame(RtspStream::Shared& s, Decoding& d) {
                                      saturation);
         }
     }
+    std::uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
+    int strides[4] = {width * 4, 0, 0, 0};
+    return sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, strides) == height;
+}
+
+void showFrame(RtspStream::Shared& s, Decoding& d) {
+    const AVFrame* f = d.frame;
+    if (s.stopRequested.load() || f->width <= 0 || f->height <= 0) return;
+    bool fullRange = f->color_range == AVCOL_RANGE_JPEG;
+    const AVPixelFormat source = plainFormat(static_cast<AVPixelFormat>(f->format), fullRange);
+    const bool planar = source == AV_PIX_FMT_YUV420P || source == AV_PIX_FMT_YUV422P;
     bool shown = false;
-    s.sink(s.width, s.height, [&](std::uint8_t* rgba) {
-        std::uint8_t* planes[4] = {rgba, nullptr, nullptr, nullptr};
-        int strides[4] = {s.width * 4, 0, 0, 0};
-        shown = sws_scale(d.scaler, f->data, f->linesize, 0, f->height, planes, strides) == s.height;
+    s.sink(s.width, s.height, [&](std::uint8_t* rgba, int width, int height) {
+        shown = planar ? fillPlanar(d, f, source, fullRange, rgba, width, height)
+                       : fillOther(d, f, source, fullRange, rgba, width, height);
         return shown;
     });
     if (shown) {
@@ -233,8 +294,12 @@ void run(const std::shared_ptr<RtspStream::Shared>& shared) {
     RtspStream::Shared& s = *shared;
     {
         Decoding d;
+        // One line per session in the developer log (stderr): a play should open one.
+        std::fprintf(stderr, "framepost: RTSP session %s opening\n", s.uri.c_str());
         const std::optional<std::string> failure = open(s, d);
         if (failure) {
+            std::fprintf(stderr, "framepost: RTSP session %s not opened: %s\n", s.uri.c_str(),
+                         s.stopRequested.load() ? "stopped" : failure->c_str());
             if (s.stopRequested.load()) {
                 s.opened("RTSP_STOPPED", "The stream was stopped before it opened");
             } else {

@@ -30,12 +30,12 @@ struct RtspStreamStats {
 };
 
 // Plays one RTSP address on a worker thread of its own: FFmpeg's RTSP demuxer over TCP, decoded
-// and scaled to RGBA at the asked size, each picture handed to the sink.
+// and scaled to RGBA at the size the sink picks (the asked size at most), each picture handed to the sink.
 class RtspStream {
 public:
-    // Fills width x height x 4 RGBA bytes; false drops the picture.
-    using Fill = std::function<bool(std::uint8_t* rgba)>;
-    // Runs on the worker for each decoded picture.
+    // Fills width x height x 4 RGBA bytes (the size the sink picks); false drops the picture.
+    using Fill = std::function<bool(std::uint8_t* rgba, int width, int height)>;
+    // Runs on the worker for each decoded picture; width x height is the stream's asked size.
     using Sink = std::function<void(int width, int height, const Fill& fill)>;
     // Runs once, on the worker: no code once the stream plays, else an error code and message.
     using Opened = std::function<void(std::optional<std::string> errorCode, const std::string& message)>;

@@ -62,7 +62,9 @@ typedef void (*ZvBinaryReply)(const uint8_t* data, size_t data_size, void* user_
 typedef void (*ZvVoidCallback)(void* user_data);
 
 /* An RGBA8 image, rows top first, width * 4 bytes per row, handed out by a copy callback.
- * The host copies the bytes before it calls release_callback(release_context) (when set). */
+ * With release_callback set, the host draws straight from the bytes, which must stay valid and
+ * unchanged until it calls release_callback(release_context) (later, from any thread); without it,
+ * the host copies them during the callback. */
 typedef struct ZvPixelBuffer {
     const uint8_t* buffer;
     size_t width;
@@ -72,7 +74,8 @@ typedef struct ZvPixelBuffer {
 } ZvPixelBuffer;
 
 /* Asked for the newest image when the texture is drawn, on the drawing thread; width/height are the
- * size the drawing side would like. Answers NULL when there is nothing to show. */
+ * device-pixel size it is drawn at (0 when unknown), which later images may take. Answers NULL
+ * when there is nothing new to show. */
 typedef const ZvPixelBuffer* (*ZvPixelBufferCopyCallback)(size_t width, size_t height, void* user_data);
 
 /* Called when the host destroys a registrar (shutdown), after it stopped delivering messages to the
@@ -105,7 +108,8 @@ struct ZvHostApi {
                                                        ZvPixelBufferCopyCallback copy, void* user_data);
     /* Coalesced; never waits for the drawing side. false for an unknown id. */
     bool (*texture_registrar_mark_frame_available)(ZvTextureRegistrarRef registrar, int64_t texture_id);
-    /* No copy starts after this call; callback (may be NULL) runs on the UI thread once no copy runs. */
+    /* No image is handed out after this call; callback (may be NULL) runs once every image handed
+     * out was released. */
     void (*texture_registrar_unregister)(ZvTextureRegistrarRef registrar, int64_t texture_id,
                                          ZvVoidCallback callback, void* user_data);
 };

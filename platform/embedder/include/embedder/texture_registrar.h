@@ -35,7 +35,7 @@ public:
     int64_t RegisterTexture(TextureVariant* texture);
     // Coalesced; never waits for drawing. false for an unknown id.
     bool MarkTextureFrameAvailable(int64_t texture_id);
-    // No copy starts after this call; callback runs on the UI thread once no copy is running.
+    // No image is handed out after this call; callback runs once every image handed out was released.
     void UnregisterTexture(int64_t texture_id, std::function<void()> callback = nullptr);
 
     ZvTextureRegistrarRef handle() const { return registrar_; }

@@ -11,7 +11,8 @@ namespace zv {
 class TextureRegistry;
 
 // Shows the newest frame of a texture, aspect-fit and centred on a black background; redraws when
-// the texture marks a frame. Draws with QPainter.
+// the texture marks a frame. Draws with QPainter. The texture is asked for frames at the view's
+// device-pixel size; a frame of that size is drawn 1:1, without scaling or copying.
 class TextureView : public QWidget {
     Q_OBJECT
 public:
@@ -19,11 +20,13 @@ public:
 
     void setTextureId(int64_t id);
     int64_t textureId() const { return textureId_; }
-    // The image drawn last (null before the first frame).
+    // The image drawn last (null before the first frame), at the size drawn, sharing the texture's
+    // pixels; whoever keeps it longer than a paint holds one of the texture's frames.
     const QImage& lastFrame() const { return lastFrame_; }
     int framesDrawn() const { return framesDrawn_; }
 
 protected:
+    QSize deviceSize() const;
     void paintEvent(QPaintEvent* event) override;
 
 private:

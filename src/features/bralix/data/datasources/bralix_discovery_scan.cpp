@@ -158,6 +158,7 @@ void BralixDiscoveryScan::handleDatagram(const QByteArray& bytes, const QHostAdd
             }
             addresses_.insert(model.ip());
             found_.push_back(std::move(model));
+            if (onFound_) onFound_(found_.back());
         } catch (const std::exception& e) {
             devLogError(QStringLiteral("Failed to parse device JSON: ") + objectText, kDiscoveryScanTag,
                         errorText(e));

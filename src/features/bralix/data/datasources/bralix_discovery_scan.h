@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     void listen();
     bool isCompleted() const { return completed_; }
     std::vector<BralixModel> takeFound() { return std::move(found_); }
+    // Called with each camera as it is first heard, while the window is still open.
+    void setOnFound(std::function<void(const BralixModel&)> onFound) { onFound_ = std::move(onFound); }
     // Ends the window now; completed() follows as when it elapses.
     void endWindow() { complete(); }
     // Stops everything at once; nothing is emitted afterwards.
@@ -72,6 +75,7 @@ private:
     bool full_ = false;  // the scan took as many cameras as it may
     std::vector<BralixModel> found_;
     QSet<QString> addresses_;
+    std::function<void(const BralixModel&)> onFound_;
 };
 
 // The object texts of a reply: a "{" at depth 0 opens one, the "}" that brings the depth back to 0

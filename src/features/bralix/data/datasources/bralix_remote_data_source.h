@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -32,6 +33,10 @@ public:
     // order they arrived. Unreadable replies and failed sends are logged and skipped; only a
     // failure before listening (socket, broadcast, interface list) fails the scan.
     virtual QCoro::Task<std::vector<BralixModel>> discoverDevices(int windowMs) = 0;
+    // The same, telling onFound of each camera as soon as it answers (before the window ends). By
+    // default onFound hears nothing and the plain scan runs.
+    virtual QCoro::Task<std::vector<BralixModel>> discoverDevices(
+        int windowMs, std::function<void(const BralixModel&)> onFound);
     // Ends the window of every scan still listening: each answers now with what it heard so far,
     // so no scan stays pending on a window nobody waits for (at disposal).
     virtual void endDiscoveries() {}

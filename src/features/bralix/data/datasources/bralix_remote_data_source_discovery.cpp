@@ -23,7 +23,18 @@ struct LaterDeleter {
 
 }  // namespace
 
+QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSource::discoverDevices(
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): by value as overrides keep it
+    int windowMs, std::function<void(const BralixModel&)> /*onFound: not told*/) {
+    return discoverDevices(windowMs);
+}
+
 QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSourceImpl::discoverDevices(int windowMs) {
+    return discoverDevices(windowMs, {});
+}
+
+QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSourceImpl::discoverDevices(
+    int windowMs, std::function<void(const BralixModel&)> onFound) {
     // Read before the first wait: the scan never touches this object again.
     const BralixDiscoverySettings settings = discovery_;
     std::unique_ptr<BralixDiscoveryScan, LaterDeleter> scan(new BralixDiscoveryScan(
@@ -35,6 +46,7 @@ QCoro::Task<std::vector<BralixModel>> BralixRemoteDataSourceImpl::discoverDevice
                     errorText(std::current_exception()));
         throw;
     }
+    scan->setOnFound(std::move(onFound));
     scan->send();
     scan->listen();
     if (!scan->isCompleted()) {

@@ -32,6 +32,8 @@ public:
         BralixDiscoverySettings discovery = BralixDiscoverySettings::fromEnvironment());
 
     QCoro::Task<std::vector<BralixModel>> discoverDevices(int windowMs) override;
+    QCoro::Task<std::vector<BralixModel>> discoverDevices(
+        int windowMs, std::function<void(const BralixModel&)> onFound) override;
     void endDiscoveries() override;
 
     QCoro::Task<Json> getSystemStatus(QString ipAddress, int port) override;

@@ -169,11 +169,16 @@ BralixRepositoryImpl::BralixRepositoryImpl(std::shared_ptr<BralixRemoteDataSourc
 // Each operation copies the data source pointer before its first wait and never touches this
 // object afterwards.
 
-QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices() {
+QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices() { return discoverDevices({}); }
+
+QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices(
+    std::function<void(const BralixEntity&)> onFound) {
     const std::shared_ptr<BralixRemoteDataSource> source = source_;
     const int windowMs = discoveryWindowMs_;
     try {
-        auto call = source->discoverDevices(windowMs);
+        std::function<void(const BralixModel&)> onModel;
+        if (onFound) onModel = [onFound](const BralixModel& m) { onFound(m.toEntity()); };
+        auto call = source->discoverDevices(windowMs, std::move(onModel));
         const std::vector<BralixModel> models = co_await std::move(call);
         QList<BralixEntity> out;
         for (const BralixModel& m : models) out << m.toEntity();

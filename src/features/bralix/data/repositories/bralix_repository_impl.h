@@ -32,6 +32,8 @@ public:
                                   int discoveryWindowMs = kDiscoveryWindowMs);
 
     QCoro::Task<QList<BralixEntity>> discoverDevices() override;
+    QCoro::Task<QList<BralixEntity>> discoverDevices(
+        std::function<void(const BralixEntity&)> onFound) override;
     void endDiscoveries() override;
     QCoro::Task<BralixSystemStatus> getSystemStatus(QString ip, int port) override;
     QCoro::Task<QList<BralixCodec>> getCodecs(QString ip, int port) override;

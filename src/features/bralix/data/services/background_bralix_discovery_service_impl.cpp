@@ -75,6 +75,7 @@ void BackgroundBralixDiscoveryServiceImpl::cleanUp() {
     config_.reset();
     onDevices_ = nullptr;
     onError_ = nullptr;
+    delivered_.clear();
     ++session_;
     // The run's scan would otherwise wait out its window after everything else has gone (at
     // disposal nothing runs the event loop that long); it answers now and the run delivers nothing.
@@ -96,11 +97,23 @@ QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::run() {
     const auto stillOurs = [this, &alive, session] { return *alive && session_ == session; };
 
     std::exception_ptr failure;
+    // A camera that answers is listed at once, not at the end of the window; the list of the
+    // whole run then replaces the last one as before.
+    auto heard = [this, alive, session](const BralixEntity& camera) {
+        if (!*alive || session_ != session || !onDevices_) return;
+        for (const BralixEntity& known : delivered_) {
+            if (known.ip() == camera.ip()) return;
+        }
+        delivered_.append(camera);
+        const DevicesCallback deliver = onDevices_;
+        deliver(delivered_);
+    };
     try {
-        auto scan = (*discover)();
+        auto scan = (*discover)(heard);
         const QList<BralixEntity> found = co_await std::move(scan);
         if (!stillOurs()) co_return;
         if (onDevices_) {
+            delivered_ = found;
             const DevicesCallback deliver = onDevices_;
             deliver(found);
         }

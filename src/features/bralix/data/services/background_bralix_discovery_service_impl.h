@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/bralix/domain/services/background_bralix_discovery_service.h"
 
 class QTimer;
@@ -37,6 +38,8 @@ private:
     bool runInProgress_ = false;
     std::optional<BackgroundBralixDiscoveryConfig> config_;
     DevicesCallback onDevices_;
+    // The list last handed to onDevices_: cameras heard during a run are added to it at once.
+    QList<BralixEntity> delivered_;
     ErrorCallback onError_;
     // A new value with every clean-up, so a run begun before it neither delivers nor clears the
     // mark of a run begun after it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QList>
 #include <QString>
 
@@ -22,6 +24,10 @@ public:
 
     // One UDP scan: the cameras that answered, in the order they answered.
     virtual QCoro::Task<QList<BralixEntity>> discoverDevices() = 0;
+    // The same, telling onFound of each camera as soon as it answers. By default onFound hears
+    // nothing and the plain scan runs.
+    virtual QCoro::Task<QList<BralixEntity>> discoverDevices(
+        std::function<void(const BralixEntity&)> onFound);
     // Every scan still listening answers now with the cameras heard so far.
     virtual void endDiscoveries() {}
     virtual QCoro::Task<BralixSystemStatus> getSystemStatus(QString ip, int port) = 0;

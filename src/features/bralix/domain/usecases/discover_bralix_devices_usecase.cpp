@@ -7,12 +7,19 @@
 
 namespace zv {
 
+QCoro::Task<QList<BralixEntity>> BralixRepository::discoverDevices(
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): by value as overrides keep it
+    std::function<void(const BralixEntity&)> /*onFound: not told*/) {
+    return discoverDevices();
+}
+
 DiscoverBralixDevicesUseCase::DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository)
     : repository_(std::move(repository)) {}
 
-QCoro::Task<QList<BralixEntity>> DiscoverBralixDevicesUseCase::operator()() const {
+QCoro::Task<QList<BralixEntity>> DiscoverBralixDevicesUseCase::operator()(
+    std::function<void(const BralixEntity&)> onFound) const {
     const std::shared_ptr<BralixRepository> repository = repository_;
-    auto scan = repository->discoverDevices();
+    auto scan = onFound ? repository->discoverDevices(std::move(onFound)) : repository->discoverDevices();
     QList<BralixEntity> found = co_await std::move(scan);
     co_return found;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QList>
@@ -16,7 +17,8 @@ class DiscoverBralixDevicesUseCase {
 public:
     explicit DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository);
 
-    QCoro::Task<QList<BralixEntity>> operator()() const;
+    // onFound hears of each camera as soon as it answers.
+    QCoro::Task<QList<BralixEntity>> operator()(std::function<void(const BralixEntity&)> onFound = {}) const;
     // Every scan still listening answers now with what it heard so far.
     void endScans() const;
 

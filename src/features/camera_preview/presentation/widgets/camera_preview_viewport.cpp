@@ -227,7 +227,10 @@ void CameraPreviewSurface::apply() {
         local_->move(0, 0);
     }
     if (bralix) {
-        BralixPlayer::Inputs inputs{*bralix, previewBox_, viewModel_.isStreaming, viewModel_.bralixRtspUrl,
+        // While a start or stop runs, the camera's record may already (or still) say it streams,
+        // with the generation of another play: playing then would open the RTSP session once more.
+        const bool playing = viewModel_.isStreaming && !viewModel_.isLoading;
+        BralixPlayer::Inputs inputs{*bralix, previewBox_, playing, viewModel_.bralixRtspUrl,
                                     viewModel_.bralixPlayerGeneration};
         if (bralix_) {
             bralix_->setInputs(inputs);

@@ -7,6 +7,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
+#include "features/main_camera/presentation/providers/local_camera_selection_dialog_notifier.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 
 namespace zv {
@@ -39,6 +40,9 @@ void LocalCameraAppListener::showEvent(QShowEvent* event) {
 }
 
 void LocalCameraAppListener::afterFirstFrame() {
+    // The stored "show the dialog" choice is read now, during the delay, so the start-up flow finds
+    // it read and does not wait for it on top of the delay.
+    container_.read(localCameraSelectionDialogProvider);
     const auto delay = container_.read(localCameraStartupDialogDelayProvider);
     startupTimer_ = new QTimer(this);
     startupTimer_->setSingleShot(true);
