@@ -132,8 +132,9 @@ protected:
     bralixsim::BralixCameraSim sim;
     bralixsim::SimCamera* camera = nullptr;
     std::optional<BralixEntity> device;
-    std::shared_ptr<BralixRepository> repository = std::make_shared<BralixRepositoryImpl>(
-        std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>()));
+    HttpClient client;
+    BralixRemoteDataSourceImpl source{client};
+    BralixRepositoryImpl repository{source};
     UpdateResolutionUseCase updateResolution{repository};
     UpdateFramerateUseCase updateFramerate{repository};
     UpdateCodecUseCase updateCodec{repository};

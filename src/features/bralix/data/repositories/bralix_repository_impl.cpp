@@ -148,15 +148,14 @@ BralixModelRecord modelOf(const Json& json) {
 
 }  // namespace
 
-BralixRepositoryImpl::BralixRepositoryImpl(std::shared_ptr<BralixRemoteDataSource> source,
-                                           int discoveryWindowMs)
-    : source_(std::move(source)), discoveryWindowMs_(discoveryWindowMs) {}
+BralixRepositoryImpl::BralixRepositoryImpl(BralixRemoteDataSource& source, int discoveryWindowMs)
+    : source_(source), discoveryWindowMs_(discoveryWindowMs) {}
 
-// Each operation copies the data source pointer before its first wait and never touches this
+// Each operation takes the data source's address before its first wait and never touches this
 // object afterwards.
 
 QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices() {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     const int windowMs = discoveryWindowMs_;
     try {
         auto call = source->discoverDevices(windowMs);
@@ -170,10 +169,10 @@ QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices() {
     }
 }
 
-void BralixRepositoryImpl::endDiscoveries() { source_->endDiscoveries(); }
+void BralixRepositoryImpl::endDiscoveries() { source_.endDiscoveries(); }
 
 QCoro::Task<BralixSystemStatus> BralixRepositoryImpl::getSystemStatus(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getSystemStatus(ip, port);
         const Json answer = co_await std::move(call);
@@ -185,7 +184,7 @@ QCoro::Task<BralixSystemStatus> BralixRepositoryImpl::getSystemStatus(QString ip
 }
 
 QCoro::Task<QList<BralixCodec>> BralixRepositoryImpl::getCodecs(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getCodecs(ip, port);
         const Json answer = co_await std::move(call);
@@ -197,7 +196,7 @@ QCoro::Task<QList<BralixCodec>> BralixRepositoryImpl::getCodecs(QString ip, int 
 }
 
 QCoro::Task<QList<BralixStreamFormat>> BralixRepositoryImpl::getStreamFormats(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getStreamFormats(ip, port);
         const std::vector<Json> list = co_await std::move(call);
@@ -209,7 +208,7 @@ QCoro::Task<QList<BralixStreamFormat>> BralixRepositoryImpl::getStreamFormats(QS
 }
 
 QCoro::Task<BralixStreamStatus> BralixRepositoryImpl::getStreamStatus(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getStreamStatus(ip, port);
         const Json answer = co_await std::move(call);
@@ -226,7 +225,7 @@ QCoro::Task<BralixStreamStatus> BralixRepositoryImpl::getStreamStatus(QString ip
 
 QCoro::Task<QString> BralixRepositoryImpl::startStream(QString ip, int port, QString codec, QString format,
                                                        int framerate, int height, int width) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->startStream(ip, port, codec, format, framerate, height, width);
         const Json answer = co_await std::move(call);
@@ -238,7 +237,7 @@ QCoro::Task<QString> BralixRepositoryImpl::startStream(QString ip, int port, QSt
 }
 
 QCoro::Task<void> BralixRepositoryImpl::stopStream(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->stopStream(ip, port);
         co_await std::move(call);
@@ -249,7 +248,7 @@ QCoro::Task<void> BralixRepositoryImpl::stopStream(QString ip, int port) {
 
 QCoro::Task<void> BralixRepositoryImpl::updateStreamFormat(QString ip, int port, QString format,
                                                            int framerate, int height, int width) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->updateStreamFormat(ip, port, format, framerate, height, width);
         co_await std::move(call);
@@ -260,7 +259,7 @@ QCoro::Task<void> BralixRepositoryImpl::updateStreamFormat(QString ip, int port,
 }
 
 QCoro::Task<void> BralixRepositoryImpl::updateCodec(QString ip, int port, QString codec) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->updateCodec(ip, port, codec);
         co_await std::move(call);
@@ -270,7 +269,7 @@ QCoro::Task<void> BralixRepositoryImpl::updateCodec(QString ip, int port, QStrin
 }
 
 QCoro::Task<QList<BralixModelRecord>> BralixRepositoryImpl::getAiModels(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getAIModels(ip, port);
         const std::vector<Json> list = co_await std::move(call);
@@ -283,7 +282,7 @@ QCoro::Task<QList<BralixModelRecord>> BralixRepositoryImpl::getAiModels(QString 
 }
 
 QCoro::Task<BralixModelRecord> BralixRepositoryImpl::loadAiModelById(QString ip, int port, QString modelId) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->loadAIModelById(ip, port, modelId);
         const Json answer = co_await std::move(call);
@@ -296,7 +295,7 @@ QCoro::Task<BralixModelRecord> BralixRepositoryImpl::loadAiModelById(QString ip,
 
 QCoro::Task<BralixModelRecord> BralixRepositoryImpl::uploadAiModelPackage(QString ip, int port,
                                                                           QString packagePath) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->uploadAIModelPackage(ip, port, packagePath);
         const Json answer = co_await std::move(call);

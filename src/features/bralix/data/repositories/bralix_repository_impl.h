@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/bralix/domain/repositories/bralix_repository.h"
 
 namespace zv {
@@ -9,14 +7,13 @@ namespace zv {
 class BralixRemoteDataSource;
 
 // Turns the data source's answers into records and each failure into a Bralix exception with a
-// fixed text, logged under "BralixRepository" with the failure. Operations in flight hold their
-// own share of the data source, so they may outlive the repository.
+// fixed text, logged under "BralixRepository" with the failure. Operations in flight use only the
+// data source, which outlives them, so they may outlive the repository.
 class BralixRepositoryImpl final : public BralixRepository {
 public:
     static constexpr int kDiscoveryWindowMs = 5000;
 
-    explicit BralixRepositoryImpl(std::shared_ptr<BralixRemoteDataSource> source,
-                                  int discoveryWindowMs = kDiscoveryWindowMs);
+    explicit BralixRepositoryImpl(BralixRemoteDataSource& source, int discoveryWindowMs = kDiscoveryWindowMs);
 
     QCoro::Task<QList<BralixEntity>> discoverDevices() override;
     void endDiscoveries() override;
@@ -35,7 +32,7 @@ public:
     QCoro::Task<BralixModelRecord> uploadAiModelPackage(QString ip, int port, QString packagePath) override;
 
 private:
-    std::shared_ptr<BralixRemoteDataSource> source_;
+    BralixRemoteDataSource& source_;
     int discoveryWindowMs_;
 };
 

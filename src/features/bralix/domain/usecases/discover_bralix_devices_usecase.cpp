@@ -7,16 +7,16 @@
 
 namespace zv {
 
-DiscoverBralixDevicesUseCase::DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+DiscoverBralixDevicesUseCase::DiscoverBralixDevicesUseCase(BralixRepository& repository)
+    : repository_(repository) {}
 
 QCoro::Task<QList<BralixEntity>> DiscoverBralixDevicesUseCase::operator()() const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     auto scan = repository->discoverDevices();
     QList<BralixEntity> found = co_await std::move(scan);
     co_return found;
 }
 
-void DiscoverBralixDevicesUseCase::endScans() const { repository_->endDiscoveries(); }
+void DiscoverBralixDevicesUseCase::endScans() const { repository_.endDiscoveries(); }
 
 }  // namespace zv

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QList>
 
 #include <qcoro/qcorofwd.h>
@@ -14,14 +12,14 @@ class BralixRepository;
 // One discovery scan (the repository listens 5 s for answers).
 class DiscoverBralixDevicesUseCase {
 public:
-    explicit DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit DiscoverBralixDevicesUseCase(BralixRepository& repository);
 
     QCoro::Task<QList<BralixEntity>> operator()() const;
     // Every scan still listening answers now with what it heard so far.
     void endScans() const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv
