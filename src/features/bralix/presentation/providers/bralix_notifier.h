@@ -48,7 +48,7 @@ struct BralixNotifierCollaborators {
     std::function<QCoro::Task<BralixStreamStatus>(bool isStreaming, QString ip, int port)> stopStreaming;
     std::function<QCoro::Task<QList<BralixModelRecord>>(QString ip, int port)> getModels;
     std::function<QCoro::Task<BralixModelRecord>(QString ip, QString modelId, int port)> loadModel;
-    // Both borrowed: each outlives the notifier.
+    // Borrowed, as is the guard: each outlives the notifier.
     BralixAiModelPreferences* preferences = nullptr;
     // The guard of bralixStreamSessionGuardProvider when none is given.
     ExclusiveRunGuard* lifecycleGuard = nullptr;
