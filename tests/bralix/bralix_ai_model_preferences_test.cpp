@@ -72,7 +72,7 @@ protected:
     std::shared_ptr<BralixAiModelPreferencesImpl> preferences =
         std::make_shared<BralixAiModelPreferencesImpl>([this] {
             ++opened;
-            return store;
+            return store.get();
         });
     LogCapture log;
 };
@@ -97,7 +97,7 @@ TEST_F(BralixAiModelPreferencesTest, ModelIdsAreKeptPerAddressAndBlankMeansNone)
 
 TEST_F(BralixAiModelPreferencesTest, StreamingChoiceIsFalseWithoutAStoredValue) {
     EXPECT_FALSE(await(preferences->loadOnStreaming()));
-    BralixLoadAiModelOnStreamingNotifier notifier(preferences);
+    BralixLoadAiModelOnStreamingNotifier notifier(*preferences);
     settle();
     EXPECT_FALSE(notifier.state());
     await(notifier.setEnabled(true));
@@ -109,7 +109,7 @@ TEST_F(BralixAiModelPreferencesTest, TheStoredChoiceArrivesUnlessTheUserChoseMea
     store->setBool(kLoadKey, true);
     {
         auto held = std::make_shared<HeldPreferences>(preferences);
-        BralixLoadAiModelOnStreamingNotifier notifier(held);
+        BralixLoadAiModelOnStreamingNotifier notifier(*held);
         int changes = 0;
         notifier.listen(&notifier, [&](bool, bool) { ++changes; });
         EXPECT_FALSE(notifier.state());
@@ -120,7 +120,7 @@ TEST_F(BralixAiModelPreferencesTest, TheStoredChoiceArrivesUnlessTheUserChoseMea
     }
     {
         auto held = std::make_shared<HeldPreferences>(preferences);
-        BralixLoadAiModelOnStreamingNotifier notifier(held);
+        BralixLoadAiModelOnStreamingNotifier notifier(*held);
         await(notifier.setEnabled(false));
         EXPECT_EQ(store->getBool(kLoadKey), false);
         store->setBool(kLoadKey, true);  // what the late read will find
@@ -134,7 +134,7 @@ TEST_F(BralixAiModelPreferencesTest, ReadAndWriteFailuresAreWarningsOnly) {
     auto held = std::make_shared<HeldPreferences>(preferences);
     held->failRead = true;
     {
-        BralixLoadAiModelOnStreamingNotifier notifier(held);
+        BralixLoadAiModelOnStreamingNotifier notifier(*held);
         held->gate.release();
         settle();
         EXPECT_FALSE(notifier.state());
@@ -170,14 +170,14 @@ class BralixModelUseCasesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(rig.start());
-        container.overrideWith<BralixRepository>(
-            bralixRepositoryProvider,
-            std::make_shared<BralixRepositoryImpl>(
-                std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>())));
+        container.overrideWith<BralixRepository>(bralixRepositoryProvider, repository);
     }
 
     test::BralixCameraRig rig;
     bralixsim::SimCamera* camera = rig.camera();
+    HttpClient client;
+    BralixRemoteDataSourceImpl source{client};
+    BralixRepositoryImpl repository{source};
     ProviderContainer container;
 };
 

@@ -105,7 +105,8 @@ protected:
     int scans() const { return int(repository->scans.size()); }
 
     std::shared_ptr<ScanOnlyRepository> repository = std::make_shared<ScanOnlyRepository>();
-    BackgroundBralixDiscoveryServiceImpl service{std::make_shared<DiscoverBralixDevicesUseCase>(repository)};
+    DiscoverBralixDevicesUseCase discover{*repository};
+    BackgroundBralixDiscoveryServiceImpl service{discover};
     std::vector<QList<BralixEntity>> delivered;
     QStringList errors;
     LogCapture log;
@@ -234,8 +235,7 @@ TEST_F(BackgroundBralixDiscoveryTest, DisposingTheProviderOrTheServiceEndsTheSca
     EXPECT_TRUE(delivered.empty());
 
     // The service deleted without a stop does the same.
-    auto own = std::make_unique<BackgroundBralixDiscoveryServiceImpl>(
-        std::make_shared<DiscoverBralixDevicesUseCase>(repository));
+    auto own = std::make_unique<BackgroundBralixDiscoveryServiceImpl>(discover);
     await(startService(*own));
     ASSERT_EQ(scans(), 2);
     own.reset();

@@ -128,7 +128,7 @@ protected:
     }
 
     BralixRemoteDataSourceImpl sourceWith(BralixDiscoverySettings s) {
-        return BralixRemoteDataSourceImpl(client, {}, std::move(s));
+        return BralixRemoteDataSourceImpl(*client, {}, std::move(s));
     }
 
     std::vector<BralixModel> scan() {
@@ -307,8 +307,8 @@ TEST_F(BralixDiscoveryTest, TwoScansAtOnceCollectApart) {
 }
 
 TEST_F(BralixDiscoveryTest, EndingTheDiscoveriesAnswersAListeningScanAtOnceWithWhatItHeard) {
-    auto source = std::make_shared<BralixRemoteDataSourceImpl>(client, BralixRequestLimits{}, settings);
-    BralixRepositoryImpl repository(source, 600000);
+    auto source = std::make_shared<BralixRemoteDataSourceImpl>(*client, BralixRequestLimits{}, settings);
+    BralixRepositoryImpl repository(*source, 600000);
     repository.endDiscoveries();  // nothing listening: nothing happens
     QElapsedTimer clock;
     clock.start();
@@ -331,15 +331,15 @@ TEST_F(BralixDiscoveryTest, AFailedSendIsLoggedAndTheNextTargetStillGetsTheProbe
 }
 
 TEST_F(BralixDiscoveryTest, NoTargetsSendNothing) {
-    BralixRemoteDataSourceImpl source(client);  // the test main's empty target list
+    BralixRemoteDataSourceImpl source(*client);  // the test main's empty target list
     EXPECT_TRUE(await(source.discoverDevices(100)).empty());
     settle();
     EXPECT_TRUE(sim.udpProbes().isEmpty());
 }
 
 TEST_F(BralixDiscoveryTest, RepositoryListsEntitiesAndWrapsAFailureBeforeListening) {
-    auto source = std::make_shared<BralixRemoteDataSourceImpl>(client, BralixRequestLimits{}, settings);
-    BralixRepositoryImpl repository(source, kWindowMs);
+    auto source = std::make_shared<BralixRemoteDataSourceImpl>(*client, BralixRequestLimits{}, settings);
+    BralixRepositoryImpl repository(*source, kWindowMs);
     const QList<BralixEntity> cameras = await(repository.discoverDevices());
     ASSERT_EQ(cameras.size(), 3);
     EXPECT_EQ(typeid(cameras[0]), typeid(BralixEntity));

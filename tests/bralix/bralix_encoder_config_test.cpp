@@ -72,13 +72,12 @@ protected:
         waits.wait = noEncoderPause;
         container.overrideFactory<StartStreamingSessionUseCase>(
             startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider),
                                                                       waits);
             });
         container.overrideFactory<StopStreamingSessionUseCase>(
             stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
-                                                                     waits);
+                return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
             });
         container.overrideFactory<BralixNotifier>(
             bralixProvider, [](ProviderContainer& c) { return std::make_shared<PushableBralixNotifier>(c); });

@@ -126,8 +126,9 @@ protected:
     test::BralixCameraRig rig;
     bralixsim::SimCamera* camera = rig.camera();
     std::optional<BralixEntity> device;
-    std::shared_ptr<BralixRepository> repository = std::make_shared<BralixRepositoryImpl>(
-        std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>()));
+    HttpClient client;
+    BralixRemoteDataSourceImpl source{client};
+    BralixRepositoryImpl repository{source};
     UpdateResolutionUseCase updateResolution{repository};
     UpdateFramerateUseCase updateFramerate{repository};
     UpdateCodecUseCase updateCodec{repository};

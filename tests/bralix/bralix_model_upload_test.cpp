@@ -124,7 +124,11 @@ TEST(BralixModelUploadStateTest, FileNamesTemplatesAndMissingFiles) {
         EXPECT_EQ(state.selectedFileName("labels"), std::nullopt);
     }
 
-    BralixModelUploadNotifier upload("127.0.0.9", nullptr, nullptr);
+    ProviderContainer container;
+    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                            std::make_shared<InMemoryPreferenceStore>());
+    BralixModelUploadNotifier upload("127.0.0.9", container.read(bralixProvider),
+                                     container.read(uploadBralixModelBundleUseCaseProvider));
     EXPECT_EQ(bralixMissingFilesText(upload.state().missingRequiredFiles()),
               "Missing Model .tflite, Labels .txt");
     upload.selectFile(requiredFile(T::mobilenetV1Classification, "model"), "/a/first.tflite");
@@ -267,7 +271,7 @@ TEST_F(BralixModelUploadRoad, APackageOverTheLimitIsNotSent) {
         }
     };
     auto packages = std::make_shared<SparsePackages>();
-    UploadBralixModelBundleUseCase upload(container.readShared(bralixRepositoryProvider), packages);
+    UploadBralixModelBundleUseCase upload(container.read(bralixRepositoryProvider), *packages);
     const auto failure = failureOf([&] {
         await(upload(ip, camera->httpPort(), {}, BralixModelUploadTemplate::mobilenetV1Classification));
     });

@@ -204,8 +204,8 @@ public:
             .getModels = [s](QString ip, int port) { return fakeModels(s, std::move(ip), port); },
             .loadModel = [s](QString ip, QString id,
                              int port) { return fakeLoad(s, std::move(ip), std::move(id), port); },
-            .preferences = preferences,
-            .lifecycleGuard = guard,
+            .preferences = preferences.get(),
+            .lifecycleGuard = guard.get(),
         };
         notifier = std::make_shared<BralixNotifier>(container, std::move(use), std::move(initial));
         notifier->listen(notifier.get(), [this](const BralixState&, const BralixState&) { ++changes; });
@@ -771,13 +771,11 @@ TEST(BralixNotifierRoadTest, SelectStartAndStopReachTheCameraInOrder) {
     waits.wait = [&pauses](int ms) { return notePause(&pauses, ms); };
     container.overrideFactory<StartStreamingSessionUseCase>(
         startStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
-                                                                  waits);
+            return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
         });
     container.overrideFactory<StopStreamingSessionUseCase>(
         stopStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
-                                                                 waits);
+            return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
         });
     auto& notifier = container.read(bralixProvider);
     // As the background discovery would report it.

@@ -60,7 +60,7 @@ protected:
     int port = 0;
     QTemporaryDir tmp;
     QString packagePath;
-    std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
+    HttpClient client;
     BralixRemoteDataSourceImpl source{client};
     LogCapture log;
 };
@@ -619,7 +619,7 @@ TEST_F(BralixDataSourceTest, TheUploadHasNoOverallLimitOnlyTheStallLimit) {
 
 TEST_F(BralixDataSourceTest, APeerThatNeverAcceptsFailsAtTheSharedClientsConnectLimit) {
     FullBacklogPort backlog;
-    auto shortConnect = std::make_shared<HttpClient>(HttpClientDefaults{.connectTimeoutMs = 200});
+    HttpClient shortConnect(HttpClientDefaults{.connectTimeoutMs = 200});
     BralixRemoteDataSourceImpl over(shortConnect);
     QElapsedTimer timer;
     timer.start();

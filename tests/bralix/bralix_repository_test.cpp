@@ -126,9 +126,9 @@ protected:
     int port = 0;
     QTemporaryDir tmp;
     QString packagePath;
-    std::shared_ptr<BralixRemoteDataSource> source =
-        std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>());
-    BralixRepositoryImpl repository{source};
+    HttpClient client;
+    std::shared_ptr<BralixRemoteDataSource> source = std::make_shared<BralixRemoteDataSourceImpl>(client);
+    BralixRepositoryImpl repository{*source};
     LogCapture log;
 };
 

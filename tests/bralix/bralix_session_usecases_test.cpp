@@ -84,13 +84,14 @@ protected:
     ManualClock clock;
     BralixSessionWaits waits;
     LogCapture log;
-    std::shared_ptr<BralixRepository> repository = std::make_shared<BralixRepositoryImpl>(
-        std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>()));
+    HttpClient client;
+    BralixRemoteDataSourceImpl source{client};
+    BralixRepositoryImpl repository{source};
     SelectBralixDeviceUseCase select{repository};
 
     // Built after SetUp so they see the recording waits.
-    StartStreamingSessionUseCase starter() const { return StartStreamingSessionUseCase(repository, waits); }
-    StopStreamingSessionUseCase stopper() const { return StopStreamingSessionUseCase(repository, waits); }
+    StartStreamingSessionUseCase starter() { return StartStreamingSessionUseCase(repository, waits); }
+    StopStreamingSessionUseCase stopper() { return StopStreamingSessionUseCase(repository, waits); }
 };
 
 // --- selection ---------------------------------------------------------------------------------

@@ -209,18 +209,19 @@ QCoro::Task<BralixModelRecord> logLoad(LogScript* script, QString, QString id, i
 }
 
 TEST(BralixUserEventLogBridgeTest, RecordsWhatTheNotifierDoesWithSourceBralix) {
+    MainCameraLifecycleGuard guard;
     ProviderContainer container;
     container.overrideWith<PreferenceStore>(preferenceStoreProvider,
                                             std::make_shared<InMemoryPreferenceStore>());
     LogScript script;
-    container.overrideFactory<BralixNotifier>(bralixProvider, [&script](ProviderContainer& c) {
+    container.overrideFactory<BralixNotifier>(bralixProvider, [&script, &guard](ProviderContainer& c) {
         BralixNotifierCollaborators use;
         use.selectDevice = logSelect;
         use.getModels = [&script](QString ip, int port) { return logModels(&script, ip, port); };
         use.loadModel = [&script](QString ip, QString id, int port) {
             return logLoad(&script, ip, id, port);
         };
-        use.lifecycleGuard = std::make_shared<MainCameraLifecycleGuard>();
+        use.lifecycleGuard = &guard;
         return std::make_shared<BralixNotifier>(c, use);
     });
     auto bridge = container.readShared(bralixUserEventLogBridgeProvider);

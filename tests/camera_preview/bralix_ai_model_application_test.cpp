@@ -46,13 +46,12 @@ protected:
                                                                  std::make_shared<IdleBackgroundDiscovery>());
         container.overrideFactory<StartStreamingSessionUseCase>(
             startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
+                return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider),
                                                                       waits);
             });
         container.overrideFactory<StopStreamingSessionUseCase>(
             stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
-                                                                     waits);
+                return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
             });
         auto& options = container.read(crossFeatureCameraOptionsProvider);
         optionsWatch = options.watch();

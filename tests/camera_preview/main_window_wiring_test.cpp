@@ -71,14 +71,14 @@ TEST_F(MainWindowWiringTest, ThePropertyControlsLearnThePreviewTargetAndFirmware
 // stops the main preview.
 TEST(MainCameraCompositionTest, JoinsTheBralixGuardAndThePreviewHandoffToTheMainCamera) {
     ProviderContainer alone;
-    EXPECT_NE(alone.readShared(bralixStreamSessionGuardProvider).get(),
+    EXPECT_NE(&alone.read(bralixStreamSessionGuardProvider),
               static_cast<ExclusiveRunGuard*>(alone.readShared(mainCameraLifecycleGuardProvider).get()));
     EXPECT_TRUE(dynamic_cast<NoPreviewMainCameraSelectionHandoff*>(
         alone.readShared(mainCameraSelectionHandoffProvider).get()));
 
     ProviderContainer composed;
     composeMainCamera(composed);
-    EXPECT_EQ(composed.readShared(bralixStreamSessionGuardProvider).get(),
+    EXPECT_EQ(&composed.read(bralixStreamSessionGuardProvider),
               static_cast<ExclusiveRunGuard*>(composed.readShared(mainCameraLifecycleGuardProvider).get()));
     EXPECT_TRUE(dynamic_cast<PreviewMainCameraSelectionHandoff*>(
         composed.readShared(mainCameraSelectionHandoffProvider).get()));

@@ -131,7 +131,7 @@ public:
         BralixNotifierCollaborators use;
         use.selectDevice = [this](QString ip, int port) { return readConfig(this, ip, port); };
         use.getModels = [](QString, int) -> QCoro::Task<QList<BralixModelRecord>> { co_return {}; };
-        use.lifecycleGuard = guard;
+        use.lifecycleGuard = guard.get();
         bralix = std::make_shared<BralixNotifier>(container, use);
         coordinator->onBralixStarted = [this](const BralixPreviewTarget& target) {
             const auto entry = bralix->state().deviceStates.value(target.ip);

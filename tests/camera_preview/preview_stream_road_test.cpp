@@ -285,13 +285,11 @@ TEST(PreviewBralixRoadTest, AStartAndStopDriveTheSimulatedCamerasStream) {
                                                              std::make_shared<IdleBackgroundDiscovery>());
     container.overrideFactory<StartStreamingSessionUseCase>(
         startStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
-                                                                  waits);
+            return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
         });
     container.overrideFactory<StopStreamingSessionUseCase>(
         stopStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider),
-                                                                 waits);
+            return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
         });
     auto& options = container.read(crossFeatureCameraOptionsProvider);
     WatchToken watch = options.watch();

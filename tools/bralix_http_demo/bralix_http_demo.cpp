@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     o.upload = parser.value("upload");
 
     QTextStream out(stdout);
-    auto client = std::make_shared<HttpClient>();
+    HttpClient client;
     BralixRemoteDataSourceImpl source(client);
     int code = 0;
     std::optional<QCoro::Task<>> running;

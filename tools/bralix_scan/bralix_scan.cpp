@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     const BralixDiscoverySettings settings = container.read(bralixDiscoverySettingsProvider);
     container.overrideFactory<BralixRepositoryImpl>(
         bralixRepositoryImplProvider, [windowMs](ProviderContainer& c) {
-            return std::make_shared<BralixRepositoryImpl>(c.readShared(bralixDataSourceProvider), windowMs);
+            return std::make_shared<BralixRepositoryImpl>(c.read(bralixDataSourceProvider), windowMs);
         });
 
     QTextStream out(stdout);

@@ -13,29 +13,31 @@
 namespace zv {
 
 inline const Provider<BralixAiModelPreferences> bralixAiModelPreferencesProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<BralixAiModelPreferences> {
+    [](ProviderContainer& c) -> std::unique_ptr<BralixAiModelPreferences> {
         // The container outlives every provider it holds.
-        return std::make_shared<BralixAiModelPreferencesImpl>(
-            [&c] { return c.readShared(preferenceStoreProvider); });
+        return std::make_unique<BralixAiModelPreferencesImpl>(
+            [&c] { return &c.read(preferenceStoreProvider); });
     },
     "bralixAiModelPreferencesProvider"};
 
+// shared: the AI model application and the preview's stream commands (camera_preview) still hold
+// it by shared_ptr.
 inline const Provider<BralixLoadAiModelOnStreamingNotifier> bralixLoadAiModelOnStreamingProvider{
     [](ProviderContainer& c) {
         return std::make_shared<BralixLoadAiModelOnStreamingNotifier>(
-            c.readShared(bralixAiModelPreferencesProvider));
+            c.read(bralixAiModelPreferencesProvider));
     },
     "bralixLoadAiModelOnStreamingProvider"};
 
 inline const Provider<GetBralixModelsUseCase> getBralixModelsUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<GetBralixModelsUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_unique<GetBralixModelsUseCase>(c.read(bralixRepositoryProvider));
     },
     "getBralixModelsUseCaseProvider"};
 
 inline const Provider<LoadBralixModelUseCase> loadBralixModelUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<LoadBralixModelUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_unique<LoadBralixModelUseCase>(c.read(bralixRepositoryProvider));
     },
     "loadBralixModelUseCaseProvider"};
 

@@ -13,15 +13,17 @@ namespace zv {
 // broadcast addresses of the host's interfaces on port 9999.
 inline const Provider<BralixDiscoverySettings> bralixDiscoverySettingsProvider{
     [](ProviderContainer&) {
-        return std::make_shared<BralixDiscoverySettings>(BralixDiscoverySettings::fromEnvironment());
+        return std::make_unique<BralixDiscoverySettings>(BralixDiscoverySettings::fromEnvironment());
     },
     "bralixDiscoverySettingsProvider"};
 
-// The one data source over the shared HTTP client, kept for the life of the container.
+// The one data source over the application's HTTP client, kept for the life of the container.
+// shared: the property, profile and OSP profile data sources and the property probe still hold it by
+// shared_ptr.
 inline const Provider<BralixRemoteDataSource> bralixDataSourceProvider{
     [](ProviderContainer& c) -> std::shared_ptr<BralixRemoteDataSource> {
-        return std::make_shared<BralixRemoteDataSourceImpl>(
-            c.readShared(httpClientProvider), BralixRequestLimits{}, c.read(bralixDiscoverySettingsProvider));
+        return std::make_shared<BralixRemoteDataSourceImpl>(c.read(httpClientProvider), BralixRequestLimits{},
+                                                            c.read(bralixDiscoverySettingsProvider));
     },
     "bralixDataSourceProvider"};
 

@@ -11,15 +11,16 @@ namespace zv {
 
 inline const Provider<DiscoverBralixDevicesUseCase> discoverBralixDevicesUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<DiscoverBralixDevicesUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_unique<DiscoverBralixDevicesUseCase>(c.read(bralixRepositoryProvider));
     },
     "discoverBralixDevicesUseCaseProvider"};
 
 // Stopped when the provider is disposed, so a run still listening then delivers nothing.
+// shared: the camera options (main_camera) still hold it by shared_ptr.
 inline const Provider<BackgroundBralixDiscoveryService> backgroundBralixDiscoveryServiceProvider{
     [](ProviderContainer& c) -> std::shared_ptr<BackgroundBralixDiscoveryService> {
         return std::shared_ptr<BackgroundBralixDiscoveryServiceImpl>(
-            new BackgroundBralixDiscoveryServiceImpl(c.readShared(discoverBralixDevicesUseCaseProvider)),
+            new BackgroundBralixDiscoveryServiceImpl(c.read(discoverBralixDevicesUseCaseProvider)),
             [](BackgroundBralixDiscoveryServiceImpl* service) {
                 service->stopNow();
                 delete service;

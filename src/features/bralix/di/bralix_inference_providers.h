@@ -18,8 +18,8 @@ inline const Provider<BralixInferenceStreamService> bralixInferenceStreamService
 // whole run once read: the address's connection loop lives as long as the application.
 inline const ProviderFamily<BralixInferenceFrameNotifier, QString> bralixInferenceFrameProvider{
     [](ProviderContainer& c, const QString& address) {
-        return std::make_shared<BralixInferenceFrameNotifier>(
-            c.readShared(bralixInferenceStreamServiceProvider), address);
+        return std::make_unique<BralixInferenceFrameNotifier>(c.read(bralixInferenceStreamServiceProvider),
+                                                              address);
     },
     "bralixInferenceFrameProvider"};
 

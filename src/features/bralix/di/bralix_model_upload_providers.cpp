@@ -14,30 +14,29 @@
 namespace zv {
 
 const Provider<BralixModelPackageService> bralixModelPackageServiceProvider{
-    [](ProviderContainer&) -> std::shared_ptr<BralixModelPackageService> {
-        static const auto builder = std::make_shared<BralixModelPackageBuilder>();
-        return builder;
+    [](ProviderContainer&) -> std::unique_ptr<BralixModelPackageService> {
+        return std::make_unique<BralixModelPackageBuilder>();
     },
     "bralixModelPackageServiceProvider"};
 
 const Provider<UploadBralixModelBundleUseCase> uploadBralixModelBundleUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<UploadBralixModelBundleUseCase>(
-            c.readShared(bralixRepositoryProvider), c.readShared(bralixModelPackageServiceProvider));
+        return std::make_unique<UploadBralixModelBundleUseCase>(c.read(bralixRepositoryProvider),
+                                                                c.read(bralixModelPackageServiceProvider));
     },
     "uploadBralixModelBundleUseCaseProvider"};
 
 const AutoDisposeFamily<BralixModelUploadNotifier, QString> bralixModelUploadProvider{
     [](ProviderContainer& c, const QString& ip) {
-        return std::make_unique<BralixModelUploadNotifier>(
-            ip, c.readShared(bralixProvider), c.readShared(uploadBralixModelBundleUseCaseProvider));
+        return std::make_unique<BralixModelUploadNotifier>(ip, c.read(bralixProvider),
+                                                           c.read(uploadBralixModelBundleUseCaseProvider));
     },
     "bralixModelUploadProvider"};
 
 const Provider<BralixModelFilePicker> bralixModelFilePickerProvider{
     [](ProviderContainer& c) {
         // The container outlives every provider it holds.
-        return std::make_shared<BralixModelFilePicker>(
+        return std::make_unique<BralixModelFilePicker>(
             BralixModelFilePicker{[&c](QWidget* context, QStringList extensions, QString title) {
                 return FilePickerDialogFactory::showFilePicker(c, context, std::move(extensions),
                                                                std::move(title), std::nullopt, false);

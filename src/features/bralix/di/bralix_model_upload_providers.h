@@ -35,7 +35,7 @@ public:
 };
 
 inline const Provider<BralixModelControlsDeveloperModeNotifier> bralixModelControlsDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<BralixModelControlsDeveloperModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<BralixModelControlsDeveloperModeNotifier>(); },
     "bralixModelControlsDeveloperModeProvider"};
 
 // How the model controls ask for a file: the application's own picker (never the system's) over

@@ -15,39 +15,41 @@ namespace zv {
 
 // The stream session and encoder use cases over the one repository, for the life of the container.
 
+// shared (start and stop): the preview's stream coordinator (camera_preview) still holds them by
+// shared_ptr.
 inline const Provider<StartStreamingSessionUseCase> startStreamingSessionUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<StartStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider));
     },
     "startStreamingSessionUseCaseProvider"};
 
 inline const Provider<StopStreamingSessionUseCase> stopStreamingSessionUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<StopStreamingSessionUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider));
     },
     "stopStreamingSessionUseCaseProvider"};
 
 inline const Provider<SelectBralixDeviceUseCase> selectBralixDeviceUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<SelectBralixDeviceUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_unique<SelectBralixDeviceUseCase>(c.read(bralixRepositoryProvider));
     },
     "selectBralixDeviceUseCaseProvider"};
 
 inline const Provider<UpdateCodecUseCase> updateCodecUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<UpdateCodecUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_unique<UpdateCodecUseCase>(c.read(bralixRepositoryProvider));
     },
     "updateCodecUseCaseProvider"};
 
 inline const Provider<UpdateFramerateUseCase> updateFramerateUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<UpdateFramerateUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_unique<UpdateFramerateUseCase>(c.read(bralixRepositoryProvider));
     },
     "updateFramerateUseCaseProvider"};
 
 inline const Provider<UpdateResolutionUseCase> updateResolutionUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<UpdateResolutionUseCase>(c.readShared(bralixRepositoryProvider));
+        return std::make_unique<UpdateResolutionUseCase>(c.read(bralixRepositoryProvider));
     },
     "updateResolutionUseCaseProvider"};
 

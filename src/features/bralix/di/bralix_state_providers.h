@@ -11,23 +11,24 @@
 namespace zv {
 
 // The one Bralix notifier, for the life of the container; its collaborators come from their
-// providers.
+// providers. shared: the main camera's options and information and the preview's AI model
+// application, selection handoff and stream commands (camera_preview) still hold it by shared_ptr.
 inline const Provider<BralixNotifier> bralixProvider{
     [](ProviderContainer& c) { return std::make_shared<BralixNotifier>(c); }, "bralixProvider"};
 
 // The selected camera's entry, or null.
 inline const Provider<BralixDeviceStateNotifier> selectedBralixDeviceStateProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<BralixDeviceStateNotifier>(
-            c.readShared(bralixProvider), [](const BralixState& s) { return s.selectedDeviceState(); });
+        return std::make_unique<BralixDeviceStateNotifier>(
+            c.read(bralixProvider), [](const BralixState& s) { return s.selectedDeviceState(); });
     },
     "selectedBralixDeviceStateProvider"};
 
 // The entry of the camera at that address, or null.
 inline const ProviderFamily<BralixDeviceStateNotifier, QString> bralixDeviceStateProvider{
     [](ProviderContainer& c, const QString& ip) {
-        return std::make_shared<BralixDeviceStateNotifier>(
-            c.readShared(bralixProvider), [ip](const BralixState& s) { return s.deviceStates.value(ip); });
+        return std::make_unique<BralixDeviceStateNotifier>(
+            c.read(bralixProvider), [ip](const BralixState& s) { return s.deviceStates.value(ip); });
     },
     "bralixDeviceStateProvider"};
 

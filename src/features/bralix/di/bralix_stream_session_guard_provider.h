@@ -15,7 +15,7 @@ namespace zv {
 // that guard's tokens.
 inline const Provider<ExclusiveRunGuard> bralixStreamSessionGuardProvider{
     [](ProviderContainer&) {
-        return std::make_shared<ExclusiveRunGuard>(QStringLiteral("Bralix stream session"));
+        return std::make_unique<ExclusiveRunGuard>(QStringLiteral("Bralix stream session"));
     },
     "bralixStreamSessionGuardProvider"};
 

@@ -7,7 +7,8 @@
 
 namespace zv {
 
-// For the life of the application; tests override them with fakes.
+// For the life of the application; tests override them with fakes. shared: the main preview tab
+// handoff (camera_preview) still holds both by shared_ptr.
 inline const Provider<SimulationNotifier> simulationNotifierProvider{
     [](ProviderContainer&) -> std::shared_ptr<SimulationNotifier> {
         return std::make_shared<SlotlessSimulationNotifier>();

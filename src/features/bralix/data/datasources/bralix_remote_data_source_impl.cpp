@@ -74,8 +74,7 @@ QUrl cameraUrl(const Request& r) {
 QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
 
 // Sends the request (the client follows no redirect); anything but a 2xx answer fails.
-QCoro::Task<HttpResponse> exchange(std::shared_ptr<HttpClient> client, Request request,
-                                   HttpRequestOptions options) {
+QCoro::Task<HttpResponse> exchange(HttpClient* client, Request request, HttpRequestOptions options) {
     const QUrl url = cameraUrl(request);
     HttpResponse response;
     if (request.packagePath) {
@@ -107,11 +106,11 @@ QCoro::Task<HttpResponse> exchange(std::shared_ptr<HttpClient> client, Request r
 
 // Runs one operation: its failures, whatever they are, are logged and leave unchanged.
 template <class T>
-QCoro::Task<T> run(std::shared_ptr<HttpClient> client, Request request, HttpRequestOptions options,
-                   Reader<T> read, FailureLog failure) {
+QCoro::Task<T> run(HttpClient* client, Request request, HttpRequestOptions options, Reader<T> read,
+                   FailureLog failure) {
     try {
         const QString route = request.route();
-        auto sent = exchange(std::move(client), std::move(request), std::move(options));
+        auto sent = exchange(client, std::move(request), std::move(options));
         const HttpResponse response = co_await std::move(sent);
         if constexpr (std::is_void_v<T>) {
             read(response, route);
@@ -183,31 +182,30 @@ HttpRequestOptions optionsOf(const BralixRequestLimits& limits) {
 
 }  // namespace
 
-BralixRemoteDataSourceImpl::BralixRemoteDataSourceImpl(std::shared_ptr<HttpClient> client,
-                                                       BralixRequestLimits limits,
+BralixRemoteDataSourceImpl::BralixRemoteDataSourceImpl(HttpClient& client, BralixRequestLimits limits,
                                                        BralixDiscoverySettings discovery)
-    : client_(std::move(client)), limits_(limits), discovery_(std::move(discovery)) {}
+    : client_(client), limits_(limits), discovery_(std::move(discovery)) {}
 
-// Every operation builds its request and hands it to run(), which holds its own share of the client
-// and never touches this object: an operation in flight may outlive the data source.
+// Every operation builds its request and hands it to run(), which uses only the client (it outlives
+// every operation) and never this object: an operation in flight may outlive the data source.
 
 QCoro::Task<Json> BralixRemoteDataSourceImpl::getSystemStatus(QString ipAddress, int port) {
-    return run<Json>(client_, {"GET", ipAddress, port, "/system/status"}, optionsOf(limits_), object,
+    return run<Json>(&client_, {"GET", ipAddress, port, "/system/status"}, optionsOf(limits_), object,
                      {"Failed to get system status"});
 }
 
 QCoro::Task<Json> BralixRemoteDataSourceImpl::getCodecs(QString ipAddress, int port) {
-    return run<Json>(client_, {"GET", ipAddress, port, "/stream/codecs"}, optionsOf(limits_), object,
+    return run<Json>(&client_, {"GET", ipAddress, port, "/stream/codecs"}, optionsOf(limits_), object,
                      {"Failed to get codecs"});
 }
 
 QCoro::Task<std::vector<Json>> BralixRemoteDataSourceImpl::getStreamFormats(QString ipAddress, int port) {
-    return run<std::vector<Json>>(client_, {"GET", ipAddress, port, "/stream/formats"}, optionsOf(limits_),
+    return run<std::vector<Json>>(&client_, {"GET", ipAddress, port, "/stream/formats"}, optionsOf(limits_),
                                   streamFormats, {"Failed to get stream formats"});
 }
 
 QCoro::Task<Json> BralixRemoteDataSourceImpl::getStreamStatus(QString ipAddress, int port) {
-    return run<Json>(client_, {"GET", ipAddress, port, "/stream/status"}, optionsOf(limits_), object,
+    return run<Json>(&client_, {"GET", ipAddress, port, "/stream/status"}, optionsOf(limits_), object,
                      {"Failed to get stream status"});
 }
 
@@ -220,12 +218,12 @@ QCoro::Task<Json> BralixRemoteDataSourceImpl::startStream(QString ipAddress, int
     body["framerate"] = framerate;
     body["format"] = format.toStdString();
     body["codec"] = codec.toStdString();
-    return run<Json>(client_, {"POST", ipAddress, port, "/stream/start", std::move(body)}, optionsOf(limits_),
-                     object, {"Failed to start stream"});
+    return run<Json>(&client_, {"POST", ipAddress, port, "/stream/start", std::move(body)},
+                     optionsOf(limits_), object, {"Failed to start stream"});
 }
 
 QCoro::Task<void> BralixRemoteDataSourceImpl::stopStream(QString ipAddress, int port) {
-    return run<void>(client_, {"POST", ipAddress, port, "/stream/stop"}, optionsOf(limits_), ignored,
+    return run<void>(&client_, {"POST", ipAddress, port, "/stream/stop"}, optionsOf(limits_), ignored,
                      {"Failed to stop stream"});
 }
 
@@ -236,25 +234,25 @@ QCoro::Task<void> BralixRemoteDataSourceImpl::updateStreamFormat(QString ipAddre
     body["width"] = width;
     body["height"] = height;
     body["framerate"] = framerate;
-    return run<void>(client_, {"PUT", ipAddress, port, "/stream/format", std::move(body)}, optionsOf(limits_),
-                     ignored, {"Failed to update stream format"});
+    return run<void>(&client_, {"PUT", ipAddress, port, "/stream/format", std::move(body)},
+                     optionsOf(limits_), ignored, {"Failed to update stream format"});
 }
 
 QCoro::Task<void> BralixRemoteDataSourceImpl::updateCodec(QString ipAddress, int port, QString codec) {
     Json body = Json::object();
     body["codec"] = codec.toStdString();
-    return run<void>(client_, {"PUT", ipAddress, port, "/stream/codec", std::move(body)}, optionsOf(limits_),
+    return run<void>(&client_, {"PUT", ipAddress, port, "/stream/codec", std::move(body)}, optionsOf(limits_),
                      ignored, {"Failed to update codec"});
 }
 
 QCoro::Task<std::vector<Json>> BralixRemoteDataSourceImpl::getAIModels(QString ipAddress, int port) {
-    return run<std::vector<Json>>(client_, {"GET", ipAddress, port, "/ai/models"}, optionsOf(limits_), models,
-                                  {"Failed to get AI models"});
+    return run<std::vector<Json>>(&client_, {"GET", ipAddress, port, "/ai/models"}, optionsOf(limits_),
+                                  models, {"Failed to get AI models"});
 }
 
 QCoro::Task<Json> BralixRemoteDataSourceImpl::loadAIModelById(QString ipAddress, int port, QString modelId) {
     const QString path = QStringLiteral("/ai/models/") + segment(modelId) + QStringLiteral("/load");
-    return run<Json>(client_, {"POST", ipAddress, port, path}, optionsOf(limits_), loadedModel,
+    return run<Json>(&client_, {"POST", ipAddress, port, path}, optionsOf(limits_), loadedModel,
                      {"Failed to load AI model by id", LogData{{QStringLiteral("modelId"), modelId}}});
 }
 
@@ -275,14 +273,14 @@ QCoro::Task<Json> BralixRemoteDataSourceImpl::uploadAIModelPackage(QString ipAdd
     }
     HttpRequestOptions options = optionsOf(limits_);
     options.transferTimeoutMs = 0;
-    return run<Json>(client_, {"POST", ipAddress, port, "/ai/models/upload", std::nullopt, packagePath},
+    return run<Json>(&client_, {"POST", ipAddress, port, "/ai/models/upload", std::nullopt, packagePath},
                      options, object, {"Failed to upload AI model package"});
 }
 
 QCoro::Task<IspSettingDto> BralixRemoteDataSourceImpl::getIspSetting(QString ipAddress, int port,
                                                                      QString settingName) {
     return run<IspSettingDto>(
-        client_, {"GET", ipAddress, port, QStringLiteral("/image/settings/") + segment(settingName)},
+        &client_, {"GET", ipAddress, port, QStringLiteral("/image/settings/") + segment(settingName)},
         optionsOf(limits_), setting, {QStringLiteral("Failed to get ISP setting: ") + settingName});
 }
 
@@ -299,7 +297,7 @@ QCoro::Task<IspSettingDto> BralixRemoteDataSourceImpl::updateIspSetting(QString 
         return setting(r, route);
     };
     return run<IspSettingDto>(
-        client_,
+        &client_,
         {"PUT", ipAddress, port, QStringLiteral("/image/settings/") + segment(settingName), std::move(body)},
         optionsOf(limits_), std::move(read),
         {QStringLiteral("Failed to update ISP setting: ") + settingName});
@@ -308,44 +306,44 @@ QCoro::Task<IspSettingDto> BralixRemoteDataSourceImpl::updateIspSetting(QString 
 QCoro::Task<IspSettingRangeDto> BralixRemoteDataSourceImpl::getIspSettingRange(QString ipAddress, int port,
                                                                                QString settingName) {
     const QString path = QStringLiteral("/image/settings/") + segment(settingName) + QStringLiteral("/range");
-    return run<IspSettingRangeDto>(client_, {"GET", ipAddress, port, path}, optionsOf(limits_), settingRange,
+    return run<IspSettingRangeDto>(&client_, {"GET", ipAddress, port, path}, optionsOf(limits_), settingRange,
                                    {QStringLiteral("Failed to get ISP setting range: ") + settingName});
 }
 
 QCoro::Task<void> BralixRemoteDataSourceImpl::resetIspSettings(QString ipAddress, int port) {
-    return run<void>(client_, {"POST", ipAddress, port, "/image/settings/reset"}, optionsOf(limits_), ignored,
-                     {"Failed to reset ISP settings"});
+    return run<void>(&client_, {"POST", ipAddress, port, "/image/settings/reset"}, optionsOf(limits_),
+                     ignored, {"Failed to reset ISP settings"});
 }
 
 QCoro::Task<int> BralixRemoteDataSourceImpl::getCurrentGain(QString ipAddress, int port) {
-    return run<int>(client_, {"GET", ipAddress, port, "/image/current-gain"}, optionsOf(limits_),
+    return run<int>(&client_, {"GET", ipAddress, port, "/image/current-gain"}, optionsOf(limits_),
                     integerField("current_gain"), {"Failed to get current gain"});
 }
 
 QCoro::Task<int> BralixRemoteDataSourceImpl::getCurrentExposure(QString ipAddress, int port) {
-    return run<int>(client_, {"GET", ipAddress, port, "/image/current-exposure"}, optionsOf(limits_),
+    return run<int>(&client_, {"GET", ipAddress, port, "/image/current-exposure"}, optionsOf(limits_),
                     integerField("current_exposure"), {"Failed to get current exposure"});
 }
 
 QCoro::Task<Json> BralixRemoteDataSourceImpl::loadProfileConfig(QString ipAddress, int port, Json profile) {
-    return run<Json>(client_, {"PUT", ipAddress, port, "/profile/config", std::move(profile)},
+    return run<Json>(&client_, {"PUT", ipAddress, port, "/profile/config", std::move(profile)},
                      optionsOf(limits_), anyValue,
                      {"Failed to load profile config", cameraData(ipAddress, port)});
 }
 
 QCoro::Task<void> BralixRemoteDataSourceImpl::activateImageProcessing(QString ipAddress, int port) {
-    return run<void>(client_, {"POST", ipAddress, port, "/profile/activate/image-processing"},
+    return run<void>(&client_, {"POST", ipAddress, port, "/profile/activate/image-processing"},
                      optionsOf(limits_), ignored,
                      {"Failed to activate image processing", cameraData(ipAddress, port)});
 }
 
 QCoro::Task<Json> BralixRemoteDataSourceImpl::getOspProfileConfig(QString ipAddress, int port) {
-    return run<Json>(client_, {"GET", ipAddress, port, "/profile/osp/config"}, optionsOf(limits_), object,
+    return run<Json>(&client_, {"GET", ipAddress, port, "/profile/osp/config"}, optionsOf(limits_), object,
                      {"Failed to get profile config", cameraData(ipAddress, port)});
 }
 
 QCoro::Task<OspProfileFlagDto> BralixRemoteDataSourceImpl::getOSPProfileFlag(QString ipAddress, int port) {
-    return run<OspProfileFlagDto>(client_, {"GET", ipAddress, port, "/profile/osp/flag"}, optionsOf(limits_),
+    return run<OspProfileFlagDto>(&client_, {"GET", ipAddress, port, "/profile/osp/flag"}, optionsOf(limits_),
                                   ospFlag, {"Failed to get OSP profile flag", cameraData(ipAddress, port)});
 }
 
@@ -353,7 +351,7 @@ QCoro::Task<void> BralixRemoteDataSourceImpl::setOSPProfileFlag(QString ipAddres
                                                                 OspProfileFlagDto flag) {
     LogData data = cameraData(ipAddress, port);
     data.emplace_back(QStringLiteral("flag"), flag.flag());
-    return run<void>(client_, {"PUT", ipAddress, port, "/profile/osp/flag", flag.toJson()},
+    return run<void>(&client_, {"PUT", ipAddress, port, "/profile/osp/flag", flag.toJson()},
                      optionsOf(limits_), ignored, {"Failed to set OSP profile flag", std::move(data)});
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QList>
@@ -28,7 +27,7 @@ public:
     // Discovery goes where the settings say; by default where the environment says, else to the
     // broadcast addresses of the host's interfaces on port 9999.
     explicit BralixRemoteDataSourceImpl(
-        std::shared_ptr<HttpClient> client, BralixRequestLimits limits = {},
+        HttpClient& client, BralixRequestLimits limits = {},
         BralixDiscoverySettings discovery = BralixDiscoverySettings::fromEnvironment());
 
     QCoro::Task<std::vector<BralixModel>> discoverDevices(int windowMs) override;
@@ -67,7 +66,7 @@ public:
     QCoro::Task<void> setOSPProfileFlag(QString ipAddress, int port, OspProfileFlagDto flag) override;
 
 private:
-    std::shared_ptr<HttpClient> client_;
+    HttpClient& client_;
     BralixRequestLimits limits_;
     BralixDiscoverySettings discovery_;
     // Scans still listening; each is deleted with its own call, which clears its entry.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QString>
 
@@ -13,7 +12,8 @@ class PreferenceStore;
 
 class BralixAiModelPreferencesImpl final : public BralixAiModelPreferences {
 public:
-    using StoreOpener = std::function<std::shared_ptr<PreferenceStore>()>;
+    // The application's store, which outlives these preferences; null when there is none.
+    using StoreOpener = std::function<PreferenceStore*()>;
     // Followed directly by the camera's address.
     static inline const QString kSelectedModelIdPrefix = QStringLiteral("bralix_selected_ai_model_id.");
     static inline const QString kLoadOnStreamingKey = QStringLiteral("bralix_load_ai_model_on_streaming");
@@ -30,7 +30,7 @@ private:
     PreferenceStore& store();
 
     StoreOpener openStore_;
-    std::shared_ptr<PreferenceStore> store_;
+    PreferenceStore* store_ = nullptr;
 };
 
 }  // namespace zv

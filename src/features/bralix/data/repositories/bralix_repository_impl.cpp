@@ -162,18 +162,17 @@ using bralix_records::systemStatusOf;
 
 }  // namespace
 
-BralixRepositoryImpl::BralixRepositoryImpl(std::shared_ptr<BralixRemoteDataSource> source,
-                                           int discoveryWindowMs)
-    : source_(std::move(source)), discoveryWindowMs_(discoveryWindowMs) {}
+BralixRepositoryImpl::BralixRepositoryImpl(BralixRemoteDataSource& source, int discoveryWindowMs)
+    : source_(source), discoveryWindowMs_(discoveryWindowMs) {}
 
-// Each operation copies the data source pointer before its first wait and never touches this
+// Each operation takes the data source's address before its first wait and never touches this
 // object afterwards.
 
 QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices() { return discoverDevices({}); }
 
 QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices(
     std::function<void(const BralixEntity&)> onFound) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     const int windowMs = discoveryWindowMs_;
     try {
         std::function<void(const BralixModel&)> onModel;
@@ -189,10 +188,10 @@ QCoro::Task<QList<BralixEntity>> BralixRepositoryImpl::discoverDevices(
     }
 }
 
-void BralixRepositoryImpl::endDiscoveries() { source_->endDiscoveries(); }
+void BralixRepositoryImpl::endDiscoveries() { source_.endDiscoveries(); }
 
 QCoro::Task<BralixSystemStatus> BralixRepositoryImpl::getSystemStatus(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getSystemStatus(ip, port);
         const Json answer = co_await std::move(call);
@@ -204,7 +203,7 @@ QCoro::Task<BralixSystemStatus> BralixRepositoryImpl::getSystemStatus(QString ip
 }
 
 QCoro::Task<QList<BralixCodec>> BralixRepositoryImpl::getCodecs(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getCodecs(ip, port);
         const Json answer = co_await std::move(call);
@@ -216,7 +215,7 @@ QCoro::Task<QList<BralixCodec>> BralixRepositoryImpl::getCodecs(QString ip, int 
 }
 
 QCoro::Task<QList<BralixStreamFormat>> BralixRepositoryImpl::getStreamFormats(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getStreamFormats(ip, port);
         const std::vector<Json> list = co_await std::move(call);
@@ -228,7 +227,7 @@ QCoro::Task<QList<BralixStreamFormat>> BralixRepositoryImpl::getStreamFormats(QS
 }
 
 QCoro::Task<BralixStreamStatus> BralixRepositoryImpl::getStreamStatus(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getStreamStatus(ip, port);
         const Json answer = co_await std::move(call);
@@ -245,7 +244,7 @@ QCoro::Task<BralixStreamStatus> BralixRepositoryImpl::getStreamStatus(QString ip
 
 QCoro::Task<QString> BralixRepositoryImpl::startStream(QString ip, int port, QString codec, QString format,
                                                        int framerate, int height, int width) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->startStream(ip, port, codec, format, framerate, height, width);
         const Json answer = co_await std::move(call);
@@ -257,7 +256,7 @@ QCoro::Task<QString> BralixRepositoryImpl::startStream(QString ip, int port, QSt
 }
 
 QCoro::Task<void> BralixRepositoryImpl::stopStream(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->stopStream(ip, port);
         co_await std::move(call);
@@ -268,7 +267,7 @@ QCoro::Task<void> BralixRepositoryImpl::stopStream(QString ip, int port) {
 
 QCoro::Task<void> BralixRepositoryImpl::updateStreamFormat(QString ip, int port, QString format,
                                                            int framerate, int height, int width) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->updateStreamFormat(ip, port, format, framerate, height, width);
         co_await std::move(call);
@@ -279,7 +278,7 @@ QCoro::Task<void> BralixRepositoryImpl::updateStreamFormat(QString ip, int port,
 }
 
 QCoro::Task<void> BralixRepositoryImpl::updateCodec(QString ip, int port, QString codec) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->updateCodec(ip, port, codec);
         co_await std::move(call);
@@ -289,7 +288,7 @@ QCoro::Task<void> BralixRepositoryImpl::updateCodec(QString ip, int port, QStrin
 }
 
 QCoro::Task<QList<BralixModelRecord>> BralixRepositoryImpl::getAiModels(QString ip, int port) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->getAIModels(ip, port);
         const std::vector<Json> list = co_await std::move(call);
@@ -302,7 +301,7 @@ QCoro::Task<QList<BralixModelRecord>> BralixRepositoryImpl::getAiModels(QString 
 }
 
 QCoro::Task<BralixModelRecord> BralixRepositoryImpl::loadAiModelById(QString ip, int port, QString modelId) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->loadAIModelById(ip, port, modelId);
         const Json answer = co_await std::move(call);
@@ -315,7 +314,7 @@ QCoro::Task<BralixModelRecord> BralixRepositoryImpl::loadAiModelById(QString ip,
 
 QCoro::Task<BralixModelRecord> BralixRepositoryImpl::uploadAiModelPackage(QString ip, int port,
                                                                           QString packagePath) {
-    const std::shared_ptr<BralixRemoteDataSource> source = source_;
+    BralixRemoteDataSource* const source = &source_;
     try {
         auto call = source->uploadAIModelPackage(ip, port, packagePath);
         const Json answer = co_await std::move(call);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -22,14 +22,13 @@ BralixModelRecord modelOf(const nlohmann::ordered_json& json);
 }  // namespace bralix_records
 
 // Turns the data source's answers into records and each failure into a Bralix exception with a
-// fixed text, logged under "BralixRepository" with the failure. Operations in flight hold their
-// own share of the data source, so they may outlive the repository.
+// fixed text, logged under "BralixRepository" with the failure. Operations in flight use only the
+// data source, which outlives them, so they may outlive the repository.
 class BralixRepositoryImpl final : public BralixRepository {
 public:
     static constexpr int kDiscoveryWindowMs = 5000;
 
-    explicit BralixRepositoryImpl(std::shared_ptr<BralixRemoteDataSource> source,
-                                  int discoveryWindowMs = kDiscoveryWindowMs);
+    explicit BralixRepositoryImpl(BralixRemoteDataSource& source, int discoveryWindowMs = kDiscoveryWindowMs);
 
     QCoro::Task<QList<BralixEntity>> discoverDevices() override;
     QCoro::Task<QList<BralixEntity>> discoverDevices(
@@ -50,7 +49,7 @@ public:
     QCoro::Task<BralixModelRecord> uploadAiModelPackage(QString ip, int port, QString packagePath) override;
 
 private:
-    std::shared_ptr<BralixRemoteDataSource> source_;
+    BralixRemoteDataSource& source_;
     int discoveryWindowMs_;
 };
 

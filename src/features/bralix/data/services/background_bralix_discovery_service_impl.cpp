@@ -18,12 +18,12 @@ const QString kBackgroundDiscoveryTag = QStringLiteral("BackgroundBralixDiscover
 }
 
 BackgroundBralixDiscoveryServiceImpl::BackgroundBralixDiscoveryServiceImpl(
-    std::shared_ptr<DiscoverBralixDevicesUseCase> discover)
-    : discover_(std::move(discover)) {}
+    DiscoverBralixDevicesUseCase& discover)
+    : discover_(discover) {}
 
 BackgroundBralixDiscoveryServiceImpl::~BackgroundBralixDiscoveryServiceImpl() {
     *alive_ = false;
-    if (runInProgress_) discover_->endScans();
+    if (runInProgress_) discover_.endScans();
 }
 
 QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::start(BackgroundBralixDiscoveryConfig config,
@@ -79,7 +79,7 @@ void BackgroundBralixDiscoveryServiceImpl::cleanUp() {
     ++session_;
     // The run's scan would otherwise wait out its window after everything else has gone (at
     // disposal nothing runs the event loop that long); it answers now and the run delivers nothing.
-    if (wasListening) discover_->endScans();
+    if (wasListening) discover_.endScans();
 }
 
 void BackgroundBralixDiscoveryServiceImpl::launchRun() {
@@ -92,7 +92,7 @@ QCoro::Task<void> BackgroundBralixDiscoveryServiceImpl::run() {
     runInProgress_ = true;
     const quint64 session = session_;
     const std::shared_ptr<bool> alive = alive_;
-    const std::shared_ptr<DiscoverBralixDevicesUseCase> discover = discover_;
+    DiscoverBralixDevicesUseCase* const discover = &discover_;
     // False once the service is gone or stopped (and maybe started again) since this run began.
     const auto stillOurs = [this, &alive, session] { return *alive && session_ == session; };
 

@@ -15,7 +15,7 @@ class DiscoverBralixDevicesUseCase;
 // Runs on the UI thread. Runs never overlap: a tick while one is still listening is lost.
 class BackgroundBralixDiscoveryServiceImpl final : public BackgroundBralixDiscoveryService {
 public:
-    explicit BackgroundBralixDiscoveryServiceImpl(std::shared_ptr<DiscoverBralixDevicesUseCase> discover);
+    explicit BackgroundBralixDiscoveryServiceImpl(DiscoverBralixDevicesUseCase& discover);
     ~BackgroundBralixDiscoveryServiceImpl() override;
 
     QCoro::Task<void> start(BackgroundBralixDiscoveryConfig config, DevicesCallback onDevices,
@@ -32,7 +32,7 @@ private:
     void launchRun();
     QCoro::Task<void> run();
 
-    std::shared_ptr<DiscoverBralixDevicesUseCase> discover_;
+    DiscoverBralixDevicesUseCase& discover_;
     std::unique_ptr<QTimer> timer_;
     bool running_ = false;
     bool runInProgress_ = false;
@@ -44,7 +44,7 @@ private:
     // A new value with every clean-up, so a run begun before it neither delivers nor clears the
     // mark of a run begun after it.
     quint64 session_ = 0;
-    // Runs still listening check it before touching this object.
+    // shared: runs still listening keep it and check it before touching this object.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

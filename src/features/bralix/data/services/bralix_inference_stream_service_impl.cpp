@@ -236,6 +236,7 @@ private:
         }
         if (!client_) return;
         if (deferred) {
+            // shared: the queued call holds the client until the event loop drops it
             std::shared_ptr<HttpClient> doomed(std::move(client_));
             QTimer::singleShot(0, QCoreApplication::instance(), [doomed] {});
         } else {
@@ -274,8 +275,8 @@ EventStream<std::optional<BralixInferenceFrame>> BralixInferenceStreamServiceImp
     return stream;
 }
 
-std::shared_ptr<BralixInferenceStreamService> createBralixInferenceStreamService() {
-    return std::make_shared<BralixInferenceStreamServiceImpl>([] { return std::make_unique<HttpClient>(); });
+std::unique_ptr<BralixInferenceStreamService> createBralixInferenceStreamService() {
+    return std::make_unique<BralixInferenceStreamServiceImpl>([] { return std::make_unique<HttpClient>(); });
 }
 
 }  // namespace zv

@@ -43,6 +43,6 @@ private:
 };
 
 // The application's service: a new default HTTP client per connection.
-std::shared_ptr<BralixInferenceStreamService> createBralixInferenceStreamService();
+std::unique_ptr<BralixInferenceStreamService> createBralixInferenceStreamService();
 
 }  // namespace zv

@@ -13,17 +13,17 @@ QCoro::Task<QList<BralixEntity>> BralixRepository::discoverDevices(
     return discoverDevices();
 }
 
-DiscoverBralixDevicesUseCase::DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+DiscoverBralixDevicesUseCase::DiscoverBralixDevicesUseCase(BralixRepository& repository)
+    : repository_(repository) {}
 
 QCoro::Task<QList<BralixEntity>> DiscoverBralixDevicesUseCase::operator()(
     std::function<void(const BralixEntity&)> onFound) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     auto scan = onFound ? repository->discoverDevices(std::move(onFound)) : repository->discoverDevices();
     QList<BralixEntity> found = co_await std::move(scan);
     co_return found;
 }
 
-void DiscoverBralixDevicesUseCase::endScans() const { repository_->endDiscoveries(); }
+void DiscoverBralixDevicesUseCase::endScans() const { repository_.endDiscoveries(); }
 
 }  // namespace zv

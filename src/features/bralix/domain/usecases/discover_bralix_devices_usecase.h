@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QList>
 
@@ -15,7 +14,7 @@ class BralixRepository;
 // One discovery scan (the repository listens 5 s for answers).
 class DiscoverBralixDevicesUseCase {
 public:
-    explicit DiscoverBralixDevicesUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit DiscoverBralixDevicesUseCase(BralixRepository& repository);
 
     // onFound hears of each camera as soon as it answers.
     QCoro::Task<QList<BralixEntity>> operator()(std::function<void(const BralixEntity&)> onFound = {}) const;
@@ -23,7 +22,7 @@ public:
     void endScans() const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv

@@ -6,11 +6,10 @@
 
 namespace zv {
 
-GetBralixModelsUseCase::GetBralixModelsUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+GetBralixModelsUseCase::GetBralixModelsUseCase(BralixRepository& repository) : repository_(repository) {}
 
 QCoro::Task<QList<BralixModelRecord>> GetBralixModelsUseCase::operator()(QString ip, int port) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     auto read = repository->getAiModels(ip, port);
     QList<BralixModelRecord> models = co_await std::move(read);
     co_return models;

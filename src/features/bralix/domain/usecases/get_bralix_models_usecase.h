@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QList>
 #include <QString>
 
@@ -16,12 +14,12 @@ class BralixRepository;
 // The AI models a camera holds, in the camera's order.
 class GetBralixModelsUseCase {
 public:
-    explicit GetBralixModelsUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit GetBralixModelsUseCase(BralixRepository& repository);
 
     QCoro::Task<QList<BralixModelRecord>> operator()(QString ip, int port) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv

@@ -6,12 +6,11 @@
 
 namespace zv {
 
-LoadBralixModelUseCase::LoadBralixModelUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+LoadBralixModelUseCase::LoadBralixModelUseCase(BralixRepository& repository) : repository_(repository) {}
 
 QCoro::Task<BralixModelRecord> LoadBralixModelUseCase::operator()(QString ip, QString modelId,
                                                                   int port) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     auto load = repository->loadAiModelById(ip, port, modelId);
     BralixModelRecord loaded = co_await std::move(load);
     co_return loaded;

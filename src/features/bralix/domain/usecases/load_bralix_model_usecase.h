@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -15,12 +13,12 @@ class BralixRepository;
 // Makes one of the camera's models the one it runs; answers the loaded model.
 class LoadBralixModelUseCase {
 public:
-    explicit LoadBralixModelUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit LoadBralixModelUseCase(BralixRepository& repository);
 
     QCoro::Task<BralixModelRecord> operator()(QString ip, QString modelId, int port) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv

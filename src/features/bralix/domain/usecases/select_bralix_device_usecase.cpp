@@ -21,11 +21,11 @@ void warnOptional(const char* what, const BralixException& e) {
 
 }  // namespace
 
-SelectBralixDeviceUseCase::SelectBralixDeviceUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+SelectBralixDeviceUseCase::SelectBralixDeviceUseCase(BralixRepository& repository)
+    : repository_(repository) {}
 
 QCoro::Task<BralixDeviceConfig> SelectBralixDeviceUseCase::operator()(QString ip, int port) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     BralixDeviceConfig config;
 
     auto system = repository->getSystemStatus(ip, port);

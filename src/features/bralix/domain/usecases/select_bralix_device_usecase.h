@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -16,12 +14,12 @@ class BralixRepository;
 // is required; formats, codecs and the stream status fall back to empty / stopped with a warning.
 class SelectBralixDeviceUseCase {
 public:
-    explicit SelectBralixDeviceUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit SelectBralixDeviceUseCase(BralixRepository& repository);
 
     QCoro::Task<BralixDeviceConfig> operator()(QString ip, int port) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv

@@ -33,16 +33,16 @@ LogData modelLoadData(const QString& ip, const QString& modelId, const BralixMod
 
 }  // namespace
 
-StartStreamingSessionUseCase::StartStreamingSessionUseCase(std::shared_ptr<BralixRepository> repository,
+StartStreamingSessionUseCase::StartStreamingSessionUseCase(BralixRepository& repository,
                                                            BralixSessionWaits waits)
-    : repository_(std::move(repository)), waits_(std::move(waits)) {}
+    : repository_(repository), waits_(std::move(waits)) {}
 
 QCoro::Task<BralixStreamStatus> StartStreamingSessionUseCase::operator()(
     std::optional<BralixCodec> codec, bool isStreaming, QString ip, int port,
     std::optional<BralixStreamFormat> streamFormat, bool loadAiModel,
     std::optional<QString> aiModelId) const {
     // This object may go while the camera settles; only these copies are used after a wait.
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     const BralixSessionWaits waits = waits_;
 
     if (isStreaming) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -21,8 +20,7 @@ class BralixRepository;
 // address fails the start but is left running.
 class StartStreamingSessionUseCase {
 public:
-    explicit StartStreamingSessionUseCase(std::shared_ptr<BralixRepository> repository,
-                                          BralixSessionWaits waits = {});
+    explicit StartStreamingSessionUseCase(BralixRepository& repository, BralixSessionWaits waits = {});
 
     // isStreaming: what the caller's own record says. A running stream is reused only then.
     QCoro::Task<BralixStreamStatus> operator()(std::optional<BralixCodec> codec, bool isStreaming, QString ip,
@@ -31,7 +29,7 @@ public:
                                                std::optional<QString> aiModelId = std::nullopt) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
     BralixSessionWaits waits_;
 };
 

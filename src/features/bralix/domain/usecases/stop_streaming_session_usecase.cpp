@@ -7,13 +7,13 @@
 
 namespace zv {
 
-StopStreamingSessionUseCase::StopStreamingSessionUseCase(std::shared_ptr<BralixRepository> repository,
+StopStreamingSessionUseCase::StopStreamingSessionUseCase(BralixRepository& repository,
                                                          BralixSessionWaits waits)
-    : repository_(std::move(repository)), waits_(std::move(waits)) {}
+    : repository_(repository), waits_(std::move(waits)) {}
 
 QCoro::Task<BralixStreamStatus> StopStreamingSessionUseCase::operator()(bool isStreaming, QString ip,
                                                                         int port) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     const BralixSessionWaits waits = waits_;
 
     if (!isStreaming) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -17,14 +15,13 @@ class BralixRepository;
 // decides whether the stop worked.
 class StopStreamingSessionUseCase {
 public:
-    explicit StopStreamingSessionUseCase(std::shared_ptr<BralixRepository> repository,
-                                         BralixSessionWaits waits = {});
+    explicit StopStreamingSessionUseCase(BralixRepository& repository, BralixSessionWaits waits = {});
 
     // isStreaming: what the caller's own record says; when false a stopped camera costs one read.
     QCoro::Task<BralixStreamStatus> operator()(bool isStreaming, QString ip, int port) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
     BralixSessionWaits waits_;
 };
 

@@ -7,11 +7,10 @@
 
 namespace zv {
 
-UpdateCodecUseCase::UpdateCodecUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+UpdateCodecUseCase::UpdateCodecUseCase(BralixRepository& repository) : repository_(repository) {}
 
 QCoro::Task<void> UpdateCodecUseCase::operator()(BralixEntity device, QString codecName) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     auto update = repository->updateCodec(device.ip(), device.port(), codecName);
     co_await std::move(update);
 }

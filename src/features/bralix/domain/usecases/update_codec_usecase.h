@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -14,12 +12,12 @@ class BralixRepository;
 // Sets the codec of a camera's encoder.
 class UpdateCodecUseCase {
 public:
-    explicit UpdateCodecUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit UpdateCodecUseCase(BralixRepository& repository);
 
     QCoro::Task<void> operator()(BralixEntity device, QString codecName) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv

@@ -9,14 +9,13 @@
 
 namespace zv {
 
-UpdateFramerateUseCase::UpdateFramerateUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+UpdateFramerateUseCase::UpdateFramerateUseCase(BralixRepository& repository) : repository_(repository) {}
 
 QCoro::Task<BralixStreamFormat> UpdateFramerateUseCase::operator()(QList<BralixStreamFormat> streamFormats,
                                                                    BralixEntity device,
                                                                    BralixStreamFormat currentFormat,
                                                                    int framerate) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     if (streamFormats.isEmpty()) throw BralixValidationException(QStringLiteral("No formats available"));
     const std::optional<BralixStreamFormat> found = BralixFormatSelector::findExactFormat(
         streamFormats, framerate, currentFormat.height, currentFormat.width);
@@ -25,7 +24,7 @@ QCoro::Task<BralixStreamFormat> UpdateFramerateUseCase::operator()(QList<BralixS
                                         QString::number(framerate) + QStringLiteral(" at ") +
                                         currentFormat.resolutionString());
     }
-    const BralixStreamFormat format = *found;
+    const BralixStreamFormat& format = *found;
     auto update = repository->updateStreamFormat(device.ip(), device.port(), format.format, format.framerate,
                                                  format.height, format.width);
     co_await std::move(update);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QList>
 
 #include <qcoro/qcorofwd.h>
@@ -16,14 +14,14 @@ class BralixRepository;
 // Changes the frame rate at the current resolution to one the camera offers there.
 class UpdateFramerateUseCase {
 public:
-    explicit UpdateFramerateUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit UpdateFramerateUseCase(BralixRepository& repository);
 
     // The format now set on the camera.
     QCoro::Task<BralixStreamFormat> operator()(QList<BralixStreamFormat> streamFormats, BralixEntity device,
                                                BralixStreamFormat currentFormat, int framerate) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv

@@ -9,14 +9,13 @@
 
 namespace zv {
 
-UpdateResolutionUseCase::UpdateResolutionUseCase(std::shared_ptr<BralixRepository> repository)
-    : repository_(std::move(repository)) {}
+UpdateResolutionUseCase::UpdateResolutionUseCase(BralixRepository& repository) : repository_(repository) {}
 
 QCoro::Task<BralixStreamFormat> UpdateResolutionUseCase::operator()(QList<BralixStreamFormat> streamFormats,
                                                                     BralixEntity device,
                                                                     std::optional<int> currentFramerate,
                                                                     QString resolutionKey) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
+    BralixRepository* const repository = &repository_;
     if (streamFormats.isEmpty()) throw BralixValidationException(QStringLiteral("No formats available"));
     const std::optional<BralixResolution> size = BralixFormatSelector::parseResolution(resolutionKey);
     if (!size) throw BralixValidationException(QStringLiteral("Invalid resolution format"));
@@ -25,7 +24,7 @@ QCoro::Task<BralixStreamFormat> UpdateResolutionUseCase::operator()(QList<Bralix
     if (!selected) {
         throw BralixValidationException(QStringLiteral("No format found for resolution ") + resolutionKey);
     }
-    const BralixStreamFormat format = *selected;
+    const BralixStreamFormat& format = *selected;
     auto update = repository->updateStreamFormat(device.ip(), device.port(), format.format, format.framerate,
                                                  format.height, format.width);
     co_await std::move(update);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QList>
@@ -18,7 +17,7 @@ class BralixRepository;
 // Changes the resolution, keeping the current frame rate where the new size offers it.
 class UpdateResolutionUseCase {
 public:
-    explicit UpdateResolutionUseCase(std::shared_ptr<BralixRepository> repository);
+    explicit UpdateResolutionUseCase(BralixRepository& repository);
 
     // resolutionKey: "1280x720". The format now set on the camera.
     QCoro::Task<BralixStreamFormat> operator()(QList<BralixStreamFormat> streamFormats, BralixEntity device,
@@ -26,7 +25,7 @@ public:
                                                QString resolutionKey) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
+    BralixRepository& repository_;
 };
 
 }  // namespace zv

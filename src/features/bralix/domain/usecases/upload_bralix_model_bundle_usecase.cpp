@@ -38,15 +38,15 @@ std::optional<QString> refusedAsTooLarge(const std::exception_ptr& failure) {
 
 }  // namespace
 
-UploadBralixModelBundleUseCase::UploadBralixModelBundleUseCase(
-    std::shared_ptr<BralixRepository> repository, std::shared_ptr<BralixModelPackageService> packages)
-    : repository_(std::move(repository)), packages_(std::move(packages)) {}
+UploadBralixModelBundleUseCase::UploadBralixModelBundleUseCase(BralixRepository& repository,
+                                                               BralixModelPackageService& packages)
+    : repository_(repository), packages_(packages) {}
 
 QCoro::Task<BralixModelRecord> UploadBralixModelBundleUseCase::operator()(
     QString ip, int port, QMap<QString, QString> selectedFilePaths,
     BralixModelUploadTemplate modelTemplate) const {
-    const std::shared_ptr<BralixRepository> repository = repository_;
-    const std::shared_ptr<BralixModelPackageService> packages = packages_;
+    BralixRepository* const repository = &repository_;
+    BralixModelPackageService* const packages = &packages_;
     // A build failure has already removed its own folder.
     auto building = packages->build(selectedFilePaths, modelTemplate);
     const BralixBuiltModelPackage package = co_await std::move(building);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QMap>
 #include <QString>
 
@@ -21,16 +19,15 @@ class BralixRepository;
 // unchanged.
 class UploadBralixModelBundleUseCase {
 public:
-    UploadBralixModelBundleUseCase(std::shared_ptr<BralixRepository> repository,
-                                   std::shared_ptr<BralixModelPackageService> packages);
+    UploadBralixModelBundleUseCase(BralixRepository& repository, BralixModelPackageService& packages);
 
     // The camera's record of the stored model.
     QCoro::Task<BralixModelRecord> operator()(QString ip, int port, QMap<QString, QString> selectedFilePaths,
                                               BralixModelUploadTemplate modelTemplate) const;
 
 private:
-    std::shared_ptr<BralixRepository> repository_;
-    std::shared_ptr<BralixModelPackageService> packages_;
+    BralixRepository& repository_;
+    BralixModelPackageService& packages_;
 };
 
 }  // namespace zv

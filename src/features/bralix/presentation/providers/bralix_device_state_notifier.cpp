@@ -4,10 +4,10 @@
 
 namespace zv {
 
-BralixDeviceStateNotifier::BralixDeviceStateNotifier(std::shared_ptr<BralixNotifier> source, Selector select)
-    : StateNotifier(select(source->state())), source_(std::move(source)) {
+BralixDeviceStateNotifier::BralixDeviceStateNotifier(BralixNotifier& source, Selector select)
+    : StateNotifier(select(source.state())) {
     // Entries compare by identity, so only a replaced entry is a change.
-    source_->listen(this, [this, select = std::move(select)](const BralixState&, const BralixState& next) {
+    source.listen(this, [this, select = std::move(select)](const BralixState&, const BralixState& next) {
         setState(select(next));
     });
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "core/state/state_notifier.h"
 #include "features/bralix/presentation/state/bralix_state.h"
@@ -16,10 +15,7 @@ class BralixDeviceStateNotifier : public StateNotifier<BralixDeviceStates::Entry
 public:
     using Selector = std::function<BralixDeviceStates::Entry(const BralixState&)>;
 
-    BralixDeviceStateNotifier(std::shared_ptr<BralixNotifier> source, Selector select);
-
-private:
-    std::shared_ptr<BralixNotifier> source_;
+    BralixDeviceStateNotifier(BralixNotifier& source, Selector select);
 };
 
 }  // namespace zv

@@ -23,11 +23,11 @@ const QString kEncoderApplierTag = QStringLiteral("BralixEncoderConfig");
 }  // namespace
 
 BralixEncoderConfigApplier::BralixEncoderConfigApplier(
-    std::shared_ptr<BralixNotifier> bralix, std::shared_ptr<SimulationNotifier> simulation,
-    std::shared_ptr<BralixLoadAiModelOnStreamingNotifier> loadAiModelOnStreaming)
-    : bralix_(std::move(bralix)),
-      simulation_(std::move(simulation)),
-      loadAiModelOnStreaming_(std::move(loadAiModelOnStreaming)),
+    BralixNotifier& bralix, SimulationNotifier& simulation,
+    BralixLoadAiModelOnStreamingNotifier& loadAiModelOnStreaming)
+    : bralix_(bralix),
+      simulation_(simulation),
+      loadAiModelOnStreaming_(loadAiModelOnStreaming),
       sequences_(std::make_unique<SerialTaskQueue>()) {}
 
 BralixEncoderConfigApplier::~BralixEncoderConfigApplier() { *alive_ = false; }
@@ -45,13 +45,13 @@ QCoro::Task<void> BralixEncoderConfigApplier::apply(QString ip, BralixEncoderCha
 
 QCoro::Task<void> BralixEncoderConfigApplier::applyNow(QString ip, BralixEncoderChange requested) {
     const std::shared_ptr<bool> alive = alive_;
-    const BralixDeviceStates::Entry before = bralix_->state().deviceStates.value(ip);
+    const BralixDeviceStates::Entry before = bralix_.state().deviceStates.value(ip);
     if (!before) co_return;
     const bool wasStreaming = before->device.isStreaming();
 
     if (wasStreaming) {
         try {
-            auto stop = bralix_->stopStreamingSession(ip);
+            auto stop = bralix_.stopStreamingSession(ip);
             co_await std::move(stop);
         } catch (...) {
             // The notifier has recorded it; the change is not applied and nothing is restarted.
@@ -73,13 +73,13 @@ QCoro::Task<void> BralixEncoderConfigApplier::applyNow(QString ip, BralixEncoder
     }
     if (!*alive) co_return;
 
-    const BralixDeviceStates::Entry after = bralix_->state().deviceStates.value(ip);
+    const BralixDeviceStates::Entry after = bralix_.state().deviceStates.value(ip);
     if (!after) co_return;
-    simulation_->syncBralixCamera(after->device);
+    simulation_.syncBralixCamera(after->device);
 
     if (wasStreaming) {
         try {
-            auto start = bralix_->startStreamingSession(ip, loadAiModelOnStreaming_->state());
+            auto start = bralix_.startStreamingSession(ip, loadAiModelOnStreaming_.state());
             co_await std::move(start);
         } catch (...) {
             // The change stays applied and the camera stays stopped; the notifier has recorded why.
@@ -91,21 +91,21 @@ QCoro::Task<void> BralixEncoderConfigApplier::applyNow(QString ip, BralixEncoder
 
 QCoro::Task<void> BralixEncoderConfigApplier::applyChange(QString ip, BralixEncoderChange requested) {
     if (const auto* resolution = std::get_if<BralixResolutionChange>(&requested)) {
-        auto update = bralix_->updateResolution(ip, resolution->resolutionKey);
+        auto update = bralix_.updateResolution(ip, resolution->resolutionKey);
         co_await std::move(update);
     } else if (const auto* framerate = std::get_if<BralixFramerateChange>(&requested)) {
-        auto update = bralix_->updateFramerate(ip, framerate->framerate);
+        auto update = bralix_.updateFramerate(ip, framerate->framerate);
         co_await std::move(update);
     } else if (const auto* codec = std::get_if<BralixCodecChange>(&requested)) {
-        auto update = bralix_->updateCodecByName(ip, codec->codecName);
+        auto update = bralix_.updateCodecByName(ip, codec->codecName);
         co_await std::move(update);
     }
 }
 
-std::shared_ptr<BralixEncoderConfigApplier> createBralixEncoderConfigApplier(ProviderContainer& container) {
-    return std::make_shared<BralixEncoderConfigApplier>(
-        container.readShared(bralixProvider), container.readShared(simulationNotifierProvider),
-        container.readShared(bralixLoadAiModelOnStreamingProvider));
+std::unique_ptr<BralixEncoderConfigApplier> createBralixEncoderConfigApplier(ProviderContainer& container) {
+    return std::make_unique<BralixEncoderConfigApplier>(container.read(bralixProvider),
+                                                        container.read(simulationNotifierProvider),
+                                                        container.read(bralixLoadAiModelOnStreamingProvider));
 }
 
 }  // namespace zv

@@ -34,9 +34,8 @@ using BralixEncoderChange = std::variant<BralixResolutionChange, BralixFramerate
 // never interleave their stops and starts on the camera.
 class BralixEncoderConfigApplier {
 public:
-    BralixEncoderConfigApplier(std::shared_ptr<BralixNotifier> bralix,
-                               std::shared_ptr<SimulationNotifier> simulation,
-                               std::shared_ptr<BralixLoadAiModelOnStreamingNotifier> loadAiModelOnStreaming);
+    BralixEncoderConfigApplier(BralixNotifier& bralix, SimulationNotifier& simulation,
+                               BralixLoadAiModelOnStreamingNotifier& loadAiModelOnStreaming);
     ~BralixEncoderConfigApplier();
 
     // Completes when this choice's whole sequence has run. Failures are the notifier's to report;
@@ -47,14 +46,15 @@ private:
     QCoro::Task<void> applyNow(QString ip, BralixEncoderChange change);
     QCoro::Task<void> applyChange(QString ip, BralixEncoderChange change);
 
-    std::shared_ptr<BralixNotifier> bralix_;
-    std::shared_ptr<SimulationNotifier> simulation_;
-    std::shared_ptr<BralixLoadAiModelOnStreamingNotifier> loadAiModelOnStreaming_;
+    BralixNotifier& bralix_;
+    SimulationNotifier& simulation_;
+    BralixLoadAiModelOnStreamingNotifier& loadAiModelOnStreaming_;
     std::unique_ptr<SerialTaskQueue> sequences_;
+    // shared: a running sequence keeps it and checks it before touching this object.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-std::shared_ptr<BralixEncoderConfigApplier> createBralixEncoderConfigApplier(ProviderContainer& container);
+std::unique_ptr<BralixEncoderConfigApplier> createBralixEncoderConfigApplier(ProviderContainer& container);
 
 // For the life of the application, so that every panel queues in the same line.
 inline const Provider<BralixEncoderConfigApplier> bralixEncoderConfigApplierProvider{

@@ -45,10 +45,10 @@ QCoro::Task<void> followFrames(QPointer<BralixInferenceFrameNotifier> self, Infe
 
 }  // namespace
 
-BralixInferenceFrameNotifier::BralixInferenceFrameNotifier(
-    std::shared_ptr<BralixInferenceStreamService> service, QString address)
-    : StateNotifier(BralixInferenceFrameValue{}), service_(std::move(service)), address_(std::move(address)) {
-    stream_ = service_->watchFrames(address_);
+BralixInferenceFrameNotifier::BralixInferenceFrameNotifier(BralixInferenceStreamService& service,
+                                                           QString address)
+    : StateNotifier(BralixInferenceFrameValue{}), service_(service), address_(std::move(address)) {
+    stream_ = service_.watchFrames(address_);
     followFrames(QPointer<BralixInferenceFrameNotifier>(this), stream_);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -27,7 +26,7 @@ struct BralixInferenceFrameValue {
 // Watches the stream of one address for as long as it lives; its connection loop ends with it.
 class BralixInferenceFrameNotifier : public StateNotifier<BralixInferenceFrameValue> {
 public:
-    BralixInferenceFrameNotifier(std::shared_ptr<BralixInferenceStreamService> service, QString address);
+    BralixInferenceFrameNotifier(BralixInferenceStreamService& service, QString address);
     ~BralixInferenceFrameNotifier() override;
 
     const QString& address() const { return address_; }
@@ -35,7 +34,7 @@ public:
 private:
     friend struct BralixInferenceFrameNotifierAccess;
 
-    std::shared_ptr<BralixInferenceStreamService> service_;
+    BralixInferenceStreamService& service_;
     QString address_;
     EventStream<std::optional<BralixInferenceFrame>> stream_;
 };

@@ -15,14 +15,14 @@ const QString kLoadModelTag = QStringLiteral("BralixProvider");
 }
 
 BralixLoadAiModelOnStreamingNotifier::BralixLoadAiModelOnStreamingNotifier(
-    std::shared_ptr<BralixAiModelPreferences> preferences)
-    : StateNotifier(false), preferences_(std::move(preferences)) {
+    BralixAiModelPreferences& preferences)
+    : StateNotifier(false), preferences_(preferences) {
     build();
 }
 
 QCoro::Task<void> BralixLoadAiModelOnStreamingNotifier::build() {
     QPointer<BralixLoadAiModelOnStreamingNotifier> self(this);
-    const std::shared_ptr<BralixAiModelPreferences> preferences = preferences_;
+    BralixAiModelPreferences* const preferences = &preferences_;
     std::optional<bool> stored;
     std::exception_ptr failure;
     try {
@@ -43,7 +43,7 @@ QCoro::Task<void> BralixLoadAiModelOnStreamingNotifier::build() {
 QCoro::Task<void> BralixLoadAiModelOnStreamingNotifier::setEnabled(bool enabled) {
     userChose_ = true;
     setState(enabled);
-    const std::shared_ptr<BralixAiModelPreferences> preferences = preferences_;
+    BralixAiModelPreferences* const preferences = &preferences_;
     try {
         auto write = preferences->setLoadOnStreaming(enabled);
         co_await std::move(write);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "core/state/state_notifier.h"
@@ -15,7 +13,7 @@ class BralixAiModelPreferences;
 class BralixLoadAiModelOnStreamingNotifier : public StateNotifier<bool> {
 public:
     // Starts reading the stored choice at once.
-    explicit BralixLoadAiModelOnStreamingNotifier(std::shared_ptr<BralixAiModelPreferences> preferences);
+    explicit BralixLoadAiModelOnStreamingNotifier(BralixAiModelPreferences& preferences);
 
     // Takes effect at once; completes once stored (a failed write is logged, the choice stays).
     QCoro::Task<void> setEnabled(bool enabled);
@@ -23,7 +21,7 @@ public:
 private:
     QCoro::Task<void> build();
 
-    std::shared_ptr<BralixAiModelPreferences> preferences_;
+    BralixAiModelPreferences& preferences_;
     bool userChose_ = false;
 };
 

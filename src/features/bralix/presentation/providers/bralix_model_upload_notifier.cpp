@@ -10,12 +10,12 @@
 
 namespace zv {
 
-BralixModelUploadNotifier::BralixModelUploadNotifier(QString ip, std::shared_ptr<BralixNotifier> bralix,
-                                                     std::shared_ptr<UploadBralixModelBundleUseCase> upload)
+BralixModelUploadNotifier::BralixModelUploadNotifier(QString ip, BralixNotifier& bralix,
+                                                     UploadBralixModelBundleUseCase& upload)
     : StateNotifier<BralixModelUploadState>(BralixModelUploadState{}),
       ip_(std::move(ip)),
-      bralix_(std::move(bralix)),
-      upload_(std::move(upload)) {}
+      bralix_(bralix),
+      upload_(upload) {}
 
 void BralixModelUploadNotifier::selectTemplate(BralixModelUploadTemplate modelTemplate) {
     setState(BralixModelUploadState{.modelTemplate = modelTemplate});
@@ -35,8 +35,8 @@ QCoro::Task<std::optional<BralixModelRecord>> BralixModelUploadNotifier::upload(
 QCoro::Task<std::optional<BralixModelRecord>> BralixModelUploadNotifier::runUpload(
     QPointer<BralixModelUploadNotifier> self) {
     const QString ip = self->ip_;
-    const std::shared_ptr<BralixNotifier> bralix = self->bralix_;
-    const std::shared_ptr<UploadBralixModelBundleUseCase> upload = self->upload_;
+    BralixNotifier* const bralix = &self->bralix_;
+    UploadBralixModelBundleUseCase* const upload = &self->upload_;
     const BralixModelUploadState start = self->state();
 
     const BralixDeviceStates::Entry device = bralix->state().deviceStates.value(ip);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QPointer>
@@ -21,8 +20,7 @@ class UploadBralixModelBundleUseCase;
 // chosen template and files.
 class BralixModelUploadNotifier : public StateNotifier<BralixModelUploadState> {
 public:
-    BralixModelUploadNotifier(QString ip, std::shared_ptr<BralixNotifier> bralix,
-                              std::shared_ptr<UploadBralixModelBundleUseCase> upload);
+    BralixModelUploadNotifier(QString ip, BralixNotifier& bralix, UploadBralixModelBundleUseCase& upload);
 
     const QString& ip() const { return ip_; }
 
@@ -38,8 +36,8 @@ private:
     static QCoro::Task<std::optional<BralixModelRecord>> runUpload(QPointer<BralixModelUploadNotifier> self);
 
     QString ip_;
-    std::shared_ptr<BralixNotifier> bralix_;
-    std::shared_ptr<UploadBralixModelBundleUseCase> upload_;
+    BralixNotifier& bralix_;
+    UploadBralixModelBundleUseCase& upload_;
 };
 
 }  // namespace zv

@@ -55,8 +55,7 @@ std::optional<QString> chooseModel(const QList<BralixModelRecord>& models,
 }
 
 // A failure to read counts as no preference.
-QCoro::Task<std::optional<QString>> readPreferredModelId(
-    std::shared_ptr<BralixAiModelPreferences> preferences, QString ip) {
+QCoro::Task<std::optional<QString>> readPreferredModelId(BralixAiModelPreferences* preferences, QString ip) {
     std::exception_ptr failure;
     try {
         auto read = preferences->preferredModelId(ip);
@@ -70,8 +69,7 @@ QCoro::Task<std::optional<QString>> readPreferredModelId(
     co_return std::nullopt;
 }
 
-QCoro::Task<void> writePreferredModelId(std::shared_ptr<BralixAiModelPreferences> preferences, QString ip,
-                                        QString modelId) {
+QCoro::Task<void> writePreferredModelId(BralixAiModelPreferences* preferences, QString ip, QString modelId) {
     try {
         auto write = preferences->setPreferredModelId(ip, modelId);
         co_await std::move(write);
@@ -86,36 +84,36 @@ QCoro::Task<void> writePreferredModelId(std::shared_ptr<BralixAiModelPreferences
 // Each collaborator not given comes from its provider.
 BralixNotifierCollaborators withDefaults(ProviderContainer& c, BralixNotifierCollaborators use) {
     if (!use.discoverDevices) {
-        auto uc = c.readShared(discoverBralixDevicesUseCaseProvider);
+        auto* uc = &c.read(discoverBralixDevicesUseCaseProvider);
         use.discoverDevices = [uc] { return (*uc)(); };
         if (!use.endDiscoveries) use.endDiscoveries = [uc] { uc->endScans(); };
     }
     if (!use.selectDevice) {
-        use.selectDevice = [uc = c.readShared(selectBralixDeviceUseCaseProvider)](QString ip, int port) {
+        use.selectDevice = [uc = &c.read(selectBralixDeviceUseCaseProvider)](QString ip, int port) {
             return (*uc)(std::move(ip), port);
         };
     }
     if (!use.updateCodec) {
-        use.updateCodec = [uc = c.readShared(updateCodecUseCaseProvider)](BralixEntity device, QString name) {
+        use.updateCodec = [uc = &c.read(updateCodecUseCaseProvider)](BralixEntity device, QString name) {
             return (*uc)(std::move(device), std::move(name));
         };
     }
     if (!use.updateResolution) {
-        use.updateResolution = [uc = c.readShared(updateResolutionUseCaseProvider)](
+        use.updateResolution = [uc = &c.read(updateResolutionUseCaseProvider)](
                                    QList<BralixStreamFormat> formats, BralixEntity device,
                                    std::optional<int> framerate, QString key) {
             return (*uc)(std::move(formats), std::move(device), framerate, std::move(key));
         };
     }
     if (!use.updateFramerate) {
-        use.updateFramerate = [uc = c.readShared(updateFramerateUseCaseProvider)](
+        use.updateFramerate = [uc = &c.read(updateFramerateUseCaseProvider)](
                                   QList<BralixStreamFormat> formats, BralixEntity device,
                                   BralixStreamFormat current, int framerate) {
             return (*uc)(std::move(formats), std::move(device), std::move(current), framerate);
         };
     }
     if (!use.startStreaming) {
-        use.startStreaming = [uc = c.readShared(startStreamingSessionUseCaseProvider)](
+        use.startStreaming = [uc = &c.read(startStreamingSessionUseCaseProvider)](
                                  std::optional<BralixCodec> codec, bool isStreaming, QString ip, int port,
                                  std::optional<BralixStreamFormat> format, bool loadAiModel,
                                  std::optional<QString> aiModelId) {
@@ -124,24 +122,23 @@ BralixNotifierCollaborators withDefaults(ProviderContainer& c, BralixNotifierCol
         };
     }
     if (!use.stopStreaming) {
-        use.stopStreaming = [uc = c.readShared(stopStreamingSessionUseCaseProvider)](bool isStreaming,
-                                                                                     QString ip, int port) {
+        use.stopStreaming = [uc = &c.read(stopStreamingSessionUseCaseProvider)](bool isStreaming, QString ip,
+                                                                                int port) {
             return (*uc)(isStreaming, std::move(ip), port);
         };
     }
     if (!use.getModels) {
-        use.getModels = [uc = c.readShared(getBralixModelsUseCaseProvider)](QString ip, int port) {
+        use.getModels = [uc = &c.read(getBralixModelsUseCaseProvider)](QString ip, int port) {
             return (*uc)(std::move(ip), port);
         };
     }
     if (!use.loadModel) {
-        use.loadModel = [uc = c.readShared(loadBralixModelUseCaseProvider)](QString ip, QString id,
-                                                                            int port) {
+        use.loadModel = [uc = &c.read(loadBralixModelUseCaseProvider)](QString ip, QString id, int port) {
             return (*uc)(std::move(ip), std::move(id), port);
         };
     }
-    if (!use.preferences) use.preferences = c.readShared(bralixAiModelPreferencesProvider);
-    if (!use.lifecycleGuard) use.lifecycleGuard = c.readShared(bralixStreamSessionGuardProvider);
+    if (!use.preferences) use.preferences = &c.read(bralixAiModelPreferencesProvider);
+    if (!use.lifecycleGuard) use.lifecycleGuard = &c.read(bralixStreamSessionGuardProvider);
     return use;
 }
 
@@ -527,7 +524,7 @@ QCoro::Task<void> BralixNotifier::refreshAiModels(QString ip) {
 
     QPointer<BralixNotifier> self(this);
     const auto getModels = use_.getModels;
-    const std::shared_ptr<BralixAiModelPreferences> preferences = use_.preferences;
+    BralixAiModelPreferences* const preferences = use_.preferences;
     QList<BralixModelRecord> models;
     try {
         auto read = getModels(deviceIp, port);

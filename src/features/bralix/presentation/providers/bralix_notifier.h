@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <QList>
@@ -49,9 +48,10 @@ struct BralixNotifierCollaborators {
     std::function<QCoro::Task<BralixStreamStatus>(bool isStreaming, QString ip, int port)> stopStreaming;
     std::function<QCoro::Task<QList<BralixModelRecord>>(QString ip, int port)> getModels;
     std::function<QCoro::Task<BralixModelRecord>(QString ip, QString modelId, int port)> loadModel;
-    std::shared_ptr<BralixAiModelPreferences> preferences;
+    // Borrowed, as is the guard: each outlives the notifier.
+    BralixAiModelPreferences* preferences = nullptr;
     // The guard of bralixStreamSessionGuardProvider when none is given.
-    std::shared_ptr<ExclusiveRunGuard> lifecycleGuard;
+    ExclusiveRunGuard* lifecycleGuard = nullptr;
 };
 
 // The one holder of what the application knows of Bralix cameras: those found on the network, the

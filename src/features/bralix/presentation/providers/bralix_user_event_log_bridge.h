@@ -42,6 +42,7 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// shared: the activity log's bridge registry still reads every bridge as shared.
 inline const Provider<BralixUserEventLogBridge> bralixUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<BralixUserEventLogBridge>(c); },
     "bralixUserEventLogBridgeProvider"};

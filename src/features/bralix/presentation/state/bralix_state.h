@@ -60,6 +60,7 @@ struct BralixDeviceStateChanges {
 // new entry under the address, so whoever holds the old one can tell by its identity.
 class BralixDeviceStates {
 public:
+    // shared: an immutable entry, held by successive states and by whoever watches it.
     using Entry = std::shared_ptr<const BralixDeviceState>;
 
     // Null when there is no entry for the address.

@@ -59,9 +59,7 @@ void showEncoderConfig(ThemedDropdown* dropdown, DropdownConfig config) {
 }  // namespace
 
 BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      selected_(container.readShared(selectedBralixDeviceStateProvider)) {
+    : QWidget(parent), container_(container), selected_(container.read(selectedBralixDeviceStateProvider)) {
     setObjectName(QStringLiteral("bralixEncoderConfigContent"));
     pages_ = new QStackedLayout(this);
 
@@ -116,7 +114,7 @@ BralixEncoderConfigContent::BralixEncoderConfigContent(ProviderContainer& contai
     column->addStretch(1);
     pages_->addWidget(formPage_);
 
-    connect(selected_.get(), &NotifierBase::changed, this, &BralixEncoderConfigContent::render);
+    connect(&selected_, &NotifierBase::changed, this, &BralixEncoderConfigContent::render);
     render();
 }
 
@@ -125,7 +123,7 @@ BralixEncoderConfigContent::~BralixEncoderConfigContent() = default;
 QWidget* BralixEncoderConfigContent::currentPage() const { return pages_->currentWidget(); }
 
 void BralixEncoderConfigContent::render() {
-    const BralixDeviceStates::Entry entry = selected_->state();
+    const BralixDeviceStates::Entry entry = selected_.state();
     if (!entry) {
         pages_->setCurrentWidget(noDevicePage_);
         return;
@@ -180,19 +178,19 @@ void BralixEncoderConfigContent::apply(const QString& ip, const BralixEncoderCha
 }
 
 void BralixEncoderConfigContent::chooseResolution(int index) {
-    const BralixDeviceStates::Entry entry = selected_->state();
+    const BralixDeviceStates::Entry entry = selected_.state();
     if (!entry || index < 0 || index >= resolutionKeys_.size()) return;
     apply(entry->device.ip(), BralixResolutionChange{resolutionKeys_.at(index)});
 }
 
 void BralixEncoderConfigContent::chooseFramerate(int index) {
-    const BralixDeviceStates::Entry entry = selected_->state();
+    const BralixDeviceStates::Entry entry = selected_.state();
     if (!entry || index < 0 || index >= framerates_.size()) return;
     apply(entry->device.ip(), BralixFramerateChange{framerates_.at(index)});
 }
 
 void BralixEncoderConfigContent::chooseCodec(int index) {
-    const BralixDeviceStates::Entry entry = selected_->state();
+    const BralixDeviceStates::Entry entry = selected_.state();
     if (!entry || index < 0 || index >= codecNames_.size()) return;
     apply(entry->device.ip(), BralixCodecChange{codecNames_.at(index)});
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QWidget>
 
 #include "core/di/provider_container.h"
@@ -46,7 +44,7 @@ private:
     void apply(const QString& ip, const BralixEncoderChange& change);
 
     ProviderContainer& container_;
-    std::shared_ptr<BralixDeviceStateNotifier> selected_;
+    BralixDeviceStateNotifier& selected_;
     QStackedLayout* pages_ = nullptr;
     QWidget* noDevicePage_ = nullptr;
     QWidget* loadingPage_ = nullptr;

@@ -260,11 +260,10 @@ QCoro::Task<void> BralixModelControls::pickFile(int index) {
     if (index < 0 || index >= files.size() || isBusy()) co_return;
     const BralixModelUploadRequiredFile file = files[index];
     QPointer<BralixModelControls> self(this);
-    const std::shared_ptr<BralixModelFilePicker> picker =
-        container_.readShared(bralixModelFilePickerProvider);
+    const BralixModelFilePicker& picker = container_.read(bralixModelFilePickerProvider);
     const QStringList extensions{file.extension};
     const QString title = QStringLiteral("Select ") + file.label;
-    auto picking = picker->pick(this, extensions, title);
+    auto picking = picker.pick(this, extensions, title);
     const std::optional<QString> path = co_await std::move(picking);
     if (!self || !path || path->isEmpty()) co_return;
     self->upload_->selectFile(file, *path);

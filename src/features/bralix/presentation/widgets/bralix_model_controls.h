@@ -63,6 +63,7 @@ private:
     QString ip_;
     BralixDeviceStates::Entry device_;
     ApplyModel apply_;
+    // shared: the auto-dispose family's handle; the upload lives while a view holds one.
     std::shared_ptr<BralixModelUploadNotifier> upload_;
     // The models in the order the dropdown lists them.
     QList<BralixModelRecord> listed_;

@@ -20,6 +20,7 @@ struct CrossFeatureCameraOption {
     QString displayName{};
     CameraType cameraType = CameraType::local;
     // The record behind the option: a DiscoveredLocalCamera or the BralixEntity itself.
+    // shared: an immutable record, shared by every copy of the option.
     std::shared_ptr<const CameraIdentity> identity{};
     // The camera SDK's discovery index of a local device, needed to open it; none for Bralix cameras.
     std::optional<int> discoveryIndex{};
