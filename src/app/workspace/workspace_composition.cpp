@@ -215,10 +215,10 @@ void composeWorkspace(ProviderContainer& container) {
         });
     container.overrideFactory<CurrentWorkspaceSurface>(
         currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
-            auto tab = c.readShared(currentTabProvider);
+            auto* tab = &c.read(currentTabProvider);
             auto surface = std::make_shared<CurrentWorkspaceSurface>(
                 [tab] { return workspaceSurfaceForTab(tab->state()); });
-            surface->watch(tab.get());
+            surface->watch(tab);
             return surface;
         });
 }
