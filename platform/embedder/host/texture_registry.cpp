@@ -55,7 +55,7 @@ struct TextureRegistry::Impl {
     }
 };
 
-TextureRegistry::TextureRegistry(QObject* parent) : QObject(parent), d_(std::make_shared<Impl>()) {
+TextureRegistry::TextureRegistry(QObject* parent) : QObject(parent), d_(std::make_unique<Impl>()) {
     d_->q = this;
 }
 

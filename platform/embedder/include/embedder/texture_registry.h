@@ -52,7 +52,7 @@ signals:
 
 private:
     struct Impl;
-    std::shared_ptr<Impl> d_;
+    std::unique_ptr<Impl> d_;
 };
 
 }  // namespace zv
