@@ -11,17 +11,19 @@
 namespace zv {
 
 void composeCaptureTools(ProviderContainer& container) {
+    // Each slot names the capture tools' sink, which this container made first and so ends last.
+    // shared: the main preview still takes the slots as a share; the share keeps nothing alive.
     container.overrideFactory<LocalCameraFrameSink>(
         mainPreviewSnapshotSinkSlotProvider, [](ProviderContainer& c) {
-            return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewSnapshotFrameSinkProvider));
+            return lentShare<LocalCameraFrameSink>(c.read(mainPreviewSnapshotFrameSinkProvider));
         });
     container.overrideFactory<LocalCameraFrameSink>(
         mainPreviewRecordingSinkSlotProvider, [](ProviderContainer& c) {
-            return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewRecordingFrameSinkProvider));
+            return lentShare<LocalCameraFrameSink>(c.read(mainPreviewRecordingFrameSinkProvider));
         });
     container.overrideFactory<MainPreviewToolsControlsFactory>(
         mainPreviewToolsControlsSlotProvider, [](ProviderContainer&) {
-            auto factory = std::make_shared<MainPreviewToolsControlsFactory>();
+            auto factory = std::make_unique<MainPreviewToolsControlsFactory>();
             factory->create = [](ProviderContainer& c) -> QWidget* {
                 return new CaptureToolsPreviewControls(c);
             };

@@ -12,8 +12,10 @@
 namespace zv {
 
 void composeMainCamera(ProviderContainer& container) {
+    // Names the main camera's guard, which this container made first and so ends last. shared: the
+    // Bralix view still takes it as a share; the share keeps nothing alive.
     container.overrideFactory<ExclusiveRunGuard>(bralixStreamSessionGuardProvider, [](ProviderContainer& c) {
-        return std::static_pointer_cast<ExclusiveRunGuard>(c.readShared(mainCameraLifecycleGuardProvider));
+        return lentShare<ExclusiveRunGuard>(c.read(mainCameraLifecycleGuardProvider));
     });
     container.overrideFactory<MainCameraSelectionHandoff>(mainCameraSelectionHandoffProvider,
                                                           createMainCameraSelectionHandoff);
