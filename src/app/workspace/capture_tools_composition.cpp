@@ -11,15 +11,15 @@
 namespace zv {
 
 void composeCaptureTools(ProviderContainer& container) {
-    // Each slot names the capture tools' sink, which this container made first and so ends last.
-    // shared: the main preview still takes the slots as a share; the share keeps nothing alive.
+    // shared: a running stream keeps its sinks until its session is released, which may be after the
+    // container has ended.
     container.overrideFactory<LocalCameraFrameSink>(
         mainPreviewSnapshotSinkSlotProvider, [](ProviderContainer& c) {
-            return lentShare<LocalCameraFrameSink>(c.read(mainPreviewSnapshotFrameSinkProvider));
+            return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewSnapshotFrameSinkProvider));
         });
     container.overrideFactory<LocalCameraFrameSink>(
         mainPreviewRecordingSinkSlotProvider, [](ProviderContainer& c) {
-            return lentShare<LocalCameraFrameSink>(c.read(mainPreviewRecordingFrameSinkProvider));
+            return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewRecordingFrameSinkProvider));
         });
     container.overrideFactory<MainPreviewToolsControlsFactory>(
         mainPreviewToolsControlsSlotProvider, [](ProviderContainer&) {

@@ -12,10 +12,10 @@
 namespace zv {
 
 void composeMainCamera(ProviderContainer& container) {
-    // Names the main camera's guard, which this container made first and so ends last. shared: the
-    // Bralix view still takes it as a share; the share keeps nothing alive.
+    // shared: the main camera's guard under a second name; a Bralix stream session holds it while
+    // it runs, which may be past the container.
     container.overrideFactory<ExclusiveRunGuard>(bralixStreamSessionGuardProvider, [](ProviderContainer& c) {
-        return lentShare<ExclusiveRunGuard>(c.read(mainCameraLifecycleGuardProvider));
+        return std::static_pointer_cast<ExclusiveRunGuard>(c.readShared(mainCameraLifecycleGuardProvider));
     });
     container.overrideFactory<MainCameraSelectionHandoff>(mainCameraSelectionHandoffProvider,
                                                           createMainCameraSelectionHandoff);

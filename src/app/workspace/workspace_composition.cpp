@@ -170,7 +170,7 @@ void composeWorkspace(ProviderContainer& container) {
     container.overrideFactory<GuardedFirmwareMainPreviewAccess>(
         guardedFirmwareMainPreviewAccessProvider, [](ProviderContainer& c) {
             auto access = std::make_shared<GuardedFirmwareMainPreviewAccess>(
-                lentShare<MainCameraLifecycleGuard>(c.read(mainCameraLifecycleGuardProvider)));
+                c.readShared(mainCameraLifecycleGuardProvider));
             auto* camera = &c.read(cameraInformationNotifierProvider);
             access->setSelectionClearer([camera] {
                 runReportingFailures(camera->clearSelection(), QStringLiteral("FirmwareManagement"));

@@ -99,13 +99,6 @@ private:
     std::string name_;
 };
 
-// A share of an instance its owner lends, for a reader that still takes a share. It keeps nothing
-// alive: the owner (usually a container that made the instance before the reader) outlives it.
-template <class T, class U>
-std::shared_ptr<T> lentShare(U& instance) {
-    return std::shared_ptr<T>(std::shared_ptr<T>(), &instance);
-}
-
 class ProviderCycleError : public std::logic_error {
 public:
     using std::logic_error::logic_error;
