@@ -483,7 +483,7 @@ TEST_F(LoggerTest, AnUnwritableLogIsReportedForTheUserOnce) {
     auto logger = makeLogger(/*retryBaseMs=*/1);
     logger->initialize();
     EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
-    fs->failAppends = 3;
+    fs.failAppends = 3;
     for (int i = 0; i < 3; ++i) {
         logger->log(QStringLiteral("entry %1").arg(i), "W", LogLevel::info);
         logger->flushNow();
