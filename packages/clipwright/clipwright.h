@@ -26,10 +26,11 @@ public:
     int addFrameToRecording(const std::uint8_t* frame, int size, int width, int height, int pixelFormat);
 
 private:
-    std::shared_ptr<ClipwrightPlatform> platform_;
+    std::shared_ptr<ClipwrightPlatform> platform_;  // shared: with the process-wide instance
 };
 
 // The platform in use: the one already set, else the method channel over the application's host.
+// shared: with the process-wide instance, which tests replace and facades keep.
 inline const Provider<ClipwrightPlatform> clipwrightPlatformProvider{
     [](ProviderContainer& c) {
         if (auto current = ClipwrightPlatform::instance()) return current;

@@ -26,6 +26,7 @@ public:
 };
 
 // The platform in use: the one already set, else the method channel over the application's host.
+// shared: with the process-wide instance, which tests replace and facades keep.
 inline const Provider<GyroscenePlatform> gyroscenePlatformProvider{
     [](ProviderContainer& c) {
         if (auto current = GyroscenePlatform::instance()) return current;

@@ -20,10 +20,11 @@ public:
     QCoro::Task<QList<UsbDeviceInfo>> listDevices();
 
 private:
-    std::shared_ptr<PlugwatchPlatform> platform_;
+    std::shared_ptr<PlugwatchPlatform> platform_;  // shared: with the process-wide instance
 };
 
 // The platform in use: the one already set, else the method channel over the application's host.
+// shared: with the process-wide instance, which tests replace and facades keep.
 inline const Provider<PlugwatchPlatform> plugwatchPlatformProvider{
     [](ProviderContainer& c) {
         if (auto current = PlugwatchPlatform::instance()) return current;
@@ -33,6 +34,7 @@ inline const Provider<PlugwatchPlatform> plugwatchPlatformProvider{
     },
     "plugwatchPlatformProvider"};
 
+// shared: the recondition tool still holds it as a share.
 inline const Provider<Plugwatch> plugwatchProvider{
     [](ProviderContainer& c) { return std::make_shared<Plugwatch>(c.readShared(plugwatchPlatformProvider)); },
     "plugwatchProvider"};

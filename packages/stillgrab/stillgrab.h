@@ -43,6 +43,7 @@ private:
     Invoke invoke_;
 };
 
+// shared: the capture tools still hold it as a share.
 inline const Provider<Stillgrab> stillgrabProvider{
     [](ProviderContainer& c) { return std::make_shared<Stillgrab>(&c.read(pluginHostProvider)); },
     "stillgrabProvider"};

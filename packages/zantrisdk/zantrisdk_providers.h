@@ -11,10 +11,9 @@ namespace zv {
 
 // The run's camera SDK facade, bound to the container's plug-in host. The facade is process-wide
 // and outlives the container, so the container only borrows it.
-inline const Provider<ZantriSDK> zantriSdkProvider{[](ProviderContainer& c) {
+inline const Provider<ZantriSDK> zantriSdkProvider{[](ProviderContainer& c) -> ZantriSDK& {
                                                        bindZantriSDKToHost(c.read(pluginHostProvider));
-                                                       return std::shared_ptr<ZantriSDK>(
-                                                           &ZantriSDK::instance(), [](ZantriSDK*) {});
+                                                       return ZantriSDK::instance();
                                                    },
                                                    "zantriSdkProvider"};
 

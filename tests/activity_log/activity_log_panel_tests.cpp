@@ -96,10 +96,7 @@ TEST(UserEventLogBridgeRegistry, CreatesAddedBridgesInTheFixedOrderAndReportsThe
     auto& registry = c.read(userEventLogBridgeRegistryProvider);
     QStringList created;
     auto factory = [&](const QString& name) {
-        return [&created, name](ProviderContainer&) {
-            created << name;
-            return std::make_shared<int>(0);
-        };
+        return [&created, name](ProviderContainer&) { created << name; };
     };
     registry.add(QStringLiteral("simulationUserEventLogBridgeProvider"),
                  factory(QStringLiteral("simulation")));

@@ -13,19 +13,20 @@ using test::FakeWindowController;
 
 struct NotifierFixture : ::testing::Test {
     std::vector<std::string> journal;
-    std::shared_ptr<FakeWindowController> controller = std::make_shared<FakeWindowController>();
-    std::shared_ptr<AppCleanupRegistry> cleanup = std::make_shared<AppCleanupRegistry>(50, 1);
+    // Both outlive the notifier, as the container's do.
+    FakeWindowController controller;
+    AppCleanupRegistry cleanup{50, 1};
     std::unique_ptr<WindowStateNotifier> notifier;
 
     void SetUp() override {
-        controller->journal = &journal;
+        controller.journal = &journal;
         notifier = std::make_unique<WindowStateNotifier>(controller, cleanup);
     }
     void initialized() { test::await(notifier->initialize()); }
 };
 
 TEST_F(NotifierFixture, InitializeTwiceRunsTheControllerOnceAndBothCallersWait) {
-    controller->gate.armed = true;
+    controller.gate.armed = true;
     bool firstDone = false, secondDone = false;
     // Coroutine parameters live in the frame; captures of a temporary lambda would not.
     auto caller = [](WindowStateNotifier* n, bool* done) -> QCoro::Task<> {
@@ -38,15 +39,15 @@ TEST_F(NotifierFixture, InitializeTwiceRunsTheControllerOnceAndBothCallersWait) 
     EXPECT_FALSE(firstDone);
     EXPECT_FALSE(secondDone);
     EXPECT_FALSE(notifier->state().isInitialized);
-    controller->gate.open();
+    controller.gate.open();
     ASSERT_TRUE(test::waitUntil([&] { return firstDone && secondDone; }));
-    EXPECT_EQ(controller->initializeCalls, 1);
+    EXPECT_EQ(controller.initializeCalls, 1);
     EXPECT_TRUE(notifier->state().isInitialized);
     EXPECT_EQ(notifier->state().position, QPointF(10, 20));
 }
 
 TEST_F(NotifierFixture, FailedInitializeOnlyMarksInitialized) {
-    controller->failInitialize = true;
+    controller.failInitialize = true;
     initialized();
     const auto& s = notifier->state();
     EXPECT_TRUE(s.isInitialized);
@@ -101,7 +102,7 @@ TEST_F(NotifierFixture, ControllerEventsBecomeState) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        controller->fire(c.event);
+        controller.fire(c.event);
         c.check(notifier->state());
     }
 }
@@ -110,33 +111,33 @@ TEST_F(NotifierFixture, WindowGesturesAreRefusedWhileMaximizedMinimizedOrClosing
     initialized();
     EXPECT_TRUE(test::await(notifier->startDragging()));
     EXPECT_TRUE(test::await(notifier->startResize(WindowResizeDirection::topRight)));
-    EXPECT_EQ(controller->lastResizeDirection, WindowResizeDirection::topRight);
-    EXPECT_EQ(controller->lastMinWidth, 1188);
-    EXPECT_EQ(controller->lastMinHeight, 720);
+    EXPECT_EQ(controller.lastResizeDirection, WindowResizeDirection::topRight);
+    EXPECT_EQ(controller.lastMinWidth, 1188);
+    EXPECT_EQ(controller.lastMinHeight, 720);
 
-    controller->fire({AppWindowEventType::maximized, {}, {}, {}});
+    controller.fire({AppWindowEventType::maximized, {}, {}, {}});
     EXPECT_FALSE(test::await(notifier->startDragging()));
-    controller->fire({AppWindowEventType::restored, {}, {}, {}});
-    controller->fire({AppWindowEventType::minimized, {}, {}, {}});
+    controller.fire({AppWindowEventType::restored, {}, {}, {}});
+    controller.fire({AppWindowEventType::minimized, {}, {}, {}});
     EXPECT_FALSE(test::await(notifier->startResize(WindowResizeDirection::left)));
-    EXPECT_EQ(controller->dragCalls, 1);
-    EXPECT_EQ(controller->resizeCalls, 1);
+    EXPECT_EQ(controller.dragCalls, 1);
+    EXPECT_EQ(controller.resizeCalls, 1);
 
-    controller->fire({AppWindowEventType::restored, {}, {}, {}});
+    controller.fire({AppWindowEventType::restored, {}, {}, {}});
     test::await(notifier->close());
     EXPECT_FALSE(test::await(notifier->startDragging()));
-    EXPECT_EQ(controller->dragCalls, 1);
+    EXPECT_EQ(controller.dragCalls, 1);
 }
 
 TEST_F(NotifierFixture, SecondToggleWhileOneRunsIsIgnored) {
     initialized();
-    controller->gate.armed = true;
+    controller.gate.armed = true;
     auto first = notifier->toggleMaximize();
     EXPECT_TRUE(notifier->state().isToggling);
     test::await(notifier->toggleMaximize());  // returns at once
-    controller->gate.open();
+    controller.gate.open();
     test::await(std::move(first));
-    EXPECT_TRUE(controller->maximized);  // one maximize, not maximize + restore
+    EXPECT_TRUE(controller.maximized);  // one maximize, not maximize + restore
     EXPECT_TRUE(notifier->state().isMaximized);
     EXPECT_FALSE(notifier->state().isToggling);
 
@@ -146,7 +147,7 @@ TEST_F(NotifierFixture, SecondToggleWhileOneRunsIsIgnored) {
 
 TEST_F(NotifierFixture, FailedToggleOnlyClearsToggling) {
     initialized();
-    controller->failRestoreOrMaximize = true;
+    controller.failRestoreOrMaximize = true;
     test::await(notifier->toggleMaximize());
     EXPECT_FALSE(notifier->state().isToggling);
     EXPECT_FALSE(notifier->state().isMaximized);
@@ -156,28 +157,28 @@ TEST_F(NotifierFixture, MinimizeSetsMinimizedUnlessClosing) {
     initialized();
     test::await(notifier->minimize());
     EXPECT_TRUE(notifier->state().isMinimized);
-    EXPECT_EQ(controller->minimizeCalls, 1);
+    EXPECT_EQ(controller.minimizeCalls, 1);
     test::await(notifier->close());
     test::await(notifier->minimize());
-    EXPECT_EQ(controller->minimizeCalls, 1);
+    EXPECT_EQ(controller.minimizeCalls, 1);
 }
 
 TEST_F(NotifierFixture, CloseRunsCleanUpBeforeTheControllerAndOnlyOnce) {
     initialized();
     int marker = 0;
-    cleanup->registerCallback(
+    cleanup.registerCallback(
         [this]() -> QCoro::Task<> {
             journal.push_back("cleanup");
             co_return;
         },
         &marker, QStringLiteral("session"));
     // A close request from the window system and a press of the close button.
-    controller->fire({AppWindowEventType::closeRequested, {}, {}, {}});
+    controller.fire({AppWindowEventType::closeRequested, {}, {}, {}});
     test::await(notifier->close());
-    ASSERT_TRUE(test::waitUntil([&] { return controller->closeCalls == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return controller.closeCalls == 1; }));
     test::settle();
     EXPECT_TRUE(notifier->state().isClosing);
-    EXPECT_EQ(controller->closeCalls, 1);
+    EXPECT_EQ(controller.closeCalls, 1);
     EXPECT_EQ(journal, (std::vector<std::string>{"cleanup", "controller.close"}));
 }
 

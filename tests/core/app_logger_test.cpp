@@ -66,7 +66,7 @@ class LoggerTest : public ::testing::Test {
 protected:
     QTemporaryDir tmp;
     ManualClock clock{kStart};
-    std::shared_ptr<FlakyFileSystem> fs = std::make_shared<FlakyFileSystem>();
+    FlakyFileSystem fs;  // outlives every logger the test makes
     std::vector<QString> printed;
     std::vector<DevLine> devLines;
     std::function<QString()> resolver;
@@ -79,7 +79,7 @@ protected:
 
     std::unique_ptr<AppLogger> makeLogger(int retryBaseMs = 100) {
         AppLogger::Options o;
-        o.fileSystem = fs;
+        o.fileSystem = &fs;
         o.clock = &clock;
         o.flushPeriodMs = 3600 * 1000;  // flushes are driven by the test
         o.retryBaseDelayMs = retryBaseMs;
@@ -363,11 +363,11 @@ TEST_F(LoggerTest, OversizedFileFromEarlierRunIsRotatedAtStartAndRotationFailure
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(AppLogger::kMaxFileSize + 1));
     }
-    fs->failRenames = true;
+    fs.failRenames = true;
     auto logger = makeLogger();
     logger->initialize();
     EXPECT_TRUE(printedContains("AppLogger: Failed to rotate logs: rename refused"));
-    fs->failRenames = false;
+    fs.failRenames = false;
     logger->flushNow();  // logging went on into the same file, which now rotates
     EXPECT_TRUE(QFile::exists(logFile(1)));
     EXPECT_TRUE(readLog(1).endsWith("maxFiles=5\n"));
@@ -377,7 +377,7 @@ TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
     auto logger = makeLogger();
     logger->initialize();
     logger->log("second", "W", LogLevel::info);
-    fs->failAppends = 1000;
+    fs.failAppends = 1000;
 
     const std::vector<QString> announced{"AppLogger: Write failed, retrying in 200ms (attempt 1)",
                                          "AppLogger: Write failed, retrying in 400ms (attempt 2)",
@@ -405,7 +405,7 @@ TEST_F(LoggerTest, RetryKeepsOrderAheadOfNewEntriesAndOnlyASuccessfulWriteResets
     auto logger = makeLogger(/*retryBaseMs=*/1);
     logger->initialize();
     logger->log("a", "W", LogLevel::info);
-    fs->failAppends = 1;
+    fs.failAppends = 1;
     logger->flushNow();
     EXPECT_EQ(logger->retryCount(), 1);
     logger->log("b", "W", LogLevel::info);  // queued after the requeued batch
@@ -427,7 +427,7 @@ TEST_F(LoggerTest, RetryKeepsOrderAheadOfNewEntriesAndOnlyASuccessfulWriteResets
 TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     auto logger = makeLogger(/*retryBaseMs=*/1);
     logger->initialize();
-    fs->failAppends = 1000000;
+    fs.failAppends = 1000000;
     logger->flushNow();
     QElapsedTimer elapsed;
     elapsed.start();
@@ -450,12 +450,12 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
 
     // While paused, entries wait; the next try writes once and gives the batch up with one line.
     ASSERT_EQ(logger->queueLength(), 0);
-    const int callsBefore = fs->appendCalls;
+    const int callsBefore = fs.appendCalls;
     const qint64 droppedBefore = logger->droppedCount();
     const std::size_t linesBefore = printed.size();
     for (int i = 0; i < 10; ++i) logger->log(QStringLiteral("later %1").arg(i), "W", LogLevel::info);
     logger->flushNow();
-    EXPECT_EQ(fs->appendCalls, callsBefore + 1);
+    EXPECT_EQ(fs.appendCalls, callsBefore + 1);
     EXPECT_EQ(logger->queueLength(), 0);
     EXPECT_EQ(logger->droppedCount(), droppedBefore + 10);
     // Every 50th dropped entry adds a stats line; how many were dropped before depends on timing.
@@ -467,7 +467,7 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
               "AppLogger: Dropped 10 log entries, the log file is still not writable; next try in 60000ms");
 
     // Writable again: the next try writes, and says so.
-    fs->failAppends = 0;
+    fs.failAppends = 0;
     logger->log("back", "W", LogLevel::info);
     logger->flushNow();
     EXPECT_FALSE(logger->isWriteSuspended());
@@ -483,7 +483,7 @@ TEST_F(LoggerTest, AnUnwritableLogIsReportedForTheUserOnce) {
     auto logger = makeLogger(/*retryBaseMs=*/1);
     logger->initialize();
     EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
-    fs->failAppends = 3;
+    fs.failAppends = 3;
     for (int i = 0; i < 3; ++i) {
         logger->log(QStringLiteral("entry %1").arg(i), "W", LogLevel::info);
         logger->flushNow();
@@ -514,7 +514,7 @@ TEST_F(LoggerTest, FailingSizeCheckAfterASuccessfulAppendDoesNotWriteTwice) {
     auto logger = makeLogger();
     logger->initialize();
     logger->log("once", "W", LogLevel::info);
-    fs->failSizeCheck = true;
+    fs.failSizeCheck = true;
     logger->flushNow();
     logger->flushNow();
     EXPECT_EQ(readLog().count("| once"), 1);

@@ -84,6 +84,29 @@ TEST(ProviderContainer, OwnedInstancesAreLentByReferenceAndEndWithTheContainer) 
     EXPECT_EQ(g_disposed, (std::vector<std::string>{"first", "owned3", "owned"}));
 }
 
+namespace {
+Tracked& processWideTracked() {
+    static Tracked instance("process-wide");
+    return instance;
+}
+inline const Provider<Tracked> borrowedProvider{
+    [](ProviderContainer&) -> Tracked& { return processWideTracked(); }, "borrowedProvider"};
+}  // namespace
+
+TEST(ProviderContainer, AFactoryReturningAReferenceLendsAnInstanceTheContainerNeverEnds) {
+    g_disposed.clear();
+    {
+        ProviderContainer c;
+        EXPECT_EQ(&c.read(borrowedProvider), &processWideTracked());
+        // Lent like an owned instance: nobody may take a share of what the container does not own.
+        EXPECT_THROW(c.readShared(borrowedProvider), std::logic_error);
+        c.invalidate(borrowedProvider);
+        EXPECT_EQ(&c.read(borrowedProvider), &processWideTracked());
+    }
+    EXPECT_TRUE(g_disposed.empty());
+    EXPECT_EQ(processWideTracked().name, "process-wide");
+}
+
 TEST(ProviderContainer, OverridesOwnBorrowOrShareAsTheyAreGiven) {
     g_disposed.clear();
     Tracked borrowed("borrowed");

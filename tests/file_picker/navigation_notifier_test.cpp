@@ -34,13 +34,13 @@ protected:
 
     std::unique_ptr<DirectoryNavigationNotifier> folderPicker(std::optional<QString> initial) {
         auto n = std::make_unique<DirectoryNavigationNotifier>(
-            browser, DirectoryNavigationParams{makeNavigationToken(), initial});
+            *browser, DirectoryNavigationParams{makeNavigationToken(), initial});
         return n;
     }
     std::unique_ptr<FileNavigationNotifier> filePicker(std::optional<QString> initial,
                                                        std::optional<QStringList> ext = std::nullopt) {
         return std::make_unique<FileNavigationNotifier>(
-            browser, FileNavigationParams{makeNavigationToken(), ext, initial});
+            *browser, FileNavigationParams{makeNavigationToken(), ext, initial});
     }
     template <class N>
     void settled(N& n) {
@@ -196,7 +196,7 @@ TEST(NavigationNotifierOnDisk, VanishedFolderGivesErrorAndKeepsOldList) {
     QDir().mkpath(folder + "/2024");
     auto browser =
         std::make_shared<LocalFileSystemBrowser>([]() -> QCoro::Task<QString> { co_return QString("/"); });
-    DirectoryNavigationNotifier n(browser, {makeNavigationToken(), folder});
+    DirectoryNavigationNotifier n(*browser, {makeNavigationToken(), folder});
     ASSERT_TRUE(test::waitUntil([&] { return !n.state().isLoading; }));
     ASSERT_EQ(n.state().directories, (std::vector<FileSystemEntry>{{"2024", folder + "/2024", true}}));
     ASSERT_TRUE(QDir(folder).removeRecursively());
@@ -209,7 +209,7 @@ TEST(NavigationNotifierOnDisk, VanishedFolderGivesErrorAndKeepsOldList) {
 TEST(NavigationNotifierOnDisk, RootKeepsPathAndListWhenGoingUp) {
     auto browser =
         std::make_shared<LocalFileSystemBrowser>([]() -> QCoro::Task<QString> { co_return QString("/"); });
-    FileNavigationNotifier n(browser, {makeNavigationToken(), std::nullopt, std::nullopt});
+    FileNavigationNotifier n(*browser, {makeNavigationToken(), std::nullopt, std::nullopt});
     ASSERT_TRUE(test::waitUntil([&] { return !n.state().isLoading; }));
     ASSERT_EQ(n.state().currentPath, "/");
     const auto listed = n.state().entries;
@@ -259,13 +259,13 @@ TEST(NavigationNotifierOnDisk, StartFolderFallbackTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        DirectoryNavigationNotifier folders(browser, {makeNavigationToken(), c.start});
+        DirectoryNavigationNotifier folders(*browser, {makeNavigationToken(), c.start});
         ASSERT_TRUE(test::waitUntil([&] { return !folders.state().isLoading; }));
         EXPECT_EQ(folders.state().currentPath, c.shown);
         EXPECT_EQ(folders.state().notice, c.notice);
         EXPECT_FALSE(folders.state().error);
         // The file modes start the same way.
-        FileNavigationNotifier files(browser, {makeNavigationToken(), std::nullopt, c.start});
+        FileNavigationNotifier files(*browser, {makeNavigationToken(), std::nullopt, c.start});
         ASSERT_TRUE(test::waitUntil([&] { return !files.state().isLoading; }));
         EXPECT_EQ(files.state().currentPath, c.shown);
         EXPECT_EQ(files.state().notice, c.notice);

@@ -14,14 +14,15 @@ using namespace zv;
 
 namespace {
 
-std::shared_ptr<InMemoryPreferenceStore> storeWith(std::optional<QString> name) {
-    auto s = std::make_shared<InMemoryPreferenceStore>();
+std::unique_ptr<InMemoryPreferenceStore> storeWith(std::optional<QString> name) {
+    auto s = std::make_unique<InMemoryPreferenceStore>();
     if (name) s->setString(QStringLiteral("selected_theme"), *name);
     return s;
 }
 
-ThemeProvider::PreferenceOpener opener(std::shared_ptr<PreferenceStore> s) {
-    return [s] { return s; };
+// The store outlives every provider that opens it.
+ThemeProvider::PreferenceOpener opener(PreferenceStore& s) {
+    return [&s]() -> PreferenceStore& { return s; };
 }
 
 }  // namespace
@@ -76,7 +77,8 @@ TEST(ThemeProvider, RestoresOnlyAnExactlyMatchingStoredName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.value_or("<absent>").toStdString());
-        ThemeProvider p(opener(storeWith(c.stored)));
+        const auto store = storeWith(c.stored);
+        ThemeProvider p(opener(*store));
         // Start from another theme so a missing restore cannot pass by accident.
         test::await(p.changeTheme(PredefinedThemes::dreamPurple()));
         int notified = 0;
@@ -90,7 +92,7 @@ TEST(ThemeProvider, RestoresOnlyAnExactlyMatchingStoredName) {
 
 TEST(ThemeProvider, ChangeThemeSavesTheNameAndNotifies) {
     auto store = storeWith(std::nullopt);
-    ThemeProvider p(opener(store));
+    ThemeProvider p(opener(*store));
     test::await(p.initialize());
     QList<QString> heard;
     QObject::connect(&p, &ThemeProvider::themeChanged, [&](const ThemeColors& t) { heard << t.name; });
@@ -99,14 +101,14 @@ TEST(ThemeProvider, ChangeThemeSavesTheNameAndNotifies) {
     EXPECT_EQ(heard, QList<QString>{QStringLiteral("Mountain Green")});
 
     // The next run restores it.
-    ThemeProvider next(opener(store));
+    ThemeProvider next(opener(*store));
     test::await(next.initialize());
     EXPECT_EQ(next.currentTheme(), PredefinedThemes::mountainGreen());
 }
 
 TEST(ThemeProvider, AFailedSaveKeepsTheChangeAndStillNotifies) {
     auto store = storeWith(std::nullopt);
-    ThemeProvider p(opener(store));
+    ThemeProvider p(opener(*store));
     test::await(p.initialize());
     store->failWrites = true;
     int notified = 0;
@@ -118,8 +120,7 @@ TEST(ThemeProvider, AFailedSaveKeepsTheChangeAndStillNotifies) {
 }
 
 TEST(ThemeProvider, WithoutAStoreThemesStillChangeForTheRun) {
-    ThemeProvider p(
-        []() -> std::shared_ptr<PreferenceStore> { throw PlainException(QStringLiteral("disk gone")); });
+    ThemeProvider p([]() -> PreferenceStore& { throw PlainException(QStringLiteral("disk gone")); });
     test::await(p.initialize());  // must not throw
     EXPECT_FALSE(p.hasPreferenceStore());
     EXPECT_EQ(p.currentTheme().name, QStringLiteral("Ocean Blue"));

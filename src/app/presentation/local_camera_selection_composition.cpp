@@ -11,7 +11,7 @@ namespace zv {
 void composeLocalCameraSelection(ProviderContainer& container) {
     container.overrideFactory<const LocalCameraDialogTitleBarFactory>(
         localCameraDialogTitleBarFactoryProvider, [](ProviderContainer& c) {
-            return std::make_shared<const LocalCameraDialogTitleBarFactory>(
+            return std::make_unique<const LocalCameraDialogTitleBarFactory>(
                 LocalCameraDialogTitleBarFactory{[&c](bool trailingSpacer, QWidget* parent) -> QWidget* {
                     return new DialogTitleBar(c, trailingSpacer, parent);
                 }});

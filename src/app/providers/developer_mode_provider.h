@@ -39,7 +39,7 @@ public:
 };
 
 inline const Provider<DeveloperModeNotifier> developerModeProvider{
-    [](ProviderContainer&) { return std::make_shared<DeveloperModeNotifier>(); }, "developerModeProvider"};
+    [](ProviderContainer&) { return std::make_unique<DeveloperModeNotifier>(); }, "developerModeProvider"};
 
 // Reads the notifier and hands it one key label.
 void processDeveloperModeKey(ProviderContainer& container, const QString& keyLabel);

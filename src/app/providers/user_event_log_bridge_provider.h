@@ -7,11 +7,11 @@
 
 namespace zv {
 
-// Keeps every feature's activity-log bridge alive and listening while it exists. The home
-// screen reads it once and holds it for its whole life. Features join through
-// userEventLogBridgeRegistryProvider before it is first read.
+// Reading it creates every feature's activity-log bridge; the container keeps them listening. The
+// home screen reads it once. Features join through userEventLogBridgeRegistryProvider before it is
+// first read.
 inline const Provider<AppUserEventLogBridge> appUserEventLogBridgeProvider{
-    [](ProviderContainer& c) { return std::make_shared<AppUserEventLogBridge>(c); },
+    [](ProviderContainer& c) { return std::make_unique<AppUserEventLogBridge>(c); },
     "appUserEventLogBridgeProvider"};
 
 }  // namespace zv

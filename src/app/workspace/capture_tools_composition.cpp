@@ -11,6 +11,8 @@
 namespace zv {
 
 void composeCaptureTools(ProviderContainer& container) {
+    // shared: a running stream keeps its sinks until its session is released, which may be after the
+    // container has ended.
     container.overrideFactory<LocalCameraFrameSink>(
         mainPreviewSnapshotSinkSlotProvider, [](ProviderContainer& c) {
             return std::shared_ptr<LocalCameraFrameSink>(c.readShared(mainPreviewSnapshotFrameSinkProvider));
@@ -21,7 +23,7 @@ void composeCaptureTools(ProviderContainer& container) {
         });
     container.overrideFactory<MainPreviewToolsControlsFactory>(
         mainPreviewToolsControlsSlotProvider, [](ProviderContainer&) {
-            auto factory = std::make_shared<MainPreviewToolsControlsFactory>();
+            auto factory = std::make_unique<MainPreviewToolsControlsFactory>();
             factory->create = [](ProviderContainer& c) -> QWidget* {
                 return new CaptureToolsPreviewControls(c);
             };

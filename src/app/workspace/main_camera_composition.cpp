@@ -12,6 +12,8 @@
 namespace zv {
 
 void composeMainCamera(ProviderContainer& container) {
+    // shared: the main camera's guard under a second name; a Bralix stream session holds it while
+    // it runs, which may be past the container.
     container.overrideFactory<ExclusiveRunGuard>(bralixStreamSessionGuardProvider, [](ProviderContainer& c) {
         return std::static_pointer_cast<ExclusiveRunGuard>(c.readShared(mainCameraLifecycleGuardProvider));
     });

@@ -27,27 +27,27 @@ std::shared_ptr<const PreparedLocalCamera> imuMainLocalCameraOf(const MainCamera
 }  // namespace
 
 void composePreviewOverlays(ProviderContainer& container) {
+    // shared: the overlay buttons still hold it as a share.
     container.overrideFactory<PreviewOverlayStreamStatusNotifier>(
         previewOverlayStreamStatusProvider, [](ProviderContainer& c) {
-            auto lifecycle = c.readShared(mainPreviewLifecycleProvider);
+            auto& lifecycle = c.read(mainPreviewLifecycleProvider);
             auto status = std::make_shared<PreviewOverlayStreamStatusNotifier>(
-                previewOverlayStatusOf(lifecycle->state()));
-            QObject::connect(lifecycle.get(), &NotifierBase::changed, status.get(),
-                             [s = status.get(), l = lifecycle.get()] {
-                                 s->setStatus(previewOverlayStatusOf(l->state()));
-                             });
+                previewOverlayStatusOf(lifecycle.state()));
+            QObject::connect(
+                &lifecycle, &NotifierBase::changed, status.get(),
+                [s = status.get(), l = &lifecycle] { s->setStatus(previewOverlayStatusOf(l->state())); });
             return status;
         });
-    // The IMU toggle reads the main camera when it is an opened local one.
+    // The IMU toggle reads the main camera when it is an opened local one. shared: the toggle still
+    // holds it as a share.
     container.overrideFactory<ImuMainLocalCameraNotifier>(
         imuMainLocalCameraProvider, [](ProviderContainer& c) {
-            auto information = c.readShared(cameraInformationNotifierProvider);
+            auto& information = c.read(cameraInformationNotifierProvider);
             auto camera = std::make_shared<ImuMainLocalCameraNotifier>();
-            camera->setCamera(imuMainLocalCameraOf(information->state()));
-            QObject::connect(information.get(), &NotifierBase::changed, camera.get(),
-                             [m = camera.get(), i = information.get()] {
-                                 m->setCamera(imuMainLocalCameraOf(i->state()));
-                             });
+            camera->setCamera(imuMainLocalCameraOf(information.state()));
+            QObject::connect(
+                &information, &NotifierBase::changed, camera.get(),
+                [m = camera.get(), i = &information] { m->setCamera(imuMainLocalCameraOf(i->state())); });
             return camera;
         });
 }

@@ -13,9 +13,7 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<> clearMainCamera(std::weak_ptr<CameraInformationNotifier> camera) {
-    const auto notifier = camera.lock();
-    if (!notifier) co_return;
+QCoro::Task<> clearMainCamera(CameraInformationNotifier* notifier) {
     devLogInfo(QStringLiteral("Clearing the main camera selection before reconditioning"),
                QStringLiteral("ReconditionComposition"));
     auto clearing = notifier->clearSelection();
@@ -27,17 +25,19 @@ QCoro::Task<> clearMainCamera(std::weak_ptr<CameraInformationNotifier> camera) {
 void composeRecondition(ProviderContainer& container) {
     container.overrideFactory<ReconditionToolPageFactory>(
         reconditionToolPageFactoryProvider, [](ProviderContainer& c) {
-            auto factory = std::make_shared<ReconditionToolPageFactory>();
+            auto factory = std::make_unique<ReconditionToolPageFactory>();
             ProviderContainer* owner = &c;
             factory->create = [owner](QWidget* parent) -> QWidget* {
                 return new ReconditionAutoScanPage(*owner, parent);
             };
             return factory;
         });
+    // The camera notifier is read while the release is made, so the container ends it after the
+    // release. shared: the recondition tool still holds the release as a share.
     container.overrideFactory<ReconditionMainCameraRelease>(
         reconditionMainCameraReleaseProvider, [](ProviderContainer& c) {
             auto release = std::make_shared<ReconditionMainCameraRelease>();
-            std::weak_ptr<CameraInformationNotifier> camera = c.readShared(cameraInformationNotifierProvider);
+            auto* camera = &c.read(cameraInformationNotifierProvider);
             release->release = [camera] { return clearMainCamera(camera); };
             return release;
         });

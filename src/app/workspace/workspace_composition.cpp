@@ -57,30 +57,30 @@ std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
 namespace {
 
 // The camera controls of the main camera (as the control mode maps it) read again; nothing without one.
-QCoro::Task<void> refreshMainCameraPropertyControls(
-    std::optional<CameraPropertyControlTarget> target,
-    std::shared_ptr<const RefreshPropertyControlsUseCase> refresh) {
+QCoro::Task<void> refreshMainCameraPropertyControls(std::optional<CameraPropertyControlTarget> target,
+                                                    const RefreshPropertyControlsUseCase* refresh) {
     if (!target) co_return;
     auto reading = (*refresh)(*target);
     co_await std::move(reading);
 }
 
 // Keeps a feature's developer-mode flag (a StateNotifier<bool> with setEnabled) in step with the setting.
+// shared: several features still hold their flag as a share.
 template <class Flag>
 void followDeveloperMode(ProviderContainer& container, const Provider<Flag>& provider) {
     container.overrideFactory<Flag>(provider, [](ProviderContainer& c) {
-        auto developer = c.readShared(developerModeProvider);
-        auto value = std::make_shared<Flag>(developer->state().isEnabled);
-        QObject::connect(developer.get(), &NotifierBase::changed, value.get(),
-                         [v = value.get(), d = developer.get()] { v->setEnabled(d->state().isEnabled); });
+        auto& developer = c.read(developerModeProvider);
+        auto value = std::make_shared<Flag>(developer.state().isEnabled);
+        QObject::connect(&developer, &NotifierBase::changed, value.get(),
+                         [v = value.get(), d = &developer] { v->setEnabled(d->state().isEnabled); });
         return value;
     });
 }
 
 // The firmware update stops the main preview of its device inside its own guarded run; any other
 // device, or a preview that does not stream it, is left to the update itself.
-QCoro::Task<bool> stopMainPreviewForFirmware(std::shared_ptr<CameraPreviewNotifier> preview,
-                                             std::shared_ptr<MainPreviewCommandPort> port,
+QCoro::Task<bool> stopMainPreviewForFirmware(const CameraPreviewNotifier* preview,
+                                             MainPreviewCommandPort* port,
                                              MainCameraLifecycleOwnership ownership, QString devicePath) {
     const CameraPreviewState& state = preview->state();
     const auto* local = state.target ? std::get_if<LocalCameraPreviewTarget>(&*state.target) : nullptr;
@@ -107,19 +107,19 @@ void composeWorkspace(ProviderContainer& container) {
     composeMultiFirmware(container);
     container.overrideFactory<const WorkspacePanelRegistry>(
         workspacePanelRegistryProvider, [](ProviderContainer&) {
-            return std::make_shared<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
+            return std::make_unique<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());
         });
     container.overrideFamily<const WorkspaceSurfaceDefinition, WorkspaceSurfaceId>(
         workspaceSurfaceDefinitionProvider, [](ProviderContainer&, const WorkspaceSurfaceId& surface) {
-            return std::make_shared<const WorkspaceSurfaceDefinition>(
+            return std::make_unique<const WorkspaceSurfaceDefinition>(
                 createProductionWorkspaceSurfaceDefinition(surface));
         });
     container.overrideFactory<WorkspaceDeveloperModeValue>(
         workspaceDeveloperModeProvider, [](ProviderContainer& c) {
-            auto developer = c.readShared(developerModeProvider);
-            auto value = std::make_shared<WorkspaceDeveloperModeValue>(
+            auto* developer = &c.read(developerModeProvider);
+            auto value = std::make_unique<WorkspaceDeveloperModeValue>(
                 [developer] { return developer->state().isEnabled; });
-            value->watch(developer.get());
+            value->watch(developer);
             return value;
         });
     // Features below the application keep their own copy of the developer mode switch.
@@ -138,59 +138,56 @@ void composeWorkspace(ProviderContainer& container) {
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(
         workspaceMainCameraKindProvider, [](ProviderContainer& c) {
-            auto type = c.readShared(currentCrossFeatureCameraTypeProvider);
-            auto kind = std::make_shared<WorkspaceMainCameraKindNotifier>();
-            kind->setIsBralixCamera(type->state() == CameraType::bralix);
-            QObject::connect(
-                type.get(), &NotifierBase::changed, kind.get(),
-                [k = kind.get(), t = type.get()] { k->setIsBralixCamera(t->state() == CameraType::bralix); });
+            auto& type = c.read(currentCrossFeatureCameraTypeProvider);
+            auto kind = std::make_unique<WorkspaceMainCameraKindNotifier>();
+            kind->setIsBralixCamera(type.state() == CameraType::bralix);
+            QObject::connect(&type, &NotifierBase::changed, kind.get(), [k = kind.get(), t = &type] {
+                k->setIsBralixCamera(t->state() == CameraType::bralix);
+            });
             return kind;
         });
-    // The firmware panel follows the selected main camera.
+    // The firmware panel follows the selected main camera. shared: the firmware panel still holds it
+    // as a share.
     container.overrideFactory<FirmwareLocalCameraContextNotifier>(
         firmwareLocalCameraContextProvider, [](ProviderContainer& c) {
-            auto camera = c.readShared(cameraInformationNotifierProvider);
-            auto context = std::make_shared<FirmwareLocalCameraContextNotifier>(camera->state());
-            QObject::connect(
-                camera.get(), &NotifierBase::changed, context.get(),
-                [ctx = context.get(), cam = camera.get()] { ctx->setMainCameraState(cam->state()); });
+            auto& camera = c.read(cameraInformationNotifierProvider);
+            auto context = std::make_shared<FirmwareLocalCameraContextNotifier>(camera.state());
+            QObject::connect(&camera, &NotifierBase::changed, context.get(),
+                             [ctx = context.get(), cam = &camera] { ctx->setMainCameraState(cam->state()); });
             return context;
         });
-    // The camera controls (and through them the profiles) follow the selected main camera.
+    // The camera controls (and through them the profiles) follow the selected main camera. shared: the
+    // control target still holds it as a share.
     container.overrideFactory<PropertyControlMainCameraNotifier>(
         propertyControlMainCameraProvider, [](ProviderContainer& c) {
-            auto camera = c.readShared(cameraInformationNotifierProvider);
-            auto main = std::make_shared<PropertyControlMainCameraNotifier>(camera->state());
-            QObject::connect(camera.get(), &NotifierBase::changed, main.get(),
-                             [m = main.get(), cam = camera.get()] { m->setMainCameraState(cam->state()); });
+            auto& camera = c.read(cameraInformationNotifierProvider);
+            auto main = std::make_shared<PropertyControlMainCameraNotifier>(camera.state());
+            QObject::connect(&camera, &NotifierBase::changed, main.get(),
+                             [m = main.get(), cam = &camera] { m->setMainCameraState(cam->state()); });
             return main;
         });
     // An update that reset or broke the main camera ends with its selection cleared: the session it
-    // leaves behind answers nothing any more.
+    // leaves behind answers nothing any more. The notifiers it reaches are read while it is made, so
+    // the container ends them after it. shared: the firmware feature still holds it as a share, and
+    // its constructor takes the guard as one.
     container.overrideFactory<GuardedFirmwareMainPreviewAccess>(
         guardedFirmwareMainPreviewAccessProvider, [](ProviderContainer& c) {
             auto access = std::make_shared<GuardedFirmwareMainPreviewAccess>(
                 c.readShared(mainCameraLifecycleGuardProvider));
-            std::weak_ptr<CameraInformationNotifier> camera = c.readShared(cameraInformationNotifierProvider);
+            auto* camera = &c.read(cameraInformationNotifierProvider);
             access->setSelectionClearer([camera] {
-                if (auto notifier = camera.lock()) {
-                    runReportingFailures(notifier->clearSelection(), QStringLiteral("FirmwareManagement"));
-                }
+                runReportingFailures(camera->clearSelection(), QStringLiteral("FirmwareManagement"));
             });
-            std::weak_ptr<CameraPreviewNotifier> preview = c.readShared(cameraPreviewNotifierProvider);
-            std::weak_ptr<MainPreviewCommandPort> port = c.readShared(mainPreviewCommandPortProvider);
+            const auto* preview = &c.read(cameraPreviewNotifierProvider);
+            auto* port = &c.read(mainPreviewCommandPortProvider);
             access->setInTransactionStop([preview, port](MainCameraLifecycleOwnership ownership,
                                                          QString devicePath) {
-                auto p = preview.lock();
-                auto commands = port.lock();
-                if (!p || !commands) {
-                    return [](bool none) -> QCoro::Task<bool> { co_return none; }(false);
-                }
-                return stopMainPreviewForFirmware(p, commands, std::move(ownership), std::move(devicePath));
+                return stopMainPreviewForFirmware(preview, port, std::move(ownership), std::move(devicePath));
             });
             return access;
         });
     // A camera may change its control values when its stream starts: the controls read them again.
+    // shared: the main preview still holds it as a share.
     container.overrideFactory<MainPreviewPropertyRefresher>(
         mainPreviewPropertyRefresherProvider, [](ProviderContainer& c) {
             // Read at each start, not now: the controls' providers need the main camera's, which
@@ -199,29 +196,29 @@ void composeWorkspace(ProviderContainer& container) {
             return std::make_shared<MainPreviewPropertyRefresher>([at] {
                 return refreshMainCameraPropertyControls(
                     at->read(currentPropertyControlTargetProvider).state(),
-                    at->readShared(refreshPropertyControlsUseCaseProvider));
+                    &at->read(refreshPropertyControlsUseCaseProvider));
             });
         });
     // The property controls and the profiles learn from the main preview which camera streams.
+    // shared: both still hold it as a share.
     container.overrideFactory<PropertyPreviewStreamingStatusNotifier>(
         propertyPreviewStreamingStatusProvider, [](ProviderContainer& c) {
-            auto lifecycle = c.readShared(mainPreviewLifecycleProvider);
+            auto& lifecycle = c.read(mainPreviewLifecycleProvider);
             auto status = std::make_shared<PropertyPreviewStreamingStatusNotifier>();
             status->setStatus(
-                propertyPreviewStatusOf(lifecycle->state().target, lifecycle->state().isStreaming));
+                propertyPreviewStatusOf(lifecycle.state().target, lifecycle.state().isStreaming));
             QObject::connect(
-                lifecycle.get(), &NotifierBase::changed, status.get(),
-                [s = status.get(), l = lifecycle.get()] {
+                &lifecycle, &NotifierBase::changed, status.get(), [s = status.get(), l = &lifecycle] {
                     s->setStatus(propertyPreviewStatusOf(l->state().target, l->state().isStreaming));
                 });
             return status;
         });
     container.overrideFactory<CurrentWorkspaceSurface>(
         currentWorkspaceSurfaceProvider, [](ProviderContainer& c) {
-            auto tab = c.readShared(currentTabProvider);
-            auto surface = std::make_shared<CurrentWorkspaceSurface>(
+            auto* tab = &c.read(currentTabProvider);
+            auto surface = std::make_unique<CurrentWorkspaceSurface>(
                 [tab] { return workspaceSurfaceForTab(tab->state()); });
-            surface->watch(tab.get());
+            surface->watch(tab);
             return surface;
         });
 }

@@ -51,6 +51,7 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, int ms) {
         // Precise for the reason delay() is: a coarse timer ends a 3000 ms limit up to 150 ms early.
         QTimer limit;
     };
+    // shared: the runner goes on after a time-out ends this frame.
     auto shared = std::make_shared<Shared>();
     auto runner = [](QCoro::Task<T> t, std::shared_ptr<Shared> s) -> QCoro::Task<> {
         try {

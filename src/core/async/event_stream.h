@@ -92,7 +92,7 @@ public:
     NextAwaiter next() { return NextAwaiter{s_}; }
 
 private:
-    std::shared_ptr<State> s_;
+    std::shared_ptr<State> s_;  // shared: every copy of the stream and a waiting consumer's awaiter
 };
 
 }  // namespace zv

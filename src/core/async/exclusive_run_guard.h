@@ -31,7 +31,7 @@ private:
         : guard_(guard), run_(std::move(run)) {}
 
     const ExclusiveRunGuard* guard_;
-    std::shared_ptr<const int> run_;
+    std::shared_ptr<const int> run_;  // shared: the run's identity, held by every copy of the token
 };
 
 // Runs asynchronous actions one at a time, in the order they were asked for, and hands each run a
@@ -81,10 +81,10 @@ private:
     void endRun(const ExclusiveRunOwnership& token);
     void resumeNextLater();
 
-    std::shared_ptr<const QString> name_;
+    std::shared_ptr<const QString> name_;  // shared: with turns refused after the guard is gone
     bool busy_ = false;
     std::deque<Turn> waiting_;
-    std::shared_ptr<const int> activeRun_;
+    std::shared_ptr<const int> activeRun_;  // shared: with the tokens of the active run
     // Lets a resume scheduled on the event loop see that the guard is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 

@@ -21,7 +21,7 @@ struct MakerServiceSettings {
 
 inline const Provider<const QString> makerServiceBaseUrlProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const QString>(
+        return std::make_unique<const QString>(
             MakerServiceSettings::baseUrl(c.read(preferenceStoreProvider)));
     },
     "makerServiceBaseUrlProvider"};

@@ -20,10 +20,13 @@ public:
     explicit AutoDisposeFamily(Factory factory, std::string name = {})
         : factory_(std::move(factory)),
           name_(std::move(name)),
+          // shared: every live handle's deleter keeps a weak reference to it, and a handle may
+          // outlive the container.
           registry_([](ProviderContainer&) { return std::make_shared<Registry>(); }, name_ + ".registry") {}
     AutoDisposeFamily(const AutoDisposeFamily&) = delete;
     AutoDisposeFamily& operator=(const AutoDisposeFamily&) = delete;
 
+    // shared: the instance lives exactly as long as its watchers hold their handles.
     std::shared_ptr<T> watch(ProviderContainer& c, const Key& key) const {
         auto registry = c.readShared(registry_);
         if (auto it = registry->live.find(key); it != registry->live.end()) {

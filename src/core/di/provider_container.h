@@ -35,13 +35,18 @@ struct ProviderInstance {
 
 namespace detail {
 
-// Turns a factory that returns unique_ptr (owned) or shared_ptr (shared) into one that returns the
-// instance with its kind.
+// Turns a factory that returns unique_ptr (owned), a reference (borrowed: an instance that outlives
+// the container, lent on by reference like an owned one and never ended by it) or shared_ptr (shared)
+// into one that returns the instance with its kind.
 template <class T, class... Args, class F>
 std::function<ProviderInstance<T>(ProviderContainer&, const Args&...)> wrapFactory(F f) {
     return [f = std::move(f)](ProviderContainer& c, const Args&... args) -> ProviderInstance<T> {
-        using R = std::decay_t<std::invoke_result_t<const F&, ProviderContainer&, const Args&...>>;
-        if constexpr (IsUniquePtr<R>::value) {
+        using Made = std::invoke_result_t<const F&, ProviderContainer&, const Args&...>;
+        using R = std::decay_t<Made>;
+        if constexpr (std::is_lvalue_reference_v<Made>) {
+            T& borrowed = f(c, args...);
+            return {std::shared_ptr<T>(&borrowed, [](T*) {}), true};
+        } else if constexpr (IsUniquePtr<R>::value) {
             return {std::shared_ptr<T>(f(c, args...)), true};
         } else {
             return {std::shared_ptr<T>(f(c, args...)), false};
@@ -53,8 +58,10 @@ std::function<ProviderInstance<T>(ProviderContainer&, const Args&...)> wrapFacto
 
 // A lazily created value held by one ProviderContainer for the life of the run.
 // Declare as `inline const Provider<Foo> fooProvider{[](ProviderContainer& c) {...}};`. A factory that
-// returns std::unique_ptr gives the container the instance (read it by reference); one that returns
-// std::shared_ptr shares it, and its declaration says with whom.
+// returns std::unique_ptr gives the container the instance (read it by reference); one that returns a
+// reference (`-> Foo&`) lends an instance that outlives the container, such as a process-wide one, and
+// is read by reference too; one that returns std::shared_ptr shares it, and its declaration says with
+// whom.
 template <class T>
 class Provider {
 public:
@@ -276,6 +283,7 @@ private:
     template <class Key>
     std::vector<Key>& familyKeys(const void* family) {
         auto& slot = familyKeys_[family];
+        // Held through a shared_ptr only because std::any needs a copyable value; nobody else holds it.
         if (!slot.has_value()) slot = std::make_shared<std::vector<Key>>();
         return *std::any_cast<std::shared_ptr<std::vector<Key>>&>(slot);
     }

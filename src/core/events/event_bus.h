@@ -22,7 +22,8 @@ public:
 
     static EventBus& instance();
 
-    // Never fails and never waits. UI thread only.
+    // Never fails and never waits. UI thread only. Shared: one immutable event reaches every listener,
+    // each of which may keep it.
     void publish(std::shared_ptr<const BaseEvent> event);
 
     // Subscribes to the events of type T (a family base, a concrete event or BaseEvent). The

@@ -57,6 +57,8 @@ private:
     std::vector<Entry> entries_;
 };
 
+// shared: the main camera's and the multi-camera firmware update's clean-up registrations still keep a
+// share to unregister with.
 inline const Provider<AppCleanupRegistry> appCleanupRegistryProvider{
     [](ProviderContainer&) { return std::make_shared<AppCleanupRegistry>(); }, "appCleanupRegistryProvider"};
 

@@ -5,6 +5,7 @@
 
 namespace zv {
 
+// shared: features still hold the store as a share; it lives for the whole run.
 inline const Provider<PreferenceStore> preferenceStoreProvider{
     [](ProviderContainer&) { return std::make_shared<SettingsPreferenceStore>(); },
     "preferenceStoreProvider"};

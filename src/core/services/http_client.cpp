@@ -107,7 +107,7 @@ private:
     }
 
     std::unique_ptr<QObject, DeleteLater> holder_;
-    std::shared_ptr<State> state_;
+    std::shared_ptr<State> state_;  // shared: the timers' handlers may run after this object is gone
 };
 
 // "10 min", "90 s" or "250 ms": the largest unit that states the limit exactly.

@@ -71,7 +71,8 @@ struct HttpRequestOptions {
     std::optional<qint64> maxAnswerBytes;
     // Added to (or replacing) the default headers.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
-    // Cancelling it cuts the exchange, which then fails with kind cancelled.
+    // Cancelling it cuts the exchange, which then fails with kind cancelled. Shared: the caller keeps
+    // it to cancel, the exchange while it runs.
     std::shared_ptr<const CancelToken> cancel;
 };
 

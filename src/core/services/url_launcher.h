@@ -22,7 +22,7 @@ public:
 };
 
 inline const Provider<UrlLauncher> urlLauncherProvider{
-    [](ProviderContainer&) -> std::shared_ptr<UrlLauncher> { return std::make_shared<DesktopUrlLauncher>(); },
+    [](ProviderContainer&) -> std::unique_ptr<UrlLauncher> { return std::make_unique<DesktopUrlLauncher>(); },
     "urlLauncherProvider"};
 
 }  // namespace zv

@@ -9,7 +9,7 @@
 namespace zv {
 
 // One instance made on the first watch and kept while a returned handle lives; the next watch after
-// that makes a new one.
+// that makes a new one. Shared: the instance lives exactly as long as its watchers hold it.
 template <class Instance>
 class WatchedInstance {
 public:

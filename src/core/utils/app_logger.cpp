@@ -179,7 +179,8 @@ AppLogger::AppLogger() : AppLogger(Options{}) {}
 
 AppLogger::AppLogger(Options options)
     : options_(std::move(options)),
-      fs_(options_.fileSystem ? options_.fileSystem : std::make_shared<LocalLogFileSystem>()),
+      localFs_(options_.fileSystem ? nullptr : std::make_unique<LocalLogFileSystem>()),
+      fs_(options_.fileSystem ? options_.fileSystem : localFs_.get()),
       clock_(options_.clock ? options_.clock : &SystemClock::instance()) {
     if (!options_.directoryResolver) options_.directoryResolver = [] { return resolveLogDirectoryPath(); };
     if (!options_.developerLog) options_.developerLog = writeStderr;

@@ -121,8 +121,8 @@ public:
     using Printer = std::function<void(const QString& line)>;
 
     struct Options {
-        std::shared_ptr<LogFileSystem> fileSystem;  // null: the local file system
-        const Clock* clock = nullptr;               // null: the system clock
+        LogFileSystem* fileSystem = nullptr;  // null: the local file system; else outlives the logger
+        const Clock* clock = nullptr;         // null: the system clock
         int flushPeriodMs = 2000;
         int retryBaseDelayMs = 100;  // the n-th retry waits base x 2^n
         // After the retries, a file that stays unwritable is tried again after the flush period,
@@ -193,7 +193,8 @@ private:
     void print(const QString& line) const;
 
     Options options_;
-    std::shared_ptr<LogFileSystem> fs_;
+    std::unique_ptr<LogFileSystem> localFs_;  // when no file system was given
+    LogFileSystem* fs_;
     const Clock* clock_;
     std::optional<QString> logDirectoryPath_;
     std::atomic<bool> initialized_{false};

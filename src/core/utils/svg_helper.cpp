@@ -19,6 +19,7 @@ namespace {
 constexpr int kBrokenIconFallback = 24;
 const QColor kBrokenIconGrey(0x9E, 0x9E, 0x9E);
 
+// shared: a cached renderer stays drawn by the views that hold it.
 std::map<QString, std::shared_ptr<QSvgRenderer>>& pictureCache() {
     static std::map<QString, std::shared_ptr<QSvgRenderer>> cache;
     return cache;

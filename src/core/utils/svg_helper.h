@@ -32,7 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::shared_ptr<QSvgRenderer> renderer_;
+    std::shared_ptr<QSvgRenderer> renderer_;  // shared: with the picture cache and other views
     std::optional<QColor> color_;
     std::optional<int> width_;
     std::optional<int> height_;

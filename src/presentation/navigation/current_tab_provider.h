@@ -19,6 +19,6 @@ public:
 };
 
 inline const Provider<CurrentTabNotifier> currentTabProvider{
-    [](ProviderContainer&) { return std::make_shared<CurrentTabNotifier>(); }, "currentTabProvider"};
+    [](ProviderContainer&) { return std::make_unique<CurrentTabNotifier>(); }, "currentTabProvider"};
 
 }  // namespace zv

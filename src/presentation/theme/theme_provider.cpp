@@ -62,10 +62,9 @@ ThemeProvider::~ThemeProvider() { livingProviders().remove(this); }
 QCoro::Task<> ThemeProvider::initialize() {
     try {
         if (!opener_) throw StateError(QStringLiteral("No preference store"));
-        store_ = opener_();
-        if (!store_) throw StateError(QStringLiteral("No preference store"));
+        store_ = &opener_();
     } catch (const std::exception& e) {
-        store_.reset();
+        store_ = nullptr;
         devLogInfo(QStringLiteral("Failed to initialize theme: ") + errorText(e), kTag);
         co_return;
     }

@@ -43,8 +43,9 @@ class ThemeProvider : public QObject {
 public:
     static constexpr const char* preferenceKey = "selected_theme";
 
-    // Opens the preference store; may throw. Without an opener the theme is never stored.
-    using PreferenceOpener = std::function<std::shared_ptr<PreferenceStore>()>;
+    // Opens the preference store, which outlives the provider; may throw. Without an opener the theme
+    // is never stored.
+    using PreferenceOpener = std::function<PreferenceStore&()>;
 
     explicit ThemeProvider(PreferenceOpener opener = {}, QObject* parent = nullptr);
     ~ThemeProvider() override;
@@ -78,7 +79,7 @@ private:
     void saveTheme();
 
     PreferenceOpener opener_;
-    std::shared_ptr<PreferenceStore> store_;
+    PreferenceStore* store_ = nullptr;  // null until opened, or when it could not be
     ThemeColors current_;
 };
 
@@ -111,7 +112,8 @@ ThemeBinding* bindTheme(QWidget* widget, ThemeBinding::Apply apply);
 // The application's one theme provider, reading its store from preferenceStoreProvider.
 inline const Provider<ThemeProvider> themeNotifierProvider{
     [](ProviderContainer& c) {
-        auto p = std::make_shared<ThemeProvider>([&c]() { return c.readShared(preferenceStoreProvider); });
+        auto p = std::make_unique<ThemeProvider>(
+            [&c]() -> PreferenceStore& { return c.read(preferenceStoreProvider); });
         ThemeProvider::setApplicationInstance(p.get());
         return p;
     },

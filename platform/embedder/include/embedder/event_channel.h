@@ -74,7 +74,7 @@ private:
     struct Shared;
     BinaryMessenger* messenger_;
     std::string name_;
-    std::shared_ptr<Shared> shared_;
+    std::shared_ptr<Shared> shared_;  // shared: with the message handler, which may outlive the channel
 };
 
 }  // namespace zv::embedder

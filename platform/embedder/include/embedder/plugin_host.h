@@ -138,7 +138,7 @@ public:
     struct Impl;  // internal
 
 private:
-    std::shared_ptr<Impl> d_;
+    std::shared_ptr<Impl> d_;  // shared: subscription handles and pending listens keep a weak reference
 };
 
 }  // namespace zv

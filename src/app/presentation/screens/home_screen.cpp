@@ -31,8 +31,8 @@ HomeScreen::HomeScreen(ProviderContainer& container, TabSwitch tabSwitch, Conten
     : QWidget(parent), container_(container) {
     setObjectName(QStringLiteral("home-screen"));
     if (!tabSwitch) tabSwitch = switchTabWithHandoff;
-    // Held for the screen's life: keeps every feature's activity-log bridge listening.
-    activityLogBridge_ = container_.readShared(appUserEventLogBridgeProvider);
+    // Starts every feature's activity-log bridge; the container keeps them listening.
+    container_.read(appUserEventLogBridgeProvider);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -38,7 +38,6 @@ private:
     CustomTitleBar* titleBar_;
     TabButtons* tabButtons_;
     ContentArea* contentArea_;
-    std::shared_ptr<void> activityLogBridge_;
 };
 
 }  // namespace zv

@@ -16,8 +16,8 @@ namespace zv {
 
 // One stateless browser for the whole run.
 inline const Provider<FileSystemBrowser> fileSystemBrowserProvider{
-    [](ProviderContainer&) -> std::shared_ptr<FileSystemBrowser> {
-        return std::make_shared<LocalFileSystemBrowser>(
+    [](ProviderContainer&) -> std::unique_ptr<FileSystemBrowser> {
+        return std::make_unique<LocalFileSystemBrowser>(
             []() -> QCoro::Task<QString> { co_return AppDirectories::documentsWithFallback(); });
     },
     "fileSystemBrowserProvider"};
@@ -26,14 +26,14 @@ inline const Provider<FileSystemBrowser> fileSystemBrowserProvider{
 inline const AutoDisposeFamily<DirectoryNavigationNotifier, DirectoryNavigationParams>
     directoryNavigationProvider{[](ProviderContainer& c, const DirectoryNavigationParams& key) {
                                     return std::make_unique<DirectoryNavigationNotifier>(
-                                        c.readShared(fileSystemBrowserProvider), key);
+                                        c.read(fileSystemBrowserProvider), key);
                                 },
                                 "directoryNavigationProvider"};
 
 // Navigation and selection of one file-picker dialog; released the same way.
 inline const AutoDisposeFamily<FileNavigationNotifier, FileNavigationParams> fileNavigationProvider{
     [](ProviderContainer& c, const FileNavigationParams& key) {
-        return std::make_unique<FileNavigationNotifier>(c.readShared(fileSystemBrowserProvider), key);
+        return std::make_unique<FileNavigationNotifier>(c.read(fileSystemBrowserProvider), key);
     },
     "fileNavigationProvider"};
 

@@ -7,11 +7,11 @@
 namespace zv {
 
 inline const Provider<const CreateDefaultWorkspaceBoard> createDefaultWorkspaceBoardProvider{
-    [](ProviderContainer&) { return std::make_shared<const CreateDefaultWorkspaceBoard>(); },
+    [](ProviderContainer&) { return std::make_unique<const CreateDefaultWorkspaceBoard>(); },
     "createDefaultWorkspaceBoardProvider"};
 
 inline const Provider<const MoveWorkspacePanel> moveWorkspacePanelProvider{
-    [](ProviderContainer&) { return std::make_shared<const MoveWorkspacePanel>(); },
+    [](ProviderContainer&) { return std::make_unique<const MoveWorkspacePanel>(); },
     "moveWorkspacePanelProvider"};
 
 }  // namespace zv

@@ -9,19 +9,25 @@
 
 namespace zv {
 
+// Disposed before it is deleted, so the window lets go of the controller first.
+struct DisposingWindowControllerDeleter {
+    void operator()(WindowController* controller) const {
+        controller->dispose();
+        delete controller;
+    }
+};
+
 inline const Provider<WindowController> windowControllerProvider{
     [](ProviderContainer&) {
-        return std::shared_ptr<WindowController>(createWindowController().release(), [](WindowController* c) {
-            c->dispose();
-            delete c;
-        });
+        return std::unique_ptr<WindowController, DisposingWindowControllerDeleter>(
+            createWindowController().release());
     },
     "windowControllerProvider"};
 
 inline const Provider<WindowStateNotifier> windowStateNotifierProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<WindowStateNotifier>(c.readShared(windowControllerProvider),
-                                                     c.readShared(appCleanupRegistryProvider));
+        return std::make_unique<WindowStateNotifier>(c.read(windowControllerProvider),
+                                                     c.read(appCleanupRegistryProvider));
     },
     "windowStateNotifierProvider"};
 

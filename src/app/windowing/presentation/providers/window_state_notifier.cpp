@@ -9,12 +9,9 @@
 
 namespace zv {
 
-WindowStateNotifier::WindowStateNotifier(std::shared_ptr<WindowController> controller,
-                                         std::shared_ptr<AppCleanupRegistry> cleanup, AppWindowState initial,
-                                         QObject* parent)
-    : StateNotifier<AppWindowState>(initial, parent),
-      controller_(std::move(controller)),
-      cleanup_(std::move(cleanup)) {}
+WindowStateNotifier::WindowStateNotifier(WindowController& controller, AppCleanupRegistry& cleanup,
+                                         AppWindowState initial, QObject* parent)
+    : StateNotifier<AppWindowState>(initial, parent), controller_(controller), cleanup_(cleanup) {}
 
 WindowStateNotifier::~WindowStateNotifier() { QObject::disconnect(subscription_); }
 
@@ -33,12 +30,12 @@ QCoro::Task<> WindowStateNotifier::initialize() {
 QCoro::Task<> WindowStateNotifier::runInitialization() {
     QPointer<WindowStateNotifier> self(this);
     if (!subscription_) {
-        subscription_ = connect(controller_.get(), &WindowController::events, this,
+        subscription_ = connect(&controller_, &WindowController::events, this,
                                 [this](const AppWindowEvent& e) { handleEvent(e); });
     }
     std::optional<AppWindowState> answer;
     try {
-        answer = co_await controller_->initialize();
+        answer = co_await controller_.initialize();
     } catch (...) {
         answer.reset();
     }
@@ -80,39 +77,39 @@ bool WindowStateNotifier::refusesWindowGestures() const {
 
 QCoro::Task<bool> WindowStateNotifier::startDragging() {
     if (refusesWindowGestures()) co_return false;
-    const auto answer = co_await controller_->startDragging();
+    const auto answer = co_await controller_.startDragging();
     co_return answer;
 }
 
 QCoro::Task<bool> WindowStateNotifier::startResize(WindowResizeDirection direction) {
     if (refusesWindowGestures()) co_return false;
     const auto answer =
-        co_await controller_->startResize(direction, WindowSizePolicy::minWidth, WindowSizePolicy::minHeight);
+        co_await controller_.startResize(direction, WindowSizePolicy::minWidth, WindowSizePolicy::minHeight);
     co_return answer;
 }
 
 QCoro::Task<> WindowStateNotifier::minimize() {
     if (state().isClosing) co_return;
     QPointer<WindowStateNotifier> self(this);
-    auto controller = controller_;
-    co_await controller->minimize();
+    WindowController& controller = controller_;
+    co_await controller.minimize();
     if (self) setState(state().copyWith({}, {}, true));
 }
 
 QCoro::Task<> WindowStateNotifier::toggleMaximize() {
     if (state().isToggling || state().isClosing) co_return;
     QPointer<WindowStateNotifier> self(this);
-    auto controller = controller_;
+    WindowController& controller = controller_;
     setState(state().copyWith({}, {}, {}, {}, true));
     try {
-        const bool wasMaximized = co_await controller->isMaximized();
+        const bool wasMaximized = co_await controller.isMaximized();
         if (wasMaximized) {
-            co_await controller->restore();
+            co_await controller.restore();
         } else {
-            co_await controller->maximize();
+            co_await controller.maximize();
         }
-        const bool maximized = co_await controller->isMaximized();
-        const bool minimized = co_await controller->isMinimized();
+        const bool maximized = co_await controller.isMaximized();
+        const bool minimized = co_await controller.isMinimized();
         if (self) setState(state().copyWith({}, maximized, minimized, {}, false));
     } catch (...) {
         if (self) setState(state().copyWith({}, {}, {}, {}, false));
@@ -122,18 +119,18 @@ QCoro::Task<> WindowStateNotifier::toggleMaximize() {
 QCoro::Task<> WindowStateNotifier::close() {
     if (state().isClosing) co_return;
     setState(state().copyWith({}, {}, {}, {}, {}, true));
-    auto controller = controller_;
-    auto cleanup = cleanup_;
+    QPointer<WindowStateNotifier> self(this);
+    WindowController& controller = controller_;
     try {
-        if (cleanup) {
-            auto cleaning = cleanup->cleanup();
-            co_await std::move(cleaning);
-        }
+        auto cleaning = cleanup_.cleanup();
+        co_await std::move(cleaning);
     } catch (...) {
         // The window must still close: a failed clean-up is reported, not a reason to stay open.
         reportUnhandledFailure(errorText(std::current_exception()), QStringLiteral("WindowStateNotifier"));
     }
-    co_await controller->close();
+    // Gone with its container, and so is the controller.
+    if (!self) co_return;
+    co_await controller.close();
 }
 
 }  // namespace zv

@@ -19,8 +19,8 @@ class AppCleanupRegistry;
 class WindowStateNotifier : public StateNotifier<AppWindowState> {
     Q_OBJECT
 public:
-    WindowStateNotifier(std::shared_ptr<WindowController> controller,
-                        std::shared_ptr<AppCleanupRegistry> cleanup,
+    // The controller and the clean-up registry outlive the notifier.
+    WindowStateNotifier(WindowController& controller, AppCleanupRegistry& cleanup,
                         AppWindowState initial = AppWindowState{}, QObject* parent = nullptr);
     ~WindowStateNotifier() override;
 
@@ -32,7 +32,7 @@ public:
     QCoro::Task<> toggleMaximize();
     QCoro::Task<> close();
 
-    WindowController& controller() { return *controller_; }
+    WindowController& controller() { return controller_; }
 
 signals:
     void initializationFinished();
@@ -42,8 +42,8 @@ private:
     void handleEvent(const AppWindowEvent& event);
     bool refusesWindowGestures() const;
 
-    std::shared_ptr<WindowController> controller_;
-    std::shared_ptr<AppCleanupRegistry> cleanup_;
+    WindowController& controller_;
+    AppCleanupRegistry& cleanup_;
     QMetaObject::Connection subscription_;
     bool initializationStarted_ = false;
     bool initializationDone_ = false;

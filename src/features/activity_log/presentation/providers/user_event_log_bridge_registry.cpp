@@ -60,23 +60,21 @@ QStringList UserEventLogBridgeRegistry::missingNames() const {
     return out;
 }
 
-std::vector<std::shared_ptr<void>> UserEventLogBridgeRegistry::createAll(ProviderContainer& container) const {
-    std::vector<std::shared_ptr<void>> out;
+void UserEventLogBridgeRegistry::createAll(ProviderContainer& container) const {
     for (const auto& name : registeredNames()) {
         for (const auto& e : entries_) {
             if (e.name == name) {
-                out.push_back(e.factory(container));
+                e.factory(container);
                 break;
             }
         }
     }
-    return out;
 }
 
 AppUserEventLogBridge::AppUserEventLogBridge(ProviderContainer& container) {
     const auto& registry = container.read(userEventLogBridgeRegistryProvider);
     names_ = registry.registeredNames();
-    bridges_ = registry.createAll(container);
+    registry.createAll(container);
 }
 
 }  // namespace zv

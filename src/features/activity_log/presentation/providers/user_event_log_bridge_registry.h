@@ -13,10 +13,12 @@ namespace zv {
 
 // Where each feature's activity-log bridge joins the application-wide bridge. A feature adds
 // its bridge provider once at start-up; the application-wide bridge then creates every added
-// bridge in the fixed order below and keeps it alive (and listening) for as long as it lives.
+// bridge in the fixed order below. The container keeps each bridge (and so its listening) for the
+// run.
 class UserEventLogBridgeRegistry {
 public:
-    using BridgeFactory = std::function<std::shared_ptr<void>(ProviderContainer&)>;
+    // Creates one bridge in the container.
+    using BridgeFactory = std::function<void(ProviderContainer&)>;
 
     // The seventeen feature bridges, in the order they are created.
     static const QStringList& bridgeOrder();
@@ -25,9 +27,8 @@ public:
     void add(const QString& bridgeProviderName, BridgeFactory factory);
     template <class T>
     void add(const Provider<T>& bridgeProvider) {
-        add(QString::fromStdString(bridgeProvider.name()), [&bridgeProvider](ProviderContainer& c) {
-            return std::static_pointer_cast<void>(c.readShared(bridgeProvider));
-        });
+        add(QString::fromStdString(bridgeProvider.name()),
+            [&bridgeProvider](ProviderContainer& c) { c.read(bridgeProvider); });
     }
 
     bool contains(const QString& bridgeProviderName) const;
@@ -37,7 +38,7 @@ public:
     QStringList missingNames() const;
 
     // Creates every added bridge in order.
-    std::vector<std::shared_ptr<void>> createAll(ProviderContainer& container) const;
+    void createAll(ProviderContainer& container) const;
 
 private:
     struct Entry {
@@ -48,10 +49,10 @@ private:
 };
 
 inline const Provider<UserEventLogBridgeRegistry> userEventLogBridgeRegistryProvider{
-    [](ProviderContainer&) { return std::make_shared<UserEventLogBridgeRegistry>(); },
+    [](ProviderContainer&) { return std::make_unique<UserEventLogBridgeRegistry>(); },
     "userEventLogBridgeRegistryProvider"};
 
-// The value of appUserEventLogBridgeProvider: holds every feature bridge while it exists.
+// The value of appUserEventLogBridgeProvider: reading it creates every added feature bridge.
 class AppUserEventLogBridge {
 public:
     explicit AppUserEventLogBridge(ProviderContainer& container);
@@ -59,7 +60,6 @@ public:
 
 private:
     QStringList names_;
-    std::vector<std::shared_ptr<void>> bridges_;
 };
 
 }  // namespace zv

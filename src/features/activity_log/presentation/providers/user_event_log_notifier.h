@@ -38,6 +38,6 @@ private:
 };
 
 inline const Provider<UserEventLogNotifier> userEventLogProvider{
-    [](ProviderContainer&) { return std::make_shared<UserEventLogNotifier>(); }, "userEventLogProvider"};
+    [](ProviderContainer&) { return std::make_unique<UserEventLogNotifier>(); }, "userEventLogProvider"};
 
 }  // namespace zv

@@ -9,6 +9,7 @@ namespace zv {
 struct NavigationToken {
     char unused = 0;  // non-empty so every instance has its own address
 };
+// shared: the dialog and every copy of its navigation key hold the same identity.
 using NavigationTokenPtr = std::shared_ptr<const NavigationToken>;
 
 inline NavigationTokenPtr makeNavigationToken() { return std::make_shared<NavigationToken>(); }

@@ -2,13 +2,13 @@
 
 namespace zv {
 
-DirectoryNavigationNotifier::DirectoryNavigationNotifier(std::shared_ptr<FileSystemBrowser> browser,
+DirectoryNavigationNotifier::DirectoryNavigationNotifier(FileSystemBrowser& browser,
                                                          const DirectoryNavigationParams& params)
-    : NavigationNotifier(std::move(browser), params.initialPath, DirectoryNavigationState::initial()) {}
+    : NavigationNotifier(browser, params.initialPath, DirectoryNavigationState::initial()) {}
 
-QCoro::Task<std::vector<FileSystemEntry>> DirectoryNavigationNotifier::list(
-    std::shared_ptr<FileSystemBrowser> browser, QString path) {
-    return browser->listDirectories(std::move(path));
+QCoro::Task<std::vector<FileSystemEntry>> DirectoryNavigationNotifier::list(FileSystemBrowser& browser,
+                                                                            QString path) {
+    return browser.listDirectories(std::move(path));
 }
 
 DirectoryNavigationState DirectoryNavigationNotifier::loadingState(const DirectoryNavigationState& s) const {

@@ -9,12 +9,10 @@ namespace zv {
 // Drives the folder picker: lists sub-folders only.
 class DirectoryNavigationNotifier : public NavigationNotifier<DirectoryNavigationState> {
 public:
-    DirectoryNavigationNotifier(std::shared_ptr<FileSystemBrowser> browser,
-                                const DirectoryNavigationParams& params);
+    DirectoryNavigationNotifier(FileSystemBrowser& browser, const DirectoryNavigationParams& params);
 
 protected:
-    QCoro::Task<std::vector<FileSystemEntry>> list(std::shared_ptr<FileSystemBrowser> browser,
-                                                   QString path) override;
+    QCoro::Task<std::vector<FileSystemEntry>> list(FileSystemBrowser& browser, QString path) override;
     DirectoryNavigationState loadingState(const DirectoryNavigationState& s) const override;
     DirectoryNavigationState listedState(const DirectoryNavigationState& s, QString path,
                                          std::vector<FileSystemEntry> listing) const override;

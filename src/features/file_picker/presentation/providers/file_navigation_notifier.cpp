@@ -2,18 +2,17 @@
 
 namespace zv {
 
-FileNavigationNotifier::FileNavigationNotifier(std::shared_ptr<FileSystemBrowser> browser,
-                                               const FileNavigationParams& params)
-    : NavigationNotifier(std::move(browser), params.initialPath,
+FileNavigationNotifier::FileNavigationNotifier(FileSystemBrowser& browser, const FileNavigationParams& params)
+    : NavigationNotifier(browser, params.initialPath,
                          FileNavigationState::initial(params.allowedExtensions)) {}
 
 void FileNavigationNotifier::selectFile(const QString& path) {
     setState(state().copyWith(std::nullopt, std::nullopt, path));
 }
 
-QCoro::Task<std::vector<FileSystemEntry>> FileNavigationNotifier::list(
-    std::shared_ptr<FileSystemBrowser> browser, QString path) {
-    return browser->listEntries(std::move(path), state().allowedExtensions);
+QCoro::Task<std::vector<FileSystemEntry>> FileNavigationNotifier::list(FileSystemBrowser& browser,
+                                                                       QString path) {
+    return browser.listEntries(std::move(path), state().allowedExtensions);
 }
 
 FileNavigationState FileNavigationNotifier::loadingState(const FileNavigationState& s) const {

@@ -10,14 +10,13 @@ namespace zv {
 // the user selected.
 class FileNavigationNotifier : public NavigationNotifier<FileNavigationState> {
 public:
-    FileNavigationNotifier(std::shared_ptr<FileSystemBrowser> browser, const FileNavigationParams& params);
+    FileNavigationNotifier(FileSystemBrowser& browser, const FileNavigationParams& params);
 
     // Marks the file as chosen and clears any error; the loading flag stays as it is.
     void selectFile(const QString& path);
 
 protected:
-    QCoro::Task<std::vector<FileSystemEntry>> list(std::shared_ptr<FileSystemBrowser> browser,
-                                                   QString path) override;
+    QCoro::Task<std::vector<FileSystemEntry>> list(FileSystemBrowser& browser, QString path) override;
     FileNavigationState loadingState(const FileNavigationState& s) const override;
     FileNavigationState listedState(const FileNavigationState& s, QString path,
                                     std::vector<FileSystemEntry> listing) const override;

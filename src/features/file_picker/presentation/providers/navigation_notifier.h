@@ -33,7 +33,7 @@ public:
     // Lists the folder and makes it the current one; on failure the last good listing stays.
     QCoro::Task<> navigateToDirectory(QString path) {
         QPointer<QObject> self(this);
-        auto browser = browser_;
+        FileSystemBrowser& browser = browser_;
         this->setState(loadingState(this->state()));
         std::optional<QString> failure;
         try {
@@ -52,11 +52,11 @@ public:
     QCoro::Task<> navigateUp() {
         if (this->state().isLoading || this->state().currentPath.isEmpty()) co_return;
         QPointer<QObject> self(this);
-        auto browser = browser_;
+        FileSystemBrowser& browser = browser_;
         this->setState(loadingState(this->state()));
         std::optional<QString> failure;
         try {
-            const QString parent = co_await browser->navigateUp(this->state().currentPath);
+            const QString parent = co_await browser.navigateUp(this->state().currentPath);
             if (!self) co_return;
             co_await navigateToDirectory(parent);
             co_return;
@@ -72,20 +72,16 @@ public:
         co_await navigateToDirectory(this->state().currentPath);
     }
 
-    bool isAtRoot() const { return browser_->isAtRoot(this->state().currentPath); }
+    bool isAtRoot() const { return browser_.isAtRoot(this->state().currentPath); }
 
 protected:
-    NavigationNotifier(std::shared_ptr<FileSystemBrowser> browser, std::optional<QString> initialPath,
-                       State initial)
-        : StateNotifier<State>(std::move(initial)),
-          browser_(std::move(browser)),
-          initialPath_(std::move(initialPath)) {
+    NavigationNotifier(FileSystemBrowser& browser, std::optional<QString> initialPath, State initial)
+        : StateNotifier<State>(std::move(initial)), browser_(browser), initialPath_(std::move(initialPath)) {
         // The first listing starts right after construction, once the caller holds the notifier.
         QTimer::singleShot(0, this, [this] { startUp(); });
     }
 
-    virtual QCoro::Task<std::vector<FileSystemEntry>> list(std::shared_ptr<FileSystemBrowser> browser,
-                                                           QString path) = 0;
+    virtual QCoro::Task<std::vector<FileSystemEntry>> list(FileSystemBrowser& browser, QString path) = 0;
     virtual State loadingState(const State& s) const = 0;
     virtual State listedState(const State& s, QString path, std::vector<FileSystemEntry> listing) const = 0;
     virtual State failedState(const State& s, QString error) const = 0;
@@ -96,7 +92,7 @@ private:
     // Only when none of them lists does the start end in the error.
     QCoro::Task<> startUp() {
         QPointer<QObject> self(this);
-        auto browser = browser_;
+        FileSystemBrowser& browser = browser_;
         QString path;
         std::optional<QString> failure;
         try {
@@ -104,7 +100,7 @@ private:
             if (initialPath_) {
                 path = *initialPath_;
             } else {
-                path = co_await browser->getDefaultDirectory();
+                path = co_await browser.getDefaultDirectory();
             }
         } catch (...) {
             failure = errorText(std::current_exception());
@@ -125,7 +121,7 @@ private:
             }
             if (!self) co_return;
         }
-        for (const QString& candidate : startFallbacks(path, browser->homeDirectory())) {
+        for (const QString& candidate : startFallbacks(path, browser.homeDirectory())) {
             bool listed = false;
             std::vector<FileSystemEntry> listing;
             try {
@@ -143,7 +139,8 @@ private:
         this->setState(failedState(this->state(), *failure));
     }
 
-    std::shared_ptr<FileSystemBrowser> browser_;
+    // Outlives the notifier; a wait that resumes after the notifier is gone stops before using it.
+    FileSystemBrowser& browser_;
     std::optional<QString> initialPath_;
 };
 

@@ -86,6 +86,7 @@ private:
     FilePickerDialogConfig config_;
     DirectoryNavigationParams directoryKey_;
     FileNavigationParams fileKey_;
+    // shared: auto-dispose handles; the navigation ends when the dialog lets go.
     std::shared_ptr<DirectoryNavigationNotifier> directoryNotifier_;
     std::shared_ptr<FileNavigationNotifier> fileNotifier_;
     std::optional<QString> result_;

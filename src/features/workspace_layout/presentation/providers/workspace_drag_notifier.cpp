@@ -38,7 +38,7 @@ void WorkspaceDragNotifier::commit(const WorkspaceDropIntent& intent) {
     // Listeners of the layout may release this notifier while the move runs.
     QPointer<WorkspaceDragNotifier> alive(this);
     try {
-        layout_->movePanel(intent, panel);
+        layout_.movePanel(intent, panel);
     } catch (...) {
         if (alive) setState(WorkspaceDragState::idle());
         throw;

@@ -11,8 +11,9 @@ namespace zv {
 // Follows one drag-and-drop gesture on a surface.
 class WorkspaceDragNotifier : public StateNotifier<WorkspaceDragState> {
 public:
-    explicit WorkspaceDragNotifier(std::shared_ptr<WorkspaceLayoutNotifier> layout, QObject* parent = nullptr)
-        : StateNotifier<WorkspaceDragState>(WorkspaceDragState::idle(), parent), layout_(std::move(layout)) {}
+    // The layout lasts for the run, longer than any drag.
+    explicit WorkspaceDragNotifier(WorkspaceLayoutNotifier& layout, QObject* parent = nullptr)
+        : StateNotifier<WorkspaceDragState>(WorkspaceDragState::idle(), parent), layout_(layout) {}
 
     void startDrag(WorkspacePanelId panelId, const WorkspaceDropIntent& afterIntent,
                    const WorkspaceDropBefore& beforeIntent, double height);
@@ -24,7 +25,7 @@ public:
     void cancel();
 
 private:
-    std::shared_ptr<WorkspaceLayoutNotifier> layout_;
+    WorkspaceLayoutNotifier& layout_;
 };
 
 }  // namespace zv

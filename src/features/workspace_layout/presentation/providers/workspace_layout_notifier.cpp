@@ -4,15 +4,14 @@ namespace zv {
 
 WorkspaceLayoutNotifier::WorkspaceLayoutNotifier(WorkspaceSurfaceId surfaceId,
                                                  const CreateDefaultWorkspaceBoard& createDefaultBoard,
-                                                 std::shared_ptr<const MoveWorkspacePanel> movePanel,
-                                                 QObject* parent)
+                                                 const MoveWorkspacePanel& movePanel, QObject* parent)
     : StateNotifier<WorkspaceLayoutState>(WorkspaceLayoutState(surfaceId, createDefaultBoard.call(surfaceId)),
                                           parent),
-      move_(std::move(movePanel)) {}
+      move_(movePanel) {}
 
 void WorkspaceLayoutNotifier::movePanel(const WorkspaceDropIntent& intent, WorkspacePanelId panelId) {
     const auto& current = state().board();
-    auto next = move_->call(current, intent, panelId);
+    auto next = move_.call(current, intent, panelId);
     if (next == current) return;
     setState(state().copyWith(std::move(next)));
 }

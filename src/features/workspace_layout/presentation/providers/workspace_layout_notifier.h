@@ -27,7 +27,7 @@ class WorkspaceLayoutNotifier : public StateNotifier<WorkspaceLayoutState> {
 public:
     WorkspaceLayoutNotifier(WorkspaceSurfaceId surfaceId,
                             const CreateDefaultWorkspaceBoard& createDefaultBoard,
-                            std::shared_ptr<const MoveWorkspacePanel> movePanel, QObject* parent = nullptr);
+                            const MoveWorkspacePanel& movePanel, QObject* parent = nullptr);
 
     // Throws the move's WorkspaceLayoutFailure and keeps the state.
     void movePanel(const WorkspaceDropIntent& intent, WorkspacePanelId panelId);
@@ -37,7 +37,7 @@ public:
 private:
     void ensurePanelExists(WorkspacePanelId panelId) const;
 
-    std::shared_ptr<const MoveWorkspacePanel> move_;
+    const MoveWorkspacePanel& move_;
 };
 
 }  // namespace zv

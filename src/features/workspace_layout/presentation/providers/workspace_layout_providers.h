@@ -13,8 +13,8 @@ namespace zv {
 // One layout per surface, kept for the whole run so a surface keeps its arrangement across tabs.
 inline const ProviderFamily<WorkspaceLayoutNotifier, WorkspaceSurfaceId> workspaceLayoutStateProvider{
     [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
-        return std::make_shared<WorkspaceLayoutNotifier>(surface, c.read(createDefaultWorkspaceBoardProvider),
-                                                         c.readShared(moveWorkspacePanelProvider));
+        return std::make_unique<WorkspaceLayoutNotifier>(surface, c.read(createDefaultWorkspaceBoardProvider),
+                                                         c.read(moveWorkspacePanelProvider));
     },
     "workspaceLayoutStateProvider"};
 
@@ -22,8 +22,8 @@ inline const ProviderFamily<WorkspaceLayoutNotifier, WorkspaceSurfaceId> workspa
 // drag state is released and the next holder starts idle.
 class WorkspaceDragNotifierHandle {
 public:
-    explicit WorkspaceDragNotifierHandle(std::shared_ptr<WorkspaceLayoutNotifier> layout)
-        : layout_(std::move(layout)) {}
+    explicit WorkspaceDragNotifierHandle(WorkspaceLayoutNotifier& layout) : layout_(layout) {}
+    // shared: the drag state lives exactly as long as its widgets hold it.
     std::shared_ptr<WorkspaceDragNotifier> acquire() {
         auto n = current_.lock();
         if (!n) {
@@ -35,17 +35,17 @@ public:
     bool isHeld() const { return !current_.expired(); }
 
 private:
-    std::shared_ptr<WorkspaceLayoutNotifier> layout_;
+    WorkspaceLayoutNotifier& layout_;
     std::weak_ptr<WorkspaceDragNotifier> current_;
 };
 
 inline const ProviderFamily<WorkspaceDragNotifierHandle, WorkspaceSurfaceId> workspaceDragStateProvider{
     [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
-        return std::make_shared<WorkspaceDragNotifierHandle>(
-            c.readShared(workspaceLayoutStateProvider, surface));
+        return std::make_unique<WorkspaceDragNotifierHandle>(c.read(workspaceLayoutStateProvider, surface));
     },
     "workspaceDragStateProvider"};
 
+// shared: see WorkspaceDragNotifierHandle::acquire.
 inline std::shared_ptr<WorkspaceDragNotifier> watchWorkspaceDrag(ProviderContainer& c,
                                                                  WorkspaceSurfaceId surface) {
     return c.read(workspaceDragStateProvider, surface).acquire();

@@ -19,7 +19,7 @@ public:
 };
 
 inline const Provider<WorkspaceMainCameraKindNotifier> workspaceMainCameraKindProvider{
-    [](ProviderContainer&) { return std::make_shared<WorkspaceMainCameraKindNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<WorkspaceMainCameraKindNotifier>(); },
     "workspaceMainCameraKindProvider"};
 
 // Developer mode as the workspace sees it. The application derives it from its developer-mode
@@ -27,13 +27,13 @@ inline const Provider<WorkspaceMainCameraKindNotifier> workspaceMainCameraKindPr
 using WorkspaceDeveloperModeValue = WorkspaceDerivedValue<bool>;
 
 inline const Provider<WorkspaceDeveloperModeValue> workspaceDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<WorkspaceDeveloperModeValue>([] { return false; }); },
+    [](ProviderContainer&) { return std::make_unique<WorkspaceDeveloperModeValue>([] { return false; }); },
     "workspaceDeveloperModeProvider"};
 
 // The panels and surfaces name views of every feature, so only the application, which puts the
 // features together, can give them; it replaces these two before the workspace is first read.
 inline const Provider<const WorkspacePanelRegistry> workspacePanelRegistryProvider{
-    [](ProviderContainer&) -> std::shared_ptr<const WorkspacePanelRegistry> {
+    [](ProviderContainer&) -> std::unique_ptr<const WorkspacePanelRegistry> {
         throw StateError(QStringLiteral("No workspace panel registry was given by the application."));
     },
     "workspacePanelRegistryProvider"};
@@ -41,7 +41,7 @@ inline const Provider<const WorkspacePanelRegistry> workspacePanelRegistryProvid
 inline const ProviderFamily<const WorkspaceSurfaceDefinition, WorkspaceSurfaceId>
     workspaceSurfaceDefinitionProvider{
         [](ProviderContainer&,
-           const WorkspaceSurfaceId&) -> std::shared_ptr<const WorkspaceSurfaceDefinition> {
+           const WorkspaceSurfaceId&) -> std::unique_ptr<const WorkspaceSurfaceDefinition> {
             throw StateError(QStringLiteral("No workspace surface definition was given by the application."));
         },
         "workspaceSurfaceDefinitionProvider"};
@@ -51,19 +51,20 @@ using WorkspacePanelContextNotifier = WorkspaceDerivedValue<WorkspacePanelContex
 // Follows the camera kind and developer mode at once.
 inline const Provider<WorkspacePanelContextNotifier> workspacePanelContextProvider{
     [](ProviderContainer& c) {
-        auto camera = c.readShared(workspaceMainCameraKindProvider);
-        auto developer = c.readShared(workspaceDeveloperModeProvider);
-        auto n = std::make_shared<WorkspacePanelContextNotifier>([camera, developer] {
+        // Made after the notifiers it follows, so the container ends it before them.
+        auto* camera = &c.read(workspaceMainCameraKindProvider);
+        auto* developer = &c.read(workspaceDeveloperModeProvider);
+        auto n = std::make_unique<WorkspacePanelContextNotifier>([camera, developer] {
             return WorkspacePanelContext{camera->state(), developer->state()};
         });
-        n->watch(camera.get());
-        n->watch(developer.get());
+        n->watch(camera);
+        n->watch(developer);
         return n;
     },
     "workspacePanelContextProvider"};
 
 inline const Provider<const std::chrono::milliseconds> workspaceAnimationDurationProvider{
-    [](ProviderContainer&) { return std::make_shared<const std::chrono::milliseconds>(250); },
+    [](ProviderContainer&) { return std::make_unique<const std::chrono::milliseconds>(250); },
     "workspaceAnimationDurationProvider"};
 
 }  // namespace zv

@@ -14,7 +14,7 @@ using CurrentWorkspaceSurface = WorkspaceDerivedValue<std::optional<WorkspaceSur
 // from its tab selection; on its own the workspace stays on its first surface.
 inline const Provider<CurrentWorkspaceSurface> currentWorkspaceSurfaceProvider{
     [](ProviderContainer&) {
-        return std::make_shared<CurrentWorkspaceSurface>(
+        return std::make_unique<CurrentWorkspaceSurface>(
             [] { return std::optional<WorkspaceSurfaceId>(WorkspaceSurfaceId::settings); });
     },
     "currentWorkspaceSurfaceProvider"};
@@ -30,17 +30,17 @@ std::vector<WorkspaceWidgetSetupItem> buildWorkspaceWidgetSetupItems(const Works
 
 inline const ProviderFamily<WorkspaceWidgetSetupItems, WorkspaceSurfaceId> workspaceWidgetSetupItemsProvider{
     [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
-        auto layout = c.readShared(workspaceLayoutStateProvider, surface);
-        auto registry = c.readShared(workspacePanelRegistryProvider);
-        auto context = c.readShared(workspacePanelContextProvider);
-        auto n = std::make_shared<WorkspaceWidgetSetupItems>([=] {
+        auto* layout = &c.read(workspaceLayoutStateProvider, surface);
+        auto* registry = &c.read(workspacePanelRegistryProvider);
+        auto* context = &c.read(workspacePanelContextProvider);
+        auto n = std::make_unique<WorkspaceWidgetSetupItems>([=] {
             const auto& state = layout->state();
             return buildWorkspaceWidgetSetupItems(
                 state, workspace_detail::availableFor(*registry, context->state(), state), *registry,
                 context->state());
         });
-        n->watch(layout.get());
-        n->watch(context.get());
+        n->watch(layout);
+        n->watch(context);
         return n;
     },
     "workspaceWidgetSetupItemsProvider"};

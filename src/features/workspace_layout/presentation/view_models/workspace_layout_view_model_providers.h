@@ -10,15 +10,15 @@
 namespace zv {
 
 inline const Provider<const WorkspaceLayoutProjector> workspaceLayoutProjectorProvider{
-    [](ProviderContainer&) { return std::make_shared<const WorkspaceLayoutProjector>(); },
+    [](ProviderContainer&) { return std::make_unique<const WorkspaceLayoutProjector>(); },
     "workspaceLayoutProjectorProvider"};
 
 inline const Provider<const WorkspaceLayoutViewModelMapper> workspaceLayoutViewModelMapperProvider{
-    [](ProviderContainer&) { return std::make_shared<const WorkspaceLayoutViewModelMapper>(); },
+    [](ProviderContainer&) { return std::make_unique<const WorkspaceLayoutViewModelMapper>(); },
     "workspaceLayoutViewModelMapperProvider"};
 
 inline const Provider<const WorkspaceResponsivePolicy> workspaceResponsivePolicyProvider{
-    [](ProviderContainer&) { return std::make_shared<const WorkspaceResponsivePolicy>(); },
+    [](ProviderContainer&) { return std::make_unique<const WorkspaceResponsivePolicy>(); },
     "workspaceResponsivePolicyProvider"};
 
 using WorkspaceAvailablePanelIds = WorkspaceDerivedValue<WorkspacePanelIdSet>;
@@ -39,14 +39,14 @@ inline WorkspacePanelIdSet availableFor(const WorkspacePanelRegistry& registry,
 inline const ProviderFamily<WorkspaceAvailablePanelIds, WorkspaceSurfaceId>
     workspaceAvailablePanelIdsProvider{
         [](ProviderContainer& c, const WorkspaceSurfaceId& surface) {
-            auto layout = c.readShared(workspaceLayoutStateProvider, surface);
-            auto registry = c.readShared(workspacePanelRegistryProvider);
-            auto context = c.readShared(workspacePanelContextProvider);
-            auto n = std::make_shared<WorkspaceAvailablePanelIds>([layout, registry, context] {
+            auto* layout = &c.read(workspaceLayoutStateProvider, surface);
+            auto* registry = &c.read(workspacePanelRegistryProvider);
+            auto* context = &c.read(workspacePanelContextProvider);
+            auto n = std::make_unique<WorkspaceAvailablePanelIds>([layout, registry, context] {
                 return workspace_detail::availableFor(*registry, context->state(), layout->state());
             });
-            n->watch(layout.get());
-            n->watch(context.get());
+            n->watch(layout);
+            n->watch(context);
             return n;
         },
         "workspaceAvailablePanelIdsProvider"};
@@ -54,17 +54,17 @@ inline const ProviderFamily<WorkspaceAvailablePanelIds, WorkspaceSurfaceId>
 inline const ProviderFamily<WorkspaceLayoutProjectionValue, WorkspaceLayoutViewModelArgs>
     workspaceLayoutProjectionProvider{
         [](ProviderContainer& c, const WorkspaceLayoutViewModelArgs& args) {
-            auto layout = c.readShared(workspaceLayoutStateProvider, args.surfaceId);
-            auto registry = c.readShared(workspacePanelRegistryProvider);
-            auto context = c.readShared(workspacePanelContextProvider);
-            auto projector = c.readShared(workspaceLayoutProjectorProvider);
-            auto n = std::make_shared<WorkspaceLayoutProjectionValue>([=] {
+            auto* layout = &c.read(workspaceLayoutStateProvider, args.surfaceId);
+            auto* registry = &c.read(workspacePanelRegistryProvider);
+            auto* context = &c.read(workspacePanelContextProvider);
+            auto* projector = &c.read(workspaceLayoutProjectorProvider);
+            auto n = std::make_unique<WorkspaceLayoutProjectionValue>([=] {
                 const auto& state = layout->state();
                 return projector->call(workspace_detail::availableFor(*registry, context->state(), state),
                                        *state.board(), state.hiddenPanelIds(), args.viewportMode);
             });
-            n->watch(layout.get());
-            n->watch(context.get());
+            n->watch(layout);
+            n->watch(context);
             return n;
         },
         "workspaceLayoutProjectionProvider"};
@@ -72,20 +72,20 @@ inline const ProviderFamily<WorkspaceLayoutProjectionValue, WorkspaceLayoutViewM
 inline const ProviderFamily<WorkspaceLayoutViewModelValue, WorkspaceLayoutViewModelArgs>
     workspaceLayoutViewModelProvider{
         [](ProviderContainer& c, const WorkspaceLayoutViewModelArgs& args) {
-            auto layout = c.readShared(workspaceLayoutStateProvider, args.surfaceId);
-            auto registry = c.readShared(workspacePanelRegistryProvider);
-            auto context = c.readShared(workspacePanelContextProvider);
-            auto projector = c.readShared(workspaceLayoutProjectorProvider);
-            auto mapper = c.readShared(workspaceLayoutViewModelMapperProvider);
-            auto n = std::make_shared<WorkspaceLayoutViewModelValue>([=] {
+            auto* layout = &c.read(workspaceLayoutStateProvider, args.surfaceId);
+            auto* registry = &c.read(workspacePanelRegistryProvider);
+            auto* context = &c.read(workspacePanelContextProvider);
+            auto* projector = &c.read(workspaceLayoutProjectorProvider);
+            auto* mapper = &c.read(workspaceLayoutViewModelMapperProvider);
+            auto n = std::make_unique<WorkspaceLayoutViewModelValue>([=] {
                 const auto& state = layout->state();
                 auto projection =
                     projector->call(workspace_detail::availableFor(*registry, context->state(), state),
                                     *state.board(), state.hiddenPanelIds(), args.viewportMode);
                 return mapper->map(projection, state);
             });
-            n->watch(layout.get());
-            n->watch(context.get());
+            n->watch(layout);
+            n->watch(context);
             return n;
         },
         "workspaceLayoutViewModelProvider"};

@@ -38,7 +38,7 @@ private:
     QWidget* targetWidgetAt(QPoint globalPos) const;
     void finish();
 
-    std::shared_ptr<WorkspaceDragNotifier> drag_;
+    std::shared_ptr<WorkspaceDragNotifier> drag_;  // shared: the drag state lives while a widget holds it
     WorkspacePanelId panel_;
     QPointer<QWidget> window_;
     QPointer<QWidget> feedback_;

@@ -50,7 +50,7 @@ private:
     WorkspacePanelIdSet available_;
     bool isColumnEmpty_;
     double idleHeight_;
-    std::shared_ptr<WorkspaceDragNotifier> drag_;
+    std::shared_ptr<WorkspaceDragNotifier> drag_;  // shared: the drag state lives while a widget holds it
     int animationMs_;
     WorkspaceHeightAnimator* height_ = nullptr;
     WorkspaceDropIndicator* indicator_ = nullptr;

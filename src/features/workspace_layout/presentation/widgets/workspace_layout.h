@@ -44,7 +44,7 @@ private:
     ProviderContainer& container_;
     WorkspaceSurfaceId surface_;
     WorkspaceLayoutViewModel viewModel_;
-    std::shared_ptr<WorkspaceDragNotifier> drag_;
+    std::shared_ptr<WorkspaceDragNotifier> drag_;  // shared: the drag state lives while a widget holds it
     bool rebuildPending_ = false;
 
     WorkspaceColumnBoundary* primary_ = nullptr;

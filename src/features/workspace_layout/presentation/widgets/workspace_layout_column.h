@@ -50,7 +50,7 @@ protected:
 private:
     void refresh();
 
-    std::shared_ptr<WorkspaceDragNotifier> drag_;
+    std::shared_ptr<WorkspaceDragNotifier> drag_;  // shared: the drag state lives while a widget holds it
     WorkspaceLayoutColumn* column_;
     QWidget* outline_;
     bool dragEnabled_ = false;

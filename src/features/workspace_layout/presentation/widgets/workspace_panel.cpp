@@ -105,7 +105,7 @@ public:
     }
 
 private:
-    std::shared_ptr<WorkspaceDragNotifier> drag_;
+    std::shared_ptr<WorkspaceDragNotifier> drag_;  // shared: the drag state lives while a widget holds it
 };
 
 namespace {

@@ -62,7 +62,7 @@ private:
     WorkspacePanelPlacement placement_;
     const WorkspacePanelRegistry& registry_;
     WorkspacePanelContextNotifier& context_;
-    std::shared_ptr<WorkspaceDragNotifier> drag_;
+    std::shared_ptr<WorkspaceDragNotifier> drag_;  // shared: the drag state lives while a widget holds it
     int animationMs_;
     // The content variant the body and header extras were built for; none before the first build.
     std::optional<int> builtVariant_;

@@ -39,7 +39,7 @@ private:
 
     ProviderContainer& container_;
     WorkspacePanelIdSet available_;
-    std::shared_ptr<WorkspaceDragNotifier> drag_;
+    std::shared_ptr<WorkspaceDragNotifier> drag_;  // shared: the drag state lives while a widget holds it
     WorkspaceDropIndicator* indicator_;
 };
 
