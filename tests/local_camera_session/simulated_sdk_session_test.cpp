@@ -27,11 +27,12 @@ protected:
         const QString loadError = test::loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}})");
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         container.overrideWith(pluginHostProvider, host);
-        gateway = container.readShared(quorbelDeviceDatasourceProvider);
+        gateway = &container.read(quorbelDeviceDatasourceProvider);
         test::await(gateway->discoverDevices());
-        factory = std::make_unique<LocalCameraMainSessionFactoryImpl>(gateway, preference, orchestrator);
+        factory = std::make_unique<LocalCameraMainSessionFactoryImpl>(*gateway, *preference, *orchestrator);
     }
     void TearDown() override {
+        factory.reset();  // it borrows the container's gateway
         container.disposeAll();
         host->shutdown();
     }
@@ -46,7 +47,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
     ProviderContainer container;
-    std::shared_ptr<QuorbelDeviceDatasource> gateway;
+    QuorbelDeviceDatasource* gateway = nullptr;
     std::shared_ptr<test::FixedPreference> preference = std::make_shared<test::FixedPreference>();
     std::shared_ptr<test::RecordingOrchestrator> orchestrator =
         std::make_shared<test::RecordingOrchestrator>();

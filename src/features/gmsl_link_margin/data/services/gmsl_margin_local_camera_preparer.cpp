@@ -99,7 +99,7 @@ QCoro::Task<GmslMarginSessionBundle> prepareDevice(Gateway gateway, Store store,
                                 QString::number(handle.value) + QLatin1Char(')'));
     }
     LocalCameraHandleLease lease(
-        gateway, handle,
+        *gateway, handle,
         LocalCameraHandleLease::warningUnder(kPreparerTag, QStringLiteral("GMSL margin camera")));
     // Whether the SDK streams the camera is not followed here, so its end stops a stream in any case.
     lease.setStreaming(true);

@@ -40,7 +40,7 @@ struct MainCameraState {
     // The device path of a local camera or the IP address of a Bralix camera.
     std::optional<QString> id{};
     std::optional<CameraType> cameraType{};
-    // The opened and prepared local camera.
+    // The opened and prepared local camera (shared: the immutable record of the main session).
     std::shared_ptr<const PreparedLocalCamera> localCamera{};
     // The open handle session of the local main camera ("main-" + device path).
     std::optional<LocalCameraSession> session{};

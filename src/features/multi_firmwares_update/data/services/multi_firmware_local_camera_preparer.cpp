@@ -137,7 +137,7 @@ QCoro::Task<MultiFirmwareSessionBundle> prepareMultiFwDevice(MultiFwGateway gate
                       QString::number(handle.value) + QLatin1Char(')'));
     }
     opening->lease = LocalCameraHandleLease(
-        gateway, handle,
+        *gateway, handle,
         LocalCameraHandleLease::warningUnder(kMultiFwPreparerTag, QStringLiteral("multi-firmware camera")));
     // A firmware task may start the camera's stream without telling the preparer, so the end stops
     // a stream in any case.
