@@ -27,6 +27,7 @@ enum class MainCameraSelectionStatus {
 // one; clearErrorMessage drops both error texts, whatever is given for them.
 struct MainCameraStateChanges {
     std::optional<MainCameraSelectionStatus> status{};
+    // shared: the immutable record the new state is to show
     std::shared_ptr<const PreparedLocalCamera> localCamera{};
     std::optional<BralixEntity> bralix{};
     std::optional<QString> errorMessage{};
