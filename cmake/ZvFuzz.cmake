@@ -2,6 +2,10 @@
 # separate build folder configured with clang: everything is compiled with coverage for the fuzzer
 # and with AddressSanitizer and UndefinedBehaviorSanitizer; only the fuzz targets get libFuzzer's
 # main.
+# Clang 14 copies a function's -fsanitize=function prologue (type hash and the distance to its type
+# info, measured from the function) into a coroutine's resume/destroy/cleanup clones; coverage puts
+# each clone into its own section, so the distance to the original function cannot be assembled
+# ("Cannot represent a difference across sections"). That check is therefore off for fuzzing.
 option(ZV_FUZZ "Build the libFuzzer targets in fuzz/ (needs clang)" OFF)
 
 if(ZV_FUZZ)
@@ -9,7 +13,7 @@ if(ZV_FUZZ)
     message(FATAL_ERROR "ZV_FUZZ needs clang: configure with CC=clang CXX=clang++ (scripts/fuzz does)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
+                      -fno-sanitize=function -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

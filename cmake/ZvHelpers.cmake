@@ -269,7 +269,7 @@ function(zv_finish_targets)
       set_target_properties(${t} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZV_UNITY_BATCH})
       # Included sources look like headers to GCC, which then warns about every fixture in an
       # anonymous namespace.
-      target_compile_options(${t} PRIVATE -Wno-subobject-linkage)
+      target_compile_options(${t} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     endif()
   endforeach()
 endfunction()

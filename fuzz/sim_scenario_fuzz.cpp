@@ -1,23 +1,19 @@
-// The simulated SDK's scenario file (ZANTRISDK_SIM_CONFIG names any file): text that is not a
-// usable scenario must be refused with ScenarioError, whose message names the offending field;
-// any other exception, a crash or undefined behaviour is a finding.
+// The simulated SDK's scenario file (ZANTRISDK_SIM_CONFIG names any file), read as the SDK reads
+// it: text that is not a usable scenario must be refused with ScenarioError, whose message names
+// the offending field; any other exception, a crash or undefined behaviour is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
+#include "fuzz_support.h"
 #include "sim_scenario.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    zantrisim::Json json;
+    static zvfuzz::InputFile file("scenario.json");
+    const std::string& path = file.write(data, size);
     try {
-        json = zantrisim::Json::parse(reinterpret_cast<const char*>(data),
-                                      reinterpret_cast<const char*>(data) + size);
-    } catch (const zantrisim::Json::parse_error&) {
-        return 0;  // refused by the JSON reader (fromFile turns this into ScenarioError)
-    }
-    try {
-        const zantrisim::SimScenario scenario = zantrisim::SimScenario::fromJson(json);
+        const zantrisim::SimScenario scenario = zantrisim::SimScenario::fromFile(path);
         // Every listed camera is kept, none is made up.
+        const zantrisim::Json json = zantrisim::Json::parse(data, data + size, nullptr, false);
         if (json.contains("cameras") && scenario.cameras.size() != json.at("cameras").size())
             __builtin_trap();
     } catch (const zantrisim::ScenarioError&) {

@@ -6,7 +6,6 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
@@ -16,6 +15,7 @@
 #include "features/bralix/data/repositories/bralix_repository_impl.h"
 #include "features/bralix/di/bralix_ai_model_providers.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "support/bralix_camera_rig.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -169,21 +169,15 @@ TEST_F(BralixAiModelPreferencesTest, ProvidersReadTheApplicationStore) {
 class BralixModelUseCasesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         container.overrideWith<BralixRepository>(
             bralixRepositoryProvider,
             std::make_shared<BralixRepositoryImpl>(
                 std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>())));
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     ProviderContainer container;
 };
 

@@ -126,7 +126,8 @@ TEST_F(BackgroundBralixDiscoveryTest, StartRunsAtOnceAndASecondStartIsIgnored) {
     settle();
     ASSERT_EQ(delivered.size(), 1u);
     EXPECT_EQ(delivered[0][0].ip(), "127.0.0.2");
-    test::waitUntil([] { return false; }, 50);  // would be several ticks at 10 ms
+    // Nothing to wait for: several ticks at 10 ms pass without a scan.
+    test::waitUntil([&] { return scans() != 1; }, 50);
     EXPECT_EQ(scans(), 1);
     EXPECT_TRUE(secondErrors.isEmpty());
 }
@@ -134,7 +135,8 @@ TEST_F(BackgroundBralixDiscoveryTest, StartRunsAtOnceAndASecondStartIsIgnored) {
 TEST_F(BackgroundBralixDiscoveryTest, RunsNeverOverlapAndATickDuringARunIsLost) {
     await(startService(service, 300));
     ASSERT_EQ(scans(), 1);
-    test::waitUntil([] { return false; }, 650);  // two ticks while the first run listens
+    // Nothing to wait for: two ticks pass while the first run listens.
+    test::waitUntil([&] { return scans() != 1; }, 650);
     EXPECT_EQ(scans(), 1);
     EXPECT_TRUE(service.isRunInProgress());
 
@@ -184,7 +186,8 @@ TEST_F(BackgroundBralixDiscoveryTest, AfterStopNothingRunsAndARunInFlightDeliver
     // The run's scan is answered at once instead of waiting out its window; what it heard goes nowhere.
     EXPECT_EQ(repository->ends, 1);
     EXPECT_TRUE(repository->scans[0]->done);
-    test::waitUntil([] { return false; }, 60);
+    // Nothing to wait for: ticks at 10 ms pass without a delivery or a scan.
+    test::waitUntil([&] { return !delivered.empty() || scans() != 1; }, 50);
     EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(scans(), 1);
 

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
 #include "core/errors/app_errors.h"
 #include "features/bralix/data/datasources/bralix_discovery_scan.h"
@@ -12,6 +11,7 @@
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 #include "features/bralix/data/repositories/bralix_repository_impl.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "support/bralix_camera_rig.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -123,11 +123,8 @@ protected:
     static constexpr int kWindowMs = 800;
 
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(sim.addCamera());
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-        settings = {.targets = QStringList{"127.0.0.1"}, .port = sim.udpPort()};
+        ASSERT_TRUE(rig.start());
+        settings = {.targets = QStringList{rig.discoveryTarget()}, .port = rig.discoveryPort()};
     }
 
     BralixRemoteDataSourceImpl sourceWith(BralixDiscoverySettings s) {
@@ -156,7 +153,8 @@ protected:
         return out;
     }
 
-    bralixsim::BralixCameraSim sim;
+    BralixCameraRig rig{{.cameras = 3}};
+    bralixsim::BralixCameraSim& sim = rig.sim();
     BralixDiscoverySettings settings;
     std::shared_ptr<HttpClient> client = std::make_shared<HttpClient>();
     LogCapture log;
@@ -316,7 +314,7 @@ TEST_F(BralixDiscoveryTest, EndingTheDiscoveriesAnswersAListeningScanAtOnceWithW
     clock.start();
     auto scanning = repository.discoverDevices();
     ASSERT_TRUE(waitUntil([&] { return sim.udpProbes().size() == 1; }));
-    test::waitUntil([] { return false; }, 200);  // the replies arrive
+    settle();  // the responder logs a probe once it sent the replies: they wait to be read
     repository.endDiscoveries();
     const QList<BralixEntity> cameras = await(std::move(scanning), 5000);
     EXPECT_EQ(cameras.size(), 3);

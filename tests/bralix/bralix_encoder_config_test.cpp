@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "bralix_camera_sim.h"
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
@@ -21,6 +20,7 @@
 #include "features/bralix/presentation/widgets/bralix_encoder_config_content.h"
 #include "features/simulation/di/simulation_providers.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
+#include "support/bralix_camera_rig.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -57,10 +57,6 @@ ShownDropdown shownOf(const ThemedDropdown* d) {
 class BralixEncoderConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
         ASSERT_TRUE(camera);
         QObject::connect(camera, &bralixsim::SimCamera::requestHandled,
                          [this](const bralixsim::RequestRecord& r) {
@@ -90,8 +86,7 @@ protected:
     }
 
     void startCamera() {
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         notifier().updateDiscoveredDevices({BralixEntity(BralixEntityFields{
             .ip = camera->address(), .deviceName = camera->state().deviceName, .port = camera->httpPort()})});
     }
@@ -124,8 +119,8 @@ protected:
         FAIL() << "no row " << text.toStdString();
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     QStringList requests;
     BralixSessionWaits waits;
     ProviderContainer container;

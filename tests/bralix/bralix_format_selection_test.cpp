@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 #include "features/bralix/data/repositories/bralix_repository_impl.h"
@@ -10,6 +9,7 @@
 #include "features/bralix/domain/usecases/update_codec_usecase.h"
 #include "features/bralix/domain/usecases/update_framerate_usecase.h"
 #include "features/bralix/domain/usecases/update_resolution_usecase.h"
+#include "support/bralix_camera_rig.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -113,13 +113,7 @@ TEST(BralixFormatSelector, FormatForAResolutionKeepsTheFrameRateWhereOffered) {
 class BralixFormatUpdateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         device.emplace(BralixEntityFields{.ip = camera->address(), .port = camera->httpPort()});
     }
 
@@ -129,8 +123,8 @@ protected:
         return out;
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     std::optional<BralixEntity> device;
     std::shared_ptr<BralixRepository> repository = std::make_shared<BralixRepositoryImpl>(
         std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>()));

@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "core/async/clock.h"
 #include "core/di/provider_container.h"
 #include "core/services/http_client.h"
 #include "features/bralix/data/services/bralix_inference_stream_service_impl.h"
 #include "features/bralix/di/bralix_inference_providers.h"
+#include "support/bralix_camera_rig.h"
 #include "support/log_capture.h"
 #include "support/peak_memory.h"
 #include "support/test_support.h"
@@ -86,13 +86,7 @@ private:
 class BralixInferenceStreamTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         camera->state().sseIntervalMs = 20;
         address = camera->baseUrl() + "/ai/inference/stream";
         QObject::connect(camera, &bralixsim::SimCamera::requestHandled, camera,
@@ -153,8 +147,8 @@ protected:
         for (auto& m : camera->state().models) m.loaded = m.id == "demo-ssdlite-mobilenet-v2";
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     QString address;
     QElapsedTimer clock;
     QList<qint64> streamRequestTimes;
@@ -293,7 +287,8 @@ TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheCon
     streams.back().cancel();
     EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
     const int requests = streamRequests();
-    waitUntil([] { return false; }, 600);
+    // Nothing to wait for: two reconnection pauses pass without a request.
+    waitUntil([&] { return streamRequests() != requests; }, 400);
     EXPECT_EQ(streamRequests(), requests);
     EXPECT_EQ(clientCounts->destroyed, clientCounts->created);
     // Every request went with its connection, not only its client.

@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_model_test_support.h"
 #include "bralix_test_support.h"
 #include "core/di/provider_container.h"
@@ -33,6 +32,7 @@
 #include "features/bralix/presentation/widgets/bralix_model_controls.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "sim_camera.h"
+#include "support/bralix_camera_rig.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -58,11 +58,7 @@ QCoro::Task<std::optional<QString>> answerPick(std::optional<QString> path) { co
 class BralixModelUploadRoad : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint(QStringLiteral("127.0.0.1"), 0);
-        camera = sim.addCamera();
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         ip = camera->address();
         container.overrideWith<PreferenceStore>(preferenceStoreProvider, store);
         container.overrideWith(bralixModelFilePickerProvider,
@@ -104,8 +100,8 @@ protected:
     }
 
     PrivateTempRoot temp;
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     QString ip;
     std::shared_ptr<InMemoryPreferenceStore> store = std::make_shared<InMemoryPreferenceStore>();
     std::vector<PickerCall> picks;

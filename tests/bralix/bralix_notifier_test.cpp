@@ -13,7 +13,6 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
@@ -24,6 +23,7 @@
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/repositories/bralix_ai_model_preferences.h"
 #include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
+#include "support/bralix_camera_rig.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -753,14 +753,9 @@ QCoro::Task<void> notePause(QStringList* pauses, int ms) {
 
 // The notifier over the real use cases, repository and data source, against the simulated camera.
 TEST(BralixNotifierRoadTest, SelectStartAndStopReachTheCameraInOrder) {
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    bralixsim::CameraConfig config;
-    config.address = "127.0.0.2";
-    bralixsim::SimCamera* camera = sim.addCamera(config);
-    ASSERT_TRUE(camera);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
     QStringList requests;
     QObject::connect(camera, &bralixsim::SimCamera::requestHandled, [&](const bralixsim::RequestRecord& r) {
         requests << QString::fromLatin1(r.method + ' ' + r.rawPath) + (r.status == 200 ? "" : " -> failed");

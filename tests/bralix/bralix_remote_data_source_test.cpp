@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/bralix/domain/entities/bralix_built_model_package.h"
+#include "support/bralix_camera_rig.h"
 #include "support/full_backlog_port.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -28,13 +28,7 @@ const QString kDataSourceTag = QStringLiteral("BralixDataSource");
 class BralixDataSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         ip = camera->address();
         port = camera->httpPort();
         ASSERT_TRUE(tmp.isValid());
@@ -60,8 +54,8 @@ protected:
         return out;
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     QString ip;
     int port = 0;
     QTemporaryDir tmp;

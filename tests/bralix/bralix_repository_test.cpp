@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
@@ -13,6 +12,7 @@
 #include "features/bralix/data/repositories/bralix_repository_impl.h"
 #include "features/bralix/di/bralix_repository_providers.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "support/bralix_camera_rig.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -97,13 +97,7 @@ void oneRepoModel(bralixsim::CameraState& s) {
 class BralixRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         ip = camera->address();
         port = camera->httpPort();
         ASSERT_TRUE(tmp.isValid());
@@ -126,8 +120,8 @@ protected:
         return std::nullopt;
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     QString ip;
     int port = 0;
     QTemporaryDir tmp;

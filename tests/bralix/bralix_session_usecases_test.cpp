@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "bralix_test_support.h"
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
@@ -15,6 +14,7 @@
 #include "features/bralix/domain/usecases/select_bralix_device_usecase.h"
 #include "features/bralix/domain/usecases/start_streaming_session_usecase.h"
 #include "features/bralix/domain/usecases/stop_streaming_session_usecase.h"
+#include "support/bralix_camera_rig.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
 
@@ -50,13 +50,7 @@ std::optional<QString> messageOf(const std::exception_ptr& p) {
 class BralixSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         ip = camera->address();
         port = camera->httpPort();
         QObject::connect(camera, &bralixsim::SimCamera::requestHandled,
@@ -82,8 +76,8 @@ protected:
 
     QString rtspUrl() const { return camera->rtspUrl(); }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     QString ip;
     int port = 0;
     QStringList timeline;

@@ -15,22 +15,22 @@ TEST_F(Discovery, EachCameraAnswersFromItsOwnAddressOrTheResponderRelaysAll) {
             .arg(i + 1)
             .toUtf8();
     };
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), (QList<QByteArray>{object(0), object(1)}));
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN"), (QList<QByteArray>{object(0), object(1)}));
     EXPECT_EQ(sim.udpProbes().last().sentFrom, (QStringList{cam(0).address(), cam(1).address()}));
     EXPECT_NE(cam(0).address(), cam(1).address());
 
     sim.setUdpOnePerCamera(false);
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), QList<QByteArray>{object(0) + object(1)});
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN"), QList<QByteArray>{object(0) + object(1)});
     EXPECT_EQ(sim.udpProbes().last().sentFrom, QStringList{"127.0.0.1"});
 
     sim.setUdpOnePerCamera(true);
     cam(1).state().initialized = false;
-    const QList<QByteArray> each = probe(sim, "ZANTRI_SCAN", 100);
+    const QList<QByteArray> each = probe(sim, "ZANTRI_SCAN");
     ASSERT_EQ(each.size(), 2);
     EXPECT_EQ(Json::parse(each[1].toStdString())["initialized"], false);
 
     cam(0).state().discoverable = false;
-    const QList<QByteArray> one = probe(sim, "ZANTRI_SCAN", 100);
+    const QList<QByteArray> one = probe(sim, "ZANTRI_SCAN");
     ASSERT_EQ(one.size(), 1);
     EXPECT_EQ(Json::parse(one[0].toStdString())["ip"], cam(1).address().toStdString());
 }
@@ -40,7 +40,7 @@ TEST_F(Discovery, OtherPayloadsAreIgnored) {
          {QByteArray("ZANTRI_SCAN\n"), QByteArray("zantri_scan"), QByteArray("ZANTRI_SCA"),
           QByteArray("ZANTRI_SCAN\0", 12), QByteArray("hello")}) {
         SCOPED_TRACE(payload.toStdString());
-        EXPECT_TRUE(probe(sim, payload, 150).isEmpty());
+        EXPECT_TRUE(probe(sim, payload).isEmpty());
         EXPECT_EQ(sim.udpProbes().last().payload, payload);
         EXPECT_FALSE(sim.udpProbes().last().answered);
     }
@@ -51,19 +51,19 @@ TEST_F(Discovery, ScriptedRepliesAreSentByteForByteOnePerProbe) {
     sim.queueUdpReply(raw);
     sim.queueUdpReply({});
     sim.queueUdpReply({"x"}, "127.0.0.9");
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), raw);
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN"), raw);
     EXPECT_EQ(sim.udpProbes().last().sentFrom, (QStringList{"127.0.0.1", "127.0.0.1", "127.0.0.1"}));
-    EXPECT_TRUE(probe(sim, "ZANTRI_SCAN", 150).isEmpty());
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), QList<QByteArray>{"x"});
+    EXPECT_TRUE(probe(sim, "ZANTRI_SCAN").isEmpty());
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN"), QList<QByteArray>{"x"});
     EXPECT_EQ(sim.udpProbes().last().sentFrom, QStringList{"127.0.0.9"});
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100).size(), 2);  // scripts used up: the cameras answer
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN").size(), 2);  // scripts used up: the cameras answer
 
     for (const QString& name : BralixCameraSim::udpReplyPresetNames()) {
         SCOPED_TRACE(name.toStdString());
         const auto expected = sim.udpReplyPreset(name);
         ASSERT_TRUE(expected);
         ASSERT_TRUE(sim.queueUdpReplyPreset(name));
-        EXPECT_EQ(probe(sim, "ZANTRI_SCAN", name == "none" ? 150 : 100), *expected);
+        EXPECT_EQ(probe(sim, "ZANTRI_SCAN"), *expected);
         // Built around the first camera's object, so sent from its address.
         for (const QString& from : sim.udpProbes().last().sentFrom) EXPECT_EQ(from, cam(0).address());
     }

@@ -1,4 +1,9 @@
+#include <QTcpSocket>
+
+#include <gtest/gtest-spi.h>
+
 #include "sim_client.h"
+#include "support/bralix_camera_rig.h"
 #include "support/test_support.h"
 
 namespace bralixsim::test {
@@ -71,6 +76,25 @@ TEST_F(Faults, RawBytesHangAndCloseWithoutAnswer) {
     EXPECT_TRUE(x.bytes.isEmpty());
     EXPECT_EQ(cam().requests().last().fault, "hang");
     EXPECT_EQ(cam().requests().last().route, "GET /image/current-gain");  // the request was read whole
+}
+
+// The test rig's check at its stop rests on the count of open connections: a hanging request's
+// connection counts until its client lets go, and the rig names it.
+TEST_F(Faults, AConnectionCountsUntilItsClientLetsGoAndTheRigNamesIt) {
+    HttpFault hang;
+    hang.hang = true;
+    cam().setFault("GET /image/current-gain", hang);
+    QTcpSocket client;
+    client.connectToHost(cam().address(), cam().httpPort());
+    client.write(kGain);
+    ASSERT_TRUE(zv::test::waitUntil([&] { return cam().requests().size() == 1; }));
+    EXPECT_EQ(cam().openConnections(), 1);
+    EXPECT_EQ(cam(1).openConnections(), 0);
+    EXPECT_NONFATAL_FAILURE(rig.expectNothingOpen(50),
+                            "still has 1 HTTP connection(s) (unanswered: GET /image/current-gain) open");
+    client.abort();
+    EXPECT_TRUE(rig.expectNothingOpen());
+    EXPECT_EQ(cam().openConnections(), 0);
 }
 
 TEST_F(Faults, DelayAnswersLateAndStateChangesOnlyWithTheAnswer) {

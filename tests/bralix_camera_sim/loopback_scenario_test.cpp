@@ -122,9 +122,9 @@ TEST(Scenario, CamerasFaultsAndScriptsFromJson) {
     EXPECT_EQ(request(lab, "GET", "/stream/formats").status, 200);
     EXPECT_EQ(lab.requests().last().fault, "delay");
 
-    EXPECT_TRUE(probe(sim, "ZANTRI_SCAN", 150).isEmpty());
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100), QList<QByteArray>{"raw {"});
-    EXPECT_EQ(probe(sim, "ZANTRI_SCAN", 100).size(), 2);  // one datagram per camera
+    EXPECT_TRUE(probe(sim, "ZANTRI_SCAN").isEmpty());
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN"), QList<QByteArray>{"raw {"});
+    EXPECT_EQ(probe(sim, "ZANTRI_SCAN").size(), 2);  // one datagram per camera
 }
 
 TEST(Scenario, DefaultsAndRefusals) {

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -235,7 +236,7 @@ TEST_F(RtspVideo, RefusedWhileTheStatusSaysRunning) {
     const QString url = start("h264", kSmall);
     ASSERT_FALSE(url.isEmpty());
     ASSERT_TRUE(zv::test::waitUntil([] { return RtspVideoServer::isPrepared(); }, 30000));
-    zv::test::waitUntil([] { return false; }, 100);  // a round of the camera's watch
+    cam().syncVideo();  // what a round of the camera's watch does
     EXPECT_EQ(cam().video(), nullptr);
     const Probe p = probe(url);
     EXPECT_TRUE(p.run.err.contains("Connection refused")) << p.run.err.toStdString();
@@ -390,7 +391,9 @@ TEST(ScenePicture, BoxesOfTheEventOfTheSameMoment) {
 TEST_F(RtspVideo, EventsNameThePictureOfTheirMoment) {
     cam().state().sseIntervalMs = 100;
     start("h264", kSmall);
-    zv::test::waitUntil([] { return false; }, 200);  // a few pictures into the stream
+    // A few pictures into the stream (pictures are drawn only for a player, so its age tells).
+    ASSERT_TRUE(zv::test::waitUntil(
+        [&] { return QDateTime::currentMSecsSinceEpoch() - cam().streamStartMs() >= 200; }, 5000));
     const RawExchange x = exchange(cam().address(), cam().httpPort(),
                                    {"GET /ai/inference/stream HTTP/1.1\r\nAccept: text/event-stream\r\n\r\n"},
                                    [](const QByteArray& b) { return b.count("event: inference\n") >= 2; });

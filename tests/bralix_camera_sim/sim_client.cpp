@@ -149,27 +149,25 @@ QByteArray multipartBody(const QByteArray& partName, const QByteArray& fileName,
            fileName + "\"\r\nContent-Type: application/zip\r\n\r\n" + data + "\r\n--" + boundary + "--\r\n";
 }
 
-QList<QByteArray> probe(const BralixCameraSim& sim, const QByteArray& payload, int waitMs) {
+QList<QByteArray> probe(const BralixCameraSim& sim, const QByteArray& payload) {
     QUdpSocket socket;
     EXPECT_TRUE(socket.bind(QHostAddress("127.0.0.1"), 0));
     QList<QByteArray> received;
     QObject::connect(&socket, &QUdpSocket::readyRead, [&] {
         while (socket.hasPendingDatagrams()) received << socket.receiveDatagram().data();
     });
-    socket.writeDatagram(payload, QHostAddress(sim.udpAddress()), sim.udpPort());
-    // The responder handles probes in order: once it has logged this one, its replies are sent.
     const qsizetype before = sim.udpProbes().size();
-    zv::test::waitUntil([&] { return sim.udpProbes().size() > before; }, 5000);
-    zv::test::waitUntil([] { return false; }, waitMs);
+    socket.writeDatagram(payload, QHostAddress(sim.udpAddress()), sim.udpPort());
+    // The responder logs a probe once it has sent its replies: what it sent is what may come back.
+    EXPECT_TRUE(zv::test::waitUntil([&] { return sim.udpProbes().size() > before; }, 5000))
+        << "no probe logged";
+    if (sim.udpProbes().size() <= before) return received;
+    const qsizetype sent = sim.udpProbes()[before].sent.size();
+    EXPECT_TRUE(zv::test::waitUntil([&] { return received.size() >= sent; }, 5000))
+        << received.size() << " of " << sent << " replies arrived";
     return received;
 }
 
-void SimFixture::SetUp() {
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    ASSERT_TRUE(sim.addCamera());
-    ASSERT_TRUE(sim.addCamera());
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
-}
+void SimFixture::SetUp() { ASSERT_TRUE(rig.start()); }
 
 }  // namespace bralixsim::test

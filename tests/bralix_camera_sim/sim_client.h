@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bralix_camera_sim.h"
+#include "support/bralix_camera_rig.h"
 
 namespace bralixsim::test {
 
@@ -61,8 +62,9 @@ QList<ZipFile> goodPackageFiles();
 QByteArray multipartBody(const QByteArray& partName, const QByteArray& fileName, const QByteArray& data,
                          QByteArray* contentType);
 
-// Datagrams that come back to a fresh socket for one datagram sent to the responder.
-QList<QByteArray> probe(const BralixCameraSim& sim, const QByteArray& payload, int waitMs);
+// Datagrams that come back to a fresh socket for one datagram sent to the responder: as many as
+// the responder logged sending.
+QList<QByteArray> probe(const BralixCameraSim& sim, const QByteArray& payload);
 
 // Two default cameras on free ports and a responder on a free port.
 class SimFixture : public ::testing::Test {
@@ -77,7 +79,8 @@ protected:
         return request(cam(i), "POST", path, body);
     }
 
-    BralixCameraSim sim;
+    zv::test::BralixCameraRig rig{{.cameras = 2}};
+    BralixCameraSim& sim = rig.sim();
 };
 
 }  // namespace bralixsim::test

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "app/workspace/main_camera_composition.h"
-#include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "core/async/clock.h"
 #include "features/bralix/di/bralix_ai_model_providers.h"
@@ -28,6 +27,7 @@
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/buttons/switch_button.h"
 #include "sim_camera.h"
+#include "support/bralix_camera_rig.h"
 
 namespace zv::test {
 namespace {
@@ -37,12 +37,7 @@ QCoro::Task<void> noPause() { co_return; }
 class BralixAiModelApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint(QStringLiteral("127.0.0.1"), 0);
-        main = sim.addCamera();
-        other = sim.addCamera();
-        ASSERT_TRUE(main && other);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         waits.wait = [](int) { return noPause(); };
         composeMainCamera(container);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider,
@@ -110,9 +105,9 @@ protected:
             ->selectedAiModelId.value_or("");
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* main = nullptr;
-    bralixsim::SimCamera* other = nullptr;
+    BralixCameraRig rig{{.cameras = 2}};
+    bralixsim::SimCamera* main = rig.camera(0);
+    bralixsim::SimCamera* other = rig.camera(1);
     BralixSessionWaits waits;
     ProviderContainer container;
     WatchToken optionsWatch;

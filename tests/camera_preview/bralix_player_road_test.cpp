@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "core/async/clock.h"
 #include "embedder/plugin_host.h"
@@ -25,6 +24,7 @@
 #include "framepost/framepost.h"
 #include "rtsp_video_server.h"
 #include "sim_camera.h"
+#include "support/bralix_camera_rig.h"
 
 namespace zv::test {
 namespace {
@@ -40,19 +40,16 @@ int framepostRtspWorkers() {
 }
 
 TEST(BralixPlayerRoadTest, PlayShowsTheCamerasMovingPictureAndStopReleasesItsTexture) {
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint(QStringLiteral("127.0.0.1"), 0);
-    bralixsim::SimCamera* camera = sim.addCamera();
-    ASSERT_TRUE(camera);
+    BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     // A small stream keeps the camera's encoder cheap; the default formats stay offered.
     camera->state().formats = {bralixsim::StreamFormat{QStringLiteral("NV12"), 640, 360, 25}};
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    ASSERT_TRUE(rig.start());
     // The camera's RTSP server answers as soon as its stream starts once GStreamer is set up.
-    bralixsim::RtspVideoServer::prepare();
-    ASSERT_TRUE(waitUntil([] { return bralixsim::RtspVideoServer::isPrepared(); }, 60000));
+    ASSERT_TRUE(BralixCameraRig::waitForVideoSetUp());
 
     auto host = std::make_shared<PluginHost>();
+    QString error;
     ASSERT_TRUE(host->loadPlugin(QStringLiteral("framepost"), &error)) << error.toStdString();
     Framepost::useHost(host.get());
 

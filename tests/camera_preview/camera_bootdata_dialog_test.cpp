@@ -209,7 +209,8 @@ TEST_F(CameraBootdataDialogSdkTest, ClosingWhileTheReadRunsDropsItsFailure) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !cameraBootdataDialogProvider.isAlive(*container, {});
     }));
-    QTest::qWait(700);
+    // Nothing to wait for: the read fails 400 ms after it started, and its failure goes nowhere.
+    waitUntil([&] { return !logs.withTag("CameraBootdataDialog").empty(); }, 600);
     settle();
     EXPECT_TRUE(logs.withTag("CameraBootdataDialog").empty());
 

@@ -11,10 +11,12 @@
 #include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/camera_overlay_notifier.h"
 #include "features/camera_preview/presentation/view_models/camera_preview_view_model.h"
+#include "features/camera_preview/presentation/widgets/bralix_player.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_control_row.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_section.h"
 #include "features/camera_preview/presentation/widgets/camera_preview_viewport.h"
 #include "features/camera_preview/presentation/widgets/camera_texture_widget.h"
+#include "features/camera_preview/presentation/widgets/settings_preview_controls.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/preview_overlay/presentation/providers/grid_notifier.h"
@@ -331,14 +333,15 @@ TEST_F(CameraPreviewViewportTest, AWheelStepAndADragOnTheZoomedPictureMoveTheZoo
     settle();
     ASSERT_EQ(zoom.state().viewportSize, QSizeF(496, 279)) << "the picture size is reported after the frame";
     FocusIndicator* navigator = viewport->focusIndicator();
-    ASSERT_TRUE(navigator->isShowing());
-    const QRectF whole = navigator->visibleRect();
+    EXPECT_FALSE(navigator->isShowing()) << "at 1x the whole picture is in view: no navigator over it";
 
     wheel(1);
     const double scaled = zoom.state().scale;
     EXPECT_GT(scaled, 1.0);
     EXPECT_DOUBLE_EQ(picture->transformation().m11(), scaled);
-    EXPECT_LT(navigator->visibleRect().width(), whole.width()) << "the navigator shows a smaller part";
+    ASSERT_TRUE(navigator->isShowing());
+    EXPECT_LT(navigator->visibleRect().width(), navigator->frameRect().width())
+        << "the navigator shows a smaller part";
 
     const QRectF beforeDrag = navigator->visibleRect();
     QTest::mousePress(picture, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
@@ -356,6 +359,7 @@ TEST_F(CameraPreviewViewportTest, AWheelStepAndADragOnTheZoomedPictureMoveTheZoo
     for (int i = 0; i < 40; ++i) wheel(-1);
     EXPECT_EQ(zoom.state().scale, 1.0);
     EXPECT_EQ(zoom.state().panOffset, QPointF(0, 0)) << "at 100 % the picture cannot be moved off";
+    EXPECT_FALSE(navigator->isShowing());
 }
 
 TEST_F(CameraPreviewViewportTest, ATargetWithAZeroSideShowsAnEmptyPictureInTheBlackBox) {
@@ -400,6 +404,16 @@ TEST_F(CameraPreviewViewportTest, TheSectionPutsTheBoxAtTheTopCentreAndTheRowsRi
         } else {
             EXPECT_GE(picture.width(), section->width() - 8);
         }
+        // The bordered panel ends under its last row, however much room is left below.
+        auto* panel = section->findChild<QWidget*>(QStringLiteral("camera-preview-content"));
+        ASSERT_TRUE(panel);
+        int lastRow = controls.bottom();
+        if (section->footer()->isVisible())
+            lastRow = std::max(lastRow,
+                               section->footer()->mapTo(section, QPoint(0, section->footer()->height())).y());
+        const int panelBottom = panel->mapTo(section, QPoint(0, panel->height())).y();
+        EXPECT_GE(panelBottom, lastRow);
+        EXPECT_LE(panelBottom - lastRow, 16) << "no empty stretch inside the border";
     }
 
     // A stream that dies on a camera error says why under the picture, until the next start.

@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "app/workspace/main_camera_composition.h"
-#include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
 #include "frame_stats.h"
 #include "presentation/feedback/snackbar_service.h"
+#include "support/bralix_camera_rig.h"
 #include "support/simulated_sdk_host.h"
 
 namespace zv::test {
@@ -32,14 +32,9 @@ TEST(CameraSelectionRoadTest, SimulatedUsbCameraThenTheSimulatedBralixCameraThen
         return s.openCameras;
     };
 
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    bralixsim::CameraConfig config;
-    config.address = "127.0.0.2";
-    bralixsim::SimCamera* simCamera = sim.addCamera(config);
-    ASSERT_TRUE(simCamera);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* simCamera = rig.camera();
 
     {
         ProviderContainer container;
@@ -79,15 +74,19 @@ TEST(CameraSelectionRoadTest, SimulatedUsbCameraThenTheSimulatedBralixCameraThen
         EXPECT_FALSE(store.mainLocalSession);
         EXPECT_EQ(openCameras(), 0);
 
-        await(camera.selectCamera("/dev/video10"));  // UnknownBoot lists no formats
+        // UnknownBoot lists no formats: the refusal names the way out. (Another camera without formats
+        // gets the bare first sentence.)
+        await(camera.selectCamera("/dev/video10"));
+        const QString refusal = QStringLiteral(
+            "Failed to select camera. No streaming formats were found. UnknownBoot is in its boot loader and "
+            "cannot stream: repair it with the Recondition Tool (Tools tab, Firmware Information).");
         EXPECT_EQ(camera.state().status, MainCameraSelectionStatus::error);
-        EXPECT_EQ(camera.state().errorMessage, "Failed to select camera. No streaming formats were found.");
+        EXPECT_EQ(camera.state().errorMessage, refusal);
         EXPECT_TRUE(camera.state().errorDetails);
         EXPECT_FALSE(store.mainLocalSession);
         EXPECT_EQ(openCameras(), 0);
         settle();
-        EXPECT_EQ(SnackbarMessenger::of(listener)->currentMessage(),
-                  "Failed to select camera. No streaming formats were found.");
+        EXPECT_EQ(SnackbarMessenger::of(listener)->currentMessage(), refusal);
     }
     host->shutdown();
 }

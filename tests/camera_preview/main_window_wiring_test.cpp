@@ -4,6 +4,8 @@
 #include "app/workspace/workspace_composition.h"
 #include "camera_selection_fixture.h"
 #include "features/bralix/di/bralix_stream_session_guard_provider.h"
+#include "features/camera_preview/di/camera_preview_providers.h"
+#include "features/camera_preview/domain/services/main_preview_property_refresher.h"
 #include "features/camera_preview/presentation/providers/preview_main_camera_selection_handoff.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/di/firmware_providers.h"
@@ -11,6 +13,7 @@
 #include "features/main_camera/di/main_camera_selection_handoff_provider.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
+#include "support/log_capture.h"
 
 namespace zv::test {
 namespace {
@@ -79,6 +82,20 @@ TEST(MainCameraCompositionTest, JoinsTheBralixGuardAndThePreviewHandoffToTheMain
               static_cast<ExclusiveRunGuard*>(composed.readShared(mainCameraLifecycleGuardProvider).get()));
     EXPECT_TRUE(dynamic_cast<PreviewMainCameraSelectionHandoff*>(
         composed.readShared(mainCameraSelectionHandoffProvider).get()));
+}
+
+TEST_F(MainWindowWiringTest, AfterAStartTheControlsOfTheMainCameraReadTheirValuesAgain) {
+    LogCapture logs;
+    auto& refresher = container.read(mainPreviewPropertyRefresherProvider);
+    await(refresher.refresh());
+    EXPECT_TRUE(logs.withMessage("Refreshed property controls").empty()) << "no main camera: nothing to read";
+
+    select(kUsb0);
+    await(refresher.refresh());
+    const auto refreshed = logs.withMessage("Refreshed property controls");
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed[0].tag, "RefreshPropertyControlsUseCase");
+    EXPECT_GT(refreshed[0].value("totalCount").value_or(0).toInt(), 0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
+#include "features/camera_preview/domain/services/main_preview_property_refresher.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_stream_controller.h"
@@ -146,6 +147,8 @@ public:
         deps.targets = targets;
         deps.bralix = bralix;
         deps.softwareFrames = frames;
+        deps.properties = std::make_shared<MainPreviewPropertyRefresher>(
+            [this] { return countRefresh(&propertyRefreshes, failPropertyRefreshWith); });
         preview = std::make_shared<CameraPreviewNotifier>(deps);
     }
 
@@ -183,8 +186,17 @@ public:
     std::shared_ptr<BralixNotifier> bralix;
     std::shared_ptr<CameraPreviewNotifier> preview;
     bool refuseConfig = false;
+    // How often the camera controls were read again, and how such a read fails.
+    int propertyRefreshes = 0;
+    std::optional<QString> failPropertyRefreshWith;
 
 private:
+    static QCoro::Task<void> countRefresh(int* count, std::optional<QString> failWith) {
+        ++*count;
+        if (failWith) throw StateError(*failWith);
+        co_return;
+    }
+
     static QCoro::Task<BralixDeviceConfig> readConfig(PreviewStreamControlFixture* self, QString, int) {
         if (self->refuseConfig)
             throw BralixConnectionException(QStringLiteral("Failed to connect to Bralix device"));

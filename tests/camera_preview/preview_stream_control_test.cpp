@@ -5,6 +5,7 @@
 #include "features/camera_preview/di/camera_preview_providers.h"
 #include "features/camera_preview/presentation/providers/preview_main_camera_selection_handoff.h"
 #include "preview_stream_control_fixture.h"
+#include "support/log_capture.h"
 
 namespace zv::test {
 namespace {
@@ -134,6 +135,31 @@ TEST_F(PreviewStreamControlTest, FailuresOfTheCoordinatorBecomeFailedResultsAndT
     EXPECT_TRUE(state().isStreaming) << "a failed stop leaves the preview streaming";
     EXPECT_FALSE(state().isLoading);
     EXPECT_EQ(state().errorMessage, "Bad state: stuck");
+}
+
+TEST_F(PreviewStreamControlTest, EverySuccessfulStartReadsTheControlsAgainAndAFailedReadIsOnlyLogged) {
+    LogCapture logs;
+    targets->push(localPreviewTarget(kUsb0));
+    coordinator->failStartWith = QStringLiteral("camera busy");
+    ASSERT_EQ(textOf(start()), "failed:Bad state: camera busy");
+    EXPECT_EQ(propertyRefreshes, 0) << "a failed start reads nothing";
+    coordinator->failStartWith.reset();
+
+    ASSERT_EQ(textOf(start()), "succeeded:Streaming started");
+    EXPECT_EQ(propertyRefreshes, 1);
+    ASSERT_EQ(textOf(stop()), "succeeded:Streaming stopped");
+    EXPECT_EQ(propertyRefreshes, 1) << "a stop reads nothing";
+
+    failPropertyRefreshWith = QStringLiteral("the camera did not answer");
+    ASSERT_EQ(textOf(start()), "succeeded:Streaming started") << "a failed read leaves the start alone";
+    EXPECT_EQ(propertyRefreshes, 2);
+    EXPECT_TRUE(state().isStreaming);
+    const auto warning = logs.find("Failed to refresh properties after preview streaming started");
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->tag, "CameraPreviewNotifier");
+    EXPECT_EQ(warning->level, LogLevel::warning);
+    EXPECT_EQ(dataKeys(warning->data), (QStringList{"error", "stackTrace"}));
+    EXPECT_EQ(warning->value("error"), QVariant("Bad state: the camera did not answer"));
 }
 
 TEST_F(PreviewStreamControlTest, AnInTransactionCommandWithAFinishedOwnershipThrowsTheGuardsError) {

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "app/workspace/workspace_composition.h"
-#include "bralix_camera_sim.h"
 #include "camera_selection_fixture.h"
 #include "core/async/clock.h"
 #include "embedder/plugin_host.h"
@@ -29,6 +28,7 @@
 #include "features/local_camera/di/streaming_providers.h"
 #include "frame_stats.h"
 #include "framepost/framepost.h"
+#include "support/bralix_camera_rig.h"
 #include "support/simulated_sdk_host.h"
 
 namespace zv::test {
@@ -264,14 +264,9 @@ TEST_F(PreviewStreamRoadTest, ThePreviewSectionsButtonPlaysAndStopsTheChosenCame
 
 // The Bralix camera's stream through the real session use cases, whose pauses move a manual clock.
 TEST(PreviewBralixRoadTest, AStartAndStopDriveTheSimulatedCamerasStream) {
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    bralixsim::CameraConfig config;
-    config.address = "127.0.0.2";
-    bralixsim::SimCamera* camera = sim.addCamera(config);
-    ASSERT_TRUE(camera);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
     QStringList requests;
     QObject::connect(camera, &bralixsim::SimCamera::requestHandled, [&](const bralixsim::RequestRecord& r) {
         requests << QString::fromLatin1(r.method + ' ' + r.rawPath);

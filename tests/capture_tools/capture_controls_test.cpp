@@ -1,11 +1,13 @@
 // The capture and record buttons, the recording clock, the snack bars of the capture-tool events
 // and the media folder buttons.
+#include <QDir>
 #include <QFileInfo>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include "features/capture_tools/data/services/media_directory_port_impls.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/domain/usecases/capture_image_usecase.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
@@ -16,6 +18,7 @@
 #include "features/capture_tools/presentation/widgets/recording_button.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "recording_rig.h"
 
 namespace zv::test {
@@ -95,6 +98,10 @@ TEST_F(CaptureControlsTest, TheCaptureButtonFollowsTheTargetAndTheSnapshotState)
         EXPECT_EQ(!capture->button()->isEffectivelyDisabled(), row.enabled);
         EXPECT_EQ(capture->button()->params().iconSize, 50);
     }
+    // An icon alone: the kit's hover tooltip names it.
+    auto* tip = qobject_cast<CustomHoverTooltip*>(capture->button()->parentWidget());
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->params().message, "Capture snapshot");
 }
 
 TEST_F(CaptureControlsTest, TheRecordButtonFollowsTheRecordingStateAndTheTarget) {
@@ -141,6 +148,12 @@ TEST_F(CaptureControlsTest, TheRecordButtonFollowsTheRecordingStateAndTheTarget)
             EXPECT_TRUE(record->toggle()->isVisible());
             EXPECT_EQ(record->toggle()->currentIconName(), row.icon);
             EXPECT_EQ(record->toggle()->isEnabled(), row.enabled);
+            // Its hover tooltip says what a press does now.
+            auto* tip = qobject_cast<CustomHoverTooltip*>(record->toggle()->parentWidget());
+            ASSERT_TRUE(tip);
+            EXPECT_EQ(tip->params().message, QLatin1String(row.icon) == QLatin1String("recording")
+                                                 ? "Stop recording"
+                                                 : "Start recording");
         }
         EXPECT_EQ(record->timer()->isVisible(), row.timer);
     }
@@ -241,7 +254,39 @@ TEST_F(CaptureControlsTest, TheFolderButtonsShowOnlyFailures) {
 
     QTest::mouseClick(open->button(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(snacks()->currentMessage(), "Cannot open image folder");
+    EXPECT_EQ(snacks()->currentMessage(),
+              "Cannot open image folder: no file manager could be started for " + rig.folder.path());
+    EXPECT_EQ(snacks()->currentBackground(), SnackbarService::errorColor);
+}
+
+TEST_F(CaptureControlsTest, OpeningAFolderThatIsNotThereSaysWhyInARedSnackBar) {
+    // The real actions over a default folder that a fresh home does not have yet.
+    const QString pictures = rig.folder.filePath("Pictures");
+    auto launches = std::make_shared<int>(0);
+    auto actions = std::make_shared<MediaDirectoryActions>();
+    actions->currentDirectory = [pictures]() -> std::optional<QString> { return pictures; };
+    actions->resolveDirectory = [pictures] { return pictures; };
+    UrlMediaDirectoryLauncher launcher([](const QUrl&) { return true; },
+                                       [launches](const QUrl&) { return ++*launches, true; });
+    actions->checkDirectory = [&launcher](const QString& path) { return launcher.problemWith(path); };
+    actions->openDirectory = [&launcher](const QString& path) { return launcher.open(path); };
+    container.overrideWith<const MediaDirectoryActions>(mediaDirectoryActionsProvider, actions);
+    auto* open = place(new OpenMediaDirectoryAction(container));
+
+    QTest::mouseClick(open->button(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(snacks()->currentMessage(),
+              "Cannot open image folder: " + pictures +
+                  " does not exist yet; the first snapshot or recording creates it");
+    EXPECT_EQ(snacks()->currentBackground(), SnackbarService::errorColor);
+    EXPECT_EQ(*launches, 0);
+
+    // Once the folder is there it opens without a word.
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QTest::mouseClick(open->button(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(*launches, 1);
+    EXPECT_EQ(snacks()->queuedCount(), 0) << "no second snack bar";
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include "core/errors/app_errors.h"
 #include "core/preferences/preference_store.h"
 #include "features/capture_tools/data/services/default_media_directory_resolver.h"
+#include "features/capture_tools/data/services/media_directory_port_impls.h"
 #include "features/capture_tools/domain/entities/capture_target.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
 #include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
@@ -87,12 +89,23 @@ TEST_F(MediaDirectoryTest, NamesCarryTheTimeStampAndAvoidEveryTakenEntryButFolde
     }
 }
 
-TEST_F(MediaDirectoryTest, AMissingFolderIsCreatedAndOneThatCannotBeFailsWithItsPath) {
+unsigned modeOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return 0;
+    return info.st_mode & 07777;
+}
+
+TEST_F(MediaDirectoryTest, AMissingFolderIsCreatedPrivateAndOneThatCannotBeFailsWithItsPath) {
     const auto media = useCase();
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                                      QFile::ExeOther));
     const QString nested = dir.filePath("a/b/c");
     const QString path = media.generateMediaFilePath(nested, MediaType::image, "png");
     EXPECT_TRUE(QFileInfo(nested).isDir());
     EXPECT_EQ(QFileInfo(path).absolutePath(), nested);
+    for (const char* made : {"a", "a/b", "a/b/c"}) EXPECT_EQ(modeOf(dir.filePath(made)), 0700u) << made;
+    EXPECT_EQ(modeOf(dir.path()), 0755u) << "a folder that was there keeps its mode";
 
     touch(dir.filePath("plain"));
     try {
@@ -220,6 +233,34 @@ TEST(CaptureTargetTest, SameTargetMeansTheSameStreamAndDeviceWhateverTheFormat) 
     EXPECT_TRUE(isSameCaptureTarget(std::optional<CaptureTarget>{}, std::nullopt));
 }
 
+TEST(MediaFolderProblemTest, SaysWhyAFolderCannotBeShown) {
+    QTemporaryDir dir;
+    touch(dir.filePath("plain"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("shut"));
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("shut"), QFile::WriteOwner));
+    struct Case {
+        const char* what;
+        QString path;
+        std::optional<QString> problem;
+    };
+    std::vector<Case> cases{
+        {"a folder", dir.path(), std::nullopt},
+        {"missing", dir.filePath("Pictures"),
+         dir.filePath("Pictures") + " does not exist yet; the first snapshot or recording creates it"},
+        {"a file", dir.filePath("plain"), dir.filePath("plain") + " is not a folder"},
+        {"below a file", dir.filePath("plain/sub"),
+         dir.filePath("plain/sub") + " cannot be read (Not a directory)"},
+    };
+    // Permissions do not stop root.
+    if (::geteuid() != 0)
+        cases.push_back({"unreadable", dir.filePath("shut"),
+                         dir.filePath("shut") + " cannot be read (Permission denied)"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(mediaFolderProblem(c.path), c.problem);
+    }
+}
+
 QCoro::Task<std::optional<QString>> pickNothing(QWidget*, QString) { co_return std::nullopt; }
 
 TEST(MediaDirectoryActionsTest, ChooseAndOpenReportFailuresAsText) {
@@ -252,7 +293,10 @@ TEST(MediaDirectoryActionsTest, ChooseAndOpenReportFailuresAsText) {
     actions.pickDirectory = pickNothing;
     EXPECT_EQ(await(actions.choose(&view)), std::nullopt) << "cancelled";
 
-    EXPECT_EQ(actions.open(), "Cannot open image folder");
+    EXPECT_EQ(actions.open(), "Cannot open image folder: no file manager could be started for " + dir.path());
+    actions.checkDirectory = [](const QString& path) -> std::optional<QString> { return path + " is gone"; };
+    EXPECT_EQ(actions.open(), "Cannot open image folder: " + dir.path() + " is gone")
+        << "a folder that cannot be shown is not handed to the file manager";
     actions.resolveDirectory = []() -> QString { throw PlainException("no folder"); };
     EXPECT_EQ(actions.open(), "Error opening image folder: Exception: no folder");
 }

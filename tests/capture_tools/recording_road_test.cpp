@@ -3,33 +3,18 @@
 // composition, the orchestrator and its sink list. The files are read back with ffprobe.
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include "app/workspace/workspace_composition.h"
-#include "camera_preview/camera_selection_fixture.h"
-#include "clipwright/clipwright.h"
-#include "embedder/plugin_host.h"
-#include "embedder/plugin_host_provider.h"
-#include "features/camera_preview/di/camera_preview_providers.h"
-#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
-#include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
-#include "frame_stats.h"
-#include "framepost/framepost.h"
-#include "sim_handle_wait.h"
-#include "support/simulated_sdk_host.h"
+#include "support/capture_road_rig.h"
 
 namespace zv::test {
 namespace {
-
-const QString kRoadCamera = QStringLiteral("/dev/video0");
 
 // The first video stream as ffprobe reads it.
 QMap<QString, QString> probeRecording(const QString& path) {
@@ -52,70 +37,32 @@ QMap<QString, QString> probeRecording(const QString& path) {
     return values;
 }
 
-class RecordingRoadTest : public ::testing::Test {
+class RecordingRoadTest : public CaptureRoadRig {
 protected:
-    void SetUp() override { ASSERT_TRUE(media.isValid() && sdkDir.isValid()); }
     void start(const char* dmaMode) {
-        qputenv("QZ_CAMERA_DMA_MODE", dmaMode);
-        const QString loadError = loadSimulatedSdk(*host, sdkDir, R"({"timing": {"openMs": 1}, "cameras": [
+        ASSERT_NO_FATAL_FAILURE(startRoad({.dmaMode = dmaMode,
+                                           .scenario = R"({"timing": {"openMs": 1}, "cameras": [
             {"name": "HZC-AR0234-C", "devicePath": "/dev/video0", "interface": "USB",
-             "formats": [{"width": 160, "height": 120, "framerate": 30, "format": "YUY2"}]}]})");
-        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
-        for (const char* plugin : {"framepost", "stillgrab", "clipwright"}) {
-            QString error;
-            ASSERT_TRUE(host->loadPlugin(QString::fromLatin1(plugin), &error)) << error.toStdString();
-        }
-        Framepost::useHost(host.get());
-        frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
-            host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
-        ASSERT_NE(frameStats, nullptr);
-
-        composeWorkspace(container);
-        container.overrideWith(pluginHostProvider, host);
-        // This host's channel, whatever an earlier test left as the process-wide platform.
-        container.overrideWith<ClipwrightPlatform>(clipwrightPlatformProvider,
-                                                   std::make_shared<MethodChannelClipwright>(host.get()));
-        auto store = std::make_shared<InMemoryPreferenceStore>();
-        store->setString("media_directory", media.path());
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, store);
-        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
-                                                                 std::make_shared<IdleBackgroundDiscovery>());
-        auto& options = container.read(crossFeatureCameraOptionsProvider);
-        optionsWatch = options.watch();
-        ASSERT_TRUE(waitUntil([&] { return options.state().size() == 1; }, 15000)) << options.state().size();
-        QObject::connect(&events(), &NotifierBase::changed, [this] { heard.push_back(events().state()); });
+             "formats": [{"width": 160, "height": 120, "framerate": 30, "format": "YUY2"}]}]})",
+                                           .cameras = 1,
+                                           .plugins = {"framepost", "stillgrab", "clipwright"}}));
         ASSERT_TRUE(waitUntil([&] { return !recording().state().isLoading(); }));
         ASSERT_EQ(recording().state().value->currentDirectory, media.path());
     }
-    void TearDown() override {
-        qunsetenv("QZ_CAMERA_DMA_MODE");
-        optionsWatch = {};
-        container.disposeAll();
-        EXPECT_TRUE(waitUntilSimulatedSdkHoldsNoHandle(*host)) << "the camera handle outlived the test";
-        Framepost::useHost(nullptr);
-        host->shutdown();
-    }
 
-    CameraPreviewNotifier& preview() { return container.read(cameraPreviewNotifierProvider); }
     VideoRecordingNotifier& recording() { return container.read(videoRecordingProvider); }
-    CaptureToolEventNotifier& events() { return container.read(captureToolEventProvider); }
     bool isRecording() {
         return recording().state().value && recording().state().value->recording.isRecording;
     }
-    void stream() {
-        await(container.read(cameraInformationNotifierProvider).selectCamera(kRoadCamera));
-        ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
-        ASSERT_TRUE(
-            waitUntil([&] { return container.read(currentCaptureTargetProvider).state().has_value(); }));
-    }
-    // Records for about two seconds; gives the saved file.
-    QString recordTwoSeconds(VideoEncodeType codec) {
+    // Records the camera's next frames; gives the saved file.
+    QString recordFrames(VideoEncodeType codec, int frames) {
         EXPECT_TRUE(await(
             container.read(capturePreferencesProvider).updatePreferences(SavedImageFormat::jpg, codec)));
         heard.clear();
         await(recording().startRecording());
         EXPECT_TRUE(isRecording()) << (heard.empty() ? "" : heard.back()->text.toStdString());
-        QTest::qWait(2000);
+        const std::int64_t atStart = stats().buffersHandedOut;
+        EXPECT_TRUE(waitUntil([&] { return stats().buffersHandedOut >= atStart + frames; }, 20000));
         await(recording().stopRecording());
         if (heard.size() != 1u || heard[0]->kind != CaptureToolEvent::Kind::recordingSaved) {
             ADD_FAILURE() << (heard.empty() ? "no event" : heard.back()->text.toStdString());
@@ -123,19 +70,6 @@ protected:
         }
         return heard[0]->text;
     }
-    ZantrisdkSimFrameStats stats() const {
-        ZantrisdkSimFrameStats s{};
-        frameStats(&s);
-        return s;
-    }
-
-    QTemporaryDir media;
-    QTemporaryDir sdkDir;
-    std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
-    ProviderContainer container;
-    WatchToken optionsWatch;
-    ZantrisdkSimFrameStatsFn frameStats = nullptr;
-    std::vector<std::shared_ptr<const CaptureToolEvent>> heard;
 };
 
 TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder) {
@@ -151,7 +85,7 @@ TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder
     };
     for (const Case& c : {Case{VideoEncodeType::ffv1, "ffv1"}, Case{VideoEncodeType::h264, "h264"}}) {
         SCOPED_TRACE(c.codecName);
-        const QString saved = recordTwoSeconds(c.codec);
+        const QString saved = recordFrames(c.codec, fps * 2);  // about two seconds
         ASSERT_FALSE(saved.isEmpty());
         const QFileInfo file(saved);
         EXPECT_EQ(file.absolutePath(), media.path());
@@ -177,11 +111,16 @@ TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder
 TEST_F(RecordingRoadTest, StoppingThePreviewMidRecordingLeavesAFinishedFileAndNoReport) {
     start("regular");
     stream();
+    // A stream's first frame reports a rate of 0 (no interval yet), and a recording needs the
+    // stream's rate: wait for one.
+    ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state()->fps > 0; }));
     heard.clear();
     await(recording().startRecording());
-    ASSERT_TRUE(isRecording());
+    ASSERT_TRUE(isRecording()) << (heard.empty() ? "no event" : heard.back()->text.toStdString());
     const QString path = *recording().state().value->recording.outputPath;
-    QTest::qWait(500);
+    const std::int64_t atStart = stats().buffersHandedOut;
+    ASSERT_TRUE(waitUntil([&] { return stats().buffersHandedOut >= atStart + 15; }, 10000))
+        << "frames into the recording";
     ASSERT_TRUE(isSucceeded(await(preview().stopStreaming())));
     ASSERT_TRUE(waitUntil([&] { return recording().state().value && !isRecording(); }));
     settle(50);

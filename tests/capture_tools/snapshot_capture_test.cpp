@@ -376,6 +376,43 @@ TEST_F(ImageCaptureNotifierTest, TwoQuickPressesTakeOneSnapshotNamedInTheMediaFo
     EXPECT_EQ(heard[0]->text, request.outputPath);
 }
 
+TEST_F(ImageCaptureNotifierTest, TheFirstSnapshotMakesTheMissingMediaFolderPrivateToTheUser) {
+    // A fresh home: the default folder (no choice stored) does not exist yet.
+    const QString pictures = folder.filePath("home/Pictures");
+    store->remove("media_directory");
+    ImageCaptureNotifier::Dependencies use;
+    use.captureImage = std::make_shared<const CaptureImageUseCase>(service);
+    use.mediaDirectory = std::make_shared<const ManageMediaDirectoryUseCase>([this] { return store; },
+                                                                             [pictures] { return pictures; });
+    use.currentTarget = target;
+    use.preferences = std::make_shared<CapturePreferencesNotifier>(
+        std::make_shared<PreferenceStoreCapturePreferencesRepository>([this] { return store; }),
+        std::make_shared<const SetImageFormatPreferenceUseCase>(std::make_shared<FakeStillgrab>()),
+        std::make_shared<const SetVideoEncodingPreferenceUseCase>(
+            std::make_shared<Clipwright>(std::make_shared<FakeClipwrightPlatform>())));
+    use.events = events;
+    auto fresh = std::make_shared<ImageCaptureNotifier>(use);
+    ASSERT_TRUE(waitUntil([&] { return !fresh->state().isLoading(); }));
+    EXPECT_FALSE(QFileInfo::exists(pictures)) << "nothing is made before a snapshot";
+
+    target->set(usbTarget());
+    auto running = fresh->takeSnapshot();
+    ASSERT_TRUE(waitUntil([&] { return service->requests.size() == 1; }));
+    service->gate->fire();
+    await(std::move(running));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::snapshotSaved) << heard[0]->text.toStdString();
+    EXPECT_EQ(QFileInfo(service->requests.front().outputPath).absolutePath(), pictures);
+    for (const QString& made : {folder.filePath("home"), pictures}) {
+        SCOPED_TRACE(made.toStdString());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+    }
+    EXPECT_FALSE(store->contains("media_directory")) << "a default is never stored";
+}
+
 TEST_F(ImageCaptureNotifierTest, FailuresAreReportedWithTheirTextsAndRepeatedOnesHeardTwice) {
     await(notifier->takeSnapshot());
     target->set(usbTarget(0));

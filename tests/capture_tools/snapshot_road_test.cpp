@@ -4,29 +4,17 @@
 #include <QDir>
 #include <QImage>
 #include <QRegularExpression>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "app/workspace/workspace_composition.h"
-#include "camera_preview/camera_selection_fixture.h"
 #include "capture_tools_fakes.h"
-#include "embedder/plugin_host.h"
-#include "embedder/plugin_host_provider.h"
-#include "features/camera_preview/di/camera_preview_providers.h"
-#include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
 #include "features/capture_tools/domain/usecases/capture_image_usecase.h"
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
-#include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
-#include "frame_stats.h"
-#include "framepost/framepost.h"
-#include "sim_handle_wait.h"
 #include "stillgrab/stillgrab.h"
-#include "support/simulated_sdk_host.h"
+#include "support/capture_road_rig.h"
 
 namespace zv::test {
 namespace {
@@ -37,12 +25,11 @@ const QString kUsbCamera = QStringLiteral("/dev/video0");
 const QString kStallingCamera = QStringLiteral("/dev/video2");
 const QString kSecondStallingCamera = QStringLiteral("/dev/video4");
 
-class SnapshotRoadTest : public ::testing::Test {
+class SnapshotRoadTest : public CaptureRoadRig {
 protected:
-    void SetUp() override { ASSERT_TRUE(media.isValid() && sdkDir.isValid()); }
     void start(const char* dmaMode, std::shared_ptr<Stillgrab> stillgrab = nullptr) {
-        qputenv("QZ_CAMERA_DMA_MODE", dmaMode);
-        const QString loadError = loadSimulatedSdk(*host, sdkDir, R"({"timing": {"openMs": 1}, "cameras": [
+        ASSERT_NO_FATAL_FAILURE(startRoad({.dmaMode = dmaMode,
+                                           .scenario = R"({"timing": {"openMs": 1}, "cameras": [
             {"name": "HZC-AR0234-C", "devicePath": "/dev/video0", "interface": "USB",
              "formats": [{"width": 160, "height": 120, "framerate": 30, "format": "YUY2"}]},
             {"name": "HZC-AR0234-C", "devicePath": "/dev/video2", "interface": "USB",
@@ -52,50 +39,15 @@ protected:
             {"name": "HZC-AR0234-C", "devicePath": "/dev/video4", "interface": "USB",
              "formats": [{"width": 160, "height": 120, "framerate": 30, "format": "YUY2"}],
              "grabScript": [0, 0, 0, {"code": -1, "delayMs": 2000}, {"code": -1, "delayMs": 2000},
-                            {"code": -1, "delayMs": 2000}]}]})");
-        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
-        for (const char* plugin : {"framepost", "stillgrab"}) {
-            QString error;
-            ASSERT_TRUE(host->loadPlugin(QString::fromLatin1(plugin), &error)) << error.toStdString();
-        }
-        Framepost::useHost(host.get());
-        frameStats = reinterpret_cast<ZantrisdkSimFrameStatsFn>(
-            host->resolveSymbol("zantrisdk", "zantrisdk_sim_frame_stats"));
-        ASSERT_NE(frameStats, nullptr);
-
-        composeWorkspace(container);
-        container.overrideWith(pluginHostProvider, host);
-        if (stillgrab) container.overrideWith(stillgrabProvider, stillgrab);
-        auto store = std::make_shared<InMemoryPreferenceStore>();
-        store->setString("media_directory", media.path());
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider, store);
-        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
-                                                                 std::make_shared<IdleBackgroundDiscovery>());
-        auto& options = container.read(crossFeatureCameraOptionsProvider);
-        optionsWatch = options.watch();
-        ASSERT_TRUE(waitUntil([&] { return options.state().size() == 3; }, 15000)) << options.state().size();
-        QObject::connect(&events(), &NotifierBase::changed, [this] { heard.push_back(events().state()); });
+                            {"code": -1, "delayMs": 2000}]}]})",
+                                           .cameras = 3,
+                                           .plugins = {"framepost", "stillgrab"},
+                                           .stillgrab = std::move(stillgrab)}));
         ASSERT_TRUE(waitUntil([&] { return !capture().state().isLoading(); }));
         ASSERT_EQ(capture().state().value->currentDirectory, media.path());
     }
-    void TearDown() override {
-        qunsetenv("QZ_CAMERA_DMA_MODE");
-        optionsWatch = {};
-        container.disposeAll();
-        EXPECT_TRUE(waitUntilSimulatedSdkHoldsNoHandle(*host)) << "the camera handle outlived the test";
-        Framepost::useHost(nullptr);
-        host->shutdown();
-    }
 
-    CameraPreviewNotifier& preview() { return container.read(cameraPreviewNotifierProvider); }
     ImageCaptureNotifier& capture() { return container.read(imageCaptureProvider); }
-    CaptureToolEventNotifier& events() { return container.read(captureToolEventProvider); }
-    void stream(const QString& camera) {
-        await(container.read(cameraInformationNotifierProvider).selectCamera(camera));
-        ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
-        ASSERT_TRUE(
-            waitUntil([&] { return container.read(currentCaptureTargetProvider).state().has_value(); }));
-    }
     void choose(SavedImageFormat format) {
         ASSERT_TRUE(await(
             container.read(capturePreferencesProvider).updatePreferences(format, VideoEncodeType::h264)));
@@ -103,31 +55,18 @@ protected:
     QStringList mediaFiles() const {
         return QDir(media.path()).entryList(QDir::Files | QDir::System | QDir::Hidden);
     }
-    // Returns once a stalling camera's frames have passed and its grabs hang.
-    void afterTheLastFrame(std::int64_t framesBefore) {
+    // Returns once a stalling camera's frames have passed and its grabs hang: the worker is in the
+    // script's first long grab, and it sent every frame before it.
+    void afterTheLastFrame(const ZantrisdkSimFrameStats& before) {
         ASSERT_TRUE(waitUntil(
             [&] {
-                ZantrisdkSimFrameStats s{};
-                frameStats(&s);
-                return s.buffersHandedOut >= framesBefore + 2;
+                const ZantrisdkSimFrameStats s = stats();
+                return s.buffersHandedOut >= before.buffersHandedOut + 2 && s.grabs >= before.grabs + 4;
             },
             5000));
-        QTest::qWait(300);
-    }
-    std::int64_t framesSoFar() const {
-        ZantrisdkSimFrameStats s{};
-        frameStats(&s);
-        return s.buffersHandedOut;
+        settle();
     }
     QString stillgrabFolder() { return await(container.read(stillgrabProvider).getDownloadDirectory()); }
-
-    QTemporaryDir media;
-    QTemporaryDir sdkDir;
-    std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
-    ProviderContainer container;
-    WatchToken optionsWatch;
-    ZantrisdkSimFrameStatsFn frameStats = nullptr;
-    std::vector<std::shared_ptr<const CaptureToolEvent>> heard;
 };
 
 TEST_F(SnapshotRoadTest, EachFormatLandsInTheMediaFolderAtTheStreamsSize) {
@@ -196,7 +135,7 @@ TEST_F(SnapshotRoadTest, ADmaStreamAnswersWithARequestedRegularFrame) {
 
 TEST_F(SnapshotRoadTest, AStopWhilePendingFailsTheCaptureAndDropsTheNotifiersSnapshot) {
     start("regular");
-    const std::int64_t first = framesSoFar();
+    const ZantrisdkSimFrameStats first = stats();
     stream(kStallingCamera);
     afterTheLastFrame(first);
     const CaptureTarget target = *container.read(currentCaptureTargetProvider).state();
@@ -218,7 +157,7 @@ TEST_F(SnapshotRoadTest, AStopWhilePendingFailsTheCaptureAndDropsTheNotifiersSna
     EXPECT_EQ(*failure, "Failed to capture image: Snapshot failed because the preview stream stopped.");
 
     // Through the notifier the stop changes the capture target: no event at all.
-    const std::int64_t second = framesSoFar();
+    const ZantrisdkSimFrameStats second = stats();
     stream(kSecondStallingCamera);
     afterTheLastFrame(second);
     heard.clear();

@@ -9,7 +9,6 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
-#include "bralix_camera_sim.h"
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
@@ -23,6 +22,7 @@
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
 #include "support/log_capture.h"
 #include "support/simulated_sdk_host.h"
@@ -263,23 +263,19 @@ TEST(CrossFeatureCameraOptionsRoadTest, SimulatedLocalCamerasThenTheSimulatedBra
     const QString loadError = loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}})");
     ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
 
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    bralixsim::CameraConfig config;
-    config.address = "127.0.0.2";
-    bralixsim::SimCamera* camera = sim.addCamera(config);
-    ASSERT_TRUE(camera);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
 
     {
         ProviderContainer container;
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith<PreferenceStore>(preferenceStoreProvider,
                                                 std::make_shared<InMemoryPreferenceStore>());
-        container.overrideWith(bralixDiscoverySettingsProvider,
-                               std::make_shared<BralixDiscoverySettings>(BralixDiscoverySettings{
-                                   .targets = QStringList{"127.0.0.1"}, .port = sim.udpPort()}));
+        container.overrideWith(
+            bralixDiscoverySettingsProvider,
+            std::make_shared<BralixDiscoverySettings>(BralixDiscoverySettings{
+                .targets = QStringList{rig.discoveryTarget()}, .port = rig.discoveryPort()}));
         auto& options = container.read(crossFeatureCameraOptionsProvider);
         WatchToken watch = options.watch();
         // The first discovery run listens 5 s before it reports.
@@ -294,7 +290,7 @@ TEST(CrossFeatureCameraOptionsRoadTest, SimulatedLocalCamerasThenTheSimulatedBra
                                       camera->state().deviceName + " (127.0.0.2) [Bralix]"}));
         EXPECT_EQ(options.state()[6].identity ? options.state()[6].identity->cameraType() : CameraType::local,
                   CameraType::bralix);
-        EXPECT_FALSE(sim.udpProbes().isEmpty());
+        EXPECT_FALSE(rig.sim().udpProbes().isEmpty());
     }
     host->shutdown();
 }

@@ -27,6 +27,7 @@ public:
 
     std::map<QString, std::vector<FileSystemEntry>> folders;
     std::optional<QString> documentsFolder = QStringLiteral("/home/user/Documents");
+    QString home = QStringLiteral("/home/user");
     bool hold = false;
     std::vector<Call> calls;
 
@@ -65,6 +66,7 @@ public:
         }
         co_return *documentsFolder;
     }
+    QString homeDirectory() const override { return home; }
     bool isAtRoot(const QString& path) const override {
         return LocalFileSystemBrowser::parentOf(path) == path;
     }

@@ -168,10 +168,27 @@ TEST_F(FilePickerDialogTest, SaveModeStartsWithTheDefaultName) {
     EXPECT_EQ(d->result(), kDocs + "/fw_1.2.bin");
 }
 
-TEST_F(FilePickerDialogTest, MissingStartFolderShowsErrorAndRetryDoesNothing) {
+TEST_F(FilePickerDialogTest, MissingStartFolderOpensTheNearestFolderAboveAndSaysSo) {
+    auto d = open(FilePickerDialogFactory::directoryPickerConfig("/home/user/Pictures"));
+    EXPECT_EQ(pathText(*d), "/home/user");
+    EXPECT_EQ(rows(*d), QStringList{"Documents"});
+    auto* notice = d->findChild<QLabel*>("filePickerNotice");
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), "/home/user/Pictures does not exist; showing /home/user instead.");
+    // A usable picker: the folder can be chosen and left upwards.
+    EXPECT_TRUE(action(*d)->isEnabled());
+    EXPECT_TRUE(d->findChild<QToolButton*>("filePickerUpButton")->isEnabled());
+    tap(*d, "Documents");
+    settle(*d);
+    EXPECT_FALSE(notice->isVisible()) << "the notice belongs to the folder it was shown for";
+}
+
+TEST_F(FilePickerDialogTest, NothingToListShowsTheErrorAndRetryDoesNothing) {
+    browser->folders.clear();
     auto d = open(FilePickerDialogFactory::directoryPickerConfig("/nowhere"));
     EXPECT_EQ(d->findChild<QLabel*>("filePickerError")->text(), "Error: Directory does not exist: /nowhere");
     EXPECT_EQ(pathText(*d), "Loading...");
+    EXPECT_FALSE(d->findChild<QLabel*>("filePickerNotice")->isVisible());
     EXPECT_FALSE(action(*d)->isEnabled());
     EXPECT_FALSE(d->findChild<QToolButton*>("filePickerUpButton")->isEnabled());
     const auto calls = browser->calls.size();

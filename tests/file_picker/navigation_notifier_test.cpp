@@ -1,4 +1,9 @@
+#include <cerrno>
+#include <dirent.h>
+
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,26 +70,39 @@ TEST_F(NavigationNotifierTest, WithoutInitialFolderStartsAtDocuments) {
     EXPECT_EQ(browser->calls.back().extensions, QStringList{"json"});
 }
 
-TEST_F(NavigationNotifierTest, MissingDocumentsFolderEndsInItsError) {
+TEST_F(NavigationNotifierTest, UnknownDocumentsFolderStartsAtHomeAndSaysWhy) {
     browser->documentsFolder.reset();
     auto n = folderPicker(std::nullopt);
     settled(*n);
-    EXPECT_EQ(
-        n->state().error,
-        "Failed to get default documents directory: Bad state: HOME and USERPROFILE are both unavailable.");
-    EXPECT_TRUE(n->state().currentPath.isEmpty());
+    EXPECT_EQ(n->state().currentPath, "/home/user");
+    EXPECT_FALSE(n->state().error);
+    EXPECT_EQ(n->state().notice,
+              "The start folder is unknown (Failed to get default documents directory: Bad state: HOME and "
+              "USERPROFILE are both unavailable.); showing /home/user instead.");
 }
 
-TEST_F(NavigationNotifierTest, MissingStartFolderKeepsEmptyPathAndRefreshDoesNothing) {
+TEST_F(NavigationNotifierTest, NothingListableEndsInTheStartFoldersErrorAndRefreshDoesNothing) {
+    browser->folders.clear();
     auto n = filePicker(QStringLiteral("/nowhere"));
     settled(*n);
     EXPECT_EQ(n->state().error, "Directory does not exist: /nowhere");
+    EXPECT_FALSE(n->state().notice);
     EXPECT_TRUE(n->state().currentPath.isEmpty());
     const auto callsBefore = browser->calls.size();
     test::await(n->refresh());
     test::await(n->navigateUp());  // no parent of "nothing listed yet"
     EXPECT_EQ(browser->calls.size(), callsBefore);
     EXPECT_EQ(n->state().error, "Directory does not exist: /nowhere");
+}
+
+TEST(NavigationStartFallbacks, ParentsNearestFirstThenHomeThenRootWithoutRepeats) {
+    EXPECT_EQ(startFallbacks("/home/u/Pictures", "/home/u"), (std::vector<QString>{"/home/u", "/home", "/"}));
+    EXPECT_EQ(startFallbacks("/mnt/usb/DCIM/", "/home/u"),
+              (std::vector<QString>{"/mnt/usb", "/mnt", "/home/u", "/"}));
+    EXPECT_EQ(startFallbacks("/gone", ""), (std::vector<QString>{"/"}));
+    EXPECT_EQ(startFallbacks("relative/dir", "/home/u"), (std::vector<QString>{"/home/u", "/"}));
+    EXPECT_EQ(startFallbacks("", "/home/u"), (std::vector<QString>{"/home/u", "/"}));
+    EXPECT_EQ(startFallbacks("/home/u", "/home/u"), (std::vector<QString>{"/home", "/"}));
 }
 
 TEST_F(NavigationNotifierTest, FailedListingKeepsLastGoodPathAndList) {
@@ -199,6 +217,59 @@ TEST(NavigationNotifierOnDisk, RootKeepsPathAndListWhenGoingUp) {
     EXPECT_EQ(n.state().error, "Already at root directory");
     EXPECT_EQ(n.state().currentPath, "/");
     EXPECT_EQ(n.state().entries, listed);
+}
+
+// The real browser on disk: where a picker opens when its start folder cannot be listed.
+TEST(NavigationNotifierOnDisk, StartFolderFallbackTable) {
+    QTemporaryDir tmp;
+    const QString root = tmp.path();
+    const QString home = root + "/home";
+    ASSERT_TRUE(QDir().mkpath(home + "/Documents"));
+    ASSERT_TRUE(QDir().mkpath(root + "/media/card"));
+    ASSERT_TRUE(QDir().mkpath(root + "/locked/inner"));
+    // Permissions do not stop root, so reading the locked folder is made to fail.
+    const QByteArray locked = QFile::encodeName(root + "/locked");
+    auto browser =
+        std::make_shared<LocalFileSystemBrowser>([]() -> QCoro::Task<QString> { co_return QString("/"); },
+                                                 [locked](const QByteArray& path) -> DIR* {
+                                                     if (path == locked) {
+                                                         errno = EACCES;
+                                                         return nullptr;
+                                                     }
+                                                     return ::opendir(path.constData());
+                                                 },
+                                                 [home] { return home; });
+    struct Case {
+        const char* what;
+        QString start;
+        QString shown;
+        std::optional<QString> notice;
+    };
+    const QString nowhere = "/zv-no-such-folder-" + QFileInfo(root).fileName();
+    const std::vector<Case> cases{
+        {"present", home + "/Documents", home + "/Documents", std::nullopt},
+        {"missing leaf", home + "/Pictures", home,
+         home + "/Pictures does not exist; showing " + home + " instead."},
+        {"missing chain", root + "/media/card/DCIM/100", root + "/media/card",
+         root + "/media/card/DCIM/100 does not exist; showing " + root + "/media/card instead."},
+        {"unreadable", root + "/locked", root,
+         root + "/locked cannot be opened (Permission denied); showing " + root + " instead."},
+        {"nothing above but the root: home", nowhere + "/Pictures", home,
+         nowhere + "/Pictures does not exist; showing " + home + " instead."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DirectoryNavigationNotifier folders(browser, {makeNavigationToken(), c.start});
+        ASSERT_TRUE(test::waitUntil([&] { return !folders.state().isLoading; }));
+        EXPECT_EQ(folders.state().currentPath, c.shown);
+        EXPECT_EQ(folders.state().notice, c.notice);
+        EXPECT_FALSE(folders.state().error);
+        // The file modes start the same way.
+        FileNavigationNotifier files(browser, {makeNavigationToken(), std::nullopt, c.start});
+        ASSERT_TRUE(test::waitUntil([&] { return !files.state().isLoading; }));
+        EXPECT_EQ(files.state().currentPath, c.shown);
+        EXPECT_EQ(files.state().notice, c.notice);
+    }
 }
 
 }  // namespace

@@ -216,7 +216,7 @@ TEST_F(GmslMarginRunTest, CancellingABatchStopsAfterTheEventInHand) {
     EXPECT_TRUE(std::holds_alternative<GmslMarginTaskStartedEvent>(*first));
     events.cancel();
     // Time for both simulations (122 steps of no real pause) had nothing stopped them.
-    test::waitUntil([] { return false; }, 300);
+    test::waitUntil([&] { return waits_.requested()->size() >= 5; }, 300);
     EXPECT_LT(waits_.requested()->size(), 5)
         << "the running camera stops at its next step; the second never starts";
 }

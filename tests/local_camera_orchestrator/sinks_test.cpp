@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
@@ -157,14 +156,13 @@ TEST(CallbackFrameSinkTest, AStreamWithoutFrameRatesForTheStallLimitReadsZeroOnc
     await(sink.onFrame(LocalCameraFrameStatsPacket(key, 30)));
     ASSERT_TRUE(waitUntil([&] { return rates.size() == 2; }, 5000));
     EXPECT_EQ(rates, (std::vector<double>{30, 0}));
-    QThread::msleep(120);
-    settle();
+    // Nothing to wait for: more than two stall limits pass without another reading.
+    waitUntil([&] { return rates.size() != 2; }, 100);
     EXPECT_EQ(rates.size(), 2u);
 
     await(sink.onFrame(LocalCameraFrameStatsPacket(key, 25)));
     await(sink.onStop(sessionFor(request)));
-    QThread::msleep(120);
-    settle();
+    waitUntil([&] { return rates.size() != 3; }, 100);
     EXPECT_EQ(rates, (std::vector<double>{30, 0, 25}));
 }
 

@@ -183,7 +183,7 @@ TEST_F(StreamWorker, ADmaStreamHoldsTwoFramesAtMostAndWaitsForOneToComeBack) {
     ASSERT_TRUE(waitUntil([&] { return log.count("dma") >= 2; }));
     // Longer than the SDK waits for a free buffer (1 s): had the worker taken every buffer while
     // the frames are held, its next grab would fail and end the stream.
-    test::waitUntil([] { return false; }, 1500);
+    test::waitUntil([&] { return log.count("dma") != 2; }, 1500);
     EXPECT_EQ(log.count("dma"), 2);
     EXPECT_EQ(stats().liveFds, 2);
     log.frames.clear();  // given back

@@ -11,12 +11,12 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
 #include "framepost/framepost.h"
 #include "sim_camera.h"
+#include "support/bralix_camera_rig.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -56,11 +56,7 @@ protected:
         stats_ = reinterpret_cast<StatsFn>(
             host_.resolveSymbol(QStringLiteral("framepost"), "framepost_rtsp_stream_stats"));
         ASSERT_NE(stats_, nullptr);
-
-        sim_.setUdpEndpoint(QStringLiteral("127.0.0.1"), 0);
-        camera_ = sim_.addCamera();
-        ASSERT_NE(camera_, nullptr);
-        ASSERT_TRUE(sim_.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig_.start());
     }
     void TearDown() override {
         host_.shutdown();
@@ -126,8 +122,8 @@ protected:
     using StatsFn = int (*)(std::int32_t, std::int64_t*, std::int64_t*, double*, double*);
     PluginHost host_;
     StatsFn stats_ = nullptr;
-    bralixsim::BralixCameraSim sim_;
-    bralixsim::SimCamera* camera_ = nullptr;
+    zv::test::BralixCameraRig rig_;
+    bralixsim::SimCamera* camera_ = rig_.camera();
 };
 
 TEST_F(FramepostRtspTest, FramesOfTheAskedSizeReachTheCameraIdsTextureUntilTheStop) {
@@ -148,7 +144,8 @@ TEST_F(FramepostRtspTest, FramesOfTheAskedSizeReachTheCameraIdsTextureUntilTheSt
     EXPECT_LT(timedStop(kRtspCamera), kStopBoundMs);
     EXPECT_EQ(rtspWorkers(), 0);
     const Figures atStop = figures(kRtspCamera);
-    waitUntil([] { return false; }, 300);
+    // Nothing to wait for: a few frame periods (40 ms) pass without a frame.
+    waitUntil([&] { return figures(kRtspCamera).shown != atStop.shown; }, 200);
     EXPECT_EQ(figures(kRtspCamera).shown, atStop.shown) << "no frame after the stop";
 }
 
@@ -171,10 +168,12 @@ TEST_F(FramepostRtspTest, AStopEndsTheWorkerWithinItsBoundWhileTheCameraStalls) 
     const QString url = stream("mjpeg");
     textureFor(kRtspCamera, 160, 90);
     ASSERT_EQ(start(kRtspCamera, url, 160, 90), QString());
+    ASSERT_TRUE(waitUntil([&] { return camera_->video() && camera_->video()->picturesMade() >= 40; }, 10000));
+    // The pictures made, the player drains what is on its way: decoding holds still.
     ASSERT_TRUE(waitUntil(
         [&] {
             const auto before = figures(kRtspCamera).decoded;
-            waitUntil([] { return false; }, 300);
+            waitUntil([&] { return figures(kRtspCamera).decoded != before; }, 100);
             return before > 0 && figures(kRtspCamera).decoded == before;
         },
         10000));

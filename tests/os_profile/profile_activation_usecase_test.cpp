@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "bralix_camera_sim.h"
 #include "core/di/core_providers.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
@@ -22,6 +21,7 @@
 #include "features/property_controls/di/property_data_providers.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "os_profile_test_support.h"
+#include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
 
 namespace zv {
@@ -280,12 +280,9 @@ TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
 // the profile and told to apply it; the re-read shows the values the camera took.
 TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
     test::PrivateHome home;
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    bralixsim::SimCamera* camera = sim.addCamera({});
-    ASSERT_NE(camera, nullptr);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    test::BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
 
     ProviderContainer container;
     container.overrideWith(quorbelDeviceDatasourceProvider,
@@ -354,12 +351,9 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
 // A camera's on-sensor profile answer nested 200,000 lists deep is refused by the reader before
 // any profile code sees it (it once crashed the program while being dumped into the log).
 TEST(ProfileActivationNetworkTest, AnOnSensorProfileAnswerNestedWithoutEndIsRefused) {
-    bralixsim::BralixCameraSim sim;
-    sim.setUdpEndpoint("127.0.0.1", 0);
-    bralixsim::SimCamera* camera = sim.addCamera({});
-    ASSERT_NE(camera, nullptr);
-    QString error;
-    ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+    test::BralixCameraRig rig;
+    ASSERT_TRUE(rig.start());
+    bralixsim::SimCamera* camera = rig.camera();
     bralixsim::HttpFault deep;
     deep.nestDepth = 200000;
     camera->setFault("GET /profile/osp/config", deep);

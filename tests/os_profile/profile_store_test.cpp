@@ -267,8 +267,18 @@ TEST_F(ProfileStoreTest, AnUnreadableFileIsNeverOverwrittenAndItsFaultIsNamed) {
         QByteArray content;
         QString messageStart;
     };
+    // Deep enough to overflow the stack of any reader that descends into it.
+    const int depth = 1000000;
+    const QByteArray deep = R"({"Cam": {"DefaultProfile": 0, "profiles": [{"ProfileName": "a", "x": )" +
+                            QByteArray(depth, '[') + QByteArray(depth, ']') + "}]}}";
     const std::vector<Case> cases{
         {"not JSON", "{ \"Cam\": ", "Failed to read profiles: FormatException: "},
+        {"a number beyond double", R"({"Cam": {"DefaultProfile": 0, "profiles": []}, "Other": 1e400})",
+         "Failed to read profiles: FormatException: "},
+        {"nested too deeply", deep,
+         "Failed to read profiles: FormatException: The profile store is nested deeper than 32 levels"},
+        {"too large", "{" + QByteArray(ProfileLocalDataSourceImpl::kMaxStoreBytes, ' ') + "}",
+         "Failed to read profiles: FormatException: The profile store is larger than 16777216 bytes"},
         {"a list", "[]",
          "Failed to read profiles: FormatException: The profile store must be an object, not array"},
         {"a profile name that is a number",

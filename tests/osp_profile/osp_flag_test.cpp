@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "bralix_camera_sim.h"
 #include "core/services/http_client.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
@@ -9,6 +8,7 @@
 #include "features/osp_profile/presentation/providers/osp_profile_camera_context_provider.h"
 #include "osp_profile_test_support.h"
 #include "sim_camera.h"
+#include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
 #include "support/log_capture.h"
 
@@ -48,13 +48,7 @@ std::exception_ptr ospFailureOf(QCoro::Task<T>&& task) {
 class OspFlagRepositoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_TRUE(camera);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         openMain(usb);
     }
 
@@ -72,8 +66,8 @@ protected:
             {});
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     std::shared_ptr<const PreparedLocalCamera> usb =
         ospUsbCamera(QStringLiteral("HZB-AR0233"), QStringLiteral("/dev/video0"), QStringLiteral("UID1"));
     std::shared_ptr<OspFlagGateway> gateway = std::make_shared<OspFlagGateway>();

@@ -135,7 +135,8 @@ TEST_F(ImuRoadTest, ViewerOnTheStreamingImuCameraTurnsTheModel) {
     f->status->setStatus({false, true, "/dev/video8", "KROB-AR0144-M"});
     EXPECT_FALSE(viewer.state().isActive);
     const auto samples = viewer.state().rawDataHistory.size();
-    (void)waitUntil([] { return false; }, 250);
+    // Nothing to wait for: two polling intervals (100 ms) pass without a sample.
+    (void)waitUntil([&] { return viewer.state().rawDataHistory.size() != samples; }, 200);
     EXPECT_EQ(viewer.state().rawDataHistory.size(), samples) << "no polling after the preview stopped";
 }
 

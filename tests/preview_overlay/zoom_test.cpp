@@ -161,11 +161,76 @@ TEST(FocusNavigator, ShowsNothingBeforeThePictureSizeIsKnown) {
     zoom.setViewportSize(QSizeF(0, 720));
     EXPECT_FALSE(navigator.isShowing());
     zoom.setViewportSize(QSizeF(1280, 720));
+    EXPECT_FALSE(navigator.isShowing()) << "at 1x it would only cover the picture";
     zoom.setScale(2);
     ASSERT_TRUE(navigator.isShowing());
     EXPECT_EQ(navigator.frameRect(), QRectF(800 - 16 - 240, 600 - 16 - 135, 240, 135));
     navigator.setIndicatorVisible(false);
     EXPECT_FALSE(navigator.isShowing());
+}
+
+TEST(FocusNavigator, NarrowsBesideTheZoomBarWhereTheViewportIsSmall) {
+    EXPECT_EQ(focusNavigatorWidth(1280), 240);
+    EXPECT_EQ(focusNavigatorWidth(638), 170);
+    EXPECT_EQ(focusNavigatorWidth(300), 96);
+
+    // The preview of the default window: the bar and its end labels stay clear of the navigator.
+    OverlayFixture f;
+    auto& zoom = f.container.read(zoomProvider);
+    ZoomIndicator bar(f.container);
+    FocusIndicator navigator(f.container);
+    for (QWidget* layer : {static_cast<QWidget*>(&bar), static_cast<QWidget*>(&navigator)})
+        layer->resize(638, 359);
+    bar.setIndicatorVisible(true);
+    navigator.setIndicatorVisible(true);
+    zoom.setEnabled(true);
+    zoom.setViewportSize(QSizeF(638, 359));
+    zoom.setScale(2.2);
+    ASSERT_TRUE(navigator.isShowing());
+    const QRectF labels = bar.barRect().adjusted(0, 0, 0, 10);  // the end labels hang a little below
+    EXPECT_FALSE(navigator.frameRect().intersects(labels));
+    EXPECT_EQ(navigator.frameRect().right(), 638 - FocusIndicator::kEdgeGap);
+    EXPECT_NEAR(navigator.frameRect().width() / navigator.frameRect().height(), 638.0 / 359, 0.01);
+}
+
+TEST(FocusNavigator, ShowsAThumbnailOfThePictureWithTheViewOutlinedAndTheRestDimmed) {
+    OverlayFixture f;
+    auto& zoom = f.container.read(zoomProvider);
+    FocusIndicator navigator(f.container);
+    navigator.resize(800, 600);
+    navigator.setIndicatorVisible(true);
+    zoom.setEnabled(true);
+    zoom.setViewportSize(QSizeF(1280, 720));
+    zoom.setScale(2);
+    zoom.setPanOffset(QPointF(-1280, -720));  // the view in the picture's lower right quarter
+    ASSERT_TRUE(navigator.isShowing());
+
+    QImage frame(1920, 1080, QImage::Format_RGB32);
+    frame.fill(QColor(0, 200, 0));
+    int asked = 0;
+    navigator.setThumbnailSource([&] {
+        ++asked;
+        return frame;
+    });
+    const QImage shot = navigator.grab().toImage();
+    EXPECT_GT(asked, 0);
+    ASSERT_EQ(navigator.thumbnail().size(), QSize(240, 135));
+    EXPECT_EQ(navigator.thumbnail().pixelColor(120, 60), QColor(0, 200, 0));
+
+    const QRectF box = navigator.frameRect();
+    const QRectF view = navigator.visibleRect().translated(box.topLeft());
+    const QColor inView = shot.pixelColor(view.center().toPoint());
+    const QColor outside = shot.pixelColor((box.topLeft() + QPointF(20, 20)).toPoint());
+    EXPECT_EQ(inView, QColor(0, 200, 0)) << "the part in view shows the picture as it is";
+    EXPECT_LT(outside.green(), 150) << "the rest is dimmed";
+    EXPECT_GT(outside.green(), 60) << "but still shows the picture";
+    const QColor edge = shot.pixelColor((view.topLeft() + QPointF(1, view.height() / 2)).toPoint());
+    EXPECT_EQ(edge, kAccent) << "outlined in the accent";
+
+    // No picture: the frame alone, nothing stale.
+    frame = QImage();
+    (void)navigator.grab();
+    EXPECT_TRUE(navigator.thumbnail().isNull());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
@@ -11,6 +10,7 @@
 #include "features/property_controls/domain/usecases/reset_property_controls_usecase.h"
 #include "features/property_controls/domain/usecases/set_isp_exposure_mode_usecase.h"
 #include "property_controls/property_test_support.h"
+#include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
 #include "support/log_capture.h"
 
@@ -27,13 +27,7 @@ QString bralixReasonOf(const std::exception_ptr& failure) {
 class BralixPropertyTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_NE(camera, nullptr);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         container.overrideWith(eventBusProvider, events.bus);
         // The network path never reaches the camera SDK.
         container.overrideWith(quorbelDeviceDatasourceProvider, std::shared_ptr<QuorbelDeviceDatasource>(
@@ -51,8 +45,8 @@ protected:
     bralixsim::ImageSetting& setting(const QString& name) { return *camera->state().setting(name); }
     PropertyRepository& repository() { return container.read(propertyRepositoryProvider); }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     test::EventRecorder events;
     ProviderContainer container;
     CameraPropertyControlTarget controlTarget;

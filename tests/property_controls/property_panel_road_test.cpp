@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "core/preferences/preference_providers.h"
@@ -22,6 +21,7 @@
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/expandable_section.h"
 #include "property_controls/property_test_support.h"
+#include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
 #include "support/simulated_sdk_host.h"
 
@@ -194,13 +194,7 @@ TEST_F(LocalCameraPanelRoadTest, TheUvcViewReadsTheUvcFamily) {
 class BralixPanelRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_NE(camera, nullptr);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         container.overrideWith(eventBusProvider, events.bus);
         container.overrideWith(quorbelDeviceDatasourceProvider, std::shared_ptr<QuorbelDeviceDatasource>(
                                                                     std::make_shared<test::GatewayStub>()));
@@ -227,8 +221,8 @@ protected:
     }
     bralixsim::ImageSetting& setting(const QString& name) { return *camera->state().setting(name); }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
     test::EventRecorder events;
     ProviderContainer container;
     MainCameraState main;

@@ -323,14 +323,14 @@ TEST(PropertyItemConfigs, KindPerIdentifier) {
         {U::whiteBalanceMode, {Kind::toggle, false}}, {U::exposureMode, {Kind::toggle, false}},
         {I::ehdrMode, {Kind::switchControl, false}},  {I::specialEffectMode, {Kind::dropdown, false}},
         {I::flickMode, {Kind::dropdown, false}},      {I::flipMode, {Kind::dropdown, false}},
-        {I::exposureTime, {Kind::unitAdjust, false}}, {I::whiteBalanceTemperature, {Kind::slider, true}},
-        {I::exposureGain, {Kind::slider, true}},
+        {I::exposureTime, {Kind::unitAdjust, false}},
     };
     std::vector<PropertyIdentifier> all(allUvcPropertyIds().begin(), allUvcPropertyIds().end());
     all.insert(all.end(), allIspPropertyIds().begin(), allIspPropertyIds().end());
     for (const auto& id : all) {
         SCOPED_TRACE(id.toString().toStdString());
-        std::pair<Kind, bool> expected{Kind::slider, false};
+        // Every slider shows its range labels.
+        std::pair<Kind, bool> expected{Kind::slider, true};
         for (const auto& [key, kind] : special) {
             if (key == id) expected = kind;
         }

@@ -13,6 +13,7 @@
 #include "features/property_controls/presentation/widgets/property_value_display.h"
 #include "features/property_controls/presentation/widgets/toggle_button.h"
 #include "features/property_controls/presentation/widgets/unit_control.h"
+#include "features/property_controls/presentation/widgets/value_entry_text.h"
 #include "presentation/theme/theme.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "property_controls/manual_timers.h"
@@ -351,6 +352,86 @@ TEST(ControlWidgetTest, RowLabelDimmingAndEditingSurviveNewConfigurations) {
     gain.setConfig(row(SwitchPropertyConfig{}));
     EXPECT_EQ(gain.findChild<PropertyValueDisplay*>(), nullptr) << "another kind builds a new control";
     EXPECT_NE(gain.findChild<SwitchButton*>(), nullptr);
+}
+
+// What a typed value does to the row: sent, shown, and the note under the row.
+TEST(ControlWidgetTest, ARowSaysWhenATypedValueWasClampedOrRefused) {
+    struct Case {
+        const char* typed;
+        std::optional<int> sent;
+        QString shownAfter;
+        QString note;  // empty: no note
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"999", 64, "64", "999 is out of range (0 to 64); set to 64.", false},
+        {"-5", 0, "0", "-5 is out of range (0 to 64); set to 0.", false},
+        {"abc", std::nullopt, "32", "\"abc\" is not a whole number; kept 32.", true},
+        {"", std::nullopt, "32", "No value entered; kept 32.", true},
+        {"-", std::nullopt, "32", "\"-\" is not a whole number; kept 32.", true},
+        {"40", 40, "40", "", false},
+    };
+    ProviderContainer container;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QList<int> sent;
+        PropertyControl brightness(
+            container,
+            row(SliderPropertyConfig{
+                {0, 64, 32, 1, 32, true, false}, {QStringLiteral("32"), true, 0, 64}, true}),
+            [&](int v) { sent << v; });
+        showActive(brightness);
+        auto* box = brightness.findChild<PropertyValueDisplay*>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->field()->toolTip(), "Whole number from 0 to 64");
+        typeInto(box->field(), QString::fromUtf8(c.typed));
+        QTest::keyClick(box->field(), Qt::Key_Return);
+        EXPECT_EQ(sent, c.sent ? QList<int>{*c.sent} : QList<int>{});
+        EXPECT_EQ(box->text(), c.shownAfter);
+        EXPECT_EQ(brightness.note()->isVisible(), !c.note.isEmpty());
+        if (c.note.isEmpty()) continue;
+        EXPECT_EQ(brightness.note()->text(), c.note);
+        EXPECT_TRUE(brightness.note()->styleSheet().contains(c.refused ? "#ffff6e62" : "#fff56323"))
+            << brightness.note()->styleSheet().toStdString();
+    }
+}
+
+TEST(ValueEntryVerdictTest, AnEntryLeftAsShownSaysNothing) {
+    EXPECT_EQ(ValueEntryText::judge("Auto", "", std::nullopt, false, 0, 64, "Auto"),
+              (ValueEntryText::Verdict{std::nullopt, std::nullopt}));
+    EXPECT_EQ(ValueEntryText::judge("Auto", "x", std::nullopt, false, 0, 64, "Auto").notice,
+              "\"Autox\" is not a whole number; kept Auto.");
+}
+
+TEST(ControlWidgetTest, TheNoteFollowsTheTypingAndGoesWithTheNextGoodValueOrItsTime) {
+    ProviderContainer container;
+    test::ManualTimers timers;
+    QList<int> sent;
+    PropertyControl duration(
+        container,
+        row(UnitAdjustPropertyConfig{QStringLiteral("exposure"),
+                                     {1500, true, 100, 33000, std::nullopt, 1000, 3}}),
+        [&](int v) { sent << v; }, {}, timers.factory());
+    showActive(duration);
+    auto* editor = duration.findChild<AdjustableValueDisplay*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->field()->toolTip(), "From 0.100 to 33.000");
+
+    typeInto(editor->field(), QStringLiteral("4x"));
+    EXPECT_TRUE(duration.note()->isVisible()) << "said while typing";
+    EXPECT_EQ(duration.note()->text(), "Numbers only; \"x\" left out.");
+    QTest::keyClick(editor->field(), Qt::Key_Return);
+    EXPECT_EQ(sent, QList<int>{4000});
+    EXPECT_FALSE(duration.note()->isVisible()) << "a value taken as committed takes the note back";
+
+    typeInto(editor->field(), QStringLiteral("50"));
+    QTest::keyClick(editor->field(), Qt::Key_Return);
+    EXPECT_EQ(duration.note()->text(), "50 is out of range (0.100 to 33.000); set to 33.000.");
+    EXPECT_EQ(sent, (QList<int>{4000, 33000}));
+    timers.advance(PropertyControl::kNoteMs - 1);
+    EXPECT_TRUE(duration.note()->isVisible());
+    timers.advance(1);
+    EXPECT_FALSE(duration.note()->isVisible()) << "the note goes after its time";
 }
 
 TEST(ControlWidgetTest, LiveReadoutsAndUnitChoosers) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "bralix_camera_sim.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
@@ -10,6 +9,7 @@
 #include "features/property_controls/presentation/providers/realtime_property_notifier.h"
 #include "property_controls/manual_timers.h"
 #include "property_controls/property_test_support.h"
+#include "support/bralix_camera_rig.h"
 #include "support/local_camera_gateway_stub.h"
 #include "support/log_capture.h"
 
@@ -122,13 +122,7 @@ class RealtimeBralixTest : public RealtimePropertyTest {
 protected:
     void SetUp() override {
         RealtimePropertyTest::SetUp();
-        sim.setUdpEndpoint("127.0.0.1", 0);
-        bralixsim::CameraConfig config;
-        config.address = "127.0.0.2";
-        camera = sim.addCamera(config);
-        ASSERT_NE(camera, nullptr);
-        QString error;
-        ASSERT_TRUE(sim.start(&error)) << error.toStdString();
+        ASSERT_TRUE(rig.start());
         container.overrideWith(quorbelDeviceDatasourceProvider, std::shared_ptr<QuorbelDeviceDatasource>(
                                                                     std::make_shared<test::GatewayStub>()));
         BralixEntityFields fields;
@@ -149,8 +143,8 @@ protected:
         return n;
     }
 
-    bralixsim::BralixCameraSim sim;
-    bralixsim::SimCamera* camera = nullptr;
+    test::BralixCameraRig rig;
+    bralixsim::SimCamera* camera = rig.camera();
 };
 
 TEST_F(RealtimeBralixTest, AFailingGainRouteShowsItsErrorAndPollingGoesOn) {
@@ -179,6 +173,8 @@ TEST_F(RealtimeBralixTest, AStalledRouteGetsNoSecondRequest) {
     bralixsim::HttpFault stall;
     stall.hang = true;
     camera->setFault("GET /image/current-exposure", stall);
+    // The hanging reading keeps its connection until its own time limit, past the test's end.
+    rig.allowOpenConnectionsAtStop();
     exposure = watch(RealtimePropertyId::currentExposureTime);
     gain = watch(RealtimePropertyId::currentGain);
     preview(true, camera->address());

@@ -406,7 +406,8 @@ TEST(ReconditionSourceResolver, ACancelledDownloadFailsWithoutFallbackAndLeavesN
     rig.peer.setFaults({trickle});
     auto resolving = rig.resolver->resolveUsbImgPath(CameraSeries::hzb);
     ASSERT_TRUE(waitUntil([&] { return rig.downloads->isDownloading(); }));
-    waitUntil([] { return false; }, 100);  // a few pieces arrive
+    ASSERT_TRUE(waitUntil([&] { return rig.fileRequests() == 1; }));
+    waitUntil([] { return false; }, 50);  // a few pieces (one per 20 ms) arrive
     rig.downloads->cancel();
     const QString text = failureText<HttpException>([&] { await(std::move(resolving), 5000); });
     EXPECT_TRUE(text.startsWith("HttpException [request cancelled]: Download of ")) << text.toStdString();

@@ -1,7 +1,5 @@
 #include "features/recondition_tool/presentation/providers/recondition_notifier.h"
 
-#include <QTest>
-
 #include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
@@ -96,7 +94,8 @@ TEST(ReconditionNotifierScan, TicksEveryIntervalFromTheStartAndStopWhileAPhaseRu
     rig.notifier->startUpdateOrContinue();
     EXPECT_FALSE(rig.notifier->isAutoScanRunning());
     const int before = rig.scans;
-    QTest::qWait(200);
+    // Nothing to wait for: more than two scan intervals pass without a scan.
+    waitUntil([&] { return rig.scans != before; }, 150);
     EXPECT_EQ(rig.scans, before) << "no scan while the USB phase runs";
 
     // A scan asked for directly while busy does nothing.
@@ -132,7 +131,8 @@ TEST(ReconditionNotifierFlow, BootLoaderPathToSuccessAndBackToScanning) {
     EXPECT_EQ(seen,
               (QList<ReconditionState>{ReconditionUsbUpdating{dev(DeviceType::fx3), CameraSeries::hza, 100},
                                        ReconditionWaitingRemovingDevice{CameraSeries::hza}}));
-    QTest::qWait(150);
+    // Nothing to wait for: scan intervals pass without a scan.
+    waitUntil([&] { return rig.scans != 0; }, 150);
     EXPECT_EQ(rig.scans, 0) << "nothing scans while the user unplugs the device";
     EXPECT_EQ(rig.reconnects, 0);
 
@@ -144,7 +144,8 @@ TEST(ReconditionNotifierFlow, BootLoaderPathToSuccessAndBackToScanning) {
               ReconditionState(ReconditionCheckingSensor{dev(DeviceType::quorbelHZA), CameraSeries::hza}));
     rig.deliver<ReconnectionDetectedEvent>(dev(DeviceType::quorbelHZA));  // repeated: no second sensor phase
     ASSERT_TRUE(waitUntil([&] { return !rig.sensorStarts.isEmpty(); }));
-    QTest::qWait(60);
+    // Nothing to wait for: the repeated event's checking pause (20 ms) passes without a start.
+    waitUntil([&] { return rig.sensorStarts.size() > 1; }, 50);
     EXPECT_EQ(rig.sensorStarts,
               (QList<std::pair<DeviceType, CameraSeries>>{{DeviceType::quorbelHZA, CameraSeries::hza}}));
     EXPECT_EQ(rig.state(),
@@ -179,7 +180,8 @@ TEST(ReconditionNotifierFlow, CheckingPauseStartsNothingWhenTheStateMovedOn) {
     rig.deliver<UsbPhaseCompletedEvent>(false);
     rig.deliver<ReconnectionDetectedEvent>(dev(DeviceType::quorbelHZA));
     rig.deliver<ReconnectionFailedEvent>(QStringLiteral("late failure"));
-    QTest::qWait(200);
+    // Nothing to wait for: the checking pause (80 ms) passes without a start.
+    waitUntil([&] { return !rig.sensorStarts.isEmpty(); }, 150);
     EXPECT_TRUE(rig.sensorStarts.isEmpty());
     EXPECT_EQ(rig.state(), ReconditionState(ReconditionFailure{QStringLiteral("late failure")}));
 }

@@ -107,7 +107,8 @@ TEST(CustomHoverTooltip, LeavingBeforeTheWaitEndsShowsNothing) {
     EXPECT_FALSE(tip->isBubbleShown());
     test::unhover(tip);
     EXPECT_FALSE(tip->isShowPending());
-    QTest::qWait(80);
+    // Nothing to wait for: the wait (40 ms) passes without the bubble.
+    test::waitUntil([&] { return tip->isBubbleShown(); }, 80);
     EXPECT_FALSE(tip->isBubbleShown());
 
     // Staying past the wait shows it.

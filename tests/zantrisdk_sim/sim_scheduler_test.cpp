@@ -83,7 +83,8 @@ TEST(Scheduler, ClearWaitsForTheRunningTaskAndDropsTheRest) {
     while (!started) std::this_thread::sleep_for(1ms);
     scheduler.clear();
     EXPECT_TRUE(finished);
-    std::this_thread::sleep_for(60ms);
+    // Nothing to wait for: the dropped task was due already, so it would run at once.
+    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(dropped.load(), 0);
 }
 

@@ -20,6 +20,7 @@
 #include "features/camera_preview/di/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/di/camera_preview_controls_developer_mode_provider.h"
 #include "features/camera_preview/di/camera_preview_providers.h"
+#include "features/camera_preview/domain/services/main_preview_property_refresher.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_adapters.h"
 #include "features/camera_preview/presentation/providers/main_preview_command_port.h"
@@ -29,6 +30,8 @@
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/preview_overlay/presentation/providers/imu_providers.h"
+#include "features/property_controls/di/property_usecase_providers.h"
+#include "features/property_controls/domain/usecases/refresh_property_controls_usecase.h"
 #include "features/property_controls/presentation/providers/property_control_target_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_panel_registry_providers.h"
 #include "features/workspace_layout/presentation/providers/workspace_widget_setup_providers.h"
@@ -51,6 +54,15 @@ std::optional<WorkspaceSurfaceId> workspaceSurfaceForTab(TabType tab) {
 }
 
 namespace {
+
+// The camera controls of the main camera (as the control mode maps it) read again; nothing without one.
+QCoro::Task<void> refreshMainCameraPropertyControls(
+    std::optional<CameraPropertyControlTarget> target,
+    std::shared_ptr<const RefreshPropertyControlsUseCase> refresh) {
+    if (!target) co_return;
+    auto reading = (*refresh)(*target);
+    co_await std::move(reading);
+}
 
 // Keeps a feature's developer-mode flag (a StateNotifier<bool> with setEnabled) in step with the setting.
 template <class Flag>
@@ -174,6 +186,18 @@ void composeWorkspace(ProviderContainer& container) {
                 return stopMainPreviewForFirmware(p, commands, std::move(ownership), std::move(devicePath));
             });
             return access;
+        });
+    // A camera may change its control values when its stream starts: the controls read them again.
+    container.overrideFactory<MainPreviewPropertyRefresher>(
+        mainPreviewPropertyRefresherProvider, [](ProviderContainer& c) {
+            // Read at each start, not now: the controls' providers need the main camera's, which
+            // need the preview's.
+            ProviderContainer* at = &c;
+            return std::make_shared<MainPreviewPropertyRefresher>([at] {
+                return refreshMainCameraPropertyControls(
+                    at->read(currentPropertyControlTargetProvider).state(),
+                    at->readShared(refreshPropertyControlsUseCaseProvider));
+            });
         });
     // The property controls and the profiles learn from the main preview which camera streams.
     container.overrideFactory<PropertyPreviewStreamingStatusNotifier>(

@@ -194,6 +194,13 @@ int SimCamera::openEventStreams() const {
     return n;
 }
 
+int SimCamera::openConnections() const {
+    int n = 0;
+    for (const HttpConnection* c : findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly))
+        n += c->isOpen() ? 1 : 0;
+    return n;
+}
+
 QList<RequestRecord> SimCamera::requestsFor(const QString& route) const {
     QList<RequestRecord> out;
     for (const RequestRecord& r : requests_) {

@@ -73,6 +73,8 @@ public:
     void queueSseScript(const SseScript& script);
     int queuedSseScripts() const { return int(sseScripts_.size()); }
     int openEventStreams() const;
+    // Client connections open now (event streams, hanging and unanswered requests included).
+    int openConnections() const;
 
     const QList<RequestRecord>& requests() const { return requests_; }
     // Bytes the camera's sockets took of flood answers and flooding event streams (heads included).

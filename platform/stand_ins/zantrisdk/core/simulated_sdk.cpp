@@ -184,6 +184,21 @@ int checkRoutes(const YAML::Node& root, int& count) {
 
 }  // namespace
 
+int readRoutes(std::istream& in, int& count, std::string& error) {
+    if (!in) {
+        error = "cannot read the file";
+        return code::invalidHandle;
+    }
+    YAML::Node root;
+    try {
+        root = YAML::Load(in);
+    } catch (const YAML::Exception& e) {
+        error = e.what();
+        return code::invalidHandle;
+    }
+    return checkRoutes(root, count);
+}
+
 struct SimulatedSdk::Outcome {
     SimReply reply = SimReply::success(nullptr);
 };
@@ -665,15 +680,14 @@ const std::map<std::string, SimulatedSdk::Method>& SimulatedSdk::methods() {
                       s.log(4, "Route file not found: " + path);
                       return ok(code::invalidHandle);
                   }
-                  YAML::Node root;
-                  try {
-                      root = YAML::LoadFile(path);
-                  } catch (const YAML::Exception& e) {
-                      s.log(4, "Route file is not valid YAML: " + path + ": " + e.what());
-                      return ok(code::invalidHandle);
-                  }
+                  std::ifstream in(path);
                   int count = 0;
-                  const int result = checkRoutes(root, count);
+                  std::string error;
+                  const int result = readRoutes(in, count, error);
+                  if (result == code::invalidHandle) {
+                      s.log(4, "Route file is not valid YAML: " + path + ": " + error);
+                      return ok(result);
+                  }
                   if (result != code::ok) {
                       s.log(4, "Route file has no usable routes: " + path);
                       return ok(result);
@@ -1024,21 +1038,18 @@ SimulatedSdk::Outcome SimulatedSdk::openCamera(int h, const SimFault* fault) {
     return Outcome{SimReply::success(code::started)};
 }
 
-namespace {
-
-struct FirmwareImageHeader {
-    bool valid = false;
-    std::string kind;
-    std::string version;
-    std::string mcu;
-};
-
-// First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...".
+// First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...", read from at most the first
+// kImageHeaderBytes.
 FirmwareImageHeader readImageHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
+    std::string head(kImageHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     FirmwareImageHeader h;
+    const auto end = head.find('\n');
+    // A line that goes on past the limit is no header; a short file may end without a line break.
+    if (end == std::string::npos && head.size() == kImageHeaderBytes) return h;
+    const std::string line = head.substr(0, end);
     std::istringstream words(line);
     std::string word;
     if (!(words >> word) || word != "ZVFW1") return h;
@@ -1053,6 +1064,8 @@ FirmwareImageHeader readImageHeader(const std::string& path) {
     h.valid = !h.kind.empty() && !h.version.empty();
     return h;
 }
+
+namespace {
 
 // fx3: the programmer into RAM (target 1); fx3Programmer: a bridge image into SPI flash (3);
 // sd3: a bridge image (1).

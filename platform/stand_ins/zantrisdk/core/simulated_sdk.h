@@ -2,8 +2,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,23 @@ inline constexpr int unsupported = -6;
 inline constexpr int deviceGone = -7;
 inline constexpr int i2cNack = -8;
 }  // namespace code
+
+// A route file: a map with a non-empty "routes" list whose entries name a "source" and a "sink".
+// code::ok with the number of routes; code::invalidHandle when the text is no YAML (error says
+// why); code::invalidArgument when it lists no usable route.
+int readRoutes(std::istream& in, int& count, std::string& error);
+
+// The header line a firmware image starts with; valid when it names a kind and a version.
+struct FirmwareImageHeader {
+    bool valid = false;
+    std::string kind;
+    std::string version;
+    std::string mcu;
+};
+// The most a firmware image's header line may take, line break included: an image of any size
+// without a line break is not read into memory whole.
+inline constexpr size_t kImageHeaderBytes = 4096;
+FirmwareImageHeader readImageHeader(const std::string& path);
 
 // One answer to a channel call: a value (null = missing answer), a channel error, or "not
 // implemented" for an unknown method.

@@ -8,6 +8,7 @@
 #include "features/camera_preview/data/services/main_preview_local_stream_sink_factory.h"
 #include "features/camera_preview/di/main_preview_capture_sink_providers.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
+#include "features/camera_preview/domain/services/main_preview_property_refresher.h"
 #include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
 #include "features/camera_preview/domain/usecases/stop_main_local_preview_stream_usecase.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
@@ -105,7 +106,12 @@ std::shared_ptr<CameraPreviewNotifier> createCameraPreviewNotifier(ProviderConta
     use.targets = c.readShared(mainPreviewTargetProvider);
     use.bralix = c.readShared(bralixProvider);
     use.softwareFrames = c.readShared(mainPreviewSoftwareRenderingFramesProvider);
+    use.properties = c.readShared(mainPreviewPropertyRefresherProvider);
     return std::make_shared<CameraPreviewNotifier>(std::move(use));
+}
+
+std::shared_ptr<MainPreviewPropertyRefresher> createMainPreviewPropertyRefresher(ProviderContainer&) {
+    return std::make_shared<MainPreviewPropertyRefresher>();
 }
 
 }  // namespace zv

@@ -96,6 +96,7 @@ std::shared_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c)
     auto media = c.readShared(manageMediaDirectoryUseCaseProvider);
     actions->resolveDirectory = [media] { return media->getCurrentDirectory(); };
     auto launcher = c.readShared(mediaDirectoryLauncherProvider);
+    actions->checkDirectory = [launcher](const QString& path) { return launcher->problemWith(path); };
     actions->openDirectory = [launcher](const QString& path) { return launcher->open(path); };
     auto picker = c.readShared(mediaDirectoryPickerProvider);
     actions->pickDirectory = [picker](QWidget* context, QString start) {

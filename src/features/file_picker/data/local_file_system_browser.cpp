@@ -14,6 +14,7 @@
 
 #include <qcoro/qcorofuture.h>
 
+#include "core/platform/app_directories.h"
 #include "features/file_picker/domain/entities/file_picker_exception.h"
 
 namespace zv {
@@ -61,7 +62,8 @@ std::vector<FileSystemEntry> scanFolder(const QString& path, bool includeFiles,
         throw FileSystemError(
             QStringLiteral("Directory listing failed, path = '%1' (OS Error: %2, errno = %3)")
                 .arg(path, osErrorText(err))
-                .arg(err));
+                .arg(err),
+            osErrorText(err));
     }
     const QString prefix = path.endsWith(u'/') ? path : path + u'/';
     std::vector<FileSystemEntry> folders;
@@ -94,6 +96,9 @@ std::vector<FileSystemEntry> scanFolder(const QString& path, bool includeFiles,
         std::rethrow_exception(error);
     } catch (const FilePickerException&) {
         throw;
+    } catch (const FileSystemError& e) {
+        throw FileSystemBrowserException(prefix, errorText(e), std::current_exception(), std::nullopt,
+                                         e.reason());
     } catch (const std::exception& e) {
         throw FileSystemBrowserException(prefix, errorText(e), std::current_exception());
     } catch (...) {
@@ -103,9 +108,11 @@ std::vector<FileSystemEntry> scanFolder(const QString& path, bool includeFiles,
 
 }  // namespace
 
-LocalFileSystemBrowser::LocalFileSystemBrowser(DocumentsLocator documents, DirectoryOpener opener)
-    : documents_(std::move(documents)), opener_(std::move(opener)) {
+LocalFileSystemBrowser::LocalFileSystemBrowser(DocumentsLocator documents, DirectoryOpener opener,
+                                               HomeLocator home)
+    : documents_(std::move(documents)), opener_(std::move(opener)), home_(std::move(home)) {
     if (!opener_) opener_ = [](const QByteArray& p) { return ::opendir(p.constData()); };
+    if (!home_) home_ = &AppDirectories::homeDirectoryPath;
 }
 
 QCoro::Task<std::vector<FileSystemEntry>> LocalFileSystemBrowser::list(QString path, bool includeFiles,
@@ -144,6 +151,14 @@ QCoro::Task<QString> LocalFileSystemBrowser::getDefaultDirectory() {
         error = std::current_exception();
     }
     rethrowWithPrefix(error, QStringLiteral("Failed to get default documents directory: "));
+}
+
+QString LocalFileSystemBrowser::homeDirectory() const {
+    try {
+        return home_();
+    } catch (...) {
+        return {};
+    }
 }
 
 bool LocalFileSystemBrowser::isAtRoot(const QString& path) const { return parentOf(path) == path; }

@@ -14,11 +14,17 @@
 
 namespace zv {
 
-// An operating-system failure underneath a listing; shown after the operation's prefix.
+// An operating-system failure underneath a listing; shown after the operation's prefix. reason is
+// the system's short text for the error number.
 class FileSystemError : public AppError {
 public:
-    using AppError::AppError;
+    FileSystemError(QString message, QString reason)
+        : AppError(std::move(message)), reason_(std::move(reason)) {}
     QString toText() const override { return QStringLiteral("FileSystemException: ") + message(); }
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
 };
 
 // FileSystemBrowser over the local file system. Folder reads run on the thread pool so a slow
@@ -28,13 +34,18 @@ public:
     using DocumentsLocator = std::function<QCoro::Task<QString>()>;
     // Opens a folder for reading; tests replace it to simulate unreadable folders.
     using DirectoryOpener = std::function<DIR*(const QByteArray& path)>;
+    // The home folder; throws when there is none.
+    using HomeLocator = std::function<QString()>;
 
-    explicit LocalFileSystemBrowser(DocumentsLocator documents, DirectoryOpener opener = {});
+    // home defaults to HOME, else USERPROFILE.
+    explicit LocalFileSystemBrowser(DocumentsLocator documents, DirectoryOpener opener = {},
+                                    HomeLocator home = {});
 
     QCoro::Task<std::vector<FileSystemEntry>> listDirectories(QString path) override;
     QCoro::Task<std::vector<FileSystemEntry>> listEntries(
         QString path, std::optional<QStringList> allowedExtensions) override;
     QCoro::Task<QString> getDefaultDirectory() override;
+    QString homeDirectory() const override;
     bool isAtRoot(const QString& path) const override;
     QCoro::Task<QString> navigateUp(QString path) override;
 
@@ -50,6 +61,7 @@ private:
 
     DocumentsLocator documents_;
     DirectoryOpener opener_;
+    HomeLocator home_;
 };
 
 }  // namespace zv

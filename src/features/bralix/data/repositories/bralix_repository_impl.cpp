@@ -76,6 +76,10 @@ std::optional<int> optionalInteger(const Json& json, const char* key) {
     return value;
 }
 
+}  // namespace
+
+namespace bralix_records {
+
 BralixSystemStatus systemStatusOf(const Json& answer) {
     return {.initialized = boolean(answer, "initialized"), .deviceName = text(answer, "device_name")};
 }
@@ -145,6 +149,16 @@ BralixStreamStatus streamStatusOf(const Json& answer, const QString& ip) {
 BralixModelRecord modelOf(const Json& json) {
     return BralixModelRecordMapper::toEntity(BralixModelRecordDto::fromJson(json));
 }
+
+}  // namespace bralix_records
+
+namespace {
+
+using bralix_records::codecsOf;
+using bralix_records::formatsOf;
+using bralix_records::modelOf;
+using bralix_records::streamStatusOf;
+using bralix_records::systemStatusOf;
 
 }  // namespace
 

@@ -1,12 +1,25 @@
 #pragma once
 
 #include <memory>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "features/bralix/domain/repositories/bralix_repository.h"
 
 namespace zv {
 
 class BralixRemoteDataSource;
+
+// The records made of the data source's answers; FormatException names the field of the wrong type.
+namespace bralix_records {
+BralixSystemStatus systemStatusOf(const nlohmann::ordered_json& answer);
+QList<BralixCodec> codecsOf(const nlohmann::ordered_json& answer);
+QList<BralixStreamFormat> formatsOf(const std::vector<nlohmann::ordered_json>& list);
+// A "localhost" in the RTSP address is replaced by ip, where the camera really is.
+BralixStreamStatus streamStatusOf(const nlohmann::ordered_json& answer, const QString& ip);
+BralixModelRecord modelOf(const nlohmann::ordered_json& json);
+}  // namespace bralix_records
 
 // Turns the data source's answers into records and each failure into a Bralix exception with a
 // fixed text, logged under "BralixRepository" with the failure. Operations in flight hold their

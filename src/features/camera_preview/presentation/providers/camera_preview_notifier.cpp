@@ -4,8 +4,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/errors/app_errors.h"
+#include "core/utils/app_logger.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
+#include "features/camera_preview/domain/services/main_preview_property_refresher.h"
 #include "features/camera_preview/presentation/providers/main_preview_software_rendering_frames_notifier.h"
 #include "features/camera_preview/presentation/providers/main_preview_stream_controller.h"
 #include "features/main_camera/domain/services/main_camera_lifecycle_guard.h"
@@ -50,6 +53,27 @@ CameraPreviewNotifier::CameraPreviewNotifier(Dependencies dependencies)
 }
 
 CameraPreviewNotifier::~CameraPreviewNotifier() = default;
+
+void CameraPreviewNotifier::refreshPropertiesAfterStreamingStarted() {
+    if (use_.properties) runPropertyRefresh(use_.properties);
+}
+
+QCoro::Task<void> CameraPreviewNotifier::runPropertyRefresh(
+    std::shared_ptr<MainPreviewPropertyRefresher> properties) {
+    std::exception_ptr failure;
+    try {
+        auto refreshing = properties->refresh();
+        co_await std::move(refreshing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        devLogWarning(QStringLiteral("Failed to refresh properties after preview streaming started"),
+                      QStringLiteral("CameraPreviewNotifier"),
+                      LogData{{QStringLiteral("error"), errorText(failure)},
+                              {QStringLiteral("stackTrace"), QString()}});
+    }
+}
 
 void CameraPreviewNotifier::onPreviewTargetChanged(const std::optional<CameraPreviewTarget>& previous,
                                                    const std::optional<CameraPreviewTarget>& next) {

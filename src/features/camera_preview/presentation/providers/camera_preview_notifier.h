@@ -20,6 +20,7 @@ namespace zv {
 class BralixNotifier;
 class CameraPreviewStreamCoordinator;
 class MainCameraStreamLivenessNotifier;
+class MainPreviewPropertyRefresher;
 class MainPreviewSoftwareRenderingFramesNotifier;
 class MainPreviewStreamController;
 struct BralixState;
@@ -41,6 +42,8 @@ public:
         // Optional: without it a Bralix target never follows its camera's state.
         std::shared_ptr<BralixNotifier> bralix;
         std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> softwareFrames;
+        // Optional: without it nothing is read again after a start.
+        std::shared_ptr<MainPreviewPropertyRefresher> properties;
     };
 
     explicit CameraPreviewNotifier(Dependencies dependencies);
@@ -81,8 +84,10 @@ private:
     void onPreviewTargetChanged(const std::optional<CameraPreviewTarget>& previous,
                                 const std::optional<CameraPreviewTarget>& next);
     void syncBralixStreamingState(const BralixState& bralix);
-    // Where the property controls refresh once a start succeeded; nothing to refresh yet.
-    void refreshPropertiesAfterStreamingStarted() {}
+    // After every successful start: the camera controls read again, not awaited by the start; a
+    // failure is only logged.
+    void refreshPropertiesAfterStreamingStarted();
+    static QCoro::Task<void> runPropertyRefresh(std::shared_ptr<MainPreviewPropertyRefresher> properties);
     bool isLocalTargetWithPath(const QString& devicePath) const;
 
     Dependencies use_;

@@ -98,7 +98,11 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
     outer->addWidget(new CameraPreviewFeedbackListener(container, content));
+    // The bordered panel is as tall as the picture and its rows; the room the picture cannot use
+    // (its width decides) stays outside it.
+    outer->addStretch(1);
 
     viewModel_->listen(this, [this](const auto&, const auto&) { relayout(); });
     auto& preview = container.read(cameraPreviewNotifierProvider);
@@ -128,17 +132,27 @@ bool CameraPreviewSection::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void CameraPreviewSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
 void CameraPreviewSection::relayout() {
     // The rows keep the height they need (the footer grows with the IMU data panel), so the box is
     // computed with their real height in place of the fixed reserve: the picture never covers them.
-    const QRect inside = content_->contentsRect();
+    // The room is the whole section's; the bordered panel then takes only what it shows.
+    const QMargins frame = content_->layout()->contentsMargins();
+    const int width = std::max(0, this->width() - frame.left() - frame.right());
+    const int height = std::max(0, this->height() - frame.top() - frame.bottom());
     int rows = 12 + row_->sizeHint().height() + 8;
-    if (!error_->isHidden()) rows += error_->heightForWidth(inside.width());
+    if (!error_->isHidden()) rows += error_->heightForWidth(width);
     if (!footer_->isHidden()) rows += footer_->sizeHint().height();
-    previewBox_ = calculateCameraDimensions(inside.width(), inside.height() - rows + kRowsReserve);
+    previewBox_ = calculateCameraDimensions(width, height - rows + kRowsReserve);
     viewport_->setInputs(previewBox_, viewModel_->state(), zoomHover_->state());
     if (boxArea_->height() != viewport_->height()) boxArea_->setFixedHeight(viewport_->height());
-    viewport_->move(std::max(0, (inside.width() - viewport_->width()) / 2), 0);
+    viewport_->move(std::max(0, (width - viewport_->width()) / 2), 0);
+    const int panel = std::min(this->height(), viewport_->height() + rows + frame.top() + frame.bottom());
+    if (content_->maximumHeight() != panel) content_->setMaximumHeight(panel);
 }
 
 TextureView* CameraPreviewSection::textureView() const {

@@ -20,7 +20,8 @@ class TextureView;
 class ZoomIndicatorHoverNotifier;
 
 // The preview panel of the Settings and Tools surfaces: inside the preview's feedback listener, a
-// bordered column of the 16:9 picture with its overlays, the control row and the footer.
+// bordered column of the 16:9 picture with its overlays, the control row and the footer, as tall
+// as they are; the picture takes the largest 16:9 box the section's room allows.
 class CameraPreviewSection : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +50,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void relayout();

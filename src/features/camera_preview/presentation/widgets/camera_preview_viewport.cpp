@@ -259,6 +259,11 @@ CameraPreviewViewport::CameraPreviewViewport(ProviderContainer& container, QSize
     controls_ = new CameraPreviewOverlayControls(container, viewModel_, overlayKeyOf(viewModel_), this);
     zoomIndicator_ = new ZoomIndicator(container, this);
     focusIndicator_ = new FocusIndicator(container, this);
+    // The navigator maps the local camera's picture; zoom exists only for it.
+    focusIndicator_->setThumbnailSource([this] {
+        const LocalCameraTexture* local = surface_->localPicture();
+        return local && local->picture() ? local->picture()->currentFrame() : QImage();
+    });
     // The IMU view floats in this viewport at the layer's lower left.
     imuLayer_ = new QWidget(this);
     imuLayer_->setObjectName(QStringLiteral("camera-preview-imu-layer"));

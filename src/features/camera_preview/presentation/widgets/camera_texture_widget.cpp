@@ -72,6 +72,12 @@ QTransform CameraTextureWidget::transformation() const {
     return QTransform::fromTranslate(translation_.x(), translation_.y()).scale(scale_, scale_);
 }
 
+QImage CameraTextureWidget::currentFrame() const {
+    if (const TextureView* view = textureView()) return view->lastFrame();
+    if (const SoftwareRenderedCamera* view = softwareView()) return view->image().value_or(QImage());
+    return {};
+}
+
 TextureView* CameraTextureWidget::textureView() const { return qobject_cast<TextureView*>(picture_.data()); }
 
 SoftwareRenderedCamera* CameraTextureWidget::softwareView() const {

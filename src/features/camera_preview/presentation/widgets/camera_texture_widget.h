@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QImage>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
@@ -46,6 +47,8 @@ public:
     QSizeF pictureSize() const { return pictureSize_; }
     // Maps the picture's layers into the view: a uniform scale and a translation.
     QTransform transformation() const;
+    // The frame now shown, full size; null while there is none.
+    QImage currentFrame() const;
     // Null while nothing is shown.
     TextureView* textureView() const;
     SoftwareRenderedCamera* softwareView() const;

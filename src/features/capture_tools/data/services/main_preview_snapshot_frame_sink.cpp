@@ -16,6 +16,7 @@
 #include "core/errors/app_errors.h"
 #include "features/capture_tools/data/services/capture_frame_encoder.h"
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
+#include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
 #include "features/local_camera/data/services/streaming/local_camera_one_shot.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_frame_access_controller.h"
 
@@ -255,9 +256,11 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(
             throw CaptureToolException(QStringLiteral("Snapshot failed because no image file was created."));
         const QString outputPath = pending->request.outputPath;
         const QString parent = QFileInfo(outputPath).absolutePath();
-        if (!QDir().mkpath(parent)) {
+        try {
+            ManageMediaDirectoryUseCase::createMediaDirectory(parent);
+        } catch (const MediaDirectoryException& e) {
             throw CaptureToolException(QStringLiteral("Snapshot failed because the folder ") + parent +
-                                       QStringLiteral(" could not be created."));
+                                       QStringLiteral(" could not be created: ") + e.message());
         }
         copySnapshotExclusively(*created, outputPath);
         QFile::remove(*created);

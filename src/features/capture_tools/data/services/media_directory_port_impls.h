@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QUrl>
 
@@ -20,12 +21,20 @@ private:
     ProviderContainer& container_;
 };
 
-// Opens the folder's file: address with the platform's address launcher.
+// Why a media folder cannot be shown, as a sentence's second half: "<path> does not exist yet
+// ...", "<path> is not a folder", "<path> cannot be read (<reason>)"; none when it can.
+std::optional<QString> mediaFolderProblem(const QString& path);
+
+// Opens the folder's file: address with the platform's address launcher. A launcher that starts
+// a file manager answers yes even for a missing folder, so the folder is looked at first.
 class UrlMediaDirectoryLauncher : public MediaDirectoryLauncher {
 public:
     // canLaunch / launch default to QDesktopServices.
     explicit UrlMediaDirectoryLauncher(std::function<bool(const QUrl&)> canLaunch = {},
                                        std::function<bool(const QUrl&)> launch = {});
+    std::optional<QString> problemWith(const QString& path) const override {
+        return mediaFolderProblem(path);
+    }
     bool open(const QString& path) override;
 
 private:

@@ -21,6 +21,8 @@ public:
 class MediaDirectoryLauncher {
 public:
     virtual ~MediaDirectoryLauncher() = default;
+    // Why the folder cannot be shown (missing, not a folder, unreadable); none when it can.
+    virtual std::optional<QString> problemWith(const QString& path) const = 0;
     // True when the folder was opened.
     virtual bool open(const QString& path) = 0;
 };

@@ -2,9 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <sys/stat.h>
-#include <system_error>
 
 #include <QDir>
 #include <QFileInfo>
@@ -81,17 +79,33 @@ void ManageMediaDirectoryUseCase::setDirectory(const QString& path) const {
     }
 }
 
+void ManageMediaDirectoryUseCase::createMediaDirectory(const QString& directory) {
+    if (QFileInfo(directory).isDir()) return;
+    // Snapshots show whatever the camera sees: a folder made here is readable by the user alone.
+    const QString absolute = QDir::cleanPath(QDir(directory).absolutePath());
+    QStringList missing;
+    for (QString path = absolute; !QFileInfo::exists(path);) {
+        missing.prepend(path);
+        const QString parent = QFileInfo(path).path();
+        if (parent == path) break;
+        path = parent;
+    }
+    for (const QString& path : missing) {
+        if (::mkdir(QFile::encodeName(path).constData(), S_IRWXU) == 0 || errno == EEXIST) continue;
+        const int error = errno;
+        throw MediaDirectoryException(QStringLiteral("Failed to create directory: ") + directory +
+                                      QStringLiteral(" - ") + QString::fromLocal8Bit(std::strerror(error)));
+    }
+    if (!QFileInfo(directory).isDir()) {
+        throw MediaDirectoryException(QStringLiteral("Failed to create directory: ") + directory +
+                                      QStringLiteral(" - ") + QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    }
+}
+
 QString ManageMediaDirectoryUseCase::generateMediaFilePath(const QString& directory, MediaType type,
                                                            std::optional<QString> extensionOverride) const {
     try {
-        if (!QFileInfo(directory).isDir()) {
-            std::error_code ec;
-            std::filesystem::create_directories(QFile::encodeName(directory).toStdString(), ec);
-            if (ec) {
-                throw MediaDirectoryException(QStringLiteral("Failed to create directory: ") + directory +
-                                              QStringLiteral(" - ") + QString::fromStdString(ec.message()));
-            }
-        }
+        createMediaDirectory(directory);
         QString extension;
         if (extensionOverride && !extensionOverride->isEmpty()) {
             QString bare = *extensionOverride;

@@ -38,6 +38,11 @@ public:
     QString generateMediaFilePath(const QString& directory, MediaType type,
                                   std::optional<QString> extensionOverride = std::nullopt) const;
 
+    // Creates the folder and every missing folder above it, each private to the user (0700);
+    // folders that exist keep their mode. Throws MediaDirectoryException "Failed to create
+    // directory: <folder> - <reason>".
+    static void createMediaDirectory(const QString& directory);
+
 private:
     StoreGetter store_;
     DefaultResolver resolveDefault_;

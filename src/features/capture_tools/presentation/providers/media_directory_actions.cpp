@@ -38,8 +38,12 @@ std::optional<QString> MediaDirectoryActions::open() const {
     try {
         const std::optional<QString> current = currentDirectory();
         const QString folder = current ? *current : resolveDirectory();
+        const QString cannot = QStringLiteral("Cannot open image folder: ");
+        if (checkDirectory) {
+            if (const std::optional<QString> problem = checkDirectory(folder)) return cannot + *problem;
+        }
         if (openDirectory(folder)) return std::nullopt;
-        return QStringLiteral("Cannot open image folder");
+        return cannot + QStringLiteral("no file manager could be started for ") + folder;
     } catch (...) {
         return QStringLiteral("Error opening image folder: ") + errorText(std::current_exception());
     }

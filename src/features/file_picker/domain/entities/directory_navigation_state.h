@@ -15,6 +15,9 @@ struct DirectoryNavigationState {
     std::vector<FileSystemEntry> directories;
     bool isLoading = true;
     std::optional<QString> error;
+    // Why the picker shows another folder than the one it was started in; kept until the next
+    // folder is listed.
+    std::optional<QString> notice;
 
     static DirectoryNavigationState initial() { return {}; }
 

@@ -18,6 +18,9 @@ struct FileNavigationState {
     bool isLoading = true;
     std::optional<QString> error;
     std::optional<QString> selectedFilePath;
+    // Why the picker shows another folder than the one it was started in; kept until the next
+    // folder is listed.
+    std::optional<QString> notice;
 
     static FileNavigationState initial(std::optional<QStringList> extensions) {
         FileNavigationState s;
@@ -25,7 +28,7 @@ struct FileNavigationState {
         return s;
     }
 
-    // Keeps path, list and extensions; the loading flag is kept when not given, error and
+    // Keeps path, list, extensions and notice; the loading flag is kept when not given, error and
     // selection are cleared when not given.
     FileNavigationState copyWith(std::optional<bool> loading = std::nullopt,
                                  std::optional<QString> newError = std::nullopt,

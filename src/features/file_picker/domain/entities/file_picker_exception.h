@@ -33,11 +33,19 @@ public:
 };
 
 // The file system failed underneath; the message is the operation's prefix plus the cause's text.
+// reason is the operating system's own short word for it ("Permission denied"), when known.
 class FileSystemBrowserException : public FilePickerException {
 public:
     FileSystemBrowserException(const QString& prefix, const QString& causeText, std::exception_ptr cause,
-                               std::optional<QString> stackTrace = std::nullopt)
-        : FilePickerException(prefix + causeText, std::move(cause), std::move(stackTrace)) {}
+                               std::optional<QString> stackTrace = std::nullopt,
+                               std::optional<QString> reason = std::nullopt)
+        : FilePickerException(prefix + causeText, std::move(cause), std::move(stackTrace)),
+          reason_(std::move(reason)) {}
+
+    const std::optional<QString>& reason() const { return reason_; }
+
+private:
+    std::optional<QString> reason_;
 };
 
 }  // namespace zv

@@ -24,6 +24,8 @@ public:
         QString path, std::optional<QStringList> allowedExtensions) = 0;
     // The user's documents folder.
     virtual QCoro::Task<QString> getDefaultDirectory() = 0;
+    // The user's home folder; empty when none is known.
+    virtual QString homeDirectory() const = 0;
     // True when the parent of the path is the path itself.
     virtual bool isAtRoot(const QString& path) const = 0;
     // The parent folder of the path.

@@ -18,6 +18,12 @@
 
 namespace zv {
 
+// Where a picker goes when its start folder cannot be listed: the folders above it, nearest
+// first (not the root), then the home folder, then the root; none twice, the start folder never.
+std::vector<QString> startFallbacks(const QString& startPath, const QString& homePath);
+// Why the start folder could not be listed, as the first half of the picker's notice.
+QString startFolderProblem(const QString& path, const std::exception_ptr& failure);
+
 // Folder navigation shared by the folder and file pickers. Never lets a failure escape: its text
 // goes into the state's error. After every wait it checks that it is still alive, because the
 // dialog that owns it may have closed meanwhile.
@@ -85,6 +91,9 @@ protected:
     virtual State failedState(const State& s, QString error) const = 0;
 
 private:
+    // Lists the start folder; when it cannot be listed (missing, unreadable), the nearest folder
+    // above it that can, else the home folder, else the root, and says why in the state's notice.
+    // Only when none of them lists does the start end in the error.
     QCoro::Task<> startUp() {
         QPointer<QObject> self(this);
         auto browser = browser_;
@@ -101,11 +110,37 @@ private:
             failure = errorText(std::current_exception());
         }
         if (!self) co_return;
+        QString why;
         if (failure) {
-            this->setState(failedState(this->state(), *failure));
+            why = QStringLiteral("The start folder is unknown (") + *failure + u')';
+        } else {
+            try {
+                auto listing = co_await list(browser, path);
+                if (!self) co_return;
+                this->setState(listedState(this->state(), path, std::move(listing)));
+                co_return;
+            } catch (...) {
+                failure = errorText(std::current_exception());
+                why = startFolderProblem(path, std::current_exception());
+            }
+            if (!self) co_return;
+        }
+        for (const QString& candidate : startFallbacks(path, browser->homeDirectory())) {
+            bool listed = false;
+            std::vector<FileSystemEntry> listing;
+            try {
+                listing = co_await list(browser, candidate);
+                listed = true;
+            } catch (...) {
+            }
+            if (!self) co_return;
+            if (!listed) continue;
+            State next = listedState(this->state(), candidate, std::move(listing));
+            next.notice = why + QStringLiteral("; showing ") + candidate + QStringLiteral(" instead.");
+            this->setState(std::move(next));
             co_return;
         }
-        co_await navigateToDirectory(path);
+        this->setState(failedState(this->state(), *failure));
     }
 
     std::shared_ptr<FileSystemBrowser> browser_;

@@ -181,6 +181,15 @@ void UnifiedFilePickerDialog::buildUi() {
         column->addLayout(nameRow);
     }
 
+    // Why the picker opened somewhere else than asked (a start folder that is missing or cannot
+    // be read); hidden otherwise.
+    notice_ = new QLabel(content);
+    notice_->setObjectName(QStringLiteral("filePickerNotice"));
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->hide();
+    column->addWidget(notice_);
+
     if (config_.showsExtensionInfo()) {
         extensionInfo_ = new QLabel(extensionInfoText(config_), content);
         extensionInfo_->setObjectName(QStringLiteral("filePickerExtensionInfo"));
@@ -275,6 +284,8 @@ void UnifiedFilePickerDialog::applyTheme(const ThemeColors& colors) {
             "border: none; background: transparent; }"
             "QLabel { color: %1; font-family: Inter; font-size: 14px; }"
             "#filePickerExtensionInfo { color: #556069; font-size: 12px; }"
+            "#filePickerNotice { color: #7A4B00; background: #FFF4E0; border: 1px solid #F0C27A; "
+            "border-radius: 6px; padding: 6px 10px; font-size: 13px; }"
             "#filePickerEmpty { color: #556069; }"
             "#filePickerError { color: #B32922; font-size: 14px; }"
             "QLineEdit { color: %1; background: white; border: 1px solid %2; border-radius: 6px; padding: 0 "
@@ -302,11 +313,12 @@ UnifiedFilePickerDialog::View UnifiedFilePickerDialog::currentView() const {
     View v;
     if (directoryNotifier_) {
         const auto& s = directoryNotifier_->state();
-        v = {s.currentPath, s.directories, s.isLoading,
-             s.error,       std::nullopt,  directoryNotifier_->isAtRoot()};
+        v = {s.currentPath, s.directories, s.isLoading, s.error, std::nullopt, directoryNotifier_->isAtRoot(),
+             s.notice};
     } else if (fileNotifier_) {
         const auto& s = fileNotifier_->state();
-        v = {s.currentPath, s.entries, s.isLoading, s.error, s.selectedFilePath, fileNotifier_->isAtRoot()};
+        v = {s.currentPath, s.entries, s.isLoading, s.error, s.selectedFilePath, fileNotifier_->isAtRoot(),
+             s.notice};
     }
     return v;
 }
@@ -317,6 +329,8 @@ void UnifiedFilePickerDialog::render() {
     static_cast<ElidingLabel*>(pathLabel_)
         ->setFullText(v.currentPath.isEmpty() ? QStringLiteral("Loading...") : v.currentPath);
     upButton_->setEnabled(!v.isLoading && !v.atRoot && !v.currentPath.isEmpty());
+    notice_->setText(v.notice.value_or(QString()));
+    notice_->setVisible(v.notice.has_value());
     if (v.isLoading) {
         listStack_->setCurrentIndex(spinnerPage);
     } else if (v.error) {

@@ -67,6 +67,7 @@ private:
         std::optional<QString> error;
         std::optional<QString> selectedFilePath;
         bool atRoot = false;
+        std::optional<QString> notice;
     };
 
     View currentView() const;
@@ -99,6 +100,7 @@ private:
     QLabel* fileNameLabel_ = nullptr;
     QLineEdit* fileNameField_ = nullptr;
     QLabel* extensionInfo_ = nullptr;
+    QLabel* notice_ = nullptr;
     QFrame* listBox_ = nullptr;
     QStackedWidget* listStack_ = nullptr;
     BusySpinner* spinner_ = nullptr;

@@ -24,18 +24,20 @@ QString failureText(const std::exception& e) {
 
 // The store as one JSON object whose every entry has been read successfully. A broken entry names
 // its camera and, inside it, the profile that broke the read.
-Json readValidatedDocument(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
-                              file.errorString());
+Json validatedDocument(const QByteArray& bytes) {
+    if (bytes.size() > ProfileLocalDataSourceImpl::kMaxStoreBytes) {
+        throw FormatException(QStringLiteral("The profile store is larger than %1 bytes")
+                                  .arg(ProfileLocalDataSourceImpl::kMaxStoreBytes));
     }
-    const QByteArray bytes = file.readAll();
     if (QString::fromUtf8(bytes).trimmed().isEmpty()) return Json::object();
+    if (jsonNestingExceeds(bytes, ProfileLocalDataSourceImpl::kMaxStoreNesting)) {
+        throw FormatException(QStringLiteral("The profile store is nested deeper than %1 levels")
+                                  .arg(ProfileLocalDataSourceImpl::kMaxStoreNesting));
+    }
     Json document;
     try {
         document = Json::parse(bytes.toStdString());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a number beyond double is out_of_range, not parse_error
         throw FormatException(QString::fromUtf8(e.what()));
     }
     if (!document.is_object()) {
@@ -55,6 +57,16 @@ Json readValidatedDocument(const QString& path) {
         }
     }
     return document;
+}
+
+Json readValidatedDocument(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FormatException(QStringLiteral("Cannot open ") + path + QStringLiteral(": ") +
+                              file.errorString());
+    }
+    // One byte more than allowed tells a file that is too large.
+    return validatedDocument(file.read(ProfileLocalDataSourceImpl::kMaxStoreBytes + 1));
 }
 
 ProfileStoreEntries entriesOf(const Json& document) {
@@ -94,6 +106,10 @@ QString ProfileLocalDataSourceImpl::ensureFileExists() const {
     } catch (const std::exception& e) {
         throw ProfileException(QStringLiteral("Failed to ensure profiles file exists: ") + errorText(e));
     }
+}
+
+ProfileStoreEntries ProfileLocalDataSourceImpl::readStore(const QByteArray& bytes) {
+    return entriesOf(validatedDocument(bytes));
 }
 
 ProfileStoreEntries ProfileLocalDataSourceImpl::readAllNow() const {

@@ -11,6 +11,10 @@ namespace zv {
 // and nothing is written while it cannot be read.
 class ProfileLocalDataSourceImpl : public ProfileLocalDataSource {
 public:
+    // A store beyond these is refused before it is decoded (the record readers descend into it).
+    static constexpr qint64 kMaxStoreBytes = 16 * 1024 * 1024;
+    static constexpr int kMaxStoreNesting = 32;
+
     explicit ProfileLocalDataSourceImpl(ProfileFilePathResolver resolver = ProfileFilePathResolver());
 
     QCoro::Task<ProfileStoreEntries> readAllProfiles() override;
@@ -22,6 +26,10 @@ public:
     ProfileStoreEntries readAllNow() const;
     void writeDeviceNow(const QString& deviceKey, const ProfileCollectionDto& collection) const;
     void writeAllNow(const ProfileStoreEntries& entries) const;
+
+    // The entries of a store file's bytes (blank: none); FormatException naming the camera, and the
+    // profile inside it, that broke the read.
+    static ProfileStoreEntries readStore(const QByteArray& bytes);
 
 private:
     QString ensureFileExists() const;

@@ -261,13 +261,7 @@ QCoro::Task<CompleteProfile> loadLocalOspProfile(std::shared_ptr<QuorbelDeviceDa
     auto run =
         withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
     const QString text = co_await std::move(run);
-    const QByteArray bytes = text.toUtf8();
-    // The camera's text is outside input: bounded in size and depth before a tree exists.
-    const Json value = readBoundedJson(bytes,
-                                       {.maxBytes = ProfileActivationRepositoryImpl::kMaxOspProfileBytes,
-                                        .maxDepth = ProfileActivationRepositoryImpl::kMaxOspProfileDepth},
-                                       QStringLiteral("OSP profile config"));
-    co_return parseCompleteProfile(value, cameraName, QStringLiteral("local"));
+    co_return ProfileActivationRepositoryImpl::parseOspProfileText(text, cameraName);
 }
 
 QCoro::Task<CompleteProfile> loadBralixOspProfile(std::shared_ptr<BralixRemoteDataSource> bralix,
@@ -292,6 +286,17 @@ QCoro::Task<QString> saveOspOnHandle(std::shared_ptr<QuorbelDeviceDatasource> ga
 }
 
 }  // namespace
+
+CompleteProfile ProfileActivationRepositoryImpl::parseOspProfileText(const QString& text,
+                                                                     const QString& cameraName) {
+    const QByteArray bytes = text.toUtf8();
+    // The camera's text is outside input: bounded in size and depth before a tree exists.
+    const Json value = readBoundedJson(bytes,
+                                       {.maxBytes = ProfileActivationRepositoryImpl::kMaxOspProfileBytes,
+                                        .maxDepth = ProfileActivationRepositoryImpl::kMaxOspProfileDepth},
+                                       QStringLiteral("OSP profile config"));
+    return parseCompleteProfile(value, cameraName, QStringLiteral("local"));
+}
 
 ProfileActivationRepositoryImpl::ProfileActivationRepositoryImpl(
     std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<BralixRemoteDataSource> bralix,

@@ -31,6 +31,10 @@ public:
         std::optional<ProfileLocalSessionContext> localSession) override;
     QCoro::Task<void> saveOspProfile(ProfileCameraContext context) override;
 
+    // The complete profile of a local camera's on-sensor profile text: FormatException when it is too
+    // large, too deep or no JSON, PlainException when it is no complete profile.
+    static CompleteProfile parseOspProfileText(const QString& text, const QString& cameraName);
+
 private:
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     std::shared_ptr<BralixRemoteDataSource> bralix_;

@@ -5,9 +5,7 @@
 
 namespace zv {
 
-namespace {
-constexpr double kNavigatorWidth = 240;
-}
+namespace {}
 
 int ZoomState::zoomPercentage() const { return static_cast<int>(std::lround(scale * 100)); }
 
@@ -36,12 +34,12 @@ QString zoomMarkerText(double scale) {
 bool isZoomAtLimit(double scale) { return scale <= ZoomState::kMinScale || scale >= ZoomState::kMaxScale; }
 
 std::optional<FocusNavigatorGeometry> focusNavigatorGeometry(const QSizeF& viewport, double scale,
-                                                             const QPointF& panOffset) {
+                                                             const QPointF& panOffset, double width) {
     const double vw = viewport.width();
     const double vh = viewport.height();
-    if (!(vw > 0) || !(vh > 0) || !(scale > 0)) return std::nullopt;
-    const double w = kNavigatorWidth;
-    const double h = kNavigatorWidth / (vw / vh);
+    if (!(vw > 0) || !(vh > 0) || !(scale > 0) || !(width > 0)) return std::nullopt;
+    const double w = width;
+    const double h = width / (vw / vh);
     const double visibleW = w / scale;
     const double visibleH = h / scale;
     // How far the picture can move inside the viewport; the pan's share of it places the rectangle.
@@ -52,6 +50,14 @@ std::optional<FocusNavigatorGeometry> focusNavigatorGeometry(const QSizeF& viewp
     const double left = fraction(panOffset.x(), vw) * (w - visibleW);
     const double top = fraction(panOffset.y(), vh) * (h - visibleH);
     return FocusNavigatorGeometry{QSizeF(w, h), QRectF(left, top, visibleW, visibleH)};
+}
+
+double focusNavigatorWidth(double viewportWidth) {
+    constexpr double kEdgeGap = 16;
+    constexpr double kGapToBar = 8;
+    constexpr double kMinWidth = 96;
+    const double beside = (viewportWidth - ArcGeometry::kWidth) / 2 - kEdgeGap - kGapToBar;
+    return std::clamp(beside, kMinWidth, FocusNavigatorGeometry::kWidth);
 }
 
 }  // namespace zv

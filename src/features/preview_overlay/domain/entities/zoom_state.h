@@ -57,11 +57,17 @@ bool isZoomAtLimit(double scale);
 
 // The navigator's frame and the visible part inside it, in navigator coordinates.
 struct FocusNavigatorGeometry {
+    static constexpr double kWidth = 240;
+
     QSizeF size;
     QRectF visible;
 };
-// None while a viewport side is not positive: there is nothing to map.
+// None while a viewport side is not positive: there is nothing to map. width: the navigator's.
 std::optional<FocusNavigatorGeometry> focusNavigatorGeometry(const QSizeF& viewport, double scale,
-                                                             const QPointF& panOffset);
+                                                             const QPointF& panOffset,
+                                                             double width = FocusNavigatorGeometry::kWidth);
+// The navigator's width in a viewport of this width: 240, narrower where the viewport leaves less
+// room beside the centred zoom bar (gap to the bar, then the 16 px edge gap), but never below 96.
+double focusNavigatorWidth(double viewportWidth);
 
 }  // namespace zv

@@ -1,6 +1,9 @@
 #include "features/preview_overlay/presentation/widgets/zoom_indicator.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
 
 #include "core/di/provider_container.h"
 #include "features/preview_overlay/domain/entities/zoom_state.h"
@@ -88,12 +91,24 @@ void ZoomIndicator::paintEvent(QPaintEvent*) {
                       ArcGeometry::kDotRadius);
     }
 
-    QFont labelFont = AppTheme::contentStyle.font();
+    // The end labels sit on light pills just under the arc's ends: in the theme's primary colour
+    // they read over any picture.
+    const QFont labelFont = AppTheme::contentStyle.font();
     p.setFont(labelFont);
-    p.setPen(primary_.isValid() ? primary_ : AppTheme::contentStyle.color);
-    const QRectF area(0, 0, ArcGeometry::kWidth, ArcGeometry::kHeight);
-    p.drawText(area, Qt::AlignLeft | Qt::AlignBottom, QStringLiteral("1x"));
-    p.drawText(area, Qt::AlignRight | Qt::AlignBottom, QStringLiteral("10x"));
+    const QColor labelColor = primary_.isValid() ? primary_ : AppTheme::contentStyle.color;
+    const QFontMetricsF metrics(labelFont);
+    const auto drawLabel = [&](const QString& text, bool atLeft) {
+        const QSizeF size(metrics.horizontalAdvance(text) + 10, metrics.height() + 2);
+        const double left = atLeft ? 0 : ArcGeometry::kWidth - size.width();
+        const QRectF pill(QPointF(left, ArcGeometry::kHeight - ArcGeometry::kBaseline + 3), size);
+        p.setPen(Qt::NoPen);
+        p.setBrush(withOpacity(Qt::white, 0.85));
+        p.drawRoundedRect(pill, size.height() / 2, size.height() / 2);
+        p.setPen(labelColor);
+        p.drawText(pill, Qt::AlignCenter, text);
+    };
+    drawLabel(QStringLiteral("1x"), true);
+    drawLabel(QStringLiteral("10x"), false);
 
     const QRectF marker = markerRect();
     // A soft white glow under the marker, 2 px lower.
@@ -111,10 +126,15 @@ void ZoomIndicator::paintEvent(QPaintEvent*) {
 }
 
 FocusIndicator::FocusIndicator(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), zoom_(container.readShared(zoomProvider)) {
+    : QWidget(parent), zoom_(container.readShared(zoomProvider)), refresh_(new QTimer(this)) {
     setObjectName(QStringLiteral("FocusIndicator"));
     setUpOverlayLayer(this);
-    zoom_->listen(this, [this](const auto&, const auto&) { update(); });
+    refresh_->setInterval(kThumbnailRefreshMs);
+    connect(refresh_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    zoom_->listen(this, [this](const auto&, const auto&) {
+        followShowing();
+        update();
+    });
     bindTheme(this, [this](const ThemeColors& colors) {
         accent_ = colors.accentColor;
         update();
@@ -124,19 +144,36 @@ FocusIndicator::FocusIndicator(ProviderContainer& container, QWidget* parent)
 void FocusIndicator::setIndicatorVisible(bool visible) {
     if (visible_ == visible) return;
     visible_ = visible;
+    followShowing();
     update();
+}
+
+void FocusIndicator::setThumbnailSource(ThumbnailSource source) {
+    source_ = std::move(source);
+    followShowing();
+    update();
+}
+
+void FocusIndicator::followShowing() {
+    const bool refreshing = isShowing() && source_;
+    if (refreshing && !refresh_->isActive()) refresh_->start();
+    if (!refreshing) refresh_->stop();
 }
 
 bool FocusIndicator::isShowing() const {
     const ZoomState& state = zoom_->state();
-    return visible_ && state.isEnabled && state.viewportSize &&
-           focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset).has_value();
+    // At 1x the whole picture is in view: a map of it would only cover it.
+    return visible_ && state.isEnabled && state.scale > ZoomState::kMinScale && state.viewportSize &&
+           focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset,
+                                  focusNavigatorWidth(width()))
+               .has_value();
 }
 
 QRectF FocusIndicator::frameRect() const {
     if (!isShowing()) return {};
     const ZoomState& state = zoom_->state();
-    const auto geometry = focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset);
+    const auto geometry = focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset,
+                                                 focusNavigatorWidth(width()));
     const QSizeF size = geometry->size;
     return {width() - kEdgeGap - size.width(), height() - kEdgeGap - size.height(), size.width(),
             size.height()};
@@ -145,7 +182,22 @@ QRectF FocusIndicator::frameRect() const {
 QRectF FocusIndicator::visibleRect() const {
     if (!isShowing()) return {};
     const ZoomState& state = zoom_->state();
-    return focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset)->visible;
+    return focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset,
+                                  focusNavigatorWidth(width()))
+        ->visible;
+}
+
+void FocusIndicator::takeThumbnail(const QSize& size) {
+    const QImage picture = source_ ? source_() : QImage();
+    if (picture.isNull()) {
+        thumbnail_ = QImage();
+        thumbnailKey_ = 0;
+        return;
+    }
+    // Scaled again only for a new picture or size.
+    if (picture.cacheKey() == thumbnailKey_ && thumbnail_.size() == size) return;
+    thumbnail_ = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    thumbnailKey_ = picture.cacheKey();
 }
 
 void FocusIndicator::paintEvent(QPaintEvent*) {
@@ -153,7 +205,21 @@ void FocusIndicator::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF frame = frameRect();
     p.fillRect(frame, withOpacity(kNavigatorFrame, 0.8));
-    p.fillRect(visibleRect().translated(frame.topLeft()), accent_);
+    takeThumbnail(frame.size().toSize());
+    if (!thumbnail_.isNull()) p.drawImage(frame.topLeft(), thumbnail_);
+    const QRectF visible = visibleRect().translated(frame.topLeft());
+    // What lies outside the view is dimmed, so the view's part stands out at a glance.
+    QPainterPath outside;
+    outside.setFillRule(Qt::OddEvenFill);
+    outside.addRect(frame);
+    outside.addRect(visible);
+    p.fillPath(outside, withOpacity(Qt::black, 0.45));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(withOpacity(Qt::white, 0.7), 1));
+    p.drawRect(frame.adjusted(0.5, 0.5, -0.5, -0.5));
+    p.setPen(QPen(accent_, 2));
+    p.drawRect(visible.adjusted(1, 1, -1, -1));
 }
 
 }  // namespace zv

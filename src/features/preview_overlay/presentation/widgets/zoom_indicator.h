@@ -1,11 +1,15 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QWidget>
+
+class QTimer;
 
 namespace zv {
 
@@ -45,30 +49,46 @@ private:
     double paintedPosition_ = -1;
 };
 
-// The focus navigator at the lower right of the viewport: the whole frame reduced to 240 wide and
-// the part now visible in the accent colour. Nothing unless zoom is on, it is visible and the
-// picture size is known.
+// The focus navigator at the lower right of the viewport: the whole frame reduced to 240 wide (a
+// thumbnail of the current picture when a source gives one), the part outside the view dimmed and
+// the part now visible outlined in the accent colour. Nothing unless zoom is on and magnifies, it
+// is visible and the picture size is known.
 class FocusIndicator : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kEdgeGap = 16;
+    // The thumbnail follows the picture at this pace; it needs no more.
+    static constexpr int kThumbnailRefreshMs = 200;
+
+    // The picture now shown, full size; a null image while there is none.
+    using ThumbnailSource = std::function<QImage()>;
 
     explicit FocusIndicator(ProviderContainer& container, QWidget* parent = nullptr);
 
     void setIndicatorVisible(bool visible);
+    void setThumbnailSource(ThumbnailSource source);
     bool isShowing() const;
     // The navigator's frame in this widget's coordinates; empty when nothing shows.
     QRectF frameRect() const;
     // The visible part in navigator coordinates; empty when nothing shows.
     QRectF visibleRect() const;
+    // The thumbnail drawn last, at the navigator's size; null when there was no picture.
+    const QImage& thumbnail() const { return thumbnail_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void followShowing();
+    void takeThumbnail(const QSize& size);
+
     std::shared_ptr<ZoomNotifier> zoom_;
     bool visible_ = false;
     QColor accent_;
+    ThumbnailSource source_;
+    QTimer* refresh_;
+    QImage thumbnail_;
+    qint64 thumbnailKey_ = 0;
 };
 
 }  // namespace zv

@@ -81,17 +81,9 @@ const PropertyItemConfigFactory::ControlKinds& PropertyItemConfigFactory::standa
     using U = UvcPropertyId;
     using K = PropertyItemControlKind;
     static const ControlKinds kinds{
-        {I::exposureMode, K::toggle},
-        {I::whiteBalanceMode, K::toggle},
-        {U::whiteBalanceMode, K::toggle},
-        {U::exposureMode, K::toggle},
-        {I::ehdrMode, K::switchControl},
-        {I::specialEffectMode, K::dropdown},
-        {I::flickMode, K::dropdown},
-        {I::flipMode, K::dropdown},
-        {I::exposureTime, K::unitAdjust},
-        {I::whiteBalanceTemperature, K::sliderWithRangeLabels},
-        {I::exposureGain, K::sliderWithRangeLabels},
+        {I::exposureMode, K::toggle}, {I::whiteBalanceMode, K::toggle}, {U::whiteBalanceMode, K::toggle},
+        {U::exposureMode, K::toggle}, {I::ehdrMode, K::switchControl},  {I::specialEffectMode, K::dropdown},
+        {I::flickMode, K::dropdown},  {I::flipMode, K::dropdown},       {I::exposureTime, K::unitAdjust},
     };
     return kinds;
 }
@@ -140,12 +132,12 @@ PropertyItemConfigPtr PropertyItemConfigFactory::fromIdentifier(const PropertyId
             return dropdown(id);
         case PropertyItemControlKind::unitAdjust:
             return std::make_shared<const UnitAdjustPropertyItemConfig>(id, name);
-        case PropertyItemControlKind::sliderWithRangeLabels:
-            return std::make_shared<const SliderPropertyItemConfig>(id, name, true);
         case PropertyItemControlKind::slider:
             break;
     }
-    return std::make_shared<const SliderPropertyItemConfig>(id, name, false);
+    // Every slider says its range (and default) under its track: a typed value is then never a
+    // guess.
+    return std::make_shared<const SliderPropertyItemConfig>(id, name, true);
 }
 
 PropertyItemConfigPtr PropertyItemConfigFactory::toggle(const PropertyIdentifier& id) const {

@@ -148,14 +148,7 @@ private:
 };
 
 // The control an identifier gets when it stands alone in a section.
-enum class PropertyItemControlKind {
-    slider,
-    sliderWithRangeLabels,
-    toggle,
-    switchControl,
-    dropdown,
-    unitAdjust
-};
+enum class PropertyItemControlKind { slider, toggle, switchControl, dropdown, unitAdjust };
 
 // Turns section items into control descriptions, checking them against the value mappings and the
 // display tables. A mismatch throws PropertyConfigurationError.

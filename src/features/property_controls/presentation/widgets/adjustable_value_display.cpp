@@ -153,13 +153,16 @@ AdjustableValueDisplay::AdjustableValueDisplay(AdjustableValueDisplayConfig conf
     layout->addWidget(plus_);
     layout->addWidget(minus_);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (!editing_) rejected_.clear();
+        editing_ = true;
         const QString kept = ValueEntryText::filter(typed, true);
         if (kept != typed) {
             const int cursor = std::min(field_->cursorPosition(), static_cast<int>(kept.size()));
+            rejected_ += leftOut(typed, kept);
             field_->setText(kept);
             field_->setCursorPosition(cursor);
+            emit entryNotice(ValueEntryText::leftOutNotice(rejected_, true), true);
         }
-        editing_ = true;
     });
     connect(field_, &QLineEdit::returnPressed, this, &AdjustableValueDisplay::commit);
     connect(field_, &QLineEdit::editingFinished, this, &AdjustableValueDisplay::commit);
@@ -185,6 +188,10 @@ void AdjustableValueDisplay::setConfig(const AdjustableValueDisplayConfig& confi
 
 void AdjustableValueDisplay::applyLook() {
     const bool enabled = config_.isEnabled;
+    field_->setToolTip(enabled ? QStringLiteral("From %1 to %2")
+                                     .arg(ValueEntryText::formatScaled(config_.min, config_.decimals),
+                                          ValueEntryText::formatScaled(config_.max, config_.decimals))
+                               : QString());
     field_->setReadOnly(!enabled);
     field_->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     field_->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
@@ -201,6 +208,7 @@ void AdjustableValueDisplay::applyLook() {
 bool AdjustableValueDisplay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_ && config_.isEnabled && event->type() == QEvent::MouseButtonRelease && !editing_) {
         editing_ = true;
+        rejected_.clear();
         field_->selectAll();
     }
     return QWidget::eventFilter(watched, event);
@@ -209,14 +217,17 @@ bool AdjustableValueDisplay::eventFilter(QObject* watched, QEvent* event) {
 void AdjustableValueDisplay::commit() {
     if (!editing_) return;
     editing_ = false;
-    const auto value =
-        ValueEntryText::parseScaled(field_->text(), config_.decimals, config_.min, config_.max);
-    if (!value) {
-        field_->setText(ValueEntryText::formatScaled(config_.value, config_.decimals));
+    const QString shown = ValueEntryText::formatScaled(config_.value, config_.decimals);
+    const ValueEntryText::Verdict verdict = ValueEntryText::judge(field_->text(), rejected_, config_.decimals,
+                                                                  true, config_.min, config_.max, shown);
+    rejected_.clear();
+    emit entryNotice(verdict.notice.value_or(QString()), verdict.refused());
+    if (!verdict.value) {
+        field_->setText(shown);
         return;
     }
-    field_->setText(ValueEntryText::formatScaled(*value, config_.decimals));
-    if (onValue_) onValue_(*value);
+    field_->setText(ValueEntryText::formatScaled(*verdict.value, config_.decimals));
+    if (onValue_) onValue_(*verdict.value);
 }
 
 void AdjustableValueDisplay::leaveField() {

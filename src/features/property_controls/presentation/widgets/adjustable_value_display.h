@@ -83,6 +83,11 @@ public:
     bool isRepeating() const;
     QColor displayColor() const { return valueDisplayColor(config_.color, config_.isEnabled); }
 
+signals:
+    // A typed entry that was not taken as typed (characters left out, clamped, refused) says so;
+    // an empty text takes the last word back.
+    void entryNotice(const QString& text, bool refused);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -104,6 +109,8 @@ private:
     std::unique_ptr<ControlTimer> repeatDelay_;
     std::unique_ptr<ControlTimer> repeat_;
     bool editing_ = false;
+    // What the filter left out of this edit.
+    QString rejected_;
 };
 
 }  // namespace zv

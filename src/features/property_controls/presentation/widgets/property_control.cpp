@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "core/di/provider_container.h"
 #include "features/property_controls/presentation/providers/time_unit_notifier.h"
@@ -41,6 +42,7 @@ public:
         auto* row = endAlignedRow(this);
         row->addWidget(slider_);
         row->addWidget(box_);
+        connect(box_, &PropertyValueDisplay::entryNotice, this, &ControlBody::entryNotice);
     }
     bool update(const PropertyControlKind& kind) override {
         const auto* c = std::get_if<SliderPropertyConfig>(&kind);
@@ -72,6 +74,8 @@ public:
         row->addWidget(minBox_);
         row->addWidget(slider_);
         row->addWidget(maxBox_);
+        connect(minBox_, &PropertyValueDisplay::entryNotice, this, &ControlBody::entryNotice);
+        connect(maxBox_, &PropertyValueDisplay::entryNotice, this, &ControlBody::entryNotice);
     }
     bool update(const PropertyControlKind& kind) override {
         const auto* c = std::get_if<RangeSliderPropertyConfig>(&kind);
@@ -180,6 +184,7 @@ public:
         row->addWidget(editor_);
         row->addSpacing(15);
         row->addWidget(unit_);
+        connect(editor_, &AdjustableValueDisplay::entryNotice, this, &ControlBody::entryNotice);
     }
     bool update(const PropertyControlKind& kind) override {
         const auto* c = std::get_if<UnitAdjustPropertyConfig>(&kind);
@@ -281,34 +286,67 @@ PropertyControl::PropertyControl(ProviderContainer& container, PropertyControlCo
       timerFactory_(std::move(timerFactory)),
       label_(new QLabel(this)) {
     setObjectName(QStringLiteral("propertyControl"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    auto* rowHost = new QWidget(this);
+    column->addWidget(rowHost);
     label_->setObjectName(QStringLiteral("propertyLabel"));
     label_->setTextFormat(Qt::PlainText);
     label_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    auto* row = endAlignedRow(this);
-    row->addWidget(label_);
-    body_ = ControlWidgetBuilder::build(container_, config_.kind, onValue_, onRange_, timerFactory_);
-    body_->setParent(this);
-    row->addWidget(body_);
+    row_ = endAlignedRow(rowHost);
+    row_->addWidget(label_);
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("valueNote"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    note_->setWordWrap(true);
+    note_->hide();
+    column->addWidget(note_);
+    noteTimer_ = timerFactory_();
+    adoptBody(ControlWidgetBuilder::build(container_, config_.kind, onValue_, onRange_, timerFactory_));
+    row_->addWidget(body_);
     applyRow();
 }
 
+void PropertyControl::adoptBody(ControlBody* body) {
+    body_ = body;
+    body_->setParent(this);
+    connect(body_, &ControlBody::entryNotice, this, &PropertyControl::showNote);
+}
+
+void PropertyControl::showNote(const QString& text, bool refused) {
+    if (text.isEmpty()) {
+        noteTimer_->stop();
+        note_->hide();
+        return;
+    }
+    // Refused entries in the error red, clamped ones in the accent: both read on the panel.
+    const QColor color = refused ? QColor(0xFF, 0x6E, 0x62) : ControlModeTheme::accent;
+    QFont font = ControlModeTheme::contentStyle().font();
+    font.setPixelSize(12);
+    note_->setFont(font);
+    note_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));
+    note_->setText(text);
+    note_->setToolTip(text);
+    note_->show();
+    noteTimer_->start(kNoteMs, false, [note = note_] { note->hide(); });
+}
+
 void PropertyControl::applyBodyStretch() {
-    auto* row = static_cast<QHBoxLayout*>(layout());
     const bool fills = body_->sizePolicy().horizontalPolicy() == QSizePolicy::Expanding;
-    row->setStretch(0, fills ? 0 : 1);
-    row->setStretch(2, fills ? 1 : 0);
+    row_->setStretch(0, fills ? 0 : 1);
+    row_->setStretch(2, fills ? 1 : 0);
 }
 
 void PropertyControl::setConfig(PropertyControlConfig config) {
     config_ = std::move(config);
     if (!body_->update(config_.kind)) {
-        ControlBody* next =
-            ControlWidgetBuilder::build(container_, config_.kind, onValue_, onRange_, timerFactory_);
-        next->setParent(this);
+        ControlBody* previous = body_;
+        adoptBody(ControlWidgetBuilder::build(container_, config_.kind, onValue_, onRange_, timerFactory_));
         // The layout hands back the old body's item; it is ours to delete.
-        delete layout()->replaceWidget(body_, next);
-        delete body_;
-        body_ = next;
+        delete row_->replaceWidget(previous, body_);
+        delete previous;
         body_->show();
     }
     applyRow();

@@ -5,6 +5,7 @@
 #include "features/property_controls/presentation/utils/control_timer.h"
 #include "features/property_controls/presentation/widgets/property_control_config.h"
 
+class QHBoxLayout;
 class QLabel;
 
 namespace zv {
@@ -25,6 +26,10 @@ public:
     using QWidget::QWidget;
     // False when kind is of another kind: the row builds a new body.
     virtual bool update(const PropertyControlKind& kind) = 0;
+
+signals:
+    // Passed on from the body's entry boxes; an empty text takes the last word back.
+    void entryNotice(const QString& text, bool refused);
 };
 
 struct ControlWidgetBuilder {
@@ -34,6 +39,7 @@ struct ControlWidgetBuilder {
 };
 
 // One labelled row of the camera controls, aligned to its end: the label box, then the control.
+// Under the row, for a few seconds, a short note when a typed value was clamped or refused.
 class PropertyControl : public QWidget {
     Q_OBJECT
 public:
@@ -45,10 +51,16 @@ public:
     const PropertyControlConfig& config() const { return config_; }
     QLabel* label() const { return label_; }
     ControlBody* body() const { return body_; }
+    // Hidden while there is nothing to say.
+    QLabel* note() const { return note_; }
+
+    static constexpr int kNoteMs = 6000;
 
 private:
     void applyRow();
     void applyBodyStretch();
+    void adoptBody(ControlBody* body);
+    void showNote(const QString& text, bool refused);
 
     ProviderContainer& container_;
     PropertyControlConfig config_;
@@ -56,7 +68,10 @@ private:
     PropertyRangeCallback onRange_;
     ControlTimerFactory timerFactory_;
     QLabel* label_;
+    QHBoxLayout* row_ = nullptr;
     ControlBody* body_ = nullptr;
+    QLabel* note_ = nullptr;
+    std::unique_ptr<ControlTimer> noteTimer_;
 };
 
 }  // namespace zv

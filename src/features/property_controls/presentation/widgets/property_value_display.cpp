@@ -10,6 +10,19 @@
 
 namespace zv {
 
+QString leftOut(const QString& typed, const QString& kept) {
+    QString dropped;
+    qsizetype k = 0;
+    for (const QChar c : typed) {
+        if (k < kept.size() && kept.at(k) == c) {
+            ++k;
+        } else {
+            dropped += c;
+        }
+    }
+    return dropped;
+}
+
 QColor valueDisplayColor(const std::optional<QColor>& color, bool isEnabled) {
     if (color) return *color;
     return isEnabled ? ControlModeTheme::enabledTint : AppTheme::disabledWhite;
@@ -29,13 +42,15 @@ PropertyValueDisplay::PropertyValueDisplay(ValueDisplayConfig config, PropertyVa
     field_->setText(config_.text);
     field_->installEventFilter(this);
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (!editing_) startEditing();
         const QString kept = ValueEntryText::filter(typed, false);
         if (kept != typed) {
             const int cursor = std::min(field_->cursorPosition(), static_cast<int>(kept.size()));
+            rejected_ += leftOut(typed, kept);
             field_->setText(kept);
             field_->setCursorPosition(cursor);
+            emit entryNotice(ValueEntryText::leftOutNotice(rejected_, false), true);
         }
-        editing_ = true;
     });
     connect(field_, &QLineEdit::returnPressed, this, &PropertyValueDisplay::commit);
     connect(field_, &QLineEdit::editingFinished, this, &PropertyValueDisplay::commit);
@@ -58,6 +73,8 @@ void PropertyValueDisplay::setConfig(ValueDisplayConfig config) {
 
 void PropertyValueDisplay::applyLook() {
     const bool enabled = config_.isEnabled;
+    field_->setToolTip(
+        enabled ? QStringLiteral("Whole number from %1 to %2").arg(config_.min).arg(config_.max) : QString());
     field_->setReadOnly(!enabled);
     field_->setFocusPolicy(enabled ? Qt::StrongFocus : Qt::NoFocus);
     field_->setAttribute(Qt::WA_TransparentForMouseEvents, !enabled);
@@ -72,22 +89,30 @@ void PropertyValueDisplay::applyLook() {
 
 bool PropertyValueDisplay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == field_ && config_.isEnabled && event->type() == QEvent::MouseButtonRelease && !editing_) {
-        editing_ = true;
+        startEditing();
         field_->selectAll();
     }
     return QWidget::eventFilter(watched, event);
 }
 
+void PropertyValueDisplay::startEditing() {
+    editing_ = true;
+    rejected_.clear();
+}
+
 void PropertyValueDisplay::commit() {
     if (!editing_) return;
     editing_ = false;
-    const auto value = ValueEntryText::parseInteger(field_->text(), config_.min, config_.max);
-    if (!value) {
+    const ValueEntryText::Verdict verdict = ValueEntryText::judge(
+        field_->text(), rejected_, std::nullopt, false, config_.min, config_.max, config_.text);
+    rejected_.clear();
+    emit entryNotice(verdict.notice.value_or(QString()), verdict.refused());
+    if (!verdict.value) {
         field_->setText(config_.text);
         return;
     }
-    field_->setText(QString::number(*value));
-    if (onValue_) onValue_(*value);
+    field_->setText(QString::number(*verdict.value));
+    if (onValue_) onValue_(*verdict.value);
 }
 
 void PropertyValueDisplay::paintEvent(QPaintEvent*) {

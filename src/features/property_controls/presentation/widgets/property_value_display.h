@@ -26,6 +26,11 @@ public:
     QLineEdit* field() const { return field_; }
     QColor displayColor() const { return valueDisplayColor(config_.color, config_.isEnabled); }
 
+signals:
+    // A typed entry that was not taken as typed (characters left out, clamped, refused) says so;
+    // an empty text takes the last word back.
+    void entryNotice(const QString& text, bool refused);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -33,11 +38,14 @@ protected:
 private:
     void commit();
     void applyLook();
+    void startEditing();
 
     ValueDisplayConfig config_;
     PropertyValueCallback onValue_;
     QLineEdit* field_;
     bool editing_ = false;
+    // What the filter left out of this edit.
+    QString rejected_;
 };
 
 }  // namespace zv

@@ -41,4 +41,7 @@ struct AdjustableValueDisplayConfig {
 // color, else the enabled tint or the disabled white.
 QColor valueDisplayColor(const std::optional<QColor>& color, bool isEnabled);
 
+// The characters of typed that an entry filter dropped to give kept.
+QString leftOut(const QString& typed, const QString& kept);
+
 }  // namespace zv

@@ -74,6 +74,38 @@ QString ValueEntryText::formatScaled(int value, std::optional<int> decimals) {
         .arg(magnitude % scale, *decimals, 10, QLatin1Char('0'));
 }
 
+ValueEntryText::Verdict ValueEntryText::judge(const QString& text, const QString& rejected,
+                                              std::optional<int> decimals, bool scaled, int min, int max,
+                                              const QString& shownAgain) {
+    const auto parse = [&](int low, int high) {
+        return scaled ? parseScaled(text, decimals, low, high) : parseInteger(text, low, high);
+    };
+    const std::optional<int> value = parse(min, max);
+    const QString trimmed = text.trimmed();
+    const QString kind = scaled ? QStringLiteral("a number") : QStringLiteral("a whole number");
+    if (!value) {
+        // Left as it was shown ("Auto", say): nothing was entered, nothing to say.
+        if (rejected.isEmpty() && trimmed == shownAgain.trimmed()) return {std::nullopt, std::nullopt};
+        const QString typed = trimmed + rejected;
+        if (typed.isEmpty())
+            return {std::nullopt, QStringLiteral("No value entered; kept ") + shownAgain + u'.'};
+        return {std::nullopt, u'"' + typed + QStringLiteral("\" is not ") + kind + QStringLiteral("; kept ") +
+                                  shownAgain + u'.'};
+    }
+    const std::optional<int> unclamped =
+        parse(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+    if (unclamped == value) return {value, std::nullopt};
+    const std::optional<int> shownDecimals = scaled ? decimals : std::nullopt;
+    return {value, trimmed + QStringLiteral(" is out of range (") + formatScaled(min, shownDecimals) +
+                       QStringLiteral(" to ") + formatScaled(max, shownDecimals) +
+                       QStringLiteral("); set to ") + formatScaled(*value, shownDecimals) + u'.'};
+}
+
+QString ValueEntryText::leftOutNotice(const QString& rejected, bool scaled) {
+    return (scaled ? QStringLiteral("Numbers only") : QStringLiteral("Whole numbers only")) +
+           QStringLiteral("; \"") + rejected + QStringLiteral("\" left out.");
+}
+
 int ValueEntryText::roundHalfAwayFromZero(double value) {
     const double rounded = std::round(value);
     return static_cast<int>(std::clamp(rounded, static_cast<double>(std::numeric_limits<int>::min()),

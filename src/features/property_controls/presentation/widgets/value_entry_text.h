@@ -24,6 +24,21 @@ struct ValueEntryText {
     // value / 10^decimals with exactly decimals digits after the point; the whole number without.
     static QString formatScaled(int value, std::optional<int> decimals);
 
+    // What committing a box's text comes to: the value to send (none: refused) and, when the
+    // entry is not taken as typed, a short sentence saying so. rejected holds the characters the
+    // filter left out while the user typed; shownAgain is what a refused entry puts back.
+    struct Verdict {
+        std::optional<int> value;
+        std::optional<QString> notice;
+        bool refused() const { return !value; }
+        bool operator==(const Verdict&) const = default;
+    };
+    // decimals absent: the integer box (whole numbers); present: the scaled editor.
+    static Verdict judge(const QString& text, const QString& rejected, std::optional<int> decimals,
+                         bool scaled, int min, int max, const QString& shownAgain);
+    // Said while typing when the filter leaves characters out.
+    static QString leftOutNotice(const QString& rejected, bool scaled);
+
     // Halves away from zero.
     static int roundHalfAwayFromZero(double value);
 };

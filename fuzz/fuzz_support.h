@@ -1,0 +1,51 @@
+// Helpers shared by the fuzz targets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace zvfuzz {
+
+// The first byte of an input as a choice between variants of a target; the rest stays the input.
+inline uint8_t takeByte(const uint8_t*& data, size_t& size) {
+    if (size == 0) return 0;
+    --size;
+    return *data++;
+}
+
+// For parsers that take only a path: the current input as a file in a private temporary folder,
+// rewritten for every input and removed with this object. The folder is in memory when the system
+// has /dev/shm: on a disk, writing the file costs forty times more than parsing it.
+class InputFile {
+public:
+    explicit InputFile(const char* name) {
+        const char* tmp = std::getenv("TMPDIR");
+        const std::string base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
+        std::string pattern = base + "/zv-fuzz-XXXXXX";
+        if (!mkdtemp(pattern.data())) std::abort();
+        folder_ = pattern;
+        path_ = folder_ + "/" + name;
+    }
+    ~InputFile() {
+        std::remove(path_.c_str());
+        rmdir(folder_.c_str());
+    }
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    const std::string& write(const uint8_t* data, size_t size) {
+        std::FILE* f = std::fopen(path_.c_str(), "wb");
+        if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) std::abort();
+        return path_;
+    }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
+
+}  // namespace zvfuzz
