@@ -9,6 +9,7 @@
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/data/services/local_camera_main_session_factory_impl.h"
 #include "features/local_camera/di/bootdata_providers.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
@@ -97,6 +98,19 @@ TEST_F(SimulatedSdkSessionTest, BootdataOfAVersion3CameraComesWithItsLensIdAsTex
     ASSERT_NE(lens, nullptr);
     EXPECT_TRUE(lens->isString()) << embedder::debugString(*lens);
     test::await(factory->releaseMainSession(main.session(), LocalCameraStreamStopReason::sessionReleased));
+}
+
+TEST_F(SimulatedSdkSessionTest, ALeaseEndedAfterItsContainerIsDisposedStillHandsTheHandleBack) {
+    const ZnCameraHandle handle = test::await(gateway->initDevice(0));
+    ASSERT_TRUE(handle.isValid());
+    test::await(gateway->openCamera(handle));
+    LocalCameraHandleLease lease(*gateway, handle);
+    factory.reset();
+    container.disposeAll();  // the gateway the lease was made from is gone
+    gateway = nullptr;
+
+    test::await(lease.close());
+    EXPECT_EQ(rawAnswer("closeCamera", handle.value), -1) << "the handle was released";
 }
 
 }  // namespace
