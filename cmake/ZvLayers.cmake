@@ -23,6 +23,7 @@ set(ZV_LAYER_TABLE
 set(ZV_FEATURE_ORDER
   activity_log          # the activity log and its Logger panel
   file_picker           # the in-app file and folder picker
+  branding              # the header logo the user chooses
   workspace_layout      # the dockable workspace the application fills
   video_texture         # textures of the video output plug-in
   simulation            # what the rest uses of the simulation grid
@@ -42,7 +43,8 @@ set(ZV_FEATURE_ORDER
   recondition_tool      # the recondition tool
   os_profile            # camera profiles on the host
   osp_profile           # the camera's on-sensor profile
-  file_tools)           # the workspace's File panel
+  file_tools            # the workspace's File panel
+  settings)             # the title bar's settings menu and its dialogs
 
 # Folders, relative to the source root, and their layers; the longest matching folder wins. A
 # target can name its layer itself with the ZV_LAYER property (the plug-in ABI library does).
