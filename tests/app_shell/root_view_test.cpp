@@ -17,6 +17,7 @@
 #include "features/local_camera/di/local_camera_stream_preference_providers.h"
 #include "features/settings/presentation/widgets/app_settings_menu.h"
 #include "features/settings/presentation/widgets/theme_selector_dialog.h"
+#include "features/simulation/grid/presentation/providers/simulation_software_rendering_frames_notifier.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 #include "presentation/navigation/current_tab_provider.h"
@@ -174,9 +175,11 @@ TEST_F(RootViewFixture, WarmUpAloneCreatesTheStreamPreferenceWithTheStoredFormat
         auto bare = showApp(false);
         ASSERT_TRUE(test::waitUntil([&] { return bare->initializer()->isInitialized(); }));
         EXPECT_FALSE(container.exists(localCameraStreamPreferenceProvider));
+        EXPECT_FALSE(container.exists(simulationSoftwareRenderingFramesProvider));
     }
     auto app = showApp(false, 0, startupWarmUps());
     ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
+    EXPECT_TRUE(container.exists(simulationSoftwareRenderingFramesProvider));
     ASSERT_TRUE(container.exists(localCameraStreamPreferenceProvider));
     auto& preference = container.read(localCameraStreamPreferenceProvider);
     ASSERT_TRUE(test::waitUntil([&] { return !preference.state().isLoading; }));
