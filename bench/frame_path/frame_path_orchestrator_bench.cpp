@@ -137,8 +137,10 @@ void runToEnd(QCoro::Task<T>&& task) {
 }
 
 zv::LocalCameraFrameSinkList sinks(int* framesSeen) {
+    // Holds nothing; kept for the program, longer than any stream.
+    static zv::PluginVideoFrameOutput videoOutput;
     return {std::make_shared<zv::DiagnosticFrameSink>(),
-            std::make_shared<zv::FramepostFrameSink>(std::make_shared<zv::PluginVideoFrameOutput>()),
+            std::make_shared<zv::FramepostFrameSink>(videoOutput),
             std::make_shared<zv::CallbackFrameSink>(nullptr, [framesSeen](int, double) { ++*framesSeen; })};
 }
 

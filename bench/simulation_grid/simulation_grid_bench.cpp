@@ -196,7 +196,7 @@ public:
             const QString path = QStringLiteral("/dev/video%1").arg(2 * (i + 1));
             const zv::DiscoveredLocalCamera discovered(QStringLiteral("BENCH-AR0144-C-%1").arg(i + 1), path);
             const auto prepared = runToEnd(repository.prepareForSimulation(discovered, i + 1));
-            leases_.emplace_back(container_.readShared(zv::quorbelDeviceDatasourceProvider), prepared.handle);
+            leases_.emplace_back(container_.read(zv::quorbelDeviceDatasourceProvider), prepared.handle);
             zv::LocalCameraSession session;
             session.id = QStringLiteral("simulation-%1").arg(i);
             session.descriptor = {prepared.camera->name(), path, i + 1, prepared.camera->name()};

@@ -111,6 +111,8 @@ protected:
     }
     void TearDown() override {
         optionsWatch.reset();
+        // The dialogs hold what the container made: they go first, as the window does in the application.
+        delete window.findChild<RootNavigator*>();
         container.reset();
         host->shutdown();
     }

@@ -146,7 +146,7 @@ public:
         container.overrideFactory<QuorbelDeviceScanNotifier>(
             quorbelDeviceScanProvider, [this](ProviderContainer&) {
                 return std::make_shared<QuorbelDeviceScanNotifier>(
-                    gateway, [] { return std::make_unique<IdleScanTimer>(); });
+                    *gateway, [] { return std::make_unique<IdleScanTimer>(); });
             });
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                                  std::make_shared<IdleBackgroundDiscovery>());

@@ -108,7 +108,7 @@ protected:
         container.overrideFactory<QuorbelDeviceScanNotifier>(
             quorbelDeviceScanProvider, [this](ProviderContainer&) {
                 return std::make_shared<QuorbelDeviceScanNotifier>(
-                    gateway, [] { return std::make_unique<IdleTimer>(); });
+                    *gateway, [] { return std::make_unique<IdleTimer>(); });
             });
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                                  discovery);

@@ -132,7 +132,7 @@ protected:
     }
 
     UseCase makeUseCase(int limitMs = UseCase::kDefaultHealthCheckLimitMs) {
-        return UseCase(bus, store, gateway, orchestrator, stopStep(QStringLiteral("stop")),
+        return UseCase(*bus, *store, *gateway, *orchestrator, stopStep(QStringLiteral("stop")),
                        startStep(QStringLiteral("start")), limitMs);
     }
 
@@ -209,7 +209,7 @@ TEST_F(ApplyFormatTest, StreamingCameraIsStoppedChangedRecordedAndRestarted) {
         auto before = store->mainLocalSession->cameraPtr();
         const QString sessionId = store->mainLocalSession->session().id;
         std::optional<int> indexSeenByStart;
-        auto useCase = UseCase(bus, store, gateway, orchestrator, stopStep(QStringLiteral("stop")),
+        auto useCase = UseCase(*bus, *store, *gateway, *orchestrator, stopStep(QStringLiteral("stop")),
                                [&]() -> QCoro::Task<> {
                                    steps.append(QStringLiteral("start"));
                                    indexSeenByStart = storedIndex();

@@ -67,8 +67,8 @@ protected:
                                std::shared_ptr<ZantriSDK>(&ZantriSDK::instance(), [](ZantriSDK*) {}));
         container.overrideFactory<QuorbelDeviceScanNotifier>(
             quorbelDeviceScanProvider, [this](ProviderContainer& c) {
-                return std::make_shared<QuorbelDeviceScanNotifier>(
-                    c.readShared(quorbelDeviceDatasourceProvider), timers.factory());
+                return std::make_shared<QuorbelDeviceScanNotifier>(c.read(quorbelDeviceDatasourceProvider),
+                                                                   timers.factory());
             });
     }
     QuorbelDeviceScanNotifier& scan() { return container.read(quorbelDeviceScanProvider); }

@@ -33,41 +33,42 @@ TEST(LocalCameraStreamPreferenceRepositoryTest, LoadMapsTheStoredText) {
         {"yuy2", PreferredStreamFormat::mjpg},       {"", PreferredStreamFormat::mjpg},
     };
     for (const auto& c : cases) {
-        auto store = std::make_shared<InMemoryPreferenceStore>();
-        if (c.stored) store->setString(kKey, *c.stored);
-        LocalCameraStreamPreferenceRepositoryImpl repository([store] { return store; });
+        InMemoryPreferenceStore store;
+        if (c.stored) store.setString(kKey, *c.stored);
+        LocalCameraStreamPreferenceRepositoryImpl repository(
+            [&store]() -> PreferenceStore& { return store; });
         EXPECT_EQ(await(repository.load()), c.expected) << c.stored.value_or("<missing>").toStdString();
     }
 }
 
 TEST(LocalCameraStreamPreferenceRepositoryTest, SaveWritesTheDisplayNameAndOpensTheStoreOnce) {
-    auto store = std::make_shared<InMemoryPreferenceStore>();
+    InMemoryPreferenceStore store;
     int opened = 0;
-    LocalCameraStreamPreferenceRepositoryImpl repository([&] {
+    LocalCameraStreamPreferenceRepositoryImpl repository([&]() -> PreferenceStore& {
         ++opened;
         return store;
     });
     EXPECT_EQ(opened, 0);
     await(repository.save(PreferredStreamFormat::mjpg));
-    EXPECT_EQ(store->getString(kKey), QStringLiteral("MJPEG"));
+    EXPECT_EQ(store.getString(kKey), QStringLiteral("MJPEG"));
     await(repository.save(PreferredStreamFormat::nv12));
-    EXPECT_EQ(store->getString(kKey), QStringLiteral("NV12"));
+    EXPECT_EQ(store.getString(kKey), QStringLiteral("NV12"));
     EXPECT_EQ(await(repository.load()), PreferredStreamFormat::nv12);
     EXPECT_EQ(opened, 1);
 }
 
 TEST(LocalCameraStreamPreferenceRepositoryTest, RefusedWriteFails) {
-    auto store = std::make_shared<InMemoryPreferenceStore>();
-    store->setString(kKey, QStringLiteral("UYVY"));
-    store->failWrites = true;
-    LocalCameraStreamPreferenceRepositoryImpl repository([store] { return store; });
+    InMemoryPreferenceStore store;
+    store.setString(kKey, QStringLiteral("UYVY"));
+    store.failWrites = true;
+    LocalCameraStreamPreferenceRepositoryImpl repository([&store]() -> PreferenceStore& { return store; });
     try {
         await(repository.save(PreferredStreamFormat::yuy2));
         FAIL() << "save must fail";
     } catch (const StateError& e) {
         EXPECT_EQ(errorText(e), QStringLiteral("Bad state: Failed to save the preferred stream format."));
     }
-    EXPECT_EQ(store->getString(kKey), QStringLiteral("UYVY"));
+    EXPECT_EQ(store.getString(kKey), QStringLiteral("UYVY"));
 }
 
 class PreferenceNotifierTest : public ::testing::Test {

@@ -26,7 +26,7 @@ protected:
         const QString loadError = test::loadSimulatedSdk(*host, dir, scenarioJson);
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         container.overrideWith(pluginHostProvider, host);
-        gateway = container.readShared(quorbelDeviceDatasourceProvider);
+        gateway = &container.read(quorbelDeviceDatasourceProvider);
 
         const QStringList devices = test::await(gateway->discoverDevices());
         const int index = int(devices.indexOf(QStringLiteral("AP1302-AR0830-C (/dev/video2)")));
@@ -48,7 +48,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
     ProviderContainer container;
-    std::shared_ptr<QuorbelDeviceDatasource> gateway;
+    QuorbelDeviceDatasource* gateway = nullptr;
     ZnCameraHandle handle;
 };
 

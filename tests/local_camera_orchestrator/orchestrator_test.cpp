@@ -421,10 +421,10 @@ namespace {
 
 TEST(StreamingProvidersTest, CaptureSinksSeeTheOneOrchestratorOfTheContainer) {
     ProviderContainer container;
-    const auto orchestrator = container.readShared(localCameraStreamOrchestratorProvider);
-    const auto controller = container.readShared(localCameraStreamFrameAccessControllerProvider);
-    EXPECT_EQ(dynamic_cast<LocalCameraStreamFrameAccessController*>(orchestrator.get()), controller.get());
-    EXPECT_EQ(container.readShared(localCameraStreamOrchestratorProvider), orchestrator);
+    auto& orchestrator = container.read(localCameraStreamOrchestratorProvider);
+    auto& controller = container.read(localCameraStreamFrameAccessControllerProvider);
+    EXPECT_EQ(dynamic_cast<LocalCameraStreamFrameAccessController*>(&orchestrator), &controller);
+    EXPECT_EQ(&container.read(localCameraStreamOrchestratorProvider), &orchestrator);
 }
 
 }  // namespace

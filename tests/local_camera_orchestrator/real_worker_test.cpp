@@ -30,6 +30,8 @@ TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) 
         << framepostError.toStdString();
     Framepost::useHost(host_.get());
     const std::int32_t handle = openStreaming();
+    // Before the orchestrator, whose stream's sinks borrow it.
+    PluginVideoFrameOutput videoOutput;
     LocalCameraStreamOrchestratorImpl orchestrator;
     const auto key = LocalCameraStreamKey::main(QStringLiteral("/dev/video0"));
     LocalCameraStreamRequest request = requestFor(key, c.dma);
@@ -50,7 +52,7 @@ TEST_P(RealWorkerOrchestratorTest, EveryBufferAndDescriptorGoesBackExactlyOnce) 
     sinks.push_back(counting);
     // The sink that takes frames over, as in the preview's list: the plug-in frees regular buffers
     // through the SDK and closes what it is handed.
-    sinks.push_back(std::make_shared<FramepostFrameSink>(std::make_shared<PluginVideoFrameOutput>()));
+    sinks.push_back(std::make_shared<FramepostFrameSink>(videoOutput));
     sinks.push_back(std::make_shared<CallbackFrameSink>(nullptr, [&](int, double) { ++frameRates; }));
 
     await(orchestrator.start(request, sinks));

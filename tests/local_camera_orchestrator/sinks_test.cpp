@@ -59,7 +59,7 @@ protected:
               dmaUploads_.push_back({std::uintptr_t(fd), 0, cameraId, width, height, format});
           }) {}
 
-    std::shared_ptr<RecordingOutput> output_ = std::make_shared<RecordingOutput>();
+    RecordingOutput output_;
     std::vector<Upload> dmaUploads_;
     std::vector<ino_t> dmaInodes_;
     std::vector<int> dmaReleasesAtUpload_;
@@ -93,8 +93,8 @@ TEST_F(FramepostSinkTest, HandsBuffersAndDescriptorsOverOnlyBetweenStartAndStop)
     ASSERT_EQ(dmaInodes_.size(), 1u);
     EXPECT_EQ(dmaInodes_[0], DmaBufferFd::inodeOf(buffer.fd));
     EXPECT_EQ(dmaReleasesAtUpload_[0], 0);
-    ASSERT_EQ(output_->uploads.size(), 1u);
-    const Upload& u = output_->uploads[0];
+    ASSERT_EQ(output_.uploads.size(), 1u);
+    const Upload& u = output_.uploads[0];
     EXPECT_EQ(u.address, 0x200u);
     EXPECT_EQ(u.size, 640 * 480 * 2);
     EXPECT_EQ(u.cameraId, 1001);
@@ -110,13 +110,13 @@ TEST_F(FramepostSinkTest, HandsBuffersAndDescriptorsOverOnlyBetweenStartAndStop)
     const auto late = regularPacket(key_, 0x300, ledger_);
     await(sink_.onFrame(*late));
     EXPECT_FALSE(late->bufferLease().consumed());
-    EXPECT_EQ(output_->uploads.size(), 1u);
+    EXPECT_EQ(output_.uploads.size(), 1u);
 }
 
 TEST_F(FramepostSinkTest, FailedRegularUploadGivesTheBufferBackAndRethrows) {
     LogCapture log;
     await(sink_.onStart(sessionFor(requestFor(key_))));
-    output_->fail = true;
+    output_.fail = true;
     const auto frame = regularPacket(key_, 0x400, ledger_);
     EXPECT_THROW(await(sink_.onFrame(*frame)), StateError);
     EXPECT_EQ(ledger_.count(0x400), 1);

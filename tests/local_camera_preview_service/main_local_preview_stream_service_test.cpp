@@ -65,7 +65,7 @@ protected:
     // A desktop build: the frame mode follows the camera kind and QZ_CAMERA_DMA_MODE only.
     std::shared_ptr<const LocalCameraStreamPolicy> policy = std::make_shared<const LocalCameraStreamPolicy>(
         [] { return false; }, QStringLiteral("/nonexistent/compatible"));
-    MainLocalPreviewStreamServiceImpl service{store, gateway, textures, orchestrator, policy};
+    MainLocalPreviewStreamServiceImpl service{*store, *gateway, *textures, *orchestrator, *policy};
     test::ScopedEnvironment dmaMode{"QZ_CAMERA_DMA_MODE", std::nullopt};
     test::ScopedEnvironment softwareRendering{"LIBGL_ALWAYS_SOFTWARE", std::nullopt};
     test::LogCapture logs;
@@ -423,9 +423,9 @@ TEST(MainPreviewStreamProviderTest, ServiceIsWiredToTheContainersCollaborators) 
                                                        ZnCameraInterfaceType::usb,
                                                        ZnCameraHandle{kHandle},
                                                        true});
-    auto service = container.readShared(mainLocalPreviewStreamServiceProvider);
+    MainLocalPreviewStreamService& service = container.read(mainLocalPreviewStreamServiceProvider);
 
-    test::await(service->start(
+    test::await(service.start(
         [&](const MainLocalPreviewStreamSinkContext& context) {
             log->append(QStringLiteral("buildSinks(") + context.devicePath + QLatin1Char(')'));
             return LocalCameraFrameSinkList{};

@@ -122,7 +122,7 @@ struct SelectionFixture : ::testing::Test {
         container.overrideFactory<QuorbelDeviceScanNotifier>(
             quorbelDeviceScanProvider, [](ProviderContainer& c) {
                 return std::make_shared<QuorbelDeviceScanNotifier>(
-                    c.readShared(quorbelDeviceDatasourceProvider),
+                    c.read(quorbelDeviceDatasourceProvider),
                     [] { return std::unique_ptr<ScanTimer>(std::make_unique<IdleScanTimer>()); });
             });
         container.overrideFactory<LocalCameraMainCameraPort>(

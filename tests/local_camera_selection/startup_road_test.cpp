@@ -208,9 +208,9 @@ TEST_F(StartupRoadTest, ACameraReleasedAsUnhealthyIsNamedInItsDialog) {
     auto noPreview = [](QString) -> QCoro::Task<> { co_return; };
     auto noRestart = []() -> QCoro::Task<> { co_return; };
     ApplyMainLocalCameraStreamFormatUseCase apply(
-        container->readShared(eventBusProvider), container->readShared(localCameraMainSessionStoreProvider),
-        container->readShared(quorbelDeviceDatasourceProvider),
-        container->readShared(localCameraStreamOrchestratorProvider), noPreview, noRestart, 300);
+        container->read(eventBusProvider), container->read(localCameraMainSessionStoreProvider),
+        container->read(quorbelDeviceDatasourceProvider),
+        container->read(localCameraStreamOrchestratorProvider), noPreview, noRestart, 300);
     const int other = camera.state().localCamera->selectedFormatIndex() == 0 ? 1 : 0;
     EXPECT_THROW(await(apply.call(other)), std::exception);
     ASSERT_TRUE(waitUntil([&] { return topDialog<LocalCameraUnhealthyDialog>() != nullptr; }, 10000));

@@ -98,8 +98,8 @@ protected:
         return s;
     }
     int textureReferences() {
-        auto registry = std::dynamic_pointer_cast<PluginVideoTextureRegistry>(
-            container.readShared(videoTextureRegistryProvider));
+        auto* registry =
+            dynamic_cast<PluginVideoTextureRegistry*>(&container.read(videoTextureRegistryProvider));
         return registry ? registry->referenceCount(kDevice) : -1;
     }
     MainLocalPreviewStreamService::SinkBuilder sinks() {

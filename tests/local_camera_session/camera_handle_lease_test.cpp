@@ -53,7 +53,7 @@ private:
 
 struct LeaseFixture {
     std::shared_ptr<LeaseGateway> gateway = std::make_shared<LeaseGateway>();
-    LocalCameraHandleLease lease{gateway, ZnCameraHandle{7},
+    LocalCameraHandleLease lease{*gateway, ZnCameraHandle{7},
                                  LocalCameraHandleLease::warningUnder(kLeaseTestTag)};
     test::LogCapture logs;
 
@@ -171,7 +171,7 @@ TEST(LocalCameraHandleLeaseTest, EndsWithTheStepsItsHandleNeedsEachOnce) {
 TEST(LocalCameraHandleLeaseTest, TheWarningNamesTheStepAndTheHandle) {
     LeaseFixture f;
     f.gateway->failing = {QStringLiteral("release")};
-    f.lease = LocalCameraHandleLease(f.gateway, ZnCameraHandle{4});
+    f.lease = LocalCameraHandleLease(*f.gateway, ZnCameraHandle{4});
     ASSERT_TRUE(test::waitUntil([&] { return f.gateway->calls.size() == 2; }));
     test::await(f.lease.close());
     const auto warning =
@@ -210,7 +210,7 @@ TEST(LocalCameraHandleLeaseTest, ClosingWhileTheOpenIsPendingEndsTheOpen) {
 TEST(LocalCameraHandleLeaseTest, ProbesForgottenHandlesAndErrorCodes) {
     LeaseFixture f;
     // A probe's camera was never opened: only the handle goes back.
-    auto probe = LocalCameraHandleLease::releaseOnly(f.gateway, ZnCameraHandle{3});
+    auto probe = LocalCameraHandleLease::releaseOnly(*f.gateway, ZnCameraHandle{3});
     test::await(probe.close());
     EXPECT_EQ(f.gateway->calls, QStringList{"release(3)"});
 
@@ -220,7 +220,7 @@ TEST(LocalCameraHandleLeaseTest, ProbesForgottenHandlesAndErrorCodes) {
     EXPECT_FALSE(f.lease.handle().isValid());
 
     // An SDK error code in place of a handle holds nothing.
-    LocalCameraHandleLease code(f.gateway, ZnCameraHandle{-4});
+    LocalCameraHandleLease code(*f.gateway, ZnCameraHandle{-4});
     EXPECT_FALSE(code.holds());
     code.setStreaming(true);
     EXPECT_FALSE(code.isStreaming());
@@ -233,8 +233,8 @@ TEST(LocalCameraHandleLeasesByPathTest, AStaleHandleTakesNothingAndANewLeaseEnds
     LeaseFixture f;
     f.lease.forget();  // only the leases kept by path take part
     LocalCameraHandleLeasesByPath leases;
-    leases.put(QStringLiteral("/dev/video0"), LocalCameraHandleLease(f.gateway, ZnCameraHandle{3}));
-    leases.put(QStringLiteral("/dev/video0"), LocalCameraHandleLease(f.gateway, ZnCameraHandle{4}));
+    leases.put(QStringLiteral("/dev/video0"), LocalCameraHandleLease(*f.gateway, ZnCameraHandle{3}));
+    leases.put(QStringLiteral("/dev/video0"), LocalCameraHandleLease(*f.gateway, ZnCameraHandle{4}));
     ASSERT_TRUE(test::waitUntil([&] { return f.gateway->calls.size() == 2; }));
     EXPECT_EQ(f.gateway->calls, (QStringList{"close(3)", "release(3)"}));
 

@@ -22,7 +22,7 @@ const LocalCameraSession kSession{
 
 TEST(LocalCameraBootdataReaderTest, ReadsTheHeaderOfItsVersion) {
     auto gateway = std::make_shared<test::ScriptedGateway>();
-    LocalCameraBootdataReaderImpl reader(gateway);
+    LocalCameraBootdataReaderImpl reader(*gateway);
     const EncodableMap v3WithLens{
         {"headerVersion", 3}, {"lensId", EncodableList{76, 69, 78, 83}}, {"sensorType", 2}};
     struct Case {
@@ -53,7 +53,7 @@ TEST(LocalCameraBootdataReaderTest, ReadsTheHeaderOfItsVersion) {
 
 TEST(LocalCameraBootdataReaderTest, FailuresBecomeMetadataExceptions) {
     auto gateway = std::make_shared<test::ScriptedGateway>();
-    LocalCameraBootdataReaderImpl reader(gateway);
+    LocalCameraBootdataReaderImpl reader(*gateway);
     const std::vector<std::pair<QString, QString>> cases{
         {"getHeaderVersion",
          "Failed to load local camera header version: PlatformException(ERR, x, null, null)"},
@@ -73,7 +73,7 @@ TEST(LocalCameraBootdataReaderTest, FailuresBecomeMetadataExceptions) {
 
 TEST(LocalCameraSdkVersionTest, ShowsLoadingThenTheVersionOrUnknown) {
     auto gateway = std::make_shared<test::ScriptedGateway>();
-    auto service = std::make_shared<LocalCameraSdkInfoServiceImpl>(gateway);
+    LocalCameraSdkInfoServiceImpl service(*gateway);
     LocalCameraSdkVersionNotifier ok(service);
     EXPECT_EQ(ok.state().displayText(), QStringLiteral("ZantriSDK 3.4.0"));
 
@@ -88,7 +88,7 @@ protected:
     std::shared_ptr<test::ScriptedGateway> gateway = std::make_shared<test::ScriptedGateway>();
     std::shared_ptr<test::FixedPreference> preference = std::make_shared<test::FixedPreference>();
     std::shared_ptr<const PreparedLocalCamera> mainCamera;
-    LocalCameraSimulationRepositoryImpl repository{gateway, preference, [this] { return mainCamera; }};
+    LocalCameraSimulationRepositoryImpl repository{*gateway, *preference, [this] { return mainCamera; }};
     const DiscoveredLocalCamera camera{QStringLiteral("Slot Cam"), QStringLiteral("/dev/video0")};
     test::LogCapture logs;
 };

@@ -87,8 +87,7 @@ protected:
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith(preferenceStoreProvider,
                                std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
-        auto gateway = container.readShared(quorbelDeviceDatasourceProvider);
-        test::await(gateway->discoverDevices());
+        test::await(container.read(quorbelDeviceDatasourceProvider).discoverDevices());
     }
     void TearDown() override {
         qunsetenv("QZ_CAMERA_DMA_MODE");
@@ -120,16 +119,16 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
     auto& store = container.read(localCameraMainSessionStoreProvider);
     auto& factory = container.read(localCameraMainSessionFactoryProvider);
     auto& service = container.read(mainLocalPreviewStreamServiceProvider);
-    auto orchestrator = container.readShared(localCameraStreamOrchestratorProvider);
-    auto bus = container.readShared(eventBusProvider);
+    auto& orchestrator = container.read(localCameraStreamOrchestratorProvider);
+    auto& bus = container.read(eventBusProvider);
 
     std::vector<std::shared_ptr<const MainLocalCameraFormatChangedEvent>> formatEvents;
     std::vector<std::shared_ptr<const LocalCameraUnhealthyDetectedEvent>> unhealthyEvents;
     QObject listener;
-    bus->on<MainLocalCameraFormatChangedEvent>(
+    bus.on<MainLocalCameraFormatChangedEvent>(
         &listener,
         [&](std::shared_ptr<const MainLocalCameraFormatChangedEvent> e) { formatEvents.push_back(e); });
-    bus->on<LocalCameraUnhealthyDetectedEvent>(
+    bus.on<LocalCameraUnhealthyDetectedEvent>(
         &listener,
         [&](std::shared_ptr<const LocalCameraUnhealthyDetectedEvent> e) { unhealthyEvents.push_back(e); });
 
@@ -165,9 +164,9 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
     EXPECT_EQ(handles().streamingCameras, 1);
 
     // Another format: stop, set, health check, event, restart.
-    ApplyMainLocalCameraStreamFormatUseCase apply(
-        bus, container.readShared(localCameraMainSessionStoreProvider),
-        container.readShared(quorbelDeviceDatasourceProvider), orchestrator, stopPreview, startPreview, 2000);
+    ApplyMainLocalCameraStreamFormatUseCase apply(bus, container.read(localCameraMainSessionStoreProvider),
+                                                  container.read(quorbelDeviceDatasourceProvider),
+                                                  orchestrator, stopPreview, startPreview, 2000);
     EXPECT_TRUE(test::await(apply.call(otherIndex))) << "the preview was streaming and was restarted";
     ASSERT_EQ(formatEvents.size(), 1u);
     EXPECT_EQ(formatEvents[0]->formatIndex(), otherIndex);
@@ -177,7 +176,7 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
     const int framesBefore = counting->frames;
     ASSERT_TRUE(test::waitUntil([&] { return counting->frames >= framesBefore + 10; }, 10000))
         << "frames flow again";
-    EXPECT_TRUE(orchestrator->isStreaming(LocalCameraStreamKey::main(device)));
+    EXPECT_TRUE(orchestrator.isStreaming(LocalCameraStreamKey::main(device)));
 
     // The camera stops answering: unhealthy event, no restart.
     try {
@@ -191,7 +190,7 @@ TEST_F(MainPreviewRoadTest, AcquireStreamChangeFormatHangAndCleanUpLeaveNothingB
     EXPECT_EQ(unhealthyEvents[0]->devicePath(), device);
     EXPECT_EQ(unhealthyEvents[0]->operation(), QStringLiteral("format health check getHeaderVersion"));
     EXPECT_EQ(formatEvents.size(), 1u);
-    EXPECT_FALSE(orchestrator->isStreaming(LocalCameraStreamKey::main(device))) << "no restart after a hang";
+    EXPECT_FALSE(orchestrator.isStreaming(LocalCameraStreamKey::main(device))) << "no restart after a hang";
     EXPECT_EQ(counting->starts, 2);
     EXPECT_EQ(store.mainLocalSession->camera().selectedFormatIndex(), firstIndex)
         << "the camera runs the format it was last given";

@@ -1,5 +1,6 @@
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QStringList>
@@ -26,10 +27,12 @@ protected:
     std::shared_ptr<test::RecordingOrchestrator> orchestrator =
         std::make_shared<test::RecordingOrchestrator>();
     std::shared_ptr<test::FixedPreference> preference = std::make_shared<test::FixedPreference>();
-    LocalCameraMainSessionFactoryImpl factory{gateway, preference, orchestrator};
+    // Made anew by the cases that change the gateway; it borrows what is declared above.
+    std::optional<LocalCameraMainSessionFactoryImpl> factory{std::in_place, *gateway, *preference,
+                                                             *orchestrator};
     test::LogCapture logs;
 
-    MainLocalCameraSession acquire() { return test::await(factory.acquireMainSession(kDescriptor)); }
+    MainLocalCameraSession acquire() { return test::await(factory->acquireMainSession(kDescriptor)); }
     // The failure's text form, or "" when the acquire succeeded.
     QString acquireFailure() {
         try {
@@ -163,9 +166,10 @@ TEST_F(MainSessionFactoryTest, AFailedAcquireClosesAndReleasesTheHandle) {
         {"preference unreadable", [&] { preference->failLoad = true; }, "Bad state: store unreadable"},
     };
     for (const auto& c : cases) {
+        factory.reset();
         gateway = std::make_shared<test::ScriptedGateway>();
         preference = std::make_shared<test::FixedPreference>();
-        factory = LocalCameraMainSessionFactoryImpl(gateway, preference, orchestrator);
+        factory.emplace(*gateway, *preference, *orchestrator);
         c.script();
         try {
             acquire();
@@ -231,7 +235,7 @@ TEST_F(MainSessionFactoryTest, ReleaseStopsStreamsThenClosesSkippingSdkFailures)
         orchestrator->calls.clear();
         logs.clear();
         gateway->failures = c.failures;
-        test::await(factory.releaseMainSession(session, LocalCameraStreamStopReason::deviceDisconnected));
+        test::await(factory->releaseMainSession(session, LocalCameraStreamStopReason::deviceDisconnected));
         EXPECT_EQ(orchestrator->calls, QStringList{"stopByDevicePath(/dev/video0)"});
         EXPECT_EQ(gateway->calls, (QStringList{"stopStreaming(7)", "closeCamera(7)", "releaseHandle(7)"}));
         for (const auto& [method, message] : c.failures) {
@@ -247,7 +251,7 @@ TEST_F(MainSessionFactoryTest, ReleaseStopsStreamsThenClosesSkippingSdkFailures)
 
         // The handle is gone: a second release of the same session reaches no camera.
         gateway->calls.clear();
-        test::await(factory.releaseMainSession(session, LocalCameraStreamStopReason::userRequested));
+        test::await(factory->releaseMainSession(session, LocalCameraStreamStopReason::userRequested));
         EXPECT_TRUE(gateway->calls.isEmpty());
         EXPECT_TRUE(logs.find(QStringLiteral("Main local camera session holds no open handle")).has_value());
     }
@@ -258,7 +262,7 @@ TEST_F(MainSessionFactoryTest, AFailedStreamStopEndsTheReleaseWithTheHandleOpen)
     gateway->calls.clear();
     orchestrator->failStopByDevicePath = true;
     EXPECT_THROW(
-        test::await(factory.releaseMainSession(session, LocalCameraStreamStopReason::sessionReleased)),
+        test::await(factory->releaseMainSession(session, LocalCameraStreamStopReason::sessionReleased)),
         StateError);
     EXPECT_TRUE(gateway->calls.isEmpty());
 }

@@ -9,6 +9,7 @@
 #include "core/errors/app_errors.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
+#include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/data/services/local_camera_main_session_factory_impl.h"
 #include "features/local_camera/di/bootdata_providers.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
@@ -27,11 +28,12 @@ protected:
         const QString loadError = test::loadSimulatedSdk(*host, dir, R"({"timing": {"openMs": 1}})");
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         container.overrideWith(pluginHostProvider, host);
-        gateway = container.readShared(quorbelDeviceDatasourceProvider);
+        gateway = &container.read(quorbelDeviceDatasourceProvider);
         test::await(gateway->discoverDevices());
-        factory = std::make_unique<LocalCameraMainSessionFactoryImpl>(gateway, preference, orchestrator);
+        factory = std::make_unique<LocalCameraMainSessionFactoryImpl>(*gateway, *preference, *orchestrator);
     }
     void TearDown() override {
+        factory.reset();  // it borrows the container's gateway
         container.disposeAll();
         host->shutdown();
     }
@@ -46,7 +48,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<PluginHost> host = std::make_shared<PluginHost>();
     ProviderContainer container;
-    std::shared_ptr<QuorbelDeviceDatasource> gateway;
+    QuorbelDeviceDatasource* gateway = nullptr;
     std::shared_ptr<test::FixedPreference> preference = std::make_shared<test::FixedPreference>();
     std::shared_ptr<test::RecordingOrchestrator> orchestrator =
         std::make_shared<test::RecordingOrchestrator>();
@@ -96,6 +98,19 @@ TEST_F(SimulatedSdkSessionTest, BootdataOfAVersion3CameraComesWithItsLensIdAsTex
     ASSERT_NE(lens, nullptr);
     EXPECT_TRUE(lens->isString()) << embedder::debugString(*lens);
     test::await(factory->releaseMainSession(main.session(), LocalCameraStreamStopReason::sessionReleased));
+}
+
+TEST_F(SimulatedSdkSessionTest, ALeaseEndedAfterItsContainerIsDisposedStillHandsTheHandleBack) {
+    const ZnCameraHandle handle = test::await(gateway->initDevice(0));
+    ASSERT_TRUE(handle.isValid());
+    test::await(gateway->openCamera(handle));
+    LocalCameraHandleLease lease(*gateway, handle);
+    factory.reset();
+    container.disposeAll();  // the gateway the lease was made from is gone
+    gateway = nullptr;
+
+    test::await(lease.close());
+    EXPECT_EQ(rawAnswer("closeCamera", handle.value), -1) << "the handle was released";
 }
 
 }  // namespace

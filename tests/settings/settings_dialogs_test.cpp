@@ -14,6 +14,8 @@
 #include "features/branding/presentation/widgets/logo_builder.h"
 #include "features/file_picker/presentation/widgets/file_selector_field.h"
 #include "features/local_camera/di/local_camera_sdk_info_providers.h"
+#include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
+#include "features/main_camera/presentation/providers/local_camera_main_camera_port.h"
 #include "features/main_camera/presentation/providers/local_camera_selection_dialog_notifier.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 #include "features/settings/presentation/utils/about_version_display.h"
@@ -29,6 +31,7 @@
 #include "presentation/widgets/common/kit_marks.h"
 #include "presentation/widgets/settings/settings_checkbox_option.h"
 #include "settings_test_fixture.h"
+#include "support/local_camera_gateway_stub.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -46,12 +49,30 @@ bool routeOpen(QWidget* panel) {
     return route && route->isOpen();
 }
 
+class NoMainCamera final : public LocalCameraMainCameraPort {
+public:
+    MainCameraState mainCameraState() const override { return {}; }
+    QCoro::Task<void> selectCamera(QString) override { co_return; }
+};
+
+// What the selection borrows, made before it: a scan nobody watches, over a gateway never called.
+struct NoCameraDiscovery {
+    test::GatewayStub gateway;
+    QuorbelDeviceScanNotifier scan{gateway};
+    QuorbelDiscoveredDeviceListNotifier devices{scan};
+    NoMainCamera mainCamera;
+};
+
+class PreferenceOnlySelection final : private NoCameraDiscovery, public LocalCameraSelectionDialogNotifier {
+public:
+    explicit PreferenceOnlySelection(StoreOpener openStore)
+        : LocalCameraSelectionDialogNotifier(std::move(openStore), scan, devices, mainCamera) {}
+};
+
 // Only the don't-show choice of the start-up dialog is used here: no camera discovery behind it.
 void withoutCameraDiscovery(SettingsTestBed& bed) {
     bed.container.overrideFactory(localCameraSelectionDialogProvider, [&bed](ProviderContainer&) {
-        return std::make_shared<LocalCameraSelectionDialogNotifier>(
-            [&bed] { return std::static_pointer_cast<PreferenceStore>(bed.prefs); }, nullptr, nullptr,
-            nullptr);
+        return std::make_shared<PreferenceOnlySelection>([&bed]() -> PreferenceStore& { return *bed.prefs; });
     });
 }
 

@@ -87,7 +87,7 @@ TEST_F(SimulationFormatRoadLocalTest, AppliesTheProfilesFormatOnceOnTheSlotsOwnH
     const auto prepared = test::await(
         container->read(localCameraSimulationRepositoryProvider).prepareForSimulation(discovered, 0));
     // The slot holds its handle the way the grid's assignment will: on a lease that ends it.
-    LocalCameraHandleLease lease(container->readShared(quorbelDeviceDatasourceProvider), prepared.handle);
+    LocalCameraHandleLease lease(container->read(quorbelDeviceDatasourceProvider), prepared.handle);
     LocalCameraSession cameraSession;
     cameraSession.id = QStringLiteral("simulation-0");
     cameraSession.descriptor = {"ROAD-CAM-C", "/dev/video0", 0, "ROAD-CAM-C (/dev/video0)"};

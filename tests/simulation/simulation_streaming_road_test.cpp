@@ -145,7 +145,7 @@ protected:
             const QString path = QStringLiteral("/dev/video%1").arg(2 * i);
             const DiscoveredLocalCamera discovered(QStringLiteral("grid-%1").arg(i), path);
             const auto prepared = test::await(repository.prepareForSimulation(discovered, i));
-            leases.emplace_back(container.readShared(quorbelDeviceDatasourceProvider), prepared.handle);
+            leases.emplace_back(container.read(quorbelDeviceDatasourceProvider), prepared.handle);
             LocalCameraSession session;
             session.id = QStringLiteral("simulation-%1").arg(i);
             session.descriptor = {prepared.camera->name(), path, i, prepared.camera->name()};

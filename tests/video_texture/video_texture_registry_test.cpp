@@ -91,7 +91,8 @@ protected:
     }
 
     LogLines logs;
-    std::shared_ptr<FakeTexturePlugin> plugin = std::make_shared<FakeTexturePlugin>();
+    // Declared first: the registry borrows it and may be reset while a creation waits on it.
+    FakeTexturePlugin plugin;
     std::unique_ptr<PluginVideoTextureRegistry> registry =
         std::make_unique<PluginVideoTextureRegistry>(plugin);
 };
@@ -109,7 +110,7 @@ TEST_F(RegistryTest, KeysGetCameraIdsFrom1000AndKeepThemAcrossReleaseAndReuse) {
     EXPECT_TRUE(logs.has("Preserved released texture for orphan reuse"));
 
     EXPECT_EQ(acquire("slot:1"), (VideoTextureReservation{2, 1001}));
-    EXPECT_EQ(plugin->calls.size(), 3u) << "an orphan of the same size is reused without the plug-in";
+    EXPECT_EQ(plugin.calls.size(), 3u) << "an orphan of the same size is reused without the plug-in";
     EXPECT_TRUE(logs.has("Reusing orphaned texture for slot:1"));
     EXPECT_EQ(logs.dataOf("Reusing orphaned texture for slot:1", "restoration").toBool(), false);
     EXPECT_EQ(registry->referenceCount("slot:1"), 1);
@@ -129,30 +130,30 @@ TEST_F(RegistryTest, ActiveKeyIsCountedAndOnlyTheLastReleaseOrphansIt) {
 }
 
 TEST_F(RegistryTest, OverlappingAcquiresOfOneKeyShareOneCreation) {
-    plugin->holdAnswers = true;
+    plugin.holdAnswers = true;
     std::optional<std::optional<VideoTextureReservation>> first;
     std::optional<std::optional<VideoTextureReservation>> second;
     auto a = acquireInto(registry.get(), "k", &first);
     auto b = acquireInto(registry.get(), "k", &second);
     test::settle();
-    ASSERT_EQ(plugin->calls.size(), 1u);
-    plugin->answerHeld();
+    ASSERT_EQ(plugin.calls.size(), 1u);
+    plugin.answerHeld();
     ASSERT_TRUE(test::waitUntil([&] { return first && second; }));
     EXPECT_EQ(*first, (VideoTextureReservation{1, 1000}));
-    EXPECT_EQ(plugin->calls[0], (CreateCall{1000, 10, 10}));
+    EXPECT_EQ(plugin.calls[0], (CreateCall{1000, 10, 10}));
     EXPECT_EQ(*second, *first);
     EXPECT_EQ(registry->referenceCount("k"), 2);
 }
 
 TEST_F(RegistryTest, FailedCreationAnswersNothingAndTheNextAcquireTriesAgainWithTheSameCameraId) {
-    plugin->failNext = true;
+    plugin.failNext = true;
     EXPECT_EQ(acquire("k"), std::nullopt);
     EXPECT_TRUE(logs.has("Failed to create video texture for k", LogLevel::error));
     EXPECT_EQ(registry->textureIdFor("k"), std::nullopt);
 
     EXPECT_EQ(acquire("k"), (VideoTextureReservation{2, 1000}));
-    ASSERT_EQ(plugin->calls.size(), 2u);
-    EXPECT_EQ(plugin->calls[1], plugin->calls[0]);
+    ASSERT_EQ(plugin.calls.size(), 2u);
+    EXPECT_EQ(plugin.calls[1], plugin.calls[0]);
 }
 
 TEST_F(RegistryTest, ReleaseWithoutActiveTextureOnlyLogs) {
@@ -161,13 +162,13 @@ TEST_F(RegistryTest, ReleaseWithoutActiveTextureOnlyLogs) {
     EXPECT_FALSE(registry->hasOrphan("never"));
 
     // Released while its creation is in flight: the creation still ends with one reference.
-    plugin->holdAnswers = true;
+    plugin.holdAnswers = true;
     std::optional<std::optional<VideoTextureReservation>> got;
     auto a = acquireInto(registry.get(), "k", &got);
     test::settle();
     registry->release("k");
     EXPECT_TRUE(logs.has("No active texture to release for k"));
-    plugin->answerHeld();
+    plugin.answerHeld();
     ASSERT_TRUE(test::waitUntil([&] { return got.has_value(); }));
     EXPECT_EQ(registry->referenceCount("k"), 1);
 }
@@ -184,18 +185,18 @@ TEST_F(RegistryTest, CleanupForgetsEverythingButNeverReusesCameraIds) {
     }
     EXPECT_EQ(acquire("d")->cameraId, 1003);
     EXPECT_EQ(acquire("a")->cameraId, 1004) << "a forgotten key starts over with a new camera id";
-    EXPECT_EQ(plugin->calls.size(), 5u);
+    EXPECT_EQ(plugin.calls.size(), 5u);
 }
 
 TEST_F(RegistryTest, CleanupWaitsForCreationsInFlight) {
-    plugin->holdAnswers = true;
+    plugin.holdAnswers = true;
     std::optional<std::optional<VideoTextureReservation>> got;
     bool cleaned = false;
     auto a = acquireInto(registry.get(), "k", &got);
     auto c = cleanupInto(registry.get(), &cleaned);
     test::settle();
     EXPECT_FALSE(cleaned);
-    plugin->answerHeld();
+    plugin.answerHeld();
     ASSERT_TRUE(test::waitUntil([&] { return cleaned; }));
     EXPECT_TRUE(got.has_value() && got->has_value());
     EXPECT_EQ(registry->textureIdFor("k"), std::nullopt);
@@ -205,26 +206,26 @@ TEST_F(RegistryTest, OrphanReusedAtAnotherSizeIsMadeAgainAtTheNewSize) {
     acquire("k", 640, 480);
     registry->release("k");
     EXPECT_EQ(acquire("k", 1280, 720), (VideoTextureReservation{2, 1000}));
-    ASSERT_EQ(plugin->calls.size(), 2u);
-    EXPECT_EQ(plugin->calls[1], (CreateCall{1000, 1280, 720}));
+    ASSERT_EQ(plugin.calls.size(), 2u);
+    EXPECT_EQ(plugin.calls[1], (CreateCall{1000, 1280, 720}));
 
     // When that fails the old texture stays the key's orphan.
     registry->release("k");
-    plugin->failNext = true;
+    plugin.failNext = true;
     EXPECT_EQ(acquire("k", 320, 240), std::nullopt);
     EXPECT_TRUE(registry->hasOrphan("k"));
     EXPECT_EQ(acquire("k", 1280, 720), (VideoTextureReservation{2, 1000}));
 }
 
 TEST_F(RegistryTest, AcquireWaitingWhenTheRegistryGoesAwayAnswersNothing) {
-    plugin->holdAnswers = true;
+    plugin.holdAnswers = true;
     std::optional<std::optional<VideoTextureReservation>> first;
     std::optional<std::optional<VideoTextureReservation>> second;
     auto a = acquireInto(registry.get(), "k", &first);
     auto b = acquireInto(registry.get(), "k", &second);
     test::settle();
     registry.reset();
-    plugin->answerHeld();
+    plugin.answerHeld();
     ASSERT_TRUE(test::waitUntil([&] { return first && second; }));
     EXPECT_EQ(*first, std::nullopt);
     EXPECT_EQ(*second, std::nullopt);

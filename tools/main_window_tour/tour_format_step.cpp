@@ -33,9 +33,9 @@ QCoro::Task<void> applyUnderOwnership(ProviderContainer* container, int index,
                                                QStringLiteral("restart preview after format change"));
     };
     auto apply = std::make_shared<ApplyMainLocalCameraStreamFormatUseCase>(
-        container->readShared(eventBusProvider), container->readShared(localCameraMainSessionStoreProvider),
-        container->readShared(quorbelDeviceDatasourceProvider),
-        container->readShared(localCameraStreamOrchestratorProvider), stop, start);
+        container->read(eventBusProvider), container->read(localCameraMainSessionStoreProvider),
+        container->read(quorbelDeviceDatasourceProvider),
+        container->read(localCameraStreamOrchestratorProvider), stop, start);
     auto change = apply->call(index);
     co_await std::move(change);
 }

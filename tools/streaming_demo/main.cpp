@@ -146,10 +146,10 @@ public:
             if (!store.mainLocalSession) co_return;
             const int current = store.mainLocalSession->camera().selectedFormatIndex().value_or(0);
             zv::ApplyMainLocalCameraStreamFormatUseCase apply(
-                container_.readShared(zv::eventBusProvider),
-                container_.readShared(zv::localCameraMainSessionStoreProvider),
-                container_.readShared(zv::quorbelDeviceDatasourceProvider),
-                container_.readShared(zv::localCameraStreamOrchestratorProvider),
+                container_.read(zv::eventBusProvider),
+                container_.read(zv::localCameraMainSessionStoreProvider),
+                container_.read(zv::quorbelDeviceDatasourceProvider),
+                container_.read(zv::localCameraStreamOrchestratorProvider),
                 [this](QString path) -> QCoro::Task<> {
                     auto stopping = service().stop(path, zv::LocalCameraStreamStopReason::formatChanged);
                     co_await std::move(stopping);
@@ -236,7 +236,7 @@ private:
 
     std::shared_ptr<zv::LocalCameraFrameSink> outputSink(bool softwareRendering) {
         if (!softwareRendering || !softwareView_) {
-            return std::make_shared<zv::FramepostFrameSink>(std::make_shared<zv::PluginVideoFrameOutput>());
+            return std::make_shared<zv::FramepostFrameSink>(container_.read(zv::videoFrameOutputProvider));
         }
         // Only the latest frame matters: the view drops frames that arrive while it is decoding.
         QPointer<zv::SoftwareRenderedCamera> view(softwareView_);

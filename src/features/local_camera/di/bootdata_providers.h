@@ -8,9 +8,10 @@
 
 namespace zv {
 
+// Shared until the camera bootdata dialog's notifier borrows it by reference.
 inline const Provider<LocalCameraBootdataReader> localCameraBootdataReaderProvider{
     [](ProviderContainer& c) -> std::shared_ptr<LocalCameraBootdataReader> {
-        return std::make_shared<LocalCameraBootdataReaderImpl>(c.readShared(quorbelDeviceDatasourceProvider));
+        return std::make_shared<LocalCameraBootdataReaderImpl>(c.read(quorbelDeviceDatasourceProvider));
     },
     "localCameraBootdataReaderProvider"};
 

@@ -14,18 +14,18 @@ QString LocalCameraSdkVersionState::displayText() const {
     return QStringLiteral("UNKNOWN");
 }
 
-LocalCameraSdkVersionNotifier::LocalCameraSdkVersionNotifier(
-    std::shared_ptr<LocalCameraSdkInfoService> service)
-    : StateNotifier(LocalCameraSdkVersionState{}), service_(std::move(service)) {
+LocalCameraSdkVersionNotifier::LocalCameraSdkVersionNotifier(LocalCameraSdkInfoService& service)
+    : StateNotifier(LocalCameraSdkVersionState{}), service_(service) {
     load();
 }
 
 QCoro::Task<> LocalCameraSdkVersionNotifier::load() {
     QPointer<LocalCameraSdkVersionNotifier> self(this);
-    auto service = service_;
     LocalCameraSdkVersionState next{false, std::nullopt, std::nullopt};
     try {
-        next.value = co_await service->getSdkVersion();
+        // The service lives for the whole run; only this notifier may be gone when it answers.
+        auto reading = service_.getSdkVersion();
+        next.value = co_await std::move(reading);
     } catch (...) {
         next.error = errorText(std::current_exception());
     }

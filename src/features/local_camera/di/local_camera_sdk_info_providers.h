@@ -29,24 +29,23 @@ struct LocalCameraSdkVersionState {
 class LocalCameraSdkVersionNotifier : public StateNotifier<LocalCameraSdkVersionState> {
 public:
     // Starts reading at once.
-    explicit LocalCameraSdkVersionNotifier(std::shared_ptr<LocalCameraSdkInfoService> service);
+    explicit LocalCameraSdkVersionNotifier(LocalCameraSdkInfoService& service);
 
 private:
     QCoro::Task<> load();
 
-    std::shared_ptr<LocalCameraSdkInfoService> service_;
+    LocalCameraSdkInfoService& service_;
 };
 
 inline const Provider<LocalCameraSdkInfoService> localCameraSdkInfoServiceProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<LocalCameraSdkInfoService> {
-        return std::make_shared<LocalCameraSdkInfoServiceImpl>(c.readShared(quorbelDeviceDatasourceProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<LocalCameraSdkInfoService> {
+        return std::make_unique<LocalCameraSdkInfoServiceImpl>(c.read(quorbelDeviceDatasourceProvider));
     },
     "localCameraSdkInfoServiceProvider"};
 
 inline const Provider<LocalCameraSdkVersionNotifier> localCameraSdkVersionProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<LocalCameraSdkVersionNotifier>(
-            c.readShared(localCameraSdkInfoServiceProvider));
+        return std::make_unique<LocalCameraSdkVersionNotifier>(c.read(localCameraSdkInfoServiceProvider));
     },
     "localCameraSdkVersionProvider"};
 

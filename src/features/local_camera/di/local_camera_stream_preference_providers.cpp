@@ -12,16 +12,16 @@
 namespace zv {
 
 LocalCameraStreamPreferenceNotifier::LocalCameraStreamPreferenceNotifier(
-    std::shared_ptr<LocalCameraStreamPreferenceRepository> repository)
-    : StateNotifier(LocalCameraStreamPreferenceState{}), repository_(std::move(repository)) {
+    LocalCameraStreamPreferenceRepository& repository)
+    : StateNotifier(LocalCameraStreamPreferenceState{}), repository_(repository) {
     build();
 }
 
 QCoro::Task<> LocalCameraStreamPreferenceNotifier::build() {
     QPointer<LocalCameraStreamPreferenceNotifier> self(this);
-    auto repository = repository_;
     try {
-        const PreferredStreamFormat loaded = co_await repository->load();
+        auto loading = repository_.load();
+        const PreferredStreamFormat loaded = co_await std::move(loading);
         if (!self) co_return;
         setState({false, loaded, std::nullopt});
     } catch (...) {
@@ -41,9 +41,9 @@ QCoro::Task<PreferredStreamFormat> LocalCameraStreamPreferenceNotifier::future()
 
 QCoro::Task<bool> LocalCameraStreamPreferenceNotifier::setPreferredFormat(PreferredStreamFormat format) {
     QPointer<LocalCameraStreamPreferenceNotifier> self(this);
-    auto repository = repository_;
     try {
-        co_await repository->save(format);
+        auto saving = repository_.save(format);
+        co_await std::move(saving);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         devLogError(QStringLiteral("Failed to save the preferred local camera stream format."),
@@ -59,8 +59,8 @@ QCoro::Task<bool> LocalCameraStreamPreferenceNotifier::setPreferredFormat(Prefer
 }
 
 QCoro::Task<> LocalCameraStreamPreferenceBootstrap::ready() {
-    auto notifier = notifier_;
-    co_await notifier->future();
+    auto first = notifier_.future();
+    co_await std::move(first);
 }
 
 }  // namespace zv

@@ -30,8 +30,7 @@ struct LocalCameraStreamPreferenceState {
 class LocalCameraStreamPreferenceNotifier : public StateNotifier<LocalCameraStreamPreferenceState> {
 public:
     // Starts loading the stored value at once.
-    explicit LocalCameraStreamPreferenceNotifier(
-        std::shared_ptr<LocalCameraStreamPreferenceRepository> repository);
+    explicit LocalCameraStreamPreferenceNotifier(LocalCameraStreamPreferenceRepository& repository);
 
     // The first value (waits for the load); rethrows a failed load or a failed save's error.
     QCoro::Task<PreferredStreamFormat> future();
@@ -41,41 +40,40 @@ public:
 private:
     QCoro::Task<> build();
 
-    std::shared_ptr<LocalCameraStreamPreferenceRepository> repository_;
+    LocalCameraStreamPreferenceRepository& repository_;
     std::exception_ptr lastError_;
 };
 
 // Completes when the preference has its first value; start-up forces it so the value is read early.
 class LocalCameraStreamPreferenceBootstrap {
 public:
-    explicit LocalCameraStreamPreferenceBootstrap(
-        std::shared_ptr<LocalCameraStreamPreferenceNotifier> notifier)
-        : notifier_(std::move(notifier)) {}
+    explicit LocalCameraStreamPreferenceBootstrap(LocalCameraStreamPreferenceNotifier& notifier)
+        : notifier_(notifier) {}
     QCoro::Task<> ready();
 
 private:
-    std::shared_ptr<LocalCameraStreamPreferenceNotifier> notifier_;
+    LocalCameraStreamPreferenceNotifier& notifier_;
 };
 
 inline const Provider<LocalCameraStreamPreferenceRepository> localCameraStreamPreferenceRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<LocalCameraStreamPreferenceRepository> {
+    [](ProviderContainer& c) -> std::unique_ptr<LocalCameraStreamPreferenceRepository> {
         // The container outlives every provider it holds.
-        return std::make_shared<LocalCameraStreamPreferenceRepositoryImpl>(
-            [&c] { return c.readShared(preferenceStoreProvider); });
+        return std::make_unique<LocalCameraStreamPreferenceRepositoryImpl>(
+            [&c]() -> PreferenceStore& { return c.read(preferenceStoreProvider); });
     },
     "localCameraStreamPreferenceRepositoryProvider"};
 
 inline const Provider<LocalCameraStreamPreferenceNotifier> localCameraStreamPreferenceProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<LocalCameraStreamPreferenceNotifier>(
-            c.readShared(localCameraStreamPreferenceRepositoryProvider));
+        return std::make_unique<LocalCameraStreamPreferenceNotifier>(
+            c.read(localCameraStreamPreferenceRepositoryProvider));
     },
     "localCameraStreamPreferenceProvider"};
 
 inline const Provider<LocalCameraStreamPreferenceBootstrap> localCameraStreamPreferenceBootstrapProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<LocalCameraStreamPreferenceBootstrap>(
-            c.readShared(localCameraStreamPreferenceProvider));
+        return std::make_unique<LocalCameraStreamPreferenceBootstrap>(
+            c.read(localCameraStreamPreferenceProvider));
     },
     "localCameraStreamPreferenceBootstrapProvider"};
 

@@ -11,12 +11,13 @@
 
 namespace zv {
 
+// Shared until the main preview's stream control borrows it by reference.
 inline const Provider<MainLocalPreviewStreamService> mainLocalPreviewStreamServiceProvider{
     [](ProviderContainer& c) -> std::shared_ptr<MainLocalPreviewStreamService> {
         return std::make_shared<MainLocalPreviewStreamServiceImpl>(
-            c.readShared(localCameraMainSessionStoreProvider), c.readShared(quorbelDeviceDatasourceProvider),
-            c.readShared(videoTextureRegistryProvider), c.readShared(localCameraStreamOrchestratorProvider),
-            c.readShared(localCameraStreamPolicyProvider));
+            c.read(localCameraMainSessionStoreProvider), c.read(quorbelDeviceDatasourceProvider),
+            c.read(videoTextureRegistryProvider), c.read(localCameraStreamOrchestratorProvider),
+            c.read(localCameraStreamPolicyProvider));
     },
     "mainLocalPreviewStreamServiceProvider"};
 

@@ -11,11 +11,10 @@
 namespace zv {
 
 inline const Provider<LocalCameraSimulationRepository> localCameraSimulationRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<LocalCameraSimulationRepository> {
+    [](ProviderContainer& c) -> std::unique_ptr<LocalCameraSimulationRepository> {
         // The container outlives every provider it holds.
-        return std::make_shared<LocalCameraSimulationRepositoryImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider),
-            c.readShared(localCameraStreamPreferenceRepositoryProvider),
+        return std::make_unique<LocalCameraSimulationRepositoryImpl>(
+            c.read(quorbelDeviceDatasourceProvider), c.read(localCameraStreamPreferenceRepositoryProvider),
             [&c]() -> std::shared_ptr<const PreparedLocalCamera> {
                 const auto& session = c.read(localCameraMainSessionStoreProvider).mainLocalSession;
                 return session ? session->cameraPtr() : nullptr;

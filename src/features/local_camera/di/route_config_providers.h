@@ -11,12 +11,12 @@ namespace zv {
 
 // On the run's one camera SDK facade, the same the SDK gateway uses.
 inline const Provider<SetYamlRoutesUseCase> setYamlRoutesUseCaseProvider{
-    [](ProviderContainer& c) { return std::make_shared<SetYamlRoutesUseCase>(c.read(zantriSdkProvider)); },
+    [](ProviderContainer& c) { return std::make_unique<SetYamlRoutesUseCase>(c.read(zantriSdkProvider)); },
     "setYamlRoutesUseCaseProvider"};
 
 // Where the route dialog lists and reads its example files; tests point it elsewhere.
 inline const Provider<RouteConfigAssets> routeConfigAssetsProvider{
-    [](ProviderContainer&) { return std::make_shared<RouteConfigAssets>(RouteConfigAssets::installed()); },
+    [](ProviderContainer&) { return std::make_unique<RouteConfigAssets>(RouteConfigAssets::installed()); },
     "routeConfigAssetsProvider"};
 
 }  // namespace zv

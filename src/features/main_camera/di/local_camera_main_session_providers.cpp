@@ -1,6 +1,7 @@
 #include "features/main_camera/di/local_camera_main_session_providers.h"
 
 #include <memory>
+#include <utility>
 
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
@@ -15,40 +16,46 @@ namespace zv {
 
 namespace {
 
-// Keeps the factory and its exit clean-up together; the registration ends with it.
-struct MainSessionFactoryRegistration {
-    std::shared_ptr<LocalCameraMainSessionFactoryImpl> factory;
-    std::shared_ptr<LocalCameraMainSessionCleanup> cleanup;
-    std::shared_ptr<AppCleanupRegistry> registry;
-    // The private owner token of the registration.
-    const int ownerToken = 0;
+// The factory with its exit clean-up, registered for as long as it exists.
+class RegisteredMainSessionFactory final : public LocalCameraMainSessionFactory {
+public:
+    explicit RegisteredMainSessionFactory(ProviderContainer& c)
+        : factory_(c.read(quorbelDeviceDatasourceProvider),
+                   c.read(localCameraStreamPreferenceRepositoryProvider),
+                   c.read(localCameraStreamOrchestratorProvider), LocalCameraFormatSelector{}),
+          cleanup_(factory_, c.read(localCameraMainSessionStoreProvider),
+                   c.read(mainCameraLifecycleGuardProvider), c.read(localCameraStreamOrchestratorProvider)),
+          registry_(c.read(appCleanupRegistryProvider)) {
+        const int limitMs = cleanup_.timeoutMs();
+        registry_.registerCallback([this] { return cleanup_.cleanupMainLocalSession(); }, this,
+                                   QStringLiteral("LocalCameraMainSessionFactory"), limitMs);
+        devLogInfo(QStringLiteral("Main session clean-up registered"),
+                   QStringLiteral("LocalCameraMainSessionFactory"),
+                   LogData{{QStringLiteral("timeoutMs"), limitMs}});
+    }
+    ~RegisteredMainSessionFactory() override { registry_.unregister(this); }
+    RegisteredMainSessionFactory(const RegisteredMainSessionFactory&) = delete;
+    RegisteredMainSessionFactory& operator=(const RegisteredMainSessionFactory&) = delete;
 
-    ~MainSessionFactoryRegistration() { registry->unregister(&ownerToken); }
+    QCoro::Task<MainLocalCameraSession> acquireMainSession(LocalCameraDescriptor descriptor) override {
+        return factory_.acquireMainSession(std::move(descriptor));
+    }
+    QCoro::Task<> releaseMainSession(LocalCameraSession session,
+                                     LocalCameraStreamStopReason reason) override {
+        return factory_.releaseMainSession(std::move(session), reason);
+    }
+
+private:
+    LocalCameraMainSessionFactoryImpl factory_;
+    LocalCameraMainSessionCleanup cleanup_;
+    AppCleanupRegistry& registry_;
 };
 
 }  // namespace
 
 const Provider<LocalCameraMainSessionFactory> localCameraMainSessionFactoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<LocalCameraMainSessionFactory> {
-        auto orchestrator = c.readShared(localCameraStreamOrchestratorProvider);
-        auto factory = std::make_shared<LocalCameraMainSessionFactoryImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider),
-            c.readShared(localCameraStreamPreferenceRepositoryProvider), orchestrator,
-            LocalCameraFormatSelector{});
-        auto registration = std::make_shared<MainSessionFactoryRegistration>();
-        registration->factory = factory;
-        registration->cleanup = std::make_shared<LocalCameraMainSessionCleanup>(
-            factory, c.readShared(localCameraMainSessionStoreProvider),
-            c.readShared(mainCameraLifecycleGuardProvider), orchestrator);
-        registration->registry = c.readShared(appCleanupRegistryProvider);
-        const int limitMs = registration->cleanup->timeoutMs();
-        registration->registry->registerCallback(
-            [cleanup = registration->cleanup] { return cleanup->cleanupMainLocalSession(); },
-            &registration->ownerToken, QStringLiteral("LocalCameraMainSessionFactory"), limitMs);
-        devLogInfo(QStringLiteral("Main session clean-up registered"),
-                   QStringLiteral("LocalCameraMainSessionFactory"),
-                   LogData{{QStringLiteral("timeoutMs"), limitMs}});
-        return std::shared_ptr<LocalCameraMainSessionFactory>(registration, factory.get());
+    [](ProviderContainer& c) -> std::unique_ptr<LocalCameraMainSessionFactory> {
+        return std::make_unique<RegisteredMainSessionFactory>(c);
     },
     "localCameraMainSessionFactoryProvider"};
 

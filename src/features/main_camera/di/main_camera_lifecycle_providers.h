@@ -8,11 +8,13 @@
 
 namespace zv {
 
-// One guard for the whole container; every main-camera operation queues in it.
+// One guard for the whole container; every main-camera operation queues in it. Shared: the
+// composition hands the same guard to the Bralix client as its stream session guard.
 inline const Provider<MainCameraLifecycleGuard> mainCameraLifecycleGuardProvider{
     [](ProviderContainer&) { return std::make_shared<MainCameraLifecycleGuard>(); },
     "mainCameraLifecycleGuardProvider"};
 
+// Shared until the main preview and the profile features borrow it by reference.
 inline const Provider<MainCameraStreamLivenessNotifier> mainCameraStreamLivenessProvider{
     [](ProviderContainer&) { return std::make_shared<MainCameraStreamLivenessNotifier>(); },
     "mainCameraStreamLivenessProvider"};

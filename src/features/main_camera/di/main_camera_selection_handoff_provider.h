@@ -21,7 +21,8 @@ public:
 };
 
 // The main preview sits above this feature: the application puts the preview's own handoff here
-// (composeMainCamera), which stops the preview of the camera being replaced.
+// (composeMainCamera), which stops the preview of the camera being replaced. Shared until the
+// composition test reads it by reference.
 inline const Provider<MainCameraSelectionHandoff> mainCameraSelectionHandoffProvider{
     [](ProviderContainer&) -> std::shared_ptr<MainCameraSelectionHandoff> {
         return std::make_shared<NoPreviewMainCameraSelectionHandoff>();

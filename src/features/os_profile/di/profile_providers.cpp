@@ -105,9 +105,9 @@ const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvider{
     [](ProviderContainer& c) {
         auto store = c.readShared(localCameraMainSessionStoreProvider);
         auto applyLocal = std::make_shared<ApplyMainLocalCameraStreamFormatUseCase>(
-            c.readShared(eventBusProvider), store, c.readShared(quorbelDeviceDatasourceProvider),
-            c.readShared(localCameraStreamOrchestratorProvider), &noPreviewCommandStop,
-            &noPreviewCommandStart, ApplyMainLocalCameraStreamFormatUseCase::kDefaultHealthCheckLimitMs);
+            c.read(eventBusProvider), *store, c.read(quorbelDeviceDatasourceProvider),
+            c.read(localCameraStreamOrchestratorProvider), &noPreviewCommandStop, &noPreviewCommandStart,
+            ApplyMainLocalCameraStreamFormatUseCase::kDefaultHealthCheckLimitMs);
         return std::make_shared<ApplyProfileFormatUseCase>(store, applyLocal,
                                                            c.readShared(bralixRepositoryProvider));
     },

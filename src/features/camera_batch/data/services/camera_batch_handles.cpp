@@ -42,7 +42,7 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
     }
     const CameraBatchPreparerTexts& texts = self->texts_;
     opening->lease = LocalCameraHandleLease(
-        gateway, handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
+        *gateway, handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
     // Whether the tool's work streams the camera is not followed here, so the end stops a stream in
     // any case.
     opening->lease.setStreaming(true);

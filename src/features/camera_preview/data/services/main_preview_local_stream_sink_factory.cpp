@@ -32,7 +32,7 @@ LocalCameraFrameSinkList MainPreviewLocalStreamSinkFactory::build(bool enableSof
     if (enableSoftwareRendering) {
         sinks.push_back(std::make_shared<SoftwareRenderFrameSink>(std::move(onSoftwareFrame)));
     } else {
-        sinks.push_back(std::make_shared<FramepostFrameSink>(videoFrameOutput_));
+        sinks.push_back(std::make_shared<FramepostFrameSink>(*videoFrameOutput_));
     }
     sinks.push_back(std::make_shared<CallbackFrameSink>(CallbackFrameSink::AwaitErrors{}, std::move(onError),
                                                         std::move(onFrameStats)));

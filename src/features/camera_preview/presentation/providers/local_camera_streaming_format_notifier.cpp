@@ -140,9 +140,9 @@ LocalCameraStreamingFormatNotifier::buildApplyFormatUseCase() {
     auto stop = [port](QString) { return stopPreviewForFormatChange(port); };
     auto start = [port]() { return restartPreviewAfterFormatChange(port); };
     return std::make_shared<ApplyMainLocalCameraStreamFormatUseCase>(
-        container_.readShared(eventBusProvider), container_.readShared(localCameraMainSessionStoreProvider),
-        container_.readShared(quorbelDeviceDatasourceProvider),
-        container_.readShared(localCameraStreamOrchestratorProvider), std::move(stop), std::move(start),
+        container_.read(eventBusProvider), container_.read(localCameraMainSessionStoreProvider),
+        container_.read(quorbelDeviceDatasourceProvider),
+        container_.read(localCameraStreamOrchestratorProvider), std::move(stop), std::move(start),
         cameraResponseLimitMs_);
 }
 

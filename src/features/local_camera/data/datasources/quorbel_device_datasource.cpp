@@ -75,6 +75,18 @@ QuorbelDeviceDatasourceImpl::~QuorbelDeviceDatasourceImpl() { dispose(); }
 
 void QuorbelDeviceDatasourceImpl::dispose() { QObject::disconnect(sdkLogSubscription_); }
 
+QuorbelDeviceDatasource::HandleEndCalls QuorbelDeviceDatasource::handleEndCalls() {
+    return {[this](ZnCameraHandle handle) { return stopStreaming(handle); },
+            [this](ZnCameraHandle handle) { return closeCamera(handle); },
+            [this](ZnCameraHandle handle) { return releaseHandle(handle); }};
+}
+
+QuorbelDeviceDatasource::HandleEndCalls QuorbelDeviceDatasourceImpl::handleEndCalls() {
+    return {[&sdk = sdk_](ZnCameraHandle handle) { return sdk.stopStreaming(handle); },
+            [&sdk = sdk_](ZnCameraHandle handle) { return sdk.closeCamera(handle); },
+            [&sdk = sdk_](ZnCameraHandle handle) { return sdk.releaseCameraHandle(handle); }};
+}
+
 QuorbelDeviceDatasource::IsZantriCameraFunction QuorbelDeviceDatasourceImpl::isZantriCameraFunction() {
     // The facade outlives the gateway, so the value stays callable after the gateway is gone.
     return [&sdk = sdk_](ZnCameraHandle handle) { return sdk.isZantriCamera(handle); };

@@ -99,6 +99,17 @@ public:
 
     // Ends the forwarding of the SDK's log lines.
     virtual void dispose() = 0;
+
+    // The calls that end a camera handle: its stream, its camera, the handle itself.
+    struct HandleEndCalls {
+        std::function<QCoro::Task<>(ZnCameraHandle)> stopStreaming;
+        std::function<QCoro::Task<>(ZnCameraHandle)> closeCamera;
+        std::function<QCoro::Task<>(ZnCameraHandle)> releaseHandle;
+    };
+    // Those calls as values that can be handed on, for a camera lease: one ended while its container
+    // is disposed goes on with them after the gateway is gone. By default this gateway's own calls,
+    // which need it alive.
+    virtual HandleEndCalls handleEndCalls();
 };
 
 class QuorbelDeviceDatasourceImpl final : public QuorbelDeviceDatasource {
@@ -155,6 +166,8 @@ public:
     QCoro::Task<EncodableMap> checkProduct(ZnCameraHandle handle) override;
     QCoro::Task<bool> isZantriCamera(ZnCameraHandle handle) override;
     IsZantriCameraFunction isZantriCameraFunction() override;
+    // Straight to the process-wide facade, which outlives the gateway.
+    HandleEndCalls handleEndCalls() override;
     QCoro::Task<QList<int>> genericI2CRead(ZnCameraHandle handle, int slaveAddress, int registerLength,
                                            int registerAddress, int dataLength) override;
     QCoro::Task<> genericI2CWrite(ZnCameraHandle handle, int slaveAddress, int registerLength,

@@ -19,24 +19,20 @@ void logFailure(const QString& message, const std::exception_ptr& e) {
 }  // namespace
 
 LocalCameraSimulationRepositoryImpl::LocalCameraSimulationRepositoryImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway,
-    std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences, MainCameraFunction mainCamera,
-    LocalCameraFormatSelector selector)
-    : gateway_(std::move(gateway)),
-      preferences_(std::move(preferences)),
-      mainCamera_(std::move(mainCamera)),
-      selector_(selector) {}
+    QuorbelDeviceDatasource& gateway, LocalCameraStreamPreferenceRepository& preferences,
+    MainCameraFunction mainCamera, LocalCameraFormatSelector selector)
+    : gateway_(gateway), preferences_(preferences), mainCamera_(std::move(mainCamera)), selector_(selector) {}
 
 QCoro::Task<LocalCameraSimulationPreparation> LocalCameraSimulationRepositoryImpl::prepareForSimulation(
     const LocalCamera& camera, int discoveryIndex) {
     // Copied before the first wait: the caller's camera need not outlive the call.
     const QString name = camera.name();              // NOLINT(performance-unnecessary-copy-initialization)
     const QString devicePath = camera.devicePath();  // NOLINT(performance-unnecessary-copy-initialization)
-    const ZnCameraHandle handle = co_await gateway_->initDevice(discoveryIndex);
+    const ZnCameraHandle handle = co_await gateway_.initDevice(discoveryIndex);
     LocalCameraHandleLease lease(gateway_, handle, LocalCameraHandleLease::warningUnder(kSimulationRepoTag));
     std::exception_ptr failure;
     try {
-        co_await gateway_->openCamera(handle);
+        co_await gateway_.openCamera(handle);
         auto prepared = co_await prepare(name, devicePath, handle);
         // From here on the handle is the caller's, who ends it with releaseSimulationHandle.
         lease.forget();
@@ -51,11 +47,11 @@ QCoro::Task<LocalCameraSimulationPreparation> LocalCameraSimulationRepositoryImp
 
 QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRepositoryImpl::prepare(
     QString fallbackName, QString devicePath, ZnCameraHandle handle) {
-    QString name = co_await gateway_->getDeviceName(handle);
+    QString name = co_await gateway_.getDeviceName(handle);
     if (name.trimmed().isEmpty()) name = fallbackName;
     const ZnCameraInterfaceType interfaceType =
-        znCameraInterfaceTypeFromString(co_await gateway_->getDeviceInterfaceType(handle));
-    const QList<LocalCameraFormatEntity> formats = co_await loadLocalCameraFormats(*gateway_, handle);
+        znCameraInterfaceTypeFromString(co_await gateway_.getDeviceInterfaceType(handle));
+    const QList<LocalCameraFormatEntity> formats = co_await loadLocalCameraFormats(gateway_, handle);
 
     // A slot shows the main camera in the main preview's format.
     std::optional<int> selected;
@@ -63,7 +59,7 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRep
     if (main && main->devicePath() == devicePath && main->selectedFormatIndex()) {
         selected = main->selectedFormatIndex();
     } else {
-        selected = selector_.selectInitialFormatIndex(formats, co_await preferences_->load());
+        selected = selector_.selectInitialFormatIndex(formats, co_await preferences_.load());
     }
 
     std::function<void(const QString&, const std::exception_ptr&)> onFailure =
@@ -71,7 +67,7 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraSimulationRep
             logFailure(
                 QStringLiteral("Failed to load simulation camera ") + label + QStringLiteral(" metadata"), e);
         };
-    auto build = buildPreparedLocalCamera(*gateway_, handle, name, devicePath, interfaceType, formats,
+    auto build = buildPreparedLocalCamera(gateway_, handle, name, devicePath, interfaceType, formats,
                                           selected, std::move(onFailure));
     auto camera = co_await std::move(build);
     if (!camera) {

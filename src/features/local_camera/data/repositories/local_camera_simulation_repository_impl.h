@@ -18,8 +18,8 @@ public:
     // The current main camera, read at the moment of the call; none when there is none.
     using MainCameraFunction = std::function<std::shared_ptr<const PreparedLocalCamera>()>;
 
-    LocalCameraSimulationRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                        std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
+    LocalCameraSimulationRepositoryImpl(QuorbelDeviceDatasource& gateway,
+                                        LocalCameraStreamPreferenceRepository& preferences,
                                         MainCameraFunction mainCamera,
                                         LocalCameraFormatSelector selector = {});
 
@@ -31,8 +31,8 @@ private:
     QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> prepare(QString fallbackName, QString devicePath,
                                                                     ZnCameraHandle handle);
 
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences_;
+    QuorbelDeviceDatasource& gateway_;
+    LocalCameraStreamPreferenceRepository& preferences_;
     MainCameraFunction mainCamera_;
     LocalCameraFormatSelector selector_;
 };

@@ -11,10 +11,7 @@ LocalCameraStreamPreferenceRepositoryImpl::LocalCameraStreamPreferenceRepository
     : openStore_(std::move(openStore)) {}
 
 PreferenceStore& LocalCameraStreamPreferenceRepositoryImpl::store() {
-    if (!store_) {
-        store_ = openStore_();
-        if (!store_) throw StateError(QStringLiteral("No preference store is available."));
-    }
+    if (!store_) store_ = &openStore_();
     return *store_;
 }
 

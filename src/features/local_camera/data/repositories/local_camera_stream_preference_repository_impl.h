@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QString>
 
@@ -13,10 +12,10 @@ class PreferenceStore;
 
 class LocalCameraStreamPreferenceRepositoryImpl final : public LocalCameraStreamPreferenceRepository {
 public:
-    using StoreOpener = std::function<std::shared_ptr<PreferenceStore>()>;
+    using StoreOpener = std::function<PreferenceStore&()>;
     static inline const QString kPreferredStreamFormatKey = QStringLiteral("preferred_stream_format");
 
-    // The store is opened on first use and kept.
+    // The store is opened on first use and kept; it lives for the whole run.
     explicit LocalCameraStreamPreferenceRepositoryImpl(StoreOpener openStore);
 
     QCoro::Task<PreferredStreamFormat> load() override;
@@ -26,7 +25,7 @@ private:
     PreferenceStore& store();
 
     StoreOpener openStore_;
-    std::shared_ptr<PreferenceStore> store_;
+    PreferenceStore* store_ = nullptr;
 };
 
 }  // namespace zv

@@ -20,7 +20,7 @@ QCoro::Task<LocalCameraBootdataSnapshot> LocalCameraBootdataReaderImpl::load(Loc
     int headerVersion = 0;
     QString failure;
     try {
-        headerVersion = co_await gateway_->getHeaderVersion(session.handle);
+        headerVersion = co_await gateway_.getHeaderVersion(session.handle);
     } catch (...) {
         failure = errorText(std::current_exception());
     }
@@ -30,7 +30,7 @@ QCoro::Task<LocalCameraBootdataSnapshot> LocalCameraBootdataReaderImpl::load(Loc
     }
     std::optional<EncodableMap> bootdata;
     try {
-        bootdata = co_await readLocalCameraBootdata(*gateway_, session.handle, headerVersion);
+        bootdata = co_await readLocalCameraBootdata(gateway_, session.handle, headerVersion);
     } catch (...) {
         failure = errorText(std::current_exception());
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/domain/services/local_camera_bootdata_reader.h"
 
@@ -9,13 +7,12 @@ namespace zv {
 
 class LocalCameraBootdataReaderImpl final : public LocalCameraBootdataReader {
 public:
-    explicit LocalCameraBootdataReaderImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway)
-        : gateway_(std::move(gateway)) {}
+    explicit LocalCameraBootdataReaderImpl(QuorbelDeviceDatasource& gateway) : gateway_(gateway) {}
 
     QCoro::Task<LocalCameraBootdataSnapshot> load(LocalCameraSession session) override;
 
 private:
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    QuorbelDeviceDatasource& gateway_;
 };
 
 // A copy of version 3 boot data with its "lensId" entry as text; unchanged without that entry.

@@ -19,16 +19,16 @@ LocalCameraHandleLease::StepFailureLog LocalCameraHandleLease::warningUnder(QStr
     };
 }
 
-LocalCameraHandleLease::LocalCameraHandleLease(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                               ZnCameraHandle handle, StepFailureLog log) {
-    if (!handle.isValid() || !gateway) return;
+LocalCameraHandleLease::LocalCameraHandleLease(QuorbelDeviceDatasource& gateway, ZnCameraHandle handle,
+                                               StepFailureLog log) {
+    if (!handle.isValid()) return;
     if (!log) log = warningUnder(QStringLiteral("LocalCameraHandleLease"));
-    state_.emplace(State{std::move(gateway), handle, std::move(log)});
+    state_.emplace(State{gateway.handleEndCalls(), handle, std::move(log)});
 }
 
-LocalCameraHandleLease LocalCameraHandleLease::releaseOnly(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+LocalCameraHandleLease LocalCameraHandleLease::releaseOnly(QuorbelDeviceDatasource& gateway,
                                                            ZnCameraHandle handle, StepFailureLog log) {
-    LocalCameraHandleLease lease(std::move(gateway), handle, std::move(log));
+    LocalCameraHandleLease lease(gateway, handle, std::move(log));
     if (lease.state_) lease.state_->closesCamera = false;
     return lease;
 }
@@ -78,25 +78,24 @@ void LocalCameraHandleLease::endInBackground() noexcept {
 }
 
 QCoro::Task<LocalCameraHandleLease::Closed> LocalCameraHandleLease::runSteps(State state) {
+    using Call = std::function<QCoro::Task<>(ZnCameraHandle)>;
     struct Step {
         const char* name;
-        QCoro::Task<> (QuorbelDeviceDatasource::*call)(ZnCameraHandle);
+        const Call* call;
         bool runs;
     };
     const Step steps[] = {
-        {"stopStreaming", &QuorbelDeviceDatasource::stopStreaming, state.streaming},
-        {"closeCamera", &QuorbelDeviceDatasource::closeCamera, state.closesCamera},
-        {"releaseHandle", &QuorbelDeviceDatasource::releaseHandle, true},
+        {"stopStreaming", &state.calls.stopStreaming, state.streaming},
+        {"closeCamera", &state.calls.closeCamera, state.closesCamera},
+        {"releaseHandle", &state.calls.releaseHandle, true},
     };
     Closed closed;
-    if (!state.gateway) co_return closed;
-    QuorbelDeviceDatasource& gateway = *state.gateway;
     const ZnCameraHandle handle = state.handle;
     for (const Step& step : steps) {
-        if (!step.runs) continue;
+        if (!step.runs || !*step.call) continue;
         std::exception_ptr error;
         try {
-            auto call = (gateway.*step.call)(handle);
+            auto call = (*step.call)(handle);
             co_await std::move(call);
         } catch (...) {
             error = std::current_exception();

@@ -3,18 +3,16 @@
 #include <exception>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "zantrisdk/zn_types.h"
 
 namespace zv {
-
-class QuorbelDeviceDatasource;
 
 // One camera handle, held from initDevice to its end. The end undoes what the handle has: it stops
 // the stream when one runs, closes the camera (which also ends an open still pending) and releases
@@ -37,12 +35,12 @@ public:
 
     LocalCameraHandleLease() = default;
     // A negative handle is an SDK error code, not a camera: the lease then holds nothing. Without
-    // a log, failed steps are warnings under the tag "LocalCameraHandleLease".
-    LocalCameraHandleLease(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCameraHandle handle,
-                           StepFailureLog log = {});
+    // a log, failed steps are warnings under the tag "LocalCameraHandleLease". The gateway is only
+    // borrowed here: the lease keeps its handle-ending calls.
+    LocalCameraHandleLease(QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, StepFailureLog log = {});
     // A handle whose camera its holder never opens (a probe): the end only releases it.
-    static LocalCameraHandleLease releaseOnly(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                              ZnCameraHandle handle, StepFailureLog log = {});
+    static LocalCameraHandleLease releaseOnly(QuorbelDeviceDatasource& gateway, ZnCameraHandle handle,
+                                              StepFailureLog log = {});
 
     LocalCameraHandleLease(LocalCameraHandleLease&& other) noexcept;
     // Ends what this lease held (as its destruction would) before it takes the other's handle.
@@ -65,9 +63,8 @@ public:
 
 private:
     struct State {
-        // Shared: the steps of a lease ended by its destruction still need the gateway after the
-        // holder has gone.
-        std::shared_ptr<QuorbelDeviceDatasource> gateway;
+        // Values, not the gateway: a lease ended while its container is disposed still runs them.
+        QuorbelDeviceDatasource::HandleEndCalls calls;
         ZnCameraHandle handle;
         StepFailureLog log;
         bool closesCamera = true;

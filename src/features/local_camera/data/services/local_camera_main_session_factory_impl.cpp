@@ -27,21 +27,17 @@ QCoro::Task<std::optional<EncodableMap>> readLocalCameraBootdata(QuorbelDeviceDa
 }
 
 LocalCameraMainSessionFactoryImpl::LocalCameraMainSessionFactoryImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway,
-    std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator, LocalCameraFormatSelector selector)
-    : gateway_(std::move(gateway)),
-      preferences_(std::move(preferences)),
-      orchestrator_(std::move(orchestrator)),
-      selector_(selector) {}
+    QuorbelDeviceDatasource& gateway, LocalCameraStreamPreferenceRepository& preferences,
+    LocalCameraStreamOrchestrator& orchestrator, LocalCameraFormatSelector selector)
+    : gateway_(gateway), preferences_(preferences), orchestrator_(orchestrator), selector_(selector) {}
 
 QCoro::Task<MainLocalCameraSession> LocalCameraMainSessionFactoryImpl::acquireMainSession(
     LocalCameraDescriptor descriptor) {
-    const ZnCameraHandle handle = co_await gateway_->initDevice(descriptor.index);
+    const ZnCameraHandle handle = co_await gateway_.initDevice(descriptor.index);
     LocalCameraHandleLease lease(gateway_, handle, LocalCameraHandleLease::warningUnder(kSessionFactoryTag));
     std::exception_ptr failure;
     try {
-        co_await gateway_->openCamera(handle);
+        co_await gateway_.openCamera(handle);
         auto camera = co_await prepareCamera(descriptor, handle);
         LocalCameraSession session{QStringLiteral("main-") + camera->devicePath(), descriptor,
                                    camera->interfaceType(), handle, true};
@@ -66,11 +62,11 @@ QCoro::Task<MainLocalCameraSession> LocalCameraMainSessionFactoryImpl::acquireMa
 
 QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraMainSessionFactoryImpl::prepareCamera(
     LocalCameraDescriptor descriptor, ZnCameraHandle handle) {
-    QString name = co_await gateway_->getDeviceName(handle);
+    QString name = co_await gateway_.getDeviceName(handle);
     if (name.trimmed().isEmpty()) name = descriptor.name;
-    const QString interfaceText = co_await gateway_->getDeviceInterfaceType(handle);
+    const QString interfaceText = co_await gateway_.getDeviceInterfaceType(handle);
     const ZnCameraInterfaceType interfaceType = znCameraInterfaceTypeFromString(interfaceText);
-    const QList<LocalCameraFormatEntity> formats = co_await loadLocalCameraFormats(*gateway_, handle);
+    const QList<LocalCameraFormatEntity> formats = co_await loadLocalCameraFormats(gateway_, handle);
 
     std::optional<CameraFormatPreparationException> refusal;
     if (formats.isEmpty()) {
@@ -88,10 +84,10 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> LocalCameraMainSessionFa
         throw CameraFormatUnsupportedException(descriptor.devicePath, name);
     }
 
-    const PreferredStreamFormat preferred = co_await preferences_->load();
+    const PreferredStreamFormat preferred = co_await preferences_.load();
     const std::optional<int> selected = selector_.selectInitialFormatIndex(formats, preferred);
     std::function<void(const QString&, const std::exception_ptr&)> onFailure = logOptionalFailure;
-    auto build = buildPreparedLocalCamera(*gateway_, handle, name, descriptor.devicePath, interfaceType,
+    auto build = buildPreparedLocalCamera(gateway_, handle, name, descriptor.devicePath, interfaceType,
                                           formats, selected, std::move(onFailure));
     auto camera = co_await std::move(build);
     if (!camera) {
@@ -187,7 +183,7 @@ QCoro::Task<> LocalCameraMainSessionFactoryImpl::releaseMainSession(LocalCameraS
     devLogInfo(
         QStringLiteral("Releasing main local camera session"), kSessionFactoryTag,
         LogData{{QStringLiteral("devicePath"), devicePath}, {QStringLiteral("reason"), memberName(reason)}});
-    co_await orchestrator_->stopByDevicePath(devicePath);
+    co_await orchestrator_.stopByDevicePath(devicePath);
     auto held = leases_.extract(session.handle.value);
     if (held.empty()) {
         devLogWarning(QStringLiteral("Main local camera session holds no open handle"), kSessionFactoryTag,

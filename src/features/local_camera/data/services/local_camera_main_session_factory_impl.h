@@ -21,23 +21,23 @@ namespace zv {
 
 class LocalCameraMainSessionFactoryImpl final : public LocalCameraMainSessionFactory {
 public:
-    LocalCameraMainSessionFactoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                      std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences,
-                                      std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
+    LocalCameraMainSessionFactoryImpl(QuorbelDeviceDatasource& gateway,
+                                      LocalCameraStreamPreferenceRepository& preferences,
+                                      LocalCameraStreamOrchestrator& orchestrator,
                                       LocalCameraFormatSelector selector = {});
 
     QCoro::Task<MainLocalCameraSession> acquireMainSession(LocalCameraDescriptor descriptor) override;
     QCoro::Task<> releaseMainSession(LocalCameraSession session, LocalCameraStreamStopReason reason) override;
 
-    LocalCameraStreamOrchestrator& orchestrator() const { return *orchestrator_; }
+    LocalCameraStreamOrchestrator& orchestrator() const { return orchestrator_; }
 
 private:
     QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> prepareCamera(LocalCameraDescriptor descriptor,
                                                                           ZnCameraHandle handle);
 
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<LocalCameraStreamPreferenceRepository> preferences_;
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
+    QuorbelDeviceDatasource& gateway_;
+    LocalCameraStreamPreferenceRepository& preferences_;
+    LocalCameraStreamOrchestrator& orchestrator_;
     LocalCameraFormatSelector selector_;
     // The handles of the sessions acquired here, by handle value: their one owner. Sessions and
     // their copies carry only the value.

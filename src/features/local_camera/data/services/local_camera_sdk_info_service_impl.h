@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/domain/services/local_camera_sdk_info_service.h"
 
@@ -9,13 +7,12 @@ namespace zv {
 
 class LocalCameraSdkInfoServiceImpl final : public LocalCameraSdkInfoService {
 public:
-    explicit LocalCameraSdkInfoServiceImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway)
-        : gateway_(std::move(gateway)) {}
+    explicit LocalCameraSdkInfoServiceImpl(QuorbelDeviceDatasource& gateway) : gateway_(gateway) {}
 
-    QCoro::Task<QString> getSdkVersion() override { return gateway_->getZantriSDKVersion(); }
+    QCoro::Task<QString> getSdkVersion() override { return gateway_.getZantriSDKVersion(); }
 
 private:
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    QuorbelDeviceDatasource& gateway_;
 };
 
 }  // namespace zv

@@ -17,15 +17,9 @@ const QString kPreviewServiceTag = QStringLiteral("MainLocalPreviewStreamService
 }  // namespace
 
 MainLocalPreviewStreamServiceImpl::MainLocalPreviewStreamServiceImpl(
-    std::shared_ptr<LocalCameraMainSessionStore> store, std::shared_ptr<QuorbelDeviceDatasource> gateway,
-    std::shared_ptr<VideoTextureRegistry> textures,
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
-    std::shared_ptr<const LocalCameraStreamPolicy> policy)
-    : store_(std::move(store)),
-      gateway_(std::move(gateway)),
-      textures_(std::move(textures)),
-      orchestrator_(std::move(orchestrator)),
-      policy_(std::move(policy)) {}
+    LocalCameraMainSessionStore& store, QuorbelDeviceDatasource& gateway, VideoTextureRegistry& textures,
+    LocalCameraStreamOrchestrator& orchestrator, const LocalCameraStreamPolicy& policy)
+    : store_(store), gateway_(gateway), textures_(textures), orchestrator_(orchestrator), policy_(policy) {}
 
 bool MainLocalPreviewStreamServiceImpl::stopsSdkStreaming(LocalCameraStreamStopReason reason) {
     switch (reason) {
@@ -45,7 +39,7 @@ bool MainLocalPreviewStreamServiceImpl::stopsSdkStreaming(LocalCameraStreamStopR
 QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::start(
     SinkBuilder sinkBuilder, QString expectedDevicePath) {
     // A copy: the store may be given another session while this start waits.
-    const std::optional<MainLocalCameraSession> main = store_->mainLocalSession;
+    const std::optional<MainLocalCameraSession> main = store_.mainLocalSession;
     if (!main) throw StateError(QStringLiteral("No main local camera session is selected."));
     const PreparedLocalCamera& camera = main->camera();
     if (camera.devicePath() != expectedDevicePath) {
@@ -68,13 +62,13 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
     const StartedMainLocalPreviewStream started{devicePath,    devicePath,     camera.name(), key,
                                                 format->width, format->height, pixelFormat};
 
-    if (orchestrator_->isStreaming(key)) co_return started;
+    if (orchestrator_.isStreaming(key)) co_return started;
 
     bool textureAcquired = false;
     bool sdkStreaming = false;
     std::exception_ptr failure;
     try {
-        auto acquiring = textures_->acquire(devicePath, format->width, format->height);
+        auto acquiring = textures_.acquire(devicePath, format->width, format->height);
         const std::optional<VideoTextureReservation> reservation = co_await std::move(acquiring);
         if (!reservation) throw StateError(QStringLiteral("Failed to create main preview texture."));
         textureAcquired = true;
@@ -86,13 +80,13 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
                            {QStringLiteral("width"), format->width},
                            {QStringLiteral("height"), format->height},
                            {QStringLiteral("format"), pixelFormat}});
-        auto setting = gateway_->setFormat(handle, format->formatIndex);
+        auto setting = gateway_.setFormat(handle, format->formatIndex);
         co_await std::move(setting);
-        auto starting = gateway_->startStreaming(handle);
+        auto starting = gateway_.startStreaming(handle);
         co_await std::move(starting);
         sdkStreaming = true;
 
-        const LocalCameraStreamExecutionPlan plan = policy_->resolve(camera);
+        const LocalCameraStreamExecutionPlan plan = policy_.resolve(camera);
         LocalCameraFrameSinkList sinks =
             sinkBuilder(MainLocalPreviewStreamSinkContext{devicePath, plan.enableSoftwareRendering});
         LocalCameraStreamRequest request{key,
@@ -105,7 +99,7 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
                                          pixelFormat,
                                          plan.enableSoftwareRendering,
                                          plan.preferDmaBuffer};
-        auto orchestratorStart = orchestrator_->start(std::move(request), std::move(sinks));
+        auto orchestratorStart = orchestrator_.start(std::move(request), std::move(sinks));
         co_await std::move(orchestratorStart);
         devLogInfo(
             QStringLiteral("Main local preview stream started"), kPreviewServiceTag,
@@ -117,20 +111,20 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
 
     // Undo in reverse order of what this call set up; a failing step must not hide the first failure.
     try {
-        auto undoStop = orchestrator_->stop(key);
+        auto undoStop = orchestrator_.stop(key);
         co_await std::move(undoStop);
     } catch (...) {
     }
     if (sdkStreaming) {
         try {
-            auto undoSdkStop = gateway_->stopStreaming(handle);
+            auto undoSdkStop = gateway_.stopStreaming(handle);
             co_await std::move(undoSdkStop);
         } catch (...) {
         }
     }
     if (textureAcquired) {
         try {
-            textures_->release(devicePath);
+            textures_.release(devicePath);
         } catch (...) {
         }
     }
@@ -141,9 +135,9 @@ QCoro::Task<StartedMainLocalPreviewStream> MainLocalPreviewStreamServiceImpl::st
 
 QCoro::Task<> MainLocalPreviewStreamServiceImpl::stop(QString devicePath,
                                                       LocalCameraStreamStopReason reason) {
-    const std::optional<MainLocalCameraSession> main = store_->mainLocalSession;
+    const std::optional<MainLocalCameraSession> main = store_.mainLocalSession;
     const LocalCameraStreamKey key = LocalCameraStreamKey::main(devicePath);
-    const bool wasStreaming = orchestrator_->isStreaming(key);
+    const bool wasStreaming = orchestrator_.isStreaming(key);
     devLogInfo(QStringLiteral("Stopping main local preview stream"), kPreviewServiceTag,
                LogData{{QStringLiteral("devicePath"), devicePath},
                        {QStringLiteral("reason"), memberName(reason)},
@@ -152,7 +146,7 @@ QCoro::Task<> MainLocalPreviewStreamServiceImpl::stop(QString devicePath,
     std::exception_ptr firstError;
     if (wasStreaming) {
         try {
-            auto stopping = orchestrator_->stop(key);
+            auto stopping = orchestrator_.stop(key);
             co_await std::move(stopping);
         } catch (...) {
             firstError = std::current_exception();
@@ -161,7 +155,7 @@ QCoro::Task<> MainLocalPreviewStreamServiceImpl::stop(QString devicePath,
 
     if (wasStreaming && stopsSdkStreaming(reason) && main && main->camera().devicePath() == devicePath) {
         try {
-            auto sdkStopping = gateway_->stopStreaming(main->session().handle);
+            auto sdkStopping = gateway_.stopStreaming(main->session().handle);
             co_await std::move(sdkStopping);
         } catch (const PlatformException& e) {
             if (e.code() == QLatin1String("INVALID_HANDLE")) {
@@ -176,7 +170,7 @@ QCoro::Task<> MainLocalPreviewStreamServiceImpl::stop(QString devicePath,
     }
 
     // The registry keeps the texture for this device's next start.
-    textures_->release(devicePath);
+    textures_.release(devicePath);
 
     if (firstError) {
         devLogError(QStringLiteral("Failed while stopping main local preview stream"), kPreviewServiceTag,

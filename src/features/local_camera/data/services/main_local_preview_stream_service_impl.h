@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorotask.h>
 
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
@@ -18,11 +16,10 @@ namespace zv {
 // no state of its own.
 class MainLocalPreviewStreamServiceImpl final : public MainLocalPreviewStreamService {
 public:
-    MainLocalPreviewStreamServiceImpl(std::shared_ptr<LocalCameraMainSessionStore> store,
-                                      std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                      std::shared_ptr<VideoTextureRegistry> textures,
-                                      std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
-                                      std::shared_ptr<const LocalCameraStreamPolicy> policy);
+    MainLocalPreviewStreamServiceImpl(LocalCameraMainSessionStore& store, QuorbelDeviceDatasource& gateway,
+                                      VideoTextureRegistry& textures,
+                                      LocalCameraStreamOrchestrator& orchestrator,
+                                      const LocalCameraStreamPolicy& policy);
 
     QCoro::Task<StartedMainLocalPreviewStream> start(SinkBuilder sinkBuilder,
                                                      QString expectedDevicePath) override;
@@ -33,11 +30,11 @@ public:
     static bool stopsSdkStreaming(LocalCameraStreamStopReason reason);
 
 private:
-    std::shared_ptr<LocalCameraMainSessionStore> store_;
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<VideoTextureRegistry> textures_;
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
-    std::shared_ptr<const LocalCameraStreamPolicy> policy_;
+    LocalCameraMainSessionStore& store_;
+    QuorbelDeviceDatasource& gateway_;
+    VideoTextureRegistry& textures_;
+    LocalCameraStreamOrchestrator& orchestrator_;
+    const LocalCameraStreamPolicy& policy_;
 };
 
 }  // namespace zv

@@ -61,7 +61,8 @@ public:
     // Derived from the name on every call.
     LocalCameraCapabilities capabilities() const { return LocalCameraCapabilities::fromName(name()); }
 
-    // A camera of the same class with every other field copied.
+    // A camera of the same class with every other field copied; shared, as every camera record is
+    // (immutable, read by the sessions and states that show it).
     virtual std::shared_ptr<PreparedLocalCamera> withSelectedFormatIndex(std::optional<int> index) const = 0;
 
 protected:

@@ -37,6 +37,7 @@ public:
     const LocalCameraSession& session() const { return session_; }
 
 private:
+    // shared: an immutable record; the store, its copies and the main camera state read the same one
     std::shared_ptr<const PreparedLocalCamera> camera_;
     LocalCameraSession session_;
 };

@@ -10,7 +10,7 @@
 namespace zv {
 
 struct LocalCameraSimulationPreparation {
-    std::shared_ptr<const PreparedLocalCamera> camera;
+    std::shared_ptr<const PreparedLocalCamera> camera;  // shared: an immutable record
     ZnCameraHandle handle;
 };
 

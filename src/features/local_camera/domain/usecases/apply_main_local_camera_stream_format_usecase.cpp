@@ -80,14 +80,13 @@ QString localCameraTimeoutReasonType(const std::exception_ptr& failure) {
 }
 
 ApplyMainLocalCameraStreamFormatUseCase::ApplyMainLocalCameraStreamFormatUseCase(
-    std::shared_ptr<EventBus> eventBus, std::shared_ptr<LocalCameraMainSessionStore> store,
-    std::shared_ptr<QuorbelDeviceDatasource> gateway,
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator, StopStep stopMainPreviewStream,
+    EventBus& eventBus, LocalCameraMainSessionStore& store, QuorbelDeviceDatasource& gateway,
+    LocalCameraStreamOrchestrator& orchestrator, StopStep stopMainPreviewStream,
     StartStep startMainPreviewStream, int healthCheckLimitMs)
-    : eventBus_(std::move(eventBus)),
-      store_(std::move(store)),
-      gateway_(std::move(gateway)),
-      orchestrator_(std::move(orchestrator)),
+    : eventBus_(eventBus),
+      store_(store),
+      gateway_(gateway),
+      orchestrator_(orchestrator),
       stopMainPreviewStream_(std::move(stopMainPreviewStream)),
       startMainPreviewStream_(std::move(startMainPreviewStream)),
       healthCheckLimitMs_(healthCheckLimitMs) {}
@@ -95,15 +94,15 @@ ApplyMainLocalCameraStreamFormatUseCase::ApplyMainLocalCameraStreamFormatUseCase
 QCoro::Task<bool> ApplyMainLocalCameraStreamFormatUseCase::call(
     int formatIndex, std::optional<StartStep> startMainPreviewStream,
     std::optional<StopStep> stopMainPreviewStream) {
-    if (!store_->mainLocalSession) co_return false;
-    const MainLocalCameraSession session = *store_->mainLocalSession;
+    if (!store_.mainLocalSession) co_return false;
+    const MainLocalCameraSession session = *store_.mainLocalSession;
     if (session.camera().selectedFormatIndex() == formatIndex) co_return false;
 
     const StartStep start =
         startMainPreviewStream ? std::move(*startMainPreviewStream) : startMainPreviewStream_;
     const StopStep stop = stopMainPreviewStream ? std::move(*stopMainPreviewStream) : stopMainPreviewStream_;
     const QString devicePath = session.camera().devicePath();
-    const bool wasStreaming = orchestrator_->isStreaming(LocalCameraStreamKey::main(devicePath));
+    const bool wasStreaming = orchestrator_.isStreaming(LocalCameraStreamKey::main(devicePath));
 
     bool stoppedPreview = false;
     // Once the restart itself has been tried, a failure must not lead to a second attempt.
@@ -117,13 +116,12 @@ QCoro::Task<bool> ApplyMainLocalCameraStreamFormatUseCase::call(
             co_await std::move(stopping);
             stoppedPreview = true;
         }
-        auto setting = gateway_->setFormat(session.session().handle, formatIndex);
+        auto setting = gateway_.setFormat(session.session().handle, formatIndex);
         co_await std::move(setting);
         auto checking = checkHealth(session, formatIndex);
         co_await std::move(checking);
         recordFormatIndex(session, formatIndex);
-        eventBus_->publish(
-            std::make_shared<const MainLocalCameraFormatChangedEvent>(devicePath, formatIndex));
+        eventBus_.publish(std::make_shared<const MainLocalCameraFormatChangedEvent>(devicePath, formatIndex));
         if (wasStreaming) {
             devLogInfo(QStringLiteral("Restarting main preview after applying local camera format"), kLogTag,
                        formatLogData(devicePath, formatIndex));
@@ -150,7 +148,7 @@ QCoro::Task<> ApplyMainLocalCameraStreamFormatUseCase::checkHealth(MainLocalCame
     const QString reason = healthCheckReason(formatIndex);
     std::exception_ptr failure;
     try {
-        auto answer = withTimeout(gateway_->getHeaderVersion(session.session().handle), healthCheckLimitMs_);
+        auto answer = withTimeout(gateway_.getHeaderVersion(session.session().handle), healthCheckLimitMs_);
         co_await std::move(answer);
     } catch (const TimeoutException&) {
         failure = std::make_exception_ptr(TimeoutException(reason.toStdString()));
@@ -176,13 +174,13 @@ QCoro::Task<> ApplyMainLocalCameraStreamFormatUseCase::checkHealth(MainLocalCame
     // setFormat went through, so the camera runs the new index; the session must say so until the
     // camera selection releases it.
     recordFormatIndex(session, formatIndex);
-    eventBus_->publish(std::make_shared<const LocalCameraUnhealthyDetectedEvent>(details));
+    eventBus_.publish(std::make_shared<const LocalCameraUnhealthyDetectedEvent>(details));
     throw CameraHealthCheckException(reason);
 }
 
 void ApplyMainLocalCameraStreamFormatUseCase::recordFormatIndex(const MainLocalCameraSession& session,
                                                                 int formatIndex) {
-    store_->updateMainLocalCamera(session.camera().withSelectedFormatIndex(formatIndex));
+    store_.updateMainLocalCamera(session.camera().withSelectedFormatIndex(formatIndex));
 }
 
 QCoro::Task<> ApplyMainLocalCameraStreamFormatUseCase::restorePreview(StartStep start) {

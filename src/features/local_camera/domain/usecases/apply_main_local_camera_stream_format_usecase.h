@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -31,10 +30,9 @@ public:
     static inline const QString kHealthCheckOperation =
         QStringLiteral("format health check getHeaderVersion");
 
-    ApplyMainLocalCameraStreamFormatUseCase(std::shared_ptr<EventBus> eventBus,
-                                            std::shared_ptr<LocalCameraMainSessionStore> store,
-                                            std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                            std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
+    ApplyMainLocalCameraStreamFormatUseCase(EventBus& eventBus, LocalCameraMainSessionStore& store,
+                                            QuorbelDeviceDatasource& gateway,
+                                            LocalCameraStreamOrchestrator& orchestrator,
                                             StopStep stopMainPreviewStream, StartStep startMainPreviewStream,
                                             int healthCheckLimitMs = kDefaultHealthCheckLimitMs);
 
@@ -50,10 +48,10 @@ private:
     QCoro::Task<> restorePreview(StartStep start);
     QString healthCheckReason(int formatIndex) const;
 
-    std::shared_ptr<EventBus> eventBus_;
-    std::shared_ptr<LocalCameraMainSessionStore> store_;
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
+    EventBus& eventBus_;
+    LocalCameraMainSessionStore& store_;
+    QuorbelDeviceDatasource& gateway_;
+    LocalCameraStreamOrchestrator& orchestrator_;
     StopStep stopMainPreviewStream_;
     StartStep startMainPreviewStream_;
     int healthCheckLimitMs_;

@@ -212,8 +212,8 @@ QCoro::Task<QString> I2CController::_executeSingleCommand(std::shared_ptr<const 
 QCoro::Task<QString> I2CController::_executeGenericRead(const PreparedLocalCamera& camera,
                                                         const I2CCommand& command) {
     const ZnCameraHandle handle = requireHandle(camera);
-    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
-    auto reading = gateway->genericI2CRead(
+    QuorbelDeviceDatasource& gateway = container_.read(quorbelDeviceDatasourceProvider);
+    auto reading = gateway.genericI2CRead(
         handle, narrow(command, QStringLiteral("slvAddr")), narrow(command, QStringLiteral("regLen")),
         narrow(command, QStringLiteral("regAddr")), narrow(command, QStringLiteral("dataLen")));
     const QList<int> bytes = co_await std::move(reading);
@@ -226,7 +226,7 @@ QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCame
                                                          const I2CCommand& command) {
     checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
-    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
+    QuorbelDeviceDatasource& gateway = container_.read(quorbelDeviceDatasourceProvider);
     QList<int> data;
     const QList<qint64> values = command.parameters.list(QStringLiteral("data"));
     data.reserve(values.size());
@@ -236,10 +236,10 @@ QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCame
         }
         data.append(int(v));
     }
-    auto writing = gateway->genericI2CWrite(handle, narrow(command, QStringLiteral("slvAddr")),
-                                            narrow(command, QStringLiteral("regLen")),
-                                            narrow(command, QStringLiteral("regAddr")),
-                                            narrow(command, QStringLiteral("dataLen")), std::move(data));
+    auto writing = gateway.genericI2CWrite(handle, narrow(command, QStringLiteral("slvAddr")),
+                                           narrow(command, QStringLiteral("regLen")),
+                                           narrow(command, QStringLiteral("regAddr")),
+                                           narrow(command, QStringLiteral("dataLen")), std::move(data));
     co_await std::move(writing);
     devLogInfo(QStringLiteral("Generic I2C Write succeeded"), kI2cControllerTag);
     co_return QStringLiteral("SUCCESS");
@@ -248,9 +248,9 @@ QCoro::Task<QString> I2CController::_executeGenericWrite(const PreparedLocalCame
 QCoro::Task<QString> I2CController::_executeSensorRegisterRead(const PreparedLocalCamera& camera,
                                                                const I2CCommand& command) {
     const ZnCameraHandle handle = requireHandle(camera);
-    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
-    auto reading = gateway->sensorRegisterRead(handle, narrow(command, QStringLiteral("sid")),
-                                               narrow(command, QStringLiteral("addr")));
+    QuorbelDeviceDatasource& gateway = container_.read(quorbelDeviceDatasourceProvider);
+    auto reading = gateway.sensorRegisterRead(handle, narrow(command, QStringLiteral("sid")),
+                                              narrow(command, QStringLiteral("addr")));
     const int value = co_await std::move(reading);
     const QString result = QStringLiteral("TRUE, ") + registerHex(value);
     devLogInfo(QStringLiteral("Sensor Register Read result: ") + result, kI2cControllerTag);
@@ -261,10 +261,10 @@ QCoro::Task<QString> I2CController::_executeSensorRegisterWrite(const PreparedLo
                                                                 const I2CCommand& command) {
     checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
-    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
-    auto writing = gateway->sensorRegisterWrite(handle, narrow(command, QStringLiteral("sid")),
-                                                narrow(command, QStringLiteral("addr")),
-                                                narrow(command, QStringLiteral("data")));
+    QuorbelDeviceDatasource& gateway = container_.read(quorbelDeviceDatasourceProvider);
+    auto writing = gateway.sensorRegisterWrite(handle, narrow(command, QStringLiteral("sid")),
+                                               narrow(command, QStringLiteral("addr")),
+                                               narrow(command, QStringLiteral("data")));
     co_await std::move(writing);
     devLogInfo(QStringLiteral("Sensor Register Write succeeded"), kI2cControllerTag);
     co_return QStringLiteral("SUCCESS");
@@ -273,8 +273,8 @@ QCoro::Task<QString> I2CController::_executeSensorRegisterWrite(const PreparedLo
 QCoro::Task<QString> I2CController::_executeAP1302Read(const PreparedLocalCamera& camera,
                                                        const I2CCommand& command) {
     const ZnCameraHandle handle = requireHandle(camera);
-    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
-    auto reading = gateway->ap1302I2CRead(handle, narrow(command, QStringLiteral("regAddr")));
+    QuorbelDeviceDatasource& gateway = container_.read(quorbelDeviceDatasourceProvider);
+    auto reading = gateway.ap1302I2CRead(handle, narrow(command, QStringLiteral("regAddr")));
     const int value = co_await std::move(reading);
     const QString result = QStringLiteral("TRUE, ") + registerHex(value);
     devLogInfo(QStringLiteral("AP1302 I2C Read result: ") + result, kI2cControllerTag);
@@ -285,9 +285,9 @@ QCoro::Task<QString> I2CController::_executeAP1302Write(const PreparedLocalCamer
                                                         const I2CCommand& command) {
     checkWrite(command);
     const ZnCameraHandle handle = requireHandle(camera);
-    const auto gateway = container_.readShared(quorbelDeviceDatasourceProvider);
-    auto writing = gateway->ap1302I2CWrite(handle, narrow(command, QStringLiteral("regAddr")),
-                                           narrow(command, QStringLiteral("data")));
+    QuorbelDeviceDatasource& gateway = container_.read(quorbelDeviceDatasourceProvider);
+    auto writing = gateway.ap1302I2CWrite(handle, narrow(command, QStringLiteral("regAddr")),
+                                          narrow(command, QStringLiteral("data")));
     co_await std::move(writing);
     devLogInfo(QStringLiteral("AP1302 I2C Write succeeded"), kI2cControllerTag);
     co_return QStringLiteral("SUCCESS");

@@ -70,6 +70,6 @@ private:
 
 // Kept for the life of the container, so the last result outlives the panel.
 inline const Provider<I2CController> i2cControllerProvider{
-    [](ProviderContainer& c) { return std::make_shared<I2CController>(c); }, "i2cControllerProvider"};
+    [](ProviderContainer& c) { return std::make_unique<I2CController>(c); }, "i2cControllerProvider"};
 
 }  // namespace zv

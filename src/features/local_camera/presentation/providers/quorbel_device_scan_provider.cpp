@@ -37,10 +37,10 @@ struct QuorbelDeviceScanNotifier::Cycle {
     std::unique_ptr<ScanTimer> timer;
 };
 
-QuorbelDeviceScanNotifier::QuorbelDeviceScanNotifier(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+QuorbelDeviceScanNotifier::QuorbelDeviceScanNotifier(QuorbelDeviceDatasource& gateway,
                                                      ScanTimerFactory timerFactory, int scanIntervalMs)
     : StateNotifier(QuorbelDeviceScanState{}),
-      gateway_(std::move(gateway)),
+      gateway_(gateway),
       timerFactory_(std::move(timerFactory)),
       scanIntervalMs_(scanIntervalMs) {}
 
@@ -96,9 +96,10 @@ QCoro::Task<> QuorbelDeviceScanNotifier::scan(std::shared_ptr<Cycle> cycle) {
     if (cycle->disposed || cycle->scanning) co_return;
     cycle->scanning = true;
     QPointer<QuorbelDeviceScanNotifier> self(this);
-    auto gateway = gateway_;
     try {
-        const QStringList texts = co_await gateway->discoverDevices();
+        // The gateway lives for the whole run; only this notifier may be gone when it answers.
+        auto discovery = gateway_.discoverDevices();
+        const QStringList texts = co_await std::move(discovery);
         QList<QuorbelDiscoveredDevice> devices;
         devices.reserve(texts.size());
         for (int i = 0; i < texts.size(); ++i)
@@ -133,19 +134,18 @@ QStringList rawNamesOf(const QList<QuorbelDiscoveredDevice>& devices) {
 
 }  // namespace
 
-QuorbelDiscoveredDeviceListNotifier::QuorbelDiscoveredDeviceListNotifier(
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan)
-    : StateNotifier(devicesOf(scan->state())), scan_(std::move(scan)) {
-    scan_->listen(this, [this](const QuorbelDeviceScanState&, const QuorbelDeviceScanState& next) {
+QuorbelDiscoveredDeviceListNotifier::QuorbelDiscoveredDeviceListNotifier(QuorbelDeviceScanNotifier& scan)
+    : StateNotifier(devicesOf(scan.state())), scan_(scan) {
+    scan_.listen(this, [this](const QuorbelDeviceScanState&, const QuorbelDeviceScanState& next) {
         setState(devicesOf(next));
     });
 }
 
 QuorbelDiscoveryStringListNotifier::QuorbelDiscoveryStringListNotifier(
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> list)
-    : StateNotifier(rawNamesOf(list->state())), list_(std::move(list)) {
-    list_->listen(this, [this](const QList<QuorbelDiscoveredDevice>&,
-                               const QList<QuorbelDiscoveredDevice>& next) { setState(rawNamesOf(next)); });
+    QuorbelDiscoveredDeviceListNotifier& list)
+    : StateNotifier(rawNamesOf(list.state())), list_(list) {
+    list_.listen(this, [this](const QList<QuorbelDiscoveredDevice>&,
+                              const QList<QuorbelDiscoveredDevice>& next) { setState(rawNamesOf(next)); });
 }
 
 }  // namespace zv

@@ -49,7 +49,7 @@ class QuorbelDeviceScanNotifier : public StateNotifier<QuorbelDeviceScanState> {
 public:
     static constexpr int kScanIntervalMs = 2000;
 
-    explicit QuorbelDeviceScanNotifier(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+    explicit QuorbelDeviceScanNotifier(QuorbelDeviceDatasource& gateway,
                                        ScanTimerFactory timerFactory = makeQtScanTimer,
                                        int scanIntervalMs = kScanIntervalMs);
     ~QuorbelDeviceScanNotifier() override;
@@ -70,50 +70,52 @@ private:
     void tick(const std::shared_ptr<Cycle>& cycle);
     QCoro::Task<> scan(std::shared_ptr<Cycle> cycle);
 
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    QuorbelDeviceDatasource& gateway_;
     ScanTimerFactory timerFactory_;
     int scanIntervalMs_;
     int watchers_ = 0;
+    // shared: a scan still running holds its cycle, ended or not, until the SDK answers
     std::shared_ptr<Cycle> cycle_;
 };
 
 // The devices of the latest scan; empty before the first list and while the scan holds an error.
 class QuorbelDiscoveredDeviceListNotifier : public StateNotifier<QList<QuorbelDiscoveredDevice>> {
 public:
-    explicit QuorbelDiscoveredDeviceListNotifier(std::shared_ptr<QuorbelDeviceScanNotifier> scan);
+    explicit QuorbelDiscoveredDeviceListNotifier(QuorbelDeviceScanNotifier& scan);
     // Watching the list keeps the scan running.
-    [[nodiscard]] WatchToken watch() { return scan_->watch(); }
+    [[nodiscard]] WatchToken watch() { return scan_.watch(); }
 
 private:
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan_;
+    QuorbelDeviceScanNotifier& scan_;
 };
 
 // The discovery text of every listed device, in order.
 class QuorbelDiscoveryStringListNotifier : public StateNotifier<QStringList> {
 public:
-    explicit QuorbelDiscoveryStringListNotifier(std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> list);
-    [[nodiscard]] WatchToken watch() { return list_->watch(); }
+    explicit QuorbelDiscoveryStringListNotifier(QuorbelDiscoveredDeviceListNotifier& list);
+    [[nodiscard]] WatchToken watch() { return list_.watch(); }
 
 private:
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> list_;
+    QuorbelDiscoveredDeviceListNotifier& list_;
 };
 
 inline const Provider<QuorbelDeviceScanNotifier> quorbelDeviceScanProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<QuorbelDeviceScanNotifier>(c.readShared(quorbelDeviceDatasourceProvider));
+        return std::make_unique<QuorbelDeviceScanNotifier>(c.read(quorbelDeviceDatasourceProvider));
     },
     "quorbelDeviceScanProvider"};
 
+// Shared until the firmware batch and the GMSL margin test borrow it by reference.
 inline const Provider<QuorbelDiscoveredDeviceListNotifier> quorbelDiscoveredDeviceListProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<QuorbelDiscoveredDeviceListNotifier>(c.readShared(quorbelDeviceScanProvider));
+        return std::make_shared<QuorbelDiscoveredDeviceListNotifier>(c.read(quorbelDeviceScanProvider));
     },
     "quorbelDiscoveredDeviceListProvider"};
 
 inline const Provider<QuorbelDiscoveryStringListNotifier> quorbelDiscoveryStringListProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<QuorbelDiscoveryStringListNotifier>(
-            c.readShared(quorbelDiscoveredDeviceListProvider));
+        return std::make_unique<QuorbelDiscoveryStringListNotifier>(
+            c.read(quorbelDiscoveredDeviceListProvider));
     },
     "quorbelDiscoveryStringListProvider"};
 

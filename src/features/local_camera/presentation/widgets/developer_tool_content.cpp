@@ -136,7 +136,7 @@ QString DeveloperToolContent::hintText() {
 }
 
 DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), controller_(container.readShared(i2cControllerProvider)) {
+    : QWidget(parent), controller_(container.read(i2cControllerProvider)) {
     setObjectName(QStringLiteral("developerToolContent"));
     setAccessibleName(QStringLiteral("Developer Tool"));
 
@@ -224,7 +224,7 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     ButtonThemedTextOptions clearResultsOptions;
     clearResultsOptions.height = 32;
     clearResults_ = ButtonFactory::createThemedTextButton(
-        [this] { controller_->clearResult(); }, QStringLiteral("Clear Results"), clearResultsOptions, this);
+        [this] { controller_.clearResult(); }, QStringLiteral("Clear Results"), clearResultsOptions, this);
     clearResults_->setObjectName(QStringLiteral("developerToolClearResultsButton"));
     resultHeader->addWidget(copy_);
     resultHeader->addWidget(clearResults_);
@@ -251,22 +251,22 @@ DeveloperToolContent::DeveloperToolContent(ProviderContainer& container, QWidget
     resultArea_->viewport()->setAutoFillBackground(false);
     column->addWidget(resultArea_);
 
-    controller_->listen(
+    controller_.listen(
         this, [this](const I2CControllerState&, const I2CControllerState& next) { applyState(next); });
     bindTheme(this, [this](const ThemeColors& colors) { applyTheme(colors); });
-    applyState(controller_->state());
+    applyState(controller_.state());
 }
 
 void DeveloperToolContent::run() {
-    if (controller_->state().isExecuting) return;
+    if (controller_.state().isExecuting) return;
     const QString text = field_->toPlainText().trimmed();
     if (text.isEmpty()) return;
     // The run reports through the controller's state; the task finishes on its own.
-    controller_->executeCommand(text);
+    controller_.executeCommand(text);
 }
 
 void DeveloperToolContent::copyResults() {
-    const auto& s = controller_->state();
+    const auto& s = controller_.state();
     const QString text = !s.lastError.isEmpty() ? QStringLiteral("Error: ") + s.lastError : s.lastResult;
     if (text.isEmpty()) return;
     QGuiApplication::clipboard()->setText(text);
@@ -387,7 +387,7 @@ void DeveloperToolContent::applyTheme(const ThemeColors& colors) {
     QPalette pal = field_->palette();
     pal.setColor(QPalette::PlaceholderText, QColor(0xB5, 0xCC, 0xD8, 140));
     field_->setPalette(pal);
-    rebuildResult(controller_->state());
+    rebuildResult(controller_.state());
 }
 
 }  // namespace zv

@@ -59,7 +59,7 @@ private:
     void rebuildResult(const I2CControllerState& state);
     void applyTheme(const ThemeColors& colors);
 
-    std::shared_ptr<I2CController> controller_;
+    I2CController& controller_;
     QLabel* usage_ = nullptr;
     QFrame* usageBox_ = nullptr;
     QList<QLabel*> headings_;

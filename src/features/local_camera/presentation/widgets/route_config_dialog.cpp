@@ -75,8 +75,8 @@ std::optional<QCoro::Task<QVariant>> pushDialog(RouteConfigDialog* dialog, QWidg
 RouteConfigDialog::RouteConfigDialog(ProviderContainer& container, QWidget* parent)
     : KitDialogFrame(parent),
       container_(container),
-      setYamlRoutesUseCase_(container.readShared(setYamlRoutesUseCaseProvider)),
-      assets_(container.readShared(routeConfigAssetsProvider)) {
+      setYamlRoutesUseCase_(container.read(setYamlRoutesUseCaseProvider)),
+      assets_(container.read(routeConfigAssetsProvider)) {
     setObjectName(QStringLiteral("routeConfigDialog"));
     setAttribute(Qt::WA_StyledBackground, false);
     setFixedWidth(kDialogWidth);
@@ -115,7 +115,7 @@ RouteConfigDialog* RouteConfigDialog::open(ProviderContainer& container, QWidget
 
 void RouteConfigDialog::loadAvailableYamlFiles() {
     try {
-        availableYamlFiles_ = assets_->listFileNames();
+        availableYamlFiles_ = assets_.listFileNames();
         devLogInfo(QStringLiteral("Found %1 route config files").arg(availableYamlFiles_.size()), kTag);
     } catch (const std::exception& e) {
         availableYamlFiles_.clear();
@@ -188,8 +188,8 @@ QCoro::Task<> RouteConfigDialog::performActivation() {
     progress_ = RouteConfigProgressViewModel::activating();
     rebuildConfirmation();
 
-    // The use case stays alive for the call even when the dialog goes.
-    const std::shared_ptr<SetYamlRoutesUseCase> useCase = setYamlRoutesUseCase_;
+    // The use case lives for the whole run: the call may go on after the dialog has gone.
+    SetYamlRoutesUseCase& useCase = setYamlRoutesUseCase_;
     std::optional<QString> failure;
     try {
         QString target;
@@ -197,7 +197,7 @@ QCoro::Task<> RouteConfigDialog::performActivation() {
             const QString assetPath =
                 QString::fromLatin1(RouteConfigAssets::kAssetPrefix) + *selectedYamlFile_;
             devLogInfo(QStringLiteral("Extracting route config from assets: ") + assetPath, kTag);
-            target = assets_->extract(*selectedYamlFile_);
+            target = assets_.extract(*selectedYamlFile_);
             devLogInfo(QStringLiteral("Route config extracted to: ") + target, kTag);
         } else if (mode_ == RouteConfigMode::customConfig && customYamlPath_) {
             devLogInfo(QStringLiteral("Using custom route config: ") + *customYamlPath_, kTag);
@@ -206,7 +206,7 @@ QCoro::Task<> RouteConfigDialog::performActivation() {
             throw StateError(QStringLiteral("No route config file selected"));
         }
         devLogInfo(QStringLiteral("Activating route config: ") + target, kTag);
-        auto activation = (*useCase)(target);
+        auto activation = useCase(target);
         co_await std::move(activation);
     } catch (const std::exception& e) {
         failure = errorText(e);

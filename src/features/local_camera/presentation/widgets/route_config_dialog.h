@@ -69,8 +69,8 @@ private:
     void refreshMainView();
 
     ProviderContainer& container_;
-    std::shared_ptr<SetYamlRoutesUseCase> setYamlRoutesUseCase_;
-    std::shared_ptr<RouteConfigAssets> assets_;
+    SetYamlRoutesUseCase& setYamlRoutesUseCase_;
+    RouteConfigAssets& assets_;
 
     QStringList availableYamlFiles_;
     bool isLoadingYamlFiles_ = true;

@@ -3,20 +3,19 @@
 namespace zv {
 
 QCoro::Task<> LocalCameraMainSessionCleanup::cleanupMainLocalSession() {
-    // The guard, store and factory are held by this object, which the registration keeps alive
-    // for as long as the clean-up runs.
+    // The exit clean-up runs before the container, and with it this object, is disposed.
     auto exclusive =
-        guard_->runExclusive([this](const MainCameraLifecycleOwnership&) { return stopAndRelease(); });
+        guard_.runExclusive([this](const MainCameraLifecycleOwnership&) { return stopAndRelease(); });
     co_await std::move(exclusive);
 }
 
 QCoro::Task<> LocalCameraMainSessionCleanup::stopAndRelease() {
-    auto stopped = orchestrator_->stopAll();
+    auto stopped = orchestrator_.stopAll();
     co_await std::move(stopped);
-    auto taken = store_->takeMainLocalSession();
+    auto taken = store_.takeMainLocalSession();
     if (!taken) co_return;
     const auto session = taken->session();
-    auto released = factory_->releaseMainSession(session, LocalCameraStreamStopReason::sessionReleased);
+    auto released = factory_.releaseMainSession(session, LocalCameraStreamStopReason::sessionReleased);
     co_await std::move(released);
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorotask.h>
 
 #include "features/local_camera/domain/services/local_camera_main_session_factory.h"
@@ -19,15 +17,14 @@ public:
     // the camera. The common 800 ms per clean-up would leave the camera open.
     static constexpr int kDefaultTimeoutMs = 20000;
 
-    LocalCameraMainSessionCleanup(std::shared_ptr<LocalCameraMainSessionFactory> factory,
-                                  std::shared_ptr<LocalCameraMainSessionStore> store,
-                                  std::shared_ptr<MainCameraLifecycleGuard> guard,
-                                  std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
+    LocalCameraMainSessionCleanup(LocalCameraMainSessionFactory& factory, LocalCameraMainSessionStore& store,
+                                  MainCameraLifecycleGuard& guard,
+                                  LocalCameraStreamOrchestrator& orchestrator,
                                   int timeoutMs = kDefaultTimeoutMs)
-        : factory_(std::move(factory)),
-          store_(std::move(store)),
-          guard_(std::move(guard)),
-          orchestrator_(std::move(orchestrator)),
+        : factory_(factory),
+          store_(store),
+          guard_(guard),
+          orchestrator_(orchestrator),
           timeoutMs_(timeoutMs) {}
 
     // Inside the lifecycle guard: every stream stops, then the stored session is released.
@@ -37,10 +34,10 @@ public:
 private:
     QCoro::Task<> stopAndRelease();
 
-    std::shared_ptr<LocalCameraMainSessionFactory> factory_;
-    std::shared_ptr<LocalCameraMainSessionStore> store_;
-    std::shared_ptr<MainCameraLifecycleGuard> guard_;
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
+    LocalCameraMainSessionFactory& factory_;
+    LocalCameraMainSessionStore& store_;
+    MainCameraLifecycleGuard& guard_;
+    LocalCameraStreamOrchestrator& orchestrator_;
     int timeoutMs_;
 };
 

@@ -27,6 +27,7 @@ enum class MainCameraSelectionStatus {
 // one; clearErrorMessage drops both error texts, whatever is given for them.
 struct MainCameraStateChanges {
     std::optional<MainCameraSelectionStatus> status{};
+    // shared: the immutable record the new state is to show
     std::shared_ptr<const PreparedLocalCamera> localCamera{};
     std::optional<BralixEntity> bralix{};
     std::optional<QString> errorMessage{};
@@ -40,7 +41,7 @@ struct MainCameraState {
     // The device path of a local camera or the IP address of a Bralix camera.
     std::optional<QString> id{};
     std::optional<CameraType> cameraType{};
-    // The opened and prepared local camera.
+    // The opened and prepared local camera (shared: the immutable record of the main session).
     std::shared_ptr<const PreparedLocalCamera> localCamera{};
     // The open handle session of the local main camera ("main-" + device path).
     std::optional<LocalCameraSession> session{};

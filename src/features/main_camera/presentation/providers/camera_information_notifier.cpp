@@ -102,8 +102,8 @@ QCoro::Task<void> discoverQuietly(BralixNotifier* bralix) {
 }
 
 // Releases what the store holds when the notifier is gone.
-QCoro::Task<void> releaseStoredSession(std::shared_ptr<LocalCameraMainSessionStore> store,
-                                       std::shared_ptr<LocalCameraMainSessionFactory> factory) {
+QCoro::Task<void> releaseStoredSession(LocalCameraMainSessionStore* store,
+                                       LocalCameraMainSessionFactory* factory) {
     const std::optional<MainLocalCameraSession> main = store->takeMainLocalSession();
     if (!main) co_return;
     try {
@@ -130,27 +130,27 @@ std::optional<MainCameraStreamIdentity> mainCameraStreamIdentityOf(const MainCam
 
 CameraInformationNotifier::CameraInformationNotifier(ProviderContainer& container)
     : StateNotifier(MainCameraState{}),
-      options_(container.readShared(crossFeatureCameraOptionsProvider)),
-      bralix_(container.readShared(bralixProvider)),
-      scan_(container.readShared(quorbelDeviceScanProvider)),
-      store_(container.readShared(localCameraMainSessionStoreProvider)),
-      factory_(container.readShared(localCameraMainSessionFactoryProvider)),
-      guard_(container.readShared(mainCameraLifecycleGuardProvider)),
-      liveness_(container.readShared(mainCameraStreamLivenessProvider)),
-      handoff_(container.readShared(mainCameraSelectionHandoffProvider)),
-      events_(container.readShared(eventBusProvider)) {
-    options_->listen(this,
-                     [this](const auto&, const QList<CrossFeatureCameraOption>& next) { onOptions(next); });
-    optionsWatch_ = options_->watch();
-    bralix_->listen(this, [this](const auto&, const auto&) { onBralixState(); });
+      options_(container.read(crossFeatureCameraOptionsProvider)),
+      bralix_(container.read(bralixProvider)),
+      scan_(container.read(quorbelDeviceScanProvider)),
+      store_(container.read(localCameraMainSessionStoreProvider)),
+      factory_(container.read(localCameraMainSessionFactoryProvider)),
+      guard_(container.read(mainCameraLifecycleGuardProvider)),
+      liveness_(container.read(mainCameraStreamLivenessProvider)),
+      handoff_(container.read(mainCameraSelectionHandoffProvider)),
+      events_(container.read(eventBusProvider)) {
+    options_.listen(this,
+                    [this](const auto&, const QList<CrossFeatureCameraOption>& next) { onOptions(next); });
+    optionsWatch_ = options_.watch();
+    bralix_.listen(this, [this](const auto&, const auto&) { onBralixState(); });
     if (!formatSubscription_) {
-        formatSubscription_ = events_->on<LocalCameraFormatEvent>(
+        formatSubscription_ = events_.on<LocalCameraFormatEvent>(
             this, [this](const std::shared_ptr<const LocalCameraFormatEvent>& e) {
                 syncMainLocalCameraFormat(e->devicePath(), e->formatIndex());
             });
     }
     if (!healthSubscription_) {
-        healthSubscription_ = events_->on<LocalCameraUnhealthyDetectedEvent>(
+        healthSubscription_ = events_.on<LocalCameraUnhealthyDetectedEvent>(
             this,
             [this](const std::shared_ptr<const LocalCameraUnhealthyDetectedEvent>& e) { onUnhealthy(e); });
     }
@@ -161,8 +161,9 @@ CameraInformationNotifier::~CameraInformationNotifier() {
     if (healthSubscription_) QObject::disconnect(*healthSubscription_);
     formatSubscription_.reset();
     healthSubscription_.reset();
-    // Nobody waits for it; the guard runs it after whatever is queued now.
-    guard_->runExclusive([store = store_, factory = factory_](const MainCameraLifecycleOwnership&) {
+    // Nobody waits for it; the guard runs it after whatever is queued now. The guard refuses it
+    // when the container disposes the guard too.
+    guard_.runExclusive([store = &store_, factory = &factory_](const MainCameraLifecycleOwnership&) {
         return releaseStoredSession(store, factory);
     });
 }
@@ -170,29 +171,29 @@ CameraInformationNotifier::~CameraInformationNotifier() {
 // --- commands ------------------------------------------------------------------------------------
 
 QCoro::Task<void> CameraInformationNotifier::selectCamera(const QString& id) {
-    auto run = guard_->runExclusive([self = Self(this), id](const MainCameraLifecycleOwnership& token) {
+    auto run = guard_.runExclusive([self = Self(this), id](const MainCameraLifecycleOwnership& token) {
         return runSelect(self, id, token);
     });
     return awaitQueued(std::move(run));
 }
 
 QCoro::Task<void> CameraInformationNotifier::clearSelection() {
-    auto run = guard_->runExclusive(
+    auto run = guard_.runExclusive(
         [self = Self(this)](const MainCameraLifecycleOwnership& token) { return runClear(self, token); });
     return awaitQueued(std::move(run));
 }
 
 void CameraInformationNotifier::refreshOptions() {
     clearSelection();
-    scan_->invalidate();
-    discoverQuietly(bralix_.get());
+    scan_.invalidate();
+    discoverQuietly(&bralix_);
 }
 
 void CameraInformationNotifier::syncMainLocalCameraFormat(const QString& devicePath, int formatIndex) {
     const auto& camera = state().localCamera;
     if (!camera || camera->devicePath() != devicePath) return;
     std::shared_ptr<const PreparedLocalCamera> changed = camera->withSelectedFormatIndex(formatIndex);
-    store_->updateMainLocalCamera(changed);
+    store_.updateMainLocalCamera(changed);
     setState(state().copyWith({.localCamera = changed}));
 }
 
@@ -201,7 +202,7 @@ void CameraInformationNotifier::syncMainLocalCameraFormat(const QString& deviceP
 QCoro::Task<void> CameraInformationNotifier::runSelect(Self self, QString id,
                                                        MainCameraLifecycleOwnership token) {
     if (!self) co_return;
-    const std::optional<CrossFeatureCameraOption> option = optionWithId(self->options_->state(), id);
+    const std::optional<CrossFeatureCameraOption> option = optionWithId(self->options_.state(), id);
     if (!option) {
         self->setState(
             self->state().copyWith({.status = MainCameraSelectionStatus::error,
@@ -252,7 +253,7 @@ QCoro::Task<void> CameraInformationNotifier::selectLocal(Self self, CrossFeature
     if (!option.discoveryIndex) {
         throw StateError(QStringLiteral("Cannot select local camera without a discovery index."));
     }
-    self->bralix_->deselectDevice();
+    self->bralix_.deselectDevice();
 
     const MainCameraState current = self->state();
     std::shared_ptr<const PreparedLocalCamera> camera;
@@ -266,16 +267,16 @@ QCoro::Task<void> CameraInformationNotifier::selectLocal(Self self, CrossFeature
             co_await std::move(release);
             if (!self) co_return;
         }
-        const auto store = self->store_;
-        const auto factory = self->factory_;
+        LocalCameraMainSessionStore& store = self->store_;
+        LocalCameraMainSessionFactory& factory = self->factory_;
         const LocalCameraDescriptor descriptor{.name = option.name,
                                                .devicePath = option.id,
                                                .index = *option.discoveryIndex,
                                                .rawName = option.displayName};
-        auto acquire = factory->acquireMainSession(descriptor);
+        auto acquire = factory.acquireMainSession(descriptor);
         MainLocalCameraSession main = co_await std::move(acquire);
         // Stored even when the notifier is gone, so the exit clean-up still closes it.
-        store->mainLocalSession = main;
+        store.mainLocalSession = main;
         if (!self) co_return;
         camera = main.cameraPtr();
         session = main.session();
@@ -296,16 +297,16 @@ QCoro::Task<void> CameraInformationNotifier::selectBralix(Self self, CrossFeatur
     co_await std::move(release);
     if (!self) co_return;
 
-    const auto bralix = self->bralix_;
-    auto select = bralix->selectDeviceByIp(option.id);
+    BralixNotifier& bralix = self->bralix_;
+    auto select = bralix.selectDeviceByIp(option.id);
     co_await std::move(select);
     if (!self) co_return;
 
     // The Bralix notifier keeps its own failures: a camera whose configuration could not be read
     // is left unselected with the reason in its error, and must not count as selected here.
-    const std::optional<BralixEntity> device = bralix->state().selectedDevice();
+    const std::optional<BralixEntity> device = bralix.state().selectedDevice();
     if (!device) {
-        if (const auto& error = bralix->state().error) throw SelectionFailure(*error);
+        if (const auto& error = bralix.state().error) throw SelectionFailure(*error);
         throw StateError(QStringLiteral("Selected Bralix did not resolve to an BralixEntity."));
     }
 
@@ -320,33 +321,33 @@ QCoro::Task<void> CameraInformationNotifier::selectBralix(Self self, CrossFeatur
 QCoro::Task<void> CameraInformationNotifier::releaseLocalSession(Self self,
                                                                  MainCameraLifecycleOwnership token,
                                                                  LocalCameraStreamStopReason reason) {
-    self->guard_->assertOwnership(token);
-    const auto store = self->store_;
-    const auto factory = self->factory_;
-    const std::optional<MainLocalCameraSession> taken = store->takeMainLocalSession();
+    self->guard_.assertOwnership(token);
+    LocalCameraMainSessionStore& store = self->store_;
+    LocalCameraMainSessionFactory& factory = self->factory_;
+    const std::optional<MainLocalCameraSession> taken = store.takeMainLocalSession();
     const std::optional<LocalCameraSession> session =
         taken ? std::optional<LocalCameraSession>(taken->session()) : self->state().session;
     if (!session) co_return;
     try {
-        auto release = factory->releaseMainSession(*session, reason);
+        auto release = factory.releaseMainSession(*session, reason);
         co_await std::move(release);
     } catch (...) {
         devLogError(QStringLiteral("Failed to release main local camera session"), kTag,
                     errorText(std::current_exception()));
     }
-    store->clear();
+    store.clear();
 }
 
 QCoro::Task<void> CameraInformationNotifier::stopPreview(Self self, MainCameraState state,
                                                          MainCameraLifecycleOwnership token,
                                                          LocalCameraStreamStopReason reason) {
-    self->guard_->assertOwnership(token);
-    const auto handoff = self->handoff_;
+    self->guard_.assertOwnership(token);
+    MainCameraSelectionHandoff& handoff = self->handoff_;
     const std::optional<QString> ip =
         state.bralix ? std::optional<QString>(state.bralix->ip()) : std::nullopt;
     const std::optional<QString> path =
         state.localCamera ? std::optional<QString>(state.localCamera->devicePath()) : std::nullopt;
-    auto stop = handoff->stopActivePreviewBeforeSelectionChange(state.cameraType, ip, path, token, reason);
+    auto stop = handoff.stopActivePreviewBeforeSelectionChange(state.cameraType, ip, path, token, reason);
     co_await std::move(stop);
 }
 
@@ -361,7 +362,7 @@ QCoro::Task<void> CameraInformationNotifier::runClear(Self self, MainCameraLifec
         auto release = releaseLocalSession(self, token, LocalCameraStreamStopReason::userRequested);
         co_await std::move(release);
         if (!self) co_return;
-        self->bralix_->deselectDevice();
+        self->bralix_.deselectDevice();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -381,9 +382,9 @@ void CameraInformationNotifier::onOptions(const QList<CrossFeatureCameraOption>&
     std::optional<MainCameraStreamGeneration> ticket;
     if (state().id && !optionWithId(options, *state().id)) {
         const std::optional<MainCameraStreamIdentity> identity = mainCameraStreamIdentityOf(state());
-        if (identity && liveness_->state().isLiveFor(*identity)) ticket = liveness_->beginStart(*identity);
+        if (identity && liveness_.state().isLiveFor(*identity)) ticket = liveness_.beginStart(*identity);
     }
-    guard_->runExclusive([self = Self(this), ticket](const MainCameraLifecycleOwnership& token) {
+    guard_.runExclusive([self = Self(this), ticket](const MainCameraLifecycleOwnership& token) {
         return runVanishedCheck(self, ticket, token);
     });
 }
@@ -392,8 +393,8 @@ QCoro::Task<void> CameraInformationNotifier::runVanishedCheck(
     Self self, std::optional<MainCameraStreamGeneration> ticket, MainCameraLifecycleOwnership token) {
     if (!self || !self->state().id) co_return;
     const QString id = *self->state().id;
-    if (optionWithId(self->options_->state(), id)) {
-        if (ticket) self->liveness_->restoreInvalidation(*ticket);
+    if (optionWithId(self->options_.state(), id)) {
+        if (ticket) self->liveness_.restoreInvalidation(*ticket);
         co_return;
     }
     devLogInfo(QStringLiteral("Selected main camera disappeared from discovery, clearing selection"), kTag,
@@ -413,7 +414,7 @@ QCoro::Task<void> CameraInformationNotifier::runVanishedCheck(
     auto release = releaseLocalSession(self, token, LocalCameraStreamStopReason::deviceDisconnected);
     co_await std::move(release);
     if (!self) co_return;
-    self->bralix_->deselectDevice();
+    self->bralix_.deselectDevice();
     self->setState(MainCameraState{});
 }
 
@@ -423,7 +424,7 @@ void CameraInformationNotifier::onBralixState() {
         !current.id) {
         return;
     }
-    const auto entry = bralix_->state().deviceStates.value(*current.id);
+    const auto entry = bralix_.state().deviceStates.value(*current.id);
     if (!entry || (current.bralix && entry->device == *current.bralix)) return;
     setState(current.copyWith({.bralix = entry->device}));
 }
@@ -438,9 +439,9 @@ bool CameraInformationNotifier::isReportedSession(const LocalCameraUnhealthyDete
 void CameraInformationNotifier::onUnhealthy(
     const std::shared_ptr<const LocalCameraUnhealthyDetectedEvent>& event) {
     if (isReportedSession(*event)) {
-        liveness_->beginStart(MainCameraStreamIdentity{CameraType::local, event->devicePath()});
+        liveness_.beginStart(MainCameraStreamIdentity{CameraType::local, event->devicePath()});
     }
-    auto run = guard_->runExclusive([self = Self(this), event](const MainCameraLifecycleOwnership& token) {
+    auto run = guard_.runExclusive([self = Self(this), event](const MainCameraLifecycleOwnership& token) {
         return runUnhealthyRelease(self, event, token);
     });
     awaitQueued(std::move(run));
@@ -469,9 +470,9 @@ QCoro::Task<void> CameraInformationNotifier::runUnhealthyRelease(
     auto release = releaseLocalSession(self, token, LocalCameraStreamStopReason::workerFatalError);
     co_await std::move(release);
     if (!self) co_return;
-    self->bralix_->deselectDevice();
+    self->bralix_.deselectDevice();
     self->setState(MainCameraState{});
-    self->events_->publish(std::make_shared<const LocalCameraUnhealthyReleasedEvent>(
+    self->events_.publish(std::make_shared<const LocalCameraUnhealthyReleasedEvent>(
         LocalCameraUnhealthyReleasedEvent::fromDetected(*event)));
 }
 
@@ -482,10 +483,10 @@ std::shared_ptr<CameraInformationNotifier> createCameraInformationNotifier(Provi
 }
 
 CurrentCrossFeatureCameraTypeNotifier::CurrentCrossFeatureCameraTypeNotifier(
-    std::shared_ptr<CameraInformationNotifier> camera)
-    : StateNotifier(camera->state().cameraType), camera_(std::move(camera)) {
-    camera_->listen(
-        this, [this](const MainCameraState&, const MainCameraState& next) { setState(next.cameraType); });
+    CameraInformationNotifier& camera)
+    : StateNotifier(camera.state().cameraType) {
+    camera.listen(this,
+                  [this](const MainCameraState&, const MainCameraState& next) { setState(next.cameraType); });
 }
 
 }  // namespace zv

@@ -72,18 +72,19 @@ private:
     void onUnhealthy(const std::shared_ptr<const LocalCameraUnhealthyDetectedEvent>& event);
     bool isReportedSession(const LocalCameraUnhealthyDetectedEvent& event) const;
 
-    std::shared_ptr<CrossFeatureCameraOptionsNotifier> options_;
+    // Whole-run services: the container disposes them after this notifier.
+    CrossFeatureCameraOptionsNotifier& options_;
     // Following the options keeps them current (and the scan running) while no panel shows them, so
     // a camera is not taken for vanished when its list merely went unwatched (another tab).
     WatchToken optionsWatch_;
-    std::shared_ptr<BralixNotifier> bralix_;
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan_;
-    std::shared_ptr<LocalCameraMainSessionStore> store_;
-    std::shared_ptr<LocalCameraMainSessionFactory> factory_;
-    std::shared_ptr<MainCameraLifecycleGuard> guard_;
-    std::shared_ptr<MainCameraStreamLivenessNotifier> liveness_;
-    std::shared_ptr<MainCameraSelectionHandoff> handoff_;
-    std::shared_ptr<EventBus> events_;
+    BralixNotifier& bralix_;
+    QuorbelDeviceScanNotifier& scan_;
+    LocalCameraMainSessionStore& store_;
+    LocalCameraMainSessionFactory& factory_;
+    MainCameraLifecycleGuard& guard_;
+    MainCameraStreamLivenessNotifier& liveness_;
+    MainCameraSelectionHandoff& handoff_;
+    EventBus& events_;
     std::optional<QMetaObject::Connection> formatSubscription_;
     std::optional<QMetaObject::Connection> healthSubscription_;
 };
@@ -94,22 +95,21 @@ std::optional<MainCameraStreamIdentity> mainCameraStreamIdentityOf(const MainCam
 
 std::shared_ptr<CameraInformationNotifier> createCameraInformationNotifier(ProviderContainer& container);
 
+// Shared until every feature that follows the main camera borrows it by reference.
 inline const Provider<CameraInformationNotifier> cameraInformationNotifierProvider{
     createCameraInformationNotifier, "cameraInformationNotifierProvider"};
 
 // The main camera's kind (none without one); changes only when the state's cameraType does.
 class CurrentCrossFeatureCameraTypeNotifier : public StateNotifier<std::optional<CameraType>> {
 public:
-    explicit CurrentCrossFeatureCameraTypeNotifier(std::shared_ptr<CameraInformationNotifier> camera);
-
-private:
-    std::shared_ptr<CameraInformationNotifier> camera_;
+    explicit CurrentCrossFeatureCameraTypeNotifier(CameraInformationNotifier& camera);
 };
 
+// Shared until the workspace composition borrows it by reference.
 inline const Provider<CurrentCrossFeatureCameraTypeNotifier> currentCrossFeatureCameraTypeProvider{
     [](ProviderContainer& c) {
         return std::make_shared<CurrentCrossFeatureCameraTypeNotifier>(
-            c.readShared(cameraInformationNotifierProvider));
+            c.read(cameraInformationNotifierProvider));
     },
     "currentCrossFeatureCameraTypeProvider"};
 

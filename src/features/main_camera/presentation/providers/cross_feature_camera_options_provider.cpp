@@ -28,13 +28,14 @@ constexpr int kBackgroundDiscoveryIntervalMs = 5000;
 
 // Starts the background discovery with the notifier as the receiver of every result. A failed
 // start is only logged.
-QCoro::Task<void> startBralixDiscovery(std::shared_ptr<BackgroundBralixDiscoveryService> service,
-                                       std::weak_ptr<BralixNotifier> bralix) {
+// The service lives for the whole run; the notifier may be gone when results come.
+QCoro::Task<void> startBralixDiscovery(BackgroundBralixDiscoveryService* service,
+                                       QPointer<BralixNotifier> bralix) {
     try {
         const BackgroundBralixDiscoveryConfig config{.intervalMs = kBackgroundDiscoveryIntervalMs};
         BackgroundBralixDiscoveryService::DevicesCallback onDevices =
             [bralix](const QList<BralixEntity>& devices) {
-                if (const auto notifier = bralix.lock()) notifier->updateDiscoveredDevices(devices);
+                if (bralix) bralix->updateDiscoveredDevices(devices);
             };
         BackgroundBralixDiscoveryService::ErrorCallback onError = [](const QString& error) {
             devLogError(QStringLiteral("Background Bralix discovery failed"), kOptionsTag, error);
@@ -54,14 +55,13 @@ QCoro::Task<void> startBralixDiscovery(std::shared_ptr<BackgroundBralixDiscovery
 // second start from doing anything.
 class BralixDiscoveryStartup {
 public:
-    BralixDiscoveryStartup(std::shared_ptr<BackgroundBralixDiscoveryService> service,
-                           std::shared_ptr<BralixNotifier> bralix)
-        : service_(std::move(service)), bralix_(std::move(bralix)) {}
+    BralixDiscoveryStartup(BackgroundBralixDiscoveryService& service, BralixNotifier& bralix)
+        : service_(service), bralix_(bralix) {}
 
     WatchToken watch() {
-        if (++*watchers_ == 1 && !service_->isRunning()) {
+        if (++*watchers_ == 1 && !service_.isRunning()) {
             // Nobody waits for the start.
-            startBralixDiscovery(service_, bralix_);
+            startBralixDiscovery(&service_, QPointer<BralixNotifier>(&bralix_));
         }
         return WatchToken([watchers = watchers_] {
             if (*watchers > 0) --*watchers;
@@ -69,8 +69,9 @@ public:
     }
 
 private:
-    std::shared_ptr<BackgroundBralixDiscoveryService> service_;
-    std::shared_ptr<BralixNotifier> bralix_;
+    BackgroundBralixDiscoveryService& service_;
+    BralixNotifier& bralix_;
+    // shared: a watch token may be let go after this start-up is gone
     std::shared_ptr<int> watchers_ = std::make_shared<int>(0);
 };
 
@@ -78,8 +79,8 @@ namespace {
 
 const Provider<BralixDiscoveryStartup> bralixDiscoveryStartupProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<BralixDiscoveryStartup>(
-            c.readShared(backgroundBralixDiscoveryServiceProvider), c.readShared(bralixProvider));
+        return std::make_unique<BralixDiscoveryStartup>(c.read(backgroundBralixDiscoveryServiceProvider),
+                                                        c.read(bralixProvider));
     },
     "bralixDiscoveryStartupProvider"};
 
@@ -128,15 +129,13 @@ QList<CrossFeatureCameraOption> crossFeatureCameraOptionsFrom(const QList<Quorbe
 // --- options -------------------------------------------------------------------------------------
 
 CrossFeatureCameraOptionsNotifier::CrossFeatureCameraOptionsNotifier(
-    std::shared_ptr<BralixDiscoveryStartup> startup,
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> local, std::shared_ptr<BralixNotifier> bralix)
-    : ReplacingStateNotifier(
-          crossFeatureCameraOptionsFrom(local->state(), bralix->state().discoveredDevices)),
-      startup_(std::move(startup)),
-      local_(std::move(local)),
-      bralix_(std::move(bralix)) {
-    local_->listen(this, [this](const auto&, const auto&) { rebuild(); });
-    bralix_->listen(this, [this](const auto&, const auto&) { rebuild(); });
+    BralixDiscoveryStartup& startup, QuorbelDiscoveredDeviceListNotifier& local, BralixNotifier& bralix)
+    : ReplacingStateNotifier(crossFeatureCameraOptionsFrom(local.state(), bralix.state().discoveredDevices)),
+      startup_(startup),
+      local_(local),
+      bralix_(bralix) {
+    local_.listen(this, [this](const auto&, const auto&) { rebuild(); });
+    bralix_.listen(this, [this](const auto&, const auto&) { rebuild(); });
 }
 
 CrossFeatureCameraOptionsNotifier::~CrossFeatureCameraOptionsNotifier() = default;
@@ -144,8 +143,8 @@ CrossFeatureCameraOptionsNotifier::~CrossFeatureCameraOptionsNotifier() = defaul
 WatchToken CrossFeatureCameraOptionsNotifier::watch() {
     if (++watchers_ == 1) {
         // A new watch period builds afresh, in this order: discovery start-up, local list, Bralix state.
-        startupWatch_ = startup_->watch();
-        localWatch_ = local_->watch();
+        startupWatch_ = startup_.watch();
+        localWatch_ = local_.watch();
         rebuild();
     }
     return WatchToken([self = QPointer<CrossFeatureCameraOptionsNotifier>(this)] {
@@ -161,48 +160,46 @@ void CrossFeatureCameraOptionsNotifier::unwatch() {
 }
 
 void CrossFeatureCameraOptionsNotifier::rebuild() {
-    setState(crossFeatureCameraOptionsFrom(local_->state(), bralix_->state().discoveredDevices));
+    setState(crossFeatureCameraOptionsFrom(local_.state(), bralix_.state().discoveredDevices));
 }
 
 // --- display names and loading flag --------------------------------------------------------------
 
 CrossFeatureCameraDisplayNameListNotifier::CrossFeatureCameraDisplayNameListNotifier(
-    std::shared_ptr<CrossFeatureCameraOptionsNotifier> options)
-    : StateNotifier(displayNamesOf(options->state())), options_(std::move(options)) {
-    options_->listen(this, [this](const auto&, const QList<CrossFeatureCameraOption>& next) {
+    CrossFeatureCameraOptionsNotifier& options)
+    : StateNotifier(displayNamesOf(options.state())), options_(options) {
+    options_.listen(this, [this](const auto&, const QList<CrossFeatureCameraOption>& next) {
         setState(displayNamesOf(next));
     });
 }
 
-WatchToken CrossFeatureCameraDisplayNameListNotifier::watch() { return options_->watch(); }
+WatchToken CrossFeatureCameraDisplayNameListNotifier::watch() { return options_.watch(); }
 
 CrossFeatureCameraOptionsLoadingNotifier::CrossFeatureCameraOptionsLoadingNotifier(
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan)
-    : StateNotifier(scan->state().isLoading), scan_(std::move(scan)) {
-    scan_->listen(this,
-                  [this](const auto&, const QuorbelDeviceScanState& next) { setState(next.isLoading); });
+    QuorbelDeviceScanNotifier& scan)
+    : StateNotifier(scan.state().isLoading), scan_(scan) {
+    scan_.listen(this, [this](const auto&, const QuorbelDeviceScanState& next) { setState(next.isLoading); });
 }
 
-WatchToken CrossFeatureCameraOptionsLoadingNotifier::watch() { return scan_->watch(); }
+WatchToken CrossFeatureCameraOptionsLoadingNotifier::watch() { return scan_.watch(); }
 
 // --- providers -----------------------------------------------------------------------------------
 
 std::shared_ptr<CrossFeatureCameraOptionsNotifier> createCrossFeatureCameraOptions(ProviderContainer& c) {
-    return std::make_shared<CrossFeatureCameraOptionsNotifier>(
-        c.readShared(bralixDiscoveryStartupProvider), c.readShared(quorbelDiscoveredDeviceListProvider),
-        c.readShared(bralixProvider));
+    return std::make_shared<CrossFeatureCameraOptionsNotifier>(c.read(bralixDiscoveryStartupProvider),
+                                                               c.read(quorbelDiscoveredDeviceListProvider),
+                                                               c.read(bralixProvider));
 }
 
-std::shared_ptr<CrossFeatureCameraDisplayNameListNotifier> createCrossFeatureCameraDisplayNameList(
+std::unique_ptr<CrossFeatureCameraDisplayNameListNotifier> createCrossFeatureCameraDisplayNameList(
     ProviderContainer& c) {
-    return std::make_shared<CrossFeatureCameraDisplayNameListNotifier>(
-        c.readShared(crossFeatureCameraOptionsProvider));
+    return std::make_unique<CrossFeatureCameraDisplayNameListNotifier>(
+        c.read(crossFeatureCameraOptionsProvider));
 }
 
 std::shared_ptr<CrossFeatureCameraOptionsLoadingNotifier> createCrossFeatureCameraOptionsLoading(
     ProviderContainer& c) {
-    return std::make_shared<CrossFeatureCameraOptionsLoadingNotifier>(
-        c.readShared(quorbelDeviceScanProvider));
+    return std::make_shared<CrossFeatureCameraOptionsLoadingNotifier>(c.read(quorbelDeviceScanProvider));
 }
 
 }  // namespace zv

@@ -30,9 +30,8 @@ QList<CrossFeatureCameraOption> crossFeatureCameraOptionsFrom(const QList<Quorbe
 // background Bralix discovery runs.
 class CrossFeatureCameraOptionsNotifier : public ReplacingStateNotifier<QList<CrossFeatureCameraOption>> {
 public:
-    CrossFeatureCameraOptionsNotifier(std::shared_ptr<BralixDiscoveryStartup> startup,
-                                      std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> local,
-                                      std::shared_ptr<BralixNotifier> bralix);
+    CrossFeatureCameraOptionsNotifier(BralixDiscoveryStartup& startup,
+                                      QuorbelDiscoveredDeviceListNotifier& local, BralixNotifier& bralix);
     ~CrossFeatureCameraOptionsNotifier() override;
 
     [[nodiscard]] WatchToken watch();
@@ -42,9 +41,9 @@ private:
     void unwatch();
     void rebuild();
 
-    std::shared_ptr<BralixDiscoveryStartup> startup_;
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> local_;
-    std::shared_ptr<BralixNotifier> bralix_;
+    BralixDiscoveryStartup& startup_;
+    QuorbelDiscoveredDeviceListNotifier& local_;
+    BralixNotifier& bralix_;
     int watchers_ = 0;
     WatchToken startupWatch_;
     WatchToken localWatch_;
@@ -53,30 +52,30 @@ private:
 // The options' display names, in option order.
 class CrossFeatureCameraDisplayNameListNotifier : public StateNotifier<QStringList> {
 public:
-    explicit CrossFeatureCameraDisplayNameListNotifier(
-        std::shared_ptr<CrossFeatureCameraOptionsNotifier> options);
+    explicit CrossFeatureCameraDisplayNameListNotifier(CrossFeatureCameraOptionsNotifier& options);
     [[nodiscard]] WatchToken watch();
 
 private:
-    std::shared_ptr<CrossFeatureCameraOptionsNotifier> options_;
+    CrossFeatureCameraOptionsNotifier& options_;
 };
 
 // True while the local scan loads, a rescan included; Bralix discovery does not count.
 class CrossFeatureCameraOptionsLoadingNotifier : public StateNotifier<bool> {
 public:
-    explicit CrossFeatureCameraOptionsLoadingNotifier(std::shared_ptr<QuorbelDeviceScanNotifier> scan);
+    explicit CrossFeatureCameraOptionsLoadingNotifier(QuorbelDeviceScanNotifier& scan);
     [[nodiscard]] WatchToken watch();
 
 private:
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan_;
+    QuorbelDeviceScanNotifier& scan_;
 };
 
 std::shared_ptr<CrossFeatureCameraOptionsNotifier> createCrossFeatureCameraOptions(ProviderContainer& c);
-std::shared_ptr<CrossFeatureCameraDisplayNameListNotifier> createCrossFeatureCameraDisplayNameList(
+std::unique_ptr<CrossFeatureCameraDisplayNameListNotifier> createCrossFeatureCameraDisplayNameList(
     ProviderContainer& c);
 std::shared_ptr<CrossFeatureCameraOptionsLoadingNotifier> createCrossFeatureCameraOptionsLoading(
     ProviderContainer& c);
 
+// This and the loading flag are shared until the camera information panel borrows them by reference.
 inline const Provider<CrossFeatureCameraOptionsNotifier> crossFeatureCameraOptionsProvider{
     createCrossFeatureCameraOptions, "crossFeatureCameraOptionsProvider"};
 

@@ -24,6 +24,7 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// Shared: the application-wide activity-log bridge holds it with the other features' bridges.
 inline const Provider<CrossFeatureCameraUserEventLogBridge> crossFeatureCameraUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<CrossFeatureCameraUserEventLogBridge>(c); },
     "crossFeatureCameraUserEventLogBridgeProvider"};

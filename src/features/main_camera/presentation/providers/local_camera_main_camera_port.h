@@ -29,16 +29,16 @@ signals:
 // The port over the camera information notifier.
 class CameraInformationMainCameraPort final : public LocalCameraMainCameraPort {
 public:
-    explicit CameraInformationMainCameraPort(std::shared_ptr<CameraInformationNotifier> camera);
+    explicit CameraInformationMainCameraPort(CameraInformationNotifier& camera);
 
     MainCameraState mainCameraState() const override;
     QCoro::Task<void> selectCamera(QString id) override;
 
 private:
-    std::shared_ptr<CameraInformationNotifier> camera_;
+    CameraInformationNotifier& camera_;
 };
 
-std::shared_ptr<LocalCameraMainCameraPort> createLocalCameraMainCameraPort(ProviderContainer& container);
+std::unique_ptr<LocalCameraMainCameraPort> createLocalCameraMainCameraPort(ProviderContainer& container);
 
 inline const Provider<LocalCameraMainCameraPort> localCameraMainCameraPortProvider{
     createLocalCameraMainCameraPort, "localCameraMainCameraPortProvider"};

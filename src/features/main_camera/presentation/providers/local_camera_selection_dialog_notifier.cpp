@@ -23,27 +23,26 @@ int localCameraSelectionTotalPages(int deviceCount) {
 }
 
 LocalCameraSelectionDialogNotifier::LocalCameraSelectionDialogNotifier(
-    StoreOpener openStore, std::shared_ptr<QuorbelDeviceScanNotifier> scan,
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices,
-    std::shared_ptr<LocalCameraMainCameraPort> mainCamera)
+    StoreOpener openStore, QuorbelDeviceScanNotifier& scan, QuorbelDiscoveredDeviceListNotifier& devices,
+    LocalCameraMainCameraPort& mainCamera)
     : StateNotifier(LocalCameraSelectionState{}),
       openStore_(std::move(openStore)),
-      scan_(std::move(scan)),
-      devices_(std::move(devices)),
-      mainCamera_(std::move(mainCamera)) {
+      scan_(scan),
+      devices_(devices),
+      mainCamera_(mainCamera) {
     // Not waited for: readers see isPreferenceInitialized false until it has run.
     QTimer::singleShot(0, this, [this] { loadPreference(); });
 }
 
-std::shared_ptr<PreferenceStore> LocalCameraSelectionDialogNotifier::store() {
-    if (!store_ && openStore_) store_ = openStore_();
+PreferenceStore* LocalCameraSelectionDialogNotifier::store() {
+    if (!store_ && openStore_) store_ = &openStore_();
     return store_;
 }
 
 void LocalCameraSelectionDialogNotifier::loadPreference() {
     auto next = state();
     try {
-        auto preferences = store();
+        PreferenceStore* preferences = store();
         const bool show =
             preferences ? preferences->getBool(QString::fromLatin1(kPreferenceKey)).value_or(true) : true;
         // A choice made before the store answered wins over the stored one.
@@ -64,7 +63,7 @@ QCoro::Task<void> LocalCameraSelectionDialogNotifier::toggleDontShowAgain(bool v
     bool saved = false;
     QString why;
     try {
-        auto preferences = store();
+        PreferenceStore* preferences = store();
         saved = preferences && preferences->setBool(QString::fromLatin1(kPreferenceKey), !value);
         if (!saved) why = QStringLiteral("the preference store did not accept the value");
     } catch (...) {
@@ -78,7 +77,7 @@ QCoro::Task<void> LocalCameraSelectionDialogNotifier::toggleDontShowAgain(bool v
 }
 
 void LocalCameraSelectionDialogNotifier::goToNextPage() {
-    const int total = localCameraSelectionTotalPages(static_cast<int>(devices_->state().size()));
+    const int total = localCameraSelectionTotalPages(static_cast<int>(devices_.state().size()));
     if (state().currentPage >= total - 1) return;
     auto next = state();
     ++next.currentPage;
@@ -94,7 +93,7 @@ void LocalCameraSelectionDialogNotifier::goToPreviousPage() {
 
 QCoro::Task<bool> LocalCameraSelectionDialogNotifier::selectLocalDevice(QString devicePath) {
     bool known = false;
-    for (const auto& device : devices_->state()) {
+    for (const auto& device : devices_.state()) {
         if (device.devicePath == devicePath) {
             known = true;
             break;
@@ -109,13 +108,12 @@ QCoro::Task<bool> LocalCameraSelectionDialogNotifier::selectLocalDevice(QString 
     setState(selecting);
 
     QPointer<LocalCameraSelectionDialogNotifier> self(this);
-    auto mainCamera = mainCamera_;
     std::optional<QString> failure;
     try {
-        auto selection = mainCamera->selectCamera(devicePath);
+        auto selection = mainCamera_.selectCamera(devicePath);
         co_await std::move(selection);
         if (!self) co_return false;
-        const MainCameraState camera = mainCamera->mainCameraState();
+        const MainCameraState camera = mainCamera_.mainCameraState();
         if (camera.status == MainCameraSelectionStatus::selected && camera.id == devicePath) {
             auto done = state().withoutErrorMessage();
             done.isSelecting = false;
@@ -139,15 +137,17 @@ QCoro::Task<bool> LocalCameraSelectionDialogNotifier::selectLocalDevice(QString 
 }
 
 QCoro::Task<void> LocalCameraSelectionDialogNotifier::refresh() {
-    scan_->invalidate();
+    scan_.invalidate();
     co_return;
 }
 
-std::shared_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(
+std::unique_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(
     ProviderContainer& c) {
-    return std::make_shared<LocalCameraSelectionDialogNotifier>(
-        [&c] { return c.readShared(preferenceStoreProvider); }, c.readShared(quorbelDeviceScanProvider),
-        c.readShared(quorbelDiscoveredDeviceListProvider), c.readShared(localCameraMainCameraPortProvider));
+    // The container outlives every provider it holds.
+    return std::make_unique<LocalCameraSelectionDialogNotifier>(
+        [&c]() -> PreferenceStore& { return c.read(preferenceStoreProvider); },
+        c.read(quorbelDeviceScanProvider), c.read(quorbelDiscoveredDeviceListProvider),
+        c.read(localCameraMainCameraPortProvider));
 }
 
 }  // namespace zv

@@ -47,12 +47,12 @@ class LocalCameraSelectionDialogNotifier : public StateNotifier<LocalCameraSelec
 public:
     static constexpr const char* kPreferenceKey = "show_camera_selection_dialog";
 
-    // Opening the store may throw; the notifier keeps the store once it has one.
-    using StoreOpener = std::function<std::shared_ptr<PreferenceStore>()>;
+    // Opening the store may throw; the notifier keeps the store (a whole-run one) once it has one.
+    using StoreOpener = std::function<PreferenceStore&()>;
 
-    LocalCameraSelectionDialogNotifier(StoreOpener openStore, std::shared_ptr<QuorbelDeviceScanNotifier> scan,
-                                       std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices,
-                                       std::shared_ptr<LocalCameraMainCameraPort> mainCamera);
+    LocalCameraSelectionDialogNotifier(StoreOpener openStore, QuorbelDeviceScanNotifier& scan,
+                                       QuorbelDiscoveredDeviceListNotifier& devices,
+                                       LocalCameraMainCameraPort& mainCamera);
 
     // Takes effect at once; the preference is written afterwards. A failed write is logged and the
     // choice still holds for the run.
@@ -66,17 +66,18 @@ public:
 
 private:
     void loadPreference();
-    std::shared_ptr<PreferenceStore> store();
+    // None without an opener.
+    PreferenceStore* store();
 
     StoreOpener openStore_;
-    std::shared_ptr<PreferenceStore> store_;
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan_;
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices_;
-    std::shared_ptr<LocalCameraMainCameraPort> mainCamera_;
+    PreferenceStore* store_ = nullptr;
+    QuorbelDeviceScanNotifier& scan_;
+    QuorbelDiscoveredDeviceListNotifier& devices_;
+    LocalCameraMainCameraPort& mainCamera_;
     bool toggled_ = false;
 };
 
-std::shared_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(
+std::unique_ptr<LocalCameraSelectionDialogNotifier> createLocalCameraSelectionDialogNotifier(
     ProviderContainer& c);
 
 inline const Provider<LocalCameraSelectionDialogNotifier> localCameraSelectionDialogProvider{

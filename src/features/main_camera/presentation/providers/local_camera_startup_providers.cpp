@@ -15,16 +15,16 @@ namespace zv {
 ShouldShowLocalCameraSelectionDialogNotifier::ShouldShowLocalCameraSelectionDialogNotifier(
     ProviderContainer& c)
     : StateNotifier(true) {
-    auto selection = c.readShared(localCameraSelectionDialogProvider);
-    setState(!selection->state().dontShowAgain);
-    selection->listen(this, [this](const LocalCameraSelectionState&, const LocalCameraSelectionState& next) {
+    auto& selection = c.read(localCameraSelectionDialogProvider);
+    setState(!selection.state().dontShowAgain);
+    selection.listen(this, [this](const LocalCameraSelectionState&, const LocalCameraSelectionState& next) {
         setState(!next.dontShowAgain);
     });
 }
 
 const Provider<const LocalCameraStartupDialogLauncher> localCameraStartupDialogLauncherProvider{
     [](ProviderContainer&) {
-        return std::make_shared<const LocalCameraStartupDialogLauncher>(
+        return std::make_unique<const LocalCameraStartupDialogLauncher>(
             LocalCameraStartupDialogLauncher{[](QWidget* context, ProviderContainer& ref) {
                 return LocalCameraSelectionDialogService::showAtStartupIfNeeded(context, &ref);
             }});
@@ -33,7 +33,7 @@ const Provider<const LocalCameraStartupDialogLauncher> localCameraStartupDialogL
 
 const Provider<const LocalCameraUnhealthyDialogLauncher> localCameraUnhealthyDialogLauncherProvider{
     [](ProviderContainer&) {
-        return std::make_shared<const LocalCameraUnhealthyDialogLauncher>(
+        return std::make_unique<const LocalCameraUnhealthyDialogLauncher>(
             LocalCameraUnhealthyDialogLauncher{[](QWidget* context, QString cameraName) {
                 return LocalCameraUnhealthyDialog::show(context, std::move(cameraName));
             }});
@@ -44,26 +44,26 @@ namespace {
 
 class EventBusUnhealthyReleasedEvents final : public LocalCameraUnhealthyReleasedEvents {
 public:
-    explicit EventBusUnhealthyReleasedEvents(std::shared_ptr<EventBus> bus) : bus_(std::move(bus)) {}
+    explicit EventBusUnhealthyReleasedEvents(EventBus& bus) : bus_(bus) {}
     QMetaObject::Connection listen(QObject* context, Listener listener) override {
-        return bus_->on<LocalCameraUnhealthyReleasedEvent>(context, std::move(listener));
+        return bus_.on<LocalCameraUnhealthyReleasedEvent>(context, std::move(listener));
     }
 
 private:
-    std::shared_ptr<EventBus> bus_;
+    EventBus& bus_;
 };
 
 }  // namespace
 
 const Provider<LocalCameraUnhealthyReleasedEvents> localCameraUnhealthyReleasedEventsProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<LocalCameraUnhealthyReleasedEvents> {
-        return std::make_shared<EventBusUnhealthyReleasedEvents>(c.readShared(eventBusProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<LocalCameraUnhealthyReleasedEvents> {
+        return std::make_unique<EventBusUnhealthyReleasedEvents>(c.read(eventBusProvider));
     },
     "localCameraUnhealthyReleasedEventsProvider"};
 
 const Provider<const LocalCameraDialogTitleBarFactory> localCameraDialogTitleBarFactoryProvider{
     [](ProviderContainer&) {
-        return std::make_shared<const LocalCameraDialogTitleBarFactory>(
+        return std::make_unique<const LocalCameraDialogTitleBarFactory>(
             LocalCameraDialogTitleBarFactory{[](bool, QWidget* parent) {
                 auto* band = new QWidget(parent);
                 band->setObjectName(QStringLiteral("dialog-title-band"));
@@ -82,7 +82,7 @@ const Provider<const QString> localCameraHelpPageUrlProvider{
         } catch (...) {
             // An unreadable store leaves the built-in address.
         }
-        return std::make_shared<const QString>(stored && !stored->trimmed().isEmpty()
+        return std::make_unique<const QString>(stored && !stored->trimmed().isEmpty()
                                                    ? stored->trimmed()
                                                    : QString::fromLatin1(LocalCameraHelpPage::kDefaultUrl));
     },

@@ -29,13 +29,13 @@ public:
 inline const Provider<ShouldShowLocalCameraSelectionDialogNotifier>
     shouldShowLocalCameraSelectionDialogProvider{
         [](ProviderContainer& c) {
-            return std::make_shared<ShouldShowLocalCameraSelectionDialogNotifier>(c);
+            return std::make_unique<ShouldShowLocalCameraSelectionDialogNotifier>(c);
         },
         "shouldShowLocalCameraSelectionDialogProvider"};
 
 // How long after the first frame the start-up flow begins.
 inline const Provider<const std::chrono::milliseconds> localCameraStartupDialogDelayProvider{
-    [](ProviderContainer&) { return std::make_shared<const std::chrono::milliseconds>(500); },
+    [](ProviderContainer&) { return std::make_unique<const std::chrono::milliseconds>(500); },
     "localCameraStartupDialogDelayProvider"};
 
 struct LocalCameraStartupDialogLauncher {
@@ -53,6 +53,7 @@ extern const Provider<const LocalCameraUnhealthyDialogLauncher> localCameraUnhea
 // The released events of unhealthy cameras, from the event bus.
 class LocalCameraUnhealthyReleasedEvents {
 public:
+    // shared: an event reaches every listener of the bus
     using Listener = std::function<void(std::shared_ptr<const LocalCameraUnhealthyReleasedEvent>)>;
     virtual ~LocalCameraUnhealthyReleasedEvents() = default;
     // Ends with context.

@@ -28,14 +28,15 @@ QCoro::Task<void> LocalCameraSelectionDialogService::showAtStartupIfNeeded(QWidg
     try {
         devLogInfo(QStringLiteral("Checking if local camera selection dialog should be shown"),
                    kSelectionServiceTag);
-        auto notifier = ref->readShared(localCameraSelectionDialogProvider);
-        if (!notifier->state().isPreferenceInitialized) {
+        // Lives for the whole run, as the container the flow is given.
+        LocalCameraSelectionDialogNotifier& notifier = ref->read(localCameraSelectionDialogProvider);
+        if (!notifier.state().isPreferenceInitialized) {
             // Waits once for the stored choice; after that an unread preference counts as "show".
             // A window closed meanwhile ends the wait and the flow.
             auto wait = delayWhileAlive(context, preferenceWaitMs);
             if (!co_await std::move(wait)) co_return;
         }
-        if (notifier->state().dontShowAgain) {
+        if (notifier.state().dontShowAgain) {
             devLogInfo(QStringLiteral("Local camera selection dialog disabled by user preference"),
                        kSelectionServiceTag);
             co_return;
@@ -54,8 +55,7 @@ QCoro::Task<void> LocalCameraSelectionDialogService::showAtStartupIfNeeded(QWidg
 
 QCoro::Task<void> LocalCameraSelectionDialogService::showCameraSelectionFlow(QPointer<QWidget> context,
                                                                              ProviderContainer* ref) {
-    auto notifier = ref->readShared(localCameraSelectionDialogProvider);
-    auto refreshing = notifier->refresh();
+    auto refreshing = ref->read(localCameraSelectionDialogProvider).refresh();
     co_await std::move(refreshing);
     // A reload still holds the last list: only a finished scan counts as a result.
     const QuorbelDeviceScanState scan = ref->read(quorbelDeviceScanProvider).state();

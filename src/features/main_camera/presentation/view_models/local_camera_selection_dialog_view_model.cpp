@@ -40,37 +40,33 @@ LocalCameraSelectionDialogViewModel buildLocalCameraSelectionDialogViewModel(
 }
 
 LocalCameraSelectionDialogViewModelNotifier::LocalCameraSelectionDialogViewModelNotifier(
-    std::shared_ptr<LocalCameraSelectionDialogNotifier> selection,
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan,
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices,
-    std::shared_ptr<LocalCameraMainCameraPort> mainCamera)
+    LocalCameraSelectionDialogNotifier& selection, QuorbelDeviceScanNotifier& scan,
+    QuorbelDiscoveredDeviceListNotifier& devices, LocalCameraMainCameraPort& mainCamera)
     : StateNotifier(LocalCameraSelectionDialogViewModel{}),
-      selection_(std::move(selection)),
-      scan_(std::move(scan)),
-      devices_(std::move(devices)),
-      mainCamera_(std::move(mainCamera)) {
-    connect(selection_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
-    connect(scan_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
-    connect(devices_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
-    connect(mainCamera_.get(), &LocalCameraMainCameraPort::mainCameraStateChanged, this,
-            [this] { rebuild(); });
-    scanWatch_ = scan_->watch();
+      selection_(selection),
+      scan_(scan),
+      devices_(devices),
+      mainCamera_(mainCamera) {
+    connect(&selection_, &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&scan_, &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&devices_, &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&mainCamera_, &LocalCameraMainCameraPort::mainCameraStateChanged, this, [this] { rebuild(); });
+    scanWatch_ = scan_.watch();
     rebuild();
 }
 
 void LocalCameraSelectionDialogViewModelNotifier::rebuild() {
-    setState(buildLocalCameraSelectionDialogViewModel(selection_->state(), scan_->state(), devices_->state(),
-                                                      mainCamera_->mainCameraState().id));
+    setState(buildLocalCameraSelectionDialogViewModel(selection_.state(), scan_.state(), devices_.state(),
+                                                      mainCamera_.mainCameraState().id));
 }
 
 std::shared_ptr<LocalCameraSelectionDialogViewModelNotifier>
 LocalCameraSelectionDialogViewModelSource::acquire() {
     if (auto held = current_.lock()) return held;
     auto fresh = std::make_shared<LocalCameraSelectionDialogViewModelNotifier>(
-        container_.readShared(localCameraSelectionDialogProvider),
-        container_.readShared(quorbelDeviceScanProvider),
-        container_.readShared(quorbelDiscoveredDeviceListProvider),
-        container_.readShared(localCameraMainCameraPortProvider));
+        container_.read(localCameraSelectionDialogProvider), container_.read(quorbelDeviceScanProvider),
+        container_.read(quorbelDiscoveredDeviceListProvider),
+        container_.read(localCameraMainCameraPortProvider));
     current_ = fresh;
     return fresh;
 }

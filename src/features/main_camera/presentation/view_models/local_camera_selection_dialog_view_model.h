@@ -60,18 +60,18 @@ LocalCameraSelectionDialogViewModel buildLocalCameraSelectionDialogViewModel(
 class LocalCameraSelectionDialogViewModelNotifier
     : public StateNotifier<LocalCameraSelectionDialogViewModel> {
 public:
-    LocalCameraSelectionDialogViewModelNotifier(std::shared_ptr<LocalCameraSelectionDialogNotifier> selection,
-                                                std::shared_ptr<QuorbelDeviceScanNotifier> scan,
-                                                std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices,
-                                                std::shared_ptr<LocalCameraMainCameraPort> mainCamera);
+    LocalCameraSelectionDialogViewModelNotifier(LocalCameraSelectionDialogNotifier& selection,
+                                                QuorbelDeviceScanNotifier& scan,
+                                                QuorbelDiscoveredDeviceListNotifier& devices,
+                                                LocalCameraMainCameraPort& mainCamera);
 
 private:
     void rebuild();
 
-    std::shared_ptr<LocalCameraSelectionDialogNotifier> selection_;
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan_;
-    std::shared_ptr<QuorbelDiscoveredDeviceListNotifier> devices_;
-    std::shared_ptr<LocalCameraMainCameraPort> mainCamera_;
+    LocalCameraSelectionDialogNotifier& selection_;
+    QuorbelDeviceScanNotifier& scan_;
+    QuorbelDiscoveredDeviceListNotifier& devices_;
+    LocalCameraMainCameraPort& mainCamera_;
     WatchToken scanWatch_;
 };
 
@@ -80,6 +80,7 @@ class LocalCameraSelectionDialogViewModelSource {
 public:
     explicit LocalCameraSelectionDialogViewModelSource(ProviderContainer& container)
         : container_(container) {}
+    // shared: the dialogs that show it hold it together, and the last one to go ends it
     std::shared_ptr<LocalCameraSelectionDialogViewModelNotifier> acquire();
     bool isHeld() const { return !current_.expired(); }
 
@@ -89,7 +90,7 @@ private:
 };
 
 inline const Provider<LocalCameraSelectionDialogViewModelSource> localCameraSelectionDialogViewModelProvider{
-    [](ProviderContainer& c) { return std::make_shared<LocalCameraSelectionDialogViewModelSource>(c); },
+    [](ProviderContainer& c) { return std::make_unique<LocalCameraSelectionDialogViewModelSource>(c); },
     "localCameraSelectionDialogViewModelProvider"};
 
 }  // namespace zv

@@ -50,7 +50,7 @@ const ThemeColors& selectionDialogTheme(const QWidget* w) {
 CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidget* parent)
     : KitDialogFrame(parent, KitDialogSurface::theme),
       container_(container),
-      selection_(container.readShared(localCameraSelectionDialogProvider)),
+      selection_(container.read(localCameraSelectionDialogProvider)),
       viewModel_(container.read(localCameraSelectionDialogViewModelProvider).acquire()) {
     setObjectName(QStringLiteral("camera-selection-dialog"));
     setAttribute(Qt::WA_StyledBackground, false);
@@ -83,7 +83,7 @@ CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidg
     checkRow->addStretch(1);
     dontShowBox_ = new KitCheckBox(
         [this](bool value) {
-            auto toggling = selection_->toggleDontShowAgain(value);
+            auto toggling = selection_.toggleDontShowAgain(value);
             Q_UNUSED(toggling);
         },
         body);
@@ -107,10 +107,10 @@ CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidg
     arrow.width = kArrowWidth;
     arrow.height = kPanelHeight;
     backArrow_ = ButtonFactory::createIconActionButton(
-        QStringLiteral("arrow_back_ios"), [this] { selection_->goToPreviousPage(); }, arrow, this);
+        QStringLiteral("arrow_back_ios"), [this] { selection_.goToPreviousPage(); }, arrow, this);
     backArrow_->setObjectName(QStringLiteral("camera-selection-previous-page"));
     forwardArrow_ = ButtonFactory::createIconActionButton(
-        QStringLiteral("arrow_forward_ios"), [this] { selection_->goToNextPage(); }, arrow, this);
+        QStringLiteral("arrow_forward_ios"), [this] { selection_.goToNextPage(); }, arrow, this);
     forwardArrow_->setObjectName(QStringLiteral("camera-selection-next-page"));
 
     logo_ = new LogoWidget(container, this);
@@ -196,7 +196,7 @@ QWidget* CameraSelectionDialog::buildCentre(const LocalCameraSelectionDialogView
                 state = CameraButtonState::disabled;
             } else {
                 if (option.isSelected) state = CameraButtonState::selected;
-                onPressed = [self = QPointer<CameraSelectionDialog>(this), selection = selection_,
+                onPressed = [self = QPointer<CameraSelectionDialog>(this), selection = &selection_,
                              path = option.devicePath] { choose(self, selection, path); };
             }
             grid->addWidget(
@@ -212,7 +212,7 @@ QWidget* CameraSelectionDialog::buildCentre(const LocalCameraSelectionDialogView
 }
 
 QCoro::Task<> CameraSelectionDialog::choose(QPointer<CameraSelectionDialog> self,
-                                            std::shared_ptr<LocalCameraSelectionDialogNotifier> selection,
+                                            LocalCameraSelectionDialogNotifier* selection,
                                             QString devicePath) {
     auto selecting = selection->selectLocalDevice(devicePath);
     const bool selected = co_await std::move(selecting);

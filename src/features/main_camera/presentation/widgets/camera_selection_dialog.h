@@ -50,12 +50,13 @@ private:
     void maybeHandOver(const LocalCameraSelectionDialogViewModel& vm);
     bool isClosed() const;
     void placeOverlays();
+    // The selection lives for the whole run, longer than the choice it is asked to make.
     static QCoro::Task<> choose(QPointer<CameraSelectionDialog> self,
-                                std::shared_ptr<LocalCameraSelectionDialogNotifier> selection,
-                                QString devicePath);
+                                LocalCameraSelectionDialogNotifier* selection, QString devicePath);
 
     ProviderContainer& container_;
-    std::shared_ptr<LocalCameraSelectionDialogNotifier> selection_;
+    LocalCameraSelectionDialogNotifier& selection_;
+    // shared: every open selection dialog holds the one view model
     std::shared_ptr<LocalCameraSelectionDialogViewModelNotifier> viewModel_;
     QVBoxLayout* column_ = nullptr;
     QWidget* titleBar_ = nullptr;

@@ -61,7 +61,7 @@ private:
 NoCameraDialog::NoCameraDialog(ProviderContainer& container, QWidget* parent)
     : KitDialogFrame(parent, KitDialogSurface::theme),
       container_(container),
-      scan_(container.readShared(quorbelDeviceScanProvider)) {
+      scan_(container.read(quorbelDeviceScanProvider)) {
     setObjectName(QStringLiteral("no-camera-dialog"));
     resize(kPanelWidth, kPanelHeight);
     auto* column = new QVBoxLayout(this);
@@ -115,8 +115,8 @@ NoCameraDialog::NoCameraDialog(ProviderContainer& container, QWidget* parent)
     logo_ = new LogoWidget(container, this);
 
     // Held while open: discovery polls, so a camera plugged in now is found.
-    scanWatch_ = std::make_unique<WatchToken>(scan_->watch());
-    scan_->listen(this, [this](const QuorbelDeviceScanState&, const QuorbelDeviceScanState&) { onScan(); });
+    scanWatch_ = std::make_unique<WatchToken>(scan_.watch());
+    scan_.listen(this, [this](const QuorbelDeviceScanState&, const QuorbelDeviceScanState&) { onScan(); });
 }
 
 NoCameraDialog::~NoCameraDialog() = default;
@@ -144,7 +144,7 @@ void NoCameraDialog::showEvent(QShowEvent* event) {
 
 void NoCameraDialog::onScan() {
     // A reload still holds the last list; only a finished scan with cameras counts.
-    const QuorbelDeviceScanState& scan = scan_->state();
+    const QuorbelDeviceScanState& scan = scan_.state();
     if (handedOver_ || scan.isLoading || scan.hasError() || !scan.devices || scan.devices->isEmpty()) return;
     // A dialog already closed hands over nothing.
     if (const NavigatorRoute* route = NavigatorRoute::of(this); route && !route->isOpen()) return;

@@ -44,7 +44,7 @@ private:
     void placeOverlays();
 
     ProviderContainer& container_;
-    std::shared_ptr<QuorbelDeviceScanNotifier> scan_;
+    QuorbelDeviceScanNotifier& scan_;
     std::unique_ptr<WatchToken> scanWatch_;
     QWidget* closeButton_ = nullptr;
     QWidget* logo_ = nullptr;

@@ -111,7 +111,7 @@ QCoro::Task<QString> withTemporaryLocalCameraHandle(std::shared_ptr<QuorbelDevic
         throw PlainException(
             QStringLiteral("Failed to initialize camera device (code: %1)").arg(handle.value));
     }
-    LocalCameraHandleLease lease(gateway, handle, logTemporaryHandleStep);
+    LocalCameraHandleLease lease(*gateway, handle, logTemporaryHandleStep);
     std::exception_ptr failure;
     QString result;
     try {

@@ -20,7 +20,7 @@ QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scanViaSdk(
         auto init = gateway->initDevice(index);
         const ZnCameraHandle handle = co_await std::move(init);
         LocalCameraHandleLease probe = LocalCameraHandleLease::releaseOnly(
-            gateway, handle, LocalCameraHandleLease::warningUnder(QStringLiteral("DeviceRepositoryImpl")));
+            *gateway, handle, LocalCameraHandleLease::warningUnder(QStringLiteral("DeviceRepositoryImpl")));
         bool isMaker = false;
         std::exception_ptr failure;
         try {

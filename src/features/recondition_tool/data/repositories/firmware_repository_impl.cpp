@@ -277,7 +277,7 @@ QCoro::Task<int> countMakerCameras(std::shared_ptr<QuorbelDeviceDatasource> gate
         auto init = gateway->initDevice(index);
         const ZnCameraHandle handle = co_await std::move(init);
         LocalCameraHandleLease probe =
-            LocalCameraHandleLease::releaseOnly(gateway, handle, logProbeStepFailure);
+            LocalCameraHandleLease::releaseOnly(*gateway, handle, logProbeStepFailure);
         bool maker = false;
         try {
             auto question = gateway->isZantriCamera(handle);

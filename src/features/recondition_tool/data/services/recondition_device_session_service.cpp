@@ -79,8 +79,8 @@ void logHandleStepFailure(const QString& step, ZnCameraHandle handle, const std:
 }
 
 // The wrappers that open the camera close it themselves: the handle's end only releases it.
-LocalCameraHandleLease handleLease(Gateway gateway, ZnCameraHandle handle) {
-    return LocalCameraHandleLease::releaseOnly(std::move(gateway), handle, logHandleStepFailure);
+LocalCameraHandleLease handleLease(const Gateway& gateway, ZnCameraHandle handle) {
+    return LocalCameraHandleLease::releaseOnly(*gateway, handle, logHandleStepFailure);
 }
 
 QCoro::Task<int> ensureDeviceAvailable(Gateway gateway) {

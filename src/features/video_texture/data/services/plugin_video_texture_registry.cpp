@@ -22,8 +22,7 @@ QCoro::Task<> TextureCreationGate::wait() {
     co_await qCoro(this, &TextureCreationGate::opened);
 }
 
-PluginVideoTextureRegistry::PluginVideoTextureRegistry(std::shared_ptr<VideoTexturePlugin> plugin)
-    : plugin_(std::move(plugin)) {}
+PluginVideoTextureRegistry::PluginVideoTextureRegistry(VideoTexturePlugin& plugin) : plugin_(plugin) {}
 
 PluginVideoTextureRegistry::~PluginVideoTextureRegistry() {
     alive_.reset();
@@ -86,8 +85,8 @@ QCoro::Task<std::optional<VideoTextureReservation>> PluginVideoTextureRegistry::
     std::optional<VideoTextureReservation> answer;
     try {
         const int cameraId = cameraIdFor(key);
-        const std::shared_ptr<VideoTexturePlugin> plugin = plugin_;
-        const std::int64_t textureId = co_await plugin->createTexture(cameraId, width, height);
+        // The plug-in lives for the whole run, longer than any creation.
+        const std::int64_t textureId = co_await plugin_.createTexture(cameraId, width, height);
         if (alive.expired()) {
             gate->open();
             co_return std::nullopt;

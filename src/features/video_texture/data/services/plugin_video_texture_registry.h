@@ -36,7 +36,7 @@ class PluginVideoTextureRegistry : public VideoTextureRegistry {
 public:
     static constexpr int kFirstCameraId = 1000;
 
-    explicit PluginVideoTextureRegistry(std::shared_ptr<VideoTexturePlugin> plugin);
+    explicit PluginVideoTextureRegistry(VideoTexturePlugin& plugin);
     // Forgets everything without waiting: creations still in flight find the registry gone.
     ~PluginVideoTextureRegistry() override;
 
@@ -57,9 +57,10 @@ private:
     QCoro::Task<std::optional<VideoTextureReservation>> create(QString key, int width, int height,
                                                                std::optional<std::int64_t> orphan);
 
-    std::shared_ptr<VideoTexturePlugin> plugin_;
+    VideoTexturePlugin& plugin_;
     std::map<QString, std::int64_t> activeTextures_;
     std::map<QString, int> referenceCounts_;
+    // shared: the acquires waiting on a creation keep its gate past its removal from the map
     std::map<QString, std::shared_ptr<TextureCreationGate>> inFlight_;
     std::set<QString> releasing_;
     std::map<QString, int> cameraIds_;
@@ -68,6 +69,7 @@ private:
     // The size each key's texture was made at, so that a reuse at another size makes it anew.
     std::map<QString, std::pair<int, int>> sizes_;
     int nextCameraId_ = kFirstCameraId;
+    // shared: creations and clean-ups in flight hold it weakly to see the registry gone
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -44,8 +44,10 @@ private:
     std::function<void()> onStopped_;
     LocalCameraBaseStreamWorkerOptions options_;
     std::unique_ptr<LocalCameraStreamWorkerThread> worker_;
+    // shared: the port's listener and the worker thread's sends hold them past this worker's calls
     std::shared_ptr<LocalCameraUiReceivePort> receivePort_;
     std::shared_ptr<LocalCameraWorkerInbox> workerSendPort_;
+    // shared: a start or stop still waiting keeps its signal when the worker is disposed meanwhile
     std::shared_ptr<LocalCameraOneShot> ready_;
     std::shared_ptr<LocalCameraOneShot> stopCompleter_;
     bool stopping_ = false;

@@ -64,7 +64,7 @@ struct LocalCameraStreamIsolateOptions {
     const ZantriCameraFrameLibrary* library = nullptr;  // none: the SDK's library, loaded on first use
     LocalCameraStreamFpsCalculator::Now now;            // none: the system clock
     // DMA frames sent to the UI side and not yet given back to the SDK: this side adds, the UI
-    // side's releases take away. None: not counted, no limit.
+    // side's releases take away (shared by both). None: not counted, no limit.
     std::shared_ptr<std::atomic<int>> dmaFramesOut;
 };
 
@@ -97,6 +97,7 @@ private:
 
     LocalCameraUiSendPort uiSendPort_;
     LocalCameraStreamIsolateOptions options_;
+    // shared with the UI side's handle of this thread
     std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline_;
     LocalCameraStreamFpsCalculator fps_;
     LocalCameraDmaFdLifecycleLogger trace_;

@@ -50,7 +50,8 @@ struct LocalCameraStreamOrchestratorImpl::Runtime {
 
     LocalCameraStreamSession session;
     LocalCameraFrameSinkList sinks;
-    // Deleted later, never inside one of its own calls (onStopped runs inside them).
+    // shared: a start or stop in progress holds it across its waits. Deleted later, never inside
+    // one of its own calls (onStopped runs inside them).
     std::shared_ptr<LocalCameraStreamWorker> worker;
     QMetaObject::Connection subscription;
     LocalCameraOneShot startSignal;

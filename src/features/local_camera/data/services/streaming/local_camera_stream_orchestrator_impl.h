@@ -67,11 +67,13 @@ private:
                           bool stopOnFatalFailure, const LocalCameraFramePacket* frame = nullptr);
 
     LocalCameraStreamWorkerFactory workerFactory_;
+    // shared: a stream's event passes and its stop hold its runtime after it leaves the map
     std::unordered_map<LocalCameraStreamKey, std::shared_ptr<Runtime>> runtimes_;
+    // shared: every stop of the same key waits on the one that runs
     std::unordered_map<LocalCameraStreamKey, std::shared_ptr<PendingStop>> pendingStops_;
     std::unordered_map<LocalCameraStreamKey, std::uint64_t> stopIntentGenerations_;
     std::unordered_map<LocalCameraStreamKey, std::int64_t> droppedFrames_;
-    // Detached event handling checks this before touching the orchestrator again.
+    // shared: detached event handling checks it before touching the orchestrator again
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

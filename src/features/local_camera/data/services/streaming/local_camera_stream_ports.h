@@ -23,7 +23,8 @@ private:
     std::deque<LocalCameraStreamIsolateMessage> messages_;
 };
 
-// What a worker sends to the UI side: first its own port, then messages.
+// What a worker sends to the UI side: first its own port (shared: the worker thread reads it, the UI
+// side writes it), then messages.
 using LocalCameraStreamPortItem =
     std::variant<std::shared_ptr<LocalCameraWorkerInbox>, LocalCameraStreamIsolateMessage>;
 
@@ -44,6 +45,7 @@ private:
     friend class LocalCameraUiReceivePort;
     explicit LocalCameraUiSendPort(std::shared_ptr<detail::LocalCameraUiPortCore> core)
         : core_(std::move(core)) {}
+    // shared: the sending threads and the receive port hold it; items in transit outlive both ends
     std::shared_ptr<detail::LocalCameraUiPortCore> core_;
 };
 

@@ -26,6 +26,7 @@ public:
 
 private:
     LocalCameraStreamWorkerThread() = default;
+    // shared: a thread let go still holds it until it ends
     std::shared_ptr<LocalCameraStreamWorkerLifeline> lifeline_;
     std::thread thread_;
 };

@@ -167,6 +167,7 @@ protected:
     }
 
 private:
+    // shared: copies of the packet hand the one buffer back once
     std::shared_ptr<LocalCameraNativeBufferLease> bufferLease_;
 };
 
@@ -187,6 +188,7 @@ protected:
     }
 
 private:
+    // shared: copies of the packet hand the one descriptor back once
     std::shared_ptr<LocalCameraDmaFdLease> fdLease_;
 };
 

@@ -46,6 +46,7 @@ protected:
     }
 
 private:
+    // shared: every sink's pass over the frame holds the one packet until it is done
     std::shared_ptr<const LocalCameraFramePacket> packet_;
 };
 

@@ -37,6 +37,7 @@ public:
     virtual LocalCameraFrameSinkFailurePolicy failurePolicy() const = 0;
 };
 
+// shared: the stream's maker keeps its sinks, and every pass still running holds them after a stop
 using LocalCameraFrameSinkList = std::vector<std::shared_ptr<LocalCameraFrameSink>>;
 
 }  // namespace zv

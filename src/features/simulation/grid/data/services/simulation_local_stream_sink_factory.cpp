@@ -21,9 +21,7 @@ LocalCameraFrameSinkList SimulationLocalStreamSinkFactory::build(bool enableSoft
     if (enableSoftwareRendering) {
         sinks.push_back(std::make_shared<SoftwareRenderFrameSink>(std::move(onSoftwareFrame)));
     } else {
-        // The sink wants shared ownership; the output lives for the run, so it only borrows it.
-        std::shared_ptr<VideoFrameOutput> borrowed(std::shared_ptr<VideoFrameOutput>{}, &videoFrameOutput_);
-        sinks.push_back(std::make_shared<FramepostFrameSink>(std::move(borrowed)));
+        sinks.push_back(std::make_shared<FramepostFrameSink>(videoFrameOutput_));
     }
     sinks.push_back(std::make_shared<CallbackFrameSink>(CallbackFrameSink::AwaitErrors{}, std::move(onError),
                                                         std::move(onFrameStats)));

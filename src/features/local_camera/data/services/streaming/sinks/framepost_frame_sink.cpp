@@ -7,8 +7,8 @@
 
 namespace zv {
 
-FramepostFrameSink::FramepostFrameSink(std::shared_ptr<VideoFrameOutput> output, DmaUpload dmaUpload)
-    : output_(std::move(output)), dmaUpload_(std::move(dmaUpload)) {
+FramepostFrameSink::FramepostFrameSink(VideoFrameOutput& output, DmaUpload dmaUpload)
+    : output_(output), dmaUpload_(std::move(dmaUpload)) {
     if (!dmaUpload_) {
         dmaUpload_ = [](int cameraId, int fd, int width, int height, int pixelFormat) {
             Framepost::uploadFrameDMABufferForCamera(cameraId, fd, width, height, pixelFormat);
@@ -45,8 +45,8 @@ void FramepostFrameSink::upload(const LocalCameraFramePacket& packet) {
         LocalCameraNativeBufferLease& lease = regular->bufferLease();
         try {
             lease.consumeAddress([&](std::int64_t address, std::int64_t size) {
-                output_->uploadNativeFrame(std::uintptr_t(address), int(size), cameraId, width, height,
-                                           format);
+                output_.uploadNativeFrame(std::uintptr_t(address), int(size), cameraId, width, height,
+                                          format);
             });
         } catch (const std::exception& e) {
             lease.releaseIfUnconsumed();

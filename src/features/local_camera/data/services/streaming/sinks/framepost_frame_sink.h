@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <unordered_map>
 
 #include "features/local_camera/domain/services/streaming/local_camera_frame_sink.h"
@@ -14,8 +13,9 @@ class FramepostFrameSink : public LocalCameraFrameSink {
 public:
     using DmaUpload = std::function<void(int cameraId, int fd, int width, int height, int pixelFormat)>;
 
-    // Without a DMA upload, descriptors go to the video output plug-in's direct call.
-    explicit FramepostFrameSink(std::shared_ptr<VideoFrameOutput> output, DmaUpload dmaUpload = {});
+    // Without a DMA upload, descriptors go to the video output plug-in's direct call. The output
+    // lives for the whole run.
+    explicit FramepostFrameSink(VideoFrameOutput& output, DmaUpload dmaUpload = {});
 
     QCoro::Task<> onStart(const LocalCameraStreamSession& session) override;
     QCoro::Task<> onFrame(const LocalCameraFramePacket& packet) override;
@@ -28,7 +28,7 @@ public:
 private:
     void upload(const LocalCameraFramePacket& packet);
 
-    std::shared_ptr<VideoFrameOutput> output_;
+    VideoFrameOutput& output_;
     DmaUpload dmaUpload_;
     std::unordered_map<LocalCameraStreamKey, LocalCameraStreamRequest> requests_;
 };
