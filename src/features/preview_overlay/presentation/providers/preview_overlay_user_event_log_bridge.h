@@ -23,7 +23,7 @@ private:
 };
 
 inline const Provider<PreviewOverlayUserEventLogBridge> previewOverlayUserEventLogBridgeProvider{
-    [](ProviderContainer& c) { return std::make_shared<PreviewOverlayUserEventLogBridge>(c); },
+    [](ProviderContainer& c) { return std::make_unique<PreviewOverlayUserEventLogBridge>(c); },
     "previewOverlayUserEventLogBridgeProvider"};
 
 }  // namespace zv
