@@ -33,7 +33,7 @@ private:
 };
 
 inline const Provider<CaptureToolsUserEventLogBridge> captureToolsUserEventLogBridgeProvider{
-    [](ProviderContainer& c) { return std::make_shared<CaptureToolsUserEventLogBridge>(c); },
+    [](ProviderContainer& c) { return std::make_unique<CaptureToolsUserEventLogBridge>(c); },
     "captureToolsUserEventLogBridgeProvider"};
 
 }  // namespace zv
