@@ -32,8 +32,9 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// shared: the application-wide bridge holds each feature's bridge while it lives
 inline const Provider<CaptureToolsUserEventLogBridge> captureToolsUserEventLogBridgeProvider{
-    [](ProviderContainer& c) { return std::make_unique<CaptureToolsUserEventLogBridge>(c); },
+    [](ProviderContainer& c) { return std::make_shared<CaptureToolsUserEventLogBridge>(c); },
     "captureToolsUserEventLogBridgeProvider"};
 
 }  // namespace zv

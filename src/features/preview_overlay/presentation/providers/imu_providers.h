@@ -24,6 +24,7 @@ extern const Provider<ImuPreferencesService> imuPreferencesServiceProvider;
 
 // The main camera when it is an opened local camera; none otherwise. Empty on its own; the
 // application feeds it from the main camera state.
+// shared: the prepared camera is an immutable value its session holds as well
 class ImuMainLocalCameraNotifier : public StateNotifier<std::shared_ptr<const PreparedLocalCamera>> {
 public:
     ImuMainLocalCameraNotifier() : StateNotifier(nullptr) {}
