@@ -214,11 +214,10 @@ TEST_F(CameraInformationPanelTest, ABralixMainCameraHasNoBootdataToShow) {
 }
 
 TEST_F(CameraInformationPanelTest, TheSettingsSurfaceHeadsWithThePanelThatFollowsTheAppsDeveloperMode) {
-    const auto definition =
-        container.readShared(workspaceSurfaceDefinitionProvider, WorkspaceSurfaceId::settings);
-    ASSERT_TRUE(definition->pinnedHeaderBuilder);
+    const auto& definition = container.read(workspaceSurfaceDefinitionProvider, WorkspaceSurfaceId::settings);
+    ASSERT_TRUE(definition.pinnedHeaderBuilder);
     window = std::make_unique<QWidget>();
-    QWidget* built = definition->pinnedHeaderBuilder(container);
+    QWidget* built = definition.pinnedHeaderBuilder(container);
     built->setParent(window.get());
     auto* panel = qobject_cast<CameraInformation*>(built);
     ASSERT_TRUE(panel);

@@ -98,7 +98,7 @@ class LocalCameraBridgeTest : public ::testing::Test, public CameraSelectionFixt
 protected:
     void SetUp() override {
         CameraPreviewNotifier::Dependencies deps;
-        deps.targets = std::make_shared<NoPreviewTargets>();
+        deps.targets = &targets;
         preview = std::make_shared<ScriptedPreview>(deps);
         container.overrideWith<CameraPreviewNotifier>(cameraPreviewNotifierProvider, preview);
         container.read(localCameraUserEventLogBridgeProvider);
@@ -120,6 +120,7 @@ protected:
         settle();
     }
 
+    NoPreviewTargets targets;
     std::shared_ptr<ScriptedPreview> preview;
 };
 

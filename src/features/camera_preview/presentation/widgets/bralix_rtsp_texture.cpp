@@ -109,7 +109,7 @@ void BralixRtspTexture::makeRunning() {
         delete running_;
         running_ = nullptr;
     }
-    running_ = new BralixRtspTextureState(container_.readShared(bralixRtspTextureControllerProvider),
+    running_ = new BralixRtspTextureState(container_.read(bralixRtspTextureControllerProvider),
                                           container_.read(pluginHostProvider).textures(), config_, overlay_,
                                           timerFactory_, this);
     layout()->addWidget(running_);
@@ -117,12 +117,12 @@ void BralixRtspTexture::makeRunning() {
 
 // ---------------------------------------------------------------------------------------------
 
-BralixRtspTextureState::BralixRtspTextureState(std::shared_ptr<BralixRtspTextureController> controller,
+BralixRtspTextureState::BralixRtspTextureState(BralixRtspTextureController& controller,
                                                TextureRegistry& textures, BralixRtspTextureConfig config,
                                                QWidget* overlay, const PreviewTimerFactory& timerFactory,
                                                QWidget* parent)
     : QWidget(parent),
-      controller_(std::move(controller)),
+      controller_(controller),
       config_(std::move(config)),
       resizeTimer_(timerFactory()),
       overlay_(overlay) {
@@ -183,7 +183,7 @@ BralixRtspTextureState::~BralixRtspTextureState() {
     resizeTimer_->stop();
     resizePending_ = false;
     ++startGeneration_;
-    auto releasing = stopAndRelease(controller_, reservation_, textureKey_);
+    auto releasing = stopAndRelease(&controller_, reservation_, textureKey_);
     (void)releasing;  // not awaited: it ends by itself and holds what it needs
 }
 
@@ -202,15 +202,15 @@ void BralixRtspTextureState::detachOverlay(QWidget* newParent) {
 std::shared_ptr<BralixRtspTextureState::Completion> BralixRtspTextureState::start() {
     const int generation = ++startGeneration_;
     auto done = std::make_shared<Completion>();
-    auto running = runStart(QPointer<BralixRtspTextureState>(this), controller_, generation, config_.url,
+    auto running = runStart(QPointer<BralixRtspTextureState>(this), &controller_, generation, config_.url,
                             config_.textureKey, nativeDimensions(config_.size), done);
     (void)running;  // its end is signalled through done
     return done;
 }
 
 QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> view,
-                                               std::shared_ptr<BralixRtspTextureController> controller,
-                                               int generation, QString url, QString key, QSize native,
+                                               BralixRtspTextureController* controller, int generation,
+                                               QString url, QString key, QSize native,
                                                std::shared_ptr<Completion> done) {
     std::optional<BralixRtspTextureReservation> reservation;
     std::exception_ptr failure;
@@ -254,7 +254,7 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
     done->complete();
 }
 
-QCoro::Task<> BralixRtspTextureState::stopAndRelease(std::shared_ptr<BralixRtspTextureController> controller,
+QCoro::Task<> BralixRtspTextureState::stopAndRelease(BralixRtspTextureController* controller,
                                                      std::optional<BralixRtspTextureReservation> reservation,
                                                      std::optional<QString> key) {
     if (reservation) {
@@ -271,12 +271,12 @@ QCoro::Task<> BralixRtspTextureState::stopAndRelease(std::shared_ptr<BralixRtspT
 }
 
 void BralixRtspTextureState::restart() {
-    auto restarting = runRestart(QPointer<BralixRtspTextureState>(this), controller_);
+    auto restarting = runRestart(QPointer<BralixRtspTextureState>(this), &controller_);
     (void)restarting;  // not awaited by anyone: a later restart waits for its start instead
 }
 
 QCoro::Task<> BralixRtspTextureState::runRestart(QPointer<BralixRtspTextureState> view,
-                                                 std::shared_ptr<BralixRtspTextureController> controller) {
+                                                 BralixRtspTextureController* controller) {
     const std::optional<BralixRtspTextureReservation> reservation =
         std::exchange(view->reservation_, std::nullopt);
     const std::optional<QString> key = std::exchange(view->textureKey_, std::nullopt);
