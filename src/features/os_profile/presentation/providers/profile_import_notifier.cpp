@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "core/di/core_providers.h"
 #include "core/errors/failures.h"
 #include "core/platform/app_directories.h"
 #include "core/utils/app_logger.h"
@@ -71,7 +72,8 @@ QCoro::Task<void> ProfileImportNotifier::run(QPointer<ProfileImportNotifier> sel
 
 const Provider<ProfileImporter> importProfileUseCaseProvider{
     [](ProviderContainer& c) -> std::shared_ptr<ProfileImporter> {
-        return std::make_shared<ImportProfileUseCase>(c.readShared(profileRepositoryProvider));
+        return std::make_shared<ImportProfileUseCase>(c.readShared(profileRepositoryProvider),
+                                                      c.readShared(eventBusProvider));
     },
     "importProfileUseCaseProvider"};
 
