@@ -8,19 +8,25 @@
 
 namespace zv {
 
+// shared: the focus sink keeps it, and running streams may hold that sink past the container
 const Provider<FocusMonitorNotifier> focusMonitorNotifierProvider{
-    [](ProviderContainer&) { return std::make_unique<FocusMonitorNotifier>(); },
+    [](ProviderContainer&) { return std::make_shared<FocusMonitorNotifier>(); },
     "focusMonitorNotifierProvider"};
 
+// shared: as the monitor
 const Provider<SharpgaugePluginService> sharpgaugePluginServiceProvider{
-    [](ProviderContainer&) { return std::make_unique<SharpgaugePluginService>(); },
+    [](ProviderContainer&) { return std::make_shared<SharpgaugePluginService>(); },
     "sharpgaugePluginServiceProvider"};
 
-// shared: every running stream's sink list holds it until that stream's last pass ends
+// shared: every running stream's sink list holds it until that stream's last pass ends, which can
+// be after the container is gone; so it keeps what it borrows with it.
 const Provider<MainPreviewFocusFrameSink> mainPreviewFocusFrameSinkProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<MainPreviewFocusFrameSink>(c.read(sharpgaugePluginServiceProvider),
-                                                           c.read(focusMonitorNotifierProvider));
+        auto service = c.readShared(sharpgaugePluginServiceProvider);
+        auto monitor = c.readShared(focusMonitorNotifierProvider);
+        return std::shared_ptr<MainPreviewFocusFrameSink>(
+            new MainPreviewFocusFrameSink(*service, *monitor),
+            [service, monitor](MainPreviewFocusFrameSink* sink) { delete sink; });
     },
     "mainPreviewFocusFrameSinkProvider"};
 
