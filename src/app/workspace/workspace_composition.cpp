@@ -17,6 +17,7 @@
 #include "app/workspace/recondition_composition.h"
 #include "core/di/provider_container.h"
 #include "features/bralix/di/bralix_model_upload_providers.h"
+#include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_preview/di/camera_information_developer_mode_provider.h"
 #include "features/camera_preview/di/camera_preview_controls_developer_mode_provider.h"
 #include "features/camera_preview/di/camera_preview_providers.h"
@@ -131,6 +132,8 @@ void composeWorkspace(ProviderContainer& container) {
                         previewOverlayDeveloperModeProvider);  // IMU mode switch and sliders offered
     followDeveloperMode(container,
                         bralixModelControlsDeveloperModeProvider);  // the guided AI model upload offered
+    followDeveloperMode(container,
+                        cameraDriverDeveloperModeProvider);  // demonstration boards and environments
     composePreviewOverlays(container);
     // A Bralix main camera swaps the local-only panels for the network ones.
     container.overrideFactory<WorkspaceMainCameraKindNotifier>(

@@ -1,0 +1,137 @@
+#include "features/camera_driver/data/services/online_driver_package_downloader.h"
+
+#include <algorithm>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFuture>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include "core/config/service_address_rules.h"
+#include "core/services/http_client.h"
+#include "features/camera_driver/domain/exceptions/online_driver_package_exceptions.h"
+
+namespace zv {
+
+namespace {
+
+const QString kDefaultPackageName = QStringLiteral("driver_package.tar.gz");
+
+std::optional<QString> hashFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QByteArray chunk(256 * 1024, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = file.read(chunk.data(), chunk.size());
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        hash.addData(QByteArrayView(chunk.constData(), n));
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+}  // namespace
+
+std::unique_ptr<QTemporaryDir> createDriverDownloadFolder() {
+    // mkdtemp: a new folder, private to the user, never one that existed.
+    return std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/qb_online_driver_XXXXXX"));
+}
+
+OnlineDriverPackageDownloader::OnlineDriverPackageDownloader(HttpClient& http, QString registryBaseUrl,
+                                                             OnlineDriverPackageDownloadLimits limits,
+                                                             DriverWorkFolderFactory workFolder)
+    : http_(http),
+      registryBaseUrl_(std::move(registryBaseUrl)),
+      limits_(limits),
+      workFolder_(std::move(workFolder)) {}
+
+QString OnlineDriverPackageDownloader::sanitizeFileName(const QString& name) {
+    const QString last = name.section(QLatin1Char('/'), -1).trimmed();
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
+        return kDefaultPackageName;
+    static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9_.-]+"));
+    QString sanitized = last;
+    sanitized.replace(unsafe, QStringLiteral("_"));
+    return sanitized;
+}
+
+QCoro::Task<std::optional<QString>> OnlineDriverPackageDownloader::sha256OfFile(QString path) {
+    QFuture<std::optional<QString>> hashing = QtConcurrent::run([path] { return hashFile(path); });
+    co_return co_await hashing;
+}
+
+QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
+    DriverPackageArtifact artifact) const {
+    if (!artifact.hasRequiredMetadata()) {
+        throw OnlineDriverPackageException(
+            QStringLiteral("Driver package artifact is missing URL or SHA-256 metadata."));
+    }
+    const QUrl url(artifact.url, QUrl::StrictMode);
+    if (!ServiceAddressRules::isAllowedLinkedUrl(QUrl(registryBaseUrl_), url)) {
+        throw OnlineDriverPackageException(QStringLiteral("Refusing driver package address: ") +
+                                           url.toString(QUrl::RemoveUserInfo));
+    }
+    DownloadedDriverPackage package;
+    package.folder = workFolder_();
+    if (!package.folder || !package.folder->isValid()) {
+        throw OnlineDriverPackageException(QStringLiteral("Cannot create a private work folder: ") +
+                                           (package.folder ? package.folder->errorString() : QString()));
+    }
+    package.file = package.folder->path() + QLatin1Char('/') + sanitizeFileName(artifact.fallbackFileName());
+
+    HttpRequestOptions options;
+    options.maxAnswerBytes = artifact.sizeBytes
+                                 ? std::min(std::max<qint64>(*artifact.sizeBytes, 0), limits_.maxPackageBytes)
+                                 : limits_.maxPackageBytes;
+    options.transferTimeoutMs = limits_.overallTimeoutMs;
+    options.stallTimeoutMs = limits_.stallTimeoutMs;
+    try {
+        auto downloading = http_.downloadToFile(url, package.file, options);
+        co_await std::move(downloading);
+    } catch (const HttpException& e) {
+        if (e.kind() == HttpErrorKind::tooLarge) {
+            if (artifact.sizeBytes) {
+                throw OnlineDriverPackageException(QStringLiteral("Driver package size mismatch. Expected ") +
+                                                   QString::number(*artifact.sizeBytes) +
+                                                   QStringLiteral(" bytes, got more."));
+            }
+            throw OnlineDriverPackageException(QStringLiteral("Driver package is larger than its limit of ") +
+                                               QString::number(limits_.maxPackageBytes) +
+                                               QStringLiteral(" bytes."));
+        }
+        const bool statusFailure = e.kind() == HttpErrorKind::badResponse && e.statusCode() &&
+                                   (*e.statusCode() < 200 || *e.statusCode() > 299);
+        throw OnlineDriverPackageException(
+            QStringLiteral("Driver package download failed") +
+            (statusFailure ? QStringLiteral(" with HTTP ") + QString::number(*e.statusCode()) : QString()) +
+            QStringLiteral("."));
+    }
+
+    const QFileInfo info(package.file);
+    if (!info.exists())
+        throw OnlineDriverPackageException(QStringLiteral("Driver package download did not create a file."));
+    if (artifact.sizeBytes && info.size() != *artifact.sizeBytes) {
+        throw OnlineDriverPackageException(
+            QStringLiteral("Driver package size mismatch. Expected ") + QString::number(*artifact.sizeBytes) +
+            QStringLiteral(" bytes, got ") + QString::number(info.size()) + QStringLiteral(" bytes."));
+    }
+    auto hashing = sha256OfFile(package.file);
+    const std::optional<QString> actual = co_await std::move(hashing);
+    const QString expected = artifact.sha256.toLower();
+    if (!actual || *actual != expected) {
+        throw OnlineDriverPackageException(QStringLiteral("Driver package checksum mismatch. Expected ") +
+                                           expected + QStringLiteral(", got ") + actual.value_or(QString()) +
+                                           QStringLiteral("."));
+    }
+    co_return std::move(package);
+}
+
+}  // namespace zv

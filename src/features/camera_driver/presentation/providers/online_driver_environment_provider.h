@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include <QObject>
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/camera_driver/domain/entities/driver_environment.h"
+
+namespace zv {
+
+class OnlineDriverEnvironmentProbe;
+class CameraDriverDeveloperModeNotifier;
+
+// One family's board environment for the online driver dialog: probed on the first request and kept
+// for the run; switching developer mode drops it, so the next request probes again (or takes the
+// fixed demonstration environment).
+class OnlineDriverEnvironmentSource : public QObject {
+    Q_OBJECT
+public:
+    // Borrows the probe, which the container keeps longer; shares the developer-mode flag.
+    OnlineDriverEnvironmentSource(OnlineDriverFamily family, const OnlineDriverEnvironmentProbe& probe,
+                                  std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode);
+
+    QCoro::Task<DriverEnvironment> environment();
+    const std::optional<DriverEnvironment>& current() const { return current_; }
+
+signals:
+    void changed();
+
+private:
+    OnlineDriverFamily family_;
+    const OnlineDriverEnvironmentProbe& probe_;
+    std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
+    std::optional<DriverEnvironment> current_;
+    int generation_ = 0;
+};
+
+}  // namespace zv
