@@ -47,10 +47,11 @@ struct Figures {
 Figures measure(int width, int height, zv::FocusRoiMode roi) {
     std::vector<std::uint8_t> picture = yuy2Picture(width, height);
     zv::ManualClock clock;
-    auto monitor = std::make_shared<zv::FocusMonitorNotifier>(&clock);
-    monitor->setEnabled(true);
-    monitor->setRoiMode(roi);
-    zv::MainPreviewFocusFrameSink sink(std::make_shared<zv::SharpgaugePluginService>(), monitor, &clock);
+    zv::FocusMonitorNotifier monitor(&clock);
+    monitor.setEnabled(true);
+    monitor.setRoiMode(roi);
+    zv::SharpgaugePluginService service;
+    zv::MainPreviewFocusFrameSink sink(service, monitor, &clock);
     auto lease = std::make_shared<zv::LocalCameraNativeBufferLease>(
         reinterpret_cast<std::int64_t>(picture.data()), static_cast<std::int64_t>(picture.size()),
         [](std::int64_t, std::int64_t) {});
@@ -64,10 +65,10 @@ Figures measure(int width, int height, zv::FocusRoiMode roi) {
         sink.handleFrame(packet);
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-        const auto& result = monitor->state().latestResult;
+        const auto& result = monitor.state().latestResult;
         if (!result) {
             std::fprintf(stderr, "no result: %s\n",
-                         qPrintable(monitor->state().errorMessage.value_or(QStringLiteral("?"))));
+                         qPrintable(monitor.state().errorMessage.value_or(QStringLiteral("?"))));
             return {};
         }
         if (i < 2) continue;  // the library's first call opens it

@@ -475,14 +475,9 @@ public:
     QCoro::Task<> cleanupAll() override { co_return; }
 };
 
-class UnusedFrameOutput : public VideoFrameOutput {
-public:
-    void uploadNativeFrame(std::uintptr_t, int, int, int, int, int) override {}
-};
-
 TEST(FramepostRtspTextureControllerTest, MapsToTheRegistryAndTheVideoOutputChannel) {
     auto registry = std::make_shared<CountingRegistry>();
-    FramepostRtspTextureController controller(registry, std::make_shared<UnusedFrameOutput>());
+    FramepostRtspTextureController controller(*registry);
     QStringList channel;
     Framepost::setInvoke([&channel](QString method, EncodableValue arguments) -> QCoro::Task<EncodableValue> {
         QStringList fields;

@@ -103,7 +103,7 @@ protected:
         container.overrideWith<SimulationNotifier>(simulationNotifierProvider, grid);
         container.overrideFactory<MainPreviewCommandPort>(
             mainPreviewCommandPortProvider, [this](ProviderContainer& c) {
-                port = std::make_shared<RecordingCommandPort>(c.readShared(cameraPreviewNotifierProvider));
+                port = std::make_shared<RecordingCommandPort>(&c.read(cameraPreviewNotifierProvider));
                 return port;
             });
         grid->previewStreaming = [this] { return preview().state().isStreaming; };

@@ -72,16 +72,16 @@ TEST_F(MainWindowWiringTest, ThePropertyControlsLearnThePreviewTargetAndFirmware
 TEST(MainCameraCompositionTest, JoinsTheBralixGuardAndThePreviewHandoffToTheMainCamera) {
     ProviderContainer alone;
     EXPECT_NE(&alone.read(bralixStreamSessionGuardProvider),
-              static_cast<ExclusiveRunGuard*>(alone.readShared(mainCameraLifecycleGuardProvider).get()));
-    EXPECT_TRUE(dynamic_cast<NoPreviewMainCameraSelectionHandoff*>(
-        alone.readShared(mainCameraSelectionHandoffProvider).get()));
+              static_cast<ExclusiveRunGuard*>(&alone.read(mainCameraLifecycleGuardProvider)));
+    EXPECT_TRUE(
+        dynamic_cast<NoPreviewMainCameraSelectionHandoff*>(&alone.read(mainCameraSelectionHandoffProvider)));
 
     ProviderContainer composed;
     composeMainCamera(composed);
     EXPECT_EQ(&composed.read(bralixStreamSessionGuardProvider),
-              static_cast<ExclusiveRunGuard*>(composed.readShared(mainCameraLifecycleGuardProvider).get()));
-    EXPECT_TRUE(dynamic_cast<PreviewMainCameraSelectionHandoff*>(
-        composed.readShared(mainCameraSelectionHandoffProvider).get()));
+              static_cast<ExclusiveRunGuard*>(&composed.read(mainCameraLifecycleGuardProvider)));
+    EXPECT_TRUE(
+        dynamic_cast<PreviewMainCameraSelectionHandoff*>(&composed.read(mainCameraSelectionHandoffProvider)));
 }
 
 TEST_F(MainWindowWiringTest, AfterAStartTheControlsOfTheMainCameraReadTheirValuesAgain) {

@@ -211,7 +211,7 @@ TEST_F(PreviewCommandTest, TheButtonsReportSuccessesAndFailuresButNotIgnoredComm
 
 TEST_F(PreviewCommandTest, AThrownCommandBecomesAFailureWithTheButtonsPrefix) {
     container.overrideWith<MainPreviewCommandPort>(mainPreviewCommandPortProvider,
-                                                   std::make_shared<ThrowingPort>(preview));
+                                                   std::make_shared<ThrowingPort>(preview.get()));
     targets->push(localPreviewTarget(kPortUsb0));
     await(commands().startStreaming());
     await(commands().stopStreaming());

@@ -141,16 +141,17 @@ public:
                  .streamStatus = BralixStreamStatus{.running = true, .rtspUrl = target.rtspUrl}}));
         };
         CameraPreviewNotifier::Dependencies deps;
-        deps.coordinator = coordinator;
-        deps.guard = guard;
-        deps.liveness = liveness;
-        deps.targets = targets;
-        deps.bralix = bralix;
-        deps.softwareFrames = frames;
-        deps.properties = std::make_shared<MainPreviewPropertyRefresher>(
-            [this] { return countRefresh(&propertyRefreshes, failPropertyRefreshWith); });
+        deps.coordinator = coordinator.get();
+        deps.guard = guard.get();
+        deps.liveness = liveness.get();
+        deps.targets = targets.get();
+        deps.bralix = bralix.get();
+        deps.softwareFrames = frames.get();
+        deps.properties = &properties;
         preview = std::make_shared<CameraPreviewNotifier>(deps);
     }
+    // The container's shares go first: the preview borrows the members below.
+    ~PreviewStreamControlFixture() { container.disposeAll(); }
 
     // Selects the Bralix camera in the Bralix state, so that it has an entry.
     void addBralixEntry(const QString& ip) {
@@ -184,11 +185,13 @@ public:
     std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames =
         std::make_shared<MainPreviewSoftwareRenderingFramesNotifier>();
     std::shared_ptr<BralixNotifier> bralix;
-    std::shared_ptr<CameraPreviewNotifier> preview;
-    bool refuseConfig = false;
     // How often the camera controls were read again, and how such a read fails.
     int propertyRefreshes = 0;
     std::optional<QString> failPropertyRefreshWith;
+    MainPreviewPropertyRefresher properties{
+        [this] { return countRefresh(&propertyRefreshes, failPropertyRefreshWith); }};
+    std::shared_ptr<CameraPreviewNotifier> preview;
+    bool refuseConfig = false;
 
 private:
     static QCoro::Task<void> countRefresh(int* count, std::optional<QString> failWith) {

@@ -333,7 +333,7 @@ TEST(PreviewBralixRoadTest, ACameraWhoseDeviceStateVanishedStopsAsDoneAndCannotS
     CameraPreviewStreamCoordinator::Collaborators use;
     use.bralixDevice = [](const QString&) { return std::optional<BralixEntity>(); };
     // No session use cases: reaching them would crash the test.
-    CameraPreviewStreamCoordinator coordinator(use);
+    CameraPreviewStreamCoordinator coordinator(std::move(use));
     BralixPreviewTarget target;
     target.id = target.ip = QStringLiteral("127.0.0.2");
     target.port = 8080;

@@ -123,7 +123,7 @@ TEST(MainPreviewSinkListTest, TwoStartsShareTheSnapshotRecordingAndFocusSinksAnd
                                                                        nullptr, shared.focus);
     auto service = std::make_shared<SinkCapturingService>();
     StartMainLocalPreviewStreamUseCase start(
-        service,
+        *service,
         [factory](bool sw, auto onError, auto onStats, auto onFrame) {
             return factory->build(sw, onError, onStats, onFrame);
         },

@@ -9,7 +9,6 @@
 
 #include "features/capture_tools/data/services/media_directory_port_impls.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
-#include "features/capture_tools/domain/usecases/capture_image_usecase.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/capture_tools/presentation/providers/media_directory_actions.h"
 #include "features/capture_tools/presentation/widgets/capture_button.h"
@@ -48,10 +47,9 @@ protected:
         container.overrideWith(captureToolEventProvider, rig.events);
         container.overrideWith(videoRecordingProvider, rig.notifier);
         ImageCaptureNotifier::Dependencies use;
-        use.captureImage = std::make_shared<const CaptureImageUseCase>(nullptr);
-        use.mediaDirectory = rig.media;
-        use.currentTarget = rig.target;
-        use.events = rig.events;
+        use.mediaDirectory = &rig.media;
+        use.currentTarget = rig.target.get();
+        use.events = rig.events.get();
         snapshots = std::make_shared<ScriptedImageCapture>(use);
         container.overrideWith<ImageCaptureNotifier>(imageCaptureProvider, snapshots);
         window.resize(900, 300);
@@ -107,9 +105,8 @@ TEST_F(CaptureControlsTest, TheCaptureButtonFollowsTheTargetAndTheSnapshotState)
 TEST_F(CaptureControlsTest, TheRecordButtonFollowsTheRecordingStateAndTheTarget) {
     // A lost target stops the recording through the real use cases; the sink records nothing.
     auto scripted = std::make_shared<ScriptedVideoRecording>(
-        VideoRecordingNotifier::Dependencies{std::make_shared<const StartVideoRecordingUseCase>(rig.sink),
-                                             std::make_shared<const StopVideoRecordingUseCase>(rig.sink),
-                                             rig.media, rig.target, nullptr, rig.events, nullptr});
+        VideoRecordingNotifier::Dependencies{&rig.startRecording, &rig.stopRecording, &rig.media,
+                                             rig.target.get(), nullptr, rig.events.get(), nullptr});
     container.overrideWith<VideoRecordingNotifier>(videoRecordingProvider, scripted);
     auto* record = place(new RecordingButton(container));
     VideoRecordingState idle{VideoRecordingEntity::idle(), rig.folder.path(), std::nullopt};

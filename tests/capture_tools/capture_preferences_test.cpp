@@ -47,16 +47,10 @@ QCoro::Task<> updateInto(CapturePreferencesNotifier* notifier, std::optional<boo
 
 class CapturePreferencesTest : public ::testing::Test {
 protected:
-    std::unique_ptr<CapturePreferencesNotifier> make(
-        std::shared_ptr<CapturePreferencesRepository> repository = {}) {
-        if (!repository) {
-            repository =
-                std::make_shared<PreferenceStoreCapturePreferencesRepository>([this] { return store; });
-        }
-        return std::make_unique<CapturePreferencesNotifier>(
-            repository, std::make_shared<const SetImageFormatPreferenceUseCase>(stillgrab),
-            std::make_shared<const SetVideoEncodingPreferenceUseCase>(
-                std::make_shared<Clipwright>(clipwright)));
+    // Over the store's repository unless another is given; the notifier borrows it.
+    std::unique_ptr<CapturePreferencesNotifier> make(CapturePreferencesRepository* repository = nullptr) {
+        return std::make_unique<CapturePreferencesNotifier>(repository ? *repository : storeRepository,
+                                                            setImageFormat, setVideoEncoding);
     }
     const CapturePreferencesState& valueOf(const CapturePreferencesNotifier& n) {
         EXPECT_TRUE(waitUntil([&] { return !n.state().isLoading(); }));
@@ -66,6 +60,11 @@ protected:
     std::shared_ptr<InMemoryPreferenceStore> store = std::make_shared<InMemoryPreferenceStore>();
     std::shared_ptr<FakeStillgrab> stillgrab = std::make_shared<FakeStillgrab>();
     std::shared_ptr<FakeClipwrightPlatform> clipwright = std::make_shared<FakeClipwrightPlatform>();
+    PreferenceStoreCapturePreferencesRepository storeRepository{
+        [s = store]() -> PreferenceStore& { return *s; }};
+    SetImageFormatPreferenceUseCase setImageFormat{*stillgrab};
+    Clipwright recordingPlugin{clipwright};
+    SetVideoEncodingPreferenceUseCase setVideoEncoding{recordingPlugin};
 };
 
 TEST_F(CapturePreferencesTest, NothingStoredGivesTheDefaultsAppliedNativelyAndWritesNothing) {
@@ -118,7 +117,7 @@ TEST_F(CapturePreferencesTest, AnUpdateStoresDisplayNamesAndSetsBothNativeCodes)
 
 TEST_F(CapturePreferencesTest, ASecondUpdateWhileSavingIsRefusedAndChangesNothing) {
     auto repository = std::make_shared<GatedRepository>();
-    auto notifier = make(repository);
+    auto notifier = make(repository.get());
     valueOf(*notifier);
     std::optional<bool> first;
     auto firstUpdate = updateInto(notifier.get(), &first);
@@ -167,7 +166,7 @@ TEST(SetCapturePreferenceUseCaseTest, NativeRefusalsAndMissingLibrariesBecomeThe
     auto stillgrab = std::make_shared<FakeStillgrab>();
     stillgrab->formatAnswer = -1;
     try {
-        SetImageFormatPreferenceUseCase{stillgrab}(SavedImageFormat::png);
+        SetImageFormatPreferenceUseCase{*stillgrab}(SavedImageFormat::png);
         FAIL() << "no exception";
     } catch (const ImageCaptureException& e) {
         EXPECT_EQ(e.message(), "Native image format preference update failed with code -1.");
@@ -177,7 +176,8 @@ TEST(SetCapturePreferenceUseCaseTest, NativeRefusalsAndMissingLibrariesBecomeThe
         int setImageFormatPreference(int) override { throw StateError("Cannot load libstillgrab_plugin.so"); }
     };
     try {
-        SetImageFormatPreferenceUseCase{std::make_shared<MissingStillgrab>()}(SavedImageFormat::png);
+        MissingStillgrab missing;
+        SetImageFormatPreferenceUseCase{missing}(SavedImageFormat::png);
         FAIL() << "no exception";
     } catch (const ImageCaptureException& e) {
         EXPECT_EQ(e.message(), "Unable to apply the native image format preference.");
@@ -186,7 +186,8 @@ TEST(SetCapturePreferenceUseCaseTest, NativeRefusalsAndMissingLibrariesBecomeThe
     auto clipwright = std::make_shared<FakeClipwrightPlatform>();
     clipwright->codecAnswer = 5;
     try {
-        SetVideoEncodingPreferenceUseCase{std::make_shared<Clipwright>(clipwright)}(VideoEncodeType::h264);
+        Clipwright plugin(clipwright);
+        SetVideoEncodingPreferenceUseCase{plugin}(VideoEncodeType::h264);
         FAIL() << "no exception";
     } catch (const RecordingException& e) {
         EXPECT_EQ(e.message(), "Native video codec preference update failed with code 5.");

@@ -32,8 +32,8 @@ class MediaDirectoryTest : public ::testing::Test {
 protected:
     ManageMediaDirectoryUseCase useCase(std::function<QString()> resolveDefault = {}) {
         if (!resolveDefault) resolveDefault = [this] { return dir.filePath("Pictures"); };
-        return ManageMediaDirectoryUseCase([this] { return store; }, std::move(resolveDefault),
-                                           [] { return kSnapshotTime; });
+        return ManageMediaDirectoryUseCase([this]() -> PreferenceStore& { return *store; },
+                                           std::move(resolveDefault), [] { return kSnapshotTime; });
     }
     QString name(const QString& path) const { return QFileInfo(path).fileName(); }
 
@@ -179,7 +179,8 @@ TEST(DefaultMediaDirectoryResolverTest, PicturesBesideDocumentsOnTheDesktopAndHo
     }
     // Without HOME on the embedded build the media folder becomes /tmp.
     const DefaultMediaDirectoryResolver homeless(platform(true, std::nullopt));
-    ManageMediaDirectoryUseCase media([] { return std::make_shared<InMemoryPreferenceStore>(); },
+    InMemoryPreferenceStore empty;
+    ManageMediaDirectoryUseCase media([&empty]() -> PreferenceStore& { return empty; },
                                       [homeless] { return homeless.resolve(); });
     EXPECT_EQ(media.getCurrentDirectory(), "/tmp");
 }

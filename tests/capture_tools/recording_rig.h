@@ -49,7 +49,7 @@ inline LocalCameraStreamSession rigSession(const LocalCameraStreamKey& key) {
 // One stream per key; a frame-mode change restarts it through the sink's onStop and onStart.
 class RigOrchestrator final : public LocalCameraStreamOrchestrator {
 public:
-    // Not owned: the sink owns the orchestrator.
+    // Not owned: the rig owns the sink.
     LocalCameraFrameSink* sink = nullptr;
     std::unordered_map<LocalCameraStreamKey, bool> preferDma;
     std::vector<bool> asked;
@@ -105,24 +105,22 @@ struct RecordingRig {
     explicit RecordingRig(int tickMs = 5) {
         store->setString("media_directory", folder.path());
         store->setString("video_encode_type", "FFV1");
-        encoder = std::make_shared<const CaptureFrameEncoder>(std::make_shared<FakeStillgrab>(), clipwright);
-        sink = std::make_shared<MainPreviewRecordingFrameSink>(orchestrator, clipwright, encoder, clock);
         orchestrator->sink = sink.get();
         std::weak_ptr<CaptureToolEventNotifier> weakEvents = events;
         sink->setFinishFailureReporter([weakEvents](const QString& message) {
             if (auto e = weakEvents.lock()) e->recordingFailed(message);
         });
+        // Made once the store holds the codec: it loads at once.
+        preferences = std::make_unique<CapturePreferencesNotifier>(preferencesRepository, setImageFormat,
+                                                                   setVideoEncoding);
         VideoRecordingNotifier::Dependencies use;
-        use.startRecording = std::make_shared<const StartVideoRecordingUseCase>(sink);
-        use.stopRecording = std::make_shared<const StopVideoRecordingUseCase>(sink);
-        use.mediaDirectory = media;
-        use.currentTarget = target;
-        use.preferences = std::make_shared<CapturePreferencesNotifier>(
-            std::make_shared<PreferenceStoreCapturePreferencesRepository>([s = store] { return s; }),
-            std::make_shared<const SetImageFormatPreferenceUseCase>(std::make_shared<FakeStillgrab>()),
-            std::make_shared<const SetVideoEncodingPreferenceUseCase>(clipwright));
-        use.events = events;
-        use.eventBus = std::shared_ptr<EventBus>(&EventBus::instance(), [](EventBus*) {});
+        use.startRecording = &startRecording;
+        use.stopRecording = &stopRecording;
+        use.mediaDirectory = &media;
+        use.currentTarget = target.get();
+        use.preferences = preferences.get();
+        use.events = events.get();
+        use.eventBus = &EventBus::instance();
         notifier = std::make_shared<VideoRecordingNotifier>(use, clock, tickMs);
         QObject::connect(events.get(), &NotifierBase::changed, [this] { heard.push_back(events->state()); });
     }
@@ -142,17 +140,26 @@ struct RecordingRig {
         return texts;
     }
 
+    // Declared before what borrows them, so that they outlive it.
     QTemporaryDir folder;
     std::shared_ptr<InMemoryPreferenceStore> store = std::make_shared<InMemoryPreferenceStore>();
-    std::shared_ptr<const ManageMediaDirectoryUseCase> media =
-        std::make_shared<const ManageMediaDirectoryUseCase>([s = store] { return s; },
-                                                            [] { return QStringLiteral("/nonexistent"); });
+    ManageMediaDirectoryUseCase media{[s = store]() -> PreferenceStore& { return *s; },
+                                      [] { return QStringLiteral("/nonexistent"); }};
     ManualClock clock;
     std::shared_ptr<FakeClipwrightPlatform> platform = std::make_shared<FakeClipwrightPlatform>();
-    std::shared_ptr<Clipwright> clipwright = std::make_shared<Clipwright>(platform);
-    std::shared_ptr<const CaptureFrameEncoder> encoder;
+    Clipwright clipwright{platform};
+    FakeStillgrab stillgrab;
+    CaptureFrameEncoder encoder{stillgrab, &clipwright};
     std::shared_ptr<RigOrchestrator> orchestrator = std::make_shared<RigOrchestrator>();
-    std::shared_ptr<MainPreviewRecordingFrameSink> sink;
+    std::shared_ptr<MainPreviewRecordingFrameSink> sink =
+        std::make_shared<MainPreviewRecordingFrameSink>(*orchestrator, clipwright, encoder, clock);
+    StartVideoRecordingUseCase startRecording{*sink};
+    StopVideoRecordingUseCase stopRecording{*sink};
+    PreferenceStoreCapturePreferencesRepository preferencesRepository{
+        [s = store]() -> PreferenceStore& { return *s; }};
+    SetImageFormatPreferenceUseCase setImageFormat{stillgrab};
+    SetVideoEncodingPreferenceUseCase setVideoEncoding{clipwright};
+    std::unique_ptr<CapturePreferencesNotifier> preferences;
     std::shared_ptr<RigTarget> target = std::make_shared<RigTarget>();
     std::shared_ptr<CaptureToolEventNotifier> events = std::make_shared<CaptureToolEventNotifier>();
     std::shared_ptr<VideoRecordingNotifier> notifier;

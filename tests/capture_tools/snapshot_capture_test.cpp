@@ -75,8 +75,7 @@ class SnapshotSinkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pluginFolder.isValid() && mediaFolder.isValid());
-        sink = std::make_shared<MainPreviewSnapshotFrameSink>(
-            access, std::make_shared<const CaptureFrameEncoder>(stillgrab), 20);
+        sink = std::make_shared<MainPreviewSnapshotFrameSink>(*access, encoder, 20);
         await(sink->onStart(session()));
     }
     LocalCameraStreamSession session() const {
@@ -94,6 +93,7 @@ protected:
     QTemporaryDir mediaFolder;
     std::shared_ptr<FakeStillgrab> stillgrab = std::make_shared<FakeStillgrab>(pluginFolder.path());
     std::shared_ptr<FakeFrameAccess> access = std::make_shared<FakeFrameAccess>();
+    CaptureFrameEncoder encoder{*stillgrab};
     std::shared_ptr<MainPreviewSnapshotFrameSink> sink;
     FrameSource frames;
 };
@@ -238,14 +238,14 @@ TEST_F(SnapshotSinkTest, OfTwoNewFilesTheNewerIsMoved) {
             return ::utime(older.constData(), &times) == 0 ? 0 : -3;
         }
     };
-    auto two = std::make_shared<TwoFileStillgrab>(pluginFolder.path());
-    two->folder = pluginFolder.path();
-    sink = std::make_shared<MainPreviewSnapshotFrameSink>(
-        access, std::make_shared<const CaptureFrameEncoder>(two), 20);
-    await(sink->onStart(session()));
+    TwoFileStillgrab two(pluginFolder.path());
+    two.folder = pluginFolder.path();
+    const CaptureFrameEncoder twoEncoder(two);
+    MainPreviewSnapshotFrameSink twoSink(*access, twoEncoder, 20);
+    await(twoSink.onStart(session()));
     Outcome out;
-    auto capture = captureInto(sink.get(), request(), &out);
-    await(sink->onFrame(frames.regular()));
+    auto capture = captureInto(&twoSink, request(), &out);
+    await(twoSink.onFrame(frames.regular()));
     ASSERT_TRUE(waitUntil([&] { return out.done; }));
     QFile saved(request().outputPath);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << out.error.toStdString();
@@ -330,27 +330,40 @@ protected:
         ASSERT_TRUE(folder.isValid());
         store->setString("media_directory", folder.path());
         store->setString("saved_image_format", "PNG");
-        ImageCaptureNotifier::Dependencies use;
-        use.captureImage = std::make_shared<const CaptureImageUseCase>(service);
-        use.mediaDirectory = std::make_shared<const ManageMediaDirectoryUseCase>(
-            [this] { return store; }, [] { return QStringLiteral("/nonexistent"); });
-        use.currentTarget = target;
-        use.preferences = std::make_shared<CapturePreferencesNotifier>(
-            std::make_shared<PreferenceStoreCapturePreferencesRepository>([this] { return store; }),
-            std::make_shared<const SetImageFormatPreferenceUseCase>(std::make_shared<FakeStillgrab>()),
-            std::make_shared<const SetVideoEncodingPreferenceUseCase>(
-                std::make_shared<Clipwright>(std::make_shared<FakeClipwrightPlatform>())));
-        use.events = events;
-        notifier = std::make_shared<ImageCaptureNotifier>(use);
+        // Made once the store holds the format: it loads at once.
+        preferences = std::make_unique<CapturePreferencesNotifier>(preferencesRepository, setImageFormat,
+                                                                   setVideoEncoding);
+        notifier = std::make_shared<ImageCaptureNotifier>(dependencies(media));
         QObject::connect(events.get(), &NotifierBase::changed, [this] { heard.push_back(events->state()); });
         ASSERT_TRUE(waitUntil([&] { return !notifier->state().isLoading(); }));
         ASSERT_EQ(notifier->state().value, (ImageCaptureState{folder.path(), false}));
     }
+    // The notifier's collaborators over the media folder given.
+    ImageCaptureNotifier::Dependencies dependencies(const ManageMediaDirectoryUseCase& mediaDirectory) {
+        ImageCaptureNotifier::Dependencies use;
+        use.captureImage = &captureImage;
+        use.mediaDirectory = &mediaDirectory;
+        use.currentTarget = target.get();
+        use.preferences = preferences.get();
+        use.events = events.get();
+        return use;
+    }
     bool capturing() const { return notifier->state().value && notifier->state().value->isCapturing; }
 
+    // Declared before what borrows them, so that they outlive it.
     QTemporaryDir folder;
     std::shared_ptr<InMemoryPreferenceStore> store = std::make_shared<InMemoryPreferenceStore>();
     std::shared_ptr<HeldSnapshotService> service = std::make_shared<HeldSnapshotService>();
+    CaptureImageUseCase captureImage{*service};
+    ManageMediaDirectoryUseCase media{[this]() -> PreferenceStore& { return *store; },
+                                      [] { return QStringLiteral("/nonexistent"); }};
+    PreferenceStoreCapturePreferencesRepository preferencesRepository{
+        [this]() -> PreferenceStore& { return *store; }};
+    FakeStillgrab stillgrab;
+    SetImageFormatPreferenceUseCase setImageFormat{stillgrab};
+    Clipwright recordingPlugin{std::make_shared<FakeClipwrightPlatform>()};
+    SetVideoEncodingPreferenceUseCase setVideoEncoding{recordingPlugin};
+    std::unique_ptr<CapturePreferencesNotifier> preferences;
     std::shared_ptr<TestTargetNotifier> target = std::make_shared<TestTargetNotifier>();
     std::shared_ptr<CaptureToolEventNotifier> events = std::make_shared<CaptureToolEventNotifier>();
     std::shared_ptr<ImageCaptureNotifier> notifier;
@@ -380,18 +393,9 @@ TEST_F(ImageCaptureNotifierTest, TheFirstSnapshotMakesTheMissingMediaFolderPriva
     // A fresh home: the default folder (no choice stored) does not exist yet.
     const QString pictures = folder.filePath("home/Pictures");
     store->remove("media_directory");
-    ImageCaptureNotifier::Dependencies use;
-    use.captureImage = std::make_shared<const CaptureImageUseCase>(service);
-    use.mediaDirectory = std::make_shared<const ManageMediaDirectoryUseCase>([this] { return store; },
-                                                                             [pictures] { return pictures; });
-    use.currentTarget = target;
-    use.preferences = std::make_shared<CapturePreferencesNotifier>(
-        std::make_shared<PreferenceStoreCapturePreferencesRepository>([this] { return store; }),
-        std::make_shared<const SetImageFormatPreferenceUseCase>(std::make_shared<FakeStillgrab>()),
-        std::make_shared<const SetVideoEncodingPreferenceUseCase>(
-            std::make_shared<Clipwright>(std::make_shared<FakeClipwrightPlatform>())));
-    use.events = events;
-    auto fresh = std::make_shared<ImageCaptureNotifier>(use);
+    const ManageMediaDirectoryUseCase defaultOnly([this]() -> PreferenceStore& { return *store; },
+                                                  [pictures] { return pictures; });
+    auto fresh = std::make_shared<ImageCaptureNotifier>(dependencies(defaultOnly));
     ASSERT_TRUE(waitUntil([&] { return !fresh->state().isLoading(); }));
     EXPECT_FALSE(QFileInfo::exists(pictures)) << "nothing is made before a snapshot";
 

@@ -15,10 +15,11 @@ constexpr int kYuy2 = 1;
 
 // One grabbed frame of a streaming camera, measured by the focus sink with the sharpgauge stand-in.
 double measuredScore(int32_t handle, FocusAlgorithm algorithm) {
-    auto monitor = std::make_shared<FocusMonitorNotifier>();
-    monitor->setEnabled(true);
-    monitor->setAlgorithm(algorithm);
-    MainPreviewFocusFrameSink sink(std::make_shared<SharpgaugePluginService>(), monitor);
+    FocusMonitorNotifier monitor;
+    monitor.setEnabled(true);
+    monitor.setAlgorithm(algorithm);
+    SharpgaugePluginService service;
+    MainPreviewFocusFrameSink sink(service, monitor);
     const auto buffer = getCameraImageBuffer(handle, kYuy2, 320, 240);
     if (!buffer || buffer->size <= 0) {
         ADD_FAILURE() << "no frame";
@@ -30,11 +31,11 @@ double measuredScore(int32_t handle, FocusAlgorithm algorithm) {
     const LocalCameraRegularFramePacket packet(LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), 320,
                                                240, kYuy2, 30.0, std::move(lease));
     await(sink.onFrame(packet));
-    if (!monitor->state().latestResult) {
-        ADD_FAILURE() << monitor->state().errorMessage.value_or(QStringLiteral("no result")).toStdString();
+    if (!monitor.state().latestResult) {
+        ADD_FAILURE() << monitor.state().errorMessage.value_or(QStringLiteral("no result")).toStdString();
         return -1;
     }
-    return monitor->state().latestResult->rawScore;
+    return monitor.state().latestResult->rawScore;
 }
 
 TEST_F(FocusAssistRoad, ABlurredCameraScoresBelowTheSharpOneForEveryAlgorithm) {

@@ -27,19 +27,19 @@ TEST(FocusSink, A60FpsStreamIsMeasuredAboutEvery200Ms) {
     }
     // 17 ms apart: frames 0, 12, 24, 36 and 48 (at 0, 204, 408, 612 and 816 ms).
     EXPECT_EQ(measuredAt, (std::vector<qint64>{0, 204, 408, 612, 816}));
-    ASSERT_TRUE(f.monitor->state().latestResult);
-    EXPECT_DOUBLE_EQ(f.monitor->state().latestResult->rawScore, 10);
+    ASSERT_TRUE(f.monitor.state().latestResult);
+    EXPECT_DOUBLE_EQ(f.monitor.state().latestResult->rawScore, 10);
 }
 
 TEST(FocusSink, MeasuresNothingWhileOffOrForFrameRateReports) {
     FocusSinkFixture f;
-    f.monitor->setEnabled(false);
+    f.monitor.setEnabled(false);
     auto packet = regularFrame(f.pixels);
     for (int i = 0; i < 3; ++i, f.clock.advance(300)) f.frame(*packet);
     EXPECT_EQ(FakeSharpgauge::calls, 0);
-    EXPECT_EQ(f.monitor->state(), FocusMonitorState{});
+    EXPECT_EQ(f.monitor.state(), FocusMonitorState{});
 
-    f.monitor->setEnabled(true);
+    f.monitor.setEnabled(true);
     f.frame(LocalCameraFrameStatsPacket(LocalCameraStreamKey::main(QStringLiteral("/dev/video0")), 0.0));
     EXPECT_EQ(FakeSharpgauge::calls, 0);
     f.frame(*packet);
@@ -48,10 +48,10 @@ TEST(FocusSink, MeasuresNothingWhileOffOrForFrameRateReports) {
 
 TEST(FocusSink, DmaFramesReportTheirErrorOnce) {
     FocusSinkFixture f;
-    QSignalSpy changes(f.monitor.get(), &NotifierBase::changed);
+    QSignalSpy changes(&f.monitor, &NotifierBase::changed);
     auto packet = dmaFrame();
     for (int i = 0; i < 5; ++i, f.clock.advance(250)) f.frame(*packet);
-    EXPECT_EQ(f.monitor->state().errorMessage,
+    EXPECT_EQ(f.monitor.state().errorMessage,
               QStringLiteral("Focus assist requires CPU-accessible frames for this stream."));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(FakeSharpgauge::calls, 0);
@@ -66,8 +66,8 @@ TEST(FocusSink, AFailureThenASuccessStartsANewSeries) {
     f.clock.advance(200);
     FakeSharpgauge::answer = -3;
     f.frame(*packet);
-    EXPECT_EQ(f.monitor->state().errorMessage, QStringLiteral("Focus assist could not resolve a valid ROI."));
-    EXPECT_FALSE(f.monitor->state().latestResult);
+    EXPECT_EQ(f.monitor.state().errorMessage, QStringLiteral("Focus assist could not resolve a valid ROI."));
+    EXPECT_FALSE(f.monitor.state().latestResult);
     const auto warnings = log.withMessage(QStringLiteral("Focus frame evaluation failed"));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].tag, QStringLiteral("MainPreviewFocusFrameSink"));
@@ -78,17 +78,17 @@ TEST(FocusSink, AFailureThenASuccessStartsANewSeries) {
     f.clock.advance(200);
     FakeSharpgauge::answer = 40;
     f.frame(*packet);
-    ASSERT_TRUE(f.monitor->state().latestResult);
-    EXPECT_FALSE(f.monitor->state().errorMessage);
-    EXPECT_DOUBLE_EQ(f.monitor->state().latestResult->peak, 40) << "the peak before the error is gone";
-    EXPECT_DOUBLE_EQ(f.monitor->state().latestResult->percent, 100);
-    EXPECT_EQ(f.monitor->state().latestResult->trend, FocusMetricTrend::unknown);
+    ASSERT_TRUE(f.monitor.state().latestResult);
+    EXPECT_FALSE(f.monitor.state().errorMessage);
+    EXPECT_DOUBLE_EQ(f.monitor.state().latestResult->peak, 40) << "the peak before the error is gone";
+    EXPECT_DOUBLE_EQ(f.monitor.state().latestResult->percent, 100);
+    EXPECT_EQ(f.monitor.state().latestResult->trend, FocusMetricTrend::unknown);
 
     // The same failure again after a success reaches the monitor again.
     f.clock.advance(200);
     FakeSharpgauge::answer = -3;
     f.frame(*packet);
-    EXPECT_TRUE(f.monitor->state().errorMessage);
+    EXPECT_TRUE(f.monitor.state().errorMessage);
 }
 
 TEST(FocusSink, AnAnswerThatIsNotAScoreGivesTheGeneralMessage) {
@@ -96,7 +96,7 @@ TEST(FocusSink, AnAnswerThatIsNotAScoreGivesTheGeneralMessage) {
     FakeSharpgauge::answer = std::nan("");
     auto packet = regularFrame(f.pixels);
     f.frame(*packet);
-    EXPECT_EQ(f.monitor->state().errorMessage, QStringLiteral("Focus assist failed to evaluate this frame."));
+    EXPECT_EQ(f.monitor.state().errorMessage, QStringLiteral("Focus assist failed to evaluate this frame."));
 }
 
 TEST(FocusSink, AStreamStartMeasuresItsFirstFrameAtOnce) {
@@ -115,21 +115,21 @@ TEST(FocusSink, AStreamStartMeasuresItsFirstFrameAtOnce) {
 TEST(FocusSink, MeasuresWithTheMonitorsAlgorithmAndRegion) {
     FocusSinkFixture f;
     auto packet = regularFrame(f.pixels);
-    f.monitor->setAlgorithm(FocusAlgorithm::laplacian);
+    f.monitor.setAlgorithm(FocusAlgorithm::laplacian);
     f.frame(*packet);
     EXPECT_EQ(FakeSharpgauge::lastAlgorithm, 2);
     EXPECT_EQ(std::vector<double>(FakeSharpgauge::lastRoi, FakeSharpgauge::lastRoi + 4),
               (std::vector<double>{0.3, 0.3, 0.4, 0.4}));
-    f.monitor->setRoiMode(FocusRoiMode::fullFrame);
-    f.monitor->setAlgorithm(FocusAlgorithm::brenner);
+    f.monitor.setRoiMode(FocusRoiMode::fullFrame);
+    f.monitor.setAlgorithm(FocusAlgorithm::brenner);
     f.clock.advance(200);
     f.frame(*packet);
     EXPECT_EQ(FakeSharpgauge::lastAlgorithm, 1);
     EXPECT_EQ(std::vector<double>(FakeSharpgauge::lastRoi, FakeSharpgauge::lastRoi + 4),
               (std::vector<double>{0.0, 0.0, 1.0, 1.0}));
-    ASSERT_TRUE(f.monitor->state().latestResult);
-    EXPECT_EQ(f.monitor->state().latestResult->algorithm, FocusAlgorithm::brenner);
-    EXPECT_EQ(f.monitor->state().latestResult->roiMode, FocusRoiMode::fullFrame);
+    ASSERT_TRUE(f.monitor.state().latestResult);
+    EXPECT_EQ(f.monitor.state().latestResult->algorithm, FocusAlgorithm::brenner);
+    EXPECT_EQ(f.monitor.state().latestResult->roiMode, FocusRoiMode::fullFrame);
     EXPECT_FALSE(packet->bufferLease().consumed()) << "the sink only borrows";
 }
 

@@ -55,15 +55,14 @@ inline std::shared_ptr<LocalCameraDmaFramePacket> dmaFrame() {
 struct FocusSinkFixture {
     FocusSinkFixture() {
         FakeSharpgauge::reset();
-        monitor->setEnabled(true);
+        monitor.setEnabled(true);
     }
     void frame(const LocalCameraFramePacket& packet) { await(sink.onFrame(packet)); }
 
     ManualClock clock;
     std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(64, 0x80);
-    std::shared_ptr<FocusMonitorNotifier> monitor = std::make_shared<FocusMonitorNotifier>(&clock);
-    std::shared_ptr<SharpgaugePluginService> service =
-        std::make_shared<SharpgaugePluginService>(SharpgaugePlugin(&FakeSharpgauge::evaluate));
+    FocusMonitorNotifier monitor{&clock};
+    SharpgaugePluginService service{SharpgaugePlugin(&FakeSharpgauge::evaluate)};
     MainPreviewFocusFrameSink sink{service, monitor, &clock};
 };
 

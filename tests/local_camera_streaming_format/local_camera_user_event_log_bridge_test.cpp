@@ -5,6 +5,7 @@
 #include "camera_preview/camera_selection_fixture.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/camera_preview/di/camera_preview_providers.h"
+#include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/presentation/providers/camera_preview_notifier.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
@@ -98,11 +99,14 @@ class LocalCameraBridgeTest : public ::testing::Test, public CameraSelectionFixt
 protected:
     void SetUp() override {
         CameraPreviewNotifier::Dependencies deps;
-        deps.targets = std::make_shared<NoPreviewTargets>();
+        deps.coordinator = &coordinator;
+        deps.targets = &targets;
         preview = std::make_shared<ScriptedPreview>(deps);
         container.overrideWith<CameraPreviewNotifier>(cameraPreviewNotifierProvider, preview);
         container.read(localCameraUserEventLogBridgeProvider);
     }
+    // The container's share of the preview goes first: the preview borrows the members below.
+    ~LocalCameraBridgeTest() override { container.disposeAll(); }
 
     // Entries from oldest to newest, all from this bridge's source.
     std::vector<Logged> logged() {
@@ -120,6 +124,9 @@ protected:
         settle();
     }
 
+    // Never asked: these tests only put states, they start and stop nothing.
+    CameraPreviewStreamCoordinator coordinator{CameraPreviewStreamCoordinator::Collaborators{}};
+    NoPreviewTargets targets;
     std::shared_ptr<ScriptedPreview> preview;
 };
 

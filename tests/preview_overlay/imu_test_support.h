@@ -88,15 +88,16 @@ struct ImuFixture : OverlayFixture {
         auto tickerOwned = std::make_unique<ManualImuTicker>();
         ticker = tickerOwned.get();
         container.overrideWith<ImuRepository>(imuRepositoryProvider, repository);
-        auto bus = std::shared_ptr<EventBus>(&EventBus::instance(), [](EventBus*) {});
-        viewer = std::make_shared<ImuViewerStateNotifier>(
-            std::make_shared<GetImuDataUseCase>(repository), std::make_shared<ResetImuUseCase>(repository),
-            repository, bus, std::move(tickerOwned), [](int) -> QCoro::Task<> { co_return; });
+        viewer = std::make_shared<ImuViewerStateNotifier>(getImuData, resetImu, *repository,
+                                                          EventBus::instance(), std::move(tickerOwned),
+                                                          [](int) -> QCoro::Task<> { co_return; });
         status->listen(viewer.get(), [v = viewer.get()](const auto&, const PreviewOverlayStreamStatus& next) {
             v->handleCameraPreviewLifecycleChanged(next);
         });
         container.overrideWith(imuViewerStateProvider, viewer);
     }
+    // The container's share of the viewer goes first: the viewer borrows the use cases below.
+    ~ImuFixture() { container.disposeAll(); }
     void stream(const QString& path, bool streaming = true) {
         status->setStatus({streaming, true, path, QStringLiteral("KROB-AR0144-M")});
     }
@@ -108,6 +109,8 @@ struct ImuFixture : OverlayFixture {
 
     std::shared_ptr<FakeImuRepository> repository = std::make_shared<FakeImuRepository>();
     ManualImuTicker* ticker = nullptr;
+    GetImuDataUseCase getImuData{*repository};
+    ResetImuUseCase resetImu{*repository};
     std::shared_ptr<ImuViewerStateNotifier> viewer;
 };
 

@@ -297,7 +297,8 @@ TEST(ImuViewer, ManualOriginWithoutCameraModelLogsNothing) {
 TEST(ImuPreferences, InitializeLogsAndAFailingStoreDoesNotStopStartUp) {
     {
         LogCapture log;
-        ImuPreferencesService service([] { return std::make_shared<InMemoryPreferenceStore>(); });
+        InMemoryPreferenceStore store;
+        ImuPreferencesService service([&store]() -> PreferenceStore& { return store; });
         await(service.initialize());
         EXPECT_TRUE(service.isInitialized());
         const auto lines = log.withMessage("IMU preferences service initialized");
@@ -306,8 +307,7 @@ TEST(ImuPreferences, InitializeLogsAndAFailingStoreDoesNotStopStartUp) {
         EXPECT_EQ(lines[0].level, LogLevel::info);
     }
     LogCapture log;
-    ImuPreferencesService failing(
-        []() -> std::shared_ptr<PreferenceStore> { throw StateError("disk gone"); });
+    ImuPreferencesService failing([]() -> PreferenceStore& { throw StateError("disk gone"); });
     await(failing.initialize());
     EXPECT_FALSE(failing.isInitialized());
     const auto lines = log.withMessage("Failed to initialize IMU preferences service: Bad state: disk gone");

@@ -9,7 +9,7 @@ namespace zv {
 
 // For the life of the container.
 inline const Provider<BralixAiModelApplication> bralixAiModelApplicationProvider{
-    [](ProviderContainer& c) { return std::make_shared<BralixAiModelApplication>(c); },
+    [](ProviderContainer& c) { return std::make_unique<BralixAiModelApplication>(c); },
     "bralixAiModelApplicationProvider"};
 
 }  // namespace zv

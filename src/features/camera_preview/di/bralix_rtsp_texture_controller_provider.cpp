@@ -6,9 +6,10 @@
 namespace zv {
 
 const Provider<BralixRtspTextureController> bralixRtspTextureControllerProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<BralixRtspTextureController> {
-        return std::make_shared<FramepostRtspTextureController>(c.readShared(videoTextureRegistryProvider),
-                                                                c.readShared(videoFrameOutputProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<BralixRtspTextureController> {
+        // The video output plug-in is set up before its first stream.
+        c.read(videoFrameOutputProvider);
+        return std::make_unique<FramepostRtspTextureController>(c.read(videoTextureRegistryProvider));
     },
     "bralixRtspTextureControllerProvider"};
 

@@ -16,7 +16,7 @@ public:
 };
 
 inline const Provider<CameraInformationDeveloperModeNotifier> cameraInformationDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<CameraInformationDeveloperModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<CameraInformationDeveloperModeNotifier>(); },
     "cameraInformationDeveloperModeProvider"};
 
 }  // namespace zv

@@ -17,7 +17,7 @@ public:
 };
 
 inline const Provider<CameraPreviewControlsDeveloperModeNotifier> cameraPreviewControlsDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<CameraPreviewControlsDeveloperModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<CameraPreviewControlsDeveloperModeNotifier>(); },
     "cameraPreviewControlsDeveloperModeProvider"};
 
 }  // namespace zv

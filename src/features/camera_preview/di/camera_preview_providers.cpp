@@ -1,5 +1,8 @@
 #include "features/camera_preview/di/camera_preview_providers.h"
 
+#include <functional>
+#include <memory>
+
 #include <qcoro/qcorotask.h>
 
 #include "features/bralix/di/bralix_ai_model_providers.h"
@@ -26,29 +29,33 @@ namespace {
 
 QCoro::Task<> previewProvidersNothingToWait() { co_return; }
 
-}  // namespace
-
-std::shared_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamSinkFactory(
+std::unique_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamSinkFactory(
     ProviderContainer& c) {
-    // A sink that is not there (a slot the application left empty) is left out of the list.
-    return std::make_shared<MainPreviewLocalStreamSinkFactory>(
+    // A sink that is not there (a slot the application left empty) is left out of the list. The
+    // sinks are shares: every stream's sink list holds them.
+    return std::make_unique<MainPreviewLocalStreamSinkFactory>(
         c.readShared(mainPreviewSnapshotSinkSlotProvider), c.readShared(mainPreviewRecordingSinkSlotProvider),
         c.readShared(videoFrameOutputProvider), c.readShared(mainPreviewFocusFrameSinkProvider));
 }
 
-std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordinator(ProviderContainer& c) {
-    const auto service = c.readShared(mainLocalPreviewStreamServiceProvider);
-    const auto sinks = c.readShared(mainPreviewLocalStreamSinkFactoryProvider);
-    const auto frames = c.readShared(mainPreviewSoftwareRenderingFramesProvider);
-    const auto bralix = c.readShared(bralixProvider);
-    const auto loadAiModel = c.readShared(bralixLoadAiModelOnStreamingProvider);
+using OwnedCoordinator =
+    std::unique_ptr<CameraPreviewStreamCoordinator, std::function<void(CameraPreviewStreamCoordinator*)>>;
+
+OwnedCoordinator createCameraPreviewStreamCoordinator(ProviderContainer& c) {
+    auto& service = c.read(mainLocalPreviewStreamServiceProvider);
+    const auto* sinks = &c.read(mainPreviewLocalStreamSinkFactoryProvider);
+    auto* frames = &c.read(mainPreviewSoftwareRenderingFramesProvider);
+    auto* bralix = &c.read(bralixProvider);
+    const auto* loadAiModel = &c.read(bralixLoadAiModelOnStreamingProvider);
     // The preview notifier is built over this coordinator, so the stream's reports find it
     // through the container; a report after it is gone is dropped. A frame still in flight can
     // outlive the container itself, so the reports first ask whether this coordinator still lives.
     ProviderContainer* container = &c;
+    // shared: the stream's report callbacks read it after the coordinator, and maybe the container, are gone
     auto alive = std::make_shared<bool>(true);
 
-    auto startLocal = std::make_shared<StartMainLocalPreviewStreamUseCase>(
+    CameraPreviewStreamCoordinator::Collaborators use;
+    use.startLocal = std::make_unique<StartMainLocalPreviewStreamUseCase>(
         service,
         [sinks](bool softwareRendering, MainPreviewLocalStreamSinkFactory::OnError onError,
                 MainPreviewLocalStreamSinkFactory::OnFrameStats onFrameStats,
@@ -70,14 +77,10 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
             frames->setFrame(devicePath, localCameraImageFormatFromValue(format), std::move(bytes), width,
                              height);
         });
-    auto stopLocal = std::make_shared<StopMainLocalPreviewStreamUseCase>(
+    use.stopLocal = std::make_unique<StopMainLocalPreviewStreamUseCase>(
         service, [frames](const QString& devicePath) { frames->clearDevice(devicePath); });
-
-    CameraPreviewStreamCoordinator::Collaborators use;
-    use.startLocal = std::move(startLocal);
-    use.stopLocal = std::move(stopLocal);
-    use.startBralix = c.readShared(startStreamingSessionUseCaseProvider);
-    use.stopBralix = c.readShared(stopStreamingSessionUseCaseProvider);
+    use.startBralix = &c.read(startStreamingSessionUseCaseProvider);
+    use.stopBralix = &c.read(stopStreamingSessionUseCaseProvider);
     use.bralixDevice = [bralix](const QString& ip) -> std::optional<BralixEntity> {
         const BralixDeviceStates::Entry entry = bralix->state().deviceStates.value(ip);
         if (!entry) return std::nullopt;
@@ -90,28 +93,39 @@ std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordin
     };
     use.syncBralixDevice = [bralix](const BralixEntity& device) { bralix->syncSelectedDevice(device); };
     use.loadAiModelOnStreaming = [loadAiModel] { return loadAiModel->state(); };
-    return std::shared_ptr<CameraPreviewStreamCoordinator>(
-        new CameraPreviewStreamCoordinator(std::move(use)),
-        [alive](CameraPreviewStreamCoordinator* coordinator) {
-            *alive = false;
-            delete coordinator;
-        });
+    return OwnedCoordinator(new CameraPreviewStreamCoordinator(std::move(use)),
+                            [alive](CameraPreviewStreamCoordinator* coordinator) {
+                                *alive = false;
+                                delete coordinator;
+                            });
 }
 
+// shared: the firmware update's stop watches it through a weak share
 std::shared_ptr<CameraPreviewNotifier> createCameraPreviewNotifier(ProviderContainer& c) {
     CameraPreviewNotifier::Dependencies use;
-    use.coordinator = c.readShared(cameraPreviewStreamCoordinatorProvider);
-    use.guard = c.readShared(mainCameraLifecycleGuardProvider);
-    use.liveness = c.readShared(mainCameraStreamLivenessProvider);
-    use.targets = c.readShared(mainPreviewTargetProvider);
-    use.bralix = c.readShared(bralixProvider);
-    use.softwareFrames = c.readShared(mainPreviewSoftwareRenderingFramesProvider);
-    use.properties = c.readShared(mainPreviewPropertyRefresherProvider);
-    return std::make_shared<CameraPreviewNotifier>(std::move(use));
+    use.coordinator = &c.read(cameraPreviewStreamCoordinatorProvider);
+    use.guard = &c.read(mainCameraLifecycleGuardProvider);
+    use.liveness = &c.read(mainCameraStreamLivenessProvider);
+    use.targets = &c.read(mainPreviewTargetProvider);
+    use.bralix = &c.read(bralixProvider);
+    use.softwareFrames = &c.read(mainPreviewSoftwareRenderingFramesProvider);
+    use.properties = &c.read(mainPreviewPropertyRefresherProvider);
+    return std::make_shared<CameraPreviewNotifier>(use);
 }
 
-std::shared_ptr<MainPreviewPropertyRefresher> createMainPreviewPropertyRefresher(ProviderContainer&) {
-    return std::make_shared<MainPreviewPropertyRefresher>();
-}
+}  // namespace
+
+const Provider<MainPreviewLocalStreamSinkFactory> mainPreviewLocalStreamSinkFactoryProvider{
+    createMainPreviewLocalStreamSinkFactory, "mainPreviewLocalStreamSinkFactoryProvider"};
+
+const Provider<CameraPreviewStreamCoordinator> cameraPreviewStreamCoordinatorProvider{
+    createCameraPreviewStreamCoordinator, "cameraPreviewStreamCoordinatorProvider"};
+
+const Provider<MainPreviewPropertyRefresher> mainPreviewPropertyRefresherProvider{
+    [](ProviderContainer&) { return std::make_unique<MainPreviewPropertyRefresher>(); },
+    "mainPreviewPropertyRefresherProvider"};
+
+const Provider<CameraPreviewNotifier> cameraPreviewNotifierProvider{createCameraPreviewNotifier,
+                                                                    "cameraPreviewNotifierProvider"};
 
 }  // namespace zv

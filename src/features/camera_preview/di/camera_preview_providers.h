@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "core/di/provider_container.h"
 
 namespace zv {
@@ -11,25 +9,15 @@ class CameraPreviewStreamCoordinator;
 class MainPreviewLocalStreamSinkFactory;
 class MainPreviewPropertyRefresher;
 
-std::shared_ptr<MainPreviewLocalStreamSinkFactory> createMainPreviewLocalStreamSinkFactory(
-    ProviderContainer& c);
-std::shared_ptr<CameraPreviewStreamCoordinator> createCameraPreviewStreamCoordinator(ProviderContainer& c);
-std::shared_ptr<CameraPreviewNotifier> createCameraPreviewNotifier(ProviderContainer& c);
-std::shared_ptr<MainPreviewPropertyRefresher> createMainPreviewPropertyRefresher(ProviderContainer& c);
-
 // The sinks of every start of the main preview's local stream.
-inline const Provider<MainPreviewLocalStreamSinkFactory> mainPreviewLocalStreamSinkFactoryProvider{
-    createMainPreviewLocalStreamSinkFactory, "mainPreviewLocalStreamSinkFactoryProvider"};
+extern const Provider<MainPreviewLocalStreamSinkFactory> mainPreviewLocalStreamSinkFactoryProvider;
 
-inline const Provider<CameraPreviewStreamCoordinator> cameraPreviewStreamCoordinatorProvider{
-    createCameraPreviewStreamCoordinator, "cameraPreviewStreamCoordinatorProvider"};
+extern const Provider<CameraPreviewStreamCoordinator> cameraPreviewStreamCoordinatorProvider;
 
 // What reads the camera controls again after a start; reads nothing until the application links it.
-inline const Provider<MainPreviewPropertyRefresher> mainPreviewPropertyRefresherProvider{
-    createMainPreviewPropertyRefresher, "mainPreviewPropertyRefresherProvider"};
+extern const Provider<MainPreviewPropertyRefresher> mainPreviewPropertyRefresherProvider;
 
 // The main preview's state and its start and stop, for the life of the container.
-inline const Provider<CameraPreviewNotifier> cameraPreviewNotifierProvider{createCameraPreviewNotifier,
-                                                                           "cameraPreviewNotifierProvider"};
+extern const Provider<CameraPreviewNotifier> cameraPreviewNotifierProvider;
 
 }  // namespace zv

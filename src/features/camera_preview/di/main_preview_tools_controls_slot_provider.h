@@ -16,7 +16,7 @@ struct MainPreviewToolsControlsFactory {
 };
 
 inline const Provider<MainPreviewToolsControlsFactory> mainPreviewToolsControlsSlotProvider{
-    [](ProviderContainer&) { return std::make_shared<MainPreviewToolsControlsFactory>(); },
+    [](ProviderContainer&) { return std::make_unique<MainPreviewToolsControlsFactory>(); },
     "mainPreviewToolsControlsSlotProvider"};
 
 }  // namespace zv

@@ -1,5 +1,9 @@
 #include "features/capture_tools/di/capture_tools_providers.h"
 
+#include <memory>
+
+#include <QPointer>
+
 #include "clipwright/clipwright.h"
 #include "core/di/core_providers.h"
 #include "core/preferences/preference_providers.h"
@@ -21,71 +25,41 @@
 #include "features/local_camera/di/streaming_providers.h"
 #include "stillgrab/stillgrab.h"
 
-namespace zv::capture_tools_di {
+namespace zv {
 
-std::shared_ptr<CapturePreferencesRepository> createRepository(ProviderContainer& c) {
-    // The container outlives every provider it holds.
-    return std::make_shared<PreferenceStoreCapturePreferencesRepository>(
-        [&c] { return c.readShared(preferenceStoreProvider); });
-}
+namespace {
 
-std::shared_ptr<const SetImageFormatPreferenceUseCase> createSetImageFormat(ProviderContainer& c) {
-    return std::make_shared<const SetImageFormatPreferenceUseCase>(c.readShared(stillgrabProvider));
-}
-
-std::shared_ptr<const SetVideoEncodingPreferenceUseCase> createSetVideoEncoding(ProviderContainer& c) {
-    return std::make_shared<const SetVideoEncodingPreferenceUseCase>(
-        std::make_shared<Clipwright>(c.readShared(clipwrightPlatformProvider)));
-}
-
-std::shared_ptr<CapturePreferencesNotifier> createPreferences(ProviderContainer& c) {
-    return std::make_shared<CapturePreferencesNotifier>(
-        c.readShared(capturePreferencesRepositoryProvider),
-        c.readShared(setImageFormatPreferenceUseCaseProvider),
-        c.readShared(setVideoEncodingPreferenceUseCaseProvider));
-}
-
-std::shared_ptr<CapturePreferencesBootstrap> createBootstrap(ProviderContainer& c) {
-    return std::make_shared<CapturePreferencesBootstrap>(c.readShared(capturePreferencesProvider));
-}
-
-std::shared_ptr<CurrentCaptureTargetNotifier> createCurrentTarget(ProviderContainer& c) {
-    auto target = c.readShared(currentPreviewTargetProvider);
-    auto streaming = c.readShared(previewStreamingStatusProvider);
-    auto fps = c.readShared(mainPreviewFpsProvider);
-    auto current = std::make_shared<CurrentCaptureTargetNotifier>([target, streaming, fps] {
+std::unique_ptr<CurrentCaptureTargetNotifier> createCurrentTarget(ProviderContainer& c) {
+    auto* target = &c.read(currentPreviewTargetProvider);
+    auto* streaming = &c.read(previewStreamingStatusProvider);
+    auto* fps = &c.read(mainPreviewFpsProvider);
+    auto current = std::make_unique<CurrentCaptureTargetNotifier>([target, streaming, fps] {
         return captureTargetOf(target->state(), streaming->state(), fps->state());
     });
-    current->watch(target.get());
-    current->watch(streaming.get());
-    current->watch(fps.get());
+    current->watch(target);
+    current->watch(streaming);
+    current->watch(fps);
     return current;
 }
 
-std::shared_ptr<CaptureToolAvailabilityNotifier> createAvailability(ProviderContainer& c) {
-    auto target = c.readShared(currentCaptureTargetProvider);
-    auto availability = std::make_shared<CaptureToolAvailabilityNotifier>(
+std::unique_ptr<CaptureToolAvailabilityNotifier> createAvailability(ProviderContainer& c) {
+    auto* target = &c.read(currentCaptureTargetProvider);
+    auto availability = std::make_unique<CaptureToolAvailabilityNotifier>(
         [target] { return CaptureToolAvailability::of(target->state()); });
-    availability->watch(target.get());
+    availability->watch(target);
     return availability;
 }
 
-std::shared_ptr<const ManageMediaDirectoryUseCase> createMediaDirectory(ProviderContainer& c) {
+std::unique_ptr<const ManageMediaDirectoryUseCase> createMediaDirectory(ProviderContainer& c) {
     const DefaultMediaDirectoryResolver resolver;
-    return std::make_shared<const ManageMediaDirectoryUseCase>(
-        [&c] { return c.readShared(preferenceStoreProvider); }, [resolver] { return resolver.resolve(); });
+    ProviderContainer* container = &c;
+    return std::make_unique<const ManageMediaDirectoryUseCase>(
+        [container]() -> PreferenceStore& { return container->read(preferenceStoreProvider); },
+        [resolver] { return resolver.resolve(); });
 }
 
-std::shared_ptr<MediaDirectoryPicker> createPicker(ProviderContainer& c) {
-    return std::make_shared<FilePickerMediaDirectoryPicker>(c);
-}
-
-std::shared_ptr<MediaDirectoryLauncher> createLauncher(ProviderContainer&) {
-    return std::make_shared<UrlMediaDirectoryLauncher>();
-}
-
-std::shared_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c) {
-    auto actions = std::make_shared<MediaDirectoryActions>();
+std::unique_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c) {
+    auto actions = std::make_unique<MediaDirectoryActions>();
     // The snapshot notifier is read when a button is used, not when the actions are made.
     ProviderContainer* container = &c;
     actions->currentDirectory = [container]() -> std::optional<QString> {
@@ -93,12 +67,12 @@ std::shared_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c)
         if (!state.value) return std::nullopt;
         return state.value->currentDirectory;
     };
-    auto media = c.readShared(manageMediaDirectoryUseCaseProvider);
+    const auto* media = &c.read(manageMediaDirectoryUseCaseProvider);
     actions->resolveDirectory = [media] { return media->getCurrentDirectory(); };
-    auto launcher = c.readShared(mediaDirectoryLauncherProvider);
+    auto* launcher = &c.read(mediaDirectoryLauncherProvider);
     actions->checkDirectory = [launcher](const QString& path) { return launcher->problemWith(path); };
     actions->openDirectory = [launcher](const QString& path) { return launcher->open(path); };
-    auto picker = c.readShared(mediaDirectoryPickerProvider);
+    auto* picker = &c.read(mediaDirectoryPickerProvider);
     actions->pickDirectory = [picker](QWidget* context, QString start) {
         return picker->pickDirectory(context, std::move(start));
     };
@@ -111,79 +85,160 @@ std::shared_ptr<const MediaDirectoryActions> createActions(ProviderContainer& c)
     return actions;
 }
 
-std::shared_ptr<CaptureToolEventNotifier> createEvents(ProviderContainer&) {
-    return std::make_shared<CaptureToolEventNotifier>();
-}
-
-std::shared_ptr<const CaptureFrameEncoder> createEncoder(ProviderContainer& c) {
-    return std::make_shared<const CaptureFrameEncoder>(c.readShared(stillgrabProvider),
-                                                       c.readShared(clipwrightPluginProvider));
-}
-
-std::shared_ptr<MainPreviewSnapshotFrameSink> createSnapshotSink(ProviderContainer& c) {
-    return std::make_shared<MainPreviewSnapshotFrameSink>(
-        c.readShared(localCameraStreamFrameAccessControllerProvider),
-        c.readShared(captureFrameEncoderProvider));
-}
-
-std::shared_ptr<MainPreviewSnapshotService> createSnapshotService(ProviderContainer& c) {
-    return c.readShared(mainPreviewSnapshotFrameSinkProvider);
-}
-
-std::shared_ptr<const CaptureImageUseCase> createCaptureImage(ProviderContainer& c) {
-    return std::make_shared<const CaptureImageUseCase>(c.readShared(mainPreviewSnapshotServiceProvider));
-}
-
-std::shared_ptr<ImageCaptureNotifier> createImageCapture(ProviderContainer& c) {
+std::unique_ptr<ImageCaptureNotifier> createImageCapture(ProviderContainer& c) {
     ImageCaptureNotifier::Dependencies use;
-    use.captureImage = c.readShared(captureImageUseCaseProvider);
-    use.mediaDirectory = c.readShared(manageMediaDirectoryUseCaseProvider);
-    use.currentTarget = c.readShared(currentCaptureTargetProvider);
-    use.preferences = c.readShared(capturePreferencesProvider);
-    use.events = c.readShared(captureToolEventProvider);
-    return std::make_shared<ImageCaptureNotifier>(std::move(use));
+    use.captureImage = &c.read(captureImageUseCaseProvider);
+    use.mediaDirectory = &c.read(manageMediaDirectoryUseCaseProvider);
+    use.currentTarget = &c.read(currentCaptureTargetProvider);
+    use.preferences = &c.read(capturePreferencesProvider);
+    use.events = &c.read(captureToolEventProvider);
+    return std::make_unique<ImageCaptureNotifier>(use);
 }
 
-std::shared_ptr<Clipwright> createClipwright(ProviderContainer& c) {
-    return std::make_shared<Clipwright>(c.readShared(clipwrightPlatformProvider));
-}
-
+// shared: every running stream's sink list holds it until that stream's last pass ends
 std::shared_ptr<MainPreviewRecordingFrameSink> createRecordingSink(ProviderContainer& c) {
-    auto sink = std::make_shared<MainPreviewRecordingFrameSink>(
-        c.readShared(localCameraStreamOrchestratorProvider), c.readShared(clipwrightPluginProvider),
-        c.readShared(captureFrameEncoderProvider));
-    // A recording the stream's end could not finish still reaches the user.
-    std::weak_ptr<CaptureToolEventNotifier> events = c.readShared(captureToolEventProvider);
+    auto sink = std::make_shared<MainPreviewRecordingFrameSink>(c.read(localCameraStreamOrchestratorProvider),
+                                                                c.read(clipwrightPluginProvider),
+                                                                c.read(captureFrameEncoderProvider));
+    // A recording the stream's end could not finish still reaches the user, while the events do.
+    QPointer<CaptureToolEventNotifier> events = &c.read(captureToolEventProvider);
     sink->setFinishFailureReporter([events](const QString& message) {
-        if (auto notifier = events.lock()) notifier->recordingFailed(message);
+        if (events) events->recordingFailed(message);
     });
     return sink;
 }
 
-std::shared_ptr<MainPreviewRecordingService> createRecordingService(ProviderContainer& c) {
-    return c.readShared(mainPreviewRecordingFrameSinkProvider);
-}
-
-std::shared_ptr<const StartVideoRecordingUseCase> createStartRecording(ProviderContainer& c) {
-    return std::make_shared<const StartVideoRecordingUseCase>(
-        c.readShared(mainPreviewRecordingServiceProvider));
-}
-
-std::shared_ptr<const StopVideoRecordingUseCase> createStopRecording(ProviderContainer& c) {
-    return std::make_shared<const StopVideoRecordingUseCase>(
-        c.readShared(mainPreviewRecordingServiceProvider));
-}
-
-std::shared_ptr<VideoRecordingNotifier> createVideoRecording(ProviderContainer& c) {
+std::unique_ptr<VideoRecordingNotifier> createVideoRecording(ProviderContainer& c) {
     VideoRecordingNotifier::Dependencies use;
-    use.startRecording = c.readShared(startVideoRecordingUseCaseProvider);
-    use.stopRecording = c.readShared(stopVideoRecordingUseCaseProvider);
-    use.mediaDirectory = c.readShared(manageMediaDirectoryUseCaseProvider);
-    use.currentTarget = c.readShared(currentCaptureTargetProvider);
-    use.preferences = c.readShared(capturePreferencesProvider);
-    use.events = c.readShared(captureToolEventProvider);
-    use.eventBus = c.readShared(eventBusProvider);
-    return std::make_shared<VideoRecordingNotifier>(std::move(use));
+    use.startRecording = &c.read(startVideoRecordingUseCaseProvider);
+    use.stopRecording = &c.read(stopVideoRecordingUseCaseProvider);
+    use.mediaDirectory = &c.read(manageMediaDirectoryUseCaseProvider);
+    use.currentTarget = &c.read(currentCaptureTargetProvider);
+    use.preferences = &c.read(capturePreferencesProvider);
+    use.events = &c.read(captureToolEventProvider);
+    use.eventBus = &c.read(eventBusProvider);
+    return std::make_unique<VideoRecordingNotifier>(use);
 }
 
-}  // namespace zv::capture_tools_di
+}  // namespace
+
+const Provider<CapturePreferencesRepository> capturePreferencesRepositoryProvider{
+    [](ProviderContainer& c) {
+        ProviderContainer* container = &c;
+        return std::make_unique<PreferenceStoreCapturePreferencesRepository>(
+            [container]() -> PreferenceStore& { return container->read(preferenceStoreProvider); });
+    },
+    "capturePreferencesRepositoryProvider"};
+
+const Provider<const SetImageFormatPreferenceUseCase> setImageFormatPreferenceUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const SetImageFormatPreferenceUseCase>(c.read(stillgrabProvider));
+    },
+    "setImageFormatPreferenceUseCaseProvider"};
+
+const Provider<const SetVideoEncodingPreferenceUseCase> setVideoEncodingPreferenceUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const SetVideoEncodingPreferenceUseCase>(c.read(clipwrightPluginProvider));
+    },
+    "setVideoEncodingPreferenceUseCaseProvider"};
+
+const Provider<CapturePreferencesNotifier> capturePreferencesProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<CapturePreferencesNotifier>(
+            c.read(capturePreferencesRepositoryProvider), c.read(setImageFormatPreferenceUseCaseProvider),
+            c.read(setVideoEncodingPreferenceUseCaseProvider));
+    },
+    "capturePreferencesProvider"};
+
+const Provider<CapturePreferencesBootstrap> capturePreferencesBootstrapProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<CapturePreferencesBootstrap>(c.read(capturePreferencesProvider));
+    },
+    "capturePreferencesBootstrapProvider"};
+
+const Provider<CurrentCaptureTargetNotifier> currentCaptureTargetProvider{createCurrentTarget,
+                                                                          "currentCaptureTargetProvider"};
+
+const Provider<CaptureToolAvailabilityNotifier> captureToolAvailabilityProvider{
+    createAvailability, "captureToolAvailabilityProvider"};
+
+const Provider<const ManageMediaDirectoryUseCase> manageMediaDirectoryUseCaseProvider{
+    createMediaDirectory, "manageMediaDirectoryUseCaseProvider"};
+
+const Provider<MediaDirectoryPicker> mediaDirectoryPickerProvider{
+    [](ProviderContainer& c) { return std::make_unique<FilePickerMediaDirectoryPicker>(c); },
+    "mediaDirectoryPickerProvider"};
+
+const Provider<MediaDirectoryLauncher> mediaDirectoryLauncherProvider{
+    [](ProviderContainer&) { return std::make_unique<UrlMediaDirectoryLauncher>(); },
+    "mediaDirectoryLauncherProvider"};
+
+const Provider<const MediaDirectoryActions> mediaDirectoryActionsProvider{createActions,
+                                                                          "mediaDirectoryActionsProvider"};
+
+const Provider<CaptureToolEventNotifier> captureToolEventProvider{
+    [](ProviderContainer&) { return std::make_unique<CaptureToolEventNotifier>(); },
+    "captureToolEventProvider"};
+
+const Provider<const CaptureFrameEncoder> captureFrameEncoderProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const CaptureFrameEncoder>(c.read(stillgrabProvider),
+                                                           &c.read(clipwrightPluginProvider));
+    },
+    "captureFrameEncoderProvider"};
+
+// shared: every running stream's sink list holds it until that stream's last pass ends
+const Provider<MainPreviewSnapshotFrameSink> mainPreviewSnapshotFrameSinkProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<MainPreviewSnapshotFrameSink>(
+            c.read(localCameraStreamFrameAccessControllerProvider), c.read(captureFrameEncoderProvider));
+    },
+    "mainPreviewSnapshotFrameSinkProvider"};
+
+// shared: the snapshot sink itself
+const Provider<MainPreviewSnapshotService> mainPreviewSnapshotServiceProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<MainPreviewSnapshotService> {
+        return c.readShared(mainPreviewSnapshotFrameSinkProvider);
+    },
+    "mainPreviewSnapshotServiceProvider"};
+
+const Provider<const CaptureImageUseCase> captureImageUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const CaptureImageUseCase>(c.read(mainPreviewSnapshotServiceProvider));
+    },
+    "captureImageUseCaseProvider"};
+
+const Provider<ImageCaptureNotifier> imageCaptureProvider{createImageCapture, "imageCaptureProvider"};
+
+const Provider<Clipwright> clipwrightPluginProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<Clipwright>(c.readShared(clipwrightPlatformProvider));
+    },
+    "clipwrightPluginProvider"};
+
+const Provider<MainPreviewRecordingFrameSink> mainPreviewRecordingFrameSinkProvider{
+    createRecordingSink, "mainPreviewRecordingFrameSinkProvider"};
+
+// shared: the recording sink itself
+const Provider<MainPreviewRecordingService> mainPreviewRecordingServiceProvider{
+    [](ProviderContainer& c) -> std::shared_ptr<MainPreviewRecordingService> {
+        return c.readShared(mainPreviewRecordingFrameSinkProvider);
+    },
+    "mainPreviewRecordingServiceProvider"};
+
+const Provider<const StartVideoRecordingUseCase> startVideoRecordingUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const StartVideoRecordingUseCase>(
+            c.read(mainPreviewRecordingServiceProvider));
+    },
+    "startVideoRecordingUseCaseProvider"};
+
+const Provider<const StopVideoRecordingUseCase> stopVideoRecordingUseCaseProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const StopVideoRecordingUseCase>(c.read(mainPreviewRecordingServiceProvider));
+    },
+    "stopVideoRecordingUseCaseProvider"};
+
+const Provider<VideoRecordingNotifier> videoRecordingProvider{createVideoRecording, "videoRecordingProvider"};
+
+}  // namespace zv

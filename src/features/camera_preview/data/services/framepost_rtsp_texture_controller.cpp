@@ -1,7 +1,6 @@
 #include "features/camera_preview/data/services/framepost_rtsp_texture_controller.h"
 
 #include "core/errors/app_errors.h"
-#include "features/video_texture/domain/services/video_frame_output.h"
 #include "features/video_texture/domain/services/video_texture_registry.h"
 #include "framepost/framepost.h"
 
@@ -9,9 +8,8 @@ namespace zv {
 
 namespace {
 
-// The registry may go while an acquire waits for the plug-in; the task holds it.
-QCoro::Task<BralixRtspTextureReservation> reserveFrom(std::shared_ptr<VideoTextureRegistry> registry,
-                                                      QString key, int width, int height) {
+QCoro::Task<BralixRtspTextureReservation> reserveFrom(VideoTextureRegistry* registry, QString key, int width,
+                                                      int height) {
     auto acquiring = registry->acquire(key, width, height);
     const std::optional<VideoTextureReservation> reservation = co_await std::move(acquiring);
     if (!reservation) throw StateError(QStringLiteral("Failed to create Bralix RTSP texture."));
@@ -20,14 +18,10 @@ QCoro::Task<BralixRtspTextureReservation> reserveFrom(std::shared_ptr<VideoTextu
 
 }  // namespace
 
-FramepostRtspTextureController::FramepostRtspTextureController(std::shared_ptr<VideoTextureRegistry> registry,
-                                                               std::shared_ptr<VideoFrameOutput> frameOutput)
-    : registry_(std::move(registry)), frameOutput_(std::move(frameOutput)) {}
-
 QCoro::Task<BralixRtspTextureReservation> FramepostRtspTextureController::reserveTexture(QString textureKey,
                                                                                          int width,
                                                                                          int height) {
-    return reserveFrom(registry_, std::move(textureKey), width, height);
+    return reserveFrom(&registry_, std::move(textureKey), width, height);
 }
 
 QCoro::Task<> FramepostRtspTextureController::startStream(int cameraId, QString rtspUrl, int width,
@@ -47,7 +41,7 @@ QCoro::Task<> FramepostRtspTextureController::stopStream(int cameraId) {
 }
 
 void FramepostRtspTextureController::releaseTexture(const QString& textureKey) {
-    registry_->release(textureKey);
+    registry_.release(textureKey);
 }
 
 }  // namespace zv

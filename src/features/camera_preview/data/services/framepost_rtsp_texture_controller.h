@@ -1,13 +1,11 @@
 #pragma once
 
 #include <map>
-#include <memory>
 
 #include "features/camera_preview/domain/services/bralix_rtsp_texture_controller.h"
 
 namespace zv {
 
-class VideoFrameOutput;
 class VideoTextureRegistry;
 
 // Textures from the video texture registry, RTSP decoding by the video output plug-in.
@@ -18,9 +16,7 @@ class VideoTextureRegistry;
 // would end the newer view's picture.
 class FramepostRtspTextureController : public BralixRtspTextureController {
 public:
-    // frameOutput is held for the plug-in's lifetime, not used by these operations.
-    FramepostRtspTextureController(std::shared_ptr<VideoTextureRegistry> registry,
-                                   std::shared_ptr<VideoFrameOutput> frameOutput);
+    explicit FramepostRtspTextureController(VideoTextureRegistry& registry) : registry_(registry) {}
 
     QCoro::Task<BralixRtspTextureReservation> reserveTexture(QString textureKey, int width,
                                                              int height) override;
@@ -29,8 +25,7 @@ public:
     void releaseTexture(const QString& textureKey) override;
 
 private:
-    std::shared_ptr<VideoTextureRegistry> registry_;
-    std::shared_ptr<VideoFrameOutput> frameOutput_;
+    VideoTextureRegistry& registry_;
     // Starts sent per camera id and not stopped yet.
     std::map<int, int> outstandingStarts_;
 };

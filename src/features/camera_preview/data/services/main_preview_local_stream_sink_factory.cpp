@@ -17,8 +17,8 @@ MainPreviewLocalStreamSinkFactory::MainPreviewLocalStreamSinkFactory(
     std::shared_ptr<VideoFrameOutput> videoFrameOutput, std::shared_ptr<LocalCameraFrameSink> focusSink)
     : snapshotSink_(std::move(snapshotSink)),
       recordingSink_(std::move(recordingSink)),
-      videoFrameOutput_(std::move(videoFrameOutput)),
-      focusSink_(std::move(focusSink)) {}
+      focusSink_(std::move(focusSink)),
+      videoFrameOutput_(std::move(videoFrameOutput)) {}
 
 LocalCameraFrameSinkList MainPreviewLocalStreamSinkFactory::build(bool enableSoftwareRendering,
                                                                   OnError onError, OnFrameStats onFrameStats,

@@ -35,10 +35,12 @@ public:
                                    OnSoftwareFrame onSoftwareFrame) const;
 
 private:
+    // shared: every stream's sink list holds these three
     std::shared_ptr<LocalCameraFrameSink> snapshotSink_;
     std::shared_ptr<LocalCameraFrameSink> recordingSink_;
-    std::shared_ptr<VideoFrameOutput> videoFrameOutput_;
     std::shared_ptr<LocalCameraFrameSink> focusSink_;
+    // shared: the texture upload sink of each stream takes a share
+    std::shared_ptr<VideoFrameOutput> videoFrameOutput_;
 };
 
 }  // namespace zv

@@ -10,13 +10,13 @@
 
 #include "features/camera_preview/domain/entities/camera_preview_target.h"
 #include "features/camera_preview/domain/entities/started_camera_preview_stream.h"
+#include "features/camera_preview/domain/usecases/start_main_local_preview_stream_usecase.h"
+#include "features/camera_preview/domain/usecases/stop_main_local_preview_stream_usecase.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_stop_reason.h"
 
 namespace zv {
 
 class BralixEntity;
-class StartMainLocalPreviewStreamUseCase;
-class StopMainLocalPreviewStreamUseCase;
 class StartStreamingSessionUseCase;
 class StopStreamingSessionUseCase;
 
@@ -26,10 +26,12 @@ class StopStreamingSessionUseCase;
 class CameraPreviewStreamCoordinator {
 public:
     struct Collaborators {
-        std::shared_ptr<StartMainLocalPreviewStreamUseCase> startLocal;
-        std::shared_ptr<StopMainLocalPreviewStreamUseCase> stopLocal;
-        std::shared_ptr<StartStreamingSessionUseCase> startBralix;
-        std::shared_ptr<StopStreamingSessionUseCase> stopBralix;
+        // Made for this coordinator alone.
+        std::unique_ptr<StartMainLocalPreviewStreamUseCase> startLocal;
+        std::unique_ptr<StopMainLocalPreviewStreamUseCase> stopLocal;
+        // Borrowed for the life of the coordinator.
+        StartStreamingSessionUseCase* startBralix = nullptr;
+        StopStreamingSessionUseCase* stopBralix = nullptr;
         // The record of the camera's device state, or none.
         std::function<std::optional<BralixEntity>(const QString& ip)> bralixDevice;
         // The camera's selected AI model, or none.
@@ -47,10 +49,11 @@ public:
     virtual QCoro::Task<void> stop(CameraPreviewTarget target, LocalCameraStreamStopReason reason);
 
 private:
-    static QCoro::Task<StartedCameraPreviewStream> startLocal(
-        std::shared_ptr<StartMainLocalPreviewStreamUseCase> use, LocalCameraPreviewTarget target);
-    static QCoro::Task<StartedCameraPreviewStream> startBralix(Collaborators use, BralixPreviewTarget target);
-    static QCoro::Task<void> stopBralix(Collaborators use, BralixPreviewTarget target);
+    static QCoro::Task<StartedCameraPreviewStream> startLocal(const StartMainLocalPreviewStreamUseCase* use,
+                                                              LocalCameraPreviewTarget target);
+    static QCoro::Task<StartedCameraPreviewStream> startBralix(const Collaborators* use,
+                                                               BralixPreviewTarget target);
+    static QCoro::Task<void> stopBralix(const Collaborators* use, BralixPreviewTarget target);
 
     Collaborators use_;
 };

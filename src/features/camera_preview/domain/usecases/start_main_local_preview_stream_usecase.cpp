@@ -14,10 +14,12 @@ QCoro::Task<> startUseCaseNothingToWait() { co_return; }
 
 }  // namespace
 
-StartMainLocalPreviewStreamUseCase::StartMainLocalPreviewStreamUseCase(
-    std::shared_ptr<MainLocalPreviewStreamService> service, SinkBuilder buildSinks, OnFrameRate onFrameRate,
-    OnFatalError onFatalError, OnSoftwareFrame onSoftwareFrame)
-    : service_(std::move(service)),
+StartMainLocalPreviewStreamUseCase::StartMainLocalPreviewStreamUseCase(MainLocalPreviewStreamService& service,
+                                                                       SinkBuilder buildSinks,
+                                                                       OnFrameRate onFrameRate,
+                                                                       OnFatalError onFatalError,
+                                                                       OnSoftwareFrame onSoftwareFrame)
+    : service_(service),
       buildSinks_(std::move(buildSinks)),
       onFrameRate_(std::move(onFrameRate)),
       onFatalError_(std::move(onFatalError)),
@@ -44,7 +46,7 @@ QCoro::Task<LocalCameraPreviewTarget> StartMainLocalPreviewStreamUseCase::call(Q
             };
             return build(context.softwareRendering, onError, onFrameStats, onFrame);
         };
-    QCoro::Task<StartedMainLocalPreviewStream> starting = service_->start(sinkBuilder, devicePath);
+    QCoro::Task<StartedMainLocalPreviewStream> starting = service_.start(sinkBuilder, devicePath);
     const StartedMainLocalPreviewStream started = co_await std::move(starting);
     LocalCameraPreviewTarget target;
     target.id = started.id;

@@ -29,14 +29,14 @@ public:
     using OnSoftwareFrame = std::function<void(QString devicePath, QByteArray bytes, int width, int height,
                                                int format, double fps)>;
 
-    StartMainLocalPreviewStreamUseCase(std::shared_ptr<MainLocalPreviewStreamService> service,
-                                       SinkBuilder buildSinks, OnFrameRate onFrameRate,
-                                       OnFatalError onFatalError, OnSoftwareFrame onSoftwareFrame);
+    StartMainLocalPreviewStreamUseCase(MainLocalPreviewStreamService& service, SinkBuilder buildSinks,
+                                       OnFrameRate onFrameRate, OnFatalError onFatalError,
+                                       OnSoftwareFrame onSoftwareFrame);
 
     QCoro::Task<LocalCameraPreviewTarget> call(QString devicePath) const;
 
 private:
-    std::shared_ptr<MainLocalPreviewStreamService> service_;
+    MainLocalPreviewStreamService& service_;
     SinkBuilder buildSinks_;
     OnFrameRate onFrameRate_;
     OnFatalError onFatalError_;

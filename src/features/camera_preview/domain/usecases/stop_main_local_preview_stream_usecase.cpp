@@ -8,16 +8,16 @@
 
 namespace zv {
 
-StopMainLocalPreviewStreamUseCase::StopMainLocalPreviewStreamUseCase(
-    std::shared_ptr<MainLocalPreviewStreamService> service, ClearDevice clearSoftwareFrame)
-    : service_(std::move(service)), clearSoftwareFrame_(std::move(clearSoftwareFrame)) {}
+StopMainLocalPreviewStreamUseCase::StopMainLocalPreviewStreamUseCase(MainLocalPreviewStreamService& service,
+                                                                     ClearDevice clearSoftwareFrame)
+    : service_(service), clearSoftwareFrame_(std::move(clearSoftwareFrame)) {}
 
 QCoro::Task<> StopMainLocalPreviewStreamUseCase::call(QString devicePath,
                                                       LocalCameraStreamStopReason reason) const {
     // Copies: the use case is held by the coordinator for the life of the run, but nothing here
     // needs it after the await.
     const ClearDevice clear = clearSoftwareFrame_;
-    QCoro::Task<> stopping = service_->stop(devicePath, reason);
+    QCoro::Task<> stopping = service_.stop(devicePath, reason);
     co_await std::move(stopping);
     if (clear) clear(devicePath);
 }

@@ -19,13 +19,12 @@ class StopMainLocalPreviewStreamUseCase {
 public:
     using ClearDevice = std::function<void(const QString& devicePath)>;
 
-    StopMainLocalPreviewStreamUseCase(std::shared_ptr<MainLocalPreviewStreamService> service,
-                                      ClearDevice clearSoftwareFrame);
+    StopMainLocalPreviewStreamUseCase(MainLocalPreviewStreamService& service, ClearDevice clearSoftwareFrame);
 
     QCoro::Task<void> call(QString devicePath, LocalCameraStreamStopReason reason) const;
 
 private:
-    std::shared_ptr<MainLocalPreviewStreamService> service_;
+    MainLocalPreviewStreamService& service_;
     ClearDevice clearSoftwareFrame_;
 };
 

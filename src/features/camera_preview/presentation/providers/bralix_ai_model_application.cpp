@@ -18,8 +18,7 @@ namespace {
 
 // Stop (kept loading), start again so that the start loads the selected model, then read the
 // camera's models anew. An ignored or failed step ends it.
-QCoro::Task<void> restartBralixPreview(std::shared_ptr<CameraPreviewNotifier> preview,
-                                       std::shared_ptr<BralixNotifier> bralix, QString ip) {
+QCoro::Task<void> restartBralixPreview(CameraPreviewNotifier* preview, BralixNotifier* bralix, QString ip) {
     auto stopping = preview->stopStreaming(true, LocalCameraStreamStopReason::userRequested);
     const PreviewCommandResult stopped = co_await std::move(stopping);
     if (!isSucceeded(stopped)) co_return;
@@ -30,14 +29,13 @@ QCoro::Task<void> restartBralixPreview(std::shared_ptr<CameraPreviewNotifier> pr
     co_await std::move(refreshing);
 }
 
-QCoro::Task<void> loadBralixModelDirectly(std::shared_ptr<BralixNotifier> bralix, QString ip) {
+QCoro::Task<void> loadBralixModelDirectly(BralixNotifier* bralix, QString ip) {
     // The outcome is in the camera's model message.
     auto loading = bralix->loadSelectedAiModel(ip);
     co_await std::move(loading);
 }
 
-QCoro::Task<void> storeLoadOnStreaming(std::shared_ptr<BralixLoadAiModelOnStreamingNotifier> flag,
-                                       bool enabled) {
+QCoro::Task<void> storeLoadOnStreaming(BralixLoadAiModelOnStreamingNotifier* flag, bool enabled) {
     auto storing = flag->setEnabled(enabled);
     co_await std::move(storing);
 }
@@ -55,21 +53,21 @@ bool BralixAiModelApplication::isStreamingCurrentBralix(const QString& ip) const
 
 QCoro::Task<void> BralixAiModelApplication::applySelectedModel(const QString& ip) {
     if (isStreamingCurrentBralix(ip)) {
-        return restartBralixPreview(container_.readShared(cameraPreviewNotifierProvider),
-                                    container_.readShared(bralixProvider), ip);
+        return restartBralixPreview(&container_.read(cameraPreviewNotifierProvider),
+                                    &container_.read(bralixProvider), ip);
     }
-    return loadBralixModelDirectly(container_.readShared(bralixProvider), ip);
+    return loadBralixModelDirectly(&container_.read(bralixProvider), ip);
 }
 
 QCoro::Task<void> BralixAiModelApplication::restartCurrentPreviewIfStreaming(const QString& ip) {
     if (!isStreamingCurrentBralix(ip)) return nothingToApply();
-    return restartBralixPreview(container_.readShared(cameraPreviewNotifierProvider),
-                                container_.readShared(bralixProvider), ip);
+    return restartBralixPreview(&container_.read(cameraPreviewNotifierProvider),
+                                &container_.read(bralixProvider), ip);
 }
 
 QCoro::Task<void> BralixAiModelApplication::setLoadOnStreaming(bool enabled, std::optional<QString> ip) {
     // The application lives as long as the container that holds it.
-    auto storing = storeLoadOnStreaming(container_.readShared(bralixLoadAiModelOnStreamingProvider), enabled);
+    auto storing = storeLoadOnStreaming(&container_.read(bralixLoadAiModelOnStreamingProvider), enabled);
     co_await std::move(storing);
     if (!ip) co_return;
     auto applying = enabled ? applySelectedModel(*ip) : restartCurrentPreviewIfStreaming(*ip);

@@ -168,11 +168,11 @@ QString formatCameraBootdata(const LocalCameraBootdataSnapshot& snapshot) {
     return text;
 }
 
-CameraBootdataDialogNotifier::CameraBootdataDialogNotifier(std::shared_ptr<CameraInformationNotifier> camera,
-                                                           std::shared_ptr<LocalCameraBootdataReader> reader)
+CameraBootdataDialogNotifier::CameraBootdataDialogNotifier(CameraInformationNotifier& camera,
+                                                           LocalCameraBootdataReader& reader)
     : StateNotifier<CameraBootdataDialogState>(CameraBootdataDialogState{}),
-      camera_(std::move(camera)),
-      reader_(std::move(reader)) {}
+      camera_(camera),
+      reader_(reader) {}
 
 CameraBootdataDialogNotifier::~CameraBootdataDialogNotifier() { dispose(); }
 
@@ -184,20 +184,20 @@ void CameraBootdataDialogNotifier::dispose() {
 
 QCoro::Task<void> CameraBootdataDialogNotifier::refresh() {
     if (disposed_) co_return;
-    const MainCameraState state = camera_->state();
+    const MainCameraState state = camera_.state();
     if (!state.session) {
         setState(bootdataFailedState(QStringLiteral("Select a local camera to load bootdata.")));
         co_return;
     }
     const int request = ++requestCounter_;
     setState(CameraBootdataDialogState{});
-    auto run = load(Self(this), reader_, camera_, *state.session, request);
+    // The load goes on with the whole-run reader and camera should this dialog's notifier go.
+    auto run = load(Self(this), &reader_, &camera_, *state.session, request);
     co_await std::move(run);
 }
 
-QCoro::Task<void> CameraBootdataDialogNotifier::load(Self self,
-                                                     std::shared_ptr<LocalCameraBootdataReader> reader,
-                                                     std::shared_ptr<CameraInformationNotifier> camera,
+QCoro::Task<void> CameraBootdataDialogNotifier::load(Self self, LocalCameraBootdataReader* reader,
+                                                     CameraInformationNotifier* camera,
                                                      LocalCameraSession session, int request) {
     std::optional<LocalCameraBootdataSnapshot> snapshot;
     std::exception_ptr failure;
@@ -228,8 +228,8 @@ QCoro::Task<void> CameraBootdataDialogNotifier::load(Self self,
 
 const AutoDisposeFamily<CameraBootdataDialogNotifier, std::monostate> cameraBootdataDialogProvider{
     [](ProviderContainer& c, const std::monostate&) {
-        return std::make_unique<CameraBootdataDialogNotifier>(
-            c.readShared(cameraInformationNotifierProvider), c.readShared(localCameraBootdataReaderProvider));
+        return std::make_unique<CameraBootdataDialogNotifier>(c.read(cameraInformationNotifierProvider),
+                                                              c.read(localCameraBootdataReaderProvider));
     },
     "cameraBootdataDialogProvider"};
 

@@ -32,8 +32,7 @@ struct CameraBootdataDialogState {
 // disposed, or after a newer refresh began, changes nothing and logs nothing.
 class CameraBootdataDialogNotifier : public StateNotifier<CameraBootdataDialogState> {
 public:
-    CameraBootdataDialogNotifier(std::shared_ptr<CameraInformationNotifier> camera,
-                                 std::shared_ptr<LocalCameraBootdataReader> reader);
+    CameraBootdataDialogNotifier(CameraInformationNotifier& camera, LocalCameraBootdataReader& reader);
     ~CameraBootdataDialogNotifier() override;
 
     // Completes when the state holds the outcome (or at once when the result is dropped).
@@ -45,13 +44,12 @@ public:
 
 private:
     using Self = QPointer<CameraBootdataDialogNotifier>;
-    static QCoro::Task<void> load(Self self, std::shared_ptr<LocalCameraBootdataReader> reader,
-                                  std::shared_ptr<CameraInformationNotifier> camera,
-                                  LocalCameraSession session, int request);
+    static QCoro::Task<void> load(Self self, LocalCameraBootdataReader* reader,
+                                  CameraInformationNotifier* camera, LocalCameraSession session, int request);
     bool isCurrent(int request) const { return !disposed_ && requestCounter_ == request; }
 
-    std::shared_ptr<CameraInformationNotifier> camera_;
-    std::shared_ptr<LocalCameraBootdataReader> reader_;
+    CameraInformationNotifier& camera_;
+    LocalCameraBootdataReader& reader_;
     bool disposed_ = false;
     int requestCounter_ = 0;
 };

@@ -50,6 +50,7 @@ public:
     explicit CameraOverlayNotifiers(PreviewTimerFactory timerFactory = makeQtPreviewTimer)
         : timerFactory_(std::move(timerFactory)) {}
 
+    // shared: each view showing the key holds a handle; the notifier goes with the last one
     std::shared_ptr<CameraOverlayNotifier> watch(const QString& key);
     bool isAlive(const QString& key) const;
 
@@ -59,6 +60,6 @@ private:
 };
 
 inline const Provider<CameraOverlayNotifiers> cameraOverlayProvider{
-    [](ProviderContainer&) { return std::make_shared<CameraOverlayNotifiers>(); }, "cameraOverlayProvider"};
+    [](ProviderContainer&) { return std::make_unique<CameraOverlayNotifiers>(); }, "cameraOverlayProvider"};
 
 }  // namespace zv

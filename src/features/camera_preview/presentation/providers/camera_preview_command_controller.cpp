@@ -15,15 +15,16 @@ namespace zv {
 
 namespace {
 
+// Whole-run services, borrowed.
 struct PreviewCommandRun {
-    std::shared_ptr<CameraPreviewNotifier> preview;
-    std::shared_ptr<MainPreviewCommandPort> port;
-    std::shared_ptr<CameraPreviewEventNotifier> events;
+    CameraPreviewNotifier* preview;
+    MainPreviewCommandPort* port;
+    CameraPreviewEventNotifier* events;
 };
 
 PreviewCommandRun previewCommandRun(ProviderContainer& c) {
-    return {c.readShared(cameraPreviewNotifierProvider), c.readShared(mainPreviewCommandPortProvider),
-            c.readShared(cameraPreviewEventProvider)};
+    return {&c.read(cameraPreviewNotifierProvider), &c.read(mainPreviewCommandPortProvider),
+            &c.read(cameraPreviewEventProvider)};
 }
 
 QCoro::Task<void> executeStreamingCommand(PreviewCommandRun run, bool start, QString errorPrefix) {

@@ -24,7 +24,7 @@ private:
 
 // Held for the life of the application.
 inline const Provider<CameraPreviewCommandController> cameraPreviewCommandProvider{
-    [](ProviderContainer& c) { return std::make_shared<CameraPreviewCommandController>(c); },
+    [](ProviderContainer& c) { return std::make_unique<CameraPreviewCommandController>(c); },
     "cameraPreviewCommandProvider"};
 
 }  // namespace zv

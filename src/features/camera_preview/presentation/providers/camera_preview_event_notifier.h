@@ -33,7 +33,7 @@ public:
 
 // Held for the life of the application.
 inline const Provider<CameraPreviewEventNotifier> cameraPreviewEventProvider{
-    [](ProviderContainer&) { return std::make_shared<CameraPreviewEventNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<CameraPreviewEventNotifier>(); },
     "cameraPreviewEventProvider"};
 
 }  // namespace zv

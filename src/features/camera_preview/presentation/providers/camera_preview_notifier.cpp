@@ -37,9 +37,9 @@ CameraPreviewState cameraPreviewStateFromTarget(const std::optional<CameraPrevie
 
 CameraPreviewNotifier::CameraPreviewNotifier(Dependencies dependencies)
     : StateNotifier(cameraPreviewStateFromTarget(dependencies.targets->state(), CameraPreviewState{})),
-      use_(std::move(dependencies)) {
+      use_(dependencies) {
     streamController_ = std::make_unique<MainPreviewStreamController>(
-        use_.coordinator, [this] { return state(); },
+        *use_.coordinator, [this] { return state(); },
         [this](const CameraPreviewState& next) { setState(next); },
         [this] { refreshPropertiesAfterStreamingStarted(); });
     use_.targets->listen(this, [this](const std::optional<CameraPreviewTarget>& previous,
@@ -58,8 +58,7 @@ void CameraPreviewNotifier::refreshPropertiesAfterStreamingStarted() {
     if (use_.properties) runPropertyRefresh(use_.properties);
 }
 
-QCoro::Task<void> CameraPreviewNotifier::runPropertyRefresh(
-    std::shared_ptr<MainPreviewPropertyRefresher> properties) {
+QCoro::Task<void> CameraPreviewNotifier::runPropertyRefresh(MainPreviewPropertyRefresher* properties) {
     std::exception_ptr failure;
     try {
         auto refreshing = properties->refresh();
@@ -167,7 +166,7 @@ QCoro::Task<PreviewCommandResult> CameraPreviewNotifier::runStart(Self self,
     if (state.target && (allowWhileLoading || !state.isLoading) && !state.isStreaming) {
         ticket = self->use_.liveness->beginStart(streamIdentityOf(*state.target));
     }
-    const std::shared_ptr<MainCameraStreamLivenessNotifier> liveness = self->use_.liveness;
+    MainCameraStreamLivenessNotifier* const liveness = self->use_.liveness;
     QCoro::Task<PreviewCommandResult> starting = self->streamController_->start(allowWhileLoading);
     PreviewCommandResult result = co_await std::move(starting);
     if (isSucceeded(result) && ticket) liveness->completeStart(*ticket);
@@ -207,17 +206,18 @@ QCoro::Task<> CameraPreviewNotifier::handleLocalPreviewStreamError(QString devic
 
 QCoro::Task<> CameraPreviewNotifier::runStreamError(Self self, QString devicePath, int errorCode) {
     if (!self) co_return;
-    const std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames = self->use_.softwareFrames;
+    MainPreviewSoftwareRenderingFramesNotifier* const frames = self->use_.softwareFrames;
     if (!self->isLocalTargetWithPath(devicePath) || !self->state().isStreaming) {
         frames->clearDevice(devicePath);
         co_return;
     }
-    const std::shared_ptr<MainCameraStreamLivenessNotifier> liveness = self->use_.liveness;
+    MainCameraStreamLivenessNotifier* const liveness = self->use_.liveness;
     const MainCameraStreamIdentity identity = streamIdentityOf(*self->state().target);
     // Not live from now on, before the stop has even been queued.
     const MainCameraStreamGeneration ticket = liveness->beginStart(identity);
+    // shared: the guarded section may run, and set it, after this coroutine stopped waiting for it
     const auto handled = std::make_shared<bool>(false);
-    const std::shared_ptr<MainCameraLifecycleGuard> guard = self->use_.guard;
+    MainCameraLifecycleGuard* const guard = self->use_.guard;
     QCoro::Task<> section = guard->runExclusive(
         [self, ticket, devicePath, handled](const MainCameraLifecycleOwnership& ownership) {
             return runStreamErrorSection(self, ticket, devicePath, handled, ownership);

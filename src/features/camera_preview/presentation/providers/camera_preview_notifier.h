@@ -34,16 +34,17 @@ using PreviewTargetSource = StateNotifier<std::optional<CameraPreviewTarget>>;
 // preview in the wrong state is ignored at once.
 class CameraPreviewNotifier : public StateNotifier<CameraPreviewState> {
 public:
+    // Borrowed, each for the life of the notifier.
     struct Dependencies {
-        std::shared_ptr<CameraPreviewStreamCoordinator> coordinator;
-        std::shared_ptr<MainCameraLifecycleGuard> guard;
-        std::shared_ptr<MainCameraStreamLivenessNotifier> liveness;
-        std::shared_ptr<PreviewTargetSource> targets;
+        CameraPreviewStreamCoordinator* coordinator = nullptr;
+        MainCameraLifecycleGuard* guard = nullptr;
+        MainCameraStreamLivenessNotifier* liveness = nullptr;
+        PreviewTargetSource* targets = nullptr;
         // Optional: without it a Bralix target never follows its camera's state.
-        std::shared_ptr<BralixNotifier> bralix;
-        std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> softwareFrames;
+        BralixNotifier* bralix = nullptr;
+        MainPreviewSoftwareRenderingFramesNotifier* softwareFrames = nullptr;
         // Optional: without it nothing is read again after a start.
-        std::shared_ptr<MainPreviewPropertyRefresher> properties;
+        MainPreviewPropertyRefresher* properties = nullptr;
     };
 
     explicit CameraPreviewNotifier(Dependencies dependencies);
@@ -87,7 +88,7 @@ private:
     // After every successful start: the camera controls read again, not awaited by the start; a
     // failure is only logged.
     void refreshPropertiesAfterStreamingStarted();
-    static QCoro::Task<void> runPropertyRefresh(std::shared_ptr<MainPreviewPropertyRefresher> properties);
+    static QCoro::Task<void> runPropertyRefresh(MainPreviewPropertyRefresher* properties);
     bool isLocalTargetWithPath(const QString& devicePath) const;
 
     Dependencies use_;

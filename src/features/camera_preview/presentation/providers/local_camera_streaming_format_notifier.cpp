@@ -22,7 +22,7 @@ QCoro::Task<void> streamingFormatNothingToDo() { co_return; }
 
 // A stop or restart that reports a failure must not pass for one that worked: the change would
 // otherwise go on against a running stream, or end without a picture and without a word.
-QCoro::Task<void> stopPreviewForFormatChange(std::shared_ptr<MainPreviewCommandPort> port) {
+QCoro::Task<void> stopPreviewForFormatChange(MainPreviewCommandPort* port) {
     auto stopping = port->stop(true, LocalCameraStreamStopReason::formatChanged);
     const PreviewCommandResult result = co_await std::move(stopping);
     if (const auto* failed = std::get_if<PreviewCommandFailed>(&result)) {
@@ -31,7 +31,7 @@ QCoro::Task<void> stopPreviewForFormatChange(std::shared_ptr<MainPreviewCommandP
     }
 }
 
-QCoro::Task<void> restartPreviewAfterFormatChange(std::shared_ptr<MainPreviewCommandPort> port) {
+QCoro::Task<void> restartPreviewAfterFormatChange(MainPreviewCommandPort* port) {
     auto starting = port->start(true);
     const PreviewCommandResult result = co_await std::move(starting);
     if (const auto* failed = std::get_if<PreviewCommandFailed>(&result)) {
@@ -114,7 +114,7 @@ QCoro::Task<void> LocalCameraStreamingFormatNotifier::applyFormatIndex(Self self
 
     self->setState(self->state().copyWith(true, std::nullopt, true));
     // Owned by this frame: it has to outlive its call even when the notifier goes.
-    const std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase> useCase = self->buildApplyFormatUseCase();
+    const std::unique_ptr<ApplyMainLocalCameraStreamFormatUseCase> useCase = self->buildApplyFormatUseCase();
     std::exception_ptr failure;
     try {
         auto applying = useCase->call(formatIndex);
@@ -134,12 +134,12 @@ QCoro::Task<void> LocalCameraStreamingFormatNotifier::applyFormatIndex(Self self
     }
 }
 
-std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase>
+std::unique_ptr<ApplyMainLocalCameraStreamFormatUseCase>
 LocalCameraStreamingFormatNotifier::buildApplyFormatUseCase() {
-    std::shared_ptr<MainPreviewCommandPort> port = container_.readShared(mainPreviewCommandPortProvider);
+    MainPreviewCommandPort* port = &container_.read(mainPreviewCommandPortProvider);
     auto stop = [port](QString) { return stopPreviewForFormatChange(port); };
     auto start = [port]() { return restartPreviewAfterFormatChange(port); };
-    return std::make_shared<ApplyMainLocalCameraStreamFormatUseCase>(
+    return std::make_unique<ApplyMainLocalCameraStreamFormatUseCase>(
         container_.read(eventBusProvider), container_.read(localCameraMainSessionStoreProvider),
         container_.read(quorbelDeviceDatasourceProvider),
         container_.read(localCameraStreamOrchestratorProvider), std::move(stop), std::move(start),

@@ -54,7 +54,7 @@ private:
 
     static QCoro::Task<void> applyResolvedFormatIndex(Self self, std::optional<int> formatIndex);
     static QCoro::Task<void> applyFormatIndex(Self self, int formatIndex);
-    std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase> buildApplyFormatUseCase();
+    std::unique_ptr<ApplyMainLocalCameraStreamFormatUseCase> buildApplyFormatUseCase();
 
     ProviderContainer& container_;
     int cameraResponseLimitMs_;
@@ -62,7 +62,7 @@ private:
 };
 
 inline const Provider<LocalCameraStreamingFormatNotifier> localCameraStreamingFormatProvider{
-    [](ProviderContainer& c) { return std::make_shared<LocalCameraStreamingFormatNotifier>(c); },
+    [](ProviderContainer& c) { return std::make_unique<LocalCameraStreamingFormatNotifier>(c); },
     "localCameraStreamingFormatProvider"};
 
 }  // namespace zv

@@ -50,6 +50,7 @@ private:
     QList<QMetaObject::Connection> subscriptions_;
 };
 
+// shared: the application-wide bridge holds each feature's bridge while it lives
 inline const Provider<LocalCameraUserEventLogBridge> localCameraUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<LocalCameraUserEventLogBridge>(c); },
     "localCameraUserEventLogBridgeProvider"};

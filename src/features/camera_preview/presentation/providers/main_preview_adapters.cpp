@@ -7,41 +7,41 @@
 
 namespace zv {
 
-// Each adapter keeps what it watches alive through its compute function.
+// Each adapter watches notifiers made before it, so they outlive it.
 
-std::shared_ptr<CurrentPreviewTargetNotifier> createCurrentPreviewTarget(ProviderContainer& c) {
-    auto preview = c.readShared(cameraPreviewNotifierProvider);
+std::unique_ptr<CurrentPreviewTargetNotifier> createCurrentPreviewTarget(ProviderContainer& c) {
+    auto* preview = &c.read(cameraPreviewNotifierProvider);
     auto value =
-        std::make_shared<CurrentPreviewTargetNotifier>([preview] { return preview->state().target; });
-    value->watch(preview.get());
+        std::make_unique<CurrentPreviewTargetNotifier>([preview] { return preview->state().target; });
+    value->watch(preview);
     return value;
 }
 
-std::shared_ptr<PreviewStreamingStatusNotifier> createPreviewStreamingStatus(ProviderContainer& c) {
-    auto preview = c.readShared(cameraPreviewNotifierProvider);
-    auto liveness = c.readShared(mainCameraStreamLivenessProvider);
-    auto value = std::make_shared<PreviewStreamingStatusNotifier>(
-        [preview, liveness] { return preview->isCurrentTargetStreaming(); });
-    value->watch(preview.get());
-    value->watch(liveness.get());
+std::unique_ptr<PreviewStreamingStatusNotifier> createPreviewStreamingStatus(ProviderContainer& c) {
+    auto* preview = &c.read(cameraPreviewNotifierProvider);
+    auto* liveness = &c.read(mainCameraStreamLivenessProvider);
+    auto value = std::make_unique<PreviewStreamingStatusNotifier>(
+        [preview] { return preview->isCurrentTargetStreaming(); });
+    value->watch(preview);
+    value->watch(liveness);
     return value;
 }
 
-std::shared_ptr<MainPreviewFpsNotifier> createMainPreviewFps(ProviderContainer& c) {
-    auto preview = c.readShared(cameraPreviewNotifierProvider);
-    auto value = std::make_shared<MainPreviewFpsNotifier>([preview] { return preview->state().latestFps; });
-    value->watch(preview.get());
+std::unique_ptr<MainPreviewFpsNotifier> createMainPreviewFps(ProviderContainer& c) {
+    auto* preview = &c.read(cameraPreviewNotifierProvider);
+    auto value = std::make_unique<MainPreviewFpsNotifier>([preview] { return preview->state().latestFps; });
+    value->watch(preview);
     return value;
 }
 
 std::shared_ptr<MainPreviewLifecycleNotifier> createMainPreviewLifecycle(ProviderContainer& c) {
-    auto target = c.readShared(currentPreviewTargetProvider);
-    auto streaming = c.readShared(previewStreamingStatusProvider);
+    auto* target = &c.read(currentPreviewTargetProvider);
+    auto* streaming = &c.read(previewStreamingStatusProvider);
     auto value = std::make_shared<MainPreviewLifecycleNotifier>([target, streaming] {
         return MainPreviewLifecycleState{target->state(), streaming->state()};
     });
-    value->watch(target.get());
-    value->watch(streaming.get());
+    value->watch(target);
+    value->watch(streaming);
     return value;
 }
 

@@ -38,9 +38,10 @@ using PreviewStreamingStatusNotifier = PreviewAdapterNotifier<bool>;
 using MainPreviewFpsNotifier = PreviewAdapterNotifier<std::optional<double>>;
 using MainPreviewLifecycleNotifier = PreviewAdapterNotifier<MainPreviewLifecycleState>;
 
-std::shared_ptr<CurrentPreviewTargetNotifier> createCurrentPreviewTarget(ProviderContainer& c);
-std::shared_ptr<PreviewStreamingStatusNotifier> createPreviewStreamingStatus(ProviderContainer& c);
-std::shared_ptr<MainPreviewFpsNotifier> createMainPreviewFps(ProviderContainer& c);
+std::unique_ptr<CurrentPreviewTargetNotifier> createCurrentPreviewTarget(ProviderContainer& c);
+std::unique_ptr<PreviewStreamingStatusNotifier> createPreviewStreamingStatus(ProviderContainer& c);
+std::unique_ptr<MainPreviewFpsNotifier> createMainPreviewFps(ProviderContainer& c);
+// shared: the application's stream status adapters take shares of it
 std::shared_ptr<MainPreviewLifecycleNotifier> createMainPreviewLifecycle(ProviderContainer& c);
 
 // The preview's target.

@@ -13,7 +13,6 @@ namespace zv {
 
 namespace {
 
-// The notifier is shared into each run so that a port released meanwhile does not matter.
 QCoro::Task<void> awaitSucceeded(QCoro::Task<PreviewCommandResult> command, QString action) {
     const PreviewCommandResult result = co_await std::move(command);
     requirePreviewCommandSucceeded(result, action);
@@ -29,9 +28,6 @@ void requirePreviewCommandSucceeded(const PreviewCommandResult& result, const QS
         throw StateError(action + QStringLiteral(" was not completed: ") + ignored->reason);
     }
 }
-
-MainPreviewCommandPort::MainPreviewCommandPort(std::shared_ptr<CameraPreviewNotifier> preview)
-    : preview_(std::move(preview)) {}
 
 QCoro::Task<PreviewCommandResult> MainPreviewCommandPort::start(bool allowWhileLoading) {
     return preview_->startStreaming(allowWhileLoading);
@@ -73,8 +69,11 @@ QCoro::Task<void> MainPreviewCommandPort::stopInTransactionOrThrow(MainCameraLif
     return awaitSucceeded(stopInTransaction(std::move(ownership), keepLoading, reason), std::move(action));
 }
 
-std::shared_ptr<MainPreviewCommandPort> createMainPreviewCommandPort(ProviderContainer& container) {
-    return std::make_shared<MainPreviewCommandPort>(container.readShared(cameraPreviewNotifierProvider));
-}
+// shared: the firmware update's stop and the profiles' format changes take shares of it
+const Provider<MainPreviewCommandPort> mainPreviewCommandPortProvider{
+    [](ProviderContainer& c) {
+        return std::make_shared<MainPreviewCommandPort>(&c.read(cameraPreviewNotifierProvider));
+    },
+    "mainPreviewCommandPortProvider"};
 
 }  // namespace zv

@@ -21,7 +21,8 @@ class CameraPreviewNotifier;
 // one, with its token. The OrThrow forms turn every result but success into a StateError.
 class MainPreviewCommandPort {
 public:
-    explicit MainPreviewCommandPort(std::shared_ptr<CameraPreviewNotifier> preview);
+    // Borrows the preview; none only in a fake that overrides every command it is given.
+    explicit MainPreviewCommandPort(CameraPreviewNotifier* preview) : preview_(preview) {}
     virtual ~MainPreviewCommandPort() = default;
 
     // Virtual so that tests can make a command throw.
@@ -42,17 +43,14 @@ public:
                                                LocalCameraStreamStopReason reason, bool keepLoading = false);
 
 private:
-    std::shared_ptr<CameraPreviewNotifier> preview_;
+    CameraPreviewNotifier* preview_;
 };
 
 // Throws a StateError "<action> failed: <message>" or "<action> was not completed: <reason>"
 // unless the result succeeded.
 void requirePreviewCommandSucceeded(const PreviewCommandResult& result, const QString& action);
 
-std::shared_ptr<MainPreviewCommandPort> createMainPreviewCommandPort(ProviderContainer& container);
-
 // Held for the life of the application.
-inline const Provider<MainPreviewCommandPort> mainPreviewCommandPortProvider{
-    createMainPreviewCommandPort, "mainPreviewCommandPortProvider"};
+extern const Provider<MainPreviewCommandPort> mainPreviewCommandPortProvider;
 
 }  // namespace zv

@@ -23,10 +23,10 @@ void MainPreviewSoftwareRenderingFramesNotifier::clearDevice(const QString& devi
 }
 
 MainPreviewSoftwareRenderingFrameNotifier::MainPreviewSoftwareRenderingFrameNotifier(
-    std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames, const QString& devicePath)
-    : StateNotifier(frames->state().value(devicePath)), frames_(std::move(frames)) {
-    frames_->listen(this, [this, devicePath](const MainPreviewSoftwareRenderingFrames&,
-                                             const MainPreviewSoftwareRenderingFrames& next) {
+    MainPreviewSoftwareRenderingFramesNotifier& frames, const QString& devicePath)
+    : StateNotifier(frames.state().value(devicePath)) {
+    frames.listen(this, [this, devicePath](const MainPreviewSoftwareRenderingFrames&,
+                                           const MainPreviewSoftwareRenderingFrames& next) {
         setState(next.value(devicePath));
     });
 }

@@ -22,6 +22,7 @@ struct MainPreviewSoftwareRenderingFrame {
 
 // Device path -> its latest frame. Entries are shared, never changed in place: a new frame is a new
 // entry, so a watcher of one path can tell by identity whether its entry changed.
+// shared: each frame is an immutable value every state and view holding it keeps
 using MainPreviewSoftwareRenderingFrames =
     QMap<QString, std::shared_ptr<const MainPreviewSoftwareRenderingFrame>>;
 
@@ -39,22 +40,20 @@ public:
 class MainPreviewSoftwareRenderingFrameNotifier
     : public StateNotifier<std::shared_ptr<const MainPreviewSoftwareRenderingFrame>> {
 public:
-    MainPreviewSoftwareRenderingFrameNotifier(
-        std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames, const QString& devicePath);
-
-private:
-    std::shared_ptr<MainPreviewSoftwareRenderingFramesNotifier> frames_;
+    // Follows the frames for as long as both exist.
+    MainPreviewSoftwareRenderingFrameNotifier(MainPreviewSoftwareRenderingFramesNotifier& frames,
+                                              const QString& devicePath);
 };
 
 inline const Provider<MainPreviewSoftwareRenderingFramesNotifier> mainPreviewSoftwareRenderingFramesProvider{
-    [](ProviderContainer&) { return std::make_shared<MainPreviewSoftwareRenderingFramesNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<MainPreviewSoftwareRenderingFramesNotifier>(); },
     "mainPreviewSoftwareRenderingFramesProvider"};
 
 inline const ProviderFamily<MainPreviewSoftwareRenderingFrameNotifier, QString>
     mainPreviewSoftwareRenderingFrameProvider{
         [](ProviderContainer& c, const QString& devicePath) {
-            return std::make_shared<MainPreviewSoftwareRenderingFrameNotifier>(
-                c.readShared(mainPreviewSoftwareRenderingFramesProvider), devicePath);
+            return std::make_unique<MainPreviewSoftwareRenderingFrameNotifier>(
+                c.read(mainPreviewSoftwareRenderingFramesProvider), devicePath);
         },
         "mainPreviewSoftwareRenderingFrameProvider"};
 
@@ -62,7 +61,7 @@ inline const ProviderFamily<MainPreviewSoftwareRenderingFrameNotifier, QString>
 bool readMainPreviewSoftwareRenderingSwitch();
 
 inline const Provider<bool> isMainPreviewSoftwareRenderingProvider{
-    [](ProviderContainer&) { return std::make_shared<bool>(readMainPreviewSoftwareRenderingSwitch()); },
+    [](ProviderContainer&) { return std::make_unique<bool>(readMainPreviewSoftwareRenderingSwitch()); },
     "isMainPreviewSoftwareRenderingProvider"};
 
 }  // namespace zv

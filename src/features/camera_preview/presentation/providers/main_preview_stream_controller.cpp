@@ -22,10 +22,10 @@ PreviewCommandResult ignoredBecauseTargetChanged() {
 
 }  // namespace
 
-MainPreviewStreamController::MainPreviewStreamController(
-    std::shared_ptr<CameraPreviewStreamCoordinator> coordinator, ReadState readState, WriteState writeState,
-    std::function<void()> onStreamingStarted)
-    : coordinator_(std::move(coordinator)),
+MainPreviewStreamController::MainPreviewStreamController(CameraPreviewStreamCoordinator& coordinator,
+                                                         ReadState readState, WriteState writeState,
+                                                         std::function<void()> onStreamingStarted)
+    : coordinator_(coordinator),
       readState_(std::move(readState)),
       writeState_(std::move(writeState)),
       onStreamingStarted_(std::move(onStreamingStarted)) {}
@@ -50,7 +50,7 @@ QCoro::Task<PreviewCommandResult> MainPreviewStreamController::start(bool allowW
     writeState_(state.copyWith({.isLoading = true, .clearErrorMessage = true}));
 
     const std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<CameraPreviewStreamCoordinator> coordinator = coordinator_;
+    CameraPreviewStreamCoordinator* const coordinator = &coordinator_;
     std::optional<StartedCameraPreviewStream> started;
     std::exception_ptr failure;
     try {
@@ -114,7 +114,7 @@ QCoro::Task<PreviewCommandResult> MainPreviewStreamController::stop(bool keepLoa
     writeState_(state.copyWith({.isLoading = true, .clearErrorMessage = true}));
 
     const std::weak_ptr<bool> alive = alive_;
-    const std::shared_ptr<CameraPreviewStreamCoordinator> coordinator = coordinator_;
+    CameraPreviewStreamCoordinator* const coordinator = &coordinator_;
     std::exception_ptr failure;
     try {
         QCoro::Task<> stopping = coordinator->stop(target, reason);
@@ -141,8 +141,8 @@ QCoro::Task<PreviewCommandResult> MainPreviewStreamController::stop(bool keepLoa
     co_return PreviewCommandSucceeded{preview_command_texts::streamingStopped()};
 }
 
-QCoro::Task<> MainPreviewStreamController::stopStaleStartedStream(
-    std::shared_ptr<CameraPreviewStreamCoordinator> coordinator, StartedCameraPreviewStream started) {
+QCoro::Task<> MainPreviewStreamController::stopStaleStartedStream(CameraPreviewStreamCoordinator* coordinator,
+                                                                  StartedCameraPreviewStream started) {
     std::exception_ptr failure;
     try {
         QCoro::Task<> stopping =

@@ -23,9 +23,8 @@ public:
     using ReadState = std::function<CameraPreviewState()>;
     using WriteState = std::function<void(const CameraPreviewState&)>;
 
-    MainPreviewStreamController(std::shared_ptr<CameraPreviewStreamCoordinator> coordinator,
-                                ReadState readState, WriteState writeState,
-                                std::function<void()> onStreamingStarted);
+    MainPreviewStreamController(CameraPreviewStreamCoordinator& coordinator, ReadState readState,
+                                WriteState writeState, std::function<void()> onStreamingStarted);
     ~MainPreviewStreamController();
     MainPreviewStreamController(const MainPreviewStreamController&) = delete;
     MainPreviewStreamController& operator=(const MainPreviewStreamController&) = delete;
@@ -40,15 +39,16 @@ public:
 private:
     bool isCurrentOperation(int generation, const CameraPreviewTarget& target) const;
     // Failures are only logged.
-    static QCoro::Task<void> stopStaleStartedStream(
-        std::shared_ptr<CameraPreviewStreamCoordinator> coordinator, StartedCameraPreviewStream started);
+    static QCoro::Task<void> stopStaleStartedStream(CameraPreviewStreamCoordinator* coordinator,
+                                                    StartedCameraPreviewStream started);
 
-    std::shared_ptr<CameraPreviewStreamCoordinator> coordinator_;
+    CameraPreviewStreamCoordinator& coordinator_;
     ReadState readState_;
     WriteState writeState_;
     std::function<void()> onStreamingStarted_;
     int operationGeneration_ = 0;
     // Lets an operation that resumes after the controller is gone return without touching it.
+    // shared: with every operation under way
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -136,15 +136,15 @@ QCoro::Task<void> MainPreviewTabHandoffNotifier::exitSimulationStep() {
     if (*alive) setState(state().withoutRestore());
 }
 
-std::shared_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(
+std::unique_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(
     ProviderContainer& container) {
     MainPreviewTabHandoffNotifier::Dependencies use;
-    use.sessions = container.readShared(localCameraMainSessionStoreProvider);
-    use.orchestrator = container.readShared(localCameraStreamOrchestratorProvider);
-    use.preview = container.readShared(mainPreviewCommandPortProvider);
-    use.simulation = container.readShared(simulationNotifierProvider);
-    use.slotSessions = container.readShared(simulationSlotSessionStoreProvider);
-    return std::make_shared<MainPreviewTabHandoffNotifier>(std::move(use));
+    use.sessions = &container.read(localCameraMainSessionStoreProvider);
+    use.orchestrator = &container.read(localCameraStreamOrchestratorProvider);
+    use.preview = &container.read(mainPreviewCommandPortProvider);
+    use.simulation = &container.read(simulationNotifierProvider);
+    use.slotSessions = &container.read(simulationSlotSessionStoreProvider);
+    return std::make_unique<MainPreviewTabHandoffNotifier>(std::move(use));
 }
 
 }  // namespace zv

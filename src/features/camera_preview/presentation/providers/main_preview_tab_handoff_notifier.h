@@ -24,12 +24,13 @@ class SimulationSlotSessionStore;
 // and never holds up the next one.
 class MainPreviewTabHandoffNotifier : public StateNotifier<MainPreviewHandoffState> {
 public:
+    // Borrowed, each for the life of the notifier.
     struct Dependencies {
-        std::shared_ptr<LocalCameraMainSessionStore> sessions;
-        std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator;
-        std::shared_ptr<MainPreviewCommandPort> preview;
-        std::shared_ptr<SimulationNotifier> simulation;
-        std::shared_ptr<SimulationSlotSessionStore> slotSessions;
+        const LocalCameraMainSessionStore* sessions = nullptr;
+        LocalCameraStreamOrchestrator* orchestrator = nullptr;
+        MainPreviewCommandPort* preview = nullptr;
+        SimulationNotifier* simulation = nullptr;
+        const SimulationSlotSessionStore* slotSessions = nullptr;
         // One turn of the event loop, so that what the slot stops set off is applied before the
         // preview is restored. Empty: a zero-length delay.
         std::function<QCoro::Task<void>()> yieldToEventLoop;
@@ -50,10 +51,11 @@ private:
 
     Dependencies use_;
     std::unique_ptr<SerialTaskQueue> transitions_;
+    // shared: a step under way looks at it after it resumes, whether this notifier is gone or not
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-std::shared_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(
+std::unique_ptr<MainPreviewTabHandoffNotifier> createMainPreviewTabHandoffNotifier(
     ProviderContainer& container);
 
 // Held for the life of the application.

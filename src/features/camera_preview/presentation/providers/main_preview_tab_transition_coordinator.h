@@ -24,7 +24,7 @@ private:
 };
 
 inline const Provider<MainPreviewTabTransitionCoordinator> mainPreviewTabTransitionCoordinatorProvider{
-    [](ProviderContainer& c) { return std::make_shared<MainPreviewTabTransitionCoordinator>(c); },
+    [](ProviderContainer& c) { return std::make_unique<MainPreviewTabTransitionCoordinator>(c); },
     "mainPreviewTabTransitionCoordinatorProvider"};
 
 }  // namespace zv

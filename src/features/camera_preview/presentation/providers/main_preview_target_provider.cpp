@@ -5,17 +5,15 @@
 
 namespace zv {
 
-MainPreviewTargetNotifier::MainPreviewTargetNotifier(std::shared_ptr<CameraInformationNotifier> camera)
-    : StateNotifier(CameraPreviewTargetMapper::fromMainCameraState(camera->state())),
-      camera_(std::move(camera)) {
-    camera_->listen(this, [this](const MainCameraState&, const MainCameraState& next) {
+MainPreviewTargetNotifier::MainPreviewTargetNotifier(CameraInformationNotifier& camera)
+    : StateNotifier(CameraPreviewTargetMapper::fromMainCameraState(camera.state())) {
+    camera.listen(this, [this](const MainCameraState&, const MainCameraState& next) {
         setState(CameraPreviewTargetMapper::fromMainCameraState(next));
     });
 }
 
-std::shared_ptr<MainPreviewTargetNotifier> createMainPreviewTarget(ProviderContainer& container) {
-    return std::make_shared<MainPreviewTargetNotifier>(
-        container.readShared(cameraInformationNotifierProvider));
+std::unique_ptr<MainPreviewTargetNotifier> createMainPreviewTarget(ProviderContainer& container) {
+    return std::make_unique<MainPreviewTargetNotifier>(container.read(cameraInformationNotifierProvider));
 }
 
 }  // namespace zv

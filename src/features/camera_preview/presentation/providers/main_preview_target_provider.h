@@ -15,13 +15,11 @@ class CameraInformationNotifier;
 // differs by value from the previous one.
 class MainPreviewTargetNotifier : public StateNotifier<std::optional<CameraPreviewTarget>> {
 public:
-    explicit MainPreviewTargetNotifier(std::shared_ptr<CameraInformationNotifier> camera);
-
-private:
-    std::shared_ptr<CameraInformationNotifier> camera_;
+    // Follows the camera for as long as both exist.
+    explicit MainPreviewTargetNotifier(CameraInformationNotifier& camera);
 };
 
-std::shared_ptr<MainPreviewTargetNotifier> createMainPreviewTarget(ProviderContainer& container);
+std::unique_ptr<MainPreviewTargetNotifier> createMainPreviewTarget(ProviderContainer& container);
 
 inline const Provider<MainPreviewTargetNotifier> mainPreviewTargetProvider{createMainPreviewTarget,
                                                                            "mainPreviewTargetProvider"};

@@ -21,9 +21,8 @@ namespace {
 const QString kSelectionHandoffTag = QStringLiteral("MainCameraSelectionHandoff");
 const QString kStopBeforeChangeAction = QStringLiteral("stop preview before changing the selected camera");
 
-QCoro::Task<void> stopLocalPreview(std::shared_ptr<CameraPreviewNotifier> preview,
-                                   std::shared_ptr<MainPreviewCommandPort> port, QString devicePath,
-                                   MainCameraLifecycleOwnership ownership,
+QCoro::Task<void> stopLocalPreview(CameraPreviewNotifier* preview, MainPreviewCommandPort* port,
+                                   QString devicePath, MainCameraLifecycleOwnership ownership,
                                    LocalCameraStreamStopReason reason) {
     const CameraPreviewState state = preview->state();
     if (state.isLoading) {
@@ -39,7 +38,7 @@ QCoro::Task<void> stopLocalPreview(std::shared_ptr<CameraPreviewNotifier> previe
     co_await std::move(stopping);
 }
 
-QCoro::Task<void> stopBralixPreview(std::shared_ptr<BralixNotifier> bralix, QString ip,
+QCoro::Task<void> stopBralixPreview(BralixNotifier* bralix, QString ip,
                                     MainCameraLifecycleOwnership ownership) {
     // The camera's own stream stops; the preview follows through the Bralix state.
     try {
@@ -61,14 +60,14 @@ QCoro::Task<void> PreviewMainCameraSelectionHandoff::stopActivePreviewBeforeSele
     LocalCameraStreamStopReason reason) {
     if (cameraType == CameraType::local) {
         if (!localDevicePath || !container_.exists(cameraPreviewNotifierProvider)) co_return;
-        QCoro::Task<void> stopping = stopLocalPreview(container_.readShared(cameraPreviewNotifierProvider),
-                                                      container_.readShared(mainPreviewCommandPortProvider),
+        QCoro::Task<void> stopping = stopLocalPreview(&container_.read(cameraPreviewNotifierProvider),
+                                                      &container_.read(mainPreviewCommandPortProvider),
                                                       *localDevicePath, ownership, reason);
         co_await std::move(stopping);
     } else if (cameraType == CameraType::bralix) {
         if (!bralixIp) co_return;
         QCoro::Task<void> stopping =
-            stopBralixPreview(container_.readShared(bralixProvider), *bralixIp, ownership);
+            stopBralixPreview(&container_.read(bralixProvider), *bralixIp, ownership);
         co_await std::move(stopping);
     }
 }

@@ -26,6 +26,7 @@ private:
 };
 
 // What the application puts into mainCameraSelectionHandoffProvider.
+// shared: the camera information notifier takes a share of it
 std::shared_ptr<MainCameraSelectionHandoff> createMainCameraSelectionHandoff(ProviderContainer& container);
 
 }  // namespace zv

@@ -32,6 +32,7 @@ public:
     CameraBootdataDialogNotifier& dialog() const { return *dialog_; }
 
 private:
+    // shared: the dialog notifier's auto-dispose handle
     std::shared_ptr<CameraBootdataDialogNotifier> dialog_;
 };
 

@@ -140,34 +140,32 @@ CameraInformationViewModel CameraInformationViewModel::from(const MainCameraStat
 }
 
 CameraInformationViewModelNotifier::CameraInformationViewModelNotifier(
-    std::shared_ptr<CameraInformationNotifier> camera,
-    std::shared_ptr<CrossFeatureCameraOptionsNotifier> options,
-    std::shared_ptr<CrossFeatureCameraOptionsLoadingNotifier> loading)
+    CameraInformationNotifier& camera, CrossFeatureCameraOptionsNotifier& options,
+    CrossFeatureCameraOptionsLoadingNotifier& loading)
     : StateNotifier<CameraInformationViewModel>(
-          CameraInformationViewModel::from(camera->state(), options->state(), loading->state())),
-      camera_(std::move(camera)),
-      options_(std::move(options)),
-      loading_(std::move(loading)) {
-    for (NotifierBase* source :
-         {static_cast<NotifierBase*>(camera_.get()), static_cast<NotifierBase*>(options_.get()),
-          static_cast<NotifierBase*>(loading_.get())}) {
+          CameraInformationViewModel::from(camera.state(), options.state(), loading.state())),
+      camera_(camera),
+      options_(options),
+      loading_(loading) {
+    for (NotifierBase* source : {static_cast<NotifierBase*>(&camera_), static_cast<NotifierBase*>(&options_),
+                                 static_cast<NotifierBase*>(&loading_)}) {
         connect(source, &NotifierBase::changed, this, [this] { setState(compute()); });
     }
-    optionsWatch_ = options_->watch();
-    loadingWatch_ = loading_->watch();
+    optionsWatch_ = options_.watch();
+    loadingWatch_ = loading_.watch();
     setState(compute());
 }
 
 CameraInformationViewModel CameraInformationViewModelNotifier::compute() const {
-    return CameraInformationViewModel::from(camera_->state(), options_->state(), loading_->state());
+    return CameraInformationViewModel::from(camera_.state(), options_.state(), loading_.state());
 }
 
 const AutoDisposeFamily<CameraInformationViewModelNotifier, std::monostate>
     cameraInformationViewModelProvider{[](ProviderContainer& c, const std::monostate&) {
                                            return std::make_unique<CameraInformationViewModelNotifier>(
-                                               c.readShared(cameraInformationNotifierProvider),
-                                               c.readShared(crossFeatureCameraOptionsProvider),
-                                               c.readShared(isCrossFeatureCameraOptionsLoadingProvider));
+                                               c.read(cameraInformationNotifierProvider),
+                                               c.read(crossFeatureCameraOptionsProvider),
+                                               c.read(isCrossFeatureCameraOptionsLoadingProvider));
                                        },
                                        "cameraInformationViewModelProvider"};
 

@@ -67,19 +67,18 @@ struct CameraInformationViewModel {
 // camera options and the loading flag watched, so the local scan runs.
 class CameraInformationViewModelNotifier : public StateNotifier<CameraInformationViewModel> {
 public:
-    CameraInformationViewModelNotifier(std::shared_ptr<CameraInformationNotifier> camera,
-                                       std::shared_ptr<CrossFeatureCameraOptionsNotifier> options,
-                                       std::shared_ptr<CrossFeatureCameraOptionsLoadingNotifier> loading);
+    CameraInformationViewModelNotifier(CameraInformationNotifier& camera,
+                                       CrossFeatureCameraOptionsNotifier& options,
+                                       CrossFeatureCameraOptionsLoadingNotifier& loading);
 
-    CameraInformationNotifier& camera() const { return *camera_; }
-    const std::shared_ptr<CameraInformationNotifier>& cameraShared() const { return camera_; }
+    CameraInformationNotifier& camera() const { return camera_; }
 
 private:
     CameraInformationViewModel compute() const;
 
-    std::shared_ptr<CameraInformationNotifier> camera_;
-    std::shared_ptr<CrossFeatureCameraOptionsNotifier> options_;
-    std::shared_ptr<CrossFeatureCameraOptionsLoadingNotifier> loading_;
+    CameraInformationNotifier& camera_;
+    CrossFeatureCameraOptionsNotifier& options_;
+    CrossFeatureCameraOptionsLoadingNotifier& loading_;
     WatchToken optionsWatch_;
     WatchToken loadingWatch_;
 };

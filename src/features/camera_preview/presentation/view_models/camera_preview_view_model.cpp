@@ -10,10 +10,9 @@ CameraPreviewViewModel CameraPreviewViewModel::from(const CameraPreviewState& st
             state.bralixPlayerGeneration};
 }
 
-CameraPreviewViewModelNotifier::CameraPreviewViewModelNotifier(std::shared_ptr<CameraPreviewNotifier> preview)
-    : StateNotifier<CameraPreviewViewModel>(CameraPreviewViewModel::from(preview->state())),
-      preview_(std::move(preview)) {
-    preview_->listen(this, [this](const CameraPreviewState&, const CameraPreviewState& next) {
+CameraPreviewViewModelNotifier::CameraPreviewViewModelNotifier(CameraPreviewNotifier& preview)
+    : StateNotifier<CameraPreviewViewModel>(CameraPreviewViewModel::from(preview.state())) {
+    preview.listen(this, [this](const CameraPreviewState&, const CameraPreviewState& next) {
         setState(CameraPreviewViewModel::from(next));
     });
 }
@@ -21,7 +20,7 @@ CameraPreviewViewModelNotifier::CameraPreviewViewModelNotifier(std::shared_ptr<C
 std::shared_ptr<CameraPreviewViewModelNotifier> CameraPreviewViewModelHost::watch() {
     return live_.watch([this] {
         return std::make_shared<CameraPreviewViewModelNotifier>(
-            container_.readShared(cameraPreviewNotifierProvider));
+            container_.read(cameraPreviewNotifierProvider));
     });
 }
 

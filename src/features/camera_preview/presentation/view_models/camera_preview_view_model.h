@@ -32,10 +32,8 @@ struct CameraPreviewViewModel {
 // frame rate, for instance).
 class CameraPreviewViewModelNotifier : public StateNotifier<CameraPreviewViewModel> {
 public:
-    explicit CameraPreviewViewModelNotifier(std::shared_ptr<CameraPreviewNotifier> preview);
-
-private:
-    std::shared_ptr<CameraPreviewNotifier> preview_;
+    // Follows the preview for as long as both exist.
+    explicit CameraPreviewViewModelNotifier(CameraPreviewNotifier& preview);
 };
 
 // The view model lives while a view holds a handle from `watch`.
@@ -43,6 +41,7 @@ class CameraPreviewViewModelHost {
 public:
     explicit CameraPreviewViewModelHost(ProviderContainer& container) : container_(container) {}
 
+    // shared: each view drawing it holds a handle; the view model goes with the last one
     std::shared_ptr<CameraPreviewViewModelNotifier> watch();
     bool isAlive() const { return live_.isAlive(); }
 
@@ -52,7 +51,7 @@ private:
 };
 
 inline const Provider<CameraPreviewViewModelHost> cameraPreviewViewModelProvider{
-    [](ProviderContainer& c) { return std::make_shared<CameraPreviewViewModelHost>(c); },
+    [](ProviderContainer& c) { return std::make_unique<CameraPreviewViewModelHost>(c); },
     "cameraPreviewViewModelProvider"};
 
 }  // namespace zv

@@ -56,34 +56,34 @@ LocalCameraStreamingFormatViewModel LocalCameraStreamingFormatViewModel::from(
 }
 
 LocalCameraStreamingFormatViewModelNotifier::LocalCameraStreamingFormatViewModelNotifier(
-    std::shared_ptr<LocalCameraStreamingFormatNotifier> formats,
-    std::shared_ptr<CameraInformationNotifier> camera, std::shared_ptr<LocalCameraMainSessionStore> store)
+    LocalCameraStreamingFormatNotifier& formats, CameraInformationNotifier& camera,
+    const LocalCameraMainSessionStore& store)
     : StateNotifier(LocalCameraStreamingFormatViewModel{}),
-      formats_(std::move(formats)),
-      camera_(std::move(camera)),
-      store_(std::move(store)) {
+      formats_(formats),
+      camera_(camera),
+      store_(store) {
     setState(compute());
-    connect(formats_.get(), &NotifierBase::changed, this, [this] { setState(compute()); });
-    connect(camera_.get(), &NotifierBase::changed, this, [this] { setState(compute()); });
+    connect(&formats_, &NotifierBase::changed, this, [this] { setState(compute()); });
+    connect(&camera_, &NotifierBase::changed, this, [this] { setState(compute()); });
 }
 
 LocalCameraStreamingFormatViewModel LocalCameraStreamingFormatViewModelNotifier::compute() const {
-    const MainCameraState& main = camera_->state();
+    const MainCameraState& main = camera_.state();
     const PreparedLocalCamera* camera = nullptr;
-    if (store_->mainLocalSession) {
-        camera = &store_->mainLocalSession->camera();
+    if (store_.mainLocalSession) {
+        camera = &store_.mainLocalSession->camera();
     } else if (main.localCamera) {
         camera = main.localCamera.get();
     }
-    return LocalCameraStreamingFormatViewModel::from(formats_->state(), main, camera);
+    return LocalCameraStreamingFormatViewModel::from(formats_.state(), main, camera);
 }
 
-std::shared_ptr<LocalCameraStreamingFormatViewModelNotifier> createLocalCameraStreamingFormatViewModel(
-    ProviderContainer& container) {
-    return std::make_shared<LocalCameraStreamingFormatViewModelNotifier>(
-        container.readShared(localCameraStreamingFormatProvider),
-        container.readShared(cameraInformationNotifierProvider),
-        container.readShared(localCameraMainSessionStoreProvider));
-}
+const Provider<LocalCameraStreamingFormatViewModelNotifier> localCameraStreamingFormatViewModelProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<LocalCameraStreamingFormatViewModelNotifier>(
+            c.read(localCameraStreamingFormatProvider), c.read(cameraInformationNotifierProvider),
+            c.read(localCameraMainSessionStoreProvider));
+    },
+    "localCameraStreamingFormatViewModelProvider"};
 
 }  // namespace zv

@@ -53,25 +53,21 @@ struct LocalCameraStreamingFormatViewModel {
 class LocalCameraStreamingFormatViewModelNotifier
     : public StateNotifier<LocalCameraStreamingFormatViewModel> {
 public:
-    LocalCameraStreamingFormatViewModelNotifier(std::shared_ptr<LocalCameraStreamingFormatNotifier> formats,
-                                                std::shared_ptr<CameraInformationNotifier> camera,
-                                                std::shared_ptr<LocalCameraMainSessionStore> store);
+    LocalCameraStreamingFormatViewModelNotifier(LocalCameraStreamingFormatNotifier& formats,
+                                                CameraInformationNotifier& camera,
+                                                const LocalCameraMainSessionStore& store);
 
-    LocalCameraStreamingFormatNotifier& notifier() const { return *formats_; }
+    LocalCameraStreamingFormatNotifier& notifier() const { return formats_; }
 
 private:
     LocalCameraStreamingFormatViewModel compute() const;
 
-    std::shared_ptr<LocalCameraStreamingFormatNotifier> formats_;
-    std::shared_ptr<CameraInformationNotifier> camera_;
-    std::shared_ptr<LocalCameraMainSessionStore> store_;
+    LocalCameraStreamingFormatNotifier& formats_;
+    CameraInformationNotifier& camera_;
+    const LocalCameraMainSessionStore& store_;
 };
 
-std::shared_ptr<LocalCameraStreamingFormatViewModelNotifier> createLocalCameraStreamingFormatViewModel(
-    ProviderContainer& container);
-
-inline const Provider<LocalCameraStreamingFormatViewModelNotifier>
-    localCameraStreamingFormatViewModelProvider{createLocalCameraStreamingFormatViewModel,
-                                                "localCameraStreamingFormatViewModelProvider"};
+extern const Provider<LocalCameraStreamingFormatViewModelNotifier>
+    localCameraStreamingFormatViewModelProvider;
 
 }  // namespace zv

@@ -43,7 +43,7 @@ QString refusalText(const std::exception_ptr& failure) {
 }
 
 // Ends the plug-in's side of a refused start, so that every start is matched by one stop.
-QCoro::Task<> stopRefusedStart(std::shared_ptr<BralixRtspTextureController> controller, int cameraId) {
+QCoro::Task<> stopRefusedStart(BralixRtspTextureController* controller, int cameraId) {
     try {
         auto stopping = controller->stopStream(cameraId);
         co_await std::move(stopping);
@@ -139,7 +139,7 @@ void BralixRtspTexture::makeRunning() {
         delete running_;
         running_ = nullptr;
     }
-    running_ = new BralixRtspTextureState(container_.readShared(bralixRtspTextureControllerProvider),
+    running_ = new BralixRtspTextureState(container_.read(bralixRtspTextureControllerProvider),
                                           container_.read(pluginHostProvider).textures(), config_, overlay_,
                                           timerFactory_, this);
     layout()->addWidget(running_);
@@ -147,12 +147,12 @@ void BralixRtspTexture::makeRunning() {
 
 // ---------------------------------------------------------------------------------------------
 
-BralixRtspTextureState::BralixRtspTextureState(std::shared_ptr<BralixRtspTextureController> controller,
+BralixRtspTextureState::BralixRtspTextureState(BralixRtspTextureController& controller,
                                                TextureRegistry& textures, BralixRtspTextureConfig config,
                                                QWidget* overlay, const PreviewTimerFactory& timerFactory,
                                                QWidget* parent)
     : QWidget(parent),
-      controller_(std::move(controller)),
+      controller_(controller),
       config_(std::move(config)),
       resizeTimer_(timerFactory()),
       overlay_(overlay) {
@@ -213,7 +213,7 @@ BralixRtspTextureState::~BralixRtspTextureState() {
     resizeTimer_->stop();
     resizePending_ = false;
     ++startGeneration_;
-    auto releasing = stopAndRelease(controller_, reservation_, textureKey_);
+    auto releasing = stopAndRelease(&controller_, reservation_, textureKey_);
     (void)releasing;  // not awaited: it ends by itself and holds what it needs
 }
 
@@ -232,7 +232,7 @@ void BralixRtspTextureState::detachOverlay(QWidget* newParent) {
 std::shared_ptr<BralixRtspTextureState::Completion> BralixRtspTextureState::start() {
     const int generation = ++startGeneration_;
     auto done = std::make_shared<Completion>();
-    auto running = runStart(QPointer<BralixRtspTextureState>(this), controller_, generation, config_.url,
+    auto running = runStart(QPointer<BralixRtspTextureState>(this), &controller_, generation, config_.url,
                             config_.textureKey, nativeDimensions(config_.size), done);
     (void)running;  // its end is signalled through done
     return done;
@@ -251,8 +251,8 @@ bool BralixRtspTextureState::isServerBusy(const std::exception_ptr& failure) {
 }
 
 QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> view,
-                                               std::shared_ptr<BralixRtspTextureController> controller,
-                                               int generation, QString url, QString key, QSize native,
+                                               BralixRtspTextureController* controller, int generation,
+                                               QString url, QString key, QSize native,
                                                std::shared_ptr<Completion> done) {
     std::optional<BralixRtspTextureReservation> reservation;
     std::exception_ptr failure;
@@ -345,7 +345,7 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
     done->complete();
 }
 
-QCoro::Task<> BralixRtspTextureState::stopAndRelease(std::shared_ptr<BralixRtspTextureController> controller,
+QCoro::Task<> BralixRtspTextureState::stopAndRelease(BralixRtspTextureController* controller,
                                                      std::optional<BralixRtspTextureReservation> reservation,
                                                      std::optional<QString> key) {
     if (reservation) {
@@ -362,12 +362,12 @@ QCoro::Task<> BralixRtspTextureState::stopAndRelease(std::shared_ptr<BralixRtspT
 }
 
 void BralixRtspTextureState::restart() {
-    auto restarting = runRestart(QPointer<BralixRtspTextureState>(this), controller_);
+    auto restarting = runRestart(QPointer<BralixRtspTextureState>(this), &controller_);
     (void)restarting;  // not awaited by anyone: a later restart waits for its start instead
 }
 
 QCoro::Task<> BralixRtspTextureState::runRestart(QPointer<BralixRtspTextureState> view,
-                                                 std::shared_ptr<BralixRtspTextureController> controller) {
+                                                 BralixRtspTextureController* controller) {
     const std::optional<BralixRtspTextureReservation> reservation =
         std::exchange(view->reservation_, std::nullopt);
     const std::optional<QString> key = std::exchange(view->textureKey_, std::nullopt);

@@ -69,7 +69,7 @@ private:
 class BralixRtspTextureState : public QWidget {
     Q_OBJECT
 public:
-    BralixRtspTextureState(std::shared_ptr<BralixRtspTextureController> controller, TextureRegistry& textures,
+    BralixRtspTextureState(BralixRtspTextureController& controller, TextureRegistry& textures,
                            BralixRtspTextureConfig config, QWidget* overlay,
                            const PreviewTimerFactory& timerFactory, QWidget* parent);
     // Disposal: stale starts release what they make; the stored texture is stopped and released
@@ -99,24 +99,25 @@ public:
 
 private:
     static QCoro::Task<> runStart(QPointer<BralixRtspTextureState> view,
-                                  std::shared_ptr<BralixRtspTextureController> controller, int generation,
-                                  QString url, QString key, QSize native, std::shared_ptr<Completion> done);
+                                  BralixRtspTextureController* controller, int generation, QString url,
+                                  QString key, QSize native, std::shared_ptr<Completion> done);
     static QCoro::Task<> runRestart(QPointer<BralixRtspTextureState> view,
-                                    std::shared_ptr<BralixRtspTextureController> controller);
-    static QCoro::Task<> stopAndRelease(std::shared_ptr<BralixRtspTextureController> controller,
+                                    BralixRtspTextureController* controller);
+    static QCoro::Task<> stopAndRelease(BralixRtspTextureController* controller,
                                         std::optional<BralixRtspTextureReservation> reservation,
                                         std::optional<QString> key);
     std::shared_ptr<Completion> start();
     void restart();
     void refresh();
 
-    std::shared_ptr<BralixRtspTextureController> controller_;
+    BralixRtspTextureController& controller_;
     BralixRtspTextureConfig config_;
     std::optional<BralixRtspTextureReservation> reservation_;
     std::optional<QString> textureKey_;
     bool starting_ = true;
     std::optional<QString> errorMessage_;
     int startGeneration_ = 0;
+    // shared: a restart under way waits on it, whether this view is gone or not
     std::shared_ptr<Completion> startFuture_;
     std::unique_ptr<PreviewTimer> resizeTimer_;
     bool resizePending_ = false;

@@ -47,6 +47,7 @@ protected:
 private:
     void render();
 
+    // shared: this dialog's auto-dispose handle on the view model
     std::shared_ptr<CameraBootdataDialogViewModelNotifier> viewModel_;
     bool refreshScheduled_ = false;
     QStackedLayout* stack_ = nullptr;

@@ -107,7 +107,7 @@ CameraInformation::CameraInformation(ProviderContainer& container, QWidget* pare
     : QWidget(parent),
       container_(container),
       viewModel_(cameraInformationViewModelProvider.watch(container, {})),
-      developerMode_(container.readShared(cameraInformationDeveloperModeProvider)) {
+      developerMode_(container.read(cameraInformationDeveloperModeProvider)) {
     setObjectName(QStringLiteral("cameraInformation"));
     setAccessibleName(QStringLiteral("Camera Information"));
     setFixedWidth(kWidth);
@@ -155,9 +155,9 @@ CameraInformation::CameraInformation(ProviderContainer& container, QWidget* pare
     column->addWidget(content, 1);
 
     connect(viewModel_.get(), &NotifierBase::changed, this, &CameraInformation::render);
-    connect(developerMode_.get(), &NotifierBase::changed, this, &CameraInformation::render);
+    connect(&developerMode_, &NotifierBase::changed, this, &CameraInformation::render);
     // The bootdata button follows the session, which the view model does not carry.
-    connect(viewModel_->cameraShared().get(), &NotifierBase::changed, this, &CameraInformation::render);
+    connect(&viewModel_->camera(), &NotifierBase::changed, this, &CameraInformation::render);
     bindTheme(this, [this](const ThemeColors& colors) {
         titleBar_->setStyleSheet(QStringLiteral("#cameraInformationTitleBar { background: %1; }")
                                      .arg(colors.titleBarColor().name(QColor::HexArgb)));
@@ -273,7 +273,7 @@ void CameraInformation::openRouteConfig() { (void)RouteConfigDialog::show(contai
 
 void CameraInformation::render() {
     const CameraInformationViewModel& vm = viewModel();
-    const bool developer = developerMode_->state();
+    const bool developer = developerMode_.state();
     const bool hasSession = viewModel_->camera().state().session.has_value();
 
     bootdataTooltip_->setVisible(developer);

@@ -68,8 +68,9 @@ private:
     void renderDetails(const std::optional<CameraInformationDetailsViewModel>& details);
 
     ProviderContainer& container_;
+    // shared: this panel's auto-dispose handle on the view model
     std::shared_ptr<CameraInformationViewModelNotifier> viewModel_;
-    std::shared_ptr<CameraInformationDeveloperModeNotifier> developerMode_;
+    CameraInformationDeveloperModeNotifier& developerMode_;
     bool rendered_ = false;
     CameraInformationViewModel shown_;
 

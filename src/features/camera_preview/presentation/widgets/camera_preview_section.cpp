@@ -57,7 +57,7 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     : QWidget(parent),
       container_(container),
       viewModel_(container.read(cameraPreviewViewModelProvider).watch()),
-      zoomHover_(container.readShared(zoomIndicatorHoverProvider)) {
+      zoomHover_(container.read(zoomIndicatorHoverProvider)) {
     setObjectName(QStringLiteral("CameraPreviewSection"));
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("camera-preview-content"));
@@ -75,7 +75,7 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     boxArea_->setMinimumWidth(static_cast<int>(kMinBoxWidth));
     ProviderContainer* c = &container;
     viewport_ = new CameraPreviewViewport(
-        container, calculateCameraDimensions(0, 0), viewModel_->state(), zoomHover_->state(),
+        container, calculateCameraDimensions(0, 0), viewModel_->state(), zoomHover_.state(),
         [c](const QString& uri) { return sectionInferenceOverlay(*c, uri); }, boxArea_);
     column->addWidget(boxArea_);
     column->addSpacing(12);
@@ -113,7 +113,7 @@ CameraPreviewSection::CameraPreviewSection(ProviderContainer& container, QWidget
     preview.listen(
         this, [showError](const CameraPreviewState&, const CameraPreviewState& next) { showError(next); });
     showError(preview.state());
-    zoomHover_->listen(this, [this](bool, bool) { relayout(); });
+    zoomHover_.listen(this, [this](bool, bool) { relayout(); });
     bindTheme(content, [content](const ThemeColors& colors) {
         // Dark like the picture, so the white frame-rate text reads under it.
         content->setStyleSheet(
@@ -148,7 +148,7 @@ void CameraPreviewSection::relayout() {
     if (!error_->isHidden()) rows += error_->heightForWidth(width);
     if (!footer_->isHidden()) rows += footer_->sizeHint().height();
     previewBox_ = calculateCameraDimensions(width, height - rows + kRowsReserve);
-    viewport_->setInputs(previewBox_, viewModel_->state(), zoomHover_->state());
+    viewport_->setInputs(previewBox_, viewModel_->state(), zoomHover_.state());
     if (boxArea_->height() != viewport_->height()) boxArea_->setFixedHeight(viewport_->height());
     viewport_->move(std::max(0, (width - viewport_->width()) / 2), 0);
     const int panel = std::min(this->height(), viewport_->height() + rows + frame.top() + frame.bottom());

@@ -56,8 +56,9 @@ private:
     void relayout();
 
     ProviderContainer& container_;
+    // shared: this section's handle on the view model, which goes with the last view
     std::shared_ptr<CameraPreviewViewModelNotifier> viewModel_;
-    std::shared_ptr<ZoomIndicatorHoverNotifier> zoomHover_;
+    ZoomIndicatorHoverNotifier& zoomHover_;
     QWidget* content_ = nullptr;
     QWidget* boxArea_ = nullptr;
     CameraPreviewViewport* viewport_ = nullptr;

@@ -253,8 +253,8 @@ CameraPreviewViewport::CameraPreviewViewport(ProviderContainer& container, QSize
       previewBox_(previewBox),
       viewModel_(std::move(viewModel)),
       zoomIndicatorHovered_(zoomIndicatorHovered),
-      preview_(container.readShared(cameraPreviewNotifierProvider)),
-      zoom_(container.readShared(zoomProvider)) {
+      preview_(container.read(cameraPreviewNotifierProvider)),
+      zoom_(container.read(zoomProvider)) {
     setObjectName(QStringLiteral("camera-preview-viewport"));
     setMouseTracking(true);
     qApp->installEventFilter(this);
@@ -272,7 +272,7 @@ CameraPreviewViewport::CameraPreviewViewport(ProviderContainer& container, QSize
     imuLayer_->setObjectName(QStringLiteral("camera-preview-imu-layer"));
     imuLayer_->setAttribute(Qt::WA_TransparentForMouseEvents);
     new ImuPreviewOverlay(container, imuLayer_);
-    zoom_->listen(this, [this](const auto&, const auto&) { apply(); });
+    zoom_.listen(this, [this](const auto&, const auto&) { apply(); });
     apply();
 }
 
@@ -302,7 +302,7 @@ void CameraPreviewViewport::apply() {
     surface_->move(0, 0);
     controls_->setGeometry(rect());
     controls_->setInputs(viewModel_, key);
-    const bool indicators = zoom_->state().isEnabled || zoomIndicatorHovered_;
+    const bool indicators = zoom_.state().isEnabled || zoomIndicatorHovered_;
     zoomIndicator_->setGeometry(rect());
     focusIndicator_->setGeometry(rect());
     zoomIndicator_->setIndicatorVisible(indicators);
@@ -311,7 +311,7 @@ void CameraPreviewViewport::apply() {
 }
 
 CameraOverlayNotifier* CameraPreviewViewport::liveOverlay() {
-    if (!overlay_ || !preview_->isCurrentTargetStreaming()) return nullptr;
+    if (!overlay_ || !preview_.isCurrentTargetStreaming()) return nullptr;
     return overlay_.get();
 }
 

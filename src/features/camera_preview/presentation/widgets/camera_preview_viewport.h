@@ -110,6 +110,7 @@ private:
     ProviderContainer& container_;
     CameraPreviewViewModel viewModel_;
     std::optional<QString> overlayKey_;
+    // shared: this view's handle on the key's overlay, which goes with the last view
     std::shared_ptr<CameraOverlayNotifier> overlay_;
     QMetaObject::Connection overlayConnection_;
     StreamingOverlayButton* button_;
@@ -176,8 +177,9 @@ private:
     QSizeF previewBox_;
     CameraPreviewViewModel viewModel_;
     bool zoomIndicatorHovered_ = false;
-    std::shared_ptr<CameraPreviewNotifier> preview_;
-    std::shared_ptr<ZoomNotifier> zoom_;
+    CameraPreviewNotifier& preview_;
+    ZoomNotifier& zoom_;
+    // shared: this view's handle on the key's overlay, which goes with the last view
     std::shared_ptr<CameraOverlayNotifier> overlay_;
     std::optional<QString> overlayKey_;
     CameraPreviewSurface* surface_;

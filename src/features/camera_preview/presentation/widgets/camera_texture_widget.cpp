@@ -45,7 +45,7 @@ CameraTextureWidget::CameraTextureWidget(ProviderContainer& container, LocalCame
       target_(std::move(target)),
       previewBox_(previewBox),
       onScaleChanged_(std::move(onScaleChanged)),
-      zoom_(container.readShared(zoomProvider)) {
+      zoom_(container.read(zoomProvider)) {
     setObjectName(QStringLiteral("CameraTextureWidget"));
     layers_ = new QWidget(this);
     layers_->setObjectName(QStringLiteral("camera-texture-layers"));
@@ -56,7 +56,7 @@ CameraTextureWidget::CameraTextureWidget(ProviderContainer& container, LocalCame
     focus_->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     container.read(gridProvider).listen(this, [this](const auto&, const auto&) { rebuild(); });
-    zoom_->listen(this, [this](const auto&, const auto&) { rebuild(); });
+    zoom_.listen(this, [this](const auto&, const auto&) { rebuild(); });
     rebuild();
 }
 
@@ -84,7 +84,7 @@ SoftwareRenderedCamera* CameraTextureWidget::softwareView() const {
     return qobject_cast<SoftwareRenderedCamera*>(picture_.data());
 }
 
-bool CameraTextureWidget::zoomOn() const { return zoom_->state().isEnabled; }
+bool CameraTextureWidget::zoomOn() const { return zoom_.state().isEnabled; }
 
 void CameraTextureWidget::rebuild() {
     const bool software = container_.read(isMainPreviewSoftwareRenderingProvider);
@@ -94,7 +94,7 @@ void CameraTextureWidget::rebuild() {
     const bool on = zoomOn();
     if (on && !zoomWasOn_) {
         QTimer::singleShot(0, this, [this] {
-            if (scale_ != zoom_->state().scale) zoom_->setScale(scale_);
+            if (scale_ != zoom_.state().scale) zoom_.setScale(scale_);
         });
     }
     zoomWasOn_ = on;
@@ -106,7 +106,7 @@ void CameraTextureWidget::rebuild() {
 
     if (on) {
         const QSizeF shown = pictureSize_;
-        QTimer::singleShot(0, this, [this, shown] { zoom_->setViewportSize(shown); });
+        QTimer::singleShot(0, this, [this, shown] { zoom_.setViewportSize(shown); });
     }
     placeLayers();
 }
@@ -114,7 +114,7 @@ void CameraTextureWidget::rebuild() {
 void CameraTextureWidget::showPicture(bool software) {
     if (software) {
         if (!frame_) {
-            frame_ = container_.readShared(mainPreviewSoftwareRenderingFrameProvider, target_.devicePath);
+            frame_ = &container_.read(mainPreviewSoftwareRenderingFrameProvider, target_.devicePath);
             frame_->listen(this, [this](const auto&, const auto&) { rebuild(); });
         }
         const auto frame = frame_->state();
@@ -200,7 +200,7 @@ void CameraTextureWidget::panBy(QPointF delta) {
 void CameraTextureWidget::updateZoomFromTransformation() {
     placeLayers();
     if (onScaleChanged_) onScaleChanged_(scale_);
-    zoom_->setPanOffset(translation_);
+    zoom_.setPanOffset(translation_);
 }
 
 void CameraTextureWidget::wheelEvent(QWheelEvent* event) {
@@ -279,7 +279,7 @@ void LocalCameraTexture::apply() {
     if (picture_) {
         picture_->setInputs(target_, previewBox_);
     } else {
-        std::shared_ptr<ZoomNotifier> zoom = container_.readShared(zoomProvider);
+        ZoomNotifier* zoom = &container_.read(zoomProvider);
         picture_ = new CameraTextureWidget(
             container_, target_, previewBox_, [zoom](double scale) { zoom->setScale(scale); }, this);
         picture_->show();

@@ -78,8 +78,9 @@ private:
     LocalCameraPreviewTarget target_;
     QSizeF previewBox_;
     ScaleChanged onScaleChanged_;
-    std::shared_ptr<ZoomNotifier> zoom_;
-    std::shared_ptr<MainPreviewSoftwareRenderingFrameNotifier> frame_;
+    ZoomNotifier& zoom_;
+    // The device's frame, once software rendering needs it.
+    MainPreviewSoftwareRenderingFrameNotifier* frame_ = nullptr;
     QSizeF pictureSize_;
     bool zoomWasOn_ = false;
     double scale_ = 1.0;

@@ -20,7 +20,7 @@ bool showsLocalRate(const CameraPreviewState& state) {
 }  // namespace
 
 FpsDisplay::FpsDisplay(ProviderContainer& container, QWidget* parent, int refreshMs)
-    : QWidget(parent), preview_(container.readShared(cameraPreviewNotifierProvider)), refreshMs_(refreshMs) {
+    : QWidget(parent), preview_(container.read(cameraPreviewNotifierProvider)), refreshMs_(refreshMs) {
     setObjectName(QStringLiteral("fpsDisplay"));
     setFixedWidth(kWidth);
     auto* layout = new QHBoxLayout(this);
@@ -34,10 +34,10 @@ FpsDisplay::FpsDisplay(ProviderContainer& container, QWidget* parent, int refres
     layout->addWidget(label_);
 
     // The connection ends with this widget.
-    preview_->listen(this, [this](const CameraPreviewState&, const CameraPreviewState& next) {
+    preview_.listen(this, [this](const CameraPreviewState&, const CameraPreviewState& next) {
         handlePreviewStateChanged(next);
     });
-    if (showsLocalRate(preview_->state())) startTimer();
+    if (showsLocalRate(preview_.state())) startTimer();
     showRate();
 }
 
@@ -71,14 +71,14 @@ void FpsDisplay::stopTimerAndReset() {
 }
 
 void FpsDisplay::refreshDisplayedFps() {
-    const double latest = preview_->state().latestFps.value_or(0);
+    const double latest = preview_.state().latestFps.value_or(0);
     if (latest == displayedFps_) return;
     displayedFps_ = latest;
     showRate();
 }
 
 void FpsDisplay::showRate() {
-    const QString next = showsLocalRate(preview_->state())
+    const QString next = showsLocalRate(preview_.state())
                              ? QStringLiteral("FPS: ") + QString::number(displayedFps_, 'f', 1)
                              : QString();
     if (label_->text() != next) label_->setText(next);

@@ -38,7 +38,7 @@ private:
     void refreshDisplayedFps();
     void showRate();
 
-    std::shared_ptr<CameraPreviewNotifier> preview_;
+    CameraPreviewNotifier& preview_;
     QLabel* label_;
     QTimer* timer_ = nullptr;
     int refreshMs_;

@@ -38,7 +38,7 @@ void showStreamingFormatConfig(ThemedDropdown* dropdown, const DropdownConfig& c
 }  // namespace
 
 StreamingFormatContent::StreamingFormatContent(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), viewModel_(container.readShared(localCameraStreamingFormatViewModelProvider)) {
+    : QWidget(parent), viewModel_(container.read(localCameraStreamingFormatViewModelProvider)) {
     setObjectName(QStringLiteral("streamingFormatContent"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
@@ -96,14 +96,14 @@ StreamingFormatContent::StreamingFormatContent(ProviderContainer& container, QWi
     column->addWidget(errorBox_);
     column->addStretch(1);
 
-    connect(viewModel_.get(), &NotifierBase::changed, this, &StreamingFormatContent::render);
+    connect(&viewModel_, &NotifierBase::changed, this, &StreamingFormatContent::render);
     render();
 }
 
 StreamingFormatContent::~StreamingFormatContent() = default;
 
 const LocalCameraStreamingFormatViewModel& StreamingFormatContent::viewModel() const {
-    return viewModel_->state();
+    return viewModel_.state();
 }
 
 QString StreamingFormatContent::shownError() const {
@@ -147,19 +147,19 @@ void StreamingFormatContent::render() {
 void StreamingFormatContent::chooseResolution(int index) {
     const LocalCameraStreamingFormatViewModel& vm = viewModel();
     if (vm.isBusy || index < 0 || index >= vm.resolutions.size()) return;
-    (void)viewModel_->notifier().selectResolution(vm.resolutions.at(index));
+    (void)viewModel_.notifier().selectResolution(vm.resolutions.at(index));
 }
 
 void StreamingFormatContent::chooseFormat(int index) {
     const LocalCameraStreamingFormatViewModel& vm = viewModel();
     if (vm.isBusy || index < 0 || index >= vm.formats.size()) return;
-    (void)viewModel_->notifier().selectFormat(vm.formats.at(index));
+    (void)viewModel_.notifier().selectFormat(vm.formats.at(index));
 }
 
 void StreamingFormatContent::chooseFramerate(int index) {
     const LocalCameraStreamingFormatViewModel& vm = viewModel();
     if (vm.isBusy || index < 0 || index >= vm.framerates.size()) return;
-    (void)viewModel_->notifier().selectFramerate(vm.framerates.at(index));
+    (void)viewModel_.notifier().selectFramerate(vm.framerates.at(index));
 }
 
 }  // namespace zv

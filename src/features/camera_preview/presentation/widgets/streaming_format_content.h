@@ -41,7 +41,7 @@ private:
     void chooseFramerate(int index);
     const LocalCameraStreamingFormatViewModel& viewModel() const;
 
-    std::shared_ptr<LocalCameraStreamingFormatViewModelNotifier> viewModel_;
+    LocalCameraStreamingFormatViewModelNotifier& viewModel_;
     ThemedDropdown* resolution_ = nullptr;
     ThemedDropdown* format_ = nullptr;
     ThemedDropdown* framerate_ = nullptr;

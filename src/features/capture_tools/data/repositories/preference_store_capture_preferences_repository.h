@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include "features/capture_tools/domain/repositories/capture_preferences_repository.h"
 
@@ -15,7 +14,7 @@ public:
     static constexpr const char* kImageFormatKey = "saved_image_format";
     static constexpr const char* kVideoEncodeTypeKey = "video_encode_type";
 
-    using StoreGetter = std::function<std::shared_ptr<PreferenceStore>()>;
+    using StoreGetter = std::function<PreferenceStore&()>;
     explicit PreferenceStoreCapturePreferencesRepository(StoreGetter store) : store_(std::move(store)) {}
 
     QCoro::Task<CapturePreferences> load() override;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "clipwright/clipwright.h"
 #include "core/errors/app_errors.h"
@@ -11,15 +12,14 @@
 namespace zv {
 
 QCoro::Task<QString> CaptureFrameEncoder::downloadDirectory() const {
-    auto stillgrab = stillgrab_;
-    auto asking = stillgrab->getDownloadDirectory();
+    auto asking = stillgrab_.getDownloadDirectory();
     const QString folder = co_await std::move(asking);
     co_return folder;
 }
 
 void CaptureFrameEncoder::encodeSnapshot(const QByteArray& bytes, int width, int height, int pixelFormat,
                                          SavedImageFormat imageFormat) const {
-    const int formatAnswer = stillgrab_->setImageFormatPreference(nativeCode(imageFormat));
+    const int formatAnswer = stillgrab_.setImageFormatPreference(nativeCode(imageFormat));
     if (formatAnswer != 0) {
         throw CaptureToolException(QStringLiteral("Failed to set image format preference."), formatAnswer);
     }
@@ -28,13 +28,13 @@ void CaptureFrameEncoder::encodeSnapshot(const QByteArray& bytes, int width, int
     std::unique_ptr<std::uint8_t[]> native(new std::uint8_t[length > 0 ? length : 1]());
     if (length > 0) std::memcpy(native.get(), bytes.constData(), length);
     const int answer =
-        stillgrab_->captureImage(native.get(), static_cast<int>(length), width, height, pixelFormat);
+        stillgrab_.captureImage(native.get(), static_cast<int>(length), width, height, pixelFormat);
     if (answer != 0) throw CaptureToolException(QStringLiteral("Failed to encode snapshot frame."), answer);
 }
 
 namespace {
 
-Clipwright& recordingPlugin(const std::shared_ptr<Clipwright>& clipwright) {
+Clipwright& recordingPlugin(Clipwright* clipwright) {
     if (!clipwright) throw StateError(QStringLiteral("No video recording plug-in is available"));
     return *clipwright;
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include <QByteArray>
 #include <QString>
@@ -20,9 +19,9 @@ class Stillgrab;
 // of its own.
 class CaptureFrameEncoder {
 public:
-    explicit CaptureFrameEncoder(std::shared_ptr<Stillgrab> stillgrab,
-                                 std::shared_ptr<Clipwright> clipwright = nullptr)
-        : stillgrab_(std::move(stillgrab)), clipwright_(std::move(clipwright)) {}
+    // Without the recording plug-in, the recording calls throw StateError.
+    explicit CaptureFrameEncoder(Stillgrab& stillgrab, Clipwright* clipwright = nullptr)
+        : stillgrab_(stillgrab), clipwright_(clipwright) {}
 
     QCoro::Task<QString> downloadDirectory() const;
     // Sets the format, then encodes a private copy of the bytes. Throws CaptureToolException with
@@ -38,8 +37,8 @@ public:
                                       int pixelFormat) const;
 
 private:
-    std::shared_ptr<Stillgrab> stillgrab_;
-    std::shared_ptr<Clipwright> clipwright_;
+    Stillgrab& stillgrab_;
+    Clipwright* clipwright_;
 };
 
 }  // namespace zv

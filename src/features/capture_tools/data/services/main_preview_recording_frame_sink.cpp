@@ -20,22 +20,13 @@ CaptureToolException clipwrightFailure(const QString& prefix, ClipwrightError er
 
 }  // namespace
 
-MainPreviewRecordingFrameSink::MainPreviewRecordingFrameSink(
-    const std::shared_ptr<LocalCameraStreamOrchestrator>& orchestrator,
-    std::shared_ptr<Clipwright> clipwright, std::shared_ptr<const CaptureFrameEncoder> encoder,
-    const Clock& clock)
-    : orchestrator_(orchestrator),
-      clipwright_(clipwright ? std::move(clipwright) : std::make_shared<Clipwright>()),
-      encoder_(std::move(encoder)),
-      clock_(clock) {}
+MainPreviewRecordingFrameSink::MainPreviewRecordingFrameSink(LocalCameraStreamOrchestrator& orchestrator,
+                                                             Clipwright& clipwright,
+                                                             const CaptureFrameEncoder& encoder,
+                                                             const Clock& clock)
+    : orchestrator_(orchestrator), clipwright_(clipwright), encoder_(encoder), clock_(clock) {}
 
 MainPreviewRecordingFrameSink::~MainPreviewRecordingFrameSink() = default;
-
-std::shared_ptr<LocalCameraStreamOrchestrator> MainPreviewRecordingFrameSink::orchestrator() const {
-    auto orchestrator = orchestrator_.lock();
-    if (!orchestrator) throw StateError(QStringLiteral("The local camera stream engine is gone"));
-    return orchestrator;
-}
 
 std::chrono::microseconds MainPreviewRecordingFrameSink::elapsedSince(qint64 startedMs) const {
     return std::chrono::milliseconds(clock_.elapsedMs() - startedMs);
@@ -51,22 +42,20 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
     }
     const std::weak_ptr<bool> alive = alive_;
     // The plug-in takes CPU-readable frames only; the stream restarts in that mode if it must.
-    auto engine = orchestrator();
-    auto switching = engine->setPreferDmaBuffer(key, false);
+    auto switching = orchestrator_.setPreferDmaBuffer(key, false);
     const bool previousPreferDma = co_await std::move(switching);
     if (alive.expired()) throw StateError(QStringLiteral("The recording sink is gone"));
     const qint64 startedMs = clock_.elapsedMs();
 
     std::exception_ptr failure;
     try {
-        const int codecAnswer = encoder_->setVideoEncodingPreference(request.videoEncodeType);
+        const int codecAnswer = encoder_.setVideoEncodingPreference(request.videoEncodeType);
         if (codecAnswer != 0) {
             throw CaptureToolException(QStringLiteral("Failed to set video encoding preference."),
                                        codecAnswer);
         }
-        auto clipwright = clipwright_;
         auto starting =
-            clipwright->startRecording(request.outputPath, request.width, request.height, request.fps);
+            clipwright_.startRecording(request.outputPath, request.width, request.height, request.fps);
         const ClipwrightError started = co_await std::move(starting);
         if (alive.expired()) throw StateError(QStringLiteral("The recording sink is gone"));
         if (started != ClipwrightError::success) {
@@ -74,7 +63,7 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
         }
         if (!running_.contains(key)) {
             // The stream ended while the plug-in opened the file: nothing would ever finish it.
-            auto stopping = clipwright->stopRecordingWithResult(std::nullopt);
+            auto stopping = clipwright_.stopRecordingWithResult(std::nullopt);
             co_await std::move(stopping);
             throw CaptureToolStreamInactiveException(QStringLiteral("No local preview stream is active."));
         }
@@ -98,10 +87,9 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
 
 QCoro::Task<> MainPreviewRecordingFrameSink::restoreAfterFailedStart(LocalCameraStreamKey key,
                                                                      bool previousPreferDma) {
-    auto engine = orchestrator_.lock();
-    if (!engine || !engine->isStreaming(key)) co_return;
+    if (!orchestrator_.isStreaming(key)) co_return;
     try {
-        auto restoring = engine->setPreferDmaBuffer(key, previousPreferDma);
+        auto restoring = orchestrator_.setPreferDmaBuffer(key, previousPreferDma);
         co_await std::move(restoring);
     } catch (...) {
         devLogError(QStringLiteral("Failed to restore preview frame mode after recording start failure"),
@@ -137,8 +125,7 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
     std::exception_ptr failure;
     std::optional<RecordingSession> finished;
     try {
-        auto clipwright = clipwright_;
-        auto stopping = clipwright->stopRecordingWithResult(expected);
+        auto stopping = clipwright_.stopRecordingWithResult(expected);
         const ClipwrightStopResult result = co_await std::move(stopping);
         if (result.error != ClipwrightError::success)
             throw clipwrightFailure(kRecordingStopPrefix, result.error);
@@ -151,10 +138,9 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
         throw StateError(QStringLiteral("The recording sink is gone"));
     }
 
-    auto engine = orchestrator_.lock();
-    if (restoreFrameMode && engine && engine->isStreaming(key)) {
+    if (restoreFrameMode && orchestrator_.isStreaming(key)) {
         try {
-            auto restoring = engine->setPreferDmaBuffer(key, recording.previousPreferDma);
+            auto restoring = orchestrator_.setPreferDmaBuffer(key, recording.previousPreferDma);
             co_await std::move(restoring);
         } catch (...) {
             const QString error = errorText(std::current_exception());
@@ -214,8 +200,8 @@ QCoro::Task<> MainPreviewRecordingFrameSink::onFrame(const LocalCameraFramePacke
     if (!regular) co_return;
     try {
         regular->bufferLease().borrowAddress([&](std::int64_t address, std::int64_t size) {
-            encoder_->addRecordingFrameFromPointer(address, size, int(packet.width()), int(packet.height()),
-                                                   int(packet.format()));
+            encoder_.addRecordingFrameFromPointer(address, size, int(packet.width()), int(packet.height()),
+                                                  int(packet.format()));
         });
     } catch (...) {
         ++it->second.refusedFrames;

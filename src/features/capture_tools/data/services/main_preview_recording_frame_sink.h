@@ -23,9 +23,8 @@ public:
     // Hears the failure text when a recording that its stream's end finished could not be completed.
     using FinishFailureReporter = std::function<void(const QString& message)>;
 
-    MainPreviewRecordingFrameSink(const std::shared_ptr<LocalCameraStreamOrchestrator>& orchestrator,
-                                  std::shared_ptr<Clipwright> clipwright,
-                                  std::shared_ptr<const CaptureFrameEncoder> encoder,
+    MainPreviewRecordingFrameSink(LocalCameraStreamOrchestrator& orchestrator, Clipwright& clipwright,
+                                  const CaptureFrameEncoder& encoder,
                                   const Clock& clock = SystemClock::instance());
     ~MainPreviewRecordingFrameSink() override;
 
@@ -61,17 +60,15 @@ private:
     QCoro::Task<> finishAfterStreamEnded(LocalCameraStreamKey key);
     QCoro::Task<> restoreAfterFailedStart(LocalCameraStreamKey key, bool previousPreferDma);
     std::chrono::microseconds elapsedSince(qint64 startedMs) const;
-    // The orchestrator; StateError once it is gone.
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator() const;
 
-    // Not owned: the orchestrator holds this sink in its streams' sink lists.
-    std::weak_ptr<LocalCameraStreamOrchestrator> orchestrator_;
-    std::shared_ptr<Clipwright> clipwright_;
-    std::shared_ptr<const CaptureFrameEncoder> encoder_;
+    LocalCameraStreamOrchestrator& orchestrator_;
+    Clipwright& clipwright_;
+    const CaptureFrameEncoder& encoder_;
     const Clock& clock_;
     FinishFailureReporter reportFinishFailure_;
     std::unordered_set<LocalCameraStreamKey> running_;
     std::unordered_map<LocalCameraStreamKey, Recording> recordings_;
+    // shared: a start or stop under way looks at it after it resumes, whether this sink is gone or not
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -147,9 +147,9 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
 }  // namespace
 
 MainPreviewSnapshotFrameSink::MainPreviewSnapshotFrameSink(
-    const std::shared_ptr<LocalCameraStreamFrameAccessController>& frameAccess,
-    std::shared_ptr<const CaptureFrameEncoder> encoder, int newFileWaitMs)
-    : frameAccess_(frameAccess), encoder_(std::move(encoder)), newFileWaitMs_(newFileWaitMs) {}
+    LocalCameraStreamFrameAccessController& frameAccess, const CaptureFrameEncoder& encoder,
+    int newFileWaitMs)
+    : frameAccess_(frameAccess), encoder_(encoder), newFileWaitMs_(newFileWaitMs) {}
 
 MainPreviewSnapshotFrameSink::~MainPreviewSnapshotFrameSink() = default;
 
@@ -175,9 +175,7 @@ QCoro::Task<SnapshotResult> MainPreviewSnapshotFrameSink::captureNextFrame(Snaps
     auto pending = std::make_shared<PendingSnapshot>(std::move(request));
     pending_[key] = pending;
     try {
-        const auto frameAccess = frameAccess_.lock();
-        if (!frameAccess) throw StateError(QStringLiteral("The local camera stream engine is gone"));
-        frameAccess->requestRegularFrame(key);
+        frameAccess_.requestRegularFrame(key);
     } catch (...) {
         const auto it = pending_.find(key);
         if (it != pending_.end() && it->second == pending) {
@@ -236,14 +234,15 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::onFrame(const LocalCameraFramePacket
         co_return;
     }
     // The stream waits for this: later frames reach this sink only afterwards.
-    auto completing = completeFromFrame(pending, encoder_, std::move(bytes), int(packet.width()),
+    auto completing = completeFromFrame(pending, &encoder_, std::move(bytes), int(packet.width()),
                                         int(packet.height()), int(packet.format()), newFileWaitMs_);
     co_await std::move(completing);
 }
 
-QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(
-    std::shared_ptr<PendingSnapshot> pending, std::shared_ptr<const CaptureFrameEncoder> encoder,
-    QByteArray bytes, int width, int height, int pixelFormat, int newFileWaitMs) {
+QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<PendingSnapshot> pending,
+                                                              const CaptureFrameEncoder* encoder,
+                                                              QByteArray bytes, int width, int height,
+                                                              int pixelFormat, int newFileWaitMs) {
     try {
         auto asking = encoder->downloadDirectory();
         const QString folder = co_await std::move(asking);

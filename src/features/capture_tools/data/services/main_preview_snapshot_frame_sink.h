@@ -18,8 +18,8 @@ class LocalCameraStreamFrameAccessController;
 class MainPreviewSnapshotFrameSink : public LocalCameraFrameSink, public MainPreviewSnapshotService {
 public:
     // newFileWaitMs: how long the image plug-in gets to show its new file.
-    MainPreviewSnapshotFrameSink(const std::shared_ptr<LocalCameraStreamFrameAccessController>& frameAccess,
-                                 std::shared_ptr<const CaptureFrameEncoder> encoder, int newFileWaitMs = 100);
+    MainPreviewSnapshotFrameSink(LocalCameraStreamFrameAccessController& frameAccess,
+                                 const CaptureFrameEncoder& encoder, int newFileWaitMs = 100);
     ~MainPreviewSnapshotFrameSink() override;
 
     QCoro::Task<SnapshotResult> captureNextFrame(SnapshotRequest request, LocalCameraStreamKey key) override;
@@ -36,16 +36,15 @@ private:
     struct PendingSnapshot;
 
     static QCoro::Task<> completeFromFrame(std::shared_ptr<PendingSnapshot> pending,
-                                           std::shared_ptr<const CaptureFrameEncoder> encoder,
-                                           QByteArray bytes, int width, int height, int pixelFormat,
-                                           int newFileWaitMs);
+                                           const CaptureFrameEncoder* encoder, QByteArray bytes, int width,
+                                           int height, int pixelFormat, int newFileWaitMs);
     std::shared_ptr<PendingSnapshot> takePending(const LocalCameraStreamKey& key);
 
-    // Not owned: the stream engine holds this sink in its streams' sink lists.
-    std::weak_ptr<LocalCameraStreamFrameAccessController> frameAccess_;
-    std::shared_ptr<const CaptureFrameEncoder> encoder_;
+    LocalCameraStreamFrameAccessController& frameAccess_;
+    const CaptureFrameEncoder& encoder_;
     int newFileWaitMs_;
     std::unordered_set<LocalCameraStreamKey> running_;
+    // shared: the snapshot's caller waits on it after the frame's pass took it out of this map
     std::unordered_map<LocalCameraStreamKey, std::shared_ptr<PendingSnapshot>> pending_;
 };
 

@@ -8,7 +8,7 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<QString> captureImageFrom(std::shared_ptr<MainPreviewSnapshotService> service, QString outputPath,
+QCoro::Task<QString> captureImageFrom(MainPreviewSnapshotService* service, QString outputPath,
                                       SavedImageFormat imageFormat, CaptureTarget target) {
     std::exception_ptr failure;
     try {
@@ -31,7 +31,7 @@ QCoro::Task<QString> captureImageFrom(std::shared_ptr<MainPreviewSnapshotService
 
 QCoro::Task<QString> CaptureImageUseCase::operator()(QString outputPath, SavedImageFormat imageFormat,
                                                      CaptureTarget target) const {
-    return captureImageFrom(service_, std::move(outputPath), imageFormat, std::move(target));
+    return captureImageFrom(&service_, std::move(outputPath), imageFormat, std::move(target));
 }
 
 }  // namespace zv

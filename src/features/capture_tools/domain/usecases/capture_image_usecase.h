@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,14 +16,13 @@ class MainPreviewSnapshotService;
 // for the rest.
 class CaptureImageUseCase {
 public:
-    explicit CaptureImageUseCase(std::shared_ptr<MainPreviewSnapshotService> service)
-        : service_(std::move(service)) {}
+    explicit CaptureImageUseCase(MainPreviewSnapshotService& service) : service_(service) {}
 
     QCoro::Task<QString> operator()(QString outputPath, SavedImageFormat imageFormat,
                                     CaptureTarget target) const;
 
 private:
-    std::shared_ptr<MainPreviewSnapshotService> service_;
+    MainPreviewSnapshotService& service_;
 };
 
 }  // namespace zv

@@ -45,7 +45,7 @@ ManageMediaDirectoryUseCase::ManageMediaDirectoryUseCase(StoreGetter store, Defa
 
 QString ManageMediaDirectoryUseCase::getCurrentDirectory() const {
     try {
-        const std::optional<QString> stored = store_()->getString(QString::fromLatin1(kMediaDirectoryKey));
+        const std::optional<QString> stored = store_().getString(QString::fromLatin1(kMediaDirectoryKey));
         // A chosen folder that has gone falls back to the default; the choice stays stored.
         if (stored && !stored->isEmpty() && QFileInfo(*stored).isDir()) return *stored;
         try {
@@ -67,7 +67,7 @@ void ManageMediaDirectoryUseCase::setDirectory(const QString& path) const {
         if (!QFileInfo(path).isDir()) {
             throw MediaDirectoryValidationException(QStringLiteral("Directory does not exist: ") + path);
         }
-        if (!store_()->setString(QString::fromLatin1(kMediaDirectoryKey), path)) {
+        if (!store_().setString(QString::fromLatin1(kMediaDirectoryKey), path)) {
             throw PlainException(QStringLiteral("The preference store refused the media directory."));
         }
     } catch (const CaptureToolsException&) {

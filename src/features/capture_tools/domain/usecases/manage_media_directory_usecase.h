@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 #include <QDateTime>
@@ -19,7 +18,7 @@ class ManageMediaDirectoryUseCase {
 public:
     static constexpr const char* kMediaDirectoryKey = "media_directory";
 
-    using StoreGetter = std::function<std::shared_ptr<PreferenceStore>()>;
+    using StoreGetter = std::function<PreferenceStore&()>;
     // The default folder; may throw, then "/tmp" is used.
     using DefaultResolver = std::function<QString()>;
     using Now = std::function<QDateTime()>;

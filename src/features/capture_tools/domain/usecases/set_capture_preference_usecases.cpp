@@ -31,9 +31,8 @@ void applyNativePreference(Apply apply, const QString& tag, const QString& faile
 
 void SetImageFormatPreferenceUseCase::operator()(SavedImageFormat format) const {
     const int code = nativeCode(format);
-    auto stillgrab = stillgrab_;
     applyNativePreference<ImageCaptureException>(
-        [&] { return stillgrab->setImageFormatPreference(code); },
+        [&] { return stillgrab_.setImageFormatPreference(code); },
         QStringLiteral("SetImageFormatPreferenceUseCase"),
         QStringLiteral("Error setting image format preference: "),
         QStringLiteral("Native image format preference update failed with code "),
@@ -43,9 +42,8 @@ void SetImageFormatPreferenceUseCase::operator()(SavedImageFormat format) const 
 
 void SetVideoEncodingPreferenceUseCase::operator()(VideoEncodeType type) const {
     const int code = nativeCode(type);
-    auto clipwright = clipwright_;
     applyNativePreference<RecordingException>(
-        [&] { return clipwright->setVideoEncodingPreference(code); },
+        [&] { return clipwright_.setVideoEncodingPreference(code); },
         QStringLiteral("SetVideoEncodingPreferenceUseCase"),
         QStringLiteral("Error setting video encoding preference: "),
         QStringLiteral("Native video codec preference update failed with code "),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/capture_tools/domain/entities/capture_media_formats.h"
 
 namespace zv {
@@ -13,23 +11,21 @@ class Stillgrab;
 // Throws ImageCaptureException.
 class SetImageFormatPreferenceUseCase {
 public:
-    explicit SetImageFormatPreferenceUseCase(std::shared_ptr<Stillgrab> stillgrab)
-        : stillgrab_(std::move(stillgrab)) {}
+    explicit SetImageFormatPreferenceUseCase(Stillgrab& stillgrab) : stillgrab_(stillgrab) {}
     void operator()(SavedImageFormat format) const;
 
 private:
-    std::shared_ptr<Stillgrab> stillgrab_;
+    Stillgrab& stillgrab_;
 };
 
 // Hands the recording codec to the recording plug-in. Throws RecordingException.
 class SetVideoEncodingPreferenceUseCase {
 public:
-    explicit SetVideoEncodingPreferenceUseCase(std::shared_ptr<Clipwright> clipwright)
-        : clipwright_(std::move(clipwright)) {}
+    explicit SetVideoEncodingPreferenceUseCase(Clipwright& clipwright) : clipwright_(clipwright) {}
     void operator()(VideoEncodeType type) const;
 
 private:
-    std::shared_ptr<Clipwright> clipwright_;
+    Clipwright& clipwright_;
 };
 
 }  // namespace zv

@@ -11,7 +11,7 @@ namespace {
 const QString kStartFailurePrefix = QStringLiteral("Failed to start video recording: ");
 const QString kStopFailurePrefix = QStringLiteral("Failed to stop video recording: ");
 
-QCoro::Task<RecordingSession> startRecordingOf(std::shared_ptr<MainPreviewRecordingService> service,
+QCoro::Task<RecordingSession> startRecordingOf(MainPreviewRecordingService* service,
                                                VideoEncodeType encodeType, QString outputPath,
                                                CaptureTarget target) {
     std::exception_ptr failure;
@@ -41,7 +41,7 @@ QCoro::Task<RecordingSession> startRecordingOf(std::shared_ptr<MainPreviewRecord
     throw RecordingException(withFailurePrefix(kStartFailurePrefix, errorText(failure)), failure);
 }
 
-QCoro::Task<RecordingSession> stopRecordingOf(std::shared_ptr<MainPreviewRecordingService> service,
+QCoro::Task<RecordingSession> stopRecordingOf(MainPreviewRecordingService* service,
                                               std::optional<std::chrono::microseconds> expectedDuration,
                                               LocalCameraStreamKey key) {
     std::exception_ptr failure;
@@ -65,12 +65,12 @@ QCoro::Task<RecordingSession> stopRecordingOf(std::shared_ptr<MainPreviewRecordi
 QCoro::Task<RecordingSession> StartVideoRecordingUseCase::operator()(VideoEncodeType encodeType,
                                                                      QString outputPath,
                                                                      CaptureTarget target) const {
-    return startRecordingOf(service_, encodeType, std::move(outputPath), std::move(target));
+    return startRecordingOf(&service_, encodeType, std::move(outputPath), std::move(target));
 }
 
 QCoro::Task<RecordingSession> StopVideoRecordingUseCase::operator()(
     std::optional<std::chrono::microseconds> expectedDuration, LocalCameraStreamKey key) const {
-    return stopRecordingOf(service_, expectedDuration, std::move(key));
+    return stopRecordingOf(&service_, expectedDuration, std::move(key));
 }
 
 }  // namespace zv

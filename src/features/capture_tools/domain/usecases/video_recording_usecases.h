@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -20,28 +19,26 @@ class MainPreviewRecordingService;
 // RecordingException for the rest.
 class StartVideoRecordingUseCase {
 public:
-    explicit StartVideoRecordingUseCase(std::shared_ptr<MainPreviewRecordingService> service)
-        : service_(std::move(service)) {}
+    explicit StartVideoRecordingUseCase(MainPreviewRecordingService& service) : service_(service) {}
 
     QCoro::Task<RecordingSession> operator()(VideoEncodeType encodeType, QString outputPath,
                                              CaptureTarget target) const;
 
 private:
-    std::shared_ptr<MainPreviewRecordingService> service_;
+    MainPreviewRecordingService& service_;
 };
 
 // Finishes the recording of a stream. Throws RecordingStateException when none runs and
 // RecordingException for the rest.
 class StopVideoRecordingUseCase {
 public:
-    explicit StopVideoRecordingUseCase(std::shared_ptr<MainPreviewRecordingService> service)
-        : service_(std::move(service)) {}
+    explicit StopVideoRecordingUseCase(MainPreviewRecordingService& service) : service_(service) {}
 
     QCoro::Task<RecordingSession> operator()(std::optional<std::chrono::microseconds> expectedDuration,
                                              LocalCameraStreamKey key) const;
 
 private:
-    std::shared_ptr<MainPreviewRecordingService> service_;
+    MainPreviewRecordingService& service_;
 };
 
 }  // namespace zv

@@ -18,21 +18,19 @@ const QString kUnableToSaveText = QStringLiteral("Unable to save capture prefere
 }  // namespace
 
 CapturePreferencesNotifier::CapturePreferencesNotifier(
-    std::shared_ptr<CapturePreferencesRepository> repository,
-    std::shared_ptr<const SetImageFormatPreferenceUseCase> setImageFormat,
-    std::shared_ptr<const SetVideoEncodingPreferenceUseCase> setVideoEncoding)
+    CapturePreferencesRepository& repository, const SetImageFormatPreferenceUseCase& setImageFormat,
+    const SetVideoEncodingPreferenceUseCase& setVideoEncoding)
     : StateNotifier({}),
-      repository_(std::move(repository)),
-      setImageFormat_(std::move(setImageFormat)),
-      setVideoEncoding_(std::move(setVideoEncoding)) {
+      repository_(repository),
+      setImageFormat_(setImageFormat),
+      setVideoEncoding_(setVideoEncoding) {
     build();
 }
 
 QCoro::Task<> CapturePreferencesNotifier::build() {
     QPointer<CapturePreferencesNotifier> self(this);
-    auto repository = repository_;
     try {
-        auto loading = repository->load();
+        auto loading = repository_.load();
         const CapturePreferences preferences = co_await std::move(loading);
         if (!self) co_return;
         std::optional<QString> error = applyNatively(preferences);
@@ -59,7 +57,7 @@ std::optional<QString> CapturePreferencesNotifier::applyNatively(
     const CapturePreferences& preferences) const {
     QStringList failed;
     try {
-        (*setImageFormat_)(preferences.imageFormat);
+        setImageFormat_(preferences.imageFormat);
     } catch (...) {
         failed << QStringLiteral("image format");
         devLogError(QStringLiteral("Failed to synchronize the native image format preference."),
@@ -67,7 +65,7 @@ std::optional<QString> CapturePreferencesNotifier::applyNatively(
     }
     // Tried whether or not the image format went through.
     try {
-        (*setVideoEncoding_)(preferences.videoEncodeType);
+        setVideoEncoding_(preferences.videoEncodeType);
     } catch (...) {
         failed << QStringLiteral("video codec");
         devLogError(QStringLiteral("Failed to synchronize the native video codec preference."),
@@ -86,10 +84,9 @@ QCoro::Task<bool> CapturePreferencesNotifier::updatePreferences(SavedImageFormat
     setState({before.copyWith(true), std::nullopt});
 
     const CapturePreferences next{imageFormat, videoEncodeType};
-    auto repository = repository_;
     bool saved = true;
     try {
-        auto saving = repository->save(next);
+        auto saving = repository_.save(next);
         co_await std::move(saving);
     } catch (...) {
         saved = false;
@@ -106,12 +103,8 @@ QCoro::Task<bool> CapturePreferencesNotifier::updatePreferences(SavedImageFormat
     co_return applied;
 }
 
-CapturePreferencesBootstrap::CapturePreferencesBootstrap(std::shared_ptr<CapturePreferencesNotifier> notifier)
-    : notifier_(std::move(notifier)) {}
-
 QCoro::Task<> CapturePreferencesBootstrap::ready() {
-    auto notifier = notifier_;
-    auto waiting = notifier->future();
+    auto waiting = notifier_.future();
     co_await std::move(waiting);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -32,9 +31,9 @@ struct CapturePreferencesAsyncState {
 class CapturePreferencesNotifier : public StateNotifier<CapturePreferencesAsyncState> {
 public:
     // Starts loading at once.
-    CapturePreferencesNotifier(std::shared_ptr<CapturePreferencesRepository> repository,
-                               std::shared_ptr<const SetImageFormatPreferenceUseCase> setImageFormat,
-                               std::shared_ptr<const SetVideoEncodingPreferenceUseCase> setVideoEncoding);
+    CapturePreferencesNotifier(CapturePreferencesRepository& repository,
+                               const SetImageFormatPreferenceUseCase& setImageFormat,
+                               const SetVideoEncodingPreferenceUseCase& setVideoEncoding);
 
     // The preferences once loaded; rethrows a failed load.
     QCoro::Task<CapturePreferences> future();
@@ -46,20 +45,20 @@ private:
     // An error text naming what could not be applied, or none.
     std::optional<QString> applyNatively(const CapturePreferences& preferences) const;
 
-    std::shared_ptr<CapturePreferencesRepository> repository_;
-    std::shared_ptr<const SetImageFormatPreferenceUseCase> setImageFormat_;
-    std::shared_ptr<const SetVideoEncodingPreferenceUseCase> setVideoEncoding_;
+    CapturePreferencesRepository& repository_;
+    const SetImageFormatPreferenceUseCase& setImageFormat_;
+    const SetVideoEncodingPreferenceUseCase& setVideoEncoding_;
     std::exception_ptr loadError_;
 };
 
 // Completes once the stored choices reached the plug-ins; start-up forces it after the first frame.
 class CapturePreferencesBootstrap {
 public:
-    explicit CapturePreferencesBootstrap(std::shared_ptr<CapturePreferencesNotifier> notifier);
+    explicit CapturePreferencesBootstrap(CapturePreferencesNotifier& notifier) : notifier_(notifier) {}
     QCoro::Task<> ready();
 
 private:
-    std::shared_ptr<CapturePreferencesNotifier> notifier_;
+    CapturePreferencesNotifier& notifier_;
 };
 
 }  // namespace zv

@@ -8,6 +8,7 @@
 namespace zv {
 
 // The latest capture-tool event, absent at first; each operation replaces it with a new one.
+// shared: each event is an immutable value every listener may keep
 class CaptureToolEventNotifier : public ReplacingStateNotifier<std::shared_ptr<const CaptureToolEvent>> {
 public:
     CaptureToolEventNotifier() : ReplacingStateNotifier(nullptr) {}

@@ -32,6 +32,7 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// shared: the application-wide bridge holds each feature's bridge while it lives
 inline const Provider<CaptureToolsUserEventLogBridge> captureToolsUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<CaptureToolsUserEventLogBridge>(c); },
     "captureToolsUserEventLogBridgeProvider"};

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -39,12 +38,13 @@ class ImageCaptureNotifier : public StateNotifier<ImageCaptureAsyncState> {
 public:
     using CurrentTarget = StateNotifier<std::optional<CaptureTarget>>;
 
+    // Borrowed, each for the life of the notifier.
     struct Dependencies {
-        std::shared_ptr<const CaptureImageUseCase> captureImage;
-        std::shared_ptr<const ManageMediaDirectoryUseCase> mediaDirectory;
-        std::shared_ptr<CurrentTarget> currentTarget;
-        std::shared_ptr<CapturePreferencesNotifier> preferences;
-        std::shared_ptr<CaptureToolEventNotifier> events;
+        const CaptureImageUseCase* captureImage = nullptr;
+        const ManageMediaDirectoryUseCase* mediaDirectory = nullptr;
+        CurrentTarget* currentTarget = nullptr;
+        CapturePreferencesNotifier* preferences = nullptr;
+        CaptureToolEventNotifier* events = nullptr;
     };
 
     // Reads the media folder on the next turn of the event loop.

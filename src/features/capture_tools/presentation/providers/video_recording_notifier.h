@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -56,14 +55,15 @@ class VideoRecordingNotifier : public StateNotifier<VideoRecordingAsyncState> {
 public:
     using CurrentTarget = StateNotifier<std::optional<CaptureTarget>>;
 
+    // Borrowed, each for the life of the notifier.
     struct Dependencies {
-        std::shared_ptr<const StartVideoRecordingUseCase> startRecording;
-        std::shared_ptr<const StopVideoRecordingUseCase> stopRecording;
-        std::shared_ptr<const ManageMediaDirectoryUseCase> mediaDirectory;
-        std::shared_ptr<CurrentTarget> currentTarget;
-        std::shared_ptr<CapturePreferencesNotifier> preferences;
-        std::shared_ptr<CaptureToolEventNotifier> events;
-        std::shared_ptr<EventBus> eventBus;
+        const StartVideoRecordingUseCase* startRecording = nullptr;
+        const StopVideoRecordingUseCase* stopRecording = nullptr;
+        const ManageMediaDirectoryUseCase* mediaDirectory = nullptr;
+        CurrentTarget* currentTarget = nullptr;
+        CapturePreferencesNotifier* preferences = nullptr;
+        CaptureToolEventNotifier* events = nullptr;
+        EventBus* eventBus = nullptr;
     };
 
     static constexpr int kDurationTickMs = 1000;

@@ -35,8 +35,7 @@ void showMediaFolderError(const QPointer<QWidget>& view, const std::optional<QSt
     if (error && view) SnackbarService::showError(view, *error);
 }
 
-QCoro::Task<> chooseMediaFolder(std::shared_ptr<const MediaDirectoryActions> actions,
-                                QPointer<QWidget> view) {
+QCoro::Task<> chooseMediaFolder(const MediaDirectoryActions* actions, QPointer<QWidget> view) {
     auto choosing = actions->choose(view.data());
     const std::optional<QString> error = co_await std::move(choosing);
     showMediaFolderError(view, error);
@@ -50,7 +49,7 @@ ChooseMediaDirectoryAction::ChooseMediaDirectoryAction(ProviderContainer& contai
     ProviderContainer* c = &container;
     button_ = mediaFolderButton(
         this, QStringLiteral("Choose Image/Video save location"), QStringLiteral("folder_open"),
-        [this, c] { chooseMediaFolder(c->readShared(mediaDirectoryActionsProvider), this); });
+        [this, c] { chooseMediaFolder(&c->read(mediaDirectoryActionsProvider), this); });
     button_->setObjectName(QStringLiteral("choose-media-directory"));
 }
 

@@ -10,11 +10,11 @@
 
 namespace zv {
 
-MainPreviewFocusFrameSink::MainPreviewFocusFrameSink(std::shared_ptr<SharpgaugePluginService> service,
-                                                     std::shared_ptr<FocusMonitorNotifier> monitor,
-                                                     const Clock* clock, qint64 minimumIntervalMs)
-    : service_(std::move(service)),
-      monitor_(std::move(monitor)),
+MainPreviewFocusFrameSink::MainPreviewFocusFrameSink(SharpgaugePluginService& service,
+                                                     FocusMonitorNotifier& monitor, const Clock* clock,
+                                                     qint64 minimumIntervalMs)
+    : service_(service),
+      monitor_(monitor),
       clock_(clock ? clock : &SystemClock::instance()),
       minimumIntervalMs_(minimumIntervalMs) {}
 
@@ -41,7 +41,7 @@ bool MainPreviewFocusFrameSink::isTimeToMeasure() const {
 }
 
 void MainPreviewFocusFrameSink::handleFrame(const LocalCameraFramePacket& packet) {
-    if (!monitor_->state().enabled) return;
+    if (!monitor_.state().enabled) return;
     if (dynamic_cast<const LocalCameraFrameStatsPacket*>(&packet) != nullptr) return;
     if (!isTimeToMeasure()) return;
     busy_ = true;
@@ -70,23 +70,23 @@ void MainPreviewFocusFrameSink::handleFrame(const LocalCameraFramePacket& packet
 void MainPreviewFocusFrameSink::evaluate(const LocalCameraRegularFramePacket& packet) {
     // The settings the frame is measured with travel with its result: the monitor drops a result of
     // settings the user has changed since.
-    const FocusAlgorithm algorithm = monitor_->state().algorithm;
-    const FocusRoiMode roiMode = monitor_->state().roiMode;
+    const FocusAlgorithm algorithm = monitor_.state().algorithm;
+    const FocusRoiMode roiMode = monitor_.state().roiMode;
     const SharpgaugeRawEvaluation result =
         packet.bufferLease().borrowAddress([&](std::int64_t address, std::int64_t size) {
-            return service_->evaluatePointer(algorithm, reinterpret_cast<const std::uint8_t*>(address),
-                                             static_cast<int>(size), static_cast<int>(packet.width()),
-                                             static_cast<int>(packet.height()),
-                                             static_cast<int>(packet.format()), roiMode);
+            return service_.evaluatePointer(algorithm, reinterpret_cast<const std::uint8_t*>(address),
+                                            static_cast<int>(size), static_cast<int>(packet.width()),
+                                            static_cast<int>(packet.height()),
+                                            static_cast<int>(packet.format()), roiMode);
         });
     lastReportedError_.reset();
-    monitor_->recordRawEvaluation(algorithm, roiMode, result.score, result.computeTime);
+    monitor_.recordRawEvaluation(algorithm, roiMode, result.score, result.computeTime);
 }
 
 void MainPreviewFocusFrameSink::reportError(const QString& message) {
     if (lastReportedError_ == message) return;
     lastReportedError_ = message;
-    monitor_->recordError(message);
+    monitor_.recordError(message);
 }
 
 }  // namespace zv

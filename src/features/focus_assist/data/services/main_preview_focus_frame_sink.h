@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -25,9 +24,8 @@ public:
         QStringLiteral("Focus assist failed to evaluate this frame.");
 
     // clock: measures the interval; null means the system clock.
-    MainPreviewFocusFrameSink(std::shared_ptr<SharpgaugePluginService> service,
-                              std::shared_ptr<FocusMonitorNotifier> monitor, const Clock* clock = nullptr,
-                              qint64 minimumIntervalMs = kMinimumIntervalMs);
+    MainPreviewFocusFrameSink(SharpgaugePluginService& service, FocusMonitorNotifier& monitor,
+                              const Clock* clock = nullptr, qint64 minimumIntervalMs = kMinimumIntervalMs);
 
     QCoro::Task<> onStart(const LocalCameraStreamSession& session) override;
     QCoro::Task<> onFrame(const LocalCameraFramePacket& packet) override;
@@ -45,8 +43,8 @@ private:
     void evaluate(const LocalCameraRegularFramePacket& packet);
     void reportError(const QString& message);
 
-    std::shared_ptr<SharpgaugePluginService> service_;
-    std::shared_ptr<FocusMonitorNotifier> monitor_;
+    SharpgaugePluginService& service_;
+    FocusMonitorNotifier& monitor_;
     const Clock* clock_;
     qint64 minimumIntervalMs_;
     std::optional<qint64> lastMeasurementMs_;

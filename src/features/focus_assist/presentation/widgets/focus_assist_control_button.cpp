@@ -40,8 +40,8 @@ void FocusAssistPopoverLayer::mousePressEvent(QMouseEvent* event) {
 FocusAssistControlButton::FocusAssistControlButton(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      monitor_(container.readShared(focusMonitorNotifierProvider)),
-      status_(container.readShared(previewOverlayStreamStatusProvider)) {
+      monitor_(container.read(focusMonitorNotifierProvider)),
+      status_(container.read(previewOverlayStreamStatusProvider)) {
     setObjectName(QStringLiteral("FocusAssistControlButton"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -61,10 +61,10 @@ FocusAssistControlButton::FocusAssistControlButton(ProviderContainer& container,
     layout->addWidget(new CustomHoverTooltip(std::move(tip)));
 
     lastAvailable_ = isAvailable();
-    lastEnabled_ = monitor_->state().enabled;
+    lastEnabled_ = monitor_.state().enabled;
     const auto changed = [this] {
         const bool available = isAvailable();
-        const bool enabled = monitor_->state().enabled;
+        const bool enabled = monitor_.state().enabled;
         refresh();
         if (available == lastAvailable_ && enabled == lastEnabled_) return;
         lastAvailable_ = available;
@@ -72,8 +72,8 @@ FocusAssistControlButton::FocusAssistControlButton(ProviderContainer& container,
         // After the current frame, and only while this button still exists.
         QTimer::singleShot(0, this, [this] { onAvailabilityChanged(); });
     };
-    monitor_->listen(this, [changed](const auto&, const auto&) { changed(); });
-    status_->listen(this, [changed](const auto&, const auto&) { changed(); });
+    monitor_.listen(this, [changed](const auto&, const auto&) { changed(); });
+    status_.listen(this, [changed](const auto&, const auto&) { changed(); });
     bindTheme(this, [this](const ThemeColors&) { refresh(); });
     refresh();
     // The first value counts as a change too.
@@ -85,13 +85,13 @@ FocusAssistControlButton::~FocusAssistControlButton() {
 }
 
 bool FocusAssistControlButton::isAvailable() const {
-    const PreviewOverlayStreamStatus& s = status_->state();
+    const PreviewOverlayStreamStatus& s = status_.state();
     return s.isStreaming && s.isLocalTarget;
 }
 
 void FocusAssistControlButton::refresh() {
     ActionButtonParams params = button_->params();
-    const bool enabled = monitor_->state().enabled;
+    const bool enabled = monitor_.state().enabled;
     params.iconColor = enabled ? button_->themeColors().accentColor : QColor(Qt::white);
     if (isAvailable()) {
         params.onPressed = [this] { layer_ ? closePopover() : openPopover(); };
@@ -105,7 +105,7 @@ void FocusAssistControlButton::refresh() {
 void FocusAssistControlButton::onAvailabilityChanged() {
     if (isAvailable()) return;
     closePopover();
-    if (monitor_->state().enabled) monitor_->setEnabled(false);
+    if (monitor_.state().enabled) monitor_.setEnabled(false);
 }
 
 void FocusAssistControlButton::openPopover() {

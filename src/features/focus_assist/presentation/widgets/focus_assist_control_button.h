@@ -52,8 +52,8 @@ private:
     void onAvailabilityChanged();
 
     ProviderContainer& container_;
-    std::shared_ptr<FocusMonitorNotifier> monitor_;
-    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status_;
+    FocusMonitorNotifier& monitor_;
+    PreviewOverlayStreamStatusNotifier& status_;
     ActionButton* button_ = nullptr;
     QPointer<FocusAssistPopoverLayer> layer_;
     bool lastAvailable_ = false;

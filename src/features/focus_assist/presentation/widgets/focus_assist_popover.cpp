@@ -129,7 +129,7 @@ void FocusSegmentedControl::paintEvent(QPaintEvent*) {
 }
 
 FocusAssistPopover::FocusAssistPopover(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), monitor_(container.readShared(focusMonitorNotifierProvider)) {
+    : QWidget(parent), monitor_(container.read(focusMonitorNotifierProvider)) {
     setObjectName(QStringLiteral("FocusAssistPopover"));
     setAccessibleName(QStringLiteral("Focus assist settings"));
     setFixedWidth(static_cast<int>(kWidth));
@@ -149,7 +149,7 @@ FocusAssistPopover::FocusAssistPopover(ProviderContainer& container, QWidget* pa
     title->setStyleSheet(QStringLiteral("color: white;"));
     header->addWidget(title, 1);
     switch_ = new SwitchButton(
-        SwitchButtonConfig{}, [m = monitor_.get()](bool on) { m->setEnabled(on); }, QString(), QString());
+        SwitchButtonConfig{}, [m = &monitor_](bool on) { m->setEnabled(on); }, QString(), QString());
     switch_->setObjectName(QStringLiteral("focus-assist-switch"));
     switch_->setAccessibleName(QStringLiteral("Enable focus assist"));
     switch_->setFixedWidth(96);
@@ -159,7 +159,7 @@ FocusAssistPopover::FocusAssistPopover(ProviderContainer& container, QWidget* pa
 
     QStringList algorithmLabels;
     for (FocusAlgorithm a : kAllFocusAlgorithms) algorithmLabels << label(a);
-    algorithms_ = new FocusSegmentedControl(algorithmLabels, [m = monitor_.get()](int i) {
+    algorithms_ = new FocusSegmentedControl(algorithmLabels, [m = &monitor_](int i) {
         m->setAlgorithm(kAllFocusAlgorithms[static_cast<std::size_t>(i)]);
     });
     algorithms_->setObjectName(QStringLiteral("focus-algorithm"));
@@ -167,9 +167,8 @@ FocusAssistPopover::FocusAssistPopover(ProviderContainer& container, QWidget* pa
 
     QStringList roiLabels;
     for (FocusRoiMode m : kAllFocusRoiModes) roiLabels << label(m);
-    regions_ = new FocusSegmentedControl(roiLabels, [m = monitor_.get()](int i) {
-        m->setRoiMode(kAllFocusRoiModes[static_cast<std::size_t>(i)]);
-    });
+    regions_ = new FocusSegmentedControl(
+        roiLabels, [m = &monitor_](int i) { m->setRoiMode(kAllFocusRoiModes[static_cast<std::size_t>(i)]); });
     regions_->setObjectName(QStringLiteral("focus-roi"));
     column->addWidget(optionGroup(QStringLiteral("ROI"), regions_));
 
@@ -179,7 +178,7 @@ FocusAssistPopover::FocusAssistPopover(ProviderContainer& container, QWidget* pa
     shadow->setColor(QColor(0, 0, 0, 140));
     setGraphicsEffect(shadow);
 
-    monitor_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    monitor_.listen(this, [this](const auto&, const auto&) { refresh(); });
     bindTheme(this, [this](const ThemeColors& colors) {
         colors_ = colors;
         surface_ = colors.primaryColor;
@@ -200,7 +199,7 @@ QPointF FocusAssistPopover::placement(const QRectF& button, const QSizeF& overla
 }
 
 void FocusAssistPopover::refresh() {
-    const FocusMonitorState& s = monitor_->state();
+    const FocusMonitorState& s = monitor_.state();
     SwitchButtonConfig config = switch_->config();
     config.value = s.enabled;
     config.colors = colors_;

@@ -65,7 +65,7 @@ protected:
 private:
     void refresh();
 
-    std::shared_ptr<FocusMonitorNotifier> monitor_;
+    FocusMonitorNotifier& monitor_;
     SwitchButton* switch_ = nullptr;
     FocusSegmentedControl* algorithms_ = nullptr;
     FocusSegmentedControl* regions_ = nullptr;

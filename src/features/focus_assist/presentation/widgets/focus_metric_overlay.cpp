@@ -102,26 +102,26 @@ FocusMetricPanelContent FocusMetricPanelContent::of(const FocusMonitorState& sta
 }
 
 FocusMetricOverlay::FocusMetricOverlay(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), monitor_(container.readShared(focusMonitorNotifierProvider)) {
+    : QWidget(parent), monitor_(container.read(focusMonitorNotifierProvider)) {
     setObjectName(QStringLiteral("FocusMetricOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    monitor_->listen(this, [this](const auto&, const auto&) {
-        const FocusMonitorState& s = monitor_->state();
+    monitor_.listen(this, [this](const auto&, const auto&) {
+        const FocusMonitorState& s = monitor_.state();
         setAccessibleName(s.enabled ? FocusMetricPanelContent::of(s).accessibleLabel : QString());
         update();
     });
 }
 
 QRectF FocusMetricOverlay::roiOutlineRect() const {
-    const FocusMonitorState& s = monitor_->state();
+    const FocusMonitorState& s = monitor_.state();
     if (!s.enabled || s.roiMode != FocusRoiMode::center) return {};
     const FocusRoiRect roi = FocusRoiRect::forMode(FocusRoiMode::center);
     return {roi.x * width(), roi.y * height(), roi.width * width(), roi.height * height()};
 }
 
 FocusMetricPanelContent FocusMetricOverlay::panelContent() const {
-    return FocusMetricPanelContent::of(monitor_->state());
+    return FocusMetricPanelContent::of(monitor_.state());
 }
 
 double FocusMetricOverlay::panelHeight(const FocusMetricPanelContent& content) const {
@@ -139,13 +139,13 @@ double FocusMetricOverlay::panelHeight(const FocusMetricPanelContent& content) c
 }
 
 QRectF FocusMetricOverlay::panelRect() const {
-    if (!monitor_->state().enabled) return {};
+    if (!monitor_.state().enabled) return {};
     const double h = panelHeight(panelContent());
     return {width() - kPanelMargin - kPanelWidth, kPanelMargin, kPanelWidth, h};
 }
 
 void FocusMetricOverlay::paintEvent(QPaintEvent*) {
-    if (!monitor_->state().enabled) return;
+    if (!monitor_.state().enabled) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF roi = roiOutlineRect();

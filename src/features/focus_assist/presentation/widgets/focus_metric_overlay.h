@@ -53,7 +53,7 @@ private:
     double panelHeight(const FocusMetricPanelContent& content) const;
     void paintPanel(QPainter& p, const QRectF& box, const FocusMetricPanelContent& content) const;
 
-    std::shared_ptr<FocusMonitorNotifier> monitor_;
+    FocusMonitorNotifier& monitor_;
 };
 
 }  // namespace zv

@@ -22,17 +22,16 @@ LogData imuModeData(const QString& devicePath) {
 
 }  // namespace
 
-ImuRepositoryImpl::ImuRepositoryImpl(GatewaySource gateway,
-                                     std::shared_ptr<const LocalCameraMainSessionStore> sessions)
-    : gatewaySource_(std::move(gateway)), sessions_(std::move(sessions)) {}
+ImuRepositoryImpl::ImuRepositoryImpl(GatewaySource gateway, const LocalCameraMainSessionStore& sessions)
+    : gatewaySource_(std::move(gateway)), sessions_(sessions) {}
 
-std::shared_ptr<QuorbelDeviceDatasource> ImuRepositoryImpl::gateway() {
-    if (!gateway_) gateway_ = gatewaySource_();
-    return gateway_;
+QuorbelDeviceDatasource& ImuRepositoryImpl::gateway() {
+    if (!gateway_) gateway_ = &gatewaySource_();
+    return *gateway_;
 }
 
 std::optional<ZnCameraHandle> ImuRepositoryImpl::handleFor(const QString& devicePath) const {
-    const auto& main = sessions_->mainLocalSession;
+    const auto& main = sessions_.mainLocalSession;
     if (!main || main->camera().devicePath() != devicePath) return std::nullopt;
     return main->session().handle;
 }
@@ -67,8 +66,7 @@ QCoro::Task<bool> ImuRepositoryImpl::checkImuSupport(QString devicePath) {
 QCoro::Task<bool> ImuRepositoryImpl::enableImuMode(QString devicePath, ZnCameraHandle handle) {
     devLogInfo(QStringLiteral("Enabling IMU mode"), kImuRepositoryTag, imuModeData(devicePath));
     try {
-        auto gateway = this->gateway();
-        auto enable = gateway->sdk().enableIMUMode(handle);
+        auto enable = gateway().sdk().enableIMUMode(handle);
         co_await std::move(enable);
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Failed to enable IMU mode"), kImuRepositoryTag, errorText(e),
@@ -83,8 +81,7 @@ QCoro::Task<ImuData> ImuRepositoryImpl::getImuData(QString devicePath) {
     const std::optional<ZnCameraHandle> handle = handleFor(devicePath);
     if (!handle) co_return ImuData::allZero();
     try {
-        auto gateway = this->gateway();
-        auto read = gateway->getISPUData(*handle);
+        auto read = gateway().getISPUData(*handle);
         const ZnImuIspu s = co_await std::move(read);
         co_return ImuData{s.x, s.y, s.z, s.w, s.yaw, s.pitch, s.roll, QDateTime::currentDateTime()};
     } catch (const std::exception&) {

@@ -21,9 +21,9 @@ class ImuRepositoryImpl final : public ImuRepository {
 public:
     // The gateway is taken at the first call that needs it, so a view that only shows the toggle
     // does not bring the camera SDK up.
-    using GatewaySource = std::function<std::shared_ptr<QuorbelDeviceDatasource>()>;
+    using GatewaySource = std::function<QuorbelDeviceDatasource&()>;
 
-    ImuRepositoryImpl(GatewaySource gateway, std::shared_ptr<const LocalCameraMainSessionStore> sessions);
+    ImuRepositoryImpl(GatewaySource gateway, const LocalCameraMainSessionStore& sessions);
 
     QCoro::Task<bool> checkImuSupport(QString devicePath) override;
     QCoro::Task<ImuData> getImuData(QString devicePath) override;
@@ -32,12 +32,13 @@ private:
     std::optional<ZnCameraHandle> handleFor(const QString& devicePath) const;
     QCoro::Task<bool> enableImuMode(QString devicePath, ZnCameraHandle handle);
 
-    std::shared_ptr<QuorbelDeviceDatasource> gateway();
+    QuorbelDeviceDatasource& gateway();
 
     GatewaySource gatewaySource_;
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<const LocalCameraMainSessionStore> sessions_;
-    // The answers live as long as the repository, which lives as long as the application.
+    QuorbelDeviceDatasource* gateway_ = nullptr;  // taken at the first call that needs it
+    const LocalCameraMainSessionStore& sessions_;
+    // shared: a support check under way writes its answer through its own share, whatever became
+    // of the repository while it waited
     std::shared_ptr<QHash<QString, bool>> supportByPath_ = std::make_shared<QHash<QString, bool>>();
     std::shared_ptr<QHash<QString, int>> handleByPath_ = std::make_shared<QHash<QString, int>>();
 };

@@ -10,8 +10,7 @@ namespace zv {
 QCoro::Task<> ImuPreferencesService::initialize() {
     const QString tag = QStringLiteral("ImuPreferencesService");
     try {
-        store_ = storeSource_();
-        if (!store_) throw StateError(QStringLiteral("no preference store"));
+        store_ = &storeSource_();
         devLogInfo(QStringLiteral("IMU preferences service initialized"), tag);
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Failed to initialize IMU preferences service: ") + errorText(e), tag);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -14,7 +13,7 @@ class PreferenceStore;
 class ImuPreferencesService {
 public:
     // Throws when the store cannot be had.
-    using StoreSource = std::function<std::shared_ptr<PreferenceStore>()>;
+    using StoreSource = std::function<PreferenceStore&()>;
 
     explicit ImuPreferencesService(StoreSource store) : storeSource_(std::move(store)) {}
 
@@ -23,7 +22,7 @@ public:
 
 private:
     StoreSource storeSource_;
-    std::shared_ptr<PreferenceStore> store_;
+    PreferenceStore* store_ = nullptr;  // once opened
 };
 
 }  // namespace zv

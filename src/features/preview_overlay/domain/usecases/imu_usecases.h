@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -15,24 +14,22 @@ class ImuRepository;
 
 class GetImuDataUseCase {
 public:
-    explicit GetImuDataUseCase(std::shared_ptr<ImuRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit GetImuDataUseCase(ImuRepository& repository) : repository_(repository) {}
     QCoro::Task<ImuData> operator()(QString devicePath) const;
 
 private:
-    std::shared_ptr<ImuRepository> repository_;
+    ImuRepository& repository_;
 };
 
 // The origin the model returns to and the raw sample taken now.
 class ResetImuUseCase {
 public:
-    explicit ResetImuUseCase(std::shared_ptr<ImuRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit ResetImuUseCase(ImuRepository& repository) : repository_(repository) {}
     QCoro::Task<std::optional<ImuResetResult>> operator()(QString devicePath,
                                                           std::optional<QString> cameraModel) const;
 
 private:
-    std::shared_ptr<ImuRepository> repository_;
+    ImuRepository& repository_;
 };
 
 }  // namespace zv

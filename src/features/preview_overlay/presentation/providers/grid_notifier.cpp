@@ -22,8 +22,8 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 
 }  // namespace
 
-GridNotifier::GridNotifier(std::shared_ptr<EventBus> bus, StoreSource store)
-    : StateNotifier(GridState{}), bus_(std::move(bus)), storeSource_(std::move(store)) {
+GridNotifier::GridNotifier(EventBus& bus, StoreSource store)
+    : StateNotifier(GridState{}), bus_(bus), storeSource_(std::move(store)) {
     // Queued on this object: a notifier gone before the loop turns never loads.
     QMetaObject::invokeMethod(
         this, [this] { load(); }, Qt::QueuedConnection);
@@ -31,8 +31,7 @@ GridNotifier::GridNotifier(std::shared_ptr<EventBus> bus, StoreSource store)
 
 void GridNotifier::load() {
     try {
-        store_ = storeSource_();
-        if (!store_) return;
+        store_ = &storeSource_();
         const bool enabled = store_->getBool(QString::fromLatin1(kEnabledKey)).value_or(false);
         const QString name = store_->getString(QString::fromLatin1(kTypeKey)).value_or(QStringLiteral("off"));
         setState(GridState{enabled, gridTypeFromString(name)});
@@ -63,20 +62,20 @@ void GridNotifier::setEnabled(bool enabled) {
     if (state().isEnabled == enabled) return;
     setState(state().withEnabled(enabled));
     save(state());
-    bus_->publish(std::make_shared<PreviewGridEnabledChangedEvent>(enabled));
+    bus_.publish(std::make_shared<PreviewGridEnabledChangedEvent>(enabled));
 }
 
 void GridNotifier::selectGridType(GridType type) {
     if (state().gridType == type) return;
     setState(state().withGridType(type));
     save(state());
-    bus_->publish(std::make_shared<PreviewGridTypeChangedEvent>(type));
+    bus_.publish(std::make_shared<PreviewGridTypeChangedEvent>(type));
 }
 
-std::shared_ptr<GridNotifier> createGridNotifier(ProviderContainer& c) {
+std::unique_ptr<GridNotifier> createGridNotifier(ProviderContainer& c) {
     ProviderContainer* container = &c;
-    auto grid = std::make_shared<GridNotifier>(c.readShared(eventBusProvider), [container] {
-        return container->readShared(preferenceStoreProvider);
+    auto grid = std::make_unique<GridNotifier>(c.read(eventBusProvider), [container]() -> PreferenceStore& {
+        return container->read(preferenceStoreProvider);
     });
     switchOffWhenStreamingStops(c.read(previewOverlayStreamStatusProvider), grid.get(),
                                 [g = grid.get()] { g->setEnabled(false); });

@@ -19,10 +19,10 @@ public:
     static constexpr const char* kTypeKey = "grid_type_preference";
 
     // Throws when the store cannot be had; the load logs that and keeps the state.
-    using StoreSource = std::function<std::shared_ptr<PreferenceStore>()>;
+    using StoreSource = std::function<PreferenceStore&()>;
 
     // Starts {off, off}; the stored values are loaded once the current event has finished.
-    GridNotifier(std::shared_ptr<EventBus> bus, StoreSource store);
+    GridNotifier(EventBus& bus, StoreSource store);
 
     void setEnabled(bool enabled);
     void selectGridType(GridType type);
@@ -31,12 +31,12 @@ private:
     void load();
     void save(const GridState& state);
 
-    std::shared_ptr<EventBus> bus_;
+    EventBus& bus_;
     StoreSource storeSource_;
-    std::shared_ptr<PreferenceStore> store_;
+    PreferenceStore* store_ = nullptr;  // once loaded
 };
 
-std::shared_ptr<GridNotifier> createGridNotifier(ProviderContainer& c);
+std::unique_ptr<GridNotifier> createGridNotifier(ProviderContainer& c);
 
 // One grid for the life of the application. It switches itself off when the preview stops streaming.
 inline const Provider<GridNotifier> gridProvider{createGridNotifier, "gridProvider"};

@@ -13,25 +13,21 @@
 
 namespace zv {
 
-std::shared_ptr<ImuRepository> createImuRepository(ProviderContainer& c) {
+namespace {
+
+std::unique_ptr<ImuRepository> createImuRepository(ProviderContainer& c) {
     ProviderContainer* container = &c;
-    return std::make_shared<ImuRepositoryImpl>(
-        [container] { return container->readShared(quorbelDeviceDatasourceProvider); },
-        c.readShared(localCameraMainSessionStoreProvider));
+    return std::make_unique<ImuRepositoryImpl>(
+        [container]() -> QuorbelDeviceDatasource& {
+            return container->read(quorbelDeviceDatasourceProvider);
+        },
+        c.read(localCameraMainSessionStoreProvider));
 }
 
-std::shared_ptr<GetImuDataUseCase> createGetImuDataUseCase(ProviderContainer& c) {
-    return std::make_shared<GetImuDataUseCase>(c.readShared(imuRepositoryProvider));
-}
-
-std::shared_ptr<ResetImuUseCase> createResetImuUseCase(ProviderContainer& c) {
-    return std::make_shared<ResetImuUseCase>(c.readShared(imuRepositoryProvider));
-}
-
-std::shared_ptr<ImuViewerStateNotifier> createImuViewerStateNotifier(ProviderContainer& c) {
-    auto notifier = std::make_shared<ImuViewerStateNotifier>(
-        c.readShared(getImuDataUseCaseProvider), c.readShared(resetImuUseCaseProvider),
-        c.readShared(imuRepositoryProvider), c.readShared(eventBusProvider));
+std::unique_ptr<ImuViewerStateNotifier> createImuViewerStateNotifier(ProviderContainer& c) {
+    auto notifier = std::make_unique<ImuViewerStateNotifier>(
+        c.read(getImuDataUseCaseProvider), c.read(resetImuUseCaseProvider), c.read(imuRepositoryProvider),
+        c.read(eventBusProvider));
     auto& status = c.read(previewOverlayStreamStatusProvider);
     status.listen(notifier.get(), [n = notifier.get()](const PreviewOverlayStreamStatus&,
                                                        const PreviewOverlayStreamStatus& next) {
@@ -40,10 +36,24 @@ std::shared_ptr<ImuViewerStateNotifier> createImuViewerStateNotifier(ProviderCon
     return notifier;
 }
 
-std::shared_ptr<ImuPreferencesService> createImuPreferencesService(ProviderContainer& c) {
+std::unique_ptr<ImuPreferencesService> createImuPreferencesService(ProviderContainer& c) {
     ProviderContainer* container = &c;
-    return std::make_shared<ImuPreferencesService>(
-        [container] { return container->readShared(preferenceStoreProvider); });
+    return std::make_unique<ImuPreferencesService>(
+        [container]() -> PreferenceStore& { return container->read(preferenceStoreProvider); });
 }
+
+}  // namespace
+
+const Provider<ImuRepository> imuRepositoryProvider{createImuRepository, "imuRepositoryProvider"};
+const Provider<GetImuDataUseCase> getImuDataUseCaseProvider{
+    [](ProviderContainer& c) { return std::make_unique<GetImuDataUseCase>(c.read(imuRepositoryProvider)); },
+    "getImuDataUseCaseProvider"};
+const Provider<ResetImuUseCase> resetImuUseCaseProvider{
+    [](ProviderContainer& c) { return std::make_unique<ResetImuUseCase>(c.read(imuRepositoryProvider)); },
+    "resetImuUseCaseProvider"};
+const Provider<ImuViewerStateNotifier> imuViewerStateProvider{createImuViewerStateNotifier,
+                                                              "imuViewerStateProvider"};
+const Provider<ImuPreferencesService> imuPreferencesServiceProvider{createImuPreferencesService,
+                                                                    "imuPreferencesServiceProvider"};
 
 }  // namespace zv

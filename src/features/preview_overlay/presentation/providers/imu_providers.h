@@ -14,33 +14,24 @@ class ImuViewerStateNotifier;
 class PreparedLocalCamera;
 class ResetImuUseCase;
 
-std::shared_ptr<ImuRepository> createImuRepository(ProviderContainer& c);
-std::shared_ptr<GetImuDataUseCase> createGetImuDataUseCase(ProviderContainer& c);
-std::shared_ptr<ResetImuUseCase> createResetImuUseCase(ProviderContainer& c);
-std::shared_ptr<ImuViewerStateNotifier> createImuViewerStateNotifier(ProviderContainer& c);
-std::shared_ptr<ImuPreferencesService> createImuPreferencesService(ProviderContainer& c);
-
 // Over the SDK gateway and the main session store.
-inline const Provider<ImuRepository> imuRepositoryProvider{createImuRepository, "imuRepositoryProvider"};
-inline const Provider<GetImuDataUseCase> getImuDataUseCaseProvider{createGetImuDataUseCase,
-                                                                   "getImuDataUseCaseProvider"};
-inline const Provider<ResetImuUseCase> resetImuUseCaseProvider{createResetImuUseCase,
-                                                               "resetImuUseCaseProvider"};
+extern const Provider<ImuRepository> imuRepositoryProvider;
+extern const Provider<GetImuDataUseCase> getImuDataUseCaseProvider;
+extern const Provider<ResetImuUseCase> resetImuUseCaseProvider;
 // The IMU viewer; it follows the main preview through previewOverlayStreamStatusProvider.
-inline const Provider<ImuViewerStateNotifier> imuViewerStateProvider{createImuViewerStateNotifier,
-                                                                     "imuViewerStateProvider"};
-inline const Provider<ImuPreferencesService> imuPreferencesServiceProvider{createImuPreferencesService,
-                                                                           "imuPreferencesServiceProvider"};
+extern const Provider<ImuViewerStateNotifier> imuViewerStateProvider;
+extern const Provider<ImuPreferencesService> imuPreferencesServiceProvider;
 
 // The main camera when it is an opened local camera; none otherwise. Empty on its own; the
 // application feeds it from the main camera state.
+// shared: the prepared camera is an immutable value its session holds as well
 class ImuMainLocalCameraNotifier : public StateNotifier<std::shared_ptr<const PreparedLocalCamera>> {
 public:
     ImuMainLocalCameraNotifier() : StateNotifier(nullptr) {}
     void setCamera(std::shared_ptr<const PreparedLocalCamera> camera) { setState(std::move(camera)); }
 };
 inline const Provider<ImuMainLocalCameraNotifier> imuMainLocalCameraProvider{
-    [](ProviderContainer&) { return std::make_shared<ImuMainLocalCameraNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<ImuMainLocalCameraNotifier>(); },
     "imuMainLocalCameraProvider"};
 
 // A plain switch that lives for the run.
@@ -53,11 +44,11 @@ using ImuDataPanelPipStateNotifier = ImuFlagNotifier;
 using ImuDataPanelPipPreferenceNotifier = ImuFlagNotifier;
 // The data panel's picture-in-picture window is open.
 inline const Provider<ImuDataPanelPipStateNotifier> imuDataPanelPipStateProvider{
-    [](ProviderContainer&) { return std::make_shared<ImuDataPanelPipStateNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<ImuDataPanelPipStateNotifier>(); },
     "imuDataPanelPipStateProvider"};
 // The user wants the data in the picture-in-picture window.
 inline const Provider<ImuDataPanelPipPreferenceNotifier> imuDataPanelPipPreferenceProvider{
-    [](ProviderContainer&) { return std::make_shared<ImuDataPanelPipPreferenceNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<ImuDataPanelPipPreferenceNotifier>(); },
     "imuDataPanelPipPreferenceProvider"};
 
 // Developer mode as the IMU control panel sees it (mode switch and sliders); off on its own. The
@@ -68,7 +59,7 @@ public:
     void setEnabled(bool enabled) { setState(enabled); }
 };
 inline const Provider<PreviewOverlayDeveloperModeNotifier> previewOverlayDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<PreviewOverlayDeveloperModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<PreviewOverlayDeveloperModeNotifier>(); },
     "previewOverlayDeveloperModeProvider"};
 
 }  // namespace zv

@@ -41,16 +41,15 @@ void TimerImuPollTicker::stop() {
     QObject::disconnect(connection_);
 }
 
-ImuViewerStateNotifier::ImuViewerStateNotifier(std::shared_ptr<GetImuDataUseCase> getImuData,
-                                               std::shared_ptr<ResetImuUseCase> resetImu,
-                                               std::shared_ptr<ImuRepository> repository,
-                                               std::shared_ptr<EventBus> bus,
-                                               std::unique_ptr<ImuPollTicker> ticker, Pause pause)
+ImuViewerStateNotifier::ImuViewerStateNotifier(const GetImuDataUseCase& getImuData,
+                                               const ResetImuUseCase& resetImu, ImuRepository& repository,
+                                               EventBus& bus, std::unique_ptr<ImuPollTicker> ticker,
+                                               Pause pause)
     : StateNotifier(ImuViewerState{}),
-      getImuData_(std::move(getImuData)),
-      resetImu_(std::move(resetImu)),
-      repository_(std::move(repository)),
-      bus_(std::move(bus)),
+      getImuData_(getImuData),
+      resetImu_(resetImu),
+      repository_(repository),
+      bus_(bus),
       ticker_(std::move(ticker)),
       pause_(pause ? std::move(pause) : Pause(imuDefaultPause)) {}
 
@@ -66,7 +65,7 @@ QCoro::Task<> ImuViewerStateNotifier::toggleViewer(std::optional<QString> device
         ImuViewerState next = state();
         next.errorMessage = kNoCameraSelected;
         setState(std::move(next));
-        bus_->publish(std::make_shared<ImuViewerActivationFailedEvent>(kNoCameraSelected));
+        bus_.publish(std::make_shared<ImuViewerActivationFailedEvent>(kNoCameraSelected));
         co_return;
     }
     auto activation = activate(*devicePath, std::move(cameraModel));
@@ -78,8 +77,7 @@ QCoro::Task<> ImuViewerStateNotifier::activate(QString devicePath, std::optional
     const int generation = ++generation_;
     devicePath_ = devicePath;
     cameraModel_ = std::move(cameraModel);
-    auto repository = repository_;
-    auto check = repository->checkImuSupport(devicePath);
+    auto check = repository_.checkImuSupport(devicePath);
     const bool supported = co_await std::move(check);
     if (!self || generation_ != generation || devicePath_ != devicePath) co_return;
     if (supported) {
@@ -93,9 +91,9 @@ QCoro::Task<> ImuViewerStateNotifier::activate(QString devicePath, std::optional
     next.errorMessage = supported ? std::nullopt : std::optional<QString>(kImuUnsupported);
     setState(std::move(next));
     if (supported) {
-        bus_->publish(std::make_shared<ImuViewerActivatedEvent>(cameraModel_));
+        bus_.publish(std::make_shared<ImuViewerActivatedEvent>(cameraModel_));
     } else {
-        bus_->publish(std::make_shared<ImuViewerActivationFailedEvent>(kImuUnsupported));
+        bus_.publish(std::make_shared<ImuViewerActivationFailedEvent>(kImuUnsupported));
     }
 }
 
@@ -109,7 +107,7 @@ void ImuViewerStateNotifier::deactivate() {
     ImuViewerState next;
     next.modelScale = state().modelScale;
     setState(std::move(next));
-    if (wasActive) bus_->publish(std::make_shared<ImuViewerDeactivatedEvent>());
+    if (wasActive) bus_.publish(std::make_shared<ImuViewerDeactivatedEvent>());
 }
 
 void ImuViewerStateNotifier::setMode(ImuViewerMode mode) {
@@ -129,7 +127,7 @@ QCoro::Task<> ImuViewerStateNotifier::resetToOrigin() {
         ImuViewerState next = state();
         next.currentData = next.origin;
         setState(std::move(next));
-        bus_->publish(std::make_shared<ImuOriginResetEvent>());
+        bus_.publish(std::make_shared<ImuOriginResetEvent>());
         co_return;
     }
     QPointer<ImuViewerStateNotifier> self(this);
@@ -139,8 +137,7 @@ QCoro::Task<> ImuViewerStateNotifier::resetToOrigin() {
     co_await std::move(pause);
     if (!self || generation_ != generation || !devicePath_) co_return;
     devLogInfo(QStringLiteral("Resetting IMU to origin"), kImuProviderTag);
-    auto resetImu = resetImu_;
-    auto reset = (*resetImu)(*devicePath_, cameraModel_);
+    auto reset = resetImu_(*devicePath_, cameraModel_);
     const std::optional<ImuResetResult> result = co_await std::move(reset);
     if (!self || generation_ != generation || !devicePath_) co_return;
     if (!result) {
@@ -148,7 +145,7 @@ QCoro::Task<> ImuViewerStateNotifier::resetToOrigin() {
         ImuViewerState next = state();
         next.errorMessage = kImuResetFailed;
         setState(std::move(next));
-        bus_->publish(std::make_shared<ImuOriginResetFailedEvent>(kImuResetFailed));
+        bus_.publish(std::make_shared<ImuOriginResetFailedEvent>(kImuResetFailed));
         co_return;
     }
     baseline_ = result->imuOffset;
@@ -169,7 +166,7 @@ QCoro::Task<> ImuViewerStateNotifier::resetToOrigin() {
     next.modelScale = defaultModelScale();
     next.errorMessage.reset();
     setState(std::move(next));
-    bus_->publish(std::make_shared<ImuOriginResetEvent>());
+    bus_.publish(std::make_shared<ImuOriginResetEvent>());
     startPolling();
 }
 
@@ -276,8 +273,7 @@ QCoro::Task<> ImuViewerStateNotifier::fetchSample() {
     const int generation = generation_;
     const QString path = *devicePath_;
     fetching_ = true;
-    auto getImuData = getImuData_;
-    auto read = (*getImuData)(path);
+    auto read = getImuData_(path);
     const ImuData raw = co_await std::move(read);
     if (!self) co_return;
     fetching_ = false;

@@ -50,9 +50,8 @@ public:
     using Pause = std::function<QCoro::Task<>(int ms)>;
     static constexpr int kResetPauseMs = 100;
 
-    ImuViewerStateNotifier(std::shared_ptr<GetImuDataUseCase> getImuData,
-                           std::shared_ptr<ResetImuUseCase> resetImu,
-                           std::shared_ptr<ImuRepository> repository, std::shared_ptr<EventBus> bus,
+    ImuViewerStateNotifier(const GetImuDataUseCase& getImuData, const ResetImuUseCase& resetImu,
+                           ImuRepository& repository, EventBus& bus,
                            std::unique_ptr<ImuPollTicker> ticker = std::make_unique<TimerImuPollTicker>(),
                            Pause pause = {});
     ~ImuViewerStateNotifier() override;
@@ -82,10 +81,10 @@ private:
     double defaultModelScale() const;
     void logOriginConfiguration(double pitch, double roll, double yaw) const;
 
-    std::shared_ptr<GetImuDataUseCase> getImuData_;
-    std::shared_ptr<ResetImuUseCase> resetImu_;
-    std::shared_ptr<ImuRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
+    const GetImuDataUseCase& getImuData_;
+    const ResetImuUseCase& resetImu_;
+    ImuRepository& repository_;
+    EventBus& bus_;
     std::unique_ptr<ImuPollTicker> ticker_;
     Pause pause_;
 

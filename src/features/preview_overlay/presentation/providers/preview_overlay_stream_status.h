@@ -29,7 +29,7 @@ public:
 
 // Never streaming on its own; the application feeds it from the main preview.
 inline const Provider<PreviewOverlayStreamStatusNotifier> previewOverlayStreamStatusProvider{
-    [](ProviderContainer&) { return std::make_shared<PreviewOverlayStreamStatusNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<PreviewOverlayStreamStatusNotifier>(); },
     "previewOverlayStreamStatusProvider"};
 
 // Runs switchOff (after the current event) each time the preview goes from streaming to not

@@ -22,6 +22,7 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// shared: the application-wide bridge holds each feature's bridge while it lives
 inline const Provider<PreviewOverlayUserEventLogBridge> previewOverlayUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<PreviewOverlayUserEventLogBridge>(c); },
     "previewOverlayUserEventLogBridgeProvider"};

@@ -14,8 +14,7 @@ namespace {
 const QString kZoomLogTag = QStringLiteral("ZoomProvider");
 }
 
-ZoomNotifier::ZoomNotifier(std::shared_ptr<EventBus> bus)
-    : StateNotifier(ZoomState{}), bus_(std::move(bus)) {}
+ZoomNotifier::ZoomNotifier(EventBus& bus) : StateNotifier(ZoomState{}), bus_(bus) {}
 
 void ZoomNotifier::setEnabled(bool enabled) {
     if (state().isEnabled == enabled) return;
@@ -30,7 +29,7 @@ void ZoomNotifier::setEnabled(bool enabled) {
         setState(next);
         devLogInfo(QStringLiteral("Zoom disabled, reset to 100%"), kZoomLogTag);
     }
-    bus_->publish(std::make_shared<PreviewZoomEnabledChangedEvent>(enabled));
+    bus_.publish(std::make_shared<PreviewZoomEnabledChangedEvent>(enabled));
 }
 
 void ZoomNotifier::setScale(double scale) {
@@ -56,8 +55,8 @@ void ZoomNotifier::setViewportSize(QSizeF size) {
     setState(next);
 }
 
-std::shared_ptr<ZoomNotifier> createZoomNotifier(ProviderContainer& c) {
-    auto zoom = std::make_shared<ZoomNotifier>(c.readShared(eventBusProvider));
+std::unique_ptr<ZoomNotifier> createZoomNotifier(ProviderContainer& c) {
+    auto zoom = std::make_unique<ZoomNotifier>(c.read(eventBusProvider));
     switchOffWhenStreamingStops(c.read(previewOverlayStreamStatusProvider), zoom.get(),
                                 [z = zoom.get()] { z->setEnabled(false); });
     return zoom;

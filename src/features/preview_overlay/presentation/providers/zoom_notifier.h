@@ -14,7 +14,7 @@ class EventBus;
 // everything drawn for zoom is computed from those.
 class ZoomNotifier : public StateNotifier<ZoomState> {
 public:
-    explicit ZoomNotifier(std::shared_ptr<EventBus> bus);
+    explicit ZoomNotifier(EventBus& bus);
 
     // Switching off goes back to 100 % with no pan; the picture size is kept.
     void setEnabled(bool enabled);
@@ -24,7 +24,7 @@ public:
     void setViewportSize(QSizeF size);
 
 private:
-    std::shared_ptr<EventBus> bus_;
+    EventBus& bus_;
 };
 
 // Whether the pointer rests on the zoom toggle while zoom is on.
@@ -34,13 +34,13 @@ public:
     void setHovered(bool hovered) { setState(hovered); }
 };
 
-std::shared_ptr<ZoomNotifier> createZoomNotifier(ProviderContainer& c);
+std::unique_ptr<ZoomNotifier> createZoomNotifier(ProviderContainer& c);
 
 // One zoom for the life of the application. It switches itself off when the preview stops streaming.
 inline const Provider<ZoomNotifier> zoomProvider{createZoomNotifier, "zoomProvider"};
 
 inline const Provider<ZoomIndicatorHoverNotifier> zoomIndicatorHoverProvider{
-    [](ProviderContainer&) { return std::make_shared<ZoomIndicatorHoverNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<ZoomIndicatorHoverNotifier>(); },
     "zoomIndicatorHoverProvider"};
 
 }  // namespace zv

@@ -13,8 +13,8 @@ namespace zv {
 
 GridToggleButton::GridToggleButton(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
-      grid_(container.readShared(gridProvider)),
-      status_(container.readShared(previewOverlayStreamStatusProvider)) {
+      grid_(container.read(gridProvider)),
+      status_(container.read(previewOverlayStreamStatusProvider)) {
     setObjectName(QStringLiteral("GridToggleButton"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -27,18 +27,18 @@ GridToggleButton::GridToggleButton(ProviderContainer& container, QWidget* parent
     tip.child = button_;
     tip.placement = CustomHoverTooltipPlacement::belowCenter;
     layout->addWidget(new CustomHoverTooltip(std::move(tip)));
-    grid_->listen(this, [this](const auto&, const auto&) { refresh(); });
-    status_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    grid_.listen(this, [this](const auto&, const auto&) { refresh(); });
+    status_.listen(this, [this](const auto&, const auto&) { refresh(); });
     refresh();
 }
 
 void GridToggleButton::refresh() {
     InteractiveButtonParams params = button_->params();
-    const bool streaming = status_->state().isStreaming;
-    params.isSelected = grid_->state().isEnabled;
+    const bool streaming = status_.state().isStreaming;
+    params.isSelected = grid_.state().isEnabled;
     params.isDisabled = !streaming;
     if (streaming) {
-        params.onPressed = [grid = grid_.get()](bool selected) { grid->setEnabled(selected); };
+        params.onPressed = [grid = &grid_](bool selected) { grid->setEnabled(selected); };
     } else {
         params.onPressed = {};
     }

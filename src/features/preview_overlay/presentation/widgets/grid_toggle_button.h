@@ -23,8 +23,8 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<GridNotifier> grid_;
-    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status_;
+    GridNotifier& grid_;
+    PreviewOverlayStreamStatusNotifier& status_;
     InteractiveButton* button_ = nullptr;
 };
 

@@ -49,7 +49,7 @@ void GridTypeOptionButton::paintEvent(QPaintEvent*) {
 }
 
 GridTypeSelector::GridTypeSelector(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), grid_(container.readShared(gridProvider)) {
+    : QWidget(parent), grid_(container.read(gridProvider)) {
     setObjectName(QStringLiteral("GridTypeSelector"));
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -60,7 +60,7 @@ GridTypeSelector::GridTypeSelector(ProviderContainer& container, QWidget* parent
     row->setSpacing(6);
     for (GridType type : kAllGridTypes) {
         auto* button = new GridTypeOptionButton(type);
-        connect(button, &QAbstractButton::clicked, this, [this, type] { grid_->selectGridType(type); });
+        connect(button, &QAbstractButton::clicked, this, [this, type] { grid_.selectGridType(type); });
         CustomHoverTooltipParams tip;
         tip.message = displayLabel(type);
         tip.child = button;
@@ -70,7 +70,7 @@ GridTypeSelector::GridTypeSelector(ProviderContainer& container, QWidget* parent
         buttons_.push_back(button);
     }
     outer->addWidget(box_, 0, Qt::AlignCenter);
-    grid_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    grid_.listen(this, [this](const auto&, const auto&) { refresh(); });
     bindTheme(this, [this](const ThemeColors& colors) {
         border_ = colors.secondaryColor;
         refresh();
@@ -79,7 +79,7 @@ GridTypeSelector::GridTypeSelector(ProviderContainer& container, QWidget* parent
 }
 
 void GridTypeSelector::refresh() {
-    const GridState& state = grid_->state();
+    const GridState& state = grid_.state();
     box_->setVisible(state.isEnabled);
     if (state.isEnabled) {
         setMinimumSize(0, 0);
@@ -93,7 +93,7 @@ void GridTypeSelector::refresh() {
 }
 
 void GridTypeSelector::paintEvent(QPaintEvent*) {
-    if (!grid_->state().isEnabled) return;
+    if (!grid_.state().isEnabled) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(border_, 2));

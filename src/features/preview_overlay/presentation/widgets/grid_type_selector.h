@@ -47,7 +47,7 @@ protected:
 private:
     void refresh();
 
-    std::shared_ptr<GridNotifier> grid_;
+    GridNotifier& grid_;
     QWidget* box_ = nullptr;
     std::vector<GridTypeOptionButton*> buttons_;
     QColor border_;

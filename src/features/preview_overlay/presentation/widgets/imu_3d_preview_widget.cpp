@@ -51,8 +51,8 @@ QLabel* imuValueBox(const QString& name) {
 
 ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
-      viewer_(container.readShared(imuViewerStateProvider)),
-      developer_(container.readShared(previewOverlayDeveloperModeProvider)) {
+      viewer_(container.read(imuViewerStateProvider)),
+      developer_(container.read(previewOverlayDeveloperModeProvider)) {
     setObjectName(QStringLiteral("ImuControlPanel"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 4, 8, 6);
@@ -63,10 +63,10 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     auto* modes = new QHBoxLayout(modeRow_);
     modes->setContentsMargins(0, 0, 0, 0);
     manualButton_ = ButtonFactory::createSmallThemedTextButton(
-        [this] { viewer_->setMode(ImuViewerMode::manual); }, QStringLiteral("Manual"));
+        [this] { viewer_.setMode(ImuViewerMode::manual); }, QStringLiteral("Manual"));
     manualButton_->setObjectName(QStringLiteral("imu-mode-manual"));
-    liveButton_ = ButtonFactory::createSmallThemedTextButton(
-        [this] { viewer_->setMode(ImuViewerMode::live); }, QStringLiteral("Live"));
+    liveButton_ = ButtonFactory::createSmallThemedTextButton([this] { viewer_.setMode(ImuViewerMode::live); },
+                                                             QStringLiteral("Live"));
     liveButton_->setObjectName(QStringLiteral("imu-mode-live"));
     modes->addWidget(manualButton_, 1);
     modes->addWidget(liveButton_, 1);
@@ -97,7 +97,7 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
         refresh();
         emit manualAnglesChanged();
     });
-    connect(scaleSlider_, &QSlider::valueChanged, this, [this](int v) { viewer_->updateScale(v / 10.0); });
+    connect(scaleSlider_, &QSlider::valueChanged, this, [this](int v) { viewer_.updateScale(v / 10.0); });
     column->addWidget(sliders_);
 
     auto* display = new QHBoxLayout;
@@ -117,7 +117,7 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     originButton_ =
         ButtonFactory::createSmallThemedTextButton([this] { pressOrigin(); }, QStringLiteral("Reset"));
     originButton_->setObjectName(QStringLiteral("imu-origin-button"));
-    dataButton_ = ButtonFactory::createSmallThemedTextButton([this] { viewer_->toggleDataPanel(); },
+    dataButton_ = ButtonFactory::createSmallThemedTextButton([this] { viewer_.toggleDataPanel(); },
                                                              QStringLiteral("Data"));
     dataButton_->setObjectName(QStringLiteral("imu-data-button"));
     buttons->addWidget(originButton_);
@@ -131,8 +131,8 @@ ImuControlPanel::ImuControlPanel(ProviderContainer& container, QWidget* parent)
     error_->setStyleSheet(QStringLiteral("color: #FF5252; font-size: 12px;"));  // red accent
     column->addWidget(error_);
 
-    viewer_->listen(this, [this](const auto&, const auto&) { refresh(); });
-    developer_->listen(this, [this](bool, bool) { refresh(); });
+    viewer_.listen(this, [this](const auto&, const auto&) { refresh(); });
+    developer_.listen(this, [this](bool, bool) { refresh(); });
     refresh();
 }
 
@@ -162,16 +162,16 @@ void ImuControlPanel::setManualAngles(double roll, double pitch, double yaw) {
 }
 
 void ImuControlPanel::pressOrigin() {
-    if (viewer_->state().mode == ImuViewerMode::manual) {
-        viewer_->setOriginFromManual(pitch_, roll_, yaw_);
+    if (viewer_.state().mode == ImuViewerMode::manual) {
+        viewer_.setOriginFromManual(pitch_, roll_, yaw_);
     } else {
-        (void)viewer_->resetToOrigin();
+        (void)viewer_.resetToOrigin();
     }
 }
 
 void ImuControlPanel::refresh() {
-    const ImuViewerState& state = viewer_->state();
-    const bool developer = developer_->state();
+    const ImuViewerState& state = viewer_.state();
+    const bool developer = developer_.state();
     const bool manual = state.mode == ImuViewerMode::manual;
     modeRow_->setVisible(developer);
     sliders_->setVisible(developer && manual);
@@ -212,7 +212,7 @@ void ImuControlPanel::refresh() {
 }
 
 Imu3dPreviewWidget::Imu3dPreviewWidget(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), viewer_(container.readShared(imuViewerStateProvider)) {
+    : QWidget(parent), viewer_(container.read(imuViewerStateProvider)) {
     setObjectName(QStringLiteral("Imu3dPreviewWidget"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_StyledBackground, false);
@@ -220,7 +220,7 @@ Imu3dPreviewWidget::Imu3dPreviewWidget(ProviderContainer& container, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const ImuViewerState& state = viewer_->state();
+    const ImuViewerState& state = viewer_.state();
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("imu-3d-area"));
     auto* stack = new QGridLayout(area);
@@ -240,7 +240,7 @@ Imu3dPreviewWidget::Imu3dPreviewWidget(ProviderContainer& container, QWidget* pa
     controls_ = new ImuControlPanel(container);
     column->addWidget(controls_);
     connect(controls_, &ImuControlPanel::manualAnglesChanged, this, [this] { refresh(); });
-    viewer_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    viewer_.listen(this, [this](const auto&, const auto&) { refresh(); });
     bindTheme(this, [this](const ThemeColors& colors) {
         panelColor_ = colors.primaryColor;
         panelColor_.setAlpha(230);
@@ -287,7 +287,7 @@ GyrosceneWidgetParams Imu3dPreviewWidget::gyrosceneParams(const ImuViewerState& 
 }
 
 void Imu3dPreviewWidget::refresh() {
-    const ImuViewerState& state = viewer_->state();
+    const ImuViewerState& state = viewer_.state();
     if (state.isActive && !anglesTakenFromOrigin_) {
         controls_->setManualAngles(state.origin.roll, state.origin.pitch, state.origin.yaw);
         anglesTakenFromOrigin_ = true;

@@ -39,8 +39,8 @@ private:
     QWidget* sliderRow(const QString& label, int low, int high, QSlider** slider, QLabel** value);
     void pressOrigin();
 
-    std::shared_ptr<ImuViewerStateNotifier> viewer_;
-    std::shared_ptr<PreviewOverlayDeveloperModeNotifier> developer_;
+    ImuViewerStateNotifier& viewer_;
+    PreviewOverlayDeveloperModeNotifier& developer_;
     double roll_ = 0, pitch_ = 0, yaw_ = 0;
 
     QWidget* modeRow_ = nullptr;
@@ -87,7 +87,7 @@ protected:
 private:
     void refresh();
 
-    std::shared_ptr<ImuViewerStateNotifier> viewer_;
+    ImuViewerStateNotifier& viewer_;
     bool anglesTakenFromOrigin_ = false;
     QWidget* area_ = nullptr;
     QWidget* legend_ = nullptr;

@@ -55,7 +55,7 @@ QString imuHistoryTimeText(const QDateTime& timestamp) {
 ImuDataStreamView::ImuDataStreamView(ProviderContainer& container, int rows, const QString& title,
                                      const QString& buttonIcon, std::function<void()> onButton,
                                      QWidget* parent)
-    : QWidget(parent), viewer_(container.readShared(imuViewerStateProvider)), rows_(rows) {
+    : QWidget(parent), viewer_(container.read(imuViewerStateProvider)), rows_(rows) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(8, 6, 8, 6);
     column->setSpacing(4);
@@ -93,7 +93,7 @@ ImuDataStreamView::ImuDataStreamView(ProviderContainer& container, int rows, con
         column->addLayout(row);
         cells_ << cells;
     }
-    viewer_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    viewer_.listen(this, [this](const auto&, const auto&) { refresh(); });
     refresh();
 }
 
@@ -109,7 +109,7 @@ QList<QStringList> ImuDataStreamView::rowTexts() const {
 
 void ImuDataStreamView::refresh() {
     const QList<ImuData> rows =
-        imuHistoryRows(viewer_->state().rawDataHistory, rows_, QDateTime::currentDateTime());
+        imuHistoryRows(viewer_.state().rawDataHistory, rows_, QDateTime::currentDateTime());
     for (int r = 0; r < rows_; ++r) {
         const QStringList texts = imuRowTexts(rows[r]);
         for (int i = 0; i < texts.size(); ++i) cells_[r][i]->setText(texts[i]);
@@ -119,9 +119,9 @@ void ImuDataStreamView::refresh() {
 ImuDataStreamPanel::ImuDataStreamPanel(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      viewer_(container.readShared(imuViewerStateProvider)),
-      open_(container.readShared(imuDataPanelPipStateProvider)),
-      preference_(container.readShared(imuDataPanelPipPreferenceProvider)) {
+      viewer_(container.read(imuViewerStateProvider)),
+      open_(container.read(imuDataPanelPipStateProvider)),
+      preference_(container.read(imuDataPanelPipPreferenceProvider)) {
     setObjectName(QStringLiteral("ImuDataStreamPanel"));
     setFixedWidth(kWidth);
     auto* layout = new QVBoxLayout(this);
@@ -133,13 +133,13 @@ ImuDataStreamPanel::ImuDataStreamPanel(ProviderContainer& container, QWidget* pa
     normal_->setStyleSheet(
         QStringLiteral("#imu-data-stream { background: rgba(0, 0, 0, 150); border-radius: 5px; }"));
     layout->addWidget(normal_);
-    viewer_->listen(this, [this](const ImuViewerState&, const ImuViewerState& next) {
+    viewer_.listen(this, [this](const ImuViewerState&, const ImuViewerState& next) {
         // Automatic close: the window goes with the viewer or the data panel, the wish stays.
-        if (open_->state() && (!next.isActive || !next.isDataPanelVisible)) closeWindow(true);
+        if (open_.state() && (!next.isActive || !next.isDataPanelVisible)) closeWindow(true);
         refresh();
     });
-    open_->listen(this, [this](bool, bool) { refresh(); });
-    preference_->listen(this, [this](bool, bool) { refresh(); });
+    open_.listen(this, [this](bool, bool) { refresh(); });
+    preference_.listen(this, [this](bool, bool) { refresh(); });
     refresh();
 }
 
@@ -147,22 +147,21 @@ ImuDataStreamPanel::~ImuDataStreamPanel() = default;
 
 PictureInPictureWindow* ImuDataStreamPanel::window() const {
     auto* host = PictureInPictureHost::of(this);
-    return host && open_->state() ? host->window() : nullptr;
+    return host && open_.state() ? host->window() : nullptr;
 }
 
 void ImuDataStreamPanel::refresh() {
-    const ImuViewerState& state = viewer_->state();
+    const ImuViewerState& state = viewer_.state();
     const bool visible = state.isActive && state.isDataPanelVisible;
-    if (visible && preference_->state() && !open_->state() && !openScheduled_) {
+    if (visible && preference_.state() && !open_.state() && !openScheduled_) {
         openScheduled_ = true;
         QTimer::singleShot(0, this, [this] {
             openScheduled_ = false;
-            const ImuViewerState& now = viewer_->state();
-            if (now.isActive && now.isDataPanelVisible && preference_->state() && !open_->state())
-                openWindow();
+            const ImuViewerState& now = viewer_.state();
+            if (now.isActive && now.isDataPanelVisible && preference_.state() && !open_.state()) openWindow();
         });
     }
-    const bool showNormal = visible && !open_->state();
+    const bool showNormal = visible && !open_.state();
     if (!showNormal) {
         hide();
     } else if (parentWidget()) {
@@ -182,23 +181,23 @@ void ImuDataStreamPanel::openWindow() {
                                        });
     view->setObjectName(QStringLiteral("imu-data-stream-pip"));
     // Disposed by the host (replaced by another window): the same close as the window's own button.
-    host->show(view, [closedHere, open = open_, preference = preference_] {
+    host->show(view, [closedHere, open = &open_, preference = &preference_] {
         if (*closedHere || !open->state()) return;
         open->set(false);
         preference->set(false);
     });
-    open_->set(true);
-    preference_->set(true);
+    open_.set(true);
+    preference_.set(true);
 }
 
 void ImuDataStreamPanel::closeWindowByUser() { closeWindow(false); }
 
 void ImuDataStreamPanel::closeWindow(bool keepPreference) {
-    if (!open_->state()) return;
+    if (!open_.state()) return;
     if (closedHere_) *closedHere_ = true;
     if (auto* host = PictureInPictureHost::of(this)) host->remove();
-    // No context object: the flags are cleared even when the panel is gone by then.
-    QTimer::singleShot(0, [open = open_, preference = preference_, keepPreference] {
+    // The flags, not the panel, are the context: they are cleared even when the panel is gone by then.
+    QTimer::singleShot(0, &open_, [open = &open_, preference = &preference_, keepPreference] {
         open->set(false);
         if (!keepPreference) preference->set(false);
     });

@@ -38,7 +38,7 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<ImuViewerStateNotifier> viewer_;
+    ImuViewerStateNotifier& viewer_;
     int rows_;
     QList<QList<QLabel*>> cells_;
 };
@@ -67,12 +67,13 @@ private:
     void closeWindow(bool keepPreference);
 
     ProviderContainer& container_;
-    std::shared_ptr<ImuViewerStateNotifier> viewer_;
-    std::shared_ptr<ImuFlagNotifier> open_;
-    std::shared_ptr<ImuFlagNotifier> preference_;
+    ImuViewerStateNotifier& viewer_;
+    ImuFlagNotifier& open_;
+    ImuFlagNotifier& preference_;
     ImuDataStreamView* normal_ = nullptr;
     bool openScheduled_ = false;
     // Set when this panel closes the window itself, so the window's own close callback stays out.
+    // shared: the window host keeps that callback past this panel
     std::shared_ptr<bool> closedHere_;
 };
 

@@ -14,12 +14,12 @@ ImuPreviewOverlay::ImuPreviewOverlay(ProviderContainer& container, QWidget* pict
     : QObject(pictureArea),
       container_(container),
       area_(pictureArea),
-      viewer_(container.readShared(imuViewerStateProvider)),
-      status_(container.readShared(previewOverlayStreamStatusProvider)) {
+      viewer_(container.read(imuViewerStateProvider)),
+      status_(container.read(previewOverlayStreamStatusProvider)) {
     setObjectName(QStringLiteral("ImuPreviewOverlay"));
     pictureArea->installEventFilter(this);
-    viewer_->listen(this, [this](const auto&, const auto&) { refresh(); });
-    status_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    viewer_.listen(this, [this](const auto&, const auto&) { refresh(); });
+    status_.listen(this, [this](const auto&, const auto&) { refresh(); });
     refresh();
 }
 
@@ -32,8 +32,8 @@ bool ImuPreviewOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void ImuPreviewOverlay::refresh() {
     if (!area_) return;
-    const PreviewOverlayStreamStatus& status = status_->state();
-    const bool shown = status.isLocalTarget && status.isStreaming && viewer_->state().isActive;
+    const PreviewOverlayStreamStatus& status = status_.state();
+    const bool shown = status.isLocalTarget && status.isStreaming && viewer_.state().isActive;
     const QString key = QStringLiteral("imu-preview-") + status.devicePath;
     if (panel_ && (!shown || panel_->objectName() != key)) delete panel_.data();
     if (!shown || panel_) return;

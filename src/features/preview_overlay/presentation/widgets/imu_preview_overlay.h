@@ -34,8 +34,8 @@ private:
 
     ProviderContainer& container_;
     QPointer<QWidget> area_;
-    std::shared_ptr<ImuViewerStateNotifier> viewer_;
-    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status_;
+    ImuViewerStateNotifier& viewer_;
+    PreviewOverlayStreamStatusNotifier& status_;
     QPointer<Imu3dPreviewWidget> panel_;
 };
 

@@ -26,9 +26,9 @@ QString imuCameraModelText(const PreparedLocalCamera& camera) {
 
 ImuToggleButton::ImuToggleButton(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
-      viewer_(container.readShared(imuViewerStateProvider)),
-      status_(container.readShared(previewOverlayStreamStatusProvider)),
-      camera_(container.readShared(imuMainLocalCameraProvider)) {
+      viewer_(container.read(imuViewerStateProvider)),
+      status_(container.read(previewOverlayStreamStatusProvider)),
+      camera_(container.read(imuMainLocalCameraProvider)) {
     setObjectName(QStringLiteral("ImuToggleButton"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,14 +40,14 @@ ImuToggleButton::ImuToggleButton(ProviderContainer& container, QWidget* parent)
     tip.child = button_;
     tip.placement = CustomHoverTooltipPlacement::belowCenter;
     layout->addWidget(new CustomHoverTooltip(std::move(tip)));
-    viewer_->listen(this, [this](const auto&, const auto&) { refresh(); });
-    status_->listen(this, [this](const auto&, const auto&) { refresh(); });
-    camera_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    viewer_.listen(this, [this](const auto&, const auto&) { refresh(); });
+    status_.listen(this, [this](const auto&, const auto&) { refresh(); });
+    camera_.listen(this, [this](const auto&, const auto&) { refresh(); });
     refresh();
 }
 
 void ImuToggleButton::refresh() {
-    const auto& camera = camera_->state();
+    const auto& camera = camera_.state();
     offered_ = camera && camera->capabilities().supportsImu;
     // Hidden, not merely disabled: a camera without an IMU gets no toggle at all.
     if (!offered_) {
@@ -56,11 +56,11 @@ void ImuToggleButton::refresh() {
         show();
     }
     InteractiveButtonParams params = button_->params();
-    const bool streaming = status_->state().isStreaming;
-    params.isSelected = viewer_->state().isActive;
+    const bool streaming = status_.state().isStreaming;
+    params.isSelected = viewer_.state().isActive;
     params.isDisabled = !streaming || !offered_;
     if (streaming && offered_) {
-        params.onPressed = [viewer = viewer_, path = camera->devicePath(),
+        params.onPressed = [viewer = &viewer_, path = camera->devicePath(),
                             model = imuCameraModelText(*camera)](bool) {
             (void)viewer->toggleViewer(path, model);
         };

@@ -31,9 +31,9 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<ImuViewerStateNotifier> viewer_;
-    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status_;
-    std::shared_ptr<ImuMainLocalCameraNotifier> camera_;
+    ImuViewerStateNotifier& viewer_;
+    PreviewOverlayStreamStatusNotifier& status_;
+    ImuMainLocalCameraNotifier& camera_;
     InteractiveButton* button_ = nullptr;
     bool offered_ = false;
 };

@@ -27,10 +27,10 @@ void setUpOverlayLayer(QWidget* widget) {
 }  // namespace
 
 ZoomIndicator::ZoomIndicator(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), zoom_(container.readShared(zoomProvider)) {
+    : QWidget(parent), zoom_(container.read(zoomProvider)) {
     setObjectName(QStringLiteral("ZoomIndicator"));
     setUpOverlayLayer(this);
-    zoom_->listen(this, [this](const ZoomState& previous, const ZoomState& next) {
+    zoom_.listen(this, [this](const ZoomState& previous, const ZoomState& next) {
         // The dots change only with the bar position; the marker with the scale.
         if (previous.isEnabled != next.isEnabled || previous.scale != next.scale) update();
     });
@@ -47,7 +47,7 @@ void ZoomIndicator::setIndicatorVisible(bool visible) {
     update();
 }
 
-bool ZoomIndicator::isShowing() const { return visible_ && zoom_->state().isEnabled; }
+bool ZoomIndicator::isShowing() const { return visible_ && zoom_.state().isEnabled; }
 
 QRectF ZoomIndicator::barRect() const {
     return {(width() - ArcGeometry::kWidth) / 2, height() - kBottomGap - ArcGeometry::kHeight,
@@ -55,19 +55,19 @@ QRectF ZoomIndicator::barRect() const {
 }
 
 QRectF ZoomIndicator::markerRect() const {
-    const double t = ArcGeometry::positionForScale(zoom_->state().scale);
+    const double t = ArcGeometry::positionForScale(zoom_.state().scale);
     return {ArcGeometry::markerPosition(t),
             QSizeF(ArcGeometry::kMarkerDiameter, ArcGeometry::kMarkerDiameter)};
 }
 
 QColor ZoomIndicator::markerColor() const {
-    return isZoomAtLimit(zoom_->state().scale) ? kZoomLimitRed : accent_;
+    return isZoomAtLimit(zoom_.state().scale) ? kZoomLimitRed : accent_;
 }
 
-QString ZoomIndicator::markerText() const { return zoomMarkerText(zoom_->state().scale); }
+QString ZoomIndicator::markerText() const { return zoomMarkerText(zoom_.state().scale); }
 
 std::vector<QColor> ZoomIndicator::dotColors() const {
-    const double t = ArcGeometry::positionForScale(zoom_->state().scale);
+    const double t = ArcGeometry::positionForScale(zoom_.state().scale);
     std::vector<QColor> colours;
     colours.reserve(ArcGeometry::kDotCount);
     for (int i = 0; i < ArcGeometry::kDotCount; ++i) {
@@ -126,12 +126,12 @@ void ZoomIndicator::paintEvent(QPaintEvent*) {
 }
 
 FocusIndicator::FocusIndicator(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), zoom_(container.readShared(zoomProvider)), refresh_(new QTimer(this)) {
+    : QWidget(parent), zoom_(container.read(zoomProvider)), refresh_(new QTimer(this)) {
     setObjectName(QStringLiteral("FocusIndicator"));
     setUpOverlayLayer(this);
     refresh_->setInterval(kThumbnailRefreshMs);
     connect(refresh_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
-    zoom_->listen(this, [this](const auto&, const auto&) {
+    zoom_.listen(this, [this](const auto&, const auto&) {
         followShowing();
         update();
     });
@@ -161,7 +161,7 @@ void FocusIndicator::followShowing() {
 }
 
 bool FocusIndicator::isShowing() const {
-    const ZoomState& state = zoom_->state();
+    const ZoomState& state = zoom_.state();
     // At 1x the whole picture is in view: a map of it would only cover it.
     return visible_ && state.isEnabled && state.scale > ZoomState::kMinScale && state.viewportSize &&
            focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset,
@@ -171,7 +171,7 @@ bool FocusIndicator::isShowing() const {
 
 QRectF FocusIndicator::frameRect() const {
     if (!isShowing()) return {};
-    const ZoomState& state = zoom_->state();
+    const ZoomState& state = zoom_.state();
     const auto geometry = focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset,
                                                  focusNavigatorWidth(width()));
     const QSizeF size = geometry->size;
@@ -181,7 +181,7 @@ QRectF FocusIndicator::frameRect() const {
 
 QRectF FocusIndicator::visibleRect() const {
     if (!isShowing()) return {};
-    const ZoomState& state = zoom_->state();
+    const ZoomState& state = zoom_.state();
     return focusNavigatorGeometry(*state.viewportSize, state.scale, state.panOffset,
                                   focusNavigatorWidth(width()))
         ->visible;

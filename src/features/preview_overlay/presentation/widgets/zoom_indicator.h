@@ -42,7 +42,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    std::shared_ptr<ZoomNotifier> zoom_;
+    ZoomNotifier& zoom_;
     bool visible_ = false;
     QColor accent_;
     QColor primary_;
@@ -82,7 +82,7 @@ private:
     void followShowing();
     void takeThumbnail(const QSize& size);
 
-    std::shared_ptr<ZoomNotifier> zoom_;
+    ZoomNotifier& zoom_;
     bool visible_ = false;
     QColor accent_;
     ThumbnailSource source_;

@@ -13,14 +13,14 @@ namespace zv {
 
 ZoomToggleButton::ZoomToggleButton(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
-      zoom_(container.readShared(zoomProvider)),
-      hover_(container.readShared(zoomIndicatorHoverProvider)),
-      status_(container.readShared(previewOverlayStreamStatusProvider)) {
+      zoom_(container.read(zoomProvider)),
+      hover_(container.read(zoomIndicatorHoverProvider)),
+      status_(container.read(previewOverlayStreamStatusProvider)) {
     setObjectName(QStringLiteral("ZoomToggleButton"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     ButtonSvgToggleOptions options;
-    options.onHovered = [zoom = zoom_.get(), hover = hover_.get()](bool hovered) {
+    options.onHovered = [zoom = &zoom_, hover = &hover_](bool hovered) {
         if (zoom->state().isEnabled) hover->setHovered(hovered);
     };
     button_ = ButtonFactory::createSvgToggleButton(false, QStringLiteral("zoom"), {},
@@ -32,18 +32,18 @@ ZoomToggleButton::ZoomToggleButton(ProviderContainer& container, QWidget* parent
     tip.child = button_;
     tip.placement = CustomHoverTooltipPlacement::belowCenter;
     layout->addWidget(new CustomHoverTooltip(std::move(tip)));
-    zoom_->listen(this, [this](const auto&, const auto&) { refresh(); });
-    status_->listen(this, [this](const auto&, const auto&) { refresh(); });
+    zoom_.listen(this, [this](const auto&, const auto&) { refresh(); });
+    status_.listen(this, [this](const auto&, const auto&) { refresh(); });
     refresh();
 }
 
 void ZoomToggleButton::refresh() {
     InteractiveButtonParams params = button_->params();
-    const bool streaming = status_->state().isStreaming;
-    params.isSelected = zoom_->state().isEnabled;
+    const bool streaming = status_.state().isStreaming;
+    params.isSelected = zoom_.state().isEnabled;
     params.isDisabled = !streaming;
     if (streaming) {
-        params.onPressed = [zoom = zoom_.get()](bool selected) { zoom->setEnabled(selected); };
+        params.onPressed = [zoom = &zoom_](bool selected) { zoom->setEnabled(selected); };
     } else {
         params.onPressed = {};
     }

@@ -24,9 +24,9 @@ public:
 private:
     void refresh();
 
-    std::shared_ptr<ZoomNotifier> zoom_;
-    std::shared_ptr<ZoomIndicatorHoverNotifier> hover_;
-    std::shared_ptr<PreviewOverlayStreamStatusNotifier> status_;
+    ZoomNotifier& zoom_;
+    ZoomIndicatorHoverNotifier& hover_;
+    PreviewOverlayStreamStatusNotifier& status_;
     InteractiveButton* button_ = nullptr;
 };
 
