@@ -72,8 +72,8 @@ protected:
         ospUsbCamera(QStringLiteral("HZB-AR0233"), QStringLiteral("/dev/video0"), QStringLiteral("UID1"));
     std::shared_ptr<OspFlagGateway> gateway = std::make_shared<OspFlagGateway>();
     std::shared_ptr<LocalCameraMainSessionStore> sessions = std::make_shared<LocalCameraMainSessionStore>();
-    OspProfileRepositoryImpl repository{
-        gateway, std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>()), sessions};
+    BralixRemoteDataSourceImpl bralix{std::make_shared<HttpClient>()};
+    OspProfileRepositoryImpl repository{*gateway, bralix, *sessions};
     LogCapture log;
 };
 

@@ -68,7 +68,7 @@ QCoro::Task<ProfileImportResult> ImportProfileUseCase::call(QString deviceKey, Q
     try {
         CompleteProfile profile = readProfile(readImportFile(filePath));
         const QString name = profile.profileName;
-        auto added = repository_->addCompleteProfileAsDefault(deviceKey, std::move(profile));
+        auto added = repository_.addCompleteProfileAsDefault(deviceKey, std::move(profile));
         co_await std::move(added);
         co_return ProfileImportResult{name, true};
     } catch (const ProfileFailure&) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QByteArray>
 #include <QString>
 
@@ -29,8 +27,7 @@ public:
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     static constexpr int kMaxNesting = 32;
 
-    explicit ImportProfileUseCase(std::shared_ptr<ProfileRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit ImportProfileUseCase(ProfileRepository& repository) : repository_(repository) {}
 
     QCoro::Task<ProfileImportResult> call(QString deviceKey, QString filePath) override;
 
@@ -39,7 +36,7 @@ public:
     static CompleteProfile readProfile(const QByteArray& bytes);
 
 private:
-    std::shared_ptr<ProfileRepository> repository_;
+    ProfileRepository& repository_;
 };
 
 }  // namespace zv

@@ -18,9 +18,9 @@ namespace {
 
 const QString kGetOperation = QStringLiteral("get property");
 
-// Takes its collaborators by value so that a read in flight never depends on the use case.
-QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repository,
-                                   std::shared_ptr<EventBus> bus, PropertyIdentifier id,
+// Takes its collaborators by value so that a read in flight never depends on the use case; the
+// repository and the bus outlive every read.
+QCoro::Task<Property> readProperty(PropertyRepository* repository, EventBus* bus, PropertyIdentifier id,
                                    PropertyOperationTarget target) {
     std::optional<Property> property;
     std::exception_ptr failure;
@@ -46,13 +46,12 @@ QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repositor
 
 }  // namespace
 
-GetPropertyUseCase::GetPropertyUseCase(std::shared_ptr<PropertyRepository> repository,
-                                       std::shared_ptr<EventBus> eventBus)
-    : repository_(std::move(repository)), eventBus_(std::move(eventBus)) {}
+GetPropertyUseCase::GetPropertyUseCase(PropertyRepository& repository, EventBus& eventBus)
+    : repository_(repository), eventBus_(eventBus) {}
 
 QCoro::Task<Property> GetPropertyUseCase::operator()(PropertyIdentifier id,
                                                      PropertyOperationTarget target) const {
-    return readProperty(repository_, eventBus_, id, std::move(target));
+    return readProperty(&repository_, &eventBus_, id, std::move(target));
 }
 
 }  // namespace zv

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/property_controls/domain/entities/property.h"
@@ -18,15 +16,15 @@ class PropertyRepository;
 // raised.
 class GetPropertyUseCase {
 public:
-    GetPropertyUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    GetPropertyUseCase(PropertyRepository& repository, EventBus& eventBus);
 
     // A read that lacks any of value, min, max, step and default fails with
     // PropertyValidationException "Property <name> has incomplete data: <property>".
     QCoro::Task<Property> operator()(PropertyIdentifier id, PropertyOperationTarget target) const;
 
 private:
-    std::shared_ptr<PropertyRepository> repository_;
-    std::shared_ptr<EventBus> eventBus_;
+    PropertyRepository& repository_;
+    EventBus& eventBus_;
 };
 
 }  // namespace zv
