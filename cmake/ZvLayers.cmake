@@ -36,6 +36,7 @@ set(ZV_FEATURE_ORDER
   camera_preview        # the main preview
   capture_tools         # snapshots and recordings of the main preview
   firmware_management   # the firmware catalogue and the Firmware Information panel
+  camera_batch          # what the batch tools share: cameras of their own, rows, reducer
   gmsl_link_margin      # the GMSL link-margin test
   multi_firmwares_update  # the batch firmware update
   recondition_tool      # the recondition tool

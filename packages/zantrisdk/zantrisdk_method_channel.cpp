@@ -232,6 +232,9 @@ struct MethodChannelZantriSDK::State {
     void onOperationComplete(const CallArgs& args);
     // A camera closed while it opens never reports its open: its opener must not wait for it.
     void endOpenOnClose(int handle);
+    // Likewise a camera closed or released while it flashes: the flash's caller gave up on it (a
+    // flash that stopped reporting, the program's exit), and its wait must end with the handle.
+    void endFirmwareOnClose(int handle);
 };
 
 namespace {
@@ -438,6 +441,16 @@ void MethodChannelZantriSDK::State::endOpenOnClose(int handle) {
                                  QStringLiteral("Camera was closed while opening"), handleArg(handle))));
 }
 
+void MethodChannelZantriSDK::State::endFirmwareOnClose(int handle) {
+    auto it = pendingFirmware.find(handle);
+    if (it == pendingFirmware.end()) return;
+    auto completion = it->second.completion;
+    pendingFirmware.erase(it);
+    completion->completeError(std::make_exception_ptr(
+        ChannelPlatformException(QStringLiteral("FIRMWARE_OPERATION_ABANDONED"),
+                                 QStringLiteral("Camera was closed while flashing"), handleArg(handle))));
+}
+
 void MethodChannelZantriSDK::State::onOperationComplete(const CallArgs& args) {
     const int result = args.strictIntOr("result", -2);
     const std::string type = args.rawTextOr("type");
@@ -550,10 +563,12 @@ QCoro::Task<int> MethodChannelZantriSDK::openCamera(int handle) { return openCam
 
 QCoro::Task<int> MethodChannelZantriSDK::closeCamera(int handle) {
     state_->endOpenOnClose(handle);
+    state_->endFirmwareOnClose(handle);
     return intCall(state_, "closeCamera", handleArg(handle));
 }
 QCoro::Task<int> MethodChannelZantriSDK::releaseCameraHandle(int handle) {
     state_->endOpenOnClose(handle);
+    state_->endFirmwareOnClose(handle);
     return intCall(state_, "releaseCameraHandle", handleArg(handle));
 }
 QCoro::Task<int> MethodChannelZantriSDK::startStreaming(int handle) {

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/presentation/app_startup.h"
+#include "app/services/storage_warning_notice.h"
 #include "app/services/termination_signal_listener.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/data/services/app_main_window.h"
@@ -13,6 +14,7 @@
 #include "app/workspace/workspace_composition.h"
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
+#include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme.h"
 
 namespace zv {
@@ -45,6 +47,15 @@ private:
     bool fired_ = false;
 };
 
+// Dialogs still open when the loop ended (a termination signal while the start-up camera dialog
+// shows): their routes close and their waits are resumed now, while the window and everything the
+// waiting code reaches still exist, so that no coroutine is left suspended (and leaked) at exit.
+void endOpenDialogs(QWidget& window) {
+    if (RootNavigator::closeAllRoutes(&window) == 0) return;
+    // A resumed wait may post the next resumption; a few rounds let the chains unwind.
+    for (int round = 0; round < 4; ++round) QCoreApplication::sendPostedEvents();
+}
+
 }  // namespace
 
 int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
@@ -65,6 +76,8 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     if (hooks.composed) hooks.composed(*container);
 
     AppMainWindow window;
+    auto* storageWarning = new StorageWarningNotice(window);
+    new FirstPaintWatch(window, [storageWarning] { storageWarning->windowShown(); });
     if (hooks.windowShown) {
         auto hook = hooks.windowShown;
         QPointer<AppMainWindow> target(&window);
@@ -101,6 +114,7 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
 
     if (hooks.beforeLoop) hooks.beforeLoop(window, *container);
     const int status = app.exec();
+    endOpenDialogs(window);
     AppLogger::instance().flushNow();
     return status;
 }

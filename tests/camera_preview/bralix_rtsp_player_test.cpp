@@ -61,6 +61,8 @@ public:
     std::map<QString, int> references;
     bool noTexture = false;
     std::optional<PlatformException> startRefusal;
+    // Refusals for the next starts, one each, before startRefusal.
+    std::deque<PlatformException> nextRefusals;
     std::optional<PlatformException> stopFailure;
     bool holdStarts = false;
     std::deque<std::shared_ptr<HeldAnswer>> heldStarts;
@@ -84,6 +86,11 @@ public:
             heldStarts.push_back(held);
             HeldAnswer::Awaiter waiting{held};
             co_await waiting;
+        }
+        if (!nextRefusals.empty()) {
+            const PlatformException refusal = nextRefusals.front();
+            nextRefusals.pop_front();
+            throw refusal;
         }
         if (startRefusal) throw *startRefusal;
     }
@@ -376,6 +383,82 @@ TEST_F(BralixRtspPlayerTest, AFailedStartShowsWhyUntilTheConfigurationChanges) {
         p.reset();
         EXPECT_EQ(controller->references[kKey], 0);
     }
+}
+
+// What the video output answers when the camera's RTSP server refuses the session with a 503.
+PlatformException serverBusy() {
+    return PlatformException(
+        QStringLiteral("RTSP_OPEN_FAILED"),
+        QStringLiteral("Cannot open ") + kUrl + QStringLiteral(": Server returned 5XX Server Error reply"));
+}
+
+// A server that answers 503 while it tears down the previous client's session: the start is tried
+// again after a short pause, each refused start stopped first, and plays; no error is logged.
+TEST_F(BralixRtspPlayerTest, AServerErrorIsTriedAgainAndThenPlays) {
+    controller->nextRefusals = {serverBusy(), serverBusy()};
+    auto p = player(inputs(kUrl));
+    EXPECT_EQ(page(*p), "bralix-rtsp-starting");
+    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-playing"); }, 3000));
+    const QString start = "start 1000 " + kUrl + " 640x360";
+    EXPECT_EQ(controller->calls,
+              QStringList({"reserve " + kKey + " 640x360", start, "stop 1000", start, "stop 1000", start}));
+    EXPECT_EQ(controller->references[kKey], 1);
+    EXPECT_EQ(logs.withPrefix(QStringLiteral("Bralix RTSP server busy")).size(), 2u);
+    EXPECT_FALSE(logs.find(QStringLiteral("Failed to start Bralix RTSP texture")));
+    p.reset();
+    EXPECT_EQ(controller->calls.count("stop 1000"), 3) << "every start is stopped once";
+    EXPECT_EQ(controller->references[kKey], 0);
+}
+
+// Past the last try the view says why, and the next configuration starts afresh.
+TEST_F(BralixRtspPlayerTest, AServerThatStaysBusyShowsWhy) {
+    for (int i = 0; i < BralixRtspTextureState::kServerBusyAttempts; ++i)
+        controller->nextRefusals.push_back(serverBusy());
+    auto p = player(inputs(kUrl));
+    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-error"); }, 3000));
+    auto* text = p->findChild<QLabel*>(QStringLiteral("bralix-rtsp-error-text"));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(
+        text->text(),
+        QStringLiteral("The camera's RTSP server answered with a server error 3 times in a row; it may still "
+                       "be setting up the stream. Start the preview again. (Cannot open ") +
+            kUrl + QStringLiteral(": Server returned 5XX Server Error reply)"));
+    EXPECT_EQ(controller->calls.count("start 1000 " + kUrl + " 640x360"), 3);
+    EXPECT_EQ(controller->calls.count("stop 1000"), 3);
+    EXPECT_EQ(controller->references[kKey], 0);
+    const auto logged = logs.find(QStringLiteral("Failed to start Bralix RTSP texture"));
+    ASSERT_TRUE(logged);
+    EXPECT_EQ(logged->level, LogLevel::error);
+}
+
+// A start that a newer one replaced ends as it should: it is no failure, and is logged only at debug
+// level, below what the log keeps. So does one replaced while it waited to try again, which holds
+// nothing afterwards.
+TEST_F(BralixRtspPlayerTest, ASupersededStartIsNoError) {
+    controller->holdStarts = true;
+    auto p = player(inputs(kUrl, {}, true, 1));
+    p->setInputs(inputs(kUrl, {}, true, 2));
+    settle(1);
+    controller->answerNextStart(std::make_exception_ptr(PlatformException(
+        QStringLiteral("RTSP_STOPPED"), QStringLiteral("The stream was stopped before it opened"))));
+    controller->answerNextStart();
+    settle(1);
+    EXPECT_EQ(page(*p), "bralix-rtsp-playing");
+    EXPECT_TRUE(logs.withTag(QStringLiteral("BralixRtspTexture")).empty());
+    p.reset();
+    EXPECT_EQ(controller->references[kKey], 0);
+
+    controller->holdStarts = false;
+    controller->calls.clear();
+    controller->nextRefusals = {serverBusy()};
+    auto q = player(inputs(kUrl, {}, true, 3));
+    q.reset();  // during the pause before the second try
+    settle(1);
+    EXPECT_EQ(controller->calls,
+              QStringList({"reserve " + kKey + " 640x360", "start 1000 " + kUrl + " 640x360", "stop 1000",
+                           "release " + kKey}));
+    EXPECT_EQ(controller->references[kKey], 0);
+    EXPECT_TRUE(logs.withPrefix(QStringLiteral("Failed to start Bralix RTSP texture")).empty());
 }
 
 // The controller over the registry and the video output channel.

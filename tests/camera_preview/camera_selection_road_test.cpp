@@ -74,15 +74,19 @@ TEST(CameraSelectionRoadTest, SimulatedUsbCameraThenTheSimulatedBralixCameraThen
         EXPECT_FALSE(store.mainLocalSession);
         EXPECT_EQ(openCameras(), 0);
 
-        await(camera.selectCamera("/dev/video10"));  // UnknownBoot lists no formats
+        // UnknownBoot lists no formats: the refusal names the way out. (Another camera without formats
+        // gets the bare first sentence.)
+        await(camera.selectCamera("/dev/video10"));
+        const QString refusal = QStringLiteral(
+            "Failed to select camera. No streaming formats were found. UnknownBoot is in its boot loader and "
+            "cannot stream: repair it with the Recondition Tool (Tools tab, Firmware Information).");
         EXPECT_EQ(camera.state().status, MainCameraSelectionStatus::error);
-        EXPECT_EQ(camera.state().errorMessage, "Failed to select camera. No streaming formats were found.");
+        EXPECT_EQ(camera.state().errorMessage, refusal);
         EXPECT_TRUE(camera.state().errorDetails);
         EXPECT_FALSE(store.mainLocalSession);
         EXPECT_EQ(openCameras(), 0);
         settle();
-        EXPECT_EQ(SnackbarMessenger::of(listener)->currentMessage(),
-                  "Failed to select camera. No streaming formats were found.");
+        EXPECT_EQ(SnackbarMessenger::of(listener)->currentMessage(), refusal);
     }
     host->shutdown();
 }

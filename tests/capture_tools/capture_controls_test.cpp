@@ -18,6 +18,7 @@
 #include "features/capture_tools/presentation/widgets/recording_button.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "recording_rig.h"
 
 namespace zv::test {
@@ -97,6 +98,10 @@ TEST_F(CaptureControlsTest, TheCaptureButtonFollowsTheTargetAndTheSnapshotState)
         EXPECT_EQ(!capture->button()->isEffectivelyDisabled(), row.enabled);
         EXPECT_EQ(capture->button()->params().iconSize, 50);
     }
+    // An icon alone: the kit's hover tooltip names it.
+    auto* tip = qobject_cast<CustomHoverTooltip*>(capture->button()->parentWidget());
+    ASSERT_TRUE(tip);
+    EXPECT_EQ(tip->params().message, "Capture snapshot");
 }
 
 TEST_F(CaptureControlsTest, TheRecordButtonFollowsTheRecordingStateAndTheTarget) {
@@ -143,6 +148,12 @@ TEST_F(CaptureControlsTest, TheRecordButtonFollowsTheRecordingStateAndTheTarget)
             EXPECT_TRUE(record->toggle()->isVisible());
             EXPECT_EQ(record->toggle()->currentIconName(), row.icon);
             EXPECT_EQ(record->toggle()->isEnabled(), row.enabled);
+            // Its hover tooltip says what a press does now.
+            auto* tip = qobject_cast<CustomHoverTooltip*>(record->toggle()->parentWidget());
+            ASSERT_TRUE(tip);
+            EXPECT_EQ(tip->params().message, QLatin1String(row.icon) == QLatin1String("recording")
+                                                 ? "Stop recording"
+                                                 : "Start recording");
         }
         EXPECT_EQ(record->timer()->isVisible(), row.timer);
     }

@@ -74,6 +74,27 @@ TEST_F(CleanupTest, RunsInRegistrationOrderWithReplacementKeepingThePlace) {
     EXPECT_EQ(calls, (QStringList{"a2", "c"}));
 }
 
+// An interruption registered after a release still runs before it: a release that would queue
+// behind the interrupted operation finds it ended.
+TEST_F(CleanupTest, InterruptionsRunBeforeEveryReleaseWhateverTheirRegistrationOrder) {
+    AppCleanupRegistry registry(100, 1);
+    int d = 0;
+    registry.registerCallback(record("release a"), &a);
+    registry.registerCallback(record("interrupt b"), &b, {}, std::nullopt,
+                              AppCleanupRegistry::Stage::interrupt);
+    registry.registerCallback(record("release c"), &c);
+    registry.registerCallback(record("interrupt d"), &d, {}, std::nullopt,
+                              AppCleanupRegistry::Stage::interrupt);
+    test::await(registry.cleanup());
+    EXPECT_EQ(calls, (QStringList{"interrupt b", "interrupt d", "release a", "release c"}));
+
+    // Registering again under an owner takes the new stage too.
+    calls.clear();
+    registry.registerCallback(record("release b"), &b);
+    test::await(registry.cleanup());
+    EXPECT_EQ(calls, (QStringList{"interrupt d", "release a", "release b", "release c"}));
+}
+
 TEST_F(CleanupTest, SlowCallbackIsCutAtTheLimitAndFailuresAreSkipped) {
     AppCleanupRegistry registry(/*callbackTimeoutMs=*/40, /*settleDelayMs=*/1);
     Gate slow;

@@ -14,6 +14,7 @@
 
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
+#include "core/utils/storage_problems.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -473,6 +474,40 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     EXPECT_EQ(logger->retryCount(), 0);
     EXPECT_EQ(printed.back(), "AppLogger: Writing " + logFile() + " again");
     EXPECT_TRUE(readLog().endsWith("| back\n"));
+}
+
+// The user must see it too: a log file that cannot be written, or a log folder that cannot be
+// made, is reported once to the storage problems the window shows, naming the file and why.
+TEST_F(LoggerTest, AnUnwritableLogIsReportedForTheUserOnce) {
+    StorageProblems::instance().clear();
+    auto logger = makeLogger(/*retryBaseMs=*/1);
+    logger->initialize();
+    EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
+    fs->failAppends = 3;
+    for (int i = 0; i < 3; ++i) {
+        logger->log(QStringLiteral("entry %1").arg(i), "W", LogLevel::info);
+        logger->flushNow();
+    }
+    const QList<StorageProblem> expected{
+        {StorageProblem::Kind::log, logFile(), QStringLiteral("No space left on device")}};
+    EXPECT_EQ(StorageProblems::instance().all(), expected);
+
+    // A folder that cannot be made (under a plain file), with the system's reason.
+    QFile blocker(tmp.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString blockedDir = tmp.filePath(QStringLiteral("plain/logs"));
+    resolver = [blockedDir] { return blockedDir; };
+    auto blocked = makeLogger();
+    blocked->initialize();
+    ASSERT_EQ(StorageProblems::instance().all().size(), 2);
+    EXPECT_EQ(StorageProblems::instance().all()[1],
+              (StorageProblem{StorageProblem::Kind::log, blockedDir + QStringLiteral("/app.log"),
+                              QStringLiteral("its folder cannot be created (Not a directory)")}));
+    EXPECT_TRUE(
+        printedContains("AppLogger: Failed to initialize file logging: Exception: Cannot create directory " +
+                        blockedDir + ": Not a directory"));
+    StorageProblems::instance().clear();
 }
 
 TEST_F(LoggerTest, FailingSizeCheckAfterASuccessfulAppendDoesNotWriteTwice) {

@@ -8,6 +8,7 @@
 #include "core/errors/app_errors.h"
 #include "core/preferences/preference_store.h"
 #include "core/state/state_notifier.h"
+#include "core/utils/storage_problems.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -196,6 +197,34 @@ TEST(TextForms, MatchTheUserVisibleForms) {
         {textForm(QVariant()), "null"},
     };
     for (const auto& r : rows) EXPECT_EQ(r.actual, r.expected);
+}
+
+// A settings file that cannot be written is reported, naming it and why, once; storing a value
+// there answers false. A writable place reports nothing.
+TEST(PreferenceStore, AnUnwritableSettingsFileIsReportedOnce) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("plain-file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    StorageProblems::instance().clear();
+    const QString fine = dir.filePath("config/prefs.ini");
+    EXPECT_EQ(SettingsPreferenceStore::writeProblem(fine), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(fine)) << "tried by creating it, empty";
+
+    // Under a plain file no folder can be made, whoever runs the test.
+    const QString blocked = dir.filePath("plain-file/ZantriViewer/prefs.ini");
+    EXPECT_EQ(SettingsPreferenceStore::writeProblem(blocked),
+              QStringLiteral("its folder cannot be created (Not a directory)"));
+    SettingsPreferenceStore s(blocked);
+    EXPECT_FALSE(s.setString("selected_theme", "Dream Purple"));
+    EXPECT_FALSE(s.setBool("flag", true));
+    EXPECT_EQ(StorageProblems::instance().all(),
+              (QList<StorageProblem>{{StorageProblem::Kind::settings, blocked,
+                                      QStringLiteral("its folder cannot be created (Not a directory)")}}));
+    EXPECT_EQ(StorageProblems::describe(StorageProblems::instance().all().front()),
+              QStringLiteral("Cannot save the settings to ") + blocked +
+                  QStringLiteral(": its folder cannot be created (Not a directory)"));
+    StorageProblems::instance().clear();
 }
 
 TEST(PreferenceStore, SettingsFileKeepsTypesAndAbsence) {

@@ -15,6 +15,7 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_list_dialog.h"
+#include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
 #include "features/local_camera/di/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "firmware_test_support.h"
@@ -168,7 +169,18 @@ TEST_F(FirmwarePanel, ReconditionToolOpensInEveryStateAndStaysOnOutsidePress) {
     ASSERT_TRUE(route);
     QPointer<QWidget> page = route->findChild<QWidget*>(QStringLiteral("reconditionToolPage"));
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->size(), QSize(900, 700));
+    // 900 x 700 where the window has the room; in the default 1188 x 720 window it keeps its width and
+    // fits the height inside the white frame (16-pixel inset).
+    const struct {
+        QSize window;
+        QSize page;
+    } sizes[] = {{{1400, 900}, {900, 700}}, {{1188, 720}, {900, 720 - 2 * 16}}};
+    for (const auto& s : sizes) {
+        panel->resize(s.window);
+        settle();
+        EXPECT_EQ(page->size(), s.page) << s.window.width() << "x" << s.window.height();
+        EXPECT_TRUE(navigator->rect().contains(QRect(page->mapTo(navigator, QPoint(0, 0)), page->size())));
+    }
     QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(2, 2));
     settle();
     EXPECT_EQ(navigator->topRoute(), route) << "a press outside leaves it open";
@@ -202,6 +214,17 @@ TEST_F(FirmwarePanel, VersionListBetaFirstAndVerifiedSaveAs) {
     EXPECT_EQ(child<QLabel>(*dialog, "firmwareReleaseNotes")->text(), "Initial public release.");
     EXPECT_FALSE(child<ThemedTextButton>(*dialog, "firmwareUpdateToVersionButton")->isEffectivelyDisabled());
     EXPECT_FALSE(child<ThemedTextButton>(*dialog, "firmwareCustomUpdateButton")->isEffectivelyDisabled());
+
+    // The installed version is asked as a reinstall, naming the camera.
+    QTest::mouseClick(child<ThemedTextButton>(*dialog, "firmwareUpdateToVersionButton"), Qt::LeftButton);
+    settle();
+    auto* update = panel->findChild<FirmwareUpdateDialog*>();
+    ASSERT_TRUE(update);
+    EXPECT_EQ(update->viewModel().message, "Reinstall 2.1.4?");
+    EXPECT_EQ(update->viewModel().detail, "HZC-AR0234-C already runs UVC firmware 2.1.4.");
+    EXPECT_EQ(update->viewModel().primaryLabel, "Yes, reinstall Now!");
+    child<ThemedTextButton>(*update, "firmwareUpdateCancelButton")->params().onPressed();
+    settle();
 
     QTemporaryDir dir;
     savePathForTest = dir.filePath(QStringLiteral("HZC_uvc.img"));

@@ -115,10 +115,104 @@ protected:
     int cleared = 0;
 };
 
+TEST(FirmwareUpdateConfirmation, NamesTheCameraAndFromToAndAsksTheSameVersionAsAReinstall) {
+    const FirmwareArtifact v220{QStringLiteral("2.2.0")};
+    const FirmwareArtifact v109{QStringLiteral(" 1.0.9")};
+    const FirmwareArtifact blank{QStringLiteral(" ")};
+    const QString cam = QStringLiteral("HZC-AR0234-C");
+    struct Case {
+        const char* name;
+        QString camera;
+        FirmwareKind kind;
+        std::optional<QString> current;
+        std::optional<FirmwareArtifact> artifact;
+        std::optional<QString> file;
+        QString message;
+        QString detail;
+        QString primary;
+    };
+    const QString update = QStringLiteral("Are you sure you want to update?");
+    const QString yes = QStringLiteral("Yes, update Now!");
+    const Case cases[] = {
+        {"catalogue version",
+         cam,
+         FirmwareKind::uvc,
+         "2.1.4",
+         v220,
+         {},
+         update,
+         "HZC-AR0234-C\nUVC firmware 2.1.4 → 2.2.0",
+         yes},
+        {"same version",
+         cam,
+         FirmwareKind::sensor,
+         "1.0.9 ",
+         v109,
+         {},
+         "Reinstall 1.0.9?",
+         "HZC-AR0234-C already runs Sensor firmware 1.0.9.",
+         "Yes, reinstall Now!"},
+        {"unreadable current",
+         cam,
+         FirmwareKind::uvc,
+         "N/A",
+         v220,
+         {},
+         update,
+         "HZC-AR0234-C\nUVC firmware N/A → 2.2.0",
+         yes},
+        // A file says nothing reliable about its version: never a reinstall.
+        {"local file",
+         cam,
+         FirmwareKind::uvc,
+         "2.1.4",
+         {},
+         "/tmp/fw/custom.img",
+         update,
+         "HZC-AR0234-C\nUVC firmware 2.1.4 → custom.img",
+         yes},
+        {"nothing known",
+         " ",
+         FirmwareKind::sensor,
+         {},
+         blank,
+         {},
+         update,
+         "The camera\nSensor firmware N/A → the selected firmware",
+         yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto confirm =
+            FirmwareUpdateConfirmation::describe(c.camera, c.kind, c.current, c.artifact, c.file);
+        EXPECT_EQ(confirm.message, c.message);
+        EXPECT_EQ(confirm.detail, c.detail);
+        EXPECT_EQ(confirm.primaryLabel, c.primary);
+        EXPECT_EQ(confirm.isReinstall, c.primary != yes);
+        // Only the confirmation carries them; the later states say nothing of it.
+        FirmwareUpdateState initial;
+        const auto vm = FirmwareUpdateDialogViewModel::fromState(false, c.kind, initial, confirm);
+        EXPECT_EQ(vm.title, QStringLiteral("Are you sure?"));
+        EXPECT_EQ(vm.message, c.message);
+        EXPECT_EQ(vm.detail, c.detail);
+        EXPECT_EQ(vm.primaryLabel, c.primary);
+        FirmwareUpdateState running;
+        running.status = FirmwareUpdateStatus::updating;
+        EXPECT_TRUE(
+            FirmwareUpdateDialogViewModel::fromState(false, c.kind, running, confirm).detail.isEmpty());
+    }
+}
+
 TEST_F(FirmwareUpdateDialogTest, UvcUpdateEndsInCongratsAndOkClearsTheSelection) {
-    FirmwareUpdateDialog* dialog = open(FirmwareKind::uvc);
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::uvc, QStringLiteral("2.1.4"));
     ASSERT_TRUE(dialog);
     EXPECT_EQ(title(dialog), QStringLiteral("Are you sure?"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateConfirmDetail"))->text(),
+              QStringLiteral("HZC-AR0234-C\nUVC firmware 2.1.4 → u.img"));
+    // Yes stands out from Cancel.
+    EXPECT_TRUE(button(dialog, "firmwareUpdateConfirmButton")->params().backgroundfillColor.has_value());
+    EXPECT_NE(button(dialog, "firmwareUpdateConfirmButton")->currentBackgroundColor(),
+              button(dialog, "firmwareUpdateCancelButton")->currentBackgroundColor());
     EXPECT_FALSE(dialog->findChild<QCheckBox*>(QStringLiteral("firmwareUpdateTestModeSwitch"))->isVisible());
     press(dialog, "firmwareUpdateConfirmButton");
     ASSERT_TRUE(waitUntil([&] { return title(dialog) == QLatin1String("Congrats!"); }));

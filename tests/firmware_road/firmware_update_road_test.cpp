@@ -19,6 +19,7 @@
 #include "core/di/provider_container.h"
 #include "core/di/watch_token.h"
 #include "core/errors/app_errors.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
@@ -29,6 +30,7 @@
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
@@ -42,6 +44,7 @@
 #include "firmware_catalogue_peer.h"
 #include "frame_stats.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
+#include "support/log_capture.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -113,9 +116,10 @@ protected:
         writeLog = sdkDir.filePath(QStringLiteral("writes.jsonl"));
         const QByteArray scenario =
             QStringLiteral(
-                R"({"timing": {"openMs": 1, "flashMs": 200, "reenumerateMs": %2}, "writeLog": "%1"})")
+                R"({"timing": {"openMs": 1, "flashMs": 200, "reenumerateMs": %2}, "writeLog": "%1"%3})")
                 .arg(writeLog)
                 .arg(reenumerateMs())
+                .arg(faults().isEmpty() ? QString() : QStringLiteral(", \"faults\": ") + faults())
                 .toUtf8();
         const QString loadError = loadSimulatedSdk(*host, sdkDir, scenario);
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
@@ -146,6 +150,8 @@ protected:
 
     // How long a restarted camera stays away from discovery; 0: it never leaves.
     virtual int reenumerateMs() const { return 3000; }
+    // The scenario's fault knobs for every camera (a JSON object), none when empty.
+    virtual QString faults() const { return {}; }
 
     void TearDown() override {
         optionsWatch = {};
@@ -469,6 +475,144 @@ TEST_F(FirmwareUpdateRoadWithoutReenumeration, OkAfterASensorUpdateThatResetTheC
     EXPECT_FALSE(container.read(localCameraMainSessionStoreProvider).mainLocalSession);
     EXPECT_FALSE(container.read(firmwareLocalCameraContextProvider).camera());
     EXPECT_EQ(openCameras(), 0) << "the stale session is released, not used again";
+}
+
+// The check before every real flash: the camera behind the kept handle must still be the prepared
+// one, by name and, where it has one, by its unique id (cameras of one model share their name).
+TEST_F(FirmwareUpdateRoad, AFlashIsRefusedUnlessTheHandleStillReachesThePreparedCamera) {
+    selectUsbCamera();
+    const FirmwareLocalCameraContext prepared = mainCamera();
+    ASSERT_EQ(prepared.uid, QStringLiteral("A1B2C3D4E5F60718")) << "read when the camera was prepared";
+    const QString image = QDir(QStringLiteral(ZV_FIRMWARE_ASSETS))
+                              .filePath(QStringLiteral("uvc_firmware/stable/HZC_uvc_3.0.0.img"));
+    struct Case {
+        const char* what;
+        std::function<void(FirmwareLocalCameraContext&)> change;
+        bool flashes;
+    };
+    const std::vector<Case> cases{
+        {"another name", [](FirmwareLocalCameraContext& c) { c.deviceName = QStringLiteral("HZB-AR0822-C"); },
+         false},
+        {"same name, another id",
+         [](FirmwareLocalCameraContext& c) { c.uid = QStringLiteral("B2C3D4E5F6071800"); }, false},
+        {"the prepared camera", [](FirmwareLocalCameraContext&) {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FirmwareLocalCameraContext camera = prepared;
+        c.change(camera);
+        try {
+            await(repository().updateUvcFirmware(camera, image, false));
+            EXPECT_TRUE(c.flashes) << "flashed";
+        } catch (const std::exception& e) {
+            EXPECT_FALSE(c.flashes) << errorText(e).toStdString();
+            EXPECT_EQ(errorText(e), FirmwareRepositoryImpl::cameraChangedMessage());
+        }
+    }
+    EXPECT_TRUE(waitUntil([&] { return writes().size() == 1; })) << "only the prepared camera was written";
+}
+
+// A flash the camera stops reporting on (the simulated SDK's stall and missing-completion knobs)
+// ends after the flash step limit with a text naming it; the camera is released at once, so the
+// window is never held by a dialog waiting for ever, and the dialog offers no retry on it.
+struct SilentFlash {
+    const char* name;
+    const char* faults;
+    FirmwareKind kind;
+    const char* version;
+};
+
+void PrintTo(const SilentFlash& flash, std::ostream* os) { *os << flash.name; }
+
+class SilentFlashRoad : public FirmwareUpdateRoad, public ::testing::WithParamInterface<SilentFlash> {
+protected:
+    void SetUp() override {
+        FirmwareUpdateRoad::SetUp();
+        container.overrideWith<const FirmwareFlashStepLimit>(
+            firmwareFlashStepLimitProvider,
+            std::make_shared<const FirmwareFlashStepLimit>(FirmwareFlashStepLimit{600}));
+    }
+    QString faults() const override { return QString::fromLatin1(GetParam().faults); }
+};
+
+TEST_P(SilentFlashRoad, IsGivenUpAfterTheStepLimitAndItsCameraReleased) {
+    selectUsbCamera();
+    ASSERT_EQ(openCameras(), 1);
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = GetParam().kind;
+    request.artifact = catalogueArtifact(kUsbName, GetParam().kind, QString::fromLatin1(GetParam().version));
+    request.uvcFirmwareVersion = QStringLiteral("2.1.4");
+    const FirmwareUpdateState end = runUpdate(request);
+    ASSERT_EQ(end.status, FirmwareUpdateStatus::error);
+    EXPECT_EQ(end.message,
+              QStringLiteral("The camera reported no flash progress for 600 ms; the update was given up."));
+    EXPECT_TRUE(end.cameraReleased);
+    EXPECT_EQ(writes().size(), 1) << "the image did reach the camera";
+
+    // Released without waiting for the dialog: the selection is cleared and the SDK holds nothing.
+    EXPECT_TRUE(waitUntil([&] { return camera().state().status == MainCameraSelectionStatus::none; }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return openCameras() == 0; }, 5000)) << openCameras();
+    ZantrisdkSimHandleStats stats{};
+    handleStats(&stats);
+    EXPECT_EQ(stats.liveHandles, 0);
+    EXPECT_EQ(stats.streamingCameras, 0);
+
+    const auto vm = FirmwareUpdateDialogViewModel::fromState(false, GetParam().kind, end);
+    EXPECT_TRUE(vm.mayClose);
+    EXPECT_EQ(vm.primaryLabel, QString()) << "no retry on a released camera";
+    EXPECT_EQ(vm.secondaryLabel, QStringLiteral("Cancel"));
+    EXPECT_TRUE(vm.message.endsWith(QStringLiteral("Please select the camera to refresh.")))
+        << vm.message.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Knobs, SilentFlashRoad,
+    ::testing::Values(SilentFlash{"UvcProgressStops",
+                                  R"({"upgradeUSBFirmwareWithProgramMode": {"stallAtProgress": 40}})",
+                                  FirmwareKind::uvc, "2.2.0"},
+                      SilentFlash{"UvcNeverCompletes",
+                                  R"({"upgradeUSBFirmwareWithProgramMode": {"noCompletion": true}})",
+                                  FirmwareKind::uvc, "2.2.0"},
+                      SilentFlash{"SensorNeverReports", R"({"upgradeSensorFW": {"stallAtProgress": -1}})",
+                                  FirmwareKind::sensor, "1.1.0"}),
+    [](const ::testing::TestParamInfo<SilentFlash>& info) { return std::string(info.param.name); });
+
+// The window closing in the middle of a flash (the close button, or a termination signal that takes
+// the same path): the exit clean-up ends the update first, so the camera's release does not queue
+// behind the flash until its time limit, and the camera is closed and released.
+class FirmwareUpdateRoadWithLongFlash : public FirmwareUpdateRoad {
+protected:
+    QString faults() const override {
+        return QStringLiteral(R"({"upgradeUSBFirmwareWithProgramMode": {"completionDelayMs": 600000}})");
+    }
+};
+
+TEST_F(FirmwareUpdateRoadWithLongFlash, TheExitCleanUpEndsTheFlashAndReleasesTheCamera) {
+    selectUsbCamera();
+    LogCapture logs;
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = FirmwareKind::uvc;
+    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
+    notifier->reset();
+    notifier->start(request);
+    ASSERT_TRUE(waitUntil([&] { return notifier->state().status == FirmwareUpdateStatus::updating; }, 10000));
+    ASSERT_EQ(openCameras(), 1);
+
+    // Well within the main session's own limit (20 s): nothing waits for the flash.
+    await(container.read(appCleanupRegistryProvider).cleanup(), 10000);
+    ZantrisdkSimHandleStats stats{};
+    handleStats(&stats);
+    EXPECT_EQ(stats.openCameras, 0);
+    EXPECT_EQ(stats.liveHandles, 0);
+    for (const auto& entry : logs.withTag(QStringLiteral("AppCleanupRegistry"))) {
+        EXPECT_NE(entry.message, QStringLiteral("Cleanup callback failed or timed out"))
+            << entry.value(QStringLiteral("owner")).value_or(QVariant()).toString().toStdString();
+    }
+    EXPECT_EQ(notifier->state().status, FirmwareUpdateStatus::error);
+    EXPECT_EQ(notifier->state().message, FirmwareUpdateNotifier::kInterruptedMessage);
 }
 
 }  // namespace

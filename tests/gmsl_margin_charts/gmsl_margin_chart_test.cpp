@@ -357,27 +357,41 @@ TEST(GmslMarginChartCard, FullAndEmptyBars) {
 
 // --- tabs and the dialog -------------------------------------------------------------------------
 
-TEST(GmslMarginChartTabs, LabelsAreCutAt180KeepingTheSimulatedMarkAndShownAsPlainText) {
+// The name is cut in the middle beyond 180; a simulated mark follows it whole, so demonstration
+// cameras of one rig keep names that tell them apart.
+TEST(GmslMarginChartTabs, NamesAreCutInTheMiddleAt180AndTheSimulatedMarkFollowsWhole) {
     const QString longName = QStringLiteral("GMSL2 camera on the far left of the front bumper rig");
+    const QString sim = gmsl_margin_row_texts::kSimulatedSuffix;
     struct Case {
         GmslMarginResultPageViewModel page;
-        bool cut;
+        QString shown;  // empty: cut, checked by its ends
         QString endsWith;
     };
     const Case cases[] = {
-        {page(QStringLiteral("GM2-A"), 300, 100), false, QStringLiteral("GM2-A")},
-        {page(QStringLiteral("<b>GM2</b>"), 300, 100), false, QStringLiteral("<b>GM2</b>")},
-        {page(QStringLiteral("GM2-A"), 300, 100, true), false, QStringLiteral("GM2-A (simulated)")},
-        {page(longName, 300, 100), true, QStringLiteral("…")},
-        {page(longName, 300, 100, true), true, QStringLiteral("… (simulated)")},
+        {page(QStringLiteral("GM2-A"), 300, 100), QStringLiteral("GM2-A"), {}},
+        {page(QStringLiteral("<b>GM2</b>"), 300, 100), QStringLiteral("<b>GM2</b>"), {}},
+        {page(QStringLiteral("GM2-AR0233-C"), 300, 100, true), QStringLiteral("GM2-AR0233-C") + sim, {}},
+        {page(QStringLiteral("GM2-AR0820-C"), 300, 100, true), QStringLiteral("GM2-AR0820-C") + sim, {}},
+        {page(longName, 300, 100), {}, QStringLiteral("rig")},
+        {page(longName, 300, 100, true), {}, QStringLiteral("rig") + sim},
     };
     for (const auto& c : cases) {
         GmslMarginResultTab tab(c.page, 0);
         SCOPED_TRACE(c.page.label.toStdString());
-        EXPECT_LE(QFontMetrics(tab.font()).horizontalAdvance(tab.shownText()),
-                  GmslMarginResultTab::kLabelMaxWidth);
-        EXPECT_TRUE(tab.shownText().endsWith(c.endsWith)) << tab.shownText().toStdString();
-        EXPECT_EQ(tab.shownText() != c.page.tabLabel(), c.cut);
+        const QString shown = tab.shownText();
+        const QString name = c.page.isSimulated ? shown.chopped(sim.size()) : shown;
+        EXPECT_LE(QFontMetrics(tab.font()).horizontalAdvance(name), GmslMarginResultTab::kLabelMaxWidth);
+        if (!c.shown.isEmpty()) {
+            EXPECT_EQ(shown, c.shown);
+            EXPECT_FALSE(tab.isCut());
+            EXPECT_TRUE(tab.toolTip().isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(tab.isCut());
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("GMSL2"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(c.endsWith)) << shown.toStdString();
+        EXPECT_TRUE(name.contains(QChar(0x2026)));
+        EXPECT_EQ(tab.toolTip(), c.page.tabLabel());
     }
 }
 

@@ -156,8 +156,12 @@ TEST_F(DeveloperToolContentTest, ARunWithFailedLinesIsNotShownAsSuccess) {
     runTyped(QStringLiteral("SR, 1, 0x10\nAR, 0x0000\nXX, 1"));
     EXPECT_EQ(panel->resultView()->objectName(), QStringLiteral("developerToolWarningCard"));
     EXPECT_EQ(shownLabel(), QStringLiteral("2 of 3 commands failed"));
-    EXPECT_EQ(shownText(),
-              QStringLiteral("SR, 1, 0x10 -> TRUE, 0x0000;\nAR, 0x0000 -> FALSE;\nXX, 1 -> FALSE;"));
+    EXPECT_EQ(
+        shownText(),
+        QStringLiteral("SR, 1, 0x10 -> TRUE, 0x0000;\n"
+                       "AR, 0x0000 -> FALSE; camera error: AP1302 I2C Read returned no answer\n"
+                       "XX, 1 -> FALSE; Unknown command \"XX\": a line starts with GR, GW, SR, SW, AR or "
+                       "AW, and its parts are separated by commas"));
     // The controller's outcome and Copy stay as they were: the whole result text.
     EXPECT_EQ(controller().state().lastError, QString());
     QGuiApplication::clipboard()->clear();

@@ -154,5 +154,38 @@ TEST(I2CCommandParserTest, ParameterValuesKeepTheirKindAndTheRecordHasItsTextFor
     EXPECT_EQ(toString(I2CCommandType::ap1302Write), QStringLiteral("I2CCommandType.ap1302Write"));
 }
 
+// What the Developer Tool says of a refused line: what is wrong with it, in the typist's terms.
+TEST(I2CCommandParserReasons, ARefusedLineSaysWhatIsWrongWithIt) {
+    const struct {
+        const char* line;
+        const char* whyNot;
+    } cases[] = {
+        {"XX 1 2",
+         "Unknown command \"XX 1 2\": a line starts with GR, GW, SR, SW, AR or AW, and its parts are "
+         "separated by commas"},
+        {"ar 0x1000",
+         "Unknown command \"AR 0X1000\": a line starts with GR, GW, SR, SW, AR or AW, and its parts are "
+         "separated by commas"},
+        {"SR, 1", "SR takes 3 parts (SR, sid, addr), got 2"},
+        {"GR, 1, 2, 3", "GR takes 5 parts (GR, slvaddr, reglen, regaddr, datalen), got 4"},
+        {"AR, 0x1000,", "AR takes 2 parts (AR, regaddr), got 3"},
+        {"AR, 0xZZ", "AR: Invalid number: 0XZZ"},
+        {"SR, 1, 0x1000;", "SR: Invalid number: 0X1000;"},
+        {"AR, 0x8000000000000000", "AR: Number out of 64-bit range: 0X8000000000000000"},
+        {"GW, 1, 2, 3, 4", "GW takes at least 6 parts (GW, slvaddr, reglen, regaddr, datalen, data), got 5"},
+        {"GW, 0x48, 1, 0x00, 2, 0x10000", "GW: the data value 65536 does not fit in 2 bytes (datalen)"},
+        {"GW, 0x48, 1, 0x00, 3, 0x10, 0x20", "GW: datalen is 3 but 2 data value(s) follow"},
+        {"GW, 0x48, 1, 0x00, 2, 0x10, zz", "GW: Invalid number: ZZ"},
+        {"AR, 0x1000", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QString whyNot = QStringLiteral("not set");
+        const auto command = I2CCommandParser::parseCommand(QString::fromUtf8(c.line), &whyNot);
+        EXPECT_EQ(command.has_value(), QByteArray(c.whyNot).isEmpty());
+        EXPECT_EQ(whyNot, QString::fromUtf8(c.whyNot));
+    }
+}
+
 }  // namespace
 }  // namespace zv

@@ -7,6 +7,12 @@
 #include "support/test_support.h"
 
 namespace zv {
+
+void PrintTo(const I2CControllerState& s, std::ostream* os) {
+    *os << "{executing: " << s.isExecuting << ", result: \"" << s.lastResult.toStdString() << "\", error: \""
+        << s.lastError.toStdString() << "\"}";
+}
+
 namespace {
 
 class I2CControllerTest : public ::testing::Test {
@@ -114,39 +120,47 @@ INSTANTIATE_TEST_SUITE_P(
                  "-> SUCCESS;",
                  {"genericI2CWrite(7, 72, 1, 0, 2, [16, 32])", "sensorRegisterWrite(7, 1, 4096, 4660)",
                   "ap1302I2CWrite(7, 4096, 7)"}},
-        LineCase{"ShortSensorWriteFailsBetweenRunningLines",
-                 "SR, 0, 0x3100\nSW, 0x3100, 0x1234\nAR, 0x1000",
-                 [](auto& g) { g.registerValue = 2; },
-                 "SR, 0, 0x3100 -> TRUE, 0x0002;\nSW, 0x3100, 0x1234 -> FALSE;\nAR, 0x1000 -> TRUE, 0x0002;",
-                 {"sensorRegisterRead(7, 0, 12544)", "ap1302I2CRead(7, 4096)"}},
+        LineCase{
+            "ShortSensorWriteFailsBetweenRunningLines",
+            "SR, 0, 0x3100\nSW, 0x3100, 0x1234\nAR, 0x1000",
+            [](auto& g) { g.registerValue = 2; },
+            "SR, 0, 0x3100 -> TRUE, 0x0002;\nSW, 0x3100, 0x1234 -> FALSE; SW takes 4 parts (SW, sid, addr, "
+            "data), got 3\nAR, 0x1000 -> TRUE, 0x0002;",
+            {"sensorRegisterRead(7, 0, 12544)", "ap1302I2CRead(7, 4096)"}},
         LineCase{"GatewayFailureFailsOnlyItsLine",
                  "AW, 1, 2\nAR, 1",
                  [](auto& g) { g.failures[QStringLiteral("ap1302I2CWrite")] = QStringLiteral("NACK"); },
-                 "AW, 1, 2 -> FALSE;\nAR, 1 -> TRUE, 0x0000;",
+                 "AW, 1, 2 -> FALSE; camera error: NACK\nAR, 1 -> TRUE, 0x0000;",
                  {"ap1302I2CWrite(7, 1, 2)", "ap1302I2CRead(7, 1)"}},
         // The SDK takes 32-bit values: a wider one must not reach it cut down.
         // Writes with a negative field or a data byte beyond 0xFF never reach the SDK; reads are
         // not checked, and a valid write after a refused one still runs.
-        LineCase{
-            "RefusedWritesMakeNoCall",
-            "AW, -1, 2\nAW, 0x10, -2\nSW, -1, 0x10, 1\nSW, 1, -0x10, 1\nSW, 1, 0x10, -5\n"
-            "GW, -0x48, 1, 0, 1, 1\nGW, 0x48, -1, 0, 1, 1\nGW, 0x48, 1, -1, 1, 1\n"
-            "GW, 0x48, 1, 0, 2, 0x10, 0x100\nGW, 0x48, 1, 0, 2, 0x10, -1\nGW, 0x48, 1, 0, 1, 0x1234\n"
-            "GW, 0x48, 1, 0, 2, 0x10, 0xFF\nGW, 0x48, 1, 0, 2, 0xFFFF\nSR, -1, 0x10",
-            nullptr,
-            "AW, -1, 2 -> FALSE;\nAW, 0x10, -2 -> FALSE;\nSW, -1, 0x10, 1 -> FALSE;\nSW, 1, -0x10, 1 -> "
-            "FALSE;\n"
-            "SW, 1, 0x10, -5 -> FALSE;\nGW, -0x48, 1, 0, 1, 1 -> FALSE;\nGW, 0x48, -1, 0, 1, 1 -> FALSE;\n"
-            "GW, 0x48, 1, -1, 1, 1 -> FALSE;\nGW, 0x48, 1, 0, 2, 0x10, 0x100 -> FALSE;\n"
-            "GW, 0x48, 1, 0, 2, 0x10, -1 -> FALSE;\nGW, 0x48, 1, 0, 1, 0x1234 -> FALSE;\n"
-            "GW, 0x48, 1, 0, 2, 0x10, 0xFF -> SUCCESS;\nGW, 0x48, 1, 0, 2, 0xFFFF -> SUCCESS;\n"
-            "SR, -1, 0x10 -> TRUE, 0x0000;",
-            {"genericI2CWrite(7, 72, 1, 0, 2, [16, 255])", "genericI2CWrite(7, 72, 1, 0, 2, [255, 255])",
-             "sensorRegisterRead(7, -1, 16)"}},
+        LineCase{"RefusedWritesMakeNoCall",
+                 "AW, -1, 2\nAW, 0x10, -2\nSW, -1, 0x10, 1\nSW, 1, -0x10, 1\nSW, 1, 0x10, -5\n"
+                 "GW, -0x48, 1, 0, 1, 1\nGW, 0x48, -1, 0, 1, 1\nGW, 0x48, 1, -1, 1, 1\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, 0x100\nGW, 0x48, 1, 0, 2, 0x10, -1\nGW, 0x48, 1, 0, 1, 0x1234\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, 0xFF\nGW, 0x48, 1, 0, 2, 0xFFFF\nSR, -1, 0x10",
+                 nullptr,
+                 "AW, -1, 2 -> FALSE; Negative value for regAddr: -1\n"
+                 "AW, 0x10, -2 -> FALSE; Negative value for data: -2\n"
+                 "SW, -1, 0x10, 1 -> FALSE; Negative value for sid: -1\n"
+                 "SW, 1, -0x10, 1 -> FALSE; Negative value for addr: -16\n"
+                 "SW, 1, 0x10, -5 -> FALSE; Negative value for data: -5\n"
+                 "GW, -0x48, 1, 0, 1, 1 -> FALSE; Negative value for slvAddr: -72\n"
+                 "GW, 0x48, -1, 0, 1, 1 -> FALSE; Negative value for regLen: -1\n"
+                 "GW, 0x48, 1, -1, 1, 1 -> FALSE; Negative value for regAddr: -1\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, 0x100 -> FALSE; Data byte out of range (0..0xFF): 256\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, -1 -> FALSE; Data byte out of range (0..0xFF): -1\n"
+                 "GW, 0x48, 1, 0, 1, 0x1234 -> FALSE; Data byte out of range (0..0xFF): 4660\n"
+                 "GW, 0x48, 1, 0, 2, 0x10, 0xFF -> SUCCESS;\nGW, 0x48, 1, 0, 2, 0xFFFF -> SUCCESS;\n"
+                 "SR, -1, 0x10 -> TRUE, 0x0000;",
+                 {"genericI2CWrite(7, 72, 1, 0, 2, [16, 255])", "genericI2CWrite(7, 72, 1, 0, 2, [255, 255])",
+                  "sensorRegisterRead(7, -1, 16)"}},
         LineCase{"ValueWiderThanTheSdkFailsWithoutACall",
                  "AW, 0x10, 0x100000000\nGW, 1, 1, 1, 1, 0x1FFFFFFFF",
                  nullptr,
-                 "AW, 0x10, 0x100000000 -> FALSE;\nGW, 1, 1, 1, 1, 0x1FFFFFFFF -> FALSE;",
+                 "AW, 0x10, 0x100000000 -> FALSE; Value out of range for data: 4294967296\n"
+                 "GW, 1, 1, 1, 1, 0x1FFFFFFFF -> FALSE; Data byte out of range (0..0xFF): 8589934591",
                  {}}),
     [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
 
@@ -154,9 +168,13 @@ TEST_F(I2CControllerTest, EveryLineFailingStillEndsWithTheResultAndTheReasonsInT
     parts.selectCamera();
     gateway().failures[QStringLiteral("sensorRegisterRead")] = QStringLiteral("Sensor not responding");
     run(QStringLiteral("XX, 1\nSR, 1, 0x10"));
-    EXPECT_EQ(
-        controller().state(),
-        (I2CControllerState{false, QStringLiteral("XX, 1 -> FALSE;\nSR, 1, 0x10 -> FALSE;"), QString()}));
+    EXPECT_EQ(controller().state(),
+              (I2CControllerState{
+                  false,
+                  QStringLiteral("XX, 1 -> FALSE; Unknown command \"XX\": a line starts with GR, GW, SR, "
+                                 "SW, AR or AW, and its parts are separated by commas\n"
+                                 "SR, 1, 0x10 -> FALSE; camera error: Sensor not responding"),
+                  QString()}));
     const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
     ASSERT_EQ(failures.size(), 2u);
     EXPECT_EQ(failures[0].message, QStringLiteral("Command failed: Invalid command format: XX, 1"));
@@ -186,6 +204,12 @@ TEST_F(I2CControllerTest, BlankLinesAreSkippedAndNotCounted) {
     EXPECT_TRUE(log.find(QStringLiteral("Executing command 2/2: AW, 0x10, 0x1")).has_value());
 }
 
+// A line whose camera was closed or replaced while the run went on.
+const char* const kHandleGone =
+    "AR, 0x1 -> TRUE, 0x0000;\n"
+    "AR, 0x2 -> FALSE; Camera handle not available: the camera was closed or another one was selected\n"
+    "AW, 0x3, 0x4 -> FALSE; Camera handle not available: the camera was closed or another one was selected";
+
 struct SwapCase {
     const char* name;
     const char* devicePath;  // of the session that replaces the main camera during the first line
@@ -213,14 +237,8 @@ TEST_P(I2CControllerSwapTest, TheHandleIsLookedUpForEveryLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, I2CControllerSwapTest,
-    ::testing::Values(SwapCase{"AnotherDevice",
-                               "/dev/video4",
-                               "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> FALSE;\nAW, 0x3, 0x4 -> FALSE;",
-                               {"ap1302I2CRead(7, 1)"}},
-                      SwapCase{"CameraClosed",
-                               "",
-                               "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> FALSE;\nAW, 0x3, 0x4 -> FALSE;",
-                               {"ap1302I2CRead(7, 1)"}},
+    ::testing::Values(SwapCase{"AnotherDevice", "/dev/video4", kHandleGone, {"ap1302I2CRead(7, 1)"}},
+                      SwapCase{"CameraClosed", "", kHandleGone, {"ap1302I2CRead(7, 1)"}},
                       SwapCase{"SameDeviceReopened",
                                "/dev/video2",
                                "AR, 0x1 -> TRUE, 0x0000;\nAR, 0x2 -> TRUE, 0x0000;\nAW, 0x3, 0x4 -> SUCCESS;",

@@ -80,9 +80,10 @@ protected:
 TEST_F(SimulatedSdkI2CRefusalTest, ARefusalOfTheSdkFailsOnlyThatLine) {
     test::LogCapture log;
     test::await(controller().executeCommand(QStringLiteral("AW, 0x0010, 0x1234\nAR, 0x0010\nAR, 0x0010")));
-    EXPECT_EQ(
-        controller().state().lastResult,
-        QStringLiteral("AW, 0x0010, 0x1234 -> SUCCESS;\nAR, 0x0010 -> FALSE;\nAR, 0x0010 -> TRUE, 0x1234;"));
+    EXPECT_EQ(controller().state().lastResult,
+              QStringLiteral("AW, 0x0010, 0x1234 -> SUCCESS;\n"
+                             "AR, 0x0010 -> FALSE; camera error: AP1302 I2C Read failed with code: -8\n"
+                             "AR, 0x0010 -> TRUE, 0x1234;"));
     const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_TRUE(failures[0].message.contains(QStringLiteral("-8"))) << failures[0].message.toStdString();
@@ -103,7 +104,9 @@ TEST_F(SimulatedSdkI2CMissingAnswerTest, AMissingAnswerFailsTheRead) {
         controller().executeCommand(QStringLiteral("AR, 0x0000\nSR, 0, 0x3000\nGR, 0x10, 2, 0x3000, 2")));
     EXPECT_EQ(
         controller().state().lastResult,
-        QStringLiteral("AR, 0x0000 -> FALSE;\nSR, 0, 0x3000 -> FALSE;\nGR, 0x10, 2, 0x3000, 2 -> FALSE;"));
+        QStringLiteral("AR, 0x0000 -> FALSE; camera error: AP1302 I2C Read returned no answer\n"
+                       "SR, 0, 0x3000 -> FALSE; camera error: Sensor Register Read returned no answer\n"
+                       "GR, 0x10, 2, 0x3000, 2 -> FALSE; camera error: Generic I2C Read returned no answer"));
     const auto failures = log.withPrefix(QStringLiteral("Command failed: "));
     ASSERT_EQ(failures.size(), 3u);
     EXPECT_EQ(failures[0].message,

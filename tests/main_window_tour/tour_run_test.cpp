@@ -1,13 +1,18 @@
 // Runs the tour program itself: the real main window offscreen, in a private HOME.
 #ifdef ZV_TOUR_PROGRAM
 
+#include <signal.h>
+
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include "support/test_support.h"
 
 namespace {
 
@@ -19,20 +24,45 @@ struct TourRun {
 
 class TourRunTest : public ::testing::Test {
 protected:
-    TourRun run(const QStringList& args) {
+    TourRun run(const QStringList& args, const QString& scenario = {}) {
         QProcess process;
+        start(process, args, scenario);
+        return finish(process);
+    }
+
+    // scenario: the simulated SDK's scenario JSON for this run; the built-in cameras when empty.
+    void start(QProcess& process, const QStringList& args, const QString& scenario = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home_.path());
         for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
             env.remove(QString::fromLatin1(var));
         }
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.remove(QStringLiteral("ZANTRISDK_SIM_CONFIG"));
+        if (!scenario.isEmpty()) {
+            const QString path = QDir(shots_.path()).filePath(QStringLiteral("scenario.json"));
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly) &&
+                        file.write(scenario.toUtf8()) == scenario.toUtf8().size());
+            env.insert(QStringLiteral("ZANTRISDK_SIM_CONFIG"), path);
+        }
         process.setProcessEnvironment(env);
         process.start(QStringLiteral(ZV_TOUR_PROGRAM), args);
-        EXPECT_TRUE(process.waitForFinished(60000)) << "the tour did not end";
+    }
+
+    static TourRun finish(QProcess& process) {
+        if (process.state() != QProcess::NotRunning)
+            EXPECT_TRUE(process.waitForFinished(60000)) << "the tour did not end";
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromLocal8Bit(process.readAllStandardError()),
                 QString::fromLocal8Bit(process.readAllStandardOutput())};
+    }
+
+    // The program's own log of the run.
+    QString appLog() const {
+        QFile log(
+            QDir(home_.path()).filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     QTemporaryDir home_;
@@ -151,6 +181,108 @@ TEST_F(TourRunTest, WrongArgumentsStopBeforeTheWindowOpens) {
         EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.message))) << result.errors.toStdString();
         EXPECT_FALSE(QDir(home_.path()).exists(QStringLiteral(".local"))) << "the application started";
     }
+}
+
+const QString kNothingLeft =
+    QStringLiteral("after the close: 0 open and 0 streaming camera handle(s), 0 RTSP worker(s)");
+
+// A termination signal, as a service manager sends it, closes the program through its own handler;
+// the tour plays nothing after it (the click would fail) and checks what the close left.
+TEST_F(TourRunTest, ASignalStepEndsTheRunThroughTheProgramsOwnClosePath) {
+    const auto result =
+        run({QStringLiteral("--steps"), QStringLiteral("tab:Settings;signal:TERM;click:no-such-widget")});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("2 steps ran"))) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("no-such-widget"))) << result.errors.toStdString();
+    EXPECT_TRUE(appLog().contains(QStringLiteral("SIGTERM received; closing")));
+}
+
+// A signal from outside during a long wait ends the wait and the run at once; the rest is not played.
+TEST_F(TourRunTest, ATerminationSignalFromOutsideStopsTheRun) {
+    QProcess process;
+    start(process,
+          {QStringLiteral("--steps"), QStringLiteral("tab:Settings;wait:60000;click:no-such-widget")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    // The log shows the wait began (it is written every two seconds).
+    ASSERT_TRUE(zv::test::waitUntil(
+        [&] { return appLog().contains(QStringLiteral("Tour step 2: wait:60000")); }, 30000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(30000)) << "the wait went on";
+    const TourRun result = finish(process);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(
+        result.errors.contains(QStringLiteral("a termination signal closed the program during step 2 "
+                                              "\"wait:60000\"; the steps after it were not played")))
+        << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("no-such-widget"))) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+}
+
+// A step that fails under an open dialog: the dialog covers the close button, so the tour closes
+// the dialogs first and the window's close path runs (and is checked), instead of reporting as
+// "left after the close" what no close ever reached.
+TEST_F(TourRunTest, AFailureUnderAnOpenDialogStillEndsThroughTheClosePath) {
+    const auto result = run({QStringLiteral("--steps"),
+                             QStringLiteral("tab:Tools;select:/dev/video0;click:firmwareRowUpdateButton_uvc;"
+                                            "until:firmwareVersionList;click:no-such-widget")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_TRUE(result.errors.contains(QStringLiteral("no widget named \"no-such-widget\"")))
+        << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("left after the close")))
+        << result.errors.toStdString();
+    EXPECT_FALSE(result.errors.contains(QStringLiteral("closing after the last step")))
+        << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+}
+
+// Stopped as a service manager stops it three seconds into a UVC flash: the exit clean-up ends the
+// flash and releases the camera within its limit (none of its clean-ups runs out of time) and the
+// simulated SDK holds no open camera afterwards.
+TEST_F(TourRunTest, ATerminationSignalDuringAFlashReleasesTheCamera) {
+    const auto result = run(
+        {QStringLiteral("--steps"),
+         QStringLiteral("tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+                        "click:firmwareRowUpdateButton_uvc;pick:firmwareVersionList=2.2.0;"
+                        "until:firmwareReleaseNotes=Faster start;click:firmwareUpdateToVersionButton;"
+                        "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Updating UVC Firmware;"
+                        "wait:3000;signal:TERM")},
+        QStringLiteral(
+            R"({"faults": {"upgradeUSBFirmwareWithProgramMode": {"completionDelayMs": 600000}}})"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_TRUE(log.contains(QStringLiteral("App cleanup completed successfully")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out"))) << log.toStdString();
+}
+
+// Stopped while the start-up "Camera Selection" dialog shows: the dialog's route is closed and its
+// wait ended at the exit (under the sanitizers nothing of it may leak).
+TEST_F(TourRunTest, ATerminationSignalWhileTheStartupCameraDialogShowsEndsCleanly) {
+    const auto result = run({QStringLiteral("--startup-camera-dialog"), QStringLiteral("--steps"),
+                             QStringLiteral("until:camera-selection-grid;signal:TERM")});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+}
+
+// A home whose log and settings folders cannot be made (plain files stand where they would go): the
+// program runs on and a warning snack bar names both files.
+TEST_F(TourRunTest, UnwritableLogAndSettingsFilesAreShownInAWarning) {
+    for (const char* plain : {".local", ".config"}) {
+        QFile file(QDir(home_.path()).filePath(QString::fromLatin1(plain)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString logFile =
+        QDir(home_.path()).filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log"));
+    const QString settingsFile =
+        QDir(home_.path()).filePath(QStringLiteral(".config/ZantriViewer/ZantriViewer.ini"));
+    const auto result =
+        run({QStringLiteral("--steps"),
+             QStringLiteral(
+                 "until:snackbar-text=Cannot write the log file %1;until:snackbar-text=Cannot save the "
+                 "settings to %2;quit")
+                 .arg(logFile, settingsFile)});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
 }
 
 TEST_F(TourRunTest, ListsTheScenes) {

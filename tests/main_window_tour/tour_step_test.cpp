@@ -1,5 +1,7 @@
 #include "tour_step.h"
 
+#include <csignal>
+
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,8 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
          "propertyControl[Brightness]>plusButton", nullptr},
         {"saved:snapshot", StepKind::saved, "snapshot", nullptr},
         {"saved: recording", StepKind::saved, "recording", nullptr},
+        {"signal:TERM", StepKind::signal, "TERM", nullptr, false, 0, SIGTERM},
+        {"signal: INT", StepKind::signal, "INT", nullptr, false, 0, SIGINT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -126,6 +130,8 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"drag:picture=10,x", "drag:<objectName>=<dx>,<dy>"},
         {"saved:", "saved:snapshot or saved:recording"},
         {"saved:picture", "saved:snapshot or saved:recording"},
+        {"signal:KILL", "signal:TERM or signal:INT"},
+        {"signal:15", "signal:TERM or signal:INT"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

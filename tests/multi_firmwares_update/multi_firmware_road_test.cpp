@@ -21,6 +21,7 @@
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/di/firmware_providers.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/multi_firmwares_update/di/multi_firmware_providers.h"
@@ -62,20 +63,13 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(sdkDir.isValid() && home.isValid());
         writeLog = sdkDir.filePath(QStringLiteral("writes.jsonl"));
-        // The first camera comes back last in the discovery order after its bridge restarts.
         const QString scenario = QStringLiteral(R"({
           "timing": {"openMs": 1, "flashMs": 100, "reenumerateMs": %2},
           "writeLog": "%1",
-          "cameras": [
-            {"name": "HZC-AR0234-C", "devicePath": "/dev/video0", "interface": "USB",
-             "usbFirmwareVersion": "2.1.4", "sensorFirmwareVersion": "1.0.9", "returnAtEnd": true,
-             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]},
-            {"name": "HZB-AR0822-C", "devicePath": "/dev/video6", "interface": "USB",
-             "usbFirmwareVersion": "2.3.1", "sensorFirmwareVersion": "3.0.0", "mcuType": 1,
-             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]}
-          ]})")
+          "cameras": [%3]})")
                                      .arg(writeLog)
-                                     .arg(reenumerateMs());
+                                     .arg(reenumerateMs())
+                                     .arg(cameras());
         const QString loadError = loadSimulatedSdk(*host, sdkDir, scenario.toUtf8());
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         QString peerError;
@@ -96,6 +90,21 @@ protected:
     }
 
     virtual int reenumerateMs() const { return 300; }
+    // The first camera's fault knobs (a JSON object), none when empty.
+    virtual QString firstCameraFaults() const { return {}; }
+    // The scenario's cameras. By default the first comes back last in the discovery order after
+    // its bridge restarts.
+    virtual QString cameras() const {
+        return QStringLiteral(R"(
+            {"name": "HZC-AR0234-C", "devicePath": "/dev/video0", "interface": "USB",
+             "usbFirmwareVersion": "2.1.4", "sensorFirmwareVersion": "1.0.9", "returnAtEnd": true,
+             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]%1},
+            {"name": "HZB-AR0822-C", "devicePath": "/dev/video6", "interface": "USB",
+             "usbFirmwareVersion": "2.3.1", "sensorFirmwareVersion": "3.0.0", "mcuType": 1,
+             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]})")
+            .arg(firstCameraFaults().isEmpty() ? QString()
+                                               : QStringLiteral(", \"faults\": ") + firstCameraFaults());
+    }
 
     QList<QuorbelDiscoveredDevice> discover() {
         const QStringList found = await(container.read(quorbelDeviceDatasourceProvider).discoverDevices());
@@ -283,6 +292,105 @@ TEST_F(MultiFirmwareRunnerRoadWithoutReturn, ACameraThatDoesNotComeBackFailsItsT
     EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
     ASSERT_EQ(writes().size(), 1);
     EXPECT_FALSE(container.read(multiFirmwareSessionStoreProvider).get(kFirstPath));
+}
+
+// A camera whose bridge flash stops reporting fails its task after the flash step limit and is
+// released at once; the other camera of the batch is flashed as planned.
+class MultiFirmwareRunnerRoadWithSilentFlash : public MultiFirmwareRunnerRoad {
+protected:
+    void SetUp() override {
+        MultiFirmwareRunnerRoad::SetUp();
+        container.overrideWith<const FirmwareFlashStepLimit>(
+            firmwareFlashStepLimitProvider,
+            std::make_shared<const FirmwareFlashStepLimit>(FirmwareFlashStepLimit{500}));
+    }
+    QString firstCameraFaults() const override {
+        return QStringLiteral(R"({"upgradeUSBFirmwareWithProgramMode": {"stallAtProgress": 30}})");
+    }
+};
+
+TEST_F(MultiFirmwareRunnerRoadWithSilentFlash, TheSilentCameraFailsAfterTheLimitAndIsReleased) {
+    auto handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+        host->resolveSymbol(QStringLiteral("zantrisdk"), "zantrisdk_sim_handle_stats"));
+    ASSERT_NE(handleStats, nullptr);
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    ASSERT_EQ(rows.size(), 2);
+    MultiFirmwareUpdatePlan plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath, kSecondPath});
+    ASSERT_TRUE(plan.isUsable());
+    // The bridge images only: the first camera's sensor task would never start anyway.
+    plan.tasks.erase(
+        std::remove_if(plan.tasks.begin(), plan.tasks.end(),
+                       [](const MultiFirmwareUpdateTask& t) { return t.kind != FirmwareKind::uvc; }),
+        plan.tasks.end());
+    ASSERT_EQ(plan.tasks.size(), 2);
+
+    const QStringList events = run(plan.tasks);
+    const QString all = events.join(QLatin1Char('\n'));
+    EXPECT_TRUE(events.contains(
+        "Failed(/dev/video0,The camera reported no flash progress for 500 ms; the update was given up.)"))
+        << all.toStdString();
+    EXPECT_TRUE(events.contains("Completed(/dev/video6,uvc)")) << all.toStdString();
+    EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
+
+    // The silent camera's session is gone and its handle released; the other one was opened again.
+    const auto& store = container.read(multiFirmwareSessionStoreProvider);
+    EXPECT_FALSE(store.get(kFirstPath));
+    ASSERT_TRUE(store.get(kSecondPath));
+    ZantrisdkSimHandleStats stats{};
+    handleStats(&stats);
+    EXPECT_EQ(stats.openCameras, 1);
+    EXPECT_EQ(stats.liveHandles, 1);
+}
+
+// Two cameras of one model in a batch share their name; only their unique id tells them apart. The
+// first one's bridge restarts and, while it is away, another camera of that name takes its device
+// path (the simulated SDK's presence knobs): its sensor image must not go to that camera.
+class MultiFirmwareRunnerRoadWithTwins : public MultiFirmwareRunnerRoad {
+protected:
+    QString cameras() const override {
+        const QString twin = QStringLiteral(R"(
+            {"name": "HZC-AR0234-C", "devicePath": "%1", "interface": "USB", "headerVersion": 2,
+             "bootdata": {"headerVersion": 2, "sensorFuseId": "%2"},
+             "usbFirmwareVersion": "2.1.4", "sensorFirmwareVersion": "1.0.9", "mcuType": 0,
+             "formats": [{"width": 640, "height": 480, "format": "MJPG"}]%3})");
+        // The first discovery lists the first camera and its twin at /dev/video2; from the second on,
+        // the third camera (same name, same path as the first) is listed in the first one's place.
+        return twin.arg(kFirstPath, QStringLiteral("aaaa000000000001"),
+                        QStringLiteral(R"(, "presence": {"absentFrom": 2, "absentCount": -1})")) +
+               QLatin1Char(',') + twin.arg(kTwinPath, QStringLiteral("bbbb000000000002"), QString()) +
+               QLatin1Char(',') +
+               twin.arg(kFirstPath, QStringLiteral("cccc000000000003"),
+                        QStringLiteral(R"(, "presence": {"absentFrom": 1, "absentCount": 1})"));
+    }
+    static inline const QString kTwinPath = QStringLiteral("/dev/video2");
+};
+
+TEST_F(MultiFirmwareRunnerRoadWithTwins, ACameraOfTheSameNameInTheFlashedOnesPlaceIsNeverWritten) {
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].deviceName, rows[1].deviceName);
+    const auto& store = container.read(multiFirmwareSessionStoreProvider);
+    EXPECT_EQ(store.get(kFirstPath)->context.uid, QStringLiteral("AAAA000000000001"));
+    EXPECT_EQ(store.get(kTwinPath)->context.uid, QStringLiteral("BBBB000000000002"));
+    const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath, kTwinPath});
+    ASSERT_TRUE(plan.isUsable());
+    ASSERT_EQ(plan.tasks.size(), 4);
+
+    const QStringList events = run(plan.tasks);
+    const QString all = events.join(QLatin1Char('\n'));
+    // The bridge image went in; opening the camera again finds the stranger and fails the task.
+    EXPECT_TRUE(events.contains("Failed(/dev/video0,Camera did not come back after the firmware update.)"))
+        << all.toStdString();
+    EXPECT_FALSE(events.contains("Started(/dev/video0,sensor)")) << all.toStdString();
+    // The twin's own bridge flash (its sensor task may be kept back by the first failure).
+    EXPECT_TRUE(events.contains("Completed(/dev/video2,uvc)")) << all.toStdString();
+
+    // One bridge image at the first path: the first camera's.
+    QMap<QString, QStringList> targets;
+    for (const RoadWrite& w : writes()) targets[w.devicePath] << w.target;
+    EXPECT_EQ(targets.value(kFirstPath).join(QLatin1Char(',')),
+              QStringLiteral("usb_upgrade_with_program_mode"));
+    EXPECT_FALSE(store.get(kFirstPath)) << "the stranger at the path was not kept";
 }
 
 }  // namespace

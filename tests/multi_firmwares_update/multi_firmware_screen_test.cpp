@@ -366,6 +366,22 @@ protected:
         QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
         settle();
     }
+    // Every row gets the height it asks for and the table ends with the last row: no row squeezed
+    // below its content, no empty band.
+    void expectRowsFitTheTable() {
+        settle();
+        QWidget* table = content->table();
+        int bottom = 0;
+        for (QWidget* row : table->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!row->isVisible() || !row->objectName().startsWith(QStringLiteral("multiFirmwareRow:")))
+                continue;
+            EXPECT_GE(row->height(), row->minimumSizeHint().height()) << row->objectName().toStdString();
+            EXPECT_LE(row->height(), row->sizeHint().height()) << row->objectName().toStdString();
+            bottom = std::max(bottom, row->geometry().bottom());
+        }
+        EXPECT_LE(table->height() - 1 - bottom, 2) << "an empty band under the last row";
+        EXPECT_EQ(content->tableViewport()->height(), content->tableViewport()->sizeHint().height());
+    }
 
     MultiFwStateHarness h;
     std::shared_ptr<MultiFirmwaresUpdateNotifier> n = h.makeNotifier();
@@ -379,6 +395,7 @@ TEST_F(MultiFirmwareScreenTest, SelectAllThenUpdateRunsTheBatchFromThePanel) {
     EXPECT_TRUE(button->isEffectivelyDisabled());
     EXPECT_EQ(header->accessibleName(), QStringLiteral("Select all updatable cameras"));
 
+    expectRowsFitTheTable();
     click(header);
     EXPECT_EQ(n->state().selectedDevicePaths.size(), 2);
     EXPECT_EQ(header->value(), Value::checked);
@@ -397,6 +414,7 @@ TEST_F(MultiFirmwareScreenTest, SelectAllThenUpdateRunsTheBatchFromThePanel) {
                    button->params().text == QStringLiteral("Updating...") &&
                    content->toolbar()->progressLabel()->text() == QStringLiteral("Updating 0 of 3");
     EXPECT_TRUE(sawBusyTable);
+    expectRowsFitTheTable();
     while (h.repo->openFlashes() > 0 || n->isBatchInProgress()) {
         for (const auto& f : h.repo->flashes) {
             if (!f.progress.isClosed()) h.repo->finish(f.devicePath, f.kind);
@@ -406,6 +424,7 @@ TEST_F(MultiFirmwareScreenTest, SelectAllThenUpdateRunsTheBatchFromThePanel) {
     settle();
     EXPECT_EQ(content->toolbar()->progressLabel()->text(), QStringLiteral("Completed"));
     EXPECT_DOUBLE_EQ(content->toolbar()->progressBar()->fraction(), 1.0);
+    expectRowsFitTheTable();
 
     click(header);
     EXPECT_TRUE(n->state().selectedDevicePaths.isEmpty());
@@ -474,6 +493,104 @@ TEST_F(MultiFirmwareScreenTest, ErrorsAndTheEmptyTableShowInPlace) {
     EXPECT_FALSE(content->tableViewport()->isVisible());
     EXPECT_TRUE(content->emptyLabel()->isVisible());
     EXPECT_EQ(content->emptyLabel()->text(), QStringLiteral("No local cameras found."));
+}
+
+// Column widths come from what the rows show: four columns where they fit, the status under the
+// name in less room, names cut last, and a table that scrolls only when even that is too wide.
+TEST(MultiFirmwareTableColumnsPlan, ColumnsFollowContentAndRoom) {
+    using C = MultiFirmwareTableColumns;
+    const C::Needs needs{120, 160, 70, 190};
+    const int card = 70 + C::kCardPadding;
+    const int firmwareWide = C::kSlotLabel + card + C::kArrow + 190 + C::kRightRoom;
+    const int wide = C::kFrame + C::kSelection + (C::kIconSide + C::kIconGap + 120 + C::kRightRoom) +
+                     firmwareWide + 160 + C::kRightRoom;
+    const int firmwareCompact = C::kSlotLabel + card + C::kCompactArrow + 190 + C::kCompactRightRoom;
+    const int compact = C::kFrame + C::kSelection + 120 + C::kCompactRightRoom + firmwareCompact;
+    struct Case {
+        const char* name;
+        int room;
+        bool beside;
+        int nameWidth;
+        int tableWidth;
+    };
+    const Case cases[] = {
+        {"room for four columns", wide + 100, true, 120, wide},
+        {"just enough for four", wide, true, 120, wide},
+        {"status under the name", wide - 1, false, 120, compact},
+        {"names give way", compact - 20, false, 100, compact - 20},
+        {"too narrow: the table scrolls", 300, false, C::kMinimumName, compact - 120 + C::kMinimumName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const C plan = C::plan(needs, c.room);
+        EXPECT_EQ(plan.statusBesideDevice, c.beside);
+        EXPECT_EQ(plan.nameWidth, c.nameWidth);
+        EXPECT_EQ(plan.tableWidth(0), c.tableWidth);
+        EXPECT_EQ(plan.currentCard, card);
+        EXPECT_EQ(plan.targetCell, 190);
+        EXPECT_EQ(plan.status == 0, !c.beside);
+        EXPECT_EQ(plan.iconSide, c.beside ? C::kIconSide : C::kCompactIconSide);
+    }
+    // A short status under a long name asks nothing more; a long one wraps within a least width.
+    EXPECT_EQ(C::plan({60, 40, 30, 80}, 400).nameWidth, 60);
+    EXPECT_FALSE(C::plan({60, 300, 30, 80}, 400).statusBesideDevice);
+    EXPECT_EQ(C::plan({60, 300, 30, 80}, 400).nameWidth, C::kCompactStatus);
+    EXPECT_EQ(C::plan({60, 300, 30, 80}, 10000).nameWidth, 60);
+    EXPECT_EQ(C::plan({}, 0).tableWidth(560), 560);
+}
+
+// At the width the Labs tab gives the panel in the default window, the names, every target version,
+// the "(test mode)" mark and the statuses show whole; only a name too long for any room is cut, in
+// the middle, with the whole name as its tooltip.
+TEST(MultiFirmwareScreenWidths, DefaultWindowShowsEveryTextWhole) {
+    MultiFwStateHarness h;
+    ASSERT_TRUE(h.downloads.isValid());
+    h.addCamera(QStringLiteral("AP1302-AR0830-C"), "/dev/video0", "26.00.00.00", "25.00.00.00",
+                {"26.00.00.00", "2.3.0-beta.1"}, {"25.02.00.00"});
+    h.addCamera(QStringLiteral("UVC-PDA-GM2-1CAM-AR0522-C-WITH-A-VERY-LONG-NAME"), "/dev/video2", "1.0",
+                "2.0", {"1.1"}, {"2.1"});
+    auto n = h.makeNotifier();
+    ASSERT_TRUE(h.sync(*n));
+    MultiFirmwaresUpdateContent content(n);
+    content.resize(628, 700);  // the Labs tab's multi-firmware body at 1188 x 720
+    content.show();
+    settle();
+    ASSERT_TRUE(waitUntil([&] { return content.findChild<QWidget*>("multiFirmwareRow:/dev/video2"); }));
+    settle();
+    EXPECT_FALSE(content.tableViewport()->isScrollBarNeeded());
+
+    QWidget* first = content.findChild<QWidget*>("multiFirmwareRow:/dev/video0");
+    ASSERT_TRUE(first);
+    auto* name = first->findChild<KitElidedLabel*>("multiFirmwareRowName");
+    ASSERT_TRUE(name);
+    EXPECT_FALSE(name->isElided()) << name->width();
+    EXPECT_TRUE(name->toolTip().isEmpty());
+    for (auto* dropdown : first->findChildren<ThemedDropdown*>()) {
+        SCOPED_TRACE(dropdown->displayText().toStdString());
+        EXPECT_GE(dropdown->width(),
+                  ThemedDropdown::fieldWidthFor(dropdown->displayText(),
+                                                MultiFirmwareTableColumns::kTargetFontSize));
+    }
+    auto* status = first->findChild<KitElidedLabel*>("multiFirmwareRowStatus");
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isElided());
+
+    auto* longName = content.findChild<QWidget*>("multiFirmwareRow:/dev/video2")
+                         ->findChild<KitElidedLabel*>("multiFirmwareRowName");
+    ASSERT_TRUE(longName);
+    EXPECT_TRUE(longName->isElided());
+    EXPECT_EQ(longName->toolTip(), QStringLiteral("UVC-PDA-GM2-1CAM-AR0522-C-WITH-A-VERY-LONG-NAME"));
+    const QString shown = longName->shownLines(longName->width()).value(0);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("UVC-")) && shown.endsWith(QStringLiteral("NAME")))
+        << shown.toStdString();
+
+    // A test-mode status, far longer than the column, wraps onto a second line instead of being cut.
+    status->setText(QStringLiteral("Sensor completed (test mode)"));
+    status->resize(status->width(), status->heightForWidth(status->width()));
+    status->setMaximumLines(2);
+    EXPECT_FALSE(status->isElided());
+    EXPECT_EQ(status->shownLines(status->width()).join(QLatin1Char(' ')),
+              QStringLiteral("Sensor completed (test mode)"));
 }
 
 TEST(MultiFirmwareScreenSection, TheLabsSectionHoldsTheGivenBodyAndFollowsItsHeight) {

@@ -219,6 +219,34 @@ TEST_F(RootNavigatorTest, RemovingARouteUnderTheTopLeavesTheTopOpenAndEveryWaitE
     EXPECT_EQ(a.completions + b.completions + c.completions, 3);
 }
 
+// The end of a run: every route of the window closes without a result, busy ones too, and every
+// wait ends on the next turn of the event loop.
+TEST_F(RootNavigatorTest, ClosingAllRoutesOfAWindowEndsEveryWaitWhateverTheRouteSays) {
+    Outcome a, b, overlaid;
+    open("a", a);
+    RouteOptions busy;
+    busy.mayClose = [] { return false; };
+    open("b", b, busy);
+    // Another window, whose navigator was laid over it on first use.
+    QWidget otherWindow;
+    otherWindow.resize(400, 300);
+    auto* overlay = RootNavigator::of(&otherWindow);
+    ASSERT_NE(overlay, navigator);
+    auto overlayWait = overlay->push(new Panel(QStringLiteral("o")));
+    tasks.push_back(record(std::move(overlayWait), &overlaid));
+
+    EXPECT_EQ(RootNavigator::closeAllRoutes(&window), 2);
+    EXPECT_TRUE(navigator->routes().isEmpty());
+    EXPECT_EQ(overlay->routes().size(), 1) << "another window's route stays";
+    ASSERT_TRUE(test::waitUntil([&] { return a.completions == 1 && b.completions == 1; }));
+    EXPECT_FALSE(a.result.isValid());
+    EXPECT_FALSE(b.result.isValid());
+    EXPECT_EQ(RootNavigator::closeAllRoutes(&otherWindow), 1);
+    ASSERT_TRUE(test::waitUntil([&] { return overlaid.completions == 1; }));
+    EXPECT_EQ(RootNavigator::closeAllRoutes(&window), 0) << "nothing left to close";
+    EXPECT_EQ(RootNavigator::closeAllRoutes(nullptr), 0);
+}
+
 TEST_F(RootNavigatorTest, TabStaysInsideTheTopRoute) {
     auto* beneath = new QLineEdit(base);
     beneath->show();

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/errors/failures.h"
+#include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/os_profile/domain/usecases/import_profile_usecase.h"
+#include "features/os_profile/presentation/providers/os_profile_user_event_log_bridge.h"
 #include "features/os_profile/presentation/providers/profile_file_action_availability.h"
 #include "features/os_profile/presentation/providers/profile_import_notifier.h"
 #include "features/os_profile/presentation/widgets/import_profile_action.h"
@@ -98,6 +100,69 @@ TEST_F(ProfileImportUseCaseTest, EveryRefusalNamesItsCauseAndLeavesTheStoreAsItW
     EXPECT_EQ(failureOf(missing), QStringLiteral("File does not exist: ") + missing);
     EXPECT_EQ(failureOf(files.path()), QStringLiteral("File does not exist: ") + files.path()) << "a folder";
     EXPECT_EQ(home.readStore(), before);
+}
+
+// A complete record whose values would do harm later (a name that splits log lines or climbs out of
+// the export folder, an unknown version, a stream no local camera can open) is refused at import,
+// naming the field, and the store is left alone.
+TEST_F(ProfileImportUseCaseTest, HarmfulValuesAreRefusedNamingTheirField) {
+    store("cam", {profile("Day")});
+    const QByteArray before = home.readStore();
+    struct Case {
+        const char* what;
+        std::function<void(Json&)> change;
+        QString expected;
+    };
+    const QString invalid = QStringLiteral("Imported profile has an invalid ");
+    const QString pathName =
+        invalid + "ProfileName: a path (a '..' part or a leading separator) is not allowed";
+    const std::vector<Case> cases{
+        {"version 999", [](Json& j) { j["ProfileVersion"] = "999"; },
+         invalid + "ProfileVersion: \"999\" is not a known version (2)"},
+        {"name climbing out of a folder", [](Json& j) { j["ProfileName"] = "../../.bashrc"; }, pathName},
+        {"name climbing out in its middle", [](Json& j) { j["ProfileName"] = "a\\..\\b"; }, pathName},
+        {"name starting at the root", [](Json& j) { j["ProfileName"] = "/etc/passwd"; }, pathName},
+        {"name with a line break", [](Json& j) { j["ProfileName"] = "Day\nERROR forged"; },
+         invalid + "ProfileName: control characters are not allowed"},
+        {"name with NUL", [](Json& j) { j["ProfileName"] = std::string("Day\0x", 5); },
+         invalid + "ProfileName: control characters are not allowed"},
+        {"name with a line separator", [](Json& j) { j["ProfileName"] = "Day\u2028x"; },
+         invalid + "ProfileName: control characters are not allowed"},
+        {"product with a carriage return", [](Json& j) { j["ProductName"] = "HZC\r"; },
+         invalid + "ProductName: control characters are not allowed"},
+        {"UID with a tab", [](Json& j) { j["UID"] = "A\tB"; },
+         invalid + "UID: control characters are not allowed"},
+        {"size 1e9 x -1",
+         [](Json& j) {
+             j["CameraProfile"]["Width"] = 1000000000;
+             j["CameraProfile"]["Height"] = -1;
+         },
+         invalid + "CameraProfile.Width: Frame size 1000000000 x -1 is not a frame size"},
+        {"height zero", [](Json& j) { j["CameraProfile"]["Height"] = 0; },
+         invalid + "CameraProfile.Height: Frame size 1920 x 0 is not a frame size"},
+        {"frame over the stream limit",
+         [](Json& j) {
+             j["CameraProfile"]["Width"] = 16384;
+             j["CameraProfile"]["Height"] = 16384;
+         },
+         invalid + "CameraProfile: Frame size 16384 x 16384 is too large to stream: at most 16384 pixels a "
+                   "side and 512 MiB a frame"},
+        {"negative frame rate", [](Json& j) { j["CameraProfile"]["Framerate"] = -5; },
+         invalid + "CameraProfile.Framerate: -5 is not between 1 and 1000 frames per second"},
+    };
+    for (const Case& c : cases) {
+        Json record = recordFixture();
+        c.change(record);
+        EXPECT_EQ(failureOf(writeFile("import.json", dump(record))), c.expected) << c.what;
+        EXPECT_EQ(home.readStore(), before) << c.what;
+    }
+    // The same rule at the edges that pass: a name with dots, spaces and a slash, the largest side.
+    Json fine = recordFixture();
+    fine["ProfileName"] = "v1.2 .. day/night";
+    fine["CameraProfile"]["Width"] = 16384;
+    fine["CameraProfile"]["Height"] = 2;
+    EXPECT_EQ(importFile(writeFile("fine.json", dump(fine))).profileName,
+              QStringLiteral("v1.2 .. day/night"));
 }
 
 TEST_F(ProfileImportUseCaseTest, ACompleteFileBecomesTheLastProfileAndTheDefaultWhateverItsName) {
@@ -304,6 +369,7 @@ TEST_F(ProfileImportActionTest, OnlyALocalCameraWithAnOpenSessionCanImport) {
 }
 
 TEST_F(ProfileImportActionTest, AnImportedProfileBecomesThePanelsDefaultWithAGreenMessage) {
+    container.read(osProfileUserEventLogBridgeProvider);
     store("HZB-AR0822-C", {profile("Day")});
     selectLocal("HZB-AR0822-C");
     open();
@@ -320,6 +386,11 @@ TEST_F(ProfileImportActionTest, AnImportedProfileBecomesThePanelsDefaultWithAGre
     EXPECT_EQ(state().collection.profileNames(), (QStringList{"Day", "Daylight"}));
     EXPECT_EQ(state().collection.defaultProfileIndex, 1);
     EXPECT_TRUE(button()->isEnabled());
+    // The activity log names the imported profile as the new default.
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.first().message, "Daylight is now the default profile.");
+    EXPECT_EQ(entries.first().details, "HZB-AR0822-C");
 }
 
 TEST_F(ProfileImportActionTest, AFailureShowsRedACancelShowsNothingAndANewButtonStartsIdle) {

@@ -107,8 +107,18 @@ TEST_F(ProfilePanelTest, RenameInPlaceKeepsTwentyCharactersAndIgnoresEmptyOrUnch
     select("127.0.0.2", "lobby");
     open();
     ASSERT_TRUE(test::waitUntil([&] { return acts("osProfileDeleteButton"); }));
-    child<ActionButton>("osProfileEditButton")->click();
+    // The pen, and then the check mark, say in their hover tooltips what they do.
+    auto* pen = child<ActionButton>("osProfileEditButton");
+    auto* penTip = qobject_cast<CustomHoverTooltip*>(pen->parentWidget());
+    ASSERT_TRUE(penTip);
+    EXPECT_EQ(penTip->params().message, "Rename profile");
+    pen->click();
     test::settle();
+    auto* keep = child<ActionButton>("osProfileNameSubmitButton");
+    ASSERT_TRUE(keep);
+    auto* keepTip = qobject_cast<CustomHoverTooltip*>(keep->parentWidget());
+    ASSERT_TRUE(keepTip);
+    EXPECT_EQ(keepTip->params().message, "Keep name");
     auto* field = child<QLineEdit>("osProfileNameField");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), "Day");
@@ -181,28 +191,57 @@ TEST(ProfilePanelFieldTest, DisabledFieldNeitherEditsNorSubmits) {
     EXPECT_EQ(field.field()->text(), "Dusk") << "a new value reaches the field while not editing";
 }
 
-TEST_F(ProfilePanelTest, ActivityLogRecordsProfileEventsOfEveryCamera) {
+// Each profile event of any camera becomes one entry under "OS Profile", naming the profile.
+TEST_F(ProfilePanelTest, ActivityLogNamesTheProfileOfEachEvent) {
     container.read(osProfileUserEventLogBridgeProvider);
     auto& bus = container.read(eventBusProvider);
     const ProfileCollection two{"lobby", {profile("Day"), profile("Night")}, 1};
-    bus.publish(std::make_shared<DefaultProfileChangedEvent>("porch", 0, ProfileCollection{"porch", {}, 0}));
-    bus.publish(std::make_shared<CurrentSettingsSavedAsProfileEvent>("lobby", 1, two));
-    bus.publish(std::make_shared<ProfileOperationFailedEvent>(
-        "lobby", "activate profile",
-        "Exception: Failed to activate image processing for \"Day\": boom\nmore"));
+    const struct {
+        std::shared_ptr<const ProfileEvent> event;
+        const char* title;
+        const char* message;
+        const char* details;
+        UserEventLogSeverity severity;
+    } cases[] = {
+        {std::make_shared<DefaultProfileChangedEvent>("lobby", 1, two), "Default profile changed",
+         "Night is now the default profile.", "lobby", UserEventLogSeverity::info},
+        // The last profile deleted: no profile is named that does not exist.
+        {std::make_shared<DefaultProfileChangedEvent>("porch", 0, ProfileCollection{"porch", {}, 0}),
+         "Default profile changed", "No profiles are left, so there is no default profile.", "porch",
+         UserEventLogSeverity::info},
+        // An index past the collection falls back to the profile's number.
+        {std::make_shared<DefaultProfileChangedEvent>("lobby", 3, two), "Default profile changed",
+         "profile 4 is now the default profile.", "lobby", UserEventLogSeverity::info},
+        {std::make_shared<ProfileActivatedEvent>("lobby", 0, two, ProfileActivationResult{}),
+         "Profile activated", "Day was applied to the camera.", "lobby", UserEventLogSeverity::info},
+        {std::make_shared<CurrentSettingsSavedAsProfileEvent>("lobby", 1, two), "Profile saved",
+         "Current settings were saved to Night.", "lobby", UserEventLogSeverity::info},
+        {std::make_shared<ProfileOperationFailedEvent>(
+             "lobby", "activate profile",
+             "Exception: Failed to activate image processing for \"Day\": boom\nmore"),
+         "Profile operation failed", "Activate profile failed.",
+         "Failed to activate image processing for \"Day\": boom", UserEventLogSeverity::warning},
+    };
+    auto& log = container.read(userEventLogProvider);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto before = log.entries().size();
+        bus.publish(c.event);
+        test::settle();
+        ASSERT_EQ(log.entries().size(), before + 1);
+        const auto& entry = log.entries().first();  // newest first
+        EXPECT_EQ(entry.title, c.title);
+        EXPECT_EQ(entry.message, c.message);
+        EXPECT_EQ(entry.details, c.details);
+        EXPECT_EQ(entry.severity, c.severity);
+        EXPECT_EQ(entry.source, "OS Profile");
+    }
+    // Loading records nothing, nor does a failed load.
+    const auto before = log.entries().size();
     bus.publish(std::make_shared<ProfileOperationFailedEvent>("lobby", "load profile collection", "x"));
     bus.publish(std::make_shared<ProfileCollectionLoadedEvent>("lobby", two));
     test::settle();
-    const auto entries = container.read(userEventLogProvider).entries();
-    ASSERT_EQ(entries.size(), 3);  // newest first
-    EXPECT_EQ(entries[2].message, "profile 1 is now the default profile.");
-    EXPECT_EQ(entries[2].title, "Default profile changed");
-    EXPECT_EQ(entries[2].details, "porch");
-    EXPECT_EQ(entries[2].source, "OS Profile");
-    EXPECT_EQ(entries[1].message, "Current settings were saved to Night.");
-    EXPECT_EQ(entries[0].message, "Activate profile failed.");
-    EXPECT_EQ(entries[0].severity, UserEventLogSeverity::warning);
-    EXPECT_EQ(entries[0].details, "Failed to activate image processing for \"Day\": boom");
+    EXPECT_EQ(log.entries().size(), before);
 }
 
 }  // namespace

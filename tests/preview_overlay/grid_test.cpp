@@ -1,3 +1,5 @@
+#include <QEnterEvent>
+#include <QHBoxLayout>
 #include <QSvgRenderer>
 
 #include <gtest/gtest.h>
@@ -6,8 +8,11 @@
 #include "features/preview_overlay/presentation/widgets/grid_overlay.h"
 #include "features/preview_overlay/presentation/widgets/grid_toggle_button.h"
 #include "features/preview_overlay/presentation/widgets/grid_type_selector.h"
+#include "features/preview_overlay/presentation/widgets/imu_toggle_button.h"
+#include "features/preview_overlay/presentation/widgets/zoom_toggle_button.h"
 #include "overlay_test_support.h"
 #include "presentation/widgets/buttons/interactive_button.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "support/log_capture.h"
 
 namespace zv::test {
@@ -151,6 +156,39 @@ TEST(GridToggle, TogglesOnlyWhileStreaming) {
     EXPECT_EQ(toggle.button()->currentIconName(), QStringLiteral("grid_selected"));
     toggle.button()->click();
     EXPECT_FALSE(grid.state().isEnabled);
+}
+
+// Icon-only buttons under the picture name themselves in the kit's hover tooltip.
+TEST(GridToggle, IconOnlyButtonsNameThemselvesInAHoverTooltip) {
+    OverlayFixture f;
+    QWidget window;
+    window.resize(400, 200);
+    auto* row = new QHBoxLayout(&window);
+    auto* grid = new GridToggleButton(f.container);
+    auto* zoom = new ZoomToggleButton(f.container);
+    auto* imu = new ImuToggleButton(f.container);
+    for (QWidget* w : {static_cast<QWidget*>(grid), static_cast<QWidget*>(zoom), static_cast<QWidget*>(imu)})
+        row->addWidget(w);
+    window.show();
+    settle();
+    const std::pair<QWidget*, const char*> buttons[] = {
+        {grid->button(), "Grid"}, {zoom->button(), "Zoom"}, {imu->button(), "IMU viewer"}};
+    for (const auto& [button, name] : buttons) {
+        SCOPED_TRACE(name);
+        auto* tip = qobject_cast<CustomHoverTooltip*>(button->parentWidget());
+        ASSERT_TRUE(tip);
+        EXPECT_EQ(tip->params().message, name);
+        EXPECT_EQ(button->accessibleDescription(), name);
+    }
+    // The pointer on the grid button brings up its bubble, which goes with the pointer.
+    auto* gridTip = qobject_cast<CustomHoverTooltip*>(grid->button()->parentWidget());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(gridTip, &enter);
+    ASSERT_TRUE(gridTip->isBubbleShown());
+    EXPECT_EQ(gridTip->bubble()->text(), "Grid");
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(gridTip, &leave);
+    EXPECT_FALSE(gridTip->isBubbleShown());
 }
 
 TEST(GridSelector, HiddenWhileOffAndSelectsTheTappedType) {

@@ -1,4 +1,6 @@
 #include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,29 +150,37 @@ TEST(ReconditionPageButton, ActiveStatesTakePressesAndHoverOthersDoNot) {
     EXPECT_EQ(button.currentDiscColors().outerBackground, QColor(0xE0, 0xE0, 0xE0));
     EXPECT_EQ(button.labelColor(), QColor(0x88, 0x88, 0x88));
 
-    // Success: hovering shows "Continue" at 40 on a tinted disc; leaving restores it.
+    // Success: hovering shows "Continue" at 40 on a tinted disc, with "Update Success" under it;
+    // leaving restores it.
     button.setConfig(ReconditionViewModel::toButtonConfig(ReconditionSuccess{}));
+    EXPECT_EQ(button.shownTip(), std::nullopt);
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_TRUE(button.isHoveredActive());
     EXPECT_EQ(button.shownLabel(), QStringLiteral("Continue"));
+    EXPECT_EQ(button.shownTip(), QStringLiteral("Update Success"));
     EXPECT_EQ(button.labelPixelSize(), 40);
     EXPECT_DOUBLE_EQ(button.discScale(), 1.05);
     EXPECT_NE(button.currentDiscColors().outerBackground, QColor(QStringLiteral("#B2DFDB")));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&button, &leave);
     EXPECT_EQ(button.shownLabel(), QStringLiteral("Update Success"));
+    EXPECT_EQ(button.shownTip(), std::nullopt);
     EXPECT_EQ(button.labelPixelSize(), 36);
     EXPECT_EQ(button.currentDiscColors().outerBackground, QColor(QStringLiteral("#B2DFDB")));
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(presses, 1);
     EXPECT_EQ(button.cursor().shape(), Qt::PointingHandCursor);
 
-    // Removal: label at 32, "Continue" while hovered.
+    // Removal: label at 32, "Continue" while hovered, the instruction still readable under it.
+    QCoreApplication::sendEvent(&button, &leave);
     button.setConfig(
         ReconditionViewModel::toButtonConfig(ReconditionWaitingRemovingDevice{CameraSeries::hza}));
     EXPECT_EQ(button.labelPixelSize(), 32);
+    EXPECT_EQ(button.shownTip(), QStringLiteral("Click to continue"));
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_EQ(button.shownLabel(), QStringLiteral("Continue"));
+    EXPECT_EQ(button.shownTip(), QStringLiteral("Please Remove Device And Reconnect"));
+    EXPECT_EQ(button.accessibleDescription(), QStringLiteral("Please Remove Device And Reconnect"));
     EXPECT_EQ(button.labelPixelSize(), 40);
 
     // Failure: the pale overlay fades in over the retry disc; the label stays.
@@ -355,4 +365,29 @@ TEST(ReconditionPageScreen, CancelDownloadShowsWhileADownloadRunsAndCancelsIt) {
     downloads.end(download);
     settle();
     EXPECT_FALSE(cancel->isVisibleTo(rig.page));
+}
+
+// A short window takes from the bottom gap, then from the round button, and nothing is left to
+// scroll; a tall one keeps the button whole.
+TEST(ReconditionPageScreen, FitsShortWindowsWithoutScrolling) {
+    PageRig rig;
+    ASSERT_TRUE(rig.page);
+    rig.deliver(std::make_shared<DeviceScannedEvent>(pageDev(DeviceType::fx3)));
+    auto* button = rig.child<CircularButton>("reconditionCircularButton");
+    auto* scroll = rig.child<QScrollArea>("reconditionScroll");
+    ASSERT_TRUE(button && scroll);
+    const struct {
+        int height;
+        bool fullButton;
+    } cases[] = {{900, true}, {600, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.height);
+        rig.page->setFixedSize(900, c.height);
+        settle();
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the content scrolls";
+        EXPECT_EQ(button->width() == CircularButton::kFullSide, c.fullButton) << button->width();
+        EXPECT_EQ(button->width(), button->height());
+        const QRect shown(button->mapTo(rig.page, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(rig.page->rect().contains(shown));
+    }
 }

@@ -6,6 +6,7 @@
 
 #include "core/events/event_bus.h"
 #include "embedder/plugin_host.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/recondition_tool/data/datasources/native_usb_device_datasource.h"
 #include "features/recondition_tool/data/repositories/device_repository_impl.h"
@@ -17,7 +18,9 @@
 #include "features/recondition_tool/domain/usecases/recondition_phase_usecases.h"
 #include "features/recondition_tool/domain/usecases/scan_for_device_usecase.h"
 #include "features/recondition_tool/presentation/providers/recondition_notifier.h"
+#include "frame_stats.h"
 #include "plugwatch/plugwatch.h"
+#include "recondition_event_log.h"
 #include "support/simulated_sdk_host.h"
 #include "support/test_support.h"
 
@@ -166,4 +169,76 @@ TEST(ReconditionFlowSimulatedSdk, Fx3BootLoaderBecomesAFlashedCamera) {
     EXPECT_GE(writes[2]["handle"].get<int>(), 0) << "the sensor is written through the camera's own handle";
     gateway->dispose();
     host->shutdown();
+}
+
+// A flash of either phase that the camera stops reporting on (the simulated SDK's stall and
+// missing-completion knobs) fails its phase after the flash step limit with a text naming it, and
+// the camera the phase opened is closed and its handle released.
+TEST(ReconditionFlowSimulatedSdk, ASilentFlashFailsItsPhaseAndReleasesTheCamera) {
+    struct Case {
+        const char* what;
+        const char* method;
+        nlohmann::ordered_json fault;
+        bool usbPhase;
+        const char* failureEvent;
+    };
+    const std::vector<Case> cases{
+        {"bridge progress stops",
+         "upgradeUSBFirmwareWithProgramMode",
+         {{"stallAtProgress", 30}},
+         true,
+         "UsbPhaseFailedEvent"},
+        {"sensor flash never completes",
+         "upgradeSensorFW",
+         {{"noCompletion", true}},
+         false,
+         "SensorPhaseFailedEvent"},
+    };
+    const FirmwareFlashStepLimit limit{400};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        auto scenario =
+            nlohmann::ordered_json::parse(simScenarioFile("recondition-camera.json").toStdString());
+        scenario["timing"]["flashMs"] = 100;
+        scenario["timing"]["openMs"] = 1;
+        scenario["cameras"][0]["faults"][c.method] = c.fault;
+        auto host = std::make_shared<PluginHost>();
+        const QString loadError = loadSimulatedSdk(*host, dir, QByteArray::fromStdString(scenario.dump()));
+        ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
+        auto handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol(QStringLiteral("zantrisdk"), "zantrisdk_sim_handle_stats"));
+        ASSERT_NE(handleStats, nullptr);
+
+        EventBus events;
+        ReconditionEventLog log(events);
+        auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
+        auto sessions = std::make_shared<ReconditionDeviceSessionService>(
+            gateway, [] { return []() -> QCoro::Task<int> { co_return 0; }(); }, 1);
+        recondition::FirmwareRepositoryImpl::Pauses pauses;
+        pauses.fx3Stages = 10;
+        auto firmware = std::make_shared<recondition::FirmwareRepositoryImpl>(
+            gateway, std::make_shared<ShippedFilesResolver>(), sessions, [] { return false; }, pauses);
+        if (c.usbPhase) {
+            StartUsbFirmwareUpdateUseCase usb(firmware, events, {}, limit);
+            await(usb(DeviceType::quorbelHZA, CameraSeries::hza), 10000);
+        } else {
+            StartSensorFirmwareUpdateUseCase sensor(firmware, events, 10, limit);
+            await(sensor(DeviceType::quorbelHZA, CameraSeries::hza), 10000);
+        }
+        EXPECT_EQ(log.valuesOf(QString::fromLatin1(c.failureEvent)),
+                  QStringList{QStringLiteral(
+                      "The camera reported no flash progress for 400 ms; the update was given up.")})
+            << log.lines.join(QLatin1Char('\n')).toStdString();
+        ZantrisdkSimHandleStats stats{};
+        const bool released = waitUntil(
+            [&] {
+                handleStats(&stats);
+                return stats.liveHandles == 0 && stats.openCameras == 0;
+            },
+            5000);
+        EXPECT_TRUE(released) << stats.liveHandles << " handles, " << stats.openCameras << " open";
+        gateway->dispose();
+        host->shutdown();
+    }
 }

@@ -178,6 +178,31 @@ TEST_F(Firmware, OneOperationPerHandle) {
     EXPECT_FALSE(parallel->error);
 }
 
+// A flash whose camera is closed or released (a flash given up for its silence, the program's
+// exit) ends at once instead of waiting for a completion that will not come; another handle's
+// flash goes on.
+TEST_F(Firmware, ClosingOrReleasingWhileFlashingEndsTheFlash) {
+    channel->answers["closeCamera"] = 0;
+    channel->answers["releaseCameraHandle"] = 0;
+    for (const char* way : {"close", "release"}) {
+        SCOPED_TRACE(way);
+        std::vector<int> seen, other;
+        auto run = startSensorFlash(h7, &seen);
+        auto parallel = startSensorFlash(ZnCameraHandle{8}, &other);
+        auto close = observe(std::string(way) == "close" ? sdk.closeCamera(h7) : sdk.releaseCameraHandle(h7));
+        ASSERT_TRUE(waitUntil([&] { return run->done && close->done; }));
+        EXPECT_EQ(
+            run->errorText(),
+            "PlatformException(FIRMWARE_OPERATION_ABANDONED, Camera was closed while flashing, 7, null)");
+        EXPECT_FALSE(platform->hasPendingFirmwareOperation(7));
+        EXPECT_FALSE(platform->hasProgressRoute(7));
+        EXPECT_TRUE(platform->hasPendingFirmwareOperation(8));
+        complete("sensor_upgrade_complete", 8, 0);
+        ASSERT_TRUE(waitUntil([&] { return parallel->done; }));
+        EXPECT_FALSE(parallel->error);
+    }
+}
+
 TEST_F(Firmware, CompletionOfAnotherFirmwareKindDoesNotEndTheOperation) {
     std::vector<int> seen;
     auto run = startSensorFlash(h7, &seen);

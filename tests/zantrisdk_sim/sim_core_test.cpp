@@ -4,6 +4,7 @@
 #include <set>
 #include <thread>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "sim_fixture.h"
@@ -192,6 +193,44 @@ TEST_F(Sdk, SensorFlashReportsProgressToHundredThenCompletes) {
     EXPECT_EQ(value("upgradeSensorFW", Json::array({h, bare})), 1);
     EXPECT_TRUE(recorder_.waitForCompletion("sensor_upgrade_error", h))
         << "an image without header is refused";
+}
+
+// Only the first line of an image is its header, and only so long: an image of any size without a
+// line break (a raw bridge image picked by mistake) is refused, not read into memory whole.
+TEST_F(Sdk, FirmwareImageHeadersAreReadFromTheirBoundedFirstLineOnly) {
+    start();
+    QTemporaryDir dir;
+    const std::string header = "ZVFW1 kind=sensor version=4.2.0 mcu=TI product=HZC";
+    const std::string farBody = std::string(kImageHeaderBytes, ' ');
+    struct Case {
+        const char* what;
+        std::string content;
+        qint64 sparseSize;  // grown to this size with zero bytes after the content; 0 keeps it
+        bool accepted;
+    };
+    const std::vector<Case> cases{
+        {"header line then body", header + "\nbody", 0, true},
+        {"short file ending in the header without a line break", header, 0, true},
+        {"header line running past the limit", header + farBody + "\nbody", 0, false},
+        {"64 MiB without a line break", header, qint64{64} << 20, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = writeFile(dir, "image" + std::to_string(n++) + ".bin", c.content);
+        if (c.sparseSize > 0)
+            ASSERT_TRUE(QFile::resize(QString::fromStdString(path), c.sparseSize)) << c.what;
+        const int h = openedHandle("HZC");
+        ASSERT_EQ(value("upgradeSensorFW", Json::array({h, path})), 1) << c.what;
+        const auto end = recorder_.waitFor([&](const CallbackRecorder::Call& call) {
+            return call.method == "onOperationComplete" && call.args.value("handleId", -99) == h &&
+                   call.args.value("type", std::string()).rfind("sensor_upgrade", 0) == 0;
+        });
+        ASSERT_TRUE(end) << c.what;
+        EXPECT_EQ(end->args.at("type"), c.accepted ? "sensor_upgrade_complete" : "sensor_upgrade_error")
+            << c.what;
+        if (c.accepted) EXPECT_EQ(value("getSensorFirmwareVersion", Json::array({h})), "4.2.0") << c.what;
+        value("releaseCameraHandle", Json::array({h}));
+    }
 }
 
 TEST_F(Sdk, ProgramModeFlashReenumeratesTheCameraAndStalesItsHandles) {

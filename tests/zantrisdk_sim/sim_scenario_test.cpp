@@ -458,5 +458,30 @@ TEST(Scenario, UnusableFilesAreRefusedNamingTheField) {
     EXPECT_THROW(SimScenario::fromFile("/nonexistent/scenario.json"), ScenarioError);
 }
 
+// Every error of the JSON library, not only a syntax error, is a ScenarioError naming the file.
+TEST(Scenario, FilesTheJsonReaderRefusesAreScenarioErrors) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"syntax", R"({"cameras": [)"},
+        {"number out of range", R"({"timing": {"openMs": 1E400}})"},
+        {"bare out-of-range number", "1E400"},
+        {"invalid UTF-8", "{\"sdkVersion\": \"\xff\xfe\"}"},
+    };
+    int n = 0;
+    for (const auto& [what, text] : cases) {
+        const std::string path = dir.path().toStdString() + "/s" + std::to_string(n++) + ".json";
+        std::ofstream(path) << text;
+        try {
+            SimScenario::fromFile(path);
+            ADD_FAILURE() << what << ": accepted";
+        } catch (const ScenarioError& e) {
+            EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << what << ": " << e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << what << ": not a ScenarioError: " << e.what();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zantrisim::test

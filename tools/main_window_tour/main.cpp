@@ -59,6 +59,8 @@ const char kUsage[] =
     "  wheel:<objectName>=<notches>   mouse-wheel notches over it, positive away from the user\n"
     "  drag:<objectName>=<dx>,<dy>    a left-button drag from its middle\n"
     "  saved:snapshot|recording       the last saved snapshot or recording is there and opens\n"
+    "  signal:TERM|INT                sends the signal to the program, which closes as a service\n"
+    "                                 manager stops it; the run ends there\n"
     "An objectName may be written scope[text]>name: the widget named name inside the first visible\n"
     "widget named scope that shows text, e.g. click:propertyControl[Brightness]>plusButton.\n";
 
@@ -173,12 +175,19 @@ int main(int argc, char** argv) {
     int appArgc = static_cast<int>(appArgs.size());
     appArgs.push_back(nullptr);
     const int status = zv::runApplication(appArgc, appArgs.data(), hooks);
-    // Read after the window's close path ran: whatever is still open now was left behind.
+    // Read after the window's close path ran: whatever is still open now was left behind. Without
+    // that path nothing was closed, so nothing can be blamed on it.
+    const bool closed = player && player->closeStarted();
     const zv::tour::ExitCounts atExit = zv::tour::readExitCounts();
-    std::printf("main_window_tour: %s\n", qPrintable(zv::tour::describeExitCounts(atExit)));
-    std::fflush(stdout);
-    const QStringList leftovers = zv::tour::exitLeftovers(atExit);
-    for (const QString& left : leftovers) printErr(QStringLiteral("left after the close: ") + left);
+    QStringList leftovers;
+    if (closed) {
+        std::printf("main_window_tour: %s\n", qPrintable(zv::tour::describeExitCounts(atExit)));
+        std::fflush(stdout);
+        leftovers = zv::tour::exitLeftovers(atExit);
+        for (const QString& left : leftovers) printErr(QStringLiteral("left after the close: ") + left);
+    } else if (player) {
+        printErr(QStringLiteral("the window's close path did not run; what it would close was not checked"));
+    }
 
     if (neverShown) {
         printErr(QStringLiteral("the main window was not shown within %1 ms").arg(kShowLimitMs));
@@ -192,6 +201,16 @@ int main(int argc, char** argv) {
         printErr(player->failure());
         return 1;
     }
+    if (player->stoppedBySignal()) {
+        const int at = player->currentStep();
+        printErr(QStringLiteral(
+                     "a termination signal closed the program during step %1 \"%2\"; the steps after it "
+                     "were not played")
+                     .arg(at + 1)
+                     .arg(at >= 0 ? player->steps()[at].text : QString()));
+        return 1;
+    }
+    if (!closed) return 1;
     if (!player->completed()) {
         const int at = player->currentStep();
         printErr(at < 0 ? QStringLiteral("the run ended before the first step")
@@ -201,6 +220,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!leftovers.isEmpty()) return 1;
-    std::printf("main_window_tour: %lld steps ran\n", static_cast<long long>(parsed.steps.size()));
+    // A signal step ends the run: the steps after it are not played.
+    std::printf("main_window_tour: %lld steps ran\n", static_cast<long long>(player->currentStep() + 1));
     return 0;
 }

@@ -1,9 +1,11 @@
 #include "tour_player.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -29,20 +31,30 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/providers/developer_mode_provider.h"
+#include "app/windowing/di/providers/windowing_providers.h"
 #include "core/di/provider_container.h"
+#include "core/utils/app_logger.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 
 namespace zv::tour {
 
 namespace {
 
-// Keeps the event loop turning until `done` holds or the time is up.
-bool waitFor(const std::function<bool()>& done, int timeoutMs) { return QTest::qWaitFor(done, timeoutMs); }
+// Set once the window's close path started without the tour asking (a termination signal): every
+// wait ends at once and no further step is played, since the program is on its way out.
+bool gTourStopping = false;
+
+// Keeps the event loop turning until `done` holds or the time is up (or the program is closing).
+bool waitFor(const std::function<bool()>& done, int timeoutMs) {
+    const bool ended = QTest::qWaitFor([&] { return gTourStopping || done(); }, timeoutMs);
+    return ended && done();
+}
 
 // Lets pending layouts, paints and deferred deletions happen.
 void settle(int ms = 200) { QTest::qWait(ms); }
@@ -190,7 +202,18 @@ Player::Player(QWidget& window, ProviderContainer& container, QList<Step> steps,
       window_(&window),
       container_(container),
       steps_(std::move(steps)),
-      options_(std::move(options)) {}
+      options_(std::move(options)) {
+    auto& windowState = container_.read(windowStateNotifierProvider);
+    connect(&windowState, &NotifierBase::changed, this, [this] { onWindowState(); });
+}
+
+void Player::onWindowState() {
+    if (closeStarted_ || !container_.read(windowStateNotifierProvider).state().isClosing) return;
+    closeStarted_ = true;
+    if (closeRequested_) return;
+    stoppedBySignal_ = true;
+    gTourStopping = true;
+}
 
 void Player::start() {
     QTimer::singleShot(0, this, [this] { play(); });
@@ -198,29 +221,40 @@ void Player::start() {
 
 void Player::play() {
     bool quitAsked = false;
-    for (int i = 0; i < steps_.size(); ++i) {
+    for (int i = 0; i < steps_.size() && !stoppedBySignal_; ++i) {
         const Step& step = steps_[i];
         current_ = i;
         if (!window_) {
             failure_ = QStringLiteral("step %1 \"%2\": the main window is gone").arg(i + 1).arg(step.text);
             break;
         }
+        // In the program's own log too, beside what the step makes the program do.
+        devLogInfo(QStringLiteral("Tour step %1: %2").arg(i + 1).arg(step.text),
+                   QStringLiteral("MainWindowTour"));
         const QString why = run(step);
+        // A step cut short by the program's closing did not fail: the run just ends here.
+        if (stoppedBySignal_) break;
         if (!why.isEmpty()) {
             failure_ = QStringLiteral("step %1 \"%2\": %3").arg(i + 1).arg(step.text, why);
             break;
         }
-        if (step.kind == StepKind::quit) {
+        if (step.kind == StepKind::quit || step.kind == StepKind::signal) {
             quitAsked = true;
             break;
         }
     }
-    completed_ = failure_.isEmpty();
+    completed_ = failure_.isEmpty() && !stoppedBySignal_;
     // Every run ends through the window's close path, so the exit clean-up runs.
-    if (!quitAsked && window_) {
+    if (!quitAsked && !closeStarted_ && window_) {
+        // Dialogs a failed step left open would cover the close button, and the close path would
+        // never run: they go first.
+        if (!failure_.isEmpty() && RootNavigator::closeAllRoutes(window_) > 0) settle();
         const QString why = requestClose();
-        if (!why.isEmpty() && failure_.isEmpty())
-            failure_ = QStringLiteral("closing after the last step: ") + why;
+        if (!why.isEmpty()) {
+            if (failure_.isEmpty()) failure_ = QStringLiteral("closing after the last step: ") + why;
+            // The close path must run all the same, or nothing after it can be checked.
+            if (!closeStarted_) window_->close();
+        }
     }
     QTimer::singleShot(options_.quitTimeoutMs, qApp, [this] {
         if (failure_.isEmpty()) {
@@ -244,7 +278,8 @@ QString Player::run(const Step& step) {
         case StepKind::key:
             return runKey(step);
         case StepKind::wait:
-            QTest::qWait(step.ms);
+            // Ends early only when the program is closing.
+            Q_UNUSED(QTest::qWaitFor([] { return gTourStopping; }, step.ms));
             return {};
         case StepKind::until:
             return runUntil(step);
@@ -270,8 +305,21 @@ QString Player::run(const Step& step) {
             return runDrag(step);
         case StepKind::saved:
             return runSaved(step);
+        case StepKind::signal:
+            return runSignal(step);
     }
     return QStringLiteral("unknown step");
+}
+
+QString Player::runSignal(const Step& step) {
+    // As a service manager stops the program: the program's own handler starts the close path.
+    closeRequested_ = true;
+    if (::kill(::getpid(), step.index) != 0) return QStringLiteral("cannot send the signal");
+    if (!waitFor([this] { return closeStarted_; }, options_.findTimeoutMs)) {
+        return QStringLiteral("the signal did not start the window's close path within %1 ms")
+            .arg(options_.findTimeoutMs);
+    }
+    return {};
 }
 
 QString Player::runTab(const Step& step) { return runClick(QStringLiteral("tab-button-") + step.target); }
@@ -618,6 +666,7 @@ QString Player::runShot(const Step& step) {
 }
 
 QString Player::requestClose() {
+    closeRequested_ = true;
     // The close button of the window's title bar, as a user ends the program; without one, the
     // window system's close request.
     if (QWidget* close = findVisible(window_, QStringLiteral("window-close-button"), true)) {

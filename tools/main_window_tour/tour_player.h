@@ -39,8 +39,13 @@ public:
 
     // Empty when no step failed; else "step N "<text>": why".
     QString failure() const { return failure_; }
-    // Whether every step ran.
+    // Whether every step ran; a signal step ends the run as its last step.
     bool completed() const { return completed_; }
+    // The window's close path started (its clean-up ran or runs): what is open after the run was
+    // left behind by it.
+    bool closeStarted() const { return closeStarted_; }
+    // A termination signal from outside the tour started the close path and ended the run early.
+    bool stoppedBySignal() const { return stoppedBySignal_; }
     // Index of the step running or last run; -1 before the first.
     int currentStep() const { return current_; }
     const QList<Step>& steps() const { return steps_; }
@@ -62,6 +67,9 @@ private:
     // Applies a stream format to the main local camera as the format panel does (tour_format_step.cpp).
     QString runFormat(const Step& step);
     QString requestClose();
+    // Sends the signal to the program and waits for the close path it starts.
+    QString runSignal(const Step& step);
+    void onWindowState();
 
     // Where a pointer aimed at the middle of a named widget's part in view lands.
     struct Aim {
@@ -88,6 +96,9 @@ private:
     PlayerOptions options_;
     QString failure_;
     bool completed_ = false;
+    bool closeRequested_ = false;  // by the tour: its close click, quit, or a signal step
+    bool closeStarted_ = false;
+    bool stoppedBySignal_ = false;
     int current_ = -1;
 };
 

@@ -1,5 +1,7 @@
 #include "tour_step.h"
 
+#include <csignal>
+
 #include <QKeySequence>
 #include <QRegularExpression>
 
@@ -178,6 +180,18 @@ QString parseOne(const QString& text, Step& step) {
         return step.target == QStringLiteral("snapshot") || step.target == QStringLiteral("recording")
                    ? QString()
                    : QStringLiteral("expected saved:snapshot or saved:recording");
+    }
+    if (kind == QStringLiteral("signal")) {
+        step.kind = StepKind::signal;
+        step.target = arg.trimmed();
+        if (step.target == QStringLiteral("TERM")) {
+            step.index = SIGTERM;
+        } else if (step.target == QStringLiteral("INT")) {
+            step.index = SIGINT;
+        } else {
+            return QStringLiteral("expected signal:TERM or signal:INT");
+        }
+        return {};
     }
     if (kind == QStringLiteral("wait")) {
         step.kind = StepKind::wait;

@@ -23,7 +23,8 @@ enum class StepKind {
     hover,
     wheel,
     drag,
-    saved
+    saved,
+    signal
 };
 
 // One step of a tour, as parsed from its text form.
@@ -35,7 +36,7 @@ struct Step {
     bool hasValue = false;
     bool on = false;  // developer mode
     int ms = 0;       // wait
-    int index = 0;    // format: the position in the main camera's format list
+    int index = 0;    // format: the position in the main camera's format list; signal: its number
     int dx = 0;       // drag: pixels to the right
     int dy = 0;       // drag: pixels down; wheel: notches away from the user
 

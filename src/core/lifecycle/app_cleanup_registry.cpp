@@ -1,5 +1,6 @@
 #include "core/lifecycle/app_cleanup_registry.h"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -25,16 +26,17 @@ QString ownerText(const void* owner, const QString& name) {
 }  // namespace
 
 void AppCleanupRegistry::registerCallback(Callback callback, const void* owner, QString ownerName,
-                                          std::optional<int> timeoutMs) {
+                                          std::optional<int> timeoutMs, Stage stage) {
     for (auto& e : entries_) {
         if (e.owner == owner) {
             e.callback = std::move(callback);
             e.ownerName = std::move(ownerName);
             e.timeoutMs = timeoutMs;
+            e.stage = stage;
             return;
         }
     }
-    entries_.push_back(Entry{owner, std::move(ownerName), std::move(callback), timeoutMs});
+    entries_.push_back(Entry{owner, std::move(ownerName), std::move(callback), timeoutMs, stage});
 }
 
 void AppCleanupRegistry::unregister(const void* owner) {
@@ -48,7 +50,9 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
 
     std::exception_ptr unexpected;
     try {
-        const auto snapshot = entries_;
+        auto snapshot = entries_;
+        std::stable_partition(snapshot.begin(), snapshot.end(),
+                              [](const Entry& e) { return e.stage == Stage::interrupt; });
         for (const auto& entry : snapshot) {
             QString failure;
             const int limitMs = entry.timeoutMs.value_or(callbackTimeoutMs_);

@@ -18,6 +18,11 @@ class AppCleanupRegistry {
 public:
     using Callback = std::function<QCoro::Task<>()>;
 
+    // Interruptions run first: each ends an operation that holds a camera for a long time (a flash),
+    // so that the releases after it find the camera free instead of queueing behind the operation
+    // until their time limit.
+    enum class Stage { interrupt, release };
+
     explicit AppCleanupRegistry(int callbackTimeoutMs = 800, int settleDelayMs = 50)
         : callbackTimeoutMs_(callbackTimeoutMs), settleDelayMs_(settleDelayMs) {}
 
@@ -26,12 +31,12 @@ public:
     // in the log. timeoutMs replaces the common time limit for this owner only (a clean-up that
     // must wait for hardware, such as closing a camera).
     void registerCallback(Callback callback, const void* owner, QString ownerName = {},
-                          std::optional<int> timeoutMs = std::nullopt);
+                          std::optional<int> timeoutMs = std::nullopt, Stage stage = Stage::release);
     void unregister(const void* owner);
 
-    // Runs a copy of the callbacks in order, each awaited for at most the time limit; failures and
-    // time-outs are logged and skipped (a timed-out callback goes on running). A call while a
-    // clean-up runs returns at once.
+    // Runs a copy of the callbacks, the interruptions first, each stage in registration order, each
+    // callback awaited for at most the time limit; failures and time-outs are logged and skipped (a
+    // timed-out callback goes on running). A call while a clean-up runs returns at once.
     QCoro::Task<> cleanup();
 
     bool isCleaningUp() const { return cleaningUp_; }
@@ -43,6 +48,7 @@ private:
         QString ownerName;
         Callback callback;
         std::optional<int> timeoutMs;
+        Stage stage = Stage::release;
     };
 
     int callbackTimeoutMs_;

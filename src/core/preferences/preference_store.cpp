@@ -1,9 +1,16 @@
 #include "core/preferences/preference_store.h"
 
+#include <cerrno>
+#include <cstring>
 #include <type_traits>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QVariant>
+
+#include "core/utils/storage_problems.h"
 
 namespace zv {
 
@@ -40,6 +47,26 @@ std::optional<T> typed(const QVariant& v) {
 SettingsPreferenceStore::SettingsPreferenceStore()
     : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                             QStringLiteral("ZantriViewer"), QStringLiteral("ZantriViewer"))) {
+    // Known at the start, not only at the first change of a setting.
+    if (const auto problem = writeProblem(settings_->fileName())) {
+        StorageProblems::instance().report({StorageProblem::Kind::settings, settings_->fileName(), *problem});
+    }
+}
+
+std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    errno = 0;
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        const int cause = errno;
+        return QStringLiteral("its folder cannot be created") +
+               (cause != 0
+                    ? QStringLiteral(" (") + QString::fromLocal8Bit(std::strerror(cause)) + QLatin1Char(')')
+                    : QString());
+    }
+    // Appending nothing creates a missing file empty and leaves an existing one as it is.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) return file.errorString();
+    return std::nullopt;
 }
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath)
@@ -65,7 +92,12 @@ std::optional<QStringList> SettingsPreferenceStore::getStringList(const QString&
 
 bool SettingsPreferenceStore::commit() {
     settings_->sync();
-    return settings_->status() == QSettings::NoError;
+    if (settings_->status() == QSettings::NoError) return true;
+    const QString reason = settings_->status() == QSettings::AccessError
+                               ? writeProblem(settings_->fileName()).value_or(QStringLiteral("access denied"))
+                               : QStringLiteral("the file is not a settings file");
+    StorageProblems::instance().report({StorageProblem::Kind::settings, settings_->fileName(), reason});
+    return false;
 }
 
 bool SettingsPreferenceStore::setString(const QString& key, const QString& value) {

@@ -30,11 +30,16 @@ public:
     virtual bool contains(const QString& key) const = 0;
 };
 
-// INI file in the XDG config folder, or at a given path (tests use a temporary file).
+// INI file in the XDG config folder, or at a given path (tests use a temporary file). A file that
+// cannot be written is reported to StorageProblems: the user's file when the store is made (its
+// folder is created and the file opened for appending), any file when a value cannot be stored.
 class SettingsPreferenceStore final : public PreferenceStore {
 public:
     SettingsPreferenceStore();  // ~/.config/ZantriViewer/ZantriViewer.conf
     explicit SettingsPreferenceStore(const QString& iniPath);
+
+    // Why the file cannot be written, tried without changing its content; nothing when it can.
+    static std::optional<QString> writeProblem(const QString& path);
     ~SettingsPreferenceStore() override;
 
     std::optional<QString> getString(const QString& key) const override;

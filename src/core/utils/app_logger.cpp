@@ -1,7 +1,9 @@
 #include "core/utils/app_logger.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +15,7 @@
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/platform_utils.h"
+#include "core/utils/storage_problems.h"
 
 namespace zv {
 
@@ -124,8 +127,11 @@ std::optional<QString> LogEntry::truncatedStackTrace() const {
 // LocalLogFileSystem
 
 bool LocalLogFileSystem::createDirectory(const QString& path, QString* error) {
+    errno = 0;
     if (QDir().mkpath(path) && QFileInfo(path).isDir()) return true;
-    if (error) *error = QStringLiteral("Cannot create directory ") + path;
+    const int cause = errno;
+    if (error)
+        *error = cause != 0 ? QString::fromLocal8Bit(std::strerror(cause)) : QStringLiteral("unknown error");
     return false;
 }
 
@@ -224,7 +230,11 @@ void AppLogger::initialize() {
         logDirectoryPath_ = options_.directoryResolver();
         QString error;
         if (!fs_->exists(*logDirectoryPath_) && !fs_->createDirectory(*logDirectoryPath_, &error)) {
-            throw PlainException(error);
+            StorageProblems::instance().report(
+                {StorageProblem::Kind::log, currentLogFilePath().value_or(QString()),
+                 QStringLiteral("its folder cannot be created (%1)").arg(error)});
+            throw PlainException(
+                QStringLiteral("Cannot create directory %1: %2").arg(*logDirectoryPath_, error));
         }
         rotateLogsIfNeeded();
         startFlushTimer();
@@ -388,8 +398,12 @@ void AppLogger::flushLogQueue() {
 void AppLogger::noteWriteFailed(const QString& error) {
     if (writeFailing_) return;
     writeFailing_ = true;
+    const QString reason = error.isEmpty() ? QStringLiteral("unknown error") : error;
     print(QStringLiteral("AppLogger: Cannot write ") + currentLogFilePath().value_or(QString()) +
-          QStringLiteral(": ") + (error.isEmpty() ? QStringLiteral("unknown error") : error));
+          QStringLiteral(": ") + reason);
+    // The user sees it too: the window shows each file the application cannot write.
+    StorageProblems::instance().report(
+        {StorageProblem::Kind::log, currentLogFilePath().value_or(QString()), reason});
 }
 
 void AppLogger::noteWriteSucceeded() {

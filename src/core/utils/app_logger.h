@@ -78,7 +78,8 @@ private:
 class LogFileSystem {
 public:
     virtual ~LogFileSystem() = default;
-    // Creates the folder with missing parents; true when it exists afterwards.
+    // Creates the folder with missing parents; true when it exists afterwards, else *error is why
+    // (the system's reason, without the path).
     virtual bool createDirectory(const QString& path, QString* error) = 0;
     // Appends to the file, creating it when missing.
     virtual bool append(const QString& path, const QByteArray& bytes, QString* error) = 0;

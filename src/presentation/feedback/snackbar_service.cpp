@@ -9,6 +9,7 @@ namespace zv {
 
 const QColor SnackbarService::errorColor{0xD3, 0x2F, 0x2F};
 const QColor SnackbarService::successColor{0x38, 0x8E, 0x3C};
+const QColor SnackbarService::warningColor{0xB2, 0x6A, 0x00};
 
 namespace {
 const char* kMessengerName = "snackbar-messenger";
@@ -102,6 +103,14 @@ void SnackbarService::showSuccess(QWidget* context, const QString& message,
                                   const std::optional<SnackBarTextStyle>& textStyle, int durationMs) {
     if (auto* m = SnackbarMessenger::of(context)) {
         m->show(message, successColor, behavior.value_or(SnackBarBehavior::fixed), textStyle, durationMs);
+    }
+}
+
+void SnackbarService::showWarning(QWidget* context, const QString& message,
+                                  std::optional<SnackBarBehavior> behavior,
+                                  const std::optional<SnackBarTextStyle>& textStyle, int durationMs) {
+    if (auto* m = SnackbarMessenger::of(context)) {
+        m->show(message, warningColor, behavior.value_or(SnackBarBehavior::fixed), textStyle, durationMs);
     }
 }
 

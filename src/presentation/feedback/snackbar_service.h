@@ -61,17 +61,23 @@ private:
     std::optional<Entry> current_;
 };
 
-// Short transient feedback at the bottom of the window: red for errors, green for successes.
+// Short transient feedback at the bottom of the window: red for errors, green for successes, amber
+// for warnings (something the user should know that did not stop the action).
 class SnackbarService {
 public:
     static const QColor errorColor;
     static const QColor successColor;
+    static const QColor warningColor;
 
     static void showError(QWidget* context, const QString& message,
                           std::optional<SnackBarBehavior> behavior = std::nullopt,
                           const std::optional<SnackBarTextStyle>& textStyle = std::nullopt,
                           int durationMs = SnackbarMessenger::kDefaultDurationMs);
     static void showSuccess(QWidget* context, const QString& message,
+                            std::optional<SnackBarBehavior> behavior = std::nullopt,
+                            const std::optional<SnackBarTextStyle>& textStyle = std::nullopt,
+                            int durationMs = SnackbarMessenger::kDefaultDurationMs);
+    static void showWarning(QWidget* context, const QString& message,
                             std::optional<SnackBarBehavior> behavior = std::nullopt,
                             const std::optional<SnackBarTextStyle>& textStyle = std::nullopt,
                             int durationMs = SnackbarMessenger::kDefaultDurationMs);

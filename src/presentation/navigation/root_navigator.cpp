@@ -223,6 +223,20 @@ RootNavigator* RootNavigator::of(QWidget* widget) {
     return navigator;
 }
 
+int RootNavigator::closeAllRoutes(QWidget* window) {
+    if (!window) return 0;
+    QList<RootNavigator*> navigators = window->findChildren<RootNavigator*>();
+    if (auto* own = qobject_cast<RootNavigator*>(window)) navigators.prepend(own);
+    int closed = 0;
+    for (RootNavigator* navigator : navigators) {
+        while (NavigatorRoute* top = navigator->topRoute()) {
+            if (!navigator->pop(top)) break;
+            ++closed;
+        }
+    }
+    return closed;
+}
+
 void RootNavigator::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (base_) base_->setGeometry(rect());

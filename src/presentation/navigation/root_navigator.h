@@ -99,6 +99,12 @@ public:
     // window. None without a widget.
     static RootNavigator* of(QWidget* widget);
 
+    // Removes every open route of every navigator in window (window itself included), topmost first,
+    // without a result and whether or not a route may close now: a run that ends with dialogs open
+    // (a termination signal, a tour that failed under a dialog) ends their waits while what they
+    // reach still exists. Answers how many were removed; their waits resume on the event loop.
+    static int closeAllRoutes(QWidget* window);
+
 signals:
     void routesChanged();
 

@@ -411,6 +411,16 @@ const std::vector<std::string>& ispPropertyNames() {
 }
 
 SimScenario SimScenario::fromJson(const Json& j) {
+    try {
+        return parseScenario(j);
+    } catch (const Json::exception& e) {
+        // A value the checks above let through (a number too large for its field, a key of the
+        // wrong kind) still names the scenario, not a crash of the loader.
+        throw ScenarioError(std::string("scenario: ") + e.what());
+    }
+}
+
+SimScenario SimScenario::parseScenario(const Json& j) {
     if (!j.is_object()) throw ScenarioError("scenario: expected an object");
     checkKeys(j, {"sdkVersion", "timing", "faults", "cameras", "writeLog"}, "scenario");
     SimScenario s;
@@ -449,7 +459,8 @@ SimScenario SimScenario::fromFile(const std::string& path) {
     Json j;
     try {
         j = Json::parse(in);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+        // Every error of the reader, not only syntax: a number such as 1E400 is out of range.
         throw ScenarioError("scenario file " + path + " is not valid JSON: " + e.what());
     }
     return fromJson(j);

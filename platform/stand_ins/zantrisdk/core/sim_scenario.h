@@ -136,11 +136,15 @@ struct SimScenario {
     // Where each accepted flash is appended as one JSON line; empty for none.
     std::string writeLog;
 
+    // Throws ScenarioError only, also for an error of the JSON library.
     static SimScenario fromJson(const Json& j);
     static SimScenario fromFile(const std::string& path);
     static SimScenario builtInDefault();
     // ZANTRISDK_SIM_CONFIG when set, else the built-in set.
     static SimScenario fromEnvironment();
+
+private:
+    static SimScenario parseScenario(const Json& j);
 };
 
 // Property names as the application's enumerations spell them, by code.

@@ -1038,12 +1038,18 @@ SimulatedSdk::Outcome SimulatedSdk::openCamera(int h, const SimFault* fault) {
     return Outcome{SimReply::success(code::started)};
 }
 
-// First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...".
+// First line "ZVFW1 kind=<uvc|sensor|fx3boot> version=<v> ...", read from at most the first
+// kImageHeaderBytes.
 FirmwareImageHeader readImageHeader(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    std::string line;
-    std::getline(in, line);
+    std::string head(kImageHeaderBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     FirmwareImageHeader h;
+    const auto end = head.find('\n');
+    // A line that goes on past the limit is no header; a short file may end without a line break.
+    if (end == std::string::npos && head.size() == kImageHeaderBytes) return h;
+    const std::string line = head.substr(0, end);
     std::istringstream words(line);
     std::string word;
     if (!(words >> word) || word != "ZVFW1") return h;

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -43,6 +44,9 @@ struct FirmwareImageHeader {
     std::string version;
     std::string mcu;
 };
+// The most a firmware image's header line may take, line break included: an image of any size
+// without a line break is not read into memory whole.
+inline constexpr size_t kImageHeaderBytes = 4096;
 FirmwareImageHeader readImageHeader(const std::string& path);
 
 // One answer to a channel call: a value (null = missing answer), a channel error, or "not

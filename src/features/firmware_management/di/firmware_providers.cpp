@@ -5,11 +5,13 @@
 
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/firmware_management/domain/usecases/firmware_usecases.h"
@@ -96,17 +98,23 @@ std::shared_ptr<const FirmwareUpdateFileResolver> updateFileResolver(ProviderCon
 }
 }  // namespace
 
+const Provider<const FirmwareFlashStepLimit> firmwareFlashStepLimitProvider{
+    [](ProviderContainer&) { return std::make_shared<const FirmwareFlashStepLimit>(); },
+    "firmwareFlashStepLimitProvider"};
+
 const Provider<const UpdateUvcFirmwareUseCase> updateUvcFirmwareUseCaseProvider{
     [](ProviderContainer& c) {
         return std::make_shared<const UpdateUvcFirmwareUseCase>(c.readShared(firmwareRepositoryProvider),
-                                                                updateFileResolver(c));
+                                                                updateFileResolver(c),
+                                                                c.read(firmwareFlashStepLimitProvider));
     },
     "updateUvcFirmwareUseCaseProvider"};
 
 const Provider<const UpdateSensorFirmwareUseCase> updateSensorFirmwareUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const UpdateSensorFirmwareUseCase>(c.readShared(firmwareRepositoryProvider),
-                                                                   updateFileResolver(c));
+        return std::make_shared<const UpdateSensorFirmwareUseCase>(
+            c.readShared(firmwareRepositoryProvider), updateFileResolver(c), FirmwareUpdatePauses{},
+            c.read(firmwareFlashStepLimitProvider));
     },
     "updateSensorFirmwareUseCaseProvider"};
 
@@ -119,7 +127,8 @@ const AutoDisposeFamily<FirmwareUpdateNotifier, int> firmwareUpdateNotifierProvi
         auto notifier = std::make_unique<FirmwareUpdateNotifier>();
         notifier->configure(c.read(eventBusProvider), c.readShared(updateSensorFirmwareUseCaseProvider),
                             c.readShared(updateUvcFirmwareUseCaseProvider),
-                            c.readShared(firmwareMainPreviewAccessProvider));
+                            c.readShared(firmwareMainPreviewAccessProvider),
+                            c.readShared(appCleanupRegistryProvider));
         return notifier;
     },
     "firmwareUpdateNotifierProvider"};

@@ -21,6 +21,7 @@ class FirmwareMainPreviewAccess;
 class GuardedFirmwareMainPreviewAccess;
 class UpdateSensorFirmwareUseCase;
 class UpdateUvcFirmwareUseCase;
+struct FirmwareFlashStepLimit;
 
 // Whether the update dialog only simulates the flash (developer mode); false at first.
 class FirmwareUpdateTestModeNotifier : public StateNotifier<bool> {
@@ -44,6 +45,8 @@ extern const Provider<const FirmwareDownloadPathResolver> firmwareDownloadPathRe
 // and the preview's command port fill.
 extern const Provider<GuardedFirmwareMainPreviewAccess> guardedFirmwareMainPreviewAccessProvider;
 extern const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvider;
+// How long every flash (single camera, batch, recondition) may stay silent; tests shorten it.
+extern const Provider<const FirmwareFlashStepLimit> firmwareFlashStepLimitProvider;
 // The single-camera updates over firmwareRepositoryProvider, each with its own file resolver.
 extern const Provider<const UpdateUvcFirmwareUseCase> updateUvcFirmwareUseCaseProvider;
 extern const Provider<const UpdateSensorFirmwareUseCase> updateSensorFirmwareUseCaseProvider;

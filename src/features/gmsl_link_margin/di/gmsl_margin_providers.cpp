@@ -1,7 +1,5 @@
 #include "features/gmsl_link_margin/di/gmsl_margin_providers.h"
 
-#include <QTimer>
-
 #include "core/di/core_providers.h"
 #include "core/di/watch_token.h"
 #include "features/gmsl_link_margin/data/datasources/gmsl_margin_datasource.h"
@@ -114,26 +112,8 @@ std::shared_ptr<GmslMarginBatchNotifierHost::Instance> GmslMarginBatchNotifierHo
     notifier->configure(std::move(deps));
     notifier->build();
 
-    // Listeners only schedule: the work runs on a later turn of the event loop, and never for a
-    // notifier that is gone.
-    const auto scheduleSync = [notifier, devices](bool refresh) {
-        QTimer::singleShot(0, notifier, [notifier, devices, refresh] {
-            if (refresh) {
-                notifier->handleDeveloperModeChanged(devices->state());
-            } else {
-                notifier->handleDiscoveredDevicesChanged(devices->state());
-            }
-        });
-    };
     instance->discoveryWatch = devices->watch();
-    QObject::connect(devices.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(false); });
-    QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
-    QObject::connect(flashing.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(false); });
-    QObject::connect(developer.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(true); });
-    scheduleSync(false);
+    notifier->followDevices(devices, {camera.get(), flashing.get()}, developer.get());
     return instance;
 }
 

@@ -146,8 +146,10 @@ const Provider<const RunMultiFirmwareUpdateBatchUseCase> runMultiFirmwareUpdateB
         return std::make_shared<const RunMultiFirmwareUpdateBatchUseCase>(
             c.readShared(multiFirmwareSessionStoreProvider),
             c.readShared(multiFirmwareLocalCameraPreparerProvider),
-            std::make_shared<const UpdateUvcFirmwareUseCase>(repository, files),
-            std::make_shared<const UpdateSensorFirmwareUseCase>(repository, files),
+            std::make_shared<const UpdateUvcFirmwareUseCase>(repository, files,
+                                                             c.read(firmwareFlashStepLimitProvider)),
+            std::make_shared<const UpdateSensorFirmwareUseCase>(repository, files, FirmwareUpdatePauses{},
+                                                                c.read(firmwareFlashStepLimitProvider)),
             c.read(multiFirmwareUpdateSchedulerPolicyProvider));
     },
     "runMultiFirmwareUpdateBatchUseCaseProvider"};

@@ -154,14 +154,16 @@ const Provider<StartUsbFirmwareUpdateUseCase> startFirmwareUpdateUseCaseProvider
                 const auto s = slot.lock();
                 if (s && s->release) return s->release();
                 return []() -> QCoro::Task<> { co_return; }();
-            });
+            },
+            c.read(firmwareFlashStepLimitProvider));
     },
     "startFirmwareUpdateUseCaseProvider"};
 
 const Provider<StartSensorFirmwareUpdateUseCase> startSensorFirmwareUpdateUseCaseProvider{
     [](ProviderContainer& c) {
         return std::make_shared<StartSensorFirmwareUpdateUseCase>(
-            c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider));
+            c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
+            StartSensorFirmwareUpdateUseCase::kAfterPreFlashMs, c.read(firmwareFlashStepLimitProvider));
     },
     "startSensorFirmwareUpdateUseCaseProvider"};
 

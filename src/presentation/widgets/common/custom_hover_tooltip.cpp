@@ -98,6 +98,15 @@ QPointF CustomHoverTooltip::bubblePosition(const QRectF& a, const QSizeF& b, con
 
 bool CustomHoverTooltip::isShowPending() const { return timer_->isActive(); }
 
+void CustomHoverTooltip::setMessage(const QString& message) {
+    if (message == params_.message) return;
+    params_.message = message;
+    child_->setAccessibleDescription(message);
+    if (!bubble_) return;
+    hideTooltip();
+    showTooltip();
+}
+
 void CustomHoverTooltip::enterEvent(QEnterEvent* event) {
     QWidget::enterEvent(event);
     scheduleShowTooltip();
@@ -135,12 +144,17 @@ void CustomHoverTooltip::showTooltip() {
     bubble->setFont(f);
     bubble->setMargin(0);
     bubble->setContentsMargins(kBubblePadding, kBubblePadding, kBubblePadding, kBubblePadding);
-    bubble->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: white; border: %2px solid #F56323; }")
-            .arg(background_.name(QColor::HexArgb))
-            .arg(kBorder));
-    const int chrome = 2 * (kBubblePadding + kBorder);
-    const int natural = bubble->fontMetrics().horizontalAdvance(params_.message) + chrome + 1;
+    // The style sheet names the font too: a styled label would otherwise fall back to the platform's,
+    // wider than the one measured, and wrap a short name.
+    bubble->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border: %2px solid #F56323; "
+                                         "font-family: Inter; font-size: 11px; font-weight: 500; }")
+                              .arg(background_.name(QColor::HexArgb))
+                              .arg(kBorder));
+    bubble->ensurePolished();
+    // The label's own width for the text on one line, so that a short text never wraps.
+    bubble->setWordWrap(false);
+    const int natural = bubble->sizeHint().width();
+    bubble->setWordWrap(true);
     const int w = std::min({kMaxBubbleWidth, natural, overlay->width()});
     const int h = bubble->heightForWidth(w) > 0 ? bubble->heightForWidth(w) : bubble->sizeHint().height();
     bubble->resize(w, std::min(h, overlay->height()));

@@ -47,6 +47,8 @@ public:
                                   CustomHoverTooltipPlacement placement, const QPointF& offset);
 
     const CustomHoverTooltipParams& params() const { return params_; }
+    // A control whose meaning follows its state (edit, then save) says so; a shown bubble follows.
+    void setMessage(const QString& message);
     QWidget* child() const { return child_; }
     QColor resolvedBackground() const { return background_; }
     bool isBubbleShown() const { return bubble_ != nullptr; }

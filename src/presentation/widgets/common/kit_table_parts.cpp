@@ -47,12 +47,85 @@ KitElidedLabel::KitElidedLabel(const QString& text, int pixelSize, bool bold, co
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
+QSize KitElidedLabel::sizeHint() const {
+    const int lines = maximumLines_ > 1 ? std::max<qsizetype>(1, shownLines(fullTextWidth()).size()) : 1;
+    return {fullTextWidth(), std::max(QLabel::sizeHint().height(), lines * fontMetrics().lineSpacing())};
+}
+
+int KitElidedLabel::heightForWidth(int width) const {
+    const auto lines = std::max<qsizetype>(1, shownLines(width).size());
+    return std::max(QLabel::minimumSizeHint().height(), int(lines) * fontMetrics().lineSpacing());
+}
+
+void KitElidedLabel::setElideMode(Qt::TextElideMode mode) {
+    elideMode_ = mode;
+    refreshElision();
+    update();
+}
+
+void KitElidedLabel::setMaximumLines(int lines) {
+    maximumLines_ = std::max(1, lines);
+    setSizePolicy(QSizePolicy::Preferred, maximumLines_ > 1 ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    updateGeometry();
+    refreshElision();
+}
+
+int KitElidedLabel::fullTextWidth() const { return fontMetrics().horizontalAdvance(text()); }
+
+QStringList KitElidedLabel::shownLines(int width) const {
+    const QFontMetrics metrics = fontMetrics();
+    const QString full = text();
+    if (width <= 0) return {};
+    if (metrics.horizontalAdvance(full) <= width) return {full};
+    QStringList lines;
+    QString rest = full;
+    while (!rest.isEmpty()) {
+        if (int(lines.size()) == maximumLines_ - 1 || metrics.horizontalAdvance(rest) <= width) {
+            lines << metrics.elidedText(rest, elideMode_, width);
+            break;
+        }
+        // The longest run of whole words that fits; a single word too long for a line is cut.
+        const QStringList words = rest.split(QLatin1Char(' '));
+        QString line;
+        int used = 0;
+        for (int i = 0; i < words.size(); ++i) {
+            const QString next = line.isEmpty() ? words.at(i) : line + QLatin1Char(' ') + words.at(i);
+            if (metrics.horizontalAdvance(next) > width) break;
+            line = next;
+            used = i + 1;
+        }
+        if (used == 0) {
+            lines << metrics.elidedText(rest, elideMode_, width);
+            break;
+        }
+        lines << line;
+        rest = words.mid(used).join(QLatin1Char(' '));
+    }
+    return lines;
+}
+
+void KitElidedLabel::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    refreshElision();
+}
+
+void KitElidedLabel::refreshElision() {
+    const QStringList lines = shownLines(width());
+    elided_ = !text().isEmpty() && lines.join(QLatin1Char(' ')) != text();
+    setToolTip(elided_ ? text() : QString());
+}
+
 void KitElidedLabel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setPen(color_);
     p.setFont(font());
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, width());
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, shown);
+    const QStringList lines = shownLines(width());
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int top = (height() - int(lines.size()) * lineHeight) / 2;
+    for (int i = 0; i < lines.size(); ++i) {
+        p.drawText(QRect(0, top + i * lineHeight, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                   lines.at(i));
+    }
 }
 
 KitTableFlexCell::KitTableFlexCell(QWidget* content, int rightRoom, QWidget* parent) : QWidget(parent) {

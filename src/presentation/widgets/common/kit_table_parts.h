@@ -28,7 +28,9 @@ private:
     QColor track_;
 };
 
-// One line of plain text cut with an ellipsis when it does not fit; asks for no width of its own.
+// Plain text cut with an ellipsis when it does not fit; asks for no width of its own. A cut text
+// carries the whole of it as its tooltip. With more than one line allowed it wraps at word
+// boundaries first and is as tall as the lines it takes.
 class KitElidedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -36,12 +38,30 @@ public:
                    QWidget* parent = nullptr);
     QColor color() const { return color_; }
     QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return maximumLines_ > 1; }
+    int heightForWidth(int width) const override;
+
+    // Where the ellipsis goes: right by default; the middle keeps both ends of a name or path.
+    void setElideMode(Qt::TextElideMode mode);
+    void setMaximumLines(int lines);
+    // Width of the whole text on one line.
+    int fullTextWidth() const;
+    // The lines shown at the given width, the last one cut when the text needs more.
+    QStringList shownLines(int width) const;
+    bool isElided() const { return elided_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void refreshElision();
+
     QColor color_;
+    Qt::TextElideMode elideMode_ = Qt::ElideRight;
+    int maximumLines_ = 1;
+    bool elided_ = false;
 };
 
 // A table cell that asks for no width of its own, so the columns share a row by their flex, yet

@@ -21,6 +21,8 @@ struct DropdownConfig {
     std::optional<int> width;
     std::optional<int> itemHeight;
     std::optional<int> maxMenuHeight;
+    // Pixel size of the closed field's text, for a drop-down among smaller table text; 15 when absent.
+    std::optional<int> fieldFontSize;
 
     bool isItemDisabled(int index) const { return disabledIndices.contains(index); }
     // The item at selectedIndex when it lies within the list.

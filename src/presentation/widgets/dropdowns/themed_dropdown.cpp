@@ -2,6 +2,7 @@
 
 #include <QEasingCurve>
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QPainter>
@@ -195,6 +196,18 @@ QSize ThemedDropdown::sizeHint() const {
     return {200, h};
 }
 
+QFont ThemedDropdown::fieldFont(std::optional<int> fieldFontSize) {
+    QFont font = AppTheme::contentStyle.font();
+    if (fieldFontSize) font.setPixelSize(*fieldFontSize);
+    return font;
+}
+
+int ThemedDropdown::fieldWidthFor(const QString& text, std::optional<int> fieldFontSize) {
+    // As paintEvent lays the field out: padding, text, 4 pixels, the arrow, padding.
+    const int textWidth = QFontMetrics(fieldFont(fieldFontSize)).horizontalAdvance(text);
+    return kPadH + textWidth + 4 + kArrow + kPadH + 1;
+}
+
 QString ThemedDropdown::displayText() const {
     if (auto t = config_.selectedText()) return *t;
     return config_.hintText.value_or(QString());
@@ -239,7 +252,7 @@ void ThemedDropdown::paintEvent(QPaintEvent*) {
                        kArrow);
     KitIcon::paintSvg(p, arrow, arrowSvgName(), arrowColor());
     content.setRight(int(arrow.left()) - 4);
-    p.setFont(AppTheme::contentStyle.font());
+    p.setFont(fieldFont(config_.fieldFontSize));
     p.setPen(displayTextColor());
     p.drawText(content, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                p.fontMetrics().elidedText(displayText(), Qt::ElideRight, content.width()));

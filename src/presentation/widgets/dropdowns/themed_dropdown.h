@@ -90,6 +90,9 @@ public:
     qreal menuOpacity() const;
 
     static int calculateMenuHeight(const DropdownConfig& config);
+    // Width of a closed field that shows text whole, beside its arrow.
+    static int fieldWidthFor(const QString& text, std::optional<int> fieldFontSize = std::nullopt);
+    static QFont fieldFont(std::optional<int> fieldFontSize);
     static bool isMenuScrollable(const DropdownConfig& config);
 
     QSize sizeHint() const override;

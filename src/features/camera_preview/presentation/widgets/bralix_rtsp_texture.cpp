@@ -9,6 +9,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "core/async/owned_delay.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -23,6 +24,35 @@ namespace zv {
 namespace {
 
 const QString kBralixRtspTextureTag = QStringLiteral("BralixRtspTexture");
+
+// The server stayed busy through every try: the shown text says so before the plug-in's own.
+class RtspServerBusyError : public AppError {
+public:
+    using AppError::AppError;
+    QString toText() const override { return message(); }
+};
+
+QString refusalText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AppError& e) {
+        return e.message().isEmpty() ? e.toText() : e.message();
+    } catch (...) {
+        return errorText(failure);
+    }
+}
+
+// Ends the plug-in's side of a refused start, so that every start is matched by one stop.
+QCoro::Task<> stopRefusedStart(std::shared_ptr<BralixRtspTextureController> controller, int cameraId) {
+    try {
+        auto stopping = controller->stopStream(cameraId);
+        co_await std::move(stopping);
+    } catch (...) {
+        devLogInfo(
+            QStringLiteral("Error stopping Bralix RTSP stream: ") + errorText(std::current_exception()),
+            kBralixRtspTextureTag);
+    }
+}
 
 // The red round error sign of the failed state.
 class RtspErrorIcon : public QWidget {
@@ -208,19 +238,75 @@ std::shared_ptr<BralixRtspTextureState::Completion> BralixRtspTextureState::star
     return done;
 }
 
+bool BralixRtspTextureState::isServerBusy(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const PlatformException& e) {
+        // FFmpeg words any 5xx answer to DESCRIBE, SETUP or PLAY this way.
+        return e.code() == QLatin1String("RTSP_OPEN_FAILED") &&
+               e.message().contains(QLatin1String("5XX Server Error"));
+    } catch (...) {
+        return false;
+    }
+}
+
 QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> view,
                                                std::shared_ptr<BralixRtspTextureController> controller,
                                                int generation, QString url, QString key, QSize native,
                                                std::shared_ptr<Completion> done) {
     std::optional<BralixRtspTextureReservation> reservation;
     std::exception_ptr failure;
+    // Superseded while waiting to try again: nothing plays, only the texture is still held.
+    bool gaveWay = false;
     try {
         auto reserving = controller->reserveTexture(key, native.width(), native.height());
         reservation = co_await std::move(reserving);
-        auto starting = controller->startStream(reservation->cameraId, url, native.width(), native.height());
-        co_await std::move(starting);
+        for (int attempt = 1;; ++attempt) {
+            std::exception_ptr refused;
+            try {
+                auto starting =
+                    controller->startStream(reservation->cameraId, url, native.width(), native.height());
+                co_await std::move(starting);
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            if (!refused) break;
+            const bool current = view && view->startGeneration_ == generation;
+            if (!current || !isServerBusy(refused)) {
+                failure = refused;
+                break;
+            }
+            if (attempt == kServerBusyAttempts) {
+                failure = std::make_exception_ptr(RtspServerBusyError(
+                    QStringLiteral(
+                        "The camera's RTSP server answered with a server error %1 times in a row; it "
+                        "may still be setting up the stream. Start the preview again. (%2)")
+                        .arg(kServerBusyAttempts)
+                        .arg(refusalText(refused))));
+                break;
+            }
+            const int pauseMs = kServerBusyRetryMs * attempt;
+            devLogInfo(QStringLiteral("Bralix RTSP server busy (%1); trying again in %2 ms")
+                           .arg(refusalText(refused))
+                           .arg(pauseMs),
+                       kBralixRtspTextureTag);
+            auto stopping = stopRefusedStart(controller, reservation->cameraId);
+            co_await std::move(stopping);
+            QObject* owner = view.data();
+            auto pause = delayWhileAlive(owner, pauseMs);
+            const bool waited = co_await std::move(pause);
+            if (!waited || !view || view->startGeneration_ != generation) {
+                gaveWay = true;
+                break;
+            }
+        }
     } catch (...) {
         failure = std::current_exception();
+    }
+    if (gaveWay) {
+        controller->releaseTexture(key);
+        done->complete();
+        co_return;
     }
     if (!failure) {
         if (view && view->startGeneration_ == generation && view->config_.url == url &&
@@ -242,8 +328,13 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
         co_await std::move(releasing);
     }
     const QString text = errorText(failure);
-    devLogError(QStringLiteral("Failed to start Bralix RTSP texture"), kBralixRtspTextureTag, text,
-                QStringLiteral("BralixRtspTextureState::runStart"));
+    if (view && view->startGeneration_ == generation) {
+        devLogError(QStringLiteral("Failed to start Bralix RTSP texture"), kBralixRtspTextureTag, text,
+                    QStringLiteral("BralixRtspTextureState::runStart"));
+    } else {
+        // A newer start (or the view's end) stopped this one on purpose: nothing went wrong.
+        devLog(QStringLiteral("Superseded Bralix RTSP start ended: ") + text, kBralixRtspTextureTag);
+    }
     if (view && view->startGeneration_ == generation) {
         view->reservation_.reset();
         view->textureKey_.reset();

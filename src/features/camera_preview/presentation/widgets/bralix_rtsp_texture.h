@@ -89,6 +89,12 @@ public:
     // Each dimension rounded to the nearest integer, halves away from zero.
     static QSize nativeDimensions(const QSizeF& size);
 
+    // A camera's RTSP server answers a server error (5XX) while it still sets up, or tears down, the
+    // stream of a client just gone: such a refusal is tried again, a few times, a little later.
+    static constexpr int kServerBusyAttempts = 3;
+    static constexpr int kServerBusyRetryMs = 300;
+    static bool isServerBusy(const std::exception_ptr& failure);
+
     class Completion;
 
 private:

@@ -6,6 +6,7 @@
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 
 namespace zv {
 
@@ -21,7 +22,11 @@ CaptureButton::CaptureButton(ProviderContainer& container, QWidget* parent)
     options.useIconColorStates = true;
     button_ = ButtonFactory::createIconActionButton(QStringLiteral("camera"), nullptr, options);
     button_->setObjectName(QStringLiteral("capture-button"));
-    layout->addWidget(button_);
+    CustomHoverTooltipParams tip;
+    tip.message = QStringLiteral("Capture snapshot");
+    tip.child = button_;
+    tip.placement = CustomHoverTooltipPlacement::belowCenter;
+    layout->addWidget(new CustomHoverTooltip(std::move(tip)));
     container.read(imageCaptureProvider).listen(this, [this](const auto&, const auto&) { rebuild(); });
     container.read(captureToolAvailabilityProvider).listen(this, [this](const auto&, const auto&) {
         rebuild();

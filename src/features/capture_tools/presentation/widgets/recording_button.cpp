@@ -8,6 +8,7 @@
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
 #include "presentation/theme/theme.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 
 namespace zv {
 
@@ -65,12 +66,14 @@ void RecordingButton::rebuild() {
     // the sender of this very change, so it goes later.
     const bool keep = toggle_ && !state.isLoading() && toggle_->isSelectedState() == recording &&
                       toggle_->params().isDisabled == !allowed;
+    const QString name = recording ? QStringLiteral("Stop recording") : QStringLiteral("Start recording");
     if (keep) {
-        toggle_->setAccessibleName(recording ? QStringLiteral("Stop recording")
-                                             : QStringLiteral("Start recording"));
+        toggle_->setAccessibleName(name);
+        toggleTip_->setMessage(name);
     } else if (toggle_) {
-        toggle_->hide();
-        toggle_->deleteLater();
+        toggleTip_->hide();
+        toggleTip_->deleteLater();
+        toggleTip_ = nullptr;
         toggle_ = nullptr;
     }
     if (!state.isLoading() && !toggle_) {
@@ -91,9 +94,13 @@ void RecordingButton::rebuild() {
             },
             QStringLiteral("recording"), options);
         toggle_->setObjectName(QStringLiteral("recording-button"));
-        toggle_->setAccessibleName(recording ? QStringLiteral("Stop recording")
-                                             : QStringLiteral("Start recording"));
-        static_cast<QHBoxLayout*>(layout())->insertWidget(1, toggle_);
+        toggle_->setAccessibleName(name);
+        CustomHoverTooltipParams tip;
+        tip.message = name;
+        tip.child = toggle_;
+        tip.placement = CustomHoverTooltipPlacement::belowCenter;
+        toggleTip_ = new CustomHoverTooltip(std::move(tip));
+        static_cast<QHBoxLayout*>(layout())->insertWidget(1, toggleTip_);
     }
     hourglass_->setVisible(state.isLoading());
     gap_->setVisible(recording);

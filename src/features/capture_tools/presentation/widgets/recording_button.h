@@ -5,6 +5,8 @@
 
 namespace zv {
 
+class CustomHoverTooltip;
+
 class ActionButton;
 class InteractiveButton;
 class ProviderContainer;
@@ -36,6 +38,7 @@ private:
     ProviderContainer& container_;
     ActionButton* hourglass_;
     InteractiveButton* toggle_ = nullptr;
+    CustomHoverTooltip* toggleTip_ = nullptr;  // holds toggle_; goes with it
     QWidget* gap_;
     RecordingTimer* timer_;
 };

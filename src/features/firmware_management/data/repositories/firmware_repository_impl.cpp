@@ -10,6 +10,7 @@
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
+#include "features/local_camera/data/services/local_camera_main_session_factory_impl.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_key.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_orchestrator.h"
 
@@ -213,7 +214,30 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
             LogData{{QStringLiteral("expected"), camera.deviceName}, {QStringLiteral("found"), name}});
         throw Failure(cameraChangedMessage());
     }
+    // Cameras of one model share their name: the id read when the camera was prepared tells them apart.
+    if (!camera.uid.isEmpty()) {
+        auto readUid = readFirmwareCameraUid(gateway_, handle);
+        const QString uid = co_await std::move(readUid);
+        if (uid != camera.uid) {
+            devLogWarning(
+                QStringLiteral("Another camera of the same name is behind the handle; refusing to flash"),
+                kRepoTag,
+                LogData{{QStringLiteral("devicePath"), camera.devicePath},
+                        {QStringLiteral("expectedUid"), camera.uid},
+                        {QStringLiteral("foundUid"), uid}});
+            throw Failure(cameraChangedMessage());
+        }
+    }
     co_return handle;
+}
+
+QCoro::Task<QString> readFirmwareCameraUid(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                           ZnCameraHandle handle) {
+    // A failed reading leaves the id empty, which never matches a known one.
+    auto details =
+        loadLocalCameraDetails(*gateway, handle, false, [](const QString&, const std::exception_ptr&) {});
+    const LocalCameraSimulationDetailsDto read = co_await std::move(details);
+    co_return read.uid;
 }
 
 EventStream<int> FirmwareRepositoryImpl::fakeProgress() const {

@@ -69,4 +69,9 @@ bool firmwareUsesSensorVersionMethod(const QString& deviceName);
 // The SDK's MCU code as a firmware MCU type; StateError for unknown or unsupported codes.
 FirmwareMcuType firmwareMcuFromSdkCode(int code);
 
+// The unique id the camera behind the handle reports (its bootdata's sensor fuse id, upper case);
+// empty when it reports none or the reading fails.
+QCoro::Task<QString> readFirmwareCameraUid(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                           ZnCameraHandle handle);
+
 }  // namespace zv

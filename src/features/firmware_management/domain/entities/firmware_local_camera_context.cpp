@@ -22,6 +22,8 @@ FirmwareLocalCameraContext FirmwareLocalCameraContext::fromPreparedCamera(const 
     c.interfaceType = camera.interfaceType();
     c.formats = camera.formats();
     c.isUnknownBoot = camera.capabilities().isUnknownBoot;
+    if (const auto* usb = dynamic_cast<const UsbLocalCamera*>(&camera)) c.uid = usb->uid();
+    if (const auto* mipi = dynamic_cast<const MipiLocalCamera*>(&camera)) c.uid = mipi->uid();
     return c;
 }
 

@@ -19,6 +19,9 @@ struct FirmwareLocalCameraContext {
     ZnCameraInterfaceType interfaceType = ZnCameraInterfaceType::unknown;
     QList<LocalCameraFormatEntity> formats;
     bool isUnknownBoot = false;
+    // The camera's unique id (its sensor fuse id, upper case) read when it was prepared; empty when
+    // it has none. Two cameras of one name are told apart by it before a flash.
+    QString uid;
 
     static FirmwareLocalCameraContext fromPreparedCamera(const PreparedLocalCamera& camera);
     // The cut of the trimmed product name, or of the trimmed device name when that is empty.

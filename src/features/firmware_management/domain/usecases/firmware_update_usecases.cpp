@@ -55,14 +55,24 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> resolveFile(Out out,
     co_return file;
 }
 
-// Passes the flash's progress on; false when the consumer cancelled meanwhile.
-QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, QString logMessage, QString tag,
-                                  int* last) {
+// Passes the flash's progress on; false when the consumer cancelled meanwhile. A flash silent for the
+// step limit ends with FirmwareFlashTimeoutFailure.
+QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, int stepLimitMs, QString logMessage,
+                                  QString tag, int* last) {
+    EventStream<int> limited = limitFlashSteps(std::move(flash), stepLimitMs);
     while (true) {
-        auto next = flash.next();
-        const std::optional<int> value = co_await std::move(next);
+        auto next = limited.next();
+        std::optional<int> value;
+        try {
+            value = co_await std::move(next);
+        } catch (...) {
+            // A consumer that gave up (the program closing) let the camera go, which ends the flash
+            // with an error nobody reads.
+            if (out.isCancelled()) co_return false;
+            throw;
+        }
         if (out.isCancelled()) {
-            flash.cancel();
+            limited.cancel();
             co_return false;
         }
         if (!value) co_return true;
@@ -73,7 +83,8 @@ QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, QString logMe
 }
 
 QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
-                         std::shared_ptr<const FirmwareUpdateFileResolver> files, FirmwareUpdateRequest r,
+                         std::shared_ptr<const FirmwareUpdateFileResolver> files,
+                         FirmwareFlashStepLimit limit, FirmwareUpdateRequest r,
                          std::shared_ptr<const CancelToken> cancel) {
     try {
         if (r.kind != FirmwareKind::uvc) {
@@ -90,8 +101,8 @@ QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
             out.add(FirmwareUpdatingEvent{0});
             auto start = repo->updateUvcFirmware(r.camera, QStringLiteral("developer-test-mode.img"), true);
             EventStream<int> flash = co_await std::move(start);
-            auto forward = forwardProgress(out, flash, QStringLiteral("UVC firmware test-mode progress"),
-                                           kUvcTag, &last);
+            auto forward = forwardProgress(out, flash, limit.ms,
+                                           QStringLiteral("UVC firmware test-mode progress"), kUvcTag, &last);
             if (!co_await std::move(forward)) co_return;
             devLogInfo(QStringLiteral("UVC firmware test-mode stream completed successfully"), kUvcTag,
                        LogData{{QStringLiteral("lastProgress"), last}});
@@ -116,8 +127,8 @@ QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
         devLogInfo(QStringLiteral("Starting UVC firmware upgrade stream"), kUvcTag);
         auto start = repo->updateUvcFirmware(r.camera, file->path(), false);
         EventStream<int> flash = co_await std::move(start);
-        auto forward =
-            forwardProgress(out, flash, QStringLiteral("UVC firmware flash progress"), kUvcTag, &last);
+        auto forward = forwardProgress(out, flash, limit.ms, QStringLiteral("UVC firmware flash progress"),
+                                       kUvcTag, &last);
         if (!co_await std::move(forward)) co_return;
         devLogInfo(QStringLiteral("UVC firmware upgrade stream completed successfully"), kUvcTag,
                    LogData{{QStringLiteral("lastProgress"), last}});
@@ -138,8 +149,8 @@ bool shouldSetOspProfile(const FirmwareUpdateRequest& r) {
 
 QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
                             std::shared_ptr<const FirmwareUpdateFileResolver> files,
-                            FirmwareUpdatePauses pauses, FirmwareUpdateRequest r,
-                            std::shared_ptr<const CancelToken> cancel) {
+                            FirmwareUpdatePauses pauses, FirmwareFlashStepLimit limit,
+                            FirmwareUpdateRequest r, std::shared_ptr<const CancelToken> cancel) {
     try {
         if (r.kind != FirmwareKind::sensor) {
             throw ArgumentError(QStringLiteral("UpdateSensorFirmwareUseCase only supports sensor firmware."));
@@ -161,8 +172,9 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
             auto start =
                 repo->updateSensorFirmware(r.camera, QStringLiteral("developer-test-mode.bin"), true);
             EventStream<int> flash = co_await std::move(start);
-            auto forward = forwardProgress(out, flash, QStringLiteral("Sensor firmware test-mode progress"),
-                                           kSensorTag, &last);
+            auto forward =
+                forwardProgress(out, flash, limit.ms, QStringLiteral("Sensor firmware test-mode progress"),
+                                kSensorTag, &last);
             if (!co_await std::move(forward)) co_return;
             devLogInfo(QStringLiteral("Sensor firmware test-mode stream completed successfully"), kSensorTag,
                        LogData{{QStringLiteral("lastProgress"), last}});
@@ -206,8 +218,8 @@ QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
         devLogInfo(QStringLiteral(
                        "Waiting for first sensor firmware flash progress event after cleaning phase starts"),
                    kSensorTag);
-        auto forward =
-            forwardProgress(out, flash, QStringLiteral("Sensor firmware flash progress"), kSensorTag, &last);
+        auto forward = forwardProgress(out, flash, limit.ms, QStringLiteral("Sensor firmware flash progress"),
+                                       kSensorTag, &last);
         if (!co_await std::move(forward)) co_return;
         devLogInfo(QStringLiteral("Sensor firmware flash stream completed successfully"), kSensorTag,
                    LogData{{QStringLiteral("lastProgress"), last}});
@@ -281,16 +293,16 @@ std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntit
 }
 
 FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
-    return FirmwareUpdateStream(
-        [repo = repository_, files = files_, request](Out out, std::shared_ptr<const CancelToken> cancel) {
-            runUvc(std::move(out), repo, files, request, std::move(cancel));
-        });
+    return FirmwareUpdateStream([repo = repository_, files = files_, limit = stepLimit_, request](
+                                    Out out, std::shared_ptr<const CancelToken> cancel) {
+        runUvc(std::move(out), repo, files, limit, request, std::move(cancel));
+    });
 }
 
 FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
-    return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, request](
-                                    Out out, std::shared_ptr<const CancelToken> cancel) {
-        runSensor(std::move(out), repo, files, pauses, request, std::move(cancel));
+    return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, limit = stepLimit_,
+                                 request](Out out, std::shared_ptr<const CancelToken> cancel) {
+        runSensor(std::move(out), repo, files, pauses, limit, request, std::move(cancel));
     });
 }
 

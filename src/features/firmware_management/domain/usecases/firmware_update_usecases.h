@@ -10,6 +10,7 @@
 #include "core/async/cancel_token.h"
 #include "core/async/event_stream.h"
 #include "features/firmware_management/domain/entities/firmware_update.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_update_pauses.h"
 
 namespace zv {
@@ -40,6 +41,14 @@ public:
         download_->cancel();
         stream_.cancel();
     }
+    // Ends a consumer's wait from outside (the program's exit): its next() yields nothing at once,
+    // and the update stops reading the flash.
+    std::function<void()> interrupter() const {
+        return [events = stream_]() mutable {
+            events.close();
+            events.cancel();
+        };
+    }
     // The token cancelDownload() uses, for a holder that hands the stream on.
     std::shared_ptr<CancelToken> downloadCancel() const { return download_; }
     void cancelDownload() { download_->cancel(); }
@@ -53,30 +62,38 @@ private:
 // The position of the smallest MJPG format, else of the smallest format; nothing without formats.
 std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntity>& formats);
 
+// A flash that reports nothing for the step limit ends the update with
+// FirmwareFlashTimeoutFailure.
 class UpdateUvcFirmwareUseCase {
 public:
     UpdateUvcFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
-                             std::shared_ptr<const FirmwareUpdateFileResolver> files)
-        : repository_(std::move(repository)), files_(std::move(files)) {}
+                             std::shared_ptr<const FirmwareUpdateFileResolver> files,
+                             FirmwareFlashStepLimit stepLimit = {})
+        : repository_(std::move(repository)), files_(std::move(files)), stepLimit_(stepLimit) {}
     FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;
     std::shared_ptr<const FirmwareUpdateFileResolver> files_;
+    FirmwareFlashStepLimit stepLimit_;
 };
 
 class UpdateSensorFirmwareUseCase {
 public:
     UpdateSensorFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
                                 std::shared_ptr<const FirmwareUpdateFileResolver> files,
-                                FirmwareUpdatePauses pauses = {})
-        : repository_(std::move(repository)), files_(std::move(files)), pauses_(pauses) {}
+                                FirmwareUpdatePauses pauses = {}, FirmwareFlashStepLimit stepLimit = {})
+        : repository_(std::move(repository)),
+          files_(std::move(files)),
+          pauses_(pauses),
+          stepLimit_(stepLimit) {}
     FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
     std::shared_ptr<FirmwareRepository> repository_;
     std::shared_ptr<const FirmwareUpdateFileResolver> files_;
     FirmwareUpdatePauses pauses_;
+    FirmwareFlashStepLimit stepLimit_;
 };
 
 }  // namespace zv

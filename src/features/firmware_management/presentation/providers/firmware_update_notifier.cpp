@@ -9,7 +9,9 @@
 #include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/firmware_management/domain/events/firmware_management_events.h"
+#include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 
@@ -21,9 +23,12 @@ struct FirmwareUpdateNotifierAccess {
                       const FirmwareUpdateRequest& r) {
         n.apply(run, e, r);
     }
-    static void fail(FirmwareUpdateNotifier& n, int run, const QString& text,
-                     const FirmwareUpdateRequest& r) {
-        n.fail(run, text, r);
+    static void fail(FirmwareUpdateNotifier& n, int run, const QString& text, const FirmwareUpdateRequest& r,
+                     bool flashTimedOut) {
+        n.fail(run, text, r, flashTimedOut);
+    }
+    static void finish(FirmwareUpdateNotifier& n, int run, const FirmwareUpdateRequest& r) {
+        n.finish(run, r);
     }
 };
 
@@ -32,6 +37,7 @@ namespace {
 QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, int run, FirmwareUpdateStream stream,
                           FirmwareUpdateRequest request) {
     std::optional<QString> failure;
+    bool flashTimedOut = false;
     try {
         while (true) {
             auto next = stream.next();
@@ -45,25 +51,50 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, int run, Firmwa
         }
     } catch (const std::exception& e) {
         failure = errorText(e);
+        flashTimedOut = dynamic_cast<const FirmwareFlashTimeoutFailure*>(&e) != nullptr;
     }
-    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, run, *failure, request);
+    if (failure && self) FirmwareUpdateNotifierAccess::fail(*self, run, *failure, request, flashTimedOut);
+    if (self) FirmwareUpdateNotifierAccess::finish(*self, run, request);
 }
 
 }  // namespace
 
 FirmwareUpdateNotifier::~FirmwareUpdateNotifier() {
     if (download_) download_->cancel();
+    if (cleanup_) cleanup_->unregister(this);
 }
 
 void FirmwareUpdateNotifier::configure(EventBus& bus,
                                        std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
                                        std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc,
-                                       std::shared_ptr<FirmwareMainPreviewAccess> preview) {
+                                       std::shared_ptr<FirmwareMainPreviewAccess> preview,
+                                       std::shared_ptr<AppCleanupRegistry> cleanup) {
     if (bus_) throw StateError(QStringLiteral("Firmware update notifier is already configured"));
     bus_ = &bus;
     sensor_ = std::move(sensor);
     uvc_ = std::move(uvc);
     preview_ = std::move(preview);
+    cleanup_ = std::move(cleanup);
+}
+
+void FirmwareUpdateNotifier::interruptForExit() {
+    if (!interrupt_) return;
+    interrupted_ = true;
+    // The consumer wakes on the next turn and ends the update's hold on the main camera.
+    std::exchange(interrupt_, {})();
+}
+
+void FirmwareUpdateNotifier::forgetInterruption() {
+    interrupt_ = {};
+    if (cleanup_) cleanup_->unregister(this);
+}
+
+void FirmwareUpdateNotifier::finish(int run, const FirmwareUpdateRequest& request) {
+    if (run != run_) return;
+    forgetInterruption();
+    if (!interrupted_) return;
+    interrupted_ = false;
+    if (isBusy()) fail(run, kInterruptedMessage, request, false);
 }
 
 bool FirmwareUpdateNotifier::isBusy() const {
@@ -81,8 +112,9 @@ void FirmwareUpdateNotifier::cancelDownload() {
     if (state().status != FirmwareUpdateStatus::downloading || !running_) return;
     ++run_;
     if (download_) download_->cancel();
+    forgetInterruption();
     const FirmwareUpdateRequest request = *running_;
-    fail(run_, QStringLiteral("Firmware download cancelled"), request);
+    fail(run_, QStringLiteral("Firmware download cancelled"), request, false);
 }
 
 void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
@@ -104,6 +136,17 @@ void FirmwareUpdateNotifier::start(const FirmwareUpdateRequest& request) {
     running_ = request;
     download_ = stream.downloadCancel();
     QPointer<FirmwareUpdateNotifier> self(this);
+    interrupted_ = false;
+    interrupt_ = stream.interrupter();
+    if (cleanup_) {
+        cleanup_->registerCallback(
+            [self] {
+                if (self) self->interruptForExit();
+                return []() -> QCoro::Task<> { co_return; }();
+            },
+            this, QStringLiteral("FirmwareUpdateNotifier"), std::nullopt,
+            AppCleanupRegistry::Stage::interrupt);
+    }
     if (!preview_) {
         consume(self, run, std::move(stream), request);
         return;
@@ -150,14 +193,20 @@ void FirmwareUpdateNotifier::apply(int run, const FirmwareUpdateEvent& event,
     setState(next);
 }
 
-void FirmwareUpdateNotifier::fail(int run, const QString& text, const FirmwareUpdateRequest& request) {
+void FirmwareUpdateNotifier::fail(int run, const QString& text, const FirmwareUpdateRequest& request,
+                                  bool flashTimedOut) {
     if (run != run_) return;
+    const bool silentCamera = flashTimedOut && !request.isTestMode;
     FirmwareUpdateState next = state();
     next.status = FirmwareUpdateStatus::error;
     next.message = text;
     // A flash that began and failed leaves the camera as the SDK left it.
-    if (flashBegan_) next.cameraReleased = true;
+    if (flashBegan_ || silentCamera) next.cameraReleased = true;
     setState(next);
+    // A camera silent in the middle of a flash is let go now, not only when the dialog closes: its
+    // session (and the SDK's wait for the flash) must not outlast the update. The release queues
+    // behind the update's own hold on the main camera, which ends right after this.
+    if (silentCamera && preview_) preview_->clearSelection();
     bus_->publish(std::make_shared<FirmwareUpdateFailedEvent>(request.camera.cameraName, request.kind,
                                                               FirmwareManagementEvent::targetLabelOf(request),
                                                               request.isTestMode, text));

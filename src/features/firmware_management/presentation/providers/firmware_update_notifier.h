@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 
 namespace zv {
 
+class AppCleanupRegistry;
 class CancelToken;
 class EventBus;
 class FirmwareMainPreviewAccess;
@@ -32,15 +34,21 @@ struct FirmwareUpdateState {
 // Runs one update at a time for the update dialog and reports it on the event bus.
 class FirmwareUpdateNotifier : public StateNotifier<FirmwareUpdateState> {
 public:
+    static inline const QString kInterruptedMessage =
+        QStringLiteral("The update was stopped because the application is closing.");
+
     FirmwareUpdateNotifier() : StateNotifier<FirmwareUpdateState>({}) {}
     // A download still under way ends with the notifier (its dialog is gone).
     ~FirmwareUpdateNotifier() override;
 
     // Exactly once; StateError "Firmware update notifier is already configured". The preview
-    // access, when given, holds the main camera's exclusive section for the whole update.
+    // access, when given, holds the main camera's exclusive section for the whole update. The
+    // clean-up registry, when given, ends a running update first when the application closes, so
+    // that the camera's release does not wait behind the flash.
     void configure(EventBus& bus, std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
                    std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc,
-                   std::shared_ptr<FirmwareMainPreviewAccess> preview = nullptr);
+                   std::shared_ptr<FirmwareMainPreviewAccess> preview = nullptr,
+                   std::shared_ptr<AppCleanupRegistry> cleanup = nullptr);
 
     // Ignored while an update runs. StateError "Firmware update notifier has no use cases" when
     // not configured.
@@ -55,12 +63,20 @@ public:
 private:
     friend struct FirmwareUpdateNotifierAccess;
     void apply(int run, const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request);
-    void fail(int run, const QString& text, const FirmwareUpdateRequest& request);
+    void fail(int run, const QString& text, const FirmwareUpdateRequest& request, bool flashTimedOut);
+    // The update's stream ended (completed, failed or interrupted).
+    void finish(int run, const FirmwareUpdateRequest& request);
+    void interruptForExit();
+    // The running update is over for the exit clean-up: nothing to interrupt any more.
+    void forgetInterruption();
 
     EventBus* bus_ = nullptr;
     std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor_;
     std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc_;
     std::shared_ptr<FirmwareMainPreviewAccess> preview_;
+    std::shared_ptr<AppCleanupRegistry> cleanup_;
+    std::function<void()> interrupt_;  // of the running update; empty between updates
+    bool interrupted_ = false;
     bool flashBegan_ = false;
     int run_ = 0;  // the update whose news is applied; a cancelled one's is not
     std::optional<FirmwareUpdateRequest> running_;

@@ -1,20 +1,55 @@
 #include "features/firmware_management/presentation/view_models/firmware_update_dialog_view_model.h"
 
+#include <QFileInfo>
+
 namespace zv {
 
 namespace {
 const QString kRefresh = QStringLiteral("Please select the camera to refresh.");
+const QString kUpdateQuestion = QStringLiteral("Are you sure you want to update?");
+const QString kUpdateNow = QStringLiteral("Yes, update Now!");
+}  // namespace
+
+FirmwareUpdateConfirmation FirmwareUpdateConfirmation::describe(
+    const QString& cameraName, FirmwareKind kind, const std::optional<QString>& currentVersion,
+    const std::optional<FirmwareArtifact>& artifact, const std::optional<QString>& localFilePath) {
+    const QString firmware = firmwareKindLabel(kind) + QStringLiteral(" firmware");
+    const QString camera =
+        cameraName.trimmed().isEmpty() ? QStringLiteral("The camera") : cameraName.trimmed();
+    const QString from = currentVersion.value_or(QString()).trimmed();
+    const QString version = artifact ? artifact->version.trimmed() : QString();
+    QString to = version;
+    if (to.isEmpty()) {
+        to = localFilePath && !localFilePath->isEmpty() ? QFileInfo(*localFilePath).fileName()
+                                                        : QStringLiteral("the selected firmware");
+    }
+    FirmwareUpdateConfirmation c;
+    if (!version.isEmpty() && version == from) {
+        c.isReinstall = true;
+        c.message = QStringLiteral("Reinstall ") + version + QLatin1Char('?');
+        c.detail = camera + QStringLiteral(" already runs ") + firmware + QLatin1Char(' ') + version +
+                   QLatin1Char('.');
+        c.primaryLabel = QStringLiteral("Yes, reinstall Now!");
+        return c;
+    }
+    c.message = kUpdateQuestion;
+    c.detail = camera + QLatin1Char('\n') + firmware + QLatin1Char(' ') +
+               (from.isEmpty() ? QStringLiteral("N/A") : from) + QStringLiteral(" → ") + to;
+    c.primaryLabel = kUpdateNow;
+    return c;
 }
 
-FirmwareUpdateDialogViewModel FirmwareUpdateDialogViewModel::fromState(bool developerMode, FirmwareKind kind,
-                                                                       const FirmwareUpdateState& state) {
+FirmwareUpdateDialogViewModel FirmwareUpdateDialogViewModel::fromState(
+    bool developerMode, FirmwareKind kind, const FirmwareUpdateState& state,
+    const std::optional<FirmwareUpdateConfirmation>& confirmation) {
     FirmwareUpdateDialogViewModel vm;
     switch (state.status) {
         case FirmwareUpdateStatus::initial:
             vm.icon = FirmwareUpdateDialogIcon::information;
             vm.title = QStringLiteral("Are you sure?");
-            vm.message = QStringLiteral("Are you sure you want to update?");
-            vm.primaryLabel = QStringLiteral("Yes, update Now!");
+            vm.message = confirmation ? confirmation->message : kUpdateQuestion;
+            vm.detail = confirmation ? confirmation->detail : QString();
+            vm.primaryLabel = confirmation ? confirmation->primaryLabel : kUpdateNow;
             vm.secondaryLabel = QStringLiteral("Cancel");
             vm.showsTestModeSwitch = developerMode;
             break;

@@ -36,6 +36,17 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return l;
 }
 
+// The recondition tool's box: 900 x 700 where the window has the room, else as much as the window
+// leaves it, so the whole tool stays in view.
+class ReconditionToolBox : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return kFullSize; }
+    QSize minimumSizeHint() const override { return {600, 480}; }
+
+    static constexpr QSize kFullSize{900, 700};
+};
+
 }  // namespace
 
 FirmwareInformationContent::FirmwareInformationContent(ProviderContainer& container, QWidget* parent)
@@ -171,9 +182,9 @@ void FirmwareInformationContent::openReconditionTool() {
     frame->setOutline(QColor(Qt::white), 2);
     auto* outer = new QVBoxLayout(frame);
     outer->setContentsMargins(16, 16, 16, 16);
-    auto* page = new QWidget(frame);
+    auto* page = new ReconditionToolBox(frame);
     page->setObjectName(QStringLiteral("reconditionToolPage"));
-    page->setFixedSize(900, 700);
+    page->setMaximumSize(ReconditionToolBox::kFullSize);
     auto* pageLayout = new QVBoxLayout(page);
     RouteOptions options;
     const auto& factory = container_.read(reconditionToolPageFactoryProvider);

@@ -273,7 +273,7 @@ QCoro::Task<void> FirmwareListDialog::customUpdate() {
     const std::optional<QString> path = co_await std::move(pick);
     if (!self || !path || path->isEmpty()) co_return;
     auto update = FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind,
-                                             currentUvcVersion_, std::nullopt, *path);
+                                             currentUvcVersion_, std::nullopt, *path, params_.currentVersion);
     co_await std::move(update);
 }
 
@@ -281,7 +281,7 @@ void FirmwareListDialog::updateToVersion() {
     if (!viewModel_.selectedArtifact) return;
     // Nothing waits for the result: the dialog clears the selection itself where needed.
     (void)FirmwareUpdateDialog::show(container_, this, params_.camera, params_.kind, currentUvcVersion_,
-                                     *viewModel_.selectedArtifact);
+                                     *viewModel_.selectedArtifact, std::nullopt, params_.currentVersion);
 }
 
 }  // namespace zv

@@ -32,6 +32,22 @@ ThemedTextButton* dialogButton(const QString& name, QWidget* parent) {
     return b;
 }
 
+// The action the dialog proposes stands out in the accent colour; Cancel keeps the plain look.
+void makePrimary(ThemedTextButton* button, const ThemeColors& colors) {
+    ThemedTextButtonParams p = button->params();
+    p.backgroundfillColor = colors.accentColor;
+    p.hoverBackgroundColor = colors.accentColor.lighter(115);
+    p.pressedBackgroundColor = colors.accentColor.darker(115);
+    p.foregroundColor = QColor(Qt::white);
+    p.fontWeight = 700;
+    p.fontSize = 14;
+    button->setParams(p);
+}
+
+QString cameraNameOf(const FirmwareLocalCameraContext& camera) {
+    return camera.cameraName.trimmed().isEmpty() ? camera.deviceName : camera.cameraName;
+}
+
 void setButton(ThemedTextButton* button, const QString& label, std::function<void()> action) {
     button->setVisible(!label.isEmpty());
     if (label.isEmpty()) return;
@@ -110,7 +126,8 @@ void FirmwareUpdateStatusIcon::paintEvent(QPaintEvent*) {
 FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, FirmwareLocalCameraContext camera,
                                            FirmwareKind kind, std::optional<QString> currentUvcVersion,
                                            std::optional<FirmwareArtifact> artifact,
-                                           std::optional<QString> localFilePath, QWidget* parent)
+                                           std::optional<QString> localFilePath,
+                                           const std::optional<QString>& currentVersion, QWidget* parent)
     : KitDialogFrame(parent),
       container_(container),
       camera_(std::move(camera)),
@@ -118,6 +135,10 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
       currentUvcVersion_(std::move(currentUvcVersion)),
       artifact_(std::move(artifact)),
       localFilePath_(std::move(localFilePath)),
+      confirmation_(FirmwareUpdateConfirmation::describe(
+          cameraNameOf(camera_), kind_,
+          currentVersion || kind_ != FirmwareKind::uvc ? currentVersion : currentUvcVersion_, artifact_,
+          localFilePath_)),
       notifier_(firmwareUpdateNotifierProvider.watch(container, 0)) {
     setObjectName(QStringLiteral("firmwareUpdateDialog"));
     setFixedWidth(400);
@@ -152,6 +173,11 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     layout->addWidget(message_);
+    detail_ = kitDialogLabel(QString(), KitDialogTextRole::text, 15, 600, this);
+    detail_->setObjectName(QStringLiteral("firmwareUpdateConfirmDetail"));
+    detail_->setAlignment(Qt::AlignCenter);
+    detail_->setWordWrap(true);
+    layout->addWidget(detail_);
 
     confirm_ = dialogButton(QStringLiteral("firmwareUpdateConfirmButton"), this);
     retry_ = dialogButton(QStringLiteral("firmwareUpdateRetryButton"), this);
@@ -163,6 +189,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
         QPalette pal = icon_->palette();
         pal.setColor(QPalette::Highlight, colors.accentColor);
         icon_->setPalette(pal);
+        for (ThemedTextButton* b : {confirm_, retry_, ok_}) makePrimary(b, colors);
     });
     connect(notifier_.get(), &NotifierBase::changed, this, &FirmwareUpdateDialog::render);
     connect(container_.readShared(firmwareDeveloperModeProvider).get(), &NotifierBase::changed, this,
@@ -205,7 +232,8 @@ void FirmwareUpdateDialog::close(bool result) {
 
 void FirmwareUpdateDialog::render() {
     const bool developer = container_.read(firmwareDeveloperModeProvider).state();
-    const auto vm = FirmwareUpdateDialogViewModel::fromState(developer, kind_, notifier_->state());
+    const auto vm =
+        FirmwareUpdateDialogViewModel::fromState(developer, kind_, notifier_->state(), confirmation_);
     if (rendered_ && vm == viewModel_) return;
     rendered_ = true;
     viewModel_ = vm;
@@ -213,6 +241,8 @@ void FirmwareUpdateDialog::render() {
     title_->setText(vm.title);
     message_->setText(vm.message);
     message_->setVisible(!vm.message.isEmpty());
+    detail_->setText(vm.detail);
+    detail_->setVisible(!vm.detail.isEmpty());
     testMode_->setVisible(vm.showsTestModeSwitch);
     const auto status = notifier_->state().status;
     const bool initial = status == FirmwareUpdateStatus::initial;
@@ -233,11 +263,12 @@ QCoro::Task<bool> FirmwareUpdateDialog::show(ProviderContainer& container, QWidg
                                              FirmwareLocalCameraContext camera, FirmwareKind kind,
                                              std::optional<QString> currentUvcVersion,
                                              std::optional<FirmwareArtifact> artifact,
-                                             std::optional<QString> localFilePath) {
+                                             std::optional<QString> localFilePath,
+                                             std::optional<QString> currentVersion) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) co_return false;
     auto* dialog = new FirmwareUpdateDialog(container, std::move(camera), kind, std::move(currentUvcVersion),
-                                            std::move(artifact), std::move(localFilePath));
+                                            std::move(artifact), std::move(localFilePath), currentVersion);
     QPointer<FirmwareUpdateDialog> guarded(dialog);
     RouteOptions options;
     options.dismissOnPressOutside = false;

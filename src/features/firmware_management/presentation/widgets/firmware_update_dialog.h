@@ -26,9 +26,12 @@ class ThemedTextButton;
 class FirmwareUpdateDialog : public KitDialogFrame {
     Q_OBJECT
 public:
+    // currentVersion: the camera's version of this kind, named by the confirmation.
     FirmwareUpdateDialog(ProviderContainer& container, FirmwareLocalCameraContext camera, FirmwareKind kind,
                          std::optional<QString> currentUvcVersion, std::optional<FirmwareArtifact> artifact,
-                         std::optional<QString> localFilePath, QWidget* parent = nullptr);
+                         std::optional<QString> localFilePath,
+                         const std::optional<QString>& currentVersion = std::nullopt,
+                         QWidget* parent = nullptr);
     ~FirmwareUpdateDialog() override;
 
     // Opens the dialog over the window of context: true when closed with "OK" after a success,
@@ -37,9 +40,11 @@ public:
                                   FirmwareLocalCameraContext camera, FirmwareKind kind,
                                   std::optional<QString> currentUvcVersion,
                                   std::optional<FirmwareArtifact> artifact = std::nullopt,
-                                  std::optional<QString> localFilePath = std::nullopt);
+                                  std::optional<QString> localFilePath = std::nullopt,
+                                  std::optional<QString> currentVersion = std::nullopt);
 
     const FirmwareUpdateDialogViewModel& viewModel() const { return viewModel_; }
+    const FirmwareUpdateConfirmation& confirmation() const { return confirmation_; }
     FirmwareUpdateRequest request() const;
     QSize sizeHint() const override;
 
@@ -57,12 +62,14 @@ private:
     std::optional<QString> currentUvcVersion_;
     std::optional<FirmwareArtifact> artifact_;
     std::optional<QString> localFilePath_;
+    FirmwareUpdateConfirmation confirmation_;
     std::shared_ptr<FirmwareUpdateNotifier> notifier_;
     FirmwareUpdateDialogViewModel viewModel_;
     bool rendered_ = false;
     FirmwareUpdateStatusIcon* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
+    QLabel* detail_ = nullptr;
     ThemedTextButton* confirm_ = nullptr;
     ThemedTextButton* retry_ = nullptr;
     ThemedTextButton* ok_ = nullptr;

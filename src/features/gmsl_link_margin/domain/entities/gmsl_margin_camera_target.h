@@ -35,6 +35,8 @@ struct GmslMarginSessionBundle {
     LocalCameraSession session;
     GmslMarginCameraTarget target;
 
+    const QString& devicePath() const { return descriptor.devicePath; }
+
     friend bool operator==(const GmslMarginSessionBundle&, const GmslMarginSessionBundle&) = default;
 };
 

@@ -1,16 +1,12 @@
 #include "features/gmsl_link_margin/presentation/providers/gmsl_margin_batch_notifier.h"
 
-#include <algorithm>
 #include <exception>
 
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
-#include "core/utils/app_logger.h"
 #include "features/gmsl_link_margin/data/services/gmsl_margin_local_camera_preparer.h"
-#include "features/gmsl_link_margin/domain/entities/gmsl_margin_failures.h"
 #include "features/gmsl_link_margin/domain/events/gmsl_margin_activity_events.h"
 #include "features/gmsl_link_margin/domain/usecases/run_gmsl_margin_usecase.h"
-#include "features/local_camera/domain/services/camera_utils.h"
 
 namespace zv {
 
@@ -20,49 +16,23 @@ const QString kBatchNotifierTag = QStringLiteral("GmslMarginBatchNotifier");
 namespace texts = gmsl_margin_row_texts;
 using Prepare = GmslMarginCameraPrepareStatus;
 using Task = GmslMarginCameraTaskStatus;
+using GmslBatchEvent = CameraBatchEvent<GmslMarginCameraRow>;
 
-QString gmslStatusText(const GmslMarginCameraTarget& target, const QString& gmslText) {
-    return target.isGmslCamera ? gmslText : gmsl_margin_texts::kNotGmslCamera;
-}
-
-GmslMarginCameraRow preparingRow(const QuorbelDiscoveredDevice& device) {
-    GmslMarginCameraRow row;
-    row.deviceName = CameraUtils::extractCameraName(device.rawName);
-    row.devicePath = device.devicePath;
-    row.index = device.index;
-    row.prepareStatus = Prepare::preparing;
-    row.statusMessage = texts::kPreparing;
-    return row;
-}
-
-GmslMarginCameraRow firmwareUpdatingRow(const QuorbelDiscoveredDevice& device) {
-    GmslMarginCameraRow row = preparingRow(device);
-    row.prepareStatus = Prepare::firmwareUpdating;
-    row.statusMessage = texts::kFirmwareUpdating;
-    return row;
-}
-
-GmslMarginCameraRow deferredMainCameraRow(const QuorbelDiscoveredDevice& device,
-                                          const MainCameraState& main) {
-    const PreparedLocalCamera& camera = *main.localCamera;
-    GmslMarginCameraTarget target{
-        main.localCamera, camera.devicePath(), camera.name(),
-        main.session ? main.session->id : QStringLiteral("main-") + camera.devicePath(),
-        camera.capabilities().isGmsl2};
-    GmslMarginCameraRow row;
-    row.deviceName = camera.name();
-    row.devicePath = device.devicePath;
-    row.index = device.index;
-    row.interfaceType = camera.interfaceType();
-    row.statusMessage = gmslStatusText(target, texts::kDeferred);
-    row.target = std::move(target);
-    row.prepareStatus = Prepare::deferred;
-    return row;
-}
-
-QString resultText(const GmslMarginResult& result, bool simulated) {
-    return (result.overallPasses() ? texts::kPass : texts::kFail) +
-           (simulated ? texts::kSimulatedSuffix : QString());
+// The state event of one event of the batch's run.
+GmslMarginStateEvent gmslStateEventOf(const GmslMarginBatchEvent& event, bool isTestMode) {
+    if (const auto* started = std::get_if<GmslMarginTaskStartedEvent>(&event)) {
+        return GmslBatchEvent{CameraBatchTaskStarted{started->devicePath, texts::kRunning}};
+    }
+    if (const auto* progress = std::get_if<GmslMarginTaskProgressEvent>(&event)) {
+        return GmslBatchEvent{CameraBatchTaskProgress{progress->devicePath, progress->progress}};
+    }
+    if (const auto* completed = std::get_if<GmslMarginTaskCompletedEvent>(&event)) {
+        return GmslMarginTaskResult{completed->devicePath, completed->result, isTestMode};
+    }
+    if (const auto* failed = std::get_if<GmslMarginTaskFailedEvent>(&event)) {
+        return GmslBatchEvent{CameraBatchTaskFailed{failed->devicePath, failed->errorText()}};
+    }
+    return GmslBatchEvent{CameraBatchFinished{}};
 }
 }  // namespace
 
@@ -83,44 +53,21 @@ GmslMarginActivitySummary GmslMarginActivitySummary::fromState(const GmslMarginB
 }
 
 GmslMarginBatchNotifier::GmslMarginBatchNotifier()
-    : StateNotifier<GmslMarginBatchState>(GmslMarginBatchState{}) {}
+    : CameraBatchNotifier(QStringLiteral("GMSL margin batch notifier"), kBatchNotifierTag,
+                          QStringLiteral("GMSL margin device sync failed")) {}
 
 GmslMarginBatchNotifier::~GmslMarginBatchNotifier() = default;
 
-void GmslMarginBatchNotifier::configure(GmslMarginBatchDependencies dependencies) {
-    if (deps_) throw StateError(QStringLiteral("GMSL margin batch notifier is already configured"));
-    if (!dependencies.eventBus) dependencies.eventBus = &EventBus::instance();
-    deps_ = std::move(dependencies);
+void GmslMarginBatchNotifier::apply(const GmslMarginStateEvent& event) {
+    setState(reduceGmslMarginBatch(state(), event));
 }
 
-GmslMarginBatchState GmslMarginBatchNotifier::build() const {
-    if (!deps_) throw StateError(QStringLiteral("GMSL margin batch notifier has no dependencies"));
-    return GmslMarginBatchState{};
+QCoro::Task<> GmslMarginBatchNotifier::applyDevices(QList<QuorbelDiscoveredDevice> devices, bool refresh) {
+    return applyDiscoveredDevices(Self(this), std::move(devices), refresh);
 }
 
-void GmslMarginBatchNotifier::update(const std::function<void(GmslMarginBatchState&)>& change) {
-    GmslMarginBatchState next = state();
-    change(next);
-    setState(std::move(next));
-}
-
-void GmslMarginBatchNotifier::replaceRow(GmslMarginCameraRow row) {
-    update([&](GmslMarginBatchState& s) {
-        auto it = std::find_if(s.rows.begin(), s.rows.end(),
-                               [&](const GmslMarginCameraRow& r) { return r.devicePath == row.devicePath; });
-        if (it != s.rows.end()) {
-            *it = std::move(row);
-        } else {
-            s.rows.append(std::move(row));
-        }
-        std::stable_sort(
-            s.rows.begin(), s.rows.end(),
-            [](const GmslMarginCameraRow& a, const GmslMarginCameraRow& b) { return a.index < b.index; });
-    });
-}
-
-void GmslMarginBatchNotifier::publish(std::shared_ptr<const GmslMarginActivityEvent> event) {
-    deps_->eventBus->publish(std::move(event));
+QCoro::Task<> GmslMarginBatchNotifier::prepareDevice(QuorbelDiscoveredDevice device) {
+    return prepareDiscoveredDevice(Self(this), std::move(device));
 }
 
 std::optional<QString> GmslMarginBatchNotifier::mainCameraPath(const MainCameraState& main) const {
@@ -136,59 +83,16 @@ QSet<QString> GmslMarginBatchNotifier::firmwareBatchDevicePaths() const {
 // ---- user operations ----
 
 void GmslMarginBatchNotifier::setRowSelected(const QString& devicePath, bool selected) {
-    if (state().isBatchActive()) return;
-    const GmslMarginCameraRow* row = state().row(devicePath);
-    if (!row || !row->canSelect()) return;
-    update([&](GmslMarginBatchState& s) {
-        if (selected) {
-            s.selectedDevicePaths.insert(devicePath);
-        } else {
-            s.selectedDevicePaths.remove(devicePath);
-        }
-    });
+    apply(GmslBatchEvent{CameraBatchRowSelected{devicePath, selected}});
 }
 
-void GmslMarginBatchNotifier::clearSelection() {
-    if (state().isBatchActive()) return;
-    update([](GmslMarginBatchState& s) { s.selectedDevicePaths.clear(); });
-}
+void GmslMarginBatchNotifier::clearSelection() { apply(GmslBatchEvent{CameraBatchSelectionCleared{}}); }
 
-void GmslMarginBatchNotifier::selectAllRunnable() {
-    if (state().isBatchActive()) return;
-    update([](GmslMarginBatchState& s) {
-        s.selectedDevicePaths.clear();
-        for (const auto& row : s.rows) {
-            if (row.canSelect()) s.selectedDevicePaths.insert(row.devicePath);
-        }
-    });
-}
+void GmslMarginBatchNotifier::selectAllRunnable() { apply(GmslBatchEvent{CameraBatchAllSelected{}}); }
 
-void GmslMarginBatchNotifier::setIteration(int iteration) {
-    if (state().isBatchActive() || iteration < 1 || iteration > 5) return;
-    update([&](GmslMarginBatchState& s) { s.iteration = iteration; });
-}
+void GmslMarginBatchNotifier::setIteration(int iteration) { apply(GmslMarginIterationSet{iteration}); }
 
 // ---- discovered devices ----
-
-void GmslMarginBatchNotifier::handleDiscoveredDevicesChanged(QList<QuorbelDiscoveredDevice> devices) {
-    takeList(std::move(devices), false);
-}
-
-void GmslMarginBatchNotifier::handleDeveloperModeChanged(QList<QuorbelDiscoveredDevice> devices) {
-    takeList(std::move(devices), true);
-}
-
-void GmslMarginBatchNotifier::takeList(QList<QuorbelDiscoveredDevice> devices, bool refresh) {
-    if (disposed_) return;
-    pending_ = std::move(devices);
-    if (refresh) refreshRequested_ = true;
-    startSyncIfIdle();
-}
-
-void GmslMarginBatchNotifier::startSyncIfIdle() {
-    if (disposed_ || syncRunning_ || batchInProgress_ || state().isBatchActive() || !pending_) return;
-    drainDeviceSync(Self(this));
-}
 
 QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices(
     QList<QuorbelDiscoveredDevice> devices) {
@@ -205,40 +109,11 @@ QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices
     return devices;
 }
 
-QCoro::Task<> GmslMarginBatchNotifier::drainDeviceSync(Self self) {
-    self->syncRunning_ = true;
-    std::exception_ptr failure;
-    try {
-        while (self && !self->disposed_) {
-            const GmslMarginBatchState& s = self->state();
-            if (s.discoveryStatus == GmslMarginDiscoveryStatus::preparing ||
-                s.batchStatus == GmslMarginBatchStatus::preparing ||
-                s.batchStatus == GmslMarginBatchStatus::running || self->batchInProgress_ ||
-                !self->pending_) {
-                break;
-            }
-            QList<QuorbelDiscoveredDevice> devices = *std::exchange(self->pending_, std::nullopt);
-            const bool refresh = std::exchange(self->refreshRequested_, false);
-            auto apply = applyDiscoveredDevices(self, std::move(devices), refresh);
-            co_await std::move(apply);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        devLogError(QStringLiteral("GMSL margin device sync failed"), kBatchNotifierTag, errorText(failure));
-    if (!self) co_return;
-    self->syncRunning_ = false;
-    self->startSyncIfIdle();
-}
-
 QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                                                               QList<QuorbelDiscoveredDevice> devices,
                                                               bool refresh) {
     const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
-    if (self->deps_->readDeveloperMode && self->deps_->readDeveloperMode()) {
-        devices = withDeveloperFakeDevices(std::move(devices));
-    }
+    if (self->developerMode()) devices = withDeveloperFakeDevices(std::move(devices));
     QHash<QString, QuorbelDiscoveredDevice> byPath;
     for (const auto& device : devices) byPath.insert(device.devicePath, device);
     self->devicesByPath_ = byPath;
@@ -248,7 +123,7 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
         if (!byPath.contains(row.devicePath)) gone.append(row.devicePath);
     }
     if (!gone.isEmpty()) {
-        auto release = releaseRows(self, gone);
+        auto release = releaseRows(BaseSelf(self), gone, false);
         co_await std::move(release);
         if (!self || self->disposed_) co_return;
     }
@@ -256,7 +131,7 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
         QList<QString> remaining;
         for (const auto& row : self->state().rows) remaining.append(row.devicePath);
         if (!remaining.isEmpty()) {
-            auto release = releaseRows(self, remaining);
+            auto release = releaseRows(BaseSelf(self), remaining, false);
             co_await std::move(release);
             if (!self || self->disposed_) co_return;
         }
@@ -278,9 +153,8 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                 auto release = preparer->releaseDevicePath(path);
                 co_await std::move(release);
                 if (!self || self->disposed_) co_return;
-                self->inFlight_.remove(path);
-                self->replaceRow(firmwareUpdatingRow(device));
-                self->update([&](GmslMarginBatchState& s) { s.selectedDevicePaths.remove(path); });
+                self->preparing_.remove(path);
+                self->apply(GmslMarginFirmwareUpdating{device});
             }
             continue;
         }
@@ -290,57 +164,29 @@ QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                 auto release = preparer->releaseDevicePath(path);
                 co_await std::move(release);
                 if (!self || self->disposed_) co_return;
-                self->replaceRow(deferredMainCameraRow(device, main));
+                const QString sessionId = main.session
+                                              ? main.session->id
+                                              : QStringLiteral("main-") + main.localCamera->devicePath();
+                self->apply(GmslMarginMainCameraDeferred{device, main.localCamera, sessionId});
             }
             continue;
         }
         if (!existingStatus || existingStatus == Prepare::deferred ||
             existingStatus == Prepare::firmwareUpdating) {
-            self->replaceRow(preparingRow(device));
+            self->apply(GmslBatchEvent{CameraBatchCamerasPreparing{{device}}});
             toPrepare.append(device);
         }
     }
 
-    if (toPrepare.isEmpty()) {
-        self->update([](GmslMarginBatchState& s) {
-            s.discoveryStatus =
-                s.rows.isEmpty() ? GmslMarginDiscoveryStatus::idle : GmslMarginDiscoveryStatus::ready;
-        });
-        co_return;
-    }
-    self->update([](GmslMarginBatchState& s) {
-        s.discoveryStatus = GmslMarginDiscoveryStatus::preparing;
-        s.errorMessage.reset();
-    });
-    for (const auto& device : toPrepare) {
-        if (!self || self->disposed_) co_return;
-        auto prepare = prepareDiscoveredDevice(self, device);
-        co_await std::move(prepare);
-    }
-    if (!self || self->disposed_) co_return;
-    self->update([](GmslMarginBatchState& s) { s.discoveryStatus = GmslMarginDiscoveryStatus::ready; });
-}
-
-QCoro::Task<> GmslMarginBatchNotifier::releaseRows(Self self, QList<QString> paths) {
-    const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
-    for (const QString& path : paths) {
-        auto release = preparer->releaseDevicePath(path);
-        co_await std::move(release);
-        if (!self) co_return;
-        self->inFlight_.remove(path);
-    }
-    const QSet<QString> removed(paths.begin(), paths.end());
-    self->update([&](GmslMarginBatchState& s) {
-        s.rows.removeIf([&](const GmslMarginCameraRow& r) { return removed.contains(r.devicePath); });
-        for (const auto& path : removed) s.selectedDevicePaths.remove(path);
-        s.errorMessage.reset();
-    });
+    // Their placeholder rows are in place already.
+    auto prepare = prepareDevices(BaseSelf(self), toPrepare, false);
+    co_await std::move(prepare);
 }
 
 QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device) {
     const QString path = device.devicePath;
-    if (self->inFlight_.contains(path)) co_return;
-    self->inFlight_.insert(path);
+    if (self->preparing_.contains(path)) co_return;
+    self->preparing_.insert(path);
     const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
     std::optional<GmslMarginSessionBundle> bundle;
     std::exception_ptr failure;
@@ -355,87 +201,42 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
         if (bundle) preparer->release(*bundle);
         co_return;
     }
-    self->inFlight_.remove(path);
+    self->preparing_.remove(path);
     if (self->disposed_) {
         if (bundle && !self->batchInProgress_) preparer->release(*bundle);
         co_return;
     }
     if (bundle) {
-        const GmslMarginCameraTarget& target = bundle->target;
-        GmslMarginCameraRow row;
-        row.deviceName = target.deviceName;
-        row.devicePath = target.devicePath;
-        row.index = device.index;
-        row.prepareStatus = Prepare::ready;
-        row.interfaceType = bundle->session.interfaceType;
-        row.target = target;
-        row.statusMessage = gmslStatusText(target, texts::kReady);
-        self->replaceRow(std::move(row));
-        co_return;
+        self->apply(GmslMarginCameraPrepared{device, bundle->target, bundle->session.interfaceType});
+    } else {
+        self->apply(GmslBatchEvent{CameraBatchPreparationFailed{device, errorText(failure)}});
     }
-    GmslMarginCameraRow row = preparingRow(device);
-    row.prepareStatus = Prepare::failed;
-    row.taskStatus = Task::failed;
-    row.statusMessage = texts::kFailed;
-    row.errorMessage = errorText(failure);
-    self->replaceRow(std::move(row));
 }
 
 // ---- the batch ----
 
-QCoro::Task<> GmslMarginBatchNotifier::startBatch() { return runBatch(Self(this)); }
+QCoro::Task<> GmslMarginBatchNotifier::startBatch() { return runBatch(BaseSelf(this)); }
 
-QCoro::Task<> GmslMarginBatchNotifier::runBatch(Self self) {
-    if (!self || !self->deps_ || self->disposed_) co_return;
-    if (self->batchInProgress_ || self->state().isBatchActive()) co_return;
-    if (!self->state().hasSelectedRunnableRows()) {
-        self->update([](GmslMarginBatchState& s) { s.errorMessage = texts::kSelectAtLeastOne; });
-        self->publish(std::make_shared<const GmslMarginActivityRejectedEvent>(texts::kSelectAtLeastOne));
-        co_return;
-    }
-    // What the end of the batch needs, even when the tool is gone by then.
-    const GmslMarginBatchDependencies deps = *self->deps_;
-    self->batchInProgress_ = true;
-    if (deps.onBatchStarted) deps.onBatchStarted();
-    self->update([](GmslMarginBatchState& s) {
-        s.batchStatus = GmslMarginBatchStatus::preparing;
-        s.completedTaskCount = 0;
-        s.totalTaskCount = 0;
-        s.errorMessage.reset();
-        s.activeResultDevicePath.reset();
-    });
-    const bool isTestMode = deps.readDeveloperMode && deps.readDeveloperMode();
-    auto taskFailed = std::make_shared<bool>(false);
-    std::exception_ptr failure;
-    try {
-        auto steps = runBatchSteps(self, isTestMode, taskFailed);
-        co_await std::move(steps);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure && self && !self->disposed_) {
-        const QString reason = errorText(failure);
-        self->update([&](GmslMarginBatchState& s) {
-            s.batchStatus = GmslMarginBatchStatus::failed;
-            s.errorMessage = reason;
-        });
-        const auto summary = GmslMarginActivitySummary::fromState(self->state());
-        self->publish(std::make_shared<const GmslMarginActivityFailedEvent>(
-            summary.cameraCount, summary.passedCount, reason, isTestMode));
-    }
-    if (self) self->batchInProgress_ = false;
-    if (deps.onBatchFinished) deps.onBatchFinished();
-    if (!self || self->disposed_) {
-        // The tool went away while its batch ran: its cameras are let go now that the batch is over.
-        deps.preparer->releaseAll();
-        co_return;
-    }
-    self->startSyncIfIdle();
+bool GmslMarginBatchNotifier::refusesBatch() {
+    if (state().hasSelectedRunnableRows()) return false;
+    apply(GmslBatchEvent{CameraBatchRefused{texts::kSelectAtLeastOne}});
+    publish(std::make_shared<const GmslMarginActivityRejectedEvent>(texts::kSelectAtLeastOne));
+    return true;
 }
 
-QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
-                                                     std::shared_ptr<bool> taskFailed) {
-    const GmslMarginBatchDependencies deps = *self->deps_;
+QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps() {
+    batchIsTestMode_ = developerMode();
+    return testPickedCameras(Self(this), *deps_, batchIsTestMode_);
+}
+
+void GmslMarginBatchNotifier::reportBatchFailure(const QString& reason) {
+    const auto summary = GmslMarginActivitySummary::fromState(state());
+    publish(std::make_shared<const GmslMarginActivityFailedEvent>(summary.cameraCount, summary.passedCount,
+                                                                  reason, batchIsTestMode_));
+}
+
+QCoro::Task<> GmslMarginBatchNotifier::testPickedCameras(Self self, GmslMarginBatchDependencies deps,
+                                                         bool isTestMode) {
     const MainCameraState main = deps.readMainCameraState ? deps.readMainCameraState() : MainCameraState{};
     const std::optional<QString> mainPath = self->mainCameraPath(main);
     if (mainPath && self->state().selectedDevicePaths.contains(*mainPath)) {
@@ -450,24 +251,12 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
             }
         }
         for (const QString& path : deferred) {
-            const GmslMarginCameraRow* current = self->state().row(path);
-            if (!current) continue;
-            GmslMarginCameraRow row = *current;
+            if (!self->state().row(path)) continue;
             if (!self->devicesByPath_.contains(path)) {
-                row.prepareStatus = Prepare::failed;
-                row.taskStatus = Task::failed;
-                row.statusMessage = texts::kDisconnected;
-                row.errorMessage = texts::kNoLongerAvailable;
-                self->replaceRow(std::move(row));
+                self->apply(GmslBatchEvent{CameraBatchCameraGone{path}});
                 continue;
             }
-            row.prepareStatus = Prepare::preparing;
-            row.taskStatus = Task::idle;
-            row.progress = 0;
-            row.interfaceType.reset();
-            row.target.reset();
-            row.statusMessage = texts::kPreparing;
-            self->replaceRow(std::move(row));
+            self->apply(GmslMarginCameraReopening{path});
             auto prepare = prepareDiscoveredDevice(self, self->devicesByPath_.value(path));
             co_await std::move(prepare);
             if (!self || self->disposed_) co_return;
@@ -485,10 +274,7 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
         targets.append(*row.target);
     }
     if (targets.isEmpty()) {
-        self->update([](GmslMarginBatchState& s) {
-            s.batchStatus = GmslMarginBatchStatus::idle;
-            s.errorMessage = texts::kNoReadyCamera;
-        });
+        self->apply(GmslBatchEvent{CameraBatchRejected{texts::kNoReadyCamera}});
         self->publish(std::make_shared<const GmslMarginActivityRejectedEvent>(texts::kNoReadyCamera));
         co_return;
     }
@@ -496,23 +282,9 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
     const int iteration = self->state().iteration;
     const int count = static_cast<int>(targets.size());
     self->publish(std::make_shared<const GmslMarginActivityStartedEvent>(count, iteration, isTestMode));
-    QSet<QString> targetPaths;
-    for (const auto& t : targets) targetPaths.insert(t.devicePath);
-    self->update([&](GmslMarginBatchState& s) {
-        for (auto& row : s.rows) {
-            if (!targetPaths.contains(row.devicePath)) continue;
-            row.taskStatus = Task::queued;
-            row.statusMessage = texts::kQueued;
-            row.progress = 0;
-            row.result.reset();
-            row.isSimulatedResult = false;
-            row.errorMessage.reset();
-        }
-        s.batchStatus = GmslMarginBatchStatus::running;
-        s.completedTaskCount = 0;
-        s.totalTaskCount = count;
-        s.errorMessage.reset();
-    });
+    QList<QString> targetPaths;
+    for (const auto& t : targets) targetPaths.append(t.devicePath);
+    self->apply(GmslBatchEvent{CameraBatchQueued{targetPaths, count}});
 
     EventStream<GmslMarginBatchEvent> events =
         (*deps.runBatchUseCase)(GmslMarginBatchRequest{targets, iteration, isTestMode});
@@ -524,71 +296,13 @@ QCoro::Task<> GmslMarginBatchNotifier::runBatchSteps(Self self, bool isTestMode,
             co_return;
         }
         if (!event) break;
-        const auto changeRow = [&](const QString& path,
-                                   const std::function<void(GmslMarginCameraRow&)>& change) {
-            const GmslMarginCameraRow* current = self->state().row(path);
-            if (!current) return;
-            GmslMarginCameraRow row = *current;
-            change(row);
-            self->replaceRow(std::move(row));
-        };
-        if (const auto* started = std::get_if<GmslMarginTaskStartedEvent>(&*event)) {
-            changeRow(started->devicePath, [](GmslMarginCameraRow& row) {
-                row.taskStatus = Task::running;
-                row.statusMessage = texts::kRunning;
-                row.progress = 0;
-                row.errorMessage.reset();
-            });
-        } else if (const auto* progress = std::get_if<GmslMarginTaskProgressEvent>(&*event)) {
-            const int p = progress->progress;
-            changeRow(progress->devicePath, [p](GmslMarginCameraRow& row) {
-                row.progress = p;
-                row.statusMessage = QString::number(p) + QLatin1Char('%');
-                row.errorMessage.reset();
-            });
-        } else if (const auto* completed = std::get_if<GmslMarginTaskCompletedEvent>(&*event)) {
-            const GmslMarginResult result = completed->result;
-            changeRow(completed->devicePath, [&](GmslMarginCameraRow& row) {
-                row.taskStatus = Task::completed;
-                row.progress = 100;
-                row.result = result;
-                row.isSimulatedResult = isTestMode;
-                row.statusMessage = resultText(result, isTestMode);
-                row.errorMessage.reset();
-            });
-            const QString path = completed->devicePath;
-            self->update([&](GmslMarginBatchState& s) {
-                ++s.completedTaskCount;
-                if (!s.activeResultDevicePath) s.activeResultDevicePath = path;
-            });
-        } else if (const auto* failed = std::get_if<GmslMarginTaskFailedEvent>(&*event)) {
-            const QString text = failed->errorText();
-            changeRow(failed->devicePath, [&](GmslMarginCameraRow& row) {
-                row.taskStatus = Task::failed;
-                row.statusMessage = text;
-                row.errorMessage = text;
-            });
-            self->update([](GmslMarginBatchState& s) { ++s.completedTaskCount; });
-            *taskFailed = true;
-        } else {
-            self->update([&](GmslMarginBatchState& s) {
-                s.batchStatus =
-                    *taskFailed ? GmslMarginBatchStatus::failed : GmslMarginBatchStatus::completed;
-            });
+        self->apply(gmslStateEventOf(*event, isTestMode));
+        if (std::holds_alternative<GmslMarginBatchCompletedEvent>(*event)) {
             const auto summary = GmslMarginActivitySummary::fromState(self->state());
             self->publish(std::make_shared<const GmslMarginActivityCompletedEvent>(
                 summary.cameraCount, summary.passedCount, summary.failedCount, isTestMode));
         }
     }
-}
-
-void GmslMarginBatchNotifier::dispose() {
-    if (disposed_) return;
-    disposed_ = true;
-    pending_.reset();
-    inFlight_.clear();
-    // A running batch lets the cameras go itself when it ends.
-    if (deps_ && !batchInProgress_) deps_->preparer->releaseAll();
 }
 
 }  // namespace zv

@@ -13,6 +13,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
+#include "features/camera_batch/presentation/providers/camera_batch_notifier.h"
+#include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_reducer.h"
 #include "features/gmsl_link_margin/presentation/state/gmsl_margin_batch_state.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "features/main_camera/domain/entities/main_camera_state.h"
@@ -20,7 +22,6 @@
 namespace zv {
 
 class EventBus;
-class GmslMarginActivityEvent;
 class GmslMarginLocalCameraPreparer;
 class RunGmslMarginBatchUseCase;
 
@@ -44,18 +45,15 @@ struct GmslMarginBatchDependencies {
 // The state holder of the link-margin tool: one row per discovered camera, each opened for the
 // test as soon as it is discovered (the main camera only once a batch takes it), the user's pick
 // and run count, and the batch that tests the picked cameras one after another.
-class GmslMarginBatchNotifier : public StateNotifier<GmslMarginBatchState> {
+// Its state errors name it "GMSL margin batch notifier".
+class GmslMarginBatchNotifier
+    : public CameraBatchNotifier<GmslMarginBatchState, GmslMarginBatchDependencies> {
 public:
     // Cameras in the list, real and demonstration, in developer mode.
     static constexpr int kDeveloperDeviceCount = 8;
 
     GmslMarginBatchNotifier();
     ~GmslMarginBatchNotifier() override;
-
-    // Once; a second call fails with "GMSL margin batch notifier is already configured".
-    void configure(GmslMarginBatchDependencies dependencies);
-    // The initial state; fails with "GMSL margin batch notifier has no dependencies" before configure.
-    GmslMarginBatchState build() const;
 
     // Runs a batch over the picked cameras; completes when it is over. Does nothing while busy.
     QCoro::Task<> startBatch();
@@ -65,47 +63,29 @@ public:
     // 1..5; other values are ignored.
     void setIteration(int iteration);
 
-    // A new discovered-device list; only the latest waiting one is applied, after any running sync
-    // or batch.
-    void handleDiscoveredDevicesChanged(QList<QuorbelDiscoveredDevice> devices);
-    // The same, and every camera is opened afresh.
-    void handleDeveloperModeChanged(QList<QuorbelDiscoveredDevice> devices);
-
-    // Ignores everything afterwards and lets the tool's cameras go (once a running batch ends).
-    void dispose();
-    bool isDisposed() const { return disposed_; }
-    bool isSyncRunning() const { return syncRunning_; }
-
     // Completes the list with demonstration cameras up to eight devices.
     static QList<QuorbelDiscoveredDevice> withDeveloperFakeDevices(QList<QuorbelDiscoveredDevice> devices);
 
 private:
     using Self = QPointer<GmslMarginBatchNotifier>;
 
-    void takeList(QList<QuorbelDiscoveredDevice> devices, bool refresh);
-    void startSyncIfIdle();
-    void update(const std::function<void(GmslMarginBatchState&)>& change);
-    void replaceRow(GmslMarginCameraRow row);
-    void publish(std::shared_ptr<const GmslMarginActivityEvent> event);
+    void apply(const GmslMarginStateEvent& event);
+    void applyBatchEvent(const BatchEvent& event) override { apply(event); }
+    QCoro::Task<> applyDevices(QList<QuorbelDiscoveredDevice> devices, bool refresh) override;
+    QCoro::Task<> prepareDevice(QuorbelDiscoveredDevice device) override;
+    bool refusesBatch() override;
+    QCoro::Task<> runBatchSteps() override;
+    void reportBatchFailure(const QString& reason) override;
     std::optional<QString> mainCameraPath(const MainCameraState& main) const;
     QSet<QString> firmwareBatchDevicePaths() const;
 
-    static QCoro::Task<> drainDeviceSync(Self self);
     static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
                                                 bool refresh);
-    static QCoro::Task<> releaseRows(Self self, QList<QString> paths);
     static QCoro::Task<> prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device);
-    static QCoro::Task<> runBatch(Self self);
-    static QCoro::Task<> runBatchSteps(Self self, bool isTestMode, std::shared_ptr<bool> taskFailed);
+    static QCoro::Task<> testPickedCameras(Self self, GmslMarginBatchDependencies deps, bool isTestMode);
 
-    std::optional<GmslMarginBatchDependencies> deps_;
-    bool disposed_ = false;
-    bool batchInProgress_ = false;
-    bool syncRunning_ = false;
-    bool refreshRequested_ = false;
-    std::optional<QList<QuorbelDiscoveredDevice>> pending_;
-    QSet<QString> inFlight_;
-    QHash<QString, QuorbelDiscoveredDevice> devicesByPath_;
+    // Whether the running (or last) batch only simulates its runs.
+    bool batchIsTestMode_ = false;
 };
 
 }  // namespace zv

@@ -2,10 +2,9 @@
 
 #include <optional>
 
-#include <QList>
-#include <QSet>
 #include <QString>
 
+#include "features/camera_batch/domain/entities/camera_batch_state.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_camera_target.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_result.h"
 #include "zantrisdk/zn_types.h"
@@ -20,13 +19,7 @@ enum class GmslMarginCameraPrepareStatus { preparing, ready, deferred, failed, f
 enum class GmslMarginCameraTaskStatus { idle, queued, running, completed, failed };
 
 namespace gmsl_margin_row_texts {
-inline const QString kPreparing = QStringLiteral("Preparing");
-inline const QString kReady = QStringLiteral("Ready");
-inline const QString kFailed = QStringLiteral("Failed");
 inline const QString kDeferred = QStringLiteral("Preview will close before test");
-inline const QString kDisconnected = QStringLiteral("Disconnected");
-inline const QString kNoLongerAvailable = QStringLiteral("Camera is no longer available.");
-inline const QString kQueued = QStringLiteral("Queued");
 inline const QString kRunning = QStringLiteral("Running");
 inline const QString kPass = QStringLiteral("PASS");
 inline const QString kFail = QStringLiteral("FAIL");
@@ -38,20 +31,11 @@ inline const QString kNoReadyCamera = QStringLiteral("No selected camera is read
 
 // One discovered camera in the tool. Name, path, index, interface type and target stay as the
 // row was put in place; the rest follows preparation and the test.
-struct GmslMarginCameraRow {
-    QString deviceName;
-    QString devicePath;
-    int index = 0;
-    std::optional<ZnCameraInterfaceType> interfaceType;
+struct GmslMarginCameraRow : CameraBatchRow<GmslMarginCameraPrepareStatus, GmslMarginCameraTaskStatus> {
     std::optional<GmslMarginCameraTarget> target;
-    GmslMarginCameraPrepareStatus prepareStatus = GmslMarginCameraPrepareStatus::preparing;
-    GmslMarginCameraTaskStatus taskStatus = GmslMarginCameraTaskStatus::idle;
-    int progress = 0;
     std::optional<GmslMarginResult> result;
     // The result came from a simulated run (developer mode), not from the camera.
     bool isSimulatedResult = false;
-    QString statusMessage;
-    std::optional<QString> errorMessage;
 
     bool canSelect() const {
         return taskStatus != GmslMarginCameraTaskStatus::running && target && target->isGmslCamera &&
@@ -62,19 +46,12 @@ struct GmslMarginCameraRow {
     friend bool operator==(const GmslMarginCameraRow&, const GmslMarginCameraRow&) = default;
 };
 
-struct GmslMarginBatchState {
-    GmslMarginDiscoveryStatus discoveryStatus = GmslMarginDiscoveryStatus::idle;
-    // Ordered by discovery index.
-    QList<GmslMarginCameraRow> rows;
-    QSet<QString> selectedDevicePaths;
+struct GmslMarginBatchState
+    : CameraBatchState<GmslMarginCameraRow, GmslMarginDiscoveryStatus, GmslMarginBatchStatus> {
     // Test runs per camera, 1..5.
     int iteration = 1;
-    GmslMarginBatchStatus batchStatus = GmslMarginBatchStatus::idle;
-    int completedTaskCount = 0;
-    int totalTaskCount = 0;
     // The first camera of the last batch that produced a result.
     std::optional<QString> activeResultDevicePath;
-    std::optional<QString> errorMessage;
 
     // While true the user operations do nothing and discovery changes wait.
     bool isBatchActive() const {
@@ -93,12 +70,6 @@ struct GmslMarginBatchState {
             if (row.canSelect()) return true;
         }
         return false;
-    }
-    const GmslMarginCameraRow* row(const QString& devicePath) const {
-        for (const auto& r : rows) {
-            if (r.devicePath == devicePath) return &r;
-        }
-        return nullptr;
     }
 
     friend bool operator==(const GmslMarginBatchState&, const GmslMarginBatchState&) = default;

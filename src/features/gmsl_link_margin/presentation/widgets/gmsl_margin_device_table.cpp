@@ -191,10 +191,14 @@ QWidget* GmslMarginDeviceTable::buildRow(const GmslMarginCameraRowViewModel& vm)
     // A demonstration camera is marked, so it is never taken for a real one.
     const QString name =
         vm.isSimulated ? vm.deviceName + gmsl_margin_row_texts::kSimulatedSuffix : vm.deviceName;
+    // Too long a name or path keeps both ends (and the simulated mark) and shows whole as a tooltip.
     auto* nameLabel = new KitElidedLabel(name, 15, true, kGmslTableInk, device);
     nameLabel->setObjectName(QStringLiteral("gmslRowName"));
+    nameLabel->setElideMode(Qt::ElideMiddle);
     device->layout()->addWidget(nameLabel);
-    device->layout()->addWidget(new KitElidedLabel(vm.devicePath, 11, false, kGmslTableMuted, device));
+    auto* pathLabel = new KitElidedLabel(vm.devicePath, 11, false, kGmslTableMuted, device);
+    pathLabel->setElideMode(Qt::ElideMiddle);
+    device->layout()->addWidget(pathLabel);
     device->layout()->addWidget(new KitElidedLabel(QStringLiteral("Interface: ") + vm.interfaceLabel, 11,
                                                    false, kGmslTableMuted, device));
     row->row()->addWidget(new KitTableFlexCell(device, kGmslCellRightRoom, row), kGmslDeviceFlex);
@@ -205,6 +209,8 @@ QWidget* GmslMarginDeviceTable::buildRow(const GmslMarginCameraRowViewModel& vm)
     const QColor tone = gmslMarginStatusToneColor(vm.statusTone);
     auto* statusLabel = new KitElidedLabel(vm.statusLabel, 15, false, tone, status);
     statusLabel->setObjectName(QStringLiteral("gmslRowStatus"));
+    // An error says why on a second line before it is cut.
+    statusLabel->setMaximumLines(2);
     statusColumn->addWidget(statusLabel);
     auto* bar = new KitLinearProgressBar(5, status);
     bar->setObjectName(QStringLiteral("gmslRowBar"));

@@ -54,6 +54,7 @@ GmslMarginResultTab::GmslMarginResultTab(const GmslMarginResultPageViewModel& pa
     setFont(gmslTabFont());
     setText(page_.tabLabel());
     setAccessibleName(page_.tabLabel());
+    if (isCut()) setToolTip(page_.tabLabel());
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
 }
@@ -65,13 +66,9 @@ void GmslMarginResultTab::setSelected(bool selected) {
 }
 
 QString GmslMarginResultTab::shownText() const {
-    const QFontMetrics metrics(font());
-    if (metrics.horizontalAdvance(page_.tabLabel()) <= kLabelMaxWidth) return page_.tabLabel();
-    if (!page_.isSimulated) return metrics.elidedText(page_.label, Qt::ElideRight, kLabelMaxWidth);
-    // The name gives way so that the simulated mark is never cut off.
-    const QString suffix = gmsl_margin_row_texts::kSimulatedSuffix;
-    const int room = std::max(0, kLabelMaxWidth - metrics.horizontalAdvance(suffix));
-    return metrics.elidedText(page_.label, Qt::ElideRight, room) + suffix;
+    // Names of one rig differ at either end (series first, sensor and variant last): both stay.
+    const QString name = QFontMetrics(font()).elidedText(page_.label, Qt::ElideMiddle, kLabelMaxWidth);
+    return page_.isSimulated ? name + gmsl_margin_row_texts::kSimulatedSuffix : name;
 }
 
 QColor GmslMarginResultTab::textColor() const {

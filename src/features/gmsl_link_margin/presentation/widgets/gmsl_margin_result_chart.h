@@ -29,7 +29,9 @@ private:
     QList<GmslMarginMetricCard*> cards_;
 };
 
-// One tab of the results: the page's label on one line, cut beyond 180 wide, underlined when selected.
+// One tab of the results: the page's label on one line, the camera's name cut in the middle beyond
+// 180 wide (the whole label then is the tooltip), underlined when selected. A simulated mark follows
+// the name outside those 180, so two demonstration cameras never read the same.
 class GmslMarginResultTab : public QAbstractButton {
     Q_OBJECT
 public:
@@ -39,8 +41,9 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
-    // The label as drawn: cut with an ellipsis to fit kLabelMaxWidth, keeping a simulated mark whole.
+    // The label as drawn: the name within kLabelMaxWidth, then any simulated mark whole.
     QString shownText() const;
+    bool isCut() const { return shownText() != page_.tabLabel(); }
     QColor textColor() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -141,6 +141,12 @@ qint64 I2CCommandParser::parseInteger(const QString& text) {
 }
 
 std::optional<I2CCommand> I2CCommandParser::parseCommand(const QString& line) {
+    return parseCommand(line, nullptr);
+}
+
+std::optional<I2CCommand> I2CCommandParser::parseCommand(const QString& line, QString* whyNot) {
+    QString reason;
+    std::optional<I2CCommand> command;
     try {
         const QString upper = line.trimmed().toUpper();
         devLogInfo(QStringLiteral("Parsing I2C command: ") + upper, kI2cParserTag);
@@ -149,26 +155,56 @@ std::optional<I2CCommand> I2CCommandParser::parseCommand(const QString& line) {
         for (QString& p : parts) p = p.trimmed();
         const QString& code = parts.first();
 
-        if (code == QLatin1String("GR")) return _parseGenericRead(parts, line);
-        if (code == QLatin1String("GW")) return _parseGenericWrite(parts, line);
-        if (code == QLatin1String("SR")) return _parseSensorRegisterRead(parts, line);
-        if (code == QLatin1String("SW")) return _parseSensorRegisterWrite(parts, line);
-        if (code == QLatin1String("AR")) return _parseAP1302Read(parts, line);
-        if (code == QLatin1String("AW")) return _parseAP1302Write(parts, line);
-
-        devLogWarning(QStringLiteral("Unknown I2C command type: ") + code, kI2cParserTag);
-        return std::nullopt;
+        if (code == QLatin1String("GR")) {
+            command = _parseGenericRead(parts, line, &reason);
+        } else if (code == QLatin1String("GW")) {
+            command = _parseGenericWrite(parts, line, &reason);
+        } else if (code == QLatin1String("SR")) {
+            command = _parseSensorRegisterRead(parts, line, &reason);
+        } else if (code == QLatin1String("SW")) {
+            command = _parseSensorRegisterWrite(parts, line, &reason);
+        } else if (code == QLatin1String("AR")) {
+            command = _parseAP1302Read(parts, line, &reason);
+        } else if (code == QLatin1String("AW")) {
+            command = _parseAP1302Write(parts, line, &reason);
+        } else {
+            devLogWarning(QStringLiteral("Unknown I2C command type: ") + code, kI2cParserTag);
+            reason = QStringLiteral(
+                         "Unknown command \"%1\": a line starts with GR, GW, SR, SW, AR or AW, and "
+                         "its parts are separated by commas")
+                         .arg(code);
+        }
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Error parsing I2C command: ") + errorText(e), kI2cParserTag);
+        reason = errorText(e);
     } catch (...) {
         devLogError(QStringLiteral("Error parsing I2C command: unknown error"), kI2cParserTag);
+        reason = QStringLiteral("unknown error");
     }
-    return std::nullopt;
+    if (whyNot) *whyNot = command ? QString() : reason;
+    return command;
 }
+
+namespace {
+
+// "SR, sid, addr": the shape a command's line takes, for the one who typed it wrongly.
+QString commandShape(const QString& code, const QStringList& names) {
+    QStringList shape{code};
+    for (const QString& name : names) shape << name.toLower();
+    return shape.join(QStringLiteral(", "));
+}
+
+// The reason alone, without the error's class name.
+QString reasonOf(const std::exception& e) {
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->message();
+    return errorText(e);
+}
+
+}  // namespace
 
 std::optional<I2CCommand> I2CCommandParser::parseFixed(const QString& code, I2CCommandType type,
                                                        const QStringList& names, const QStringList& parts,
-                                                       const QString& original) {
+                                                       const QString& original, QString* whyNot) {
     const qsizetype expected = names.size() + 1;
     if (parts.size() != expected) {
         devLogWarning(QStringLiteral("Invalid %1 command format. Expected %2 parts, got %3")
@@ -176,6 +212,11 @@ std::optional<I2CCommand> I2CCommandParser::parseFixed(const QString& code, I2CC
                           .arg(expected)
                           .arg(parts.size()),
                       kI2cParserTag);
+        *whyNot = QStringLiteral("%1 takes %2 parts (%3), got %4")
+                      .arg(code)
+                      .arg(expected)
+                      .arg(commandShape(code, names))
+                      .arg(parts.size());
         return std::nullopt;
     }
     try {
@@ -186,49 +227,55 @@ std::optional<I2CCommand> I2CCommandParser::parseFixed(const QString& code, I2CC
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Error parsing %1 command parameters: ").arg(code) + errorText(e),
                     kI2cParserTag);
+        *whyNot = code + QStringLiteral(": ") + reasonOf(e);
         return std::nullopt;
     }
 }
 
 std::optional<I2CCommand> I2CCommandParser::_parseGenericRead(const QStringList& parts,
-                                                              const QString& original) {
+                                                              const QString& original, QString* whyNot) {
     return parseFixed(QStringLiteral("GR"), I2CCommandType::genericRead,
                       {QStringLiteral("slvAddr"), QStringLiteral("regLen"), QStringLiteral("regAddr"),
                        QStringLiteral("dataLen")},
-                      parts, original);
+                      parts, original, whyNot);
 }
 
 std::optional<I2CCommand> I2CCommandParser::_parseSensorRegisterRead(const QStringList& parts,
-                                                                     const QString& original) {
+                                                                     const QString& original,
+                                                                     QString* whyNot) {
     return parseFixed(QStringLiteral("SR"), I2CCommandType::sensorRegisterRead,
-                      {QStringLiteral("sid"), QStringLiteral("addr")}, parts, original);
+                      {QStringLiteral("sid"), QStringLiteral("addr")}, parts, original, whyNot);
 }
 
 std::optional<I2CCommand> I2CCommandParser::_parseSensorRegisterWrite(const QStringList& parts,
-                                                                      const QString& original) {
+                                                                      const QString& original,
+                                                                      QString* whyNot) {
     return parseFixed(QStringLiteral("SW"), I2CCommandType::sensorRegisterWrite,
                       {QStringLiteral("sid"), QStringLiteral("addr"), QStringLiteral("data")}, parts,
-                      original);
+                      original, whyNot);
 }
 
 std::optional<I2CCommand> I2CCommandParser::_parseAP1302Read(const QStringList& parts,
-                                                             const QString& original) {
+                                                             const QString& original, QString* whyNot) {
     return parseFixed(QStringLiteral("AR"), I2CCommandType::ap1302Read, {QStringLiteral("regAddr")}, parts,
-                      original);
+                      original, whyNot);
 }
 
 std::optional<I2CCommand> I2CCommandParser::_parseAP1302Write(const QStringList& parts,
-                                                              const QString& original) {
+                                                              const QString& original, QString* whyNot) {
     return parseFixed(QStringLiteral("AW"), I2CCommandType::ap1302Write,
-                      {QStringLiteral("regAddr"), QStringLiteral("data")}, parts, original);
+                      {QStringLiteral("regAddr"), QStringLiteral("data")}, parts, original, whyNot);
 }
 
 std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList& parts,
-                                                               const QString& original) {
+                                                               const QString& original, QString* whyNot) {
     if (parts.size() < 6) {
         devLogWarning(QStringLiteral("Invalid GW command format. Expected at least 6 parts, got ") +
                           QString::number(parts.size()),
                       kI2cParserTag);
+        *whyNot =
+            QStringLiteral("GW takes at least 6 parts (GW, slvaddr, reglen, regaddr, datalen, data), got ") +
+            QString::number(parts.size());
         return std::nullopt;
     }
     try {
@@ -245,6 +292,9 @@ std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList
                                   .arg(data.first())
                                   .arg(dataLen),
                               kI2cParserTag);
+                *whyNot = QStringLiteral("GW: the data value %1 does not fit in %2 bytes (datalen)")
+                              .arg(data.first())
+                              .arg(dataLen);
                 return std::nullopt;
             }
             data = std::move(*expanded);
@@ -254,6 +304,8 @@ std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList
                               .arg(dataLen)
                               .arg(data.size()),
                           kI2cParserTag);
+            *whyNot =
+                QStringLiteral("GW: datalen is %1 but %2 data value(s) follow").arg(dataLen).arg(data.size());
             return std::nullopt;
         }
 
@@ -266,6 +318,7 @@ std::optional<I2CCommand> I2CCommandParser::_parseGenericWrite(const QStringList
         return I2CCommand{I2CCommandType::genericWrite, std::move(parameters), original};
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Error parsing GW command parameters: ") + errorText(e), kI2cParserTag);
+        *whyNot = QStringLiteral("GW: ") + reasonOf(e);
         return std::nullopt;
     }
 }

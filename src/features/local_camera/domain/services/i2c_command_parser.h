@@ -73,6 +73,8 @@ struct I2CCommand {
 class I2CCommandParser {
 public:
     static std::optional<I2CCommand> parseCommand(const QString& line);
+    // The same, and for a refused line why, in words for the one who typed it (whyNot may be null).
+    static std::optional<I2CCommand> parseCommand(const QString& line, QString* whyNot);
 
     // The largest dataLen a single packed value is expanded to: one 16-bit-length transfer.
     // Anything larger would allocate without bound for a one-value line.
@@ -83,19 +85,24 @@ public:
     static qint64 parseInteger(const QString& text);
 
 private:
-    static std::optional<I2CCommand> _parseGenericRead(const QStringList& parts, const QString& original);
-    static std::optional<I2CCommand> _parseGenericWrite(const QStringList& parts, const QString& original);
+    // Each step sets *whyNot (never null here) when it refuses the line.
+    static std::optional<I2CCommand> _parseGenericRead(const QStringList& parts, const QString& original,
+                                                       QString* whyNot);
+    static std::optional<I2CCommand> _parseGenericWrite(const QStringList& parts, const QString& original,
+                                                        QString* whyNot);
     static std::optional<I2CCommand> _parseSensorRegisterRead(const QStringList& parts,
-                                                              const QString& original);
+                                                              const QString& original, QString* whyNot);
     static std::optional<I2CCommand> _parseSensorRegisterWrite(const QStringList& parts,
-                                                               const QString& original);
-    static std::optional<I2CCommand> _parseAP1302Read(const QStringList& parts, const QString& original);
-    static std::optional<I2CCommand> _parseAP1302Write(const QStringList& parts, const QString& original);
+                                                               const QString& original, QString* whyNot);
+    static std::optional<I2CCommand> _parseAP1302Read(const QStringList& parts, const QString& original,
+                                                      QString* whyNot);
+    static std::optional<I2CCommand> _parseAP1302Write(const QStringList& parts, const QString& original,
+                                                       QString* whyNot);
 
     // The shared shape of GR, SR, SW, AR, AW: a fixed count of parts, each after the code a number.
     static std::optional<I2CCommand> parseFixed(const QString& code, I2CCommandType type,
                                                 const QStringList& names, const QStringList& parts,
-                                                const QString& original);
+                                                const QString& original, QString* whyNot);
 
     static qint64 _parseNumber(const QString& text);
     static QList<qint64> _parseByteList(const QStringList& parts);

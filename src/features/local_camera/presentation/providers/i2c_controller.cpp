@@ -16,12 +16,27 @@ namespace {
 
 const QString kI2cControllerTag = QStringLiteral("I2CController");
 
-// The failure of one line; its text is the reason alone.
+// The failure of one line; its text is the reason alone. The result line may say it in other words
+// than the log (a refused line is logged as a whole, shown with what is wrong with it).
 class I2CLineFailure : public AppError {
 public:
-    using AppError::AppError;
+    explicit I2CLineFailure(QString message, QString shown = {})
+        : AppError(std::move(message)), shown_(std::move(shown)) {}
     QString toText() const override { return message(); }
+    QString shown() const { return shown_.isEmpty() ? message() : shown_; }
+
+private:
+    QString shown_;
 };
+
+// What a failed line says after " -> FALSE;": the line's own fault as it is, anything the camera
+// answered marked as the camera's.
+QString shownFailure(const std::exception& e) {
+    if (const auto* line = dynamic_cast<const I2CLineFailure*>(&e)) return line->shown();
+    const auto* app = dynamic_cast<const AppError*>(&e);
+    const QString reason = app && !app->message().isEmpty() ? app->message() : errorText(e);
+    return QStringLiteral("camera error: ") + reason;
+}
 
 // The SDK takes 32-bit values; a wider one would reach the camera truncated to another register
 // or value, so the line fails instead.
@@ -109,6 +124,7 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
             devLogInfo(QStringLiteral("Executing command %1/%2: %3").arg(i + 1).arg(lines.size()).arg(line),
                        kI2cControllerTag);
             QString failure;
+            QString shown;
             try {
                 auto running = _executeSingleCommand(camera, line);
                 const QString result = co_await std::move(running);
@@ -117,11 +133,14 @@ QCoro::Task<> I2CController::executeCommand(QString text) {
                 continue;
             } catch (const std::exception& e) {
                 failure = errorText(e);
+                shown = shownFailure(e);
             } catch (...) {
                 failure = QStringLiteral("unknown error");
+                shown = QStringLiteral("camera error: unknown error");
             }
             if (!self) co_return;
-            output.append(line + QStringLiteral(" -> FALSE;"));
+            // The reason follows, so that a refused line says what to change.
+            output.append(line + QStringLiteral(" -> FALSE; ") + shown);
             devLogError(QStringLiteral("Command failed: ") + failure, kI2cControllerTag);
         }
         _updateResult(output.join(QLatin1Char('\n')));
@@ -151,14 +170,19 @@ std::optional<ZnCameraHandle> I2CController::_getCameraHandle(const PreparedLoca
 
 ZnCameraHandle I2CController::requireHandle(const PreparedLocalCamera& camera) const {
     const auto handle = _getCameraHandle(camera);
-    if (!handle) throw I2CLineFailure(QStringLiteral("Camera handle not available"));
+    if (!handle)
+        throw I2CLineFailure(
+            QStringLiteral("Camera handle not available"),
+            QStringLiteral("Camera handle not available: the camera was closed or another one "
+                           "was selected"));
     return *handle;
 }
 
 QCoro::Task<QString> I2CController::_executeSingleCommand(std::shared_ptr<const PreparedLocalCamera> camera,
                                                           QString line) {
-    const auto command = I2CCommandParser::parseCommand(line);
-    if (!command) throw I2CLineFailure(QStringLiteral("Invalid command format: ") + line);
+    QString whyNot;
+    const auto command = I2CCommandParser::parseCommand(line, &whyNot);
+    if (!command) throw I2CLineFailure(QStringLiteral("Invalid command format: ") + line, whyNot);
     std::optional<QCoro::Task<QString>> step;
     switch (command->type) {
         case I2CCommandType::genericRead:

@@ -87,7 +87,7 @@ std::pair<int, int> DeveloperToolContent::failedLineCount(const QString& result)
     const QStringList lines = result.split(QLatin1Char('\n'));
     int failed = 0;
     for (const QString& line : lines) {
-        if (line.endsWith(QLatin1String(" -> FALSE;"))) ++failed;
+        if (line.contains(QLatin1String(" -> FALSE;"))) ++failed;
     }
     return {failed, int(lines.size())};
 }

@@ -11,6 +11,7 @@
 #include "core/utils/app_logger.h"
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
+#include "features/local_camera/domain/entities/local_camera_capabilities.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
 #include "features/local_camera/domain/exceptions/local_camera_exceptions.h"
@@ -43,12 +44,24 @@ struct SelectionErrorText {
     std::optional<QString> details;
 };
 
-SelectionErrorText mapSelectionError(const std::exception_ptr& failure) {
+// A camera stuck in its boot loader cannot stream until it is repaired; the refusal says where.
+QString unknownBootWayOut(const QString& cameraName) {
+    return QStringLiteral(
+               " %1 is in its boot loader and cannot stream: repair it with the Recondition Tool "
+               "(Tools tab, Firmware Information).")
+        .arg(cameraName);
+}
+
+SelectionErrorText mapSelectionError(const std::exception_ptr& failure,
+                                     const CrossFeatureCameraOption& option) {
     try {
         std::rethrow_exception(failure);
     } catch (const CameraFormatUnavailableException& e) {
-        return {QStringLiteral("Failed to select camera. No streaming formats were found."),
-                e.diagnosticDetails()};
+        QString message = QStringLiteral("Failed to select camera. No streaming formats were found.");
+        if (option.cameraType == CameraType::local &&
+            LocalCameraCapabilities::fromName(option.name).isUnknownBoot)
+            message += unknownBootWayOut(option.name);
+        return {message, e.diagnosticDetails()};
     } catch (const CameraFormatUnsupportedException& e) {
         return {QStringLiteral("Failed to select camera. No supported streaming formats were found."),
                 e.diagnosticDetails()};
@@ -219,7 +232,7 @@ QCoro::Task<void> CameraInformationNotifier::runSelect(Self self, QString id,
     if (!self || !failure) co_return;
 
     devLogError(QStringLiteral("Failed to select cross-feature camera"), kTag, errorText(failure));
-    const SelectionErrorText text = mapSelectionError(failure);
+    const SelectionErrorText text = mapSelectionError(failure, *option);
     if (self->state().status == MainCameraSelectionStatus::selected) {
         MainCameraState kept = self->state();
         kept.errorMessage = text.message;

@@ -12,13 +12,7 @@ bool differsFromTarget(const QString& current, const std::optional<FirmwareVersi
 
 MultiFirmwareCameraRow MultiFirmwareCameraRow::preparing(const QString& name, const QString& devicePath,
                                                          int index) {
-    MultiFirmwareCameraRow row;
-    row.deviceName = name;
-    row.devicePath = devicePath;
-    row.index = index;
-    row.prepareStatus = MultiFirmwarePrepareStatus::preparing;
-    row.statusMessage = QStringLiteral("Preparing");
-    return row;
+    return cameraBatchPreparingRow<MultiFirmwareCameraRow>(name, devicePath, index);
 }
 
 MultiFirmwareCameraRow MultiFirmwareCameraRow::copyWith(const MultiFirmwareCameraRowChanges& c) const {

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include "features/camera_batch/domain/entities/camera_batch_state.h"
 #include "features/firmware_management/domain/entities/firmware_records.h"
 #include "zantrisdk/zn_types.h"
 
@@ -40,12 +41,7 @@ struct MultiFirmwareCameraRowChanges {
 };
 
 // One camera of the batch firmware update, keyed by its device path.
-struct MultiFirmwareCameraRow {
-    QString deviceName;
-    QString devicePath;
-    int index = 0;  // discovery index; rows are sorted by it
-    std::optional<ZnCameraInterfaceType> interfaceType{};
-    MultiFirmwarePrepareStatus prepareStatus = MultiFirmwarePrepareStatus::preparing;
+struct MultiFirmwareCameraRow : CameraBatchRow<MultiFirmwarePrepareStatus, MultiFirmwareTaskStatus> {
     QString currentUvcVersion = QStringLiteral("N/A");
     QString currentSensorVersion = QStringLiteral("N/A");
     QList<FirmwareVersion> uvcVersions;
@@ -54,10 +50,6 @@ struct MultiFirmwareCameraRow {
     std::optional<FirmwareVersion> selectedSensorTarget{};
     std::optional<FirmwareArtifact> selectedUvcArtifact{};
     std::optional<FirmwareArtifact> selectedSensorArtifact{};
-    MultiFirmwareTaskStatus taskStatus = MultiFirmwareTaskStatus::idle;
-    int progress = 0;
-    QString statusMessage;
-    std::optional<QString> errorMessage{};
 
     // The placeholder of a camera being opened.
     static MultiFirmwareCameraRow preparing(const QString& name, const QString& devicePath, int index);

@@ -4,36 +4,6 @@
 
 namespace zv {
 
-void MultiFirmwareSessionStore::set(MultiFirmwareSessionBundle bundle) {
-    for (auto& stored : bundles_) {
-        if (stored.devicePath() == bundle.devicePath()) {
-            stored = std::move(bundle);
-            return;
-        }
-    }
-    bundles_.append(std::move(bundle));
-}
-
-std::optional<MultiFirmwareSessionBundle> MultiFirmwareSessionStore::get(const QString& devicePath) const {
-    for (const auto& stored : bundles_) {
-        if (stored.devicePath() == devicePath) return stored;
-    }
-    return std::nullopt;
-}
-
-std::optional<MultiFirmwareSessionBundle> MultiFirmwareSessionStore::take(const QString& devicePath) {
-    for (qsizetype i = 0; i < bundles_.size(); ++i) {
-        if (bundles_[i].devicePath() == devicePath) return bundles_.takeAt(i);
-    }
-    return std::nullopt;
-}
-
-std::optional<ZnCameraHandle> MultiFirmwareSessionStore::getHandle(const QString& devicePath) const {
-    const auto bundle = get(devicePath);
-    if (!bundle) return std::nullopt;
-    return bundle->session.handle;
-}
-
 std::optional<ZnCameraHandle> CompositeFirmwareCameraHandleResolver::getActiveHandle(
     const QString& devicePath) const {
     for (const auto& resolver : resolvers_) {

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include "features/camera_batch/domain/services/camera_batch_session_store.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
 
@@ -13,34 +14,12 @@ namespace zv {
 
 class LocalCameraMainSessionStore;
 
-// The cameras the batch holds open, by device path, in the order they were first stored. It only
-// keeps bundles; opening and closing is the preparer's.
-class MultiFirmwareSessionStore {
-public:
-    // Replaces a bundle of the same device path in its place.
-    void set(MultiFirmwareSessionBundle bundle);
-    std::optional<MultiFirmwareSessionBundle> get(const QString& devicePath) const;
-    std::optional<MultiFirmwareSessionBundle> take(const QString& devicePath);
-    void clear() { bundles_.clear(); }
-    std::optional<ZnCameraHandle> getHandle(const QString& devicePath) const;
-    QList<MultiFirmwareSessionBundle> preparedRows() const { return bundles_; }
-
-private:
-    QList<MultiFirmwareSessionBundle> bundles_;
-};
+// The cameras the batch holds open.
+class MultiFirmwareSessionStore : public CameraBatchSessionStore<MultiFirmwareSessionBundle> {};
 
 // A camera's handle from the batch's own sessions.
-class MultiFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
-public:
-    explicit MultiFirmwareCameraHandleResolver(std::shared_ptr<const MultiFirmwareSessionStore> store)
-        : store_(std::move(store)) {}
-    std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
-        return store_->getHandle(devicePath);
-    }
-
-private:
-    std::shared_ptr<const MultiFirmwareSessionStore> store_;
-};
+using MultiFirmwareCameraHandleResolver =
+    CameraBatchSessionHandleResolver<FirmwareCameraHandleResolver, MultiFirmwareSessionStore>;
 
 // The first of its resolvers that knows a handle for the path.
 class CompositeFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {

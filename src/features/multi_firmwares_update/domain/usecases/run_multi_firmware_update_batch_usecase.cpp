@@ -130,6 +130,16 @@ QCoro::Task<void> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUp
     }
 }
 
+bool isMultiFwFlashTimeout(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const FirmwareFlashTimeoutFailure&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle,
                              MultiFirmwareUpdateTask task) {
     if (run->isTestMode) co_return;
@@ -189,6 +199,12 @@ QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle
                     std::nullopt,
                     LogData{{QStringLiteral("devicePath"), path},
                             {QStringLiteral("kind"), firmwareKindWire(task.kind)}});
+        if (!run->isTestMode && isMultiFwFlashTimeout(failure)) {
+            // A camera silent in the middle of its flash is let go now: its handle (and the SDK's wait
+            // for the flash) must not outlast the batch.
+            auto release = run->preparer->release(bundle);
+            co_await std::move(release);
+        }
         run->out.add(MultiFirmwareTaskFailedEvent{path, failure});
         std::rethrow_exception(failure);
     }

@@ -13,15 +13,16 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/state/state_notifier.h"
+#include "features/camera_batch/presentation/providers/camera_batch_notifier.h"
 #include "features/firmware_management/domain/entities/firmware_enums.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_session_bundle.h"
+#include "features/multi_firmwares_update/presentation/state/multi_firmware_batch_reducer.h"
 #include "features/multi_firmwares_update/presentation/state/multi_firmwares_update_state.h"
 
 namespace zv {
 
 class EventBus;
-class MultiFirmwareActivityEvent;
 class MultiFirmwareCameraAvailabilityGuard;
 class MultiFirmwareLocalCameraPreparer;
 class MultiFirmwareUpdatePlanner;
@@ -51,20 +52,12 @@ struct MultiFirmwaresUpdateDependencies {
 // The state holder of the batch firmware update screen: one row per local camera in step with the
 // device list, the main preview's camera shown apart, the user's selection and targets, and the
 // batch that flashes the selected cameras. There is no cancel: a started batch runs to its end.
-class MultiFirmwaresUpdateNotifier : public StateNotifier<MultiFirmwaresUpdateState> {
+// Its state errors name it "Multi-firmware notifier".
+class MultiFirmwaresUpdateNotifier
+    : public CameraBatchNotifier<MultiFirmwaresUpdateState, MultiFirmwaresUpdateDependencies> {
 public:
     MultiFirmwaresUpdateNotifier();
     ~MultiFirmwaresUpdateNotifier() override;
-
-    // Once; a second call fails with "Multi-firmware notifier is already configured".
-    void configure(MultiFirmwaresUpdateDependencies dependencies);
-    // The initial state; fails with "Multi-firmware notifier has no dependencies" before configure.
-    MultiFirmwaresUpdateState build() const;
-
-    // A new device list; only the newest waiting one is applied, after any running sync or batch.
-    void handleDiscoveredDevicesChanged(QList<QuorbelDiscoveredDevice> devices);
-    // The same, and every camera is prepared afresh (beta versions follow developer mode).
-    void handleDeveloperModeChanged(QList<QuorbelDiscoveredDevice> devices);
 
     // Selection and targets do nothing while a batch is active.
     void setRowSelected(const QString& devicePath, bool selected);
@@ -76,50 +69,30 @@ public:
     // Plans and runs one batch over the selected cameras; completes when it is over.
     QCoro::Task<> startUpdate();
 
-    // Ignores everything afterwards; the cameras are let go now, or when a running batch ends.
-    void dispose();
-    bool isDisposed() const { return disposed_; }
-    bool isSyncRunning() const { return syncing_; }
-    bool isBatchInProgress() const { return batchInProgress_; }
-
 private:
     using Self = QPointer<MultiFirmwaresUpdateNotifier>;
 
-    bool developerMode() const;
-    void takeList(QList<QuorbelDiscoveredDevice> devices, bool refresh);
-    void startDrainIfIdle();
-    void update(const std::function<void(MultiFirmwaresUpdateState&)>& change);
-    void replaceRow(MultiFirmwareCameraRow row);
-    void changeRow(const QString& devicePath, const std::function<void(MultiFirmwareCameraRow&)>& change);
-    void changeWorker(const QString& devicePath,
-                      const std::function<void(MultiFirmwareCameraWorkerState&)>& change);
-    void publish(std::shared_ptr<const MultiFirmwareActivityEvent> event);
-    MultiFirmwareCameraRow deferredPlaceholderRow(const QuorbelDiscoveredDevice& device) const;
+    bool mayTouchSelection() const { return !state().isBatchActive() && !batchInProgress_; }
+    void apply(const MultiFirmwareStateEvent& event);
+    void applyBatchEvent(const BatchEvent& event) override { apply(event); }
+    QCoro::Task<> applyDevices(QList<QuorbelDiscoveredDevice> devices, bool refresh) override;
+    QCoro::Task<> prepareDevice(QuorbelDiscoveredDevice device) override;
+    QCoro::Task<> runBatchSteps() override;
+    void reportBatchFailure(const QString& reason) override;
 
-    static QCoro::Task<> drainDeviceSync(Self self);
     static QCoro::Task<> applyDiscoveredDevices(Self self, QList<QuorbelDiscoveredDevice> devices,
                                                 bool refresh);
-    static QCoro::Task<> releaseRows(Self self, QList<QString> paths, bool keepSelection);
     static QCoro::Task<> prepareDiscoveredDevice(Self self, QuorbelDiscoveredDevice device);
     static QCoro::Task<> prepareMainSessionRow(Self self, QuorbelDiscoveredDevice device);
     static QCoro::Task<> restoreSelectedTargets(Self self, MultiFirmwareCameraRow previous);
     static QCoro::Task<std::optional<FirmwareArtifact>> loadArtifact(Self self, QString devicePath,
                                                                      FirmwareKind kind,
                                                                      FirmwareVersion version);
-    static QCoro::Task<> runBatch(Self self);
+    static QCoro::Task<> updateSelectedCameras(Self self, MultiFirmwaresUpdateDependencies deps);
     static QCoro::Task<> prepareSelectedMainSessionRows(Self self);
     static QCoro::Task<> runPlannedBatch(Self self, MultiFirmwaresUpdateDependencies deps);
     static QCoro::Task<> rereadFlashedCameras(Self self, QList<QString> paths,
                                               QHash<QString, MultiFirmwareSessionBundle> bundlesBefore);
-
-    std::optional<MultiFirmwaresUpdateDependencies> deps_;
-    bool disposed_ = false;
-    bool batchInProgress_ = false;
-    bool syncing_ = false;
-    bool refreshPending_ = false;
-    std::optional<QList<QuorbelDiscoveredDevice>> pending_;
-    QSet<QString> preparing_;
-    QHash<QString, QuorbelDiscoveredDevice> devicesByPath_;
 };
 
 }  // namespace zv

@@ -1,7 +1,5 @@
 #include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_providers.h"
 
-#include <QTimer>
-
 #include "core/di/core_providers.h"
 #include "core/di/watch_token.h"
 #include "features/firmware_management/di/firmware_providers.h"
@@ -86,27 +84,11 @@ std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdate
     notifier->configure(std::move(deps));
     notifier->build();
 
-    // Listeners only schedule: the work runs on a later turn of the event loop, and never for a
-    // notifier that is gone.
-    const auto scheduleSync = [notifier, devices](bool refresh) {
-        QTimer::singleShot(0, notifier, [notifier, devices, refresh] {
-            if (refresh) {
-                notifier->handleDeveloperModeChanged(devices->state());
-            } else {
-                notifier->handleDiscoveredDevicesChanged(devices->state());
-            }
-        });
-    };
     instance->discoveryWatch = devices->watch();
-    QObject::connect(devices.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(false); });
-    QObject::connect(camera.get(), &NotifierBase::changed, notifier, [scheduleSync] { scheduleSync(false); });
-    QObject::connect(developer.get(), &NotifierBase::changed, notifier,
-                     [scheduleSync] { scheduleSync(true); });
+    notifier->followDevices(devices, {camera.get()}, developer.get());
     QObject::connect(notifier, &NotifierBase::changed, flashing.get(), [notifier, f = flashing.get()] {
         f->setDevicePaths(flashingCamerasOf(notifier->state()));
     });
-    scheduleSync(false);
     return instance;
 }
 

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include "features/camera_batch/domain/entities/camera_batch_state.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_camera_row.h"
 
 namespace zv {
@@ -17,13 +18,8 @@ enum class MultiFirmwareBatchStatus { idle, planning, running, completed, failed
 enum class MultiFirmwareTargetSlot { uvc, sensor };
 
 namespace multi_firmware_texts {
-inline const QString kReady = QStringLiteral("Ready");
-inline const QString kFailed = QStringLiteral("Failed");
-inline const QString kQueued = QStringLiteral("Queued");
 inline const QString kDeferred = QStringLiteral("Preview will close before update");
 inline const QString kReadVersionsFailed = QStringLiteral("Failed to read versions");
-inline const QString kDisconnected = QStringLiteral("Disconnected");
-inline const QString kNoLongerAvailable = QStringLiteral("Camera is no longer available.");
 inline const QString kLoadingArtifact = QStringLiteral("Loading artifact");
 inline const QString kMissingUvcArtifact = QStringLiteral("Missing UVC artifact");
 inline const QString kMissingSensorArtifact = QStringLiteral("Missing Sensor artifact");
@@ -33,28 +29,11 @@ inline const QString kBatchFailed = QStringLiteral("Firmware batch update failed
 inline const QString kTestModeSuffix = QStringLiteral(" (test mode)");
 }  // namespace multi_firmware_texts
 
-// What one camera's task is doing right now. A missing entry counts as (path, no message, 0, idle).
-struct MultiFirmwareCameraWorkerState {
-    QString devicePath;
-    std::optional<QString> message{};
-    int progress = 0;
-    bool isActive = false;
+// What one camera's task is doing right now.
+using MultiFirmwareCameraWorkerState = CameraBatchWorkerState;
 
-    friend bool operator==(const MultiFirmwareCameraWorkerState&,
-                           const MultiFirmwareCameraWorkerState&) = default;
-};
-
-struct MultiFirmwaresUpdateState {
-    MultiFirmwareDiscoveryStatus discoveryStatus = MultiFirmwareDiscoveryStatus::idle;
-    // Sorted by discovery index.
-    QList<MultiFirmwareCameraRow> rows;
-    QSet<QString> selectedDevicePaths;
-    MultiFirmwareBatchStatus batchStatus = MultiFirmwareBatchStatus::idle;
-    QMap<QString, MultiFirmwareCameraWorkerState> activeWorkers;
-    int completedTaskCount = 0;
-    int totalTaskCount = 0;
-    std::optional<QString> errorMessage{};
-
+struct MultiFirmwaresUpdateState
+    : CameraBatchState<MultiFirmwareCameraRow, MultiFirmwareDiscoveryStatus, MultiFirmwareBatchStatus> {
     bool isBatchActive() const {
         return batchStatus == MultiFirmwareBatchStatus::planning ||
                batchStatus == MultiFirmwareBatchStatus::running;
@@ -66,15 +45,6 @@ struct MultiFirmwaresUpdateState {
             if (row.isUpdatable() || row.prepareStatus == MultiFirmwarePrepareStatus::deferred) return true;
         }
         return false;
-    }
-    const MultiFirmwareCameraRow* row(const QString& devicePath) const {
-        for (const auto& r : rows) {
-            if (r.devicePath == devicePath) return &r;
-        }
-        return nullptr;
-    }
-    MultiFirmwareCameraWorkerState worker(const QString& devicePath) const {
-        return activeWorkers.value(devicePath, MultiFirmwareCameraWorkerState{devicePath});
     }
 
     friend bool operator==(const MultiFirmwaresUpdateState&, const MultiFirmwaresUpdateState&) = default;

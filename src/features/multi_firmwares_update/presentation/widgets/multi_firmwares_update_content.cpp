@@ -30,8 +30,7 @@ const QColor kMfRuleColor(0x70, 0x7C, 0x8E);
 const QColor kMfErrorRed(0xB3, 0x29, 0x22);
 const QColor kMfCurrentOrange(0xFF, 0x76, 0x3A);
 const QColor kMfArrowGrey(0x55, 0x60, 0x69);
-constexpr int kMfCellRightRoom = 20;
-constexpr int kMfSelectionColumn = 44;
+constexpr int kMfSelectionColumn = MultiFirmwareTableColumns::kSelection;
 
 const ThemeColors& mfTheme(const QWidget* widget) { return ThemeProvider::of(widget)->currentTheme(); }
 
@@ -78,6 +77,7 @@ public:
         column->setSpacing(0);
         auto* word = new MfElidedLabel(QStringLiteral("Current"), 10, true, kMfCurrentOrange, this);
         auto* text = new MfElidedLabel(version, 13, false, Qt::white, this);
+        text->setFont(MultiFirmwareTableColumns::versionFont());
         text->setObjectName(QStringLiteral("multiFirmwareCurrentVersion"));
         column->addWidget(word);
         column->addWidget(text);
@@ -163,11 +163,19 @@ QHBoxLayout* mfRowLayout(QWidget* row) {
     return layout;
 }
 
-// A flexible cell keeping 20 pixels free on its right.
-QWidget* mfFlexCell(QHBoxLayout* row, QWidget* content, int flex) {
-    auto* cell = new KitTableFlexCell(content, kMfCellRightRoom, row->parentWidget());
+// A flexible cell at least as wide as its column needs, keeping room free on its right.
+QWidget* mfFlexCell(QHBoxLayout* row, QWidget* content, int flex, int minimumWidth, int rightRoom) {
+    auto* cell = new KitTableFlexCell(content, rightRoom, row->parentWidget());
+    cell->setMinimumWidth(minimumWidth);
     row->addWidget(cell, flex);
     return cell;
+}
+
+// A label whose text is the same font the columns were measured in.
+MfElidedLabel* mfLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
+    auto* label = new MfElidedLabel(text, font.pixelSize(), font.bold(), color, parent);
+    label->setFont(font);
+    return label;
 }
 
 QWidget* mfSelectionCell(QHBoxLayout* row, QWidget* box) {
@@ -399,13 +407,16 @@ MultiFirmwaresUpdateContent::MultiFirmwaresUpdateContent(
     const QList<QPair<QString, int>> columns{
         {QStringLiteral("Device"), 34}, {QStringLiteral("Firmware"), 34}, {QStringLiteral("Status"), 26}};
     for (const auto& [title, flex] : columns) {
-        mfFlexCell(headerRow, new MfElidedLabel(title, 14, true, Qt::white), flex);
+        headerCells_ << mfFlexCell(headerRow, new MfElidedLabel(title, 14, true, Qt::white), flex, 0,
+                                   MultiFirmwareTableColumns::kRightRoom);
     }
     tableColumn->addWidget(header_);
     tableRows_ = new QVBoxLayout();
     tableRows_->setSpacing(0);
     tableColumn->addLayout(tableRows_);
     viewport_->setWidget(table_);
+    // The columns follow the room the table is given.
+    viewport_->installEventFilter(this);
     column->addWidget(viewport_);
     column->addStretch(1);
 
@@ -446,7 +457,8 @@ void MultiFirmwaresUpdateContent::applyViewModel(const MultiFirmwaresUpdateViewM
     QList<QString> after;
     for (const auto& r : previous.rows) before << r.devicePath;
     for (const auto& r : next.rows) after << r.devicePath;
-    if (first || before != after || rowWidgets_.size() != next.rows.size()) {
+    const bool replanned = planColumns();
+    if (first || replanned || before != after || rowWidgets_.size() != next.rows.size()) {
         rebuildRows();
         return;
     }
@@ -465,6 +477,41 @@ void MultiFirmwaresUpdateContent::applyViewModel(const MultiFirmwaresUpdateViewM
             old->deleteLater();
         }
     }
+}
+
+bool MultiFirmwaresUpdateContent::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == viewport_ && event->type() == QEvent::Resize && built_) {
+        // After the resize itself: rows rebuilt inside it would be laid out at the old width.
+        QPointer<MultiFirmwaresUpdateContent> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self] {
+                if (self && self->planColumns()) self->rebuildRows();
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool MultiFirmwaresUpdateContent::planColumns() {
+    // The room inside the table's frame; before the first layout, the panel's own width.
+    const int room = viewport_->width() > 0 ? viewport_->width() : width() - 32;
+    const MultiFirmwareTableColumns next =
+        MultiFirmwareTableColumns::plan(MultiFirmwareTableColumns::measure(viewModel_.rows), room);
+    if (next == columns_) return false;
+    columns_ = next;
+    applyColumnsToHeader();
+    return true;
+}
+
+void MultiFirmwaresUpdateContent::applyColumnsToHeader() {
+    const int widths[] = {columns_.device, columns_.firmware, columns_.status};
+    for (int i = 0; i < headerCells_.size(); ++i) {
+        QWidget* cell = headerCells_.at(i);
+        cell->setMinimumWidth(widths[i]);
+        cell->layout()->setContentsMargins(0, 0, columns_.rightRoom, 0);
+    }
+    headerCells_.at(2)->setVisible(columns_.statusBesideDevice);
 }
 
 void MultiFirmwaresUpdateContent::rebuildRows() {
@@ -510,22 +557,29 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
     mfSelectionCell(layout, box);
 
     // Device.
+    const MultiFirmwareTableColumns& columns = columns_;
     auto* device = new QWidget();
     auto* deviceRow = new QHBoxLayout(device);
     deviceRow->setContentsMargins(0, 0, 0, 0);
-    deviceRow->setSpacing(8);
-    if (vm.interfaceIconName) {
-        QWidget* icon = SvgHelper::loadSvg(*vm.interfaceIconName, QColor(Qt::white), 66, 66);
-        icon->setFixedSize(66, 66);
+    deviceRow->setSpacing(MultiFirmwareTableColumns::kIconGap);
+    // The interface icon with its hover tooltip: large beside the names, or a mark beside the path.
+    const auto interfaceIcon = [&vm, &columns](QWidget* parent) -> QWidget* {
+        if (!vm.interfaceIconName) return nullptr;
+        const int side = columns.iconSide;
+        QWidget* icon = SvgHelper::loadSvg(*vm.interfaceIconName, QColor(Qt::white), side, side);
+        icon->setFixedSize(side, side);
         CustomHoverTooltipParams tip;
         tip.message = vm.interfaceLabel + QStringLiteral(" interface");
         tip.child = icon;
         tip.placement = CustomHoverTooltipPlacement::belowStart;
         tip.waitDurationMs = 0;
-        auto* tooltip = new CustomHoverTooltip(tip, device);
+        auto* tooltip = new CustomHoverTooltip(tip, parent);
         tooltip->setObjectName(QStringLiteral("multiFirmwareInterfaceIcon"));
         tooltip->setAccessibleName(tip.message);
-        deviceRow->addWidget(tooltip, 0, Qt::AlignVCenter);
+        return tooltip;
+    };
+    if (columns.statusBesideDevice) {
+        if (QWidget* icon = interfaceIcon(device)) deviceRow->addWidget(icon, 0, Qt::AlignVCenter);
     }
     auto* names = new QWidget(device);
     names->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
@@ -533,11 +587,32 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
     nameColumn->setContentsMargins(0, 0, 0, 0);
     nameColumn->setSpacing(2);
     nameColumn->addStretch(1);
-    nameColumn->addWidget(new MfElidedLabel(vm.deviceName, 14, true, Qt::white, names));
-    nameColumn->addWidget(new MfElidedLabel(vm.devicePath, 12, false, withOpacity(Qt::white, 0.72), names));
+    // A name or path too long for the column keeps both ends and shows whole as a tooltip.
+    auto* name = mfLabel(vm.deviceName, MultiFirmwareTableColumns::nameFont(), Qt::white, names);
+    name->setObjectName(QStringLiteral("multiFirmwareRowName"));
+    name->setElideMode(Qt::ElideMiddle);
+    nameColumn->addWidget(name);
+    auto* pathLabel =
+        mfLabel(vm.devicePath, MultiFirmwareTableColumns::pathFont(), withOpacity(Qt::white, 0.72), names);
+    pathLabel->setObjectName(QStringLiteral("multiFirmwareRowPath"));
+    pathLabel->setElideMode(Qt::ElideMiddle);
+    QWidget* icon = columns.statusBesideDevice ? nullptr : interfaceIcon(names);
+    if (icon) {
+        auto* pathRow = new QHBoxLayout();
+        pathRow->setSpacing(4);
+        pathRow->addWidget(icon, 0, Qt::AlignVCenter);
+        pathRow->addWidget(pathLabel, 1);
+        nameColumn->addLayout(pathRow);
+    } else {
+        nameColumn->addWidget(pathLabel);
+    }
+    if (!columns.statusBesideDevice) {
+        nameColumn->addSpacing(4);
+        nameColumn->addWidget(buildStatus(vm, names));
+    }
     nameColumn->addStretch(1);
     deviceRow->addWidget(names, 1);
-    mfFlexCell(layout, device, 34);
+    mfFlexCell(layout, device, 34, columns.device, columns.rightRoom);
 
     // Firmware targets.
     auto* firmware = new QWidget();
@@ -554,7 +629,7 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
         lineRow->setContentsMargins(0, 0, 0, 0);
         lineRow->setSpacing(0);
         auto* slot = new MfElidedLabel(target.slotLabel, 12, true, withOpacity(Qt::white, 0.72), line);
-        slot->setFixedWidth(48);
+        slot->setFixedWidth(MultiFirmwareTableColumns::kSlotLabel);
         lineRow->addWidget(slot);
         if (!target.supported) {
             auto* na = new MfElidedLabel(QStringLiteral("N/A"), 13, false, Qt::white, line);
@@ -563,25 +638,31 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
             targetColumn->addWidget(line);
             continue;
         }
-        lineRow->addWidget(new MfCurrentVersionCard(target.currentVersion, line), 2);
-        lineRow->addWidget(new MfArrow(target.pendingTask, line));
+        auto* card = new MfCurrentVersionCard(target.currentVersion, line);
+        card->setMinimumWidth(columns.currentCard);
+        lineRow->addWidget(card, 2);
+        auto* arrow = new MfArrow(target.pendingTask, line);
+        arrow->setFixedWidth(columns.arrow);
+        lineRow->addWidget(arrow);
         QWidget* cell = nullptr;
         if (target.busy) {
             cell = new QWidget(line);
             auto* busyColumn = new QVBoxLayout(cell);
             busyColumn->setContentsMargins(0, 0, 0, 0);
             busyColumn->setSpacing(0);
-            auto* chosen = new MfElidedLabel(target.selectedLabel, 13, true, Qt::white, cell);
+            auto* chosen =
+                mfLabel(target.selectedLabel, MultiFirmwareTableColumns::busyTargetFont(), Qt::white, cell);
             chosen->setObjectName(QStringLiteral("multiFirmwareTargetBusyLabel"));
             busyColumn->addWidget(chosen);
-            busyColumn->addWidget(
-                new MfElidedLabel(target.taskStatusLabel, 12, false, withOpacity(Qt::white, 0.72), cell));
+            busyColumn->addWidget(mfLabel(target.taskStatusLabel, MultiFirmwareTableColumns::taskStatusFont(),
+                                          withOpacity(Qt::white, 0.72), cell));
         } else {
             DropdownConfig config;
             config.items = target.optionLabels;
             config.selectedIndex = target.selectedIndex;
             config.hintText = target.hintText;
             config.isDisabled = target.locked;
+            config.fieldFontSize = MultiFirmwareTableColumns::kTargetFontSize;
             const MultiFirmwareTargetSlot slotId = target.slot;
             auto* dropdown = new ThemedDropdown(
                 config,
@@ -600,30 +681,42 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
             dropdown->setAccessibleName(target.semanticLabel);
             cell = dropdown;
         }
-        cell->setMinimumWidth(72);
+        cell->setMinimumWidth(columns.targetCell);
         cell->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         lineRow->addWidget(cell, 3);
         targetColumn->addWidget(line);
     }
-    mfFlexCell(layout, firmware, 34);
+    mfFlexCell(layout, firmware, 34, columns.firmware, columns.rightRoom);
 
-    // Status.
-    auto* status = new QWidget();
+    if (columns.statusBesideDevice) {
+        auto* status = new QWidget();
+        auto* statusColumn = new QVBoxLayout(status);
+        statusColumn->setContentsMargins(0, 0, 0, 0);
+        statusColumn->addStretch(1);
+        statusColumn->addWidget(buildStatus(vm, status));
+        statusColumn->addStretch(1);
+        mfFlexCell(layout, status, 26, columns.status, columns.rightRoom);
+    }
+    return row;
+}
+
+// The status text over its progress bar; under a narrow name it wraps onto a second line.
+QWidget* MultiFirmwaresUpdateContent::buildStatus(const MultiFirmwareCameraRowViewModel& vm,
+                                                  QWidget* parent) {
+    auto* status = new QWidget(parent);
     auto* statusColumn = new QVBoxLayout(status);
     statusColumn->setContentsMargins(0, 0, 0, 0);
     statusColumn->setSpacing(4);
-    statusColumn->addStretch(1);
     const QColor tone = multiFirmwareStatusToneColor(vm.statusTone);
-    auto* statusLabel = new MfElidedLabel(vm.statusLabel, 13, true, tone, status);
+    auto* statusLabel = mfLabel(vm.statusLabel, MultiFirmwareTableColumns::statusFont(), tone, status);
     statusLabel->setObjectName(QStringLiteral("multiFirmwareRowStatus"));
+    statusLabel->setMaximumLines(2);
     statusColumn->addWidget(statusLabel);
     auto* bar = new MultiFirmwareProgressBar(5, status);
     bar->setObjectName(QStringLiteral("multiFirmwareRowBar"));
     bar->setValue(vm.progressFraction, tone, mfTheme(this).secondaryColor);
     statusColumn->addWidget(bar);
-    statusColumn->addStretch(1);
-    mfFlexCell(layout, status, 26);
-    return row;
+    return status;
 }
 
 }  // namespace zv

@@ -8,6 +8,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
+#include "features/multi_firmwares_update/presentation/widgets/multi_firmware_table_columns.h"
 #include "presentation/widgets/common/kit_table_parts.h"
 
 class QBoxLayout;
@@ -92,11 +93,19 @@ public:
     MultiFirmwareThemedCheckbox* headerCheckbox() const { return headerCheckbox_; }
     QLabel* errorLabel() const { return error_; }
     QLabel* emptyLabel() const { return empty_; }
+    const MultiFirmwareTableColumns& columns() const { return columns_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void applyViewModel(const MultiFirmwaresUpdateViewModel& next);
+    // New column widths for the rows and the room; true when they changed.
+    bool planColumns();
+    void applyColumnsToHeader();
     void rebuildRows();
     QWidget* buildRow(const MultiFirmwareCameraRowViewModel& row);
+    QWidget* buildStatus(const MultiFirmwareCameraRowViewModel& row, QWidget* parent);
 
     std::shared_ptr<MultiFirmwaresUpdateNotifier> notifier_;
     MultiFirmwaresUpdateViewModel viewModel_;
@@ -108,7 +117,9 @@ private:
     QWidget* table_ = nullptr;
     QVBoxLayout* tableRows_ = nullptr;
     QWidget* header_ = nullptr;
+    QList<QWidget*> headerCells_;  // device, firmware, status
     MultiFirmwareThemedCheckbox* headerCheckbox_ = nullptr;
+    MultiFirmwareTableColumns columns_;
     QList<QPointer<QWidget>> rowWidgets_;
 };
 

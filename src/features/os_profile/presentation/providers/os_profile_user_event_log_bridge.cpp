@@ -24,7 +24,7 @@ OsProfileUserEventLogBridge::OsProfileUserEventLogBridge(ProviderContainer& cont
 }
 
 void OsProfileUserEventLogBridge::onEvent(const ProfileEvent& event) {
-    const QString device = event.device();
+    const QString& device = event.device();
     if (const auto* activated = dynamic_cast<const ProfileActivatedEvent*>(&event)) {
         const QString name = bridgeProfileNameAt(activated->collection(), activated->activatedIndex());
         log_.record(name + QStringLiteral(" was applied to the camera."), UserEventLogSeverity::info, source,
@@ -35,9 +35,14 @@ void OsProfileUserEventLogBridge::onEvent(const ProfileEvent& event) {
                     UserEventLogSeverity::info, source, QStringLiteral("Profile saved"), device,
                     event.timestamp());
     } else if (const auto* changed = dynamic_cast<const DefaultProfileChangedEvent*>(&event)) {
-        const QString name = bridgeProfileNameAt(changed->collection(), changed->newDefault());
-        log_.record(name + QStringLiteral(" is now the default profile."), UserEventLogSeverity::info, source,
-                    QStringLiteral("Default profile changed"), device, event.timestamp());
+        // Once the last profile is deleted there is no default at all; naming a "profile 1" would
+        // point at a profile that does not exist.
+        const QString message = changed->collection().profiles.isEmpty()
+                                    ? QStringLiteral("No profiles are left, so there is no default profile.")
+                                    : bridgeProfileNameAt(changed->collection(), changed->newDefault()) +
+                                          QStringLiteral(" is now the default profile.");
+        log_.record(message, UserEventLogSeverity::info, source, QStringLiteral("Default profile changed"),
+                    device, event.timestamp());
     } else if (const auto* failed = dynamic_cast<const ProfileOperationFailedEvent*>(&event)) {
         if (failed->operation() == QLatin1String("load profile collection")) return;
         log_.record(humanizeUserEventIdentifier(failed->operation()) + QStringLiteral(" failed."),

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "core/di/core_providers.h"
 #include "core/errors/failures.h"
 #include "core/platform/app_directories.h"
 #include "core/utils/app_logger.h"
@@ -71,7 +72,8 @@ QCoro::Task<void> ProfileImportNotifier::run(QPointer<ProfileImportNotifier> sel
 
 const Provider<ProfileImporter> importProfileUseCaseProvider{
     [](ProviderContainer& c) -> std::unique_ptr<ProfileImporter> {
-        return std::make_unique<ImportProfileUseCase>(c.read(profileRepositoryProvider));
+        return std::make_unique<ImportProfileUseCase>(c.read(profileRepositoryProvider),
+                                                      &c.read(eventBusProvider));
     },
     "importProfileUseCaseProvider"};
 

@@ -6,6 +6,7 @@
 
 #include "features/os_profile/presentation/widgets/editable_text_field_with_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 
 namespace zv {
@@ -22,8 +23,13 @@ DropdownWithEditButton::DropdownWithEditButton(Params params, QWidget* parent)
             .iconSize = 26, .isBackgroundTransparent = true, .isCircular = true, .width = 32},
         this);
     editButton_->setFocusPolicy(Qt::NoFocus);
-    editButton_->setGeometry(kWidth - 42 - 32, 1, 32, kHeight - 2);
-    editButton_->raise();
+    CustomHoverTooltipParams tip;
+    tip.message = QStringLiteral("Rename profile");
+    tip.child = editButton_;
+    tip.placement = CustomHoverTooltipPlacement::belowCenter;
+    editTip_ = new CustomHoverTooltip(std::move(tip), this);
+    editTip_->setGeometry(kWidth - 42 - 32, 1, 32, kHeight - 2);
+    editTip_->raise();
     applyParams();
 }
 
@@ -80,7 +86,7 @@ void DropdownWithEditButton::startEditing() {
     if (!submitObjectName_.isEmpty()) editor_->button()->setObjectName(submitObjectName_);
     editor_->setGeometry(0, 0, kWidth, kHeight);
     dropdown_->hide();
-    editButton_->hide();
+    editTip_->hide();
     editor_->show();
 }
 
@@ -93,8 +99,8 @@ void DropdownWithEditButton::finishEditing() {
     old->hide();
     old->deleteLater();
     dropdown_->show();
-    editButton_->show();
-    editButton_->raise();
+    editTip_->show();
+    editTip_->raise();
 }
 
 }  // namespace zv

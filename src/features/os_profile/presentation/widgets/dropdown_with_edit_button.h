@@ -9,6 +9,8 @@
 
 namespace zv {
 
+class CustomHoverTooltip;
+
 class ActionButton;
 class EditableTextFieldWithButton;
 class ThemedDropdown;
@@ -54,6 +56,7 @@ private:
     bool editing_ = false;
     ThemedDropdown* dropdown_;
     ActionButton* editButton_;
+    CustomHoverTooltip* editTip_ = nullptr;  // holds editButton_ and takes its place
     EditableTextFieldWithButton* editor_ = nullptr;
     QString fieldObjectName_;
     QString submitObjectName_;

@@ -10,6 +10,7 @@
 
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 
 namespace zv {
 
@@ -31,6 +32,11 @@ EditableTextFieldWithButton::EditableTextFieldWithButton(Params params, QWidget*
     // The field keeps the focus when the button is clicked, so the click is not taken for leaving.
     button_->setFocusPolicy(Qt::NoFocus);
     button_->installEventFilter(this);
+    CustomHoverTooltipParams tip;
+    tip.message = QStringLiteral("Edit name");
+    tip.child = button_;
+    tip.placement = CustomHoverTooltipPlacement::belowCenter;
+    buttonTip_ = new CustomHoverTooltip(std::move(tip), this);
     binding_ = new ThemeBinding(this, [this](const ThemeColors&) { applyLook(); });
     if (params_.startInEditMode && params_.enabled) {
         editing_ = true;
@@ -66,6 +72,7 @@ void EditableTextFieldWithButton::applyLook() {
     field_->setReadOnly(!(editing_ && params_.enabled));
     ActionButtonParams p = button_->params();
     p.icon = editing_ ? QStringLiteral("check") : QStringLiteral("edit");
+    buttonTip_->setMessage(editing_ ? QStringLiteral("Keep name") : QStringLiteral("Edit name"));
     if (params_.enabled) {
         p.onPressed = [this] { onButtonPressed(); };
     } else {
@@ -95,7 +102,7 @@ void EditableTextFieldWithButton::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int buttonLeft = width() - 42 - 32;
     field_->setGeometry(1, 1, buttonLeft - 1, height() - 2);
-    button_->setGeometry(buttonLeft, 1, 32, height() - 2);
+    buttonTip_->setGeometry(buttonLeft, 1, 32, height() - 2);
 }
 
 void EditableTextFieldWithButton::onButtonPressed() {

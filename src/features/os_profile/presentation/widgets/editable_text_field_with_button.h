@@ -11,6 +11,8 @@ class QLineEdit;
 
 namespace zv {
 
+class CustomHoverTooltip;
+
 class ActionButton;
 class ThemeBinding;
 
@@ -61,6 +63,7 @@ private:
     bool watchingClicks_ = false;
     QLineEdit* field_;
     ActionButton* button_;
+    CustomHoverTooltip* buttonTip_ = nullptr;  // holds button_ and takes its place
     ThemeBinding* binding_ = nullptr;
     QColor background_;
 };

@@ -6,6 +6,7 @@
 #include "core/events/event_bus.h"
 #include "core/utils/app_logger.h"
 #include "features/preview_overlay/domain/events/preview_overlay_events.h"
+#include "features/preview_overlay/domain/repositories/imu_repository.h"
 #include "features/preview_overlay/domain/usecases/imu_usecases.h"
 #include "features/preview_overlay/presentation/providers/preview_overlay_stream_status.h"
 

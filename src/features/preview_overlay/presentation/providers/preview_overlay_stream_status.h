@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include <QString>
 
@@ -22,8 +23,8 @@ struct PreviewOverlayStreamStatus {
 class PreviewOverlayStreamStatusNotifier : public StateNotifier<PreviewOverlayStreamStatus> {
 public:
     explicit PreviewOverlayStreamStatusNotifier(PreviewOverlayStreamStatus initial = {})
-        : StateNotifier(initial) {}
-    void setStatus(PreviewOverlayStreamStatus status) { setState(status); }
+        : StateNotifier(std::move(initial)) {}
+    void setStatus(PreviewOverlayStreamStatus status) { setState(std::move(status)); }
 };
 
 // Never streaming on its own; the application feeds it from the main preview.

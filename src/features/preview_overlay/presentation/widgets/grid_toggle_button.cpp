@@ -7,6 +7,7 @@
 #include "features/preview_overlay/presentation/providers/preview_overlay_stream_status.h"
 #include "presentation/widgets/buttons/interactive_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 
 namespace zv {
 
@@ -21,7 +22,11 @@ GridToggleButton::GridToggleButton(ProviderContainer& container, QWidget* parent
                                                    QStringLiteral("grid_selected"));
     button_->setObjectName(QStringLiteral("grid-toggle"));
     button_->setAccessibleName(QStringLiteral("Grid"));
-    layout->addWidget(button_);
+    CustomHoverTooltipParams tip;
+    tip.message = QStringLiteral("Grid");
+    tip.child = button_;
+    tip.placement = CustomHoverTooltipPlacement::belowCenter;
+    layout->addWidget(new CustomHoverTooltip(std::move(tip)));
     grid_->listen(this, [this](const auto&, const auto&) { refresh(); });
     status_->listen(this, [this](const auto&, const auto&) { refresh(); });
     refresh();

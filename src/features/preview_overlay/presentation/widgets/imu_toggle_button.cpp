@@ -9,6 +9,7 @@
 #include "features/preview_overlay/presentation/providers/preview_overlay_stream_status.h"
 #include "presentation/widgets/buttons/interactive_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 
 namespace zv {
 
@@ -34,7 +35,11 @@ ImuToggleButton::ImuToggleButton(ProviderContainer& container, QWidget* parent)
     button_ = ButtonFactory::createIconToggleButton(false, true, {});
     button_->setObjectName(QStringLiteral("imu-toggle"));
     button_->setAccessibleName(QStringLiteral("IMU viewer"));
-    layout->addWidget(button_);
+    CustomHoverTooltipParams tip;
+    tip.message = QStringLiteral("IMU viewer");
+    tip.child = button_;
+    tip.placement = CustomHoverTooltipPlacement::belowCenter;
+    layout->addWidget(new CustomHoverTooltip(std::move(tip)));
     viewer_->listen(this, [this](const auto&, const auto&) { refresh(); });
     status_->listen(this, [this](const auto&, const auto&) { refresh(); });
     camera_->listen(this, [this](const auto&, const auto&) { refresh(); });

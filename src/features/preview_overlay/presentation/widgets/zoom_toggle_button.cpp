@@ -7,6 +7,7 @@
 #include "features/preview_overlay/presentation/providers/zoom_notifier.h"
 #include "presentation/widgets/buttons/interactive_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 
 namespace zv {
 
@@ -26,7 +27,11 @@ ZoomToggleButton::ZoomToggleButton(ProviderContainer& container, QWidget* parent
                                                    QStringLiteral("zoom_selected"), options);
     button_->setObjectName(QStringLiteral("zoom-toggle"));
     button_->setAccessibleName(QStringLiteral("Zoom"));
-    layout->addWidget(button_);
+    CustomHoverTooltipParams tip;
+    tip.message = QStringLiteral("Zoom");
+    tip.child = button_;
+    tip.placement = CustomHoverTooltipPlacement::belowCenter;
+    layout->addWidget(new CustomHoverTooltip(std::move(tip)));
     zoom_->listen(this, [this](const auto&, const auto&) { refresh(); });
     status_->listen(this, [this](const auto&, const auto&) { refresh(); });
     refresh();

@@ -33,8 +33,19 @@ const QString kRepositoryTag = QStringLiteral("FirmwareRepositoryImpl");
 
 void repoLog(const QString& message) { devLogInfo(message, kRepositoryTag); }
 
-// Passes every value of in to out as value / divisor + offset; rethrows in's error.
+// Passes every value of in to out as value / divisor + offset; rethrows in's error. A listener
+// that cancels out stops the pipe and reaches in's producer (the session that holds the camera).
 QCoro::Task<> pipeProgress(EventStream<int> in, EventStream<int> out, int divisor = 1, int offset = 0) {
+    const auto stopListening = [](EventStream<int> stream) {
+        // Closing wakes this pipe waiting on in; cancelling tells in's producer.
+        stream.close();
+        stream.cancel();
+    };
+    if (out.isCancelled()) {
+        stopListening(in);
+        co_return;
+    }
+    out.setOnCancel([in, stopListening] { stopListening(in); });
     while (true) {
         auto next = in.next();
         const std::optional<int> value = co_await next;

@@ -18,6 +18,8 @@ QCoro::Task<> flashCandidates(std::shared_ptr<QuorbelDeviceDatasource> gateway, 
                               EventStream<int> out) {
     std::exception_ptr lastError;
     for (int i = 0; i < paths.size(); ++i) {
+        // A listener that gave up (a silent flash) has closed the camera: no further attempt.
+        if (out.isCancelled()) co_return;
         const QString& path = paths.at(i);  // paths lives in this frame, unchanged
         devLogInfo(QStringLiteral("Flashing sensor firmware attempt ") + QString::number(i + 1) +
                        QLatin1Char('/') + QString::number(paths.size()) + QStringLiteral(": ") + path,

@@ -40,11 +40,14 @@ EventStream<int> usbOperation(ReconditionFirmwareRepository& repository, DeviceT
     }
 }
 
-// Every value of the stream through onValue; rethrows the stream's error.
+// Every value of the stream through onValue; rethrows the stream's error. A stream silent for the
+// step limit ends with FirmwareFlashTimeoutFailure and is cancelled, which closes and releases the
+// camera its session service opened.
 template <class F>
-QCoro::Task<> forEachProgress(EventStream<int> stream, F onValue) {
+QCoro::Task<> forEachProgress(EventStream<int> stream, int stepLimitMs, F onValue) {
+    EventStream<int> limited = limitFlashSteps(std::move(stream), stepLimitMs);
     while (true) {
-        auto next = stream.next();
+        auto next = limited.next();
         const std::optional<int> value = co_await next;
         if (!value) break;
         onValue(*value);
@@ -52,8 +55,8 @@ QCoro::Task<> forEachProgress(EventStream<int> stream, F onValue) {
 }
 
 QCoro::Task<> runUsbPhase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus* bus,
-                          StartUsbFirmwareUpdateUseCase::ReleaseMainCamera release, DeviceType type,
-                          CameraSeries series) {
+                          StartUsbFirmwareUpdateUseCase::ReleaseMainCamera release,
+                          FirmwareFlashStepLimit limit, DeviceType type, CameraSeries series) {
     publish<UsbPhaseStartedEvent>(bus);
     try {
         if (release) {
@@ -69,7 +72,7 @@ QCoro::Task<> runUsbPhase(std::shared_ptr<ReconditionFirmwareRepository> reposit
         if (cameras > allowed)
             throw ReconditionDeviceException(QString::fromUtf8(kReconditionOneDeviceAtATime));
         EventStream<int> stream = usbOperation(*repository, type, series);
-        auto progress = forEachProgress(stream, [bus](int value) {
+        auto progress = forEachProgress(stream, limit.ms, [bus](int value) {
             devLogInfo(
                 QStringLiteral("USB firmware update progress: ") + QString::number(value) + QLatin1Char('%'),
                 kUsbPhaseTag);
@@ -86,7 +89,8 @@ QCoro::Task<> runUsbPhase(std::shared_ptr<ReconditionFirmwareRepository> reposit
 }
 
 QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus* bus,
-                             int afterPreFlashMs, DeviceType type, CameraSeries series) {
+                             int afterPreFlashMs, FirmwareFlashStepLimit limit, DeviceType type,
+                             CameraSeries series) {
     if (!DeviceTypeX::isQuorbelCamera(type)) {
         publish<SensorPhaseFailedEvent>(
             bus, QStringLiteral("Not a Quorbel camera: ") + DeviceTypeX::textForm(type));
@@ -100,7 +104,7 @@ QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repo
     try {
         if (needPreFlash) {
             EventStream<int> preFlashStream = repository->preFlashSensorFirmware(series);
-            auto preFlash = forEachProgress(preFlashStream, [bus](int value) {
+            auto preFlash = forEachProgress(preFlashStream, limit.ms, [bus](int value) {
                 devLogInfo(QStringLiteral("Pre-flash progress: ") + QString::number(value) + QLatin1Char('%'),
                            kSensorPhaseTag);
                 publish<SensorPhaseProgressEvent>(bus, value);
@@ -112,7 +116,7 @@ QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repo
         }
         devLogInfo(QStringLiteral("Updating sensor firmware"), kSensorPhaseTag);
         EventStream<int> flashStream = repository->updateQuorbelUsbCameraSensorFirmwareAutoPath(series);
-        auto flash = forEachProgress(flashStream, [bus](int value) {
+        auto flash = forEachProgress(flashStream, limit.ms, [bus](int value) {
             devLogInfo(
                 QStringLiteral("Sensor firmware progress: ") + QString::number(value) + QLatin1Char('%'),
                 kSensorPhaseTag);
@@ -195,19 +199,26 @@ QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices,
 
 StartUsbFirmwareUpdateUseCase::StartUsbFirmwareUpdateUseCase(
     std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus,
-    ReleaseMainCamera releaseMainCamera)
-    : repository_(std::move(repository)), bus_(&bus), releaseMainCamera_(std::move(releaseMainCamera)) {}
+    ReleaseMainCamera releaseMainCamera, FirmwareFlashStepLimit stepLimit)
+    : repository_(std::move(repository)),
+      bus_(&bus),
+      releaseMainCamera_(std::move(releaseMainCamera)),
+      stepLimit_(stepLimit) {}
 
 QCoro::Task<> StartUsbFirmwareUpdateUseCase::operator()(DeviceType type, CameraSeries series) const {
-    return runUsbPhase(repository_, bus_, releaseMainCamera_, type, series);
+    return runUsbPhase(repository_, bus_, releaseMainCamera_, stepLimit_, type, series);
 }
 
 StartSensorFirmwareUpdateUseCase::StartSensorFirmwareUpdateUseCase(
-    std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus, int afterPreFlashMs)
-    : repository_(std::move(repository)), bus_(&bus), afterPreFlashMs_(afterPreFlashMs) {}
+    std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus, int afterPreFlashMs,
+    FirmwareFlashStepLimit stepLimit)
+    : repository_(std::move(repository)),
+      bus_(&bus),
+      afterPreFlashMs_(afterPreFlashMs),
+      stepLimit_(stepLimit) {}
 
 QCoro::Task<> StartSensorFirmwareUpdateUseCase::operator()(DeviceType type, CameraSeries series) const {
-    return runSensorPhase(repository_, bus_, afterPreFlashMs_, type, series);
+    return runSensorPhase(repository_, bus_, afterPreFlashMs_, stepLimit_, type, series);
 }
 
 ReconnectDeviceUseCase::ReconnectDeviceUseCase(std::shared_ptr<DeviceRepository> devices,

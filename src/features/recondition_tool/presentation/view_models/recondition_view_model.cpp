@@ -7,6 +7,11 @@ QString CircularButtonConfig::displayLabel(bool hovering) const {
     return label;
 }
 
+std::optional<QString> CircularButtonConfig::displayTip(bool hovering) const {
+    if (displayLabel(hovering) != label) return label;
+    return tip;
+}
+
 QString DeviceStatusConfig::statusText() const {
     if (found) return QStringLiteral("✓ ") + message;
     return QStringLiteral("✗ ") + (message.isEmpty() ? QStringLiteral("Device not found") : message);

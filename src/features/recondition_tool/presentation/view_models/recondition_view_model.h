@@ -22,6 +22,9 @@ struct CircularButtonConfig {
 
     // The hover label while hovering an active button that has one; the label otherwise.
     QString displayLabel(bool hovering) const;
+    // The line under the label. While the hover label stands in for the label, the label itself
+    // moves here, so the instruction stays readable under the pointer.
+    std::optional<QString> displayTip(bool hovering) const;
     bool isActive() const {
         return state == CircularButtonState::ready || state == CircularButtonState::waiting;
     }

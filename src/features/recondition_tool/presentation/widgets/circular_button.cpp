@@ -1,5 +1,7 @@
 #include "features/recondition_tool/presentation/widgets/circular_button.h"
 
+#include <algorithm>
+
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,7 +11,6 @@ namespace zv {
 
 namespace {
 
-constexpr int kCircularButtonMargin = 18;  // room for the heartbeat and hover growth
 const QColor kHoverTint(0xB6, 0xCC, 0xD9);
 
 QColor blend(const QColor& from, const QColor& to, double t) {
@@ -42,7 +43,7 @@ CircularButton::DiscColors hex(const char* a, const char* b, const char* c, cons
 CircularButton::CircularButton(CircularButtonConfig config, std::function<void()> onPressed, QWidget* parent)
     : QAbstractButton(parent), config_(std::move(config)), onPressed_(std::move(onPressed)) {
     setObjectName(QStringLiteral("reconditionCircularButton"));
-    setFixedSize(kDiameter + 2 * kCircularButtonMargin, kDiameter + 2 * kCircularButtonMargin);
+    setFixedSize(kFullSide, kFullSide);
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     heartbeat_.setStartValue(0.0);
@@ -57,6 +58,13 @@ CircularButton::CircularButton(CircularButtonConfig config, std::function<void()
     });
     followState(std::nullopt);
     refreshCursorAndName();
+}
+
+void CircularButton::setSide(int side) {
+    side = std::clamp(side, 1, kFullSide);
+    if (side == width()) return;
+    setFixedSize(side, side);
+    update();
 }
 
 void CircularButton::setConfig(const CircularButtonConfig& config) {
@@ -95,6 +103,7 @@ void CircularButton::refreshCursorAndName() {
     // The text is the state's label; what the pointer's hover shows is the accessible name.
     setText(config_.label);
     setAccessibleName(shownLabel());
+    setAccessibleDescription(shownTip().value_or(QString()));
 }
 
 double CircularButton::heartbeatCurve(double t) {
@@ -166,7 +175,9 @@ CircularButton::DiscColors CircularButton::discColors(const CircularButtonConfig
 void CircularButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
+    // Everything below is drawn at the full side; a smaller button scales it down as a whole.
+    p.scale(fitScale(), fitScale());
+    const QPointF centre(kFullSide / 2.0, kFullSide / 2.0);
     const DiscColors colors = currentDiscColors();
 
     p.save();
@@ -214,23 +225,24 @@ void CircularButton::paintEvent(QPaintEvent*) {
     QFont tipFont = font();
     tipFont.setPixelSize(isHoveredActive() ? 17 : 16);
     tipFont.setWeight(QFont::Light);
+    const std::optional<QString> tip = shownTip();
     QRectF tipBox;
-    if (config_.tip) {
+    if (tip) {
         tipBox = QFontMetricsF(tipFont).boundingRect(QRectF(0, 0, 260, 1000),
-                                                     Qt::AlignHCenter | Qt::TextWordWrap, *config_.tip);
+                                                     Qt::AlignHCenter | Qt::TextWordWrap, *tip);
     }
-    const double total = labelBox.height() + (config_.tip ? 8 + tipBox.height() : 0);
+    const double total = labelBox.height() + (tip ? 8 + tipBox.height() : 0);
     double top = centre.y() - total / 2;
     p.setFont(labelFont);
     p.setPen(labelColor());
     p.drawText(QRectF(centre.x() - 130, top, 260, labelBox.height()), Qt::AlignHCenter | Qt::TextWordWrap,
                label);
-    if (config_.tip) {
+    if (tip) {
         top += labelBox.height() + 8;
         p.setFont(tipFont);
         p.setPen(QColor(0x37, 0x46, 0x6E));
         p.drawText(QRectF(centre.x() - 130, top, 260, tipBox.height()), Qt::AlignHCenter | Qt::TextWordWrap,
-                   *config_.tip);
+                   *tip);
     }
 }
 

@@ -12,10 +12,13 @@ namespace zv {
 
 // The recondition screen's one large round button; its look, label and animation follow the
 // configuration. Only the ready and waiting states take presses. Its text is the state's label.
+// Given less than its full side (a short window), it draws everything scaled down to fit.
 class CircularButton : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr int kDiameter = 320;
+    static constexpr int kGrowthMargin = 18;  // room for the heartbeat and hover growth
+    static constexpr int kFullSide = kDiameter + 2 * kGrowthMargin;
     static constexpr int kHeartbeatMs = 1800;
     static constexpr int kRetryFadeMs = 200;
 
@@ -42,6 +45,10 @@ public:
     int labelPixelSize() const;
     QColor labelColor() const;
     QString shownLabel() const { return config_.displayLabel(hovering_); }
+    std::optional<QString> shownTip() const { return config_.displayTip(hovering_); }
+    // Side of the square it takes, at most kFullSide; below that it is drawn scaled down.
+    void setSide(int side);
+    double fitScale() const { return double(width()) / kFullSide; }
     DiscColors currentDiscColors() const { return discColors(config_, isHoveredActive(), heartbeatValue()); }
 
     // Two beats per period: up and down over 0-0.5, a pause, a second beat over 0.62-0.88.

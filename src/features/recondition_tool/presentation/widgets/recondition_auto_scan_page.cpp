@@ -15,6 +15,7 @@
 #include "features/recondition_tool/presentation/widgets/circular_button.h"
 #include "features/recondition_tool/presentation/widgets/device_status_display.h"
 #include "presentation/navigation/root_navigator.h"
+#include "presentation/theme/theme.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/kit_icon.h"
@@ -24,6 +25,11 @@ namespace zv {
 namespace {
 
 const QColor kPageBlue(0x00, 0x3A, 0x66);
+constexpr int kContentTop = 70;
+constexpr int kBottomGap = 48;
+// What a short window may take from the bottom gap and the round button before the page scrolls.
+constexpr int kSmallestBottomGap = 16;
+constexpr int kSmallestButtonSide = 240;
 
 // The maker's wordmark in white, 220 x 30.
 class ReconditionLogo : public QWidget {
@@ -81,7 +87,11 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
       notifier_(container.read(reconditionNotifierProvider).acquire()),
       downloads_(container.readShared(reconditionFirmwareDownloadsProvider)) {
     setObjectName(QStringLiteral("reconditionAutoScanPage"));
-    setMinimumSize(600, 560);
+    setMinimumSize(600, 480);
+    // One family for every text on the page: style sheets would otherwise fall back to the
+    // platform's font for the labels they style.
+    setFont(QFont(QString::fromLatin1(AppTheme::fontFamily)));
+    setStyleSheet(QStringLiteral("* { font-family: %1; }").arg(QString::fromLatin1(AppTheme::fontFamily)));
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("reconditionScroll"));
@@ -94,7 +104,8 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     auto* content = new QWidget(scroll);
     content->setObjectName(QStringLiteral("reconditionContent"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 48);
+    column_ = column;
+    column->setContentsMargins(0, 0, 0, kBottomGap);
     column->setSpacing(0);
     auto* title = new QLabel(QStringLiteral("Quorbel USB Camera\nFactory Recondition Tool"), content);
     title->setObjectName(QStringLiteral("reconditionTitle"));
@@ -166,6 +177,7 @@ void ReconditionAutoScanPage::render() {
     selector_->setVisible(ready != nullptr);
     selectorGap_->setVisible(ready != nullptr);
     cancelDownload_->setVisible(downloads_->isDownloading());
+    fitContent();
     const bool busy = isReconditionBusy(state);
     setProperty("reconditionBusy", busy);
     auto* close = static_cast<QToolButton*>(closeButton_);
@@ -189,8 +201,28 @@ void ReconditionAutoScanPage::resizeEvent(QResizeEvent* event) {
     placeCorners();
 }
 
+// The page keeps its full layout where the room allows; in a short window the bottom gap, then the
+// round button give way, so everything stays in view without a scroll bar.
+void ReconditionAutoScanPage::fitContent() {
+    const int room = height() - kContentTop;
+    if (room <= 0) return;
+    column_->setContentsMargins(0, 0, 0, kBottomGap);
+    button_->setSide(CircularButton::kFullSide);
+    column_->activate();
+    const auto needed = [this] {
+        return column_->hasHeightForWidth() ? column_->heightForWidth(width()) : column_->sizeHint().height();
+    };
+    int deficit = needed() - room;
+    if (deficit <= 0) return;
+    const int gap = std::max(kSmallestBottomGap, kBottomGap - deficit);
+    deficit -= kBottomGap - gap;
+    column_->setContentsMargins(0, 0, 0, gap);
+    if (deficit > 0) button_->setSide(std::max(kSmallestButtonSide, CircularButton::kFullSide - deficit));
+}
+
 void ReconditionAutoScanPage::placeCorners() {
-    scroll_->setGeometry(0, 70, width(), std::max(0, height() - 70));
+    scroll_->setGeometry(0, kContentTop, width(), std::max(0, height() - kContentTop));
+    fitContent();
     logo_->move(20, 20);
     closeButton_->move(width() - 8 - closeButton_->width(), 12);
     version_->move(width() - 20 - version_->width(), height() - 20 - version_->height());

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QVBoxLayout;
+
 namespace zv {
 
 class CameraSeriesSelector;
@@ -40,6 +42,7 @@ private:
     void render();
     void closeRoute();
     void placeCorners();
+    void fitContent();
 
     std::shared_ptr<ReconditionNotifier> notifier_;
     std::shared_ptr<ReconditionFirmwareDownloads> downloads_;
@@ -48,6 +51,7 @@ private:
     QWidget* closeButton_;
     QWidget* version_;
     QWidget* scroll_;
+    QVBoxLayout* column_ = nullptr;
     DeviceStatusDisplay* status_;
     CameraSeriesSelector* selector_;
     QWidget* selectorGap_;

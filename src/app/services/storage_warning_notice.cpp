@@ -1,0 +1,30 @@
+#include "app/services/storage_warning_notice.h"
+
+#include <QStringList>
+
+#include "core/utils/storage_problems.h"
+#include "presentation/feedback/snackbar_service.h"
+
+namespace zv {
+
+StorageWarningNotice::StorageWarningNotice(QWidget& window) : QObject(&window), window_(&window) {
+    connect(&StorageProblems::instance(), &StorageProblems::changed, this, [this] { maybeShow(); });
+}
+
+void StorageWarningNotice::windowShown() {
+    windowShown_ = true;
+    maybeShow();
+}
+
+void StorageWarningNotice::maybeShow() {
+    if (shown_ || !windowShown_ || !window_) return;
+    const QList<StorageProblem> problems = StorageProblems::instance().all();
+    if (problems.isEmpty()) return;
+    shown_ = true;
+    QStringList lines;
+    for (const StorageProblem& problem : problems) lines << StorageProblems::describe(problem);
+    SnackbarService::showWarning(window_, lines.join(QLatin1Char('\n')), std::nullopt, std::nullopt,
+                                 kDurationMs);
+}
+
+}  // namespace zv

@@ -1,0 +1,41 @@
+#include "core/utils/storage_problems.h"
+
+#include <QMetaObject>
+
+namespace zv {
+
+StorageProblems& StorageProblems::instance() {
+    static StorageProblems problems;
+    return problems;
+}
+
+void StorageProblems::report(StorageProblem problem) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const StorageProblem& known : problems_) {
+            if (known.kind == problem.kind && known.path == problem.path) return;
+        }
+        problems_.append(std::move(problem));
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { emit changed(); }, Qt::QueuedConnection);
+}
+
+QList<StorageProblem> StorageProblems::all() const {
+    std::lock_guard lock(mutex_);
+    return problems_;
+}
+
+void StorageProblems::clear() {
+    std::lock_guard lock(mutex_);
+    problems_.clear();
+}
+
+QString StorageProblems::describe(const StorageProblem& problem) {
+    const QString what = problem.kind == StorageProblem::Kind::log
+                             ? QStringLiteral("Cannot write the log file ")
+                             : QStringLiteral("Cannot save the settings to ");
+    return what + problem.path + QStringLiteral(": ") + problem.reason;
+}
+
+}  // namespace zv

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <mutex>
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace zv {
+
+// A file the application keeps for itself that cannot be written.
+struct StorageProblem {
+    enum class Kind { log, settings };
+    Kind kind = Kind::log;
+    QString path;
+    QString reason;
+
+    friend bool operator==(const StorageProblem&, const StorageProblem&) = default;
+};
+
+// The storage problems of the run, one per file, kept for the user to see: the logger and the
+// preference store report them (the logger before any window exists), the window shows them.
+// Process-wide, like the logger.
+class StorageProblems : public QObject {
+    Q_OBJECT
+public:
+    static StorageProblems& instance();
+
+    // From any thread; a file already reported is not reported again. changed() follows on the
+    // instance's thread.
+    void report(StorageProblem problem);
+    QList<StorageProblem> all() const;
+    // For tests: forgets every problem.
+    void clear();
+
+    // "Cannot write the log file <path>: <reason>" or "Cannot save the settings to <path>: <reason>".
+    static QString describe(const StorageProblem& problem);
+
+signals:
+    void changed();
+
+private:
+    mutable std::mutex mutex_;
+    QList<StorageProblem> problems_;
+};
+
+}  // namespace zv
