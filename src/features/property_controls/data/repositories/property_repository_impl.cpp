@@ -2,6 +2,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/errors/app_errors.h"
 #include "features/property_controls/data/strategies/bralix_strategy.h"
 #include "features/property_controls/data/strategies/isp_local_strategy.h"
 #include "features/property_controls/data/strategies/uvc_local_strategy.h"
@@ -47,8 +48,12 @@ QCoro::Task<Property> PropertyRepositoryImpl::getProperty(PropertyOperationTarge
                                                           PropertyIdentifier id) {
     const std::unique_ptr<PropertyStrategy> valueStrategy = strategyFor(target, id);
     const std::unique_ptr<PropertyStrategy> rangeStrategy = strategyFor(target, id);
+    const std::weak_ptr<const bool> alive = alive_;
     auto valueRead = valueStrategy->getPropertyValue(id);
     const PropertyValue value = co_await std::move(valueRead);
+    if (alive.expired()) {
+        throw StateError(QStringLiteral("Property %1 was read after its services ended").arg(id.name()));
+    }
     auto rangeRead = rangeStrategy->getPropertyRange(id);
     const PropertyRange range = co_await std::move(rangeRead);
     co_return Property{id, value.value, range.min, range.max, range.step, range.defaultValue, value.mode};

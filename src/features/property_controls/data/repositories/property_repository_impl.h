@@ -41,6 +41,9 @@ private:
     UvcPropertyDataSource* uvcDataSource_;
     BralixRemoteDataSource& bralixDataSource_;
     const LocalPropertySessionResolver& sessionResolver_;
+    // shared: a lifetime token; a read between its two steps when the container has gone (a test's
+    // teardown) sees it expired and does not take the second step.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <qcoro/qcorofwd.h>
 
 #include "features/property_controls/domain/entities/property.h"
@@ -25,6 +27,9 @@ public:
 private:
     PropertyRepository& repository_;
     EventBus& eventBus_;
+    // shared: a lifetime token; a read still running when the container has gone (a test's
+    // teardown) sees it expired and touches neither the repository nor the bus again.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv
