@@ -33,18 +33,16 @@ class FileToolsContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("HOME", home.path().toLocal8Bit());
-        auto liveness = std::make_shared<MainCameraStreamLivenessNotifier>();
         container.overrideWith(currentProfileCameraContextProvider,
-                               std::make_shared<CurrentProfileCameraContextNotifier>(camera, target));
+                               std::make_unique<CurrentProfileCameraContextNotifier>(camera, target));
         container.overrideWith(mainCameraStreamLivenessProvider, liveness);
         container.overrideWith(currentProfileStreamingStatusProvider,
-                               std::make_shared<CurrentProfileStreamingStatusNotifier>(
-                                   container.readShared(currentProfileCameraContextProvider),
-                                   std::make_shared<ProfilePreviewStreamingStatusNotifier>(), liveness));
+                               std::make_unique<CurrentProfileStreamingStatusNotifier>(
+                                   container.read(currentProfileCameraContextProvider), preview, liveness));
         container.overrideWith(profileFileActionAvailabilityProvider,
-                               std::make_shared<ProfileFileActionAvailabilityNotifier>(camera));
+                               std::make_unique<ProfileFileActionAvailabilityNotifier>(camera));
         container.overrideWith(profileExportCameraProvider,
-                               std::make_shared<ProfileExportCameraNotifier>(camera));
+                               std::make_unique<ProfileExportCameraNotifier>(camera));
     }
     void TearDown() override {
         container.disposeAll();
@@ -69,14 +67,17 @@ protected:
         session.id = QStringLiteral("main-/dev/video0");
         session.isOpen = true;
         s.session = session;
-        camera->setState(s);
+        camera.setState(s);
     }
 
     QByteArray oldHome = qgetenv("HOME");
     QTemporaryDir home;
+    // The container's notifiers follow these: they outlive it.
+    FileToolsMainCamera camera{MainCameraState{}};
+    FileToolsTarget target{std::nullopt};
+    ProfilePreviewStreamingStatusNotifier preview;
+    MainCameraStreamLivenessNotifier liveness;
     ProviderContainer container;
-    std::shared_ptr<FileToolsMainCamera> camera = std::make_shared<FileToolsMainCamera>(MainCameraState{});
-    std::shared_ptr<FileToolsTarget> target = std::make_shared<FileToolsTarget>(std::nullopt);
 };
 
 TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesItsActionsInOrder) {

@@ -85,6 +85,8 @@ protected:
     }
     void stop() {
         app.reset();
+        // Reads the closed window started end first: they borrow the container's services.
+        settle();
         if (container) container->disposeAll();
         container.reset();
     }

@@ -7,12 +7,15 @@
 #include <nlohmann/json.hpp>
 
 #include "core/di/core_providers.h"
+#include "core/services/http_client.h"
 #include "features/bralix/data/datasources/bralix_remote_data_source.h"
+#include "features/bralix/data/datasources/bralix_remote_data_source_impl.h"
 #include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/bralix/di/bralix_repository_providers.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/os_profile/data/repositories/profile_activation_repository_impl.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"
@@ -81,13 +84,12 @@ private:
 class ProfileActivationUseCaseTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        bus = container.readShared(eventBusProvider);
+        bus = &container.read(eventBusProvider);
         bralix->steps = &steps;
-        apply = std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(),
-                                                            nullptr, bralix);
-        effects = std::make_shared<ProfileActivationEffects>(properties, bus);
-        useCase = std::make_shared<ActivateProfileUseCase>(container.readShared(profileRepositoryProvider),
-                                                           activation, effects, apply, bus);
+        apply = std::make_unique<ApplyProfileFormatUseCase>(sessions, nullptr, *bralix);
+        effects = std::make_unique<ProfileActivationEffects>(*properties, *bus);
+        useCase = std::make_unique<ActivateProfileUseCase>(container.read(profileRepositoryProvider),
+                                                           *activation, *effects, *apply, *bus);
         ProfileCollection stored{
             QStringLiteral("bralix-01"),
             {networkProfile("Day", {1280, 720, 30, "NV12"}), MinimalProfile{"Bare", {"CameraProfile.Width"}}},
@@ -97,16 +99,17 @@ protected:
 
     test::PrivateHome home;
     ProviderContainer container;
-    std::shared_ptr<EventBus> bus;
+    EventBus* bus = nullptr;
     QStringList steps;
     std::shared_ptr<test::FakeBralixRepository> bralix = std::make_shared<test::FakeBralixRepository>();
     std::shared_ptr<test::FakePropertyRepository> properties =
         std::make_shared<test::FakePropertyRepository>();
     std::shared_ptr<test::FakeProfileActivationRepository> activation =
         std::make_shared<test::FakeProfileActivationRepository>();
-    std::shared_ptr<ApplyProfileFormatUseCase> apply;
-    std::shared_ptr<ProfileActivationEffects> effects;
-    std::shared_ptr<ActivateProfileUseCase> useCase;
+    LocalCameraMainSessionStore sessions;
+    std::unique_ptr<ApplyProfileFormatUseCase> apply;
+    std::unique_ptr<ProfileActivationEffects> effects;
+    std::unique_ptr<ActivateProfileUseCase> useCase;
     // The camera is not streaming: the preview steps must not run.
     ActivateProfileUseCase::PreviewStep noPreview = []() -> QCoro::Task<void> {
         ADD_FAILURE() << "no preview step expected";
@@ -266,14 +269,15 @@ public:
 };
 
 TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
-    auto gateway = std::make_shared<CloseFailsGateway>();
-    ProfileActivationRepositoryImpl repository(gateway, nullptr,
-                                               std::make_shared<LocalCameraMainSessionStore>());
+    CloseFailsGateway gateway;
+    BralixRemoteDataSourceImpl bralix{std::make_shared<HttpClient>()};
+    LocalCameraMainSessionStore sessions;
+    ProfileActivationRepositoryImpl repository(gateway, bralix, sessions);
     auto camera =
         std::make_shared<const DiscoveredLocalCamera>(QStringLiteral("CAM"), QStringLiteral("/dev/video3"));
     EXPECT_FALSE(
         test::failureOf(repository.activateProfile(camera, networkProfile("Day", {}), std::nullopt)));
-    EXPECT_EQ(gateway->calls, (QStringList{"load", "activate", "close", "release 9"}));
+    EXPECT_EQ(gateway.calls, (QStringList{"load", "activate", "close", "release 9"}));
 }
 
 // The network road end to end: a streaming camera is stopped, given the format, restarted, sent
@@ -287,21 +291,18 @@ TEST(ProfileActivationNetworkTest, StreamingCameraGetsFormatAndProfileInOrder) {
     ProviderContainer container;
     container.overrideWith(quorbelDeviceDatasourceProvider,
                            std::shared_ptr<QuorbelDeviceDatasource>(std::make_shared<test::GatewayStub>()));
-    auto bus = container.readShared(eventBusProvider);
-    auto source = container.readShared(bralixDataSourceProvider);
+    EventBus* bus = &container.read(eventBusProvider);
+    BralixRemoteDataSource* source = &container.read(bralixDataSourceProvider);
     const QString ip = camera->address();
     const int port = camera->httpPort();
     test::await(source->startStream(ip, port, "h264", "NV12", 30, 1080, 1920));
     camera->clearRequests();
 
-    auto apply =
-        std::make_shared<ApplyProfileFormatUseCase>(std::make_shared<LocalCameraMainSessionStore>(), nullptr,
-                                                    container.readShared(bralixRepositoryProvider));
-    auto effects =
-        std::make_shared<ProfileActivationEffects>(container.readShared(propertyRepositoryProvider), bus);
-    ActivateProfileUseCase useCase(container.readShared(profileRepositoryProvider),
-                                   container.readShared(profileActivationRepositoryProvider), effects, apply,
-                                   bus);
+    LocalCameraMainSessionStore sessions;
+    ApplyProfileFormatUseCase apply(sessions, nullptr, container.read(bralixRepositoryProvider));
+    ProfileActivationEffects effects(container.read(propertyRepositoryProvider), *bus);
+    ActivateProfileUseCase useCase(container.read(profileRepositoryProvider),
+                                   container.read(profileActivationRepositoryProvider), effects, apply, *bus);
     const ProfileCollection stored{"bralix-01", {networkProfile("Night", {1280, 720, 30, "NV12"})}, 0};
     test::await(container.read(profileRepositoryProvider).saveProfileCollection(stored));
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/os_profile/domain/services/camera_profile_to_local_camera_format_mapper.h"
 #include "features/os_profile/domain/usecases/apply_profile_format_usecase.h"
 #include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
@@ -195,8 +196,8 @@ TEST(ProfileContextTest, ProvidersFollowTheirSources) {
     auto target = std::make_shared<Target>(std::nullopt);
     auto liveness = std::make_shared<Liveness>(MainCameraStreamLiveness{});
     auto preview = std::make_shared<ProfilePreviewStreamingStatusNotifier>();
-    auto context = std::make_shared<CurrentProfileCameraContextNotifier>(camera, target);
-    CurrentProfileStreamingStatusNotifier streaming(context, preview, liveness);
+    auto context = std::make_shared<CurrentProfileCameraContextNotifier>(*camera, *target);
+    CurrentProfileStreamingStatusNotifier streaming(*context, *preview, *liveness);
     int contextChanges = 0;
     QObject listener;
     context->listen(&listener, [&](const auto&, const auto&) { ++contextChanges; });
@@ -255,8 +256,8 @@ protected:
     bool failStop = false;
     bool failStart = false;
     std::shared_ptr<test::FakeBralixRepository> bralix = std::make_shared<test::FakeBralixRepository>();
-    std::shared_ptr<LocalCameraMainSessionStore> store = std::make_shared<LocalCameraMainSessionStore>();
-    ApplyProfileFormatUseCase useCase{store, nullptr, bralix};
+    LocalCameraMainSessionStore store;
+    ApplyProfileFormatUseCase useCase{store, nullptr, *bralix};
 
     void SetUp() override { bralix->steps = &steps; }
 
@@ -379,7 +380,7 @@ TEST_F(ProfileContextApplyTest, LocalCameraNeedsItsSessionAndAFormatItHas) {
                   "unavailable."))));
     LocalCameraSession session;
     session.id = QStringLiteral("main-/dev/video0");
-    store->mainLocalSession = MainLocalCameraSession(
+    store.mainLocalSession = MainLocalCameraSession(
         std::make_shared<UsbLocalCamera>(QStringLiteral("HZC"), QStringLiteral("/dev/video0"),
                                          ZnCameraInterfaceType::usb, cameraFormats(), 1,
                                          ZnUsbDeviceSpeed::high, "", "", "", "", ""),
@@ -387,7 +388,7 @@ TEST_F(ProfileContextApplyTest, LocalCameraNeedsItsSessionAndAFormatItHas) {
     EXPECT_TRUE(std::holds_alternative<QString>(apply(*ctx, {1920, 1080, 30, "MJPG"})))
         << "another camera's session";
 
-    store->mainLocalSession = MainLocalCameraSession(usbCamera("HZB-AR0822-C", 1), session);
+    store.mainLocalSession = MainLocalCameraSession(usbCamera("HZB-AR0822-C", 1), session);
     EXPECT_EQ(apply(*ctx, {1920, 1080, 30, "mjpg"}), (std::variant<R, QString>(R{false, true})))
         << "the current format changes nothing";
     EXPECT_EQ(apply(*ctx, {800, 600, 24, "nv12"}),

@@ -20,9 +20,9 @@ protected:
     void SetUp() override {
         ProfileNotifierFixture::SetUp();
         container.overrideWith(profileFileActionAvailabilityProvider,
-                               std::make_shared<ProfileFileActionAvailabilityNotifier>(camera));
+                               std::make_unique<ProfileFileActionAvailabilityNotifier>(*camera));
         container.overrideWith(profileExportCameraProvider,
-                               std::make_shared<ProfileExportCameraNotifier>(camera));
+                               std::make_unique<ProfileExportCameraNotifier>(*camera));
     }
 
     // The complete profile "Daylight" of a store in normal form, as a profile file holds it.

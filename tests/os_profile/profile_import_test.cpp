@@ -214,8 +214,9 @@ protected:
             if (failReload) throw PlainException(QStringLiteral("panel gone"));
             return []() -> QCoro::Task<void> { co_return; }();
         };
-        runner = std::make_unique<ProfileImportNotifier>(ProfileImportNotifier::Dependencies{
-            container.readShared(importProfileUseCaseProvider), deviceName, folder, picker, refresh});
+        runner = std::make_unique<ProfileImportNotifier>(
+            ProfileImportNotifier::Dependencies{&container.read(importProfileUseCaseProvider),
+                                                deviceName.get(), folder.get(), picker.get(), refresh.get()});
         runner->listen(&listener,
                        [this](const auto&, const ProfileImportViewModel& next) { seen.push_back(next); });
     }

@@ -36,19 +36,22 @@ protected:
     void SetUp() override {
         bralix->steps = &steps;
         container.overrideWith(currentProfileCameraContextProvider,
-                               std::make_shared<CurrentProfileCameraContextNotifier>(camera, target));
+                               std::make_unique<CurrentProfileCameraContextNotifier>(*camera, *target));
         container.overrideWith(mainCameraStreamLivenessProvider, liveness);
         container.overrideWith(currentProfileStreamingStatusProvider,
-                               std::make_shared<CurrentProfileStreamingStatusNotifier>(
-                                   container.readShared(currentProfileCameraContextProvider),
-                                   std::make_shared<ProfilePreviewStreamingStatusNotifier>(), liveness));
-        auto bus = container.readShared(eventBusProvider);
-        auto apply = std::make_shared<ApplyProfileFormatUseCase>(
-            std::make_shared<LocalCameraMainSessionStore>(), nullptr, bralix);
-        container.overrideWith(activateProfileUseCaseProvider,
-                               std::make_shared<ActivateProfileUseCase>(
-                                   container.readShared(profileRepositoryProvider), activation,
-                                   std::make_shared<ProfileActivationEffects>(properties, bus), apply, bus));
+                               std::make_unique<CurrentProfileStreamingStatusNotifier>(
+                                   container.read(currentProfileCameraContextProvider), preview, *liveness));
+        container.overrideFactory(applyProfileFormatUseCaseProvider, [this](ProviderContainer&) {
+            return std::make_unique<ApplyProfileFormatUseCase>(sessions, nullptr, *bralix);
+        });
+        container.overrideFactory(profileActivationEffectsProvider, [this](ProviderContainer& c) {
+            return std::make_unique<ProfileActivationEffects>(*properties, c.read(eventBusProvider));
+        });
+        container.overrideFactory(activateProfileUseCaseProvider, [this](ProviderContainer& c) {
+            return std::make_unique<ActivateProfileUseCase>(
+                c.read(profileRepositoryProvider), *activation, c.read(profileActivationEffectsProvider),
+                c.read(applyProfileFormatUseCaseProvider), c.read(eventBusProvider));
+        });
     }
 
     static CompleteProfile profile(const QString& name, ControlMode mode = ControlMode::isp) {
@@ -88,16 +91,19 @@ protected:
     const ProfileState& state() { return notifier().state(); }
 
     PrivateHome home;
-    ProviderContainer container;
+    // The fakes outlive the container, whose instances borrow them.
     std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>(MainCameraState{});
     std::shared_ptr<Target> target = std::make_shared<Target>(std::nullopt);
     std::shared_ptr<MainCameraStreamLivenessNotifier> liveness =
         std::make_shared<MainCameraStreamLivenessNotifier>();
+    ProfilePreviewStreamingStatusNotifier preview;
+    LocalCameraMainSessionStore sessions;
     QStringList steps;
     std::shared_ptr<FakeBralixRepository> bralix = std::make_shared<FakeBralixRepository>();
     std::shared_ptr<FakePropertyRepository> properties = std::make_shared<FakePropertyRepository>();
     std::shared_ptr<FakeProfileActivationRepository> activation =
         std::make_shared<FakeProfileActivationRepository>();
+    ProviderContainer container;
 };
 
 }  // namespace zv::test

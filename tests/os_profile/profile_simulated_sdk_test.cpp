@@ -94,7 +94,7 @@ TEST(ProfileUseCaseRoadTest, CaptureFromTheMainCameraThenApplyAProfileWithItsOth
         EXPECT_EQ(context->deviceKey, "HZB-AR0822-C");
 
         // Capture.
-        auto bus = container.readShared(eventBusProvider);
+        EventBus* bus = &container.read(eventBusProvider);
         test::ProfileEventLog events(*bus);
         auto& repo = container.read(profileRepositoryProvider);
         test::await(container.read(addProfileUseCaseProvider).call(context->deviceKey, ProfileCollection{}));

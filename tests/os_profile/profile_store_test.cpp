@@ -57,7 +57,7 @@ protected:
     test::PrivateHome home;
     test::LogCapture logs;
     std::shared_ptr<ProfileLocalDataSourceImpl> source = std::make_shared<ProfileLocalDataSourceImpl>();
-    ProfileRepositoryImpl repo{source};
+    ProfileRepositoryImpl repo{*source};
 
     // The store's failure message, or "" when the call succeeded.
     template <class T>
@@ -315,7 +315,8 @@ TEST_F(ProfileStoreTest, WithoutHomeEveryOperationFails) {
 }
 
 TEST_F(ProfileStoreTest, OverlappingChangesRunOneAfterTheOther) {
-    ProfileRepositoryImpl slow(std::make_shared<SlowDataSource>(source));
+    SlowDataSource slowSource(source);
+    ProfileRepositoryImpl slow(slowSource);
     auto first = slow.addProfile(QStringLiteral("Cam"), QStringLiteral("A"));
     auto second = slow.addCompleteProfileAsDefault(QStringLiteral("Cam"), captured("B"));
     auto third = slow.addProfile(QStringLiteral("Other"), QStringLiteral("C"));

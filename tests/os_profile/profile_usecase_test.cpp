@@ -27,18 +27,18 @@ protected:
     test::PrivateHome home;
     test::LogCapture logs;
     std::shared_ptr<EventBus> bus = std::make_shared<EventBus>();
-    std::shared_ptr<ProfileRepository> repo =
-        std::make_shared<ProfileRepositoryImpl>(std::make_shared<ProfileLocalDataSourceImpl>());
+    ProfileLocalDataSourceImpl source;
+    std::shared_ptr<ProfileRepository> repo = std::make_shared<ProfileRepositoryImpl>(source);
     std::shared_ptr<test::FakePropertyRepository> properties =
         std::make_shared<test::FakePropertyRepository>();
     test::ProfileEventLog events{*bus};
 
-    LoadProfileCollectionUseCase load{repo, bus};
-    AddProfileUseCase add{repo, bus};
-    DeleteProfileUseCase remove{repo, bus};
-    SetDefaultProfileUseCase setDefault{repo, bus};
-    RenameDefaultProfileUseCase rename{repo, bus};
-    SaveCurrentSettingsAsProfileUseCase save{repo, bus, properties,
+    LoadProfileCollectionUseCase load{*repo, *bus};
+    AddProfileUseCase add{*repo, *bus};
+    DeleteProfileUseCase remove{*repo, *bus};
+    SetDefaultProfileUseCase setDefault{*repo, *bus};
+    RenameDefaultProfileUseCase rename{*repo, *bus};
+    SaveCurrentSettingsAsProfileUseCase save{*repo, *bus, *properties,
                                              [] { return QStringLiteral("2026-02-03T04:05:06.789"); }};
 
     ProfileCollection stored(const QString& key = kCam) {

@@ -73,8 +73,8 @@ protected:
     std::shared_ptr<OspFlagGateway> gateway = std::make_shared<OspFlagGateway>();
     std::shared_ptr<LocalCameraMainSessionStore> sessions = std::make_shared<LocalCameraMainSessionStore>();
     HttpClient client;
-    OspProfileRepositoryImpl repository{gateway, std::make_shared<BralixRemoteDataSourceImpl>(client),
-                                        sessions};
+    BralixRemoteDataSourceImpl bralix{client};
+    OspProfileRepositoryImpl repository{*gateway, bralix, *sessions};
     LogCapture log;
 };
 

@@ -13,6 +13,7 @@
 #include "features/osp_profile/domain/usecases/save_osp_profile_usecase.h"
 #include "features/osp_profile/presentation/providers/osp_profile_camera_context_provider.h"
 #include "features/osp_profile/presentation/providers/osp_profile_notifier.h"
+#include "features/property_controls/di/property_usecase_providers.h"
 #include "features/property_controls/domain/usecases/reset_property_usecase.h"
 #include "osp_profile_test_support.h"
 
@@ -34,17 +35,15 @@ protected:
     void build() {
         if (built_) return;
         built_ = true;
-        auto bus = container.readShared(eventBusProvider);
         container.overrideWith(mainCameraStreamLivenessProvider, liveness);
         container.overrideWith(
             currentOspProfileCameraContextProvider,
-            std::make_shared<CurrentOspProfileCameraContextNotifier>(camera, target, preview, liveness));
+            std::make_unique<CurrentOspProfileCameraContextNotifier>(*camera, *target, *preview, *liveness));
+        // The save and reset use cases are the container's own, over these fakes.
         container.overrideWith(ospProfileRepositoryProvider, repository);
-        container.overrideWith(saveOspProfileUseCaseProvider,
-                               std::make_shared<SaveOspProfileUseCase>(repository, bus));
-        container.overrideWith(resetOspProfileUseCaseProvider,
-                               std::make_shared<ResetOspProfileUseCase>(
-                                   repository, std::make_shared<ResetPropertyUseCase>(properties, bus), bus));
+        container.overrideFactory(resetPropertyUseCaseProvider, [this](ProviderContainer& c) {
+            return std::make_unique<ResetPropertyUseCase>(*properties, c.read(eventBusProvider));
+        });
     }
 
     OspProfileNotifier& notifier() {
@@ -78,7 +77,7 @@ protected:
     }
     void deselect() { camera->setState(MainCameraState{}); }
 
-    ProviderContainer container;
+    // The fakes outlive the container, whose instances borrow them.
     std::shared_ptr<MainCamera> camera = std::make_shared<MainCamera>(MainCameraState{});
     std::shared_ptr<Target> target = std::make_shared<Target>(std::nullopt);
     std::shared_ptr<ProfilePreviewStreamingStatusNotifier> preview =
@@ -89,6 +88,7 @@ protected:
     std::shared_ptr<OspProfileRepository> repository = flags;
     std::shared_ptr<ResettablePropertyRepository> properties =
         std::make_shared<ResettablePropertyRepository>();
+    ProviderContainer container;
 
 private:
     bool built_ = false;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "features/bralix/di/bralix_data_source_provider.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
 #include "features/osp_profile/data/repositories/osp_profile_repository_impl.h"
 #include "osp_notifier_fixture.h"
@@ -89,14 +90,22 @@ TEST_F(OspNotifierTest, RefusedSdkWriteIsAFailureNotASave) {
         QCoro::Task<int> setOSPProfileFlag(ZnCameraHandle, int) override { co_return -5; }
         QCoro::Task<int> getOSPProfileFlag(ZnCameraHandle) override { co_return 0; }
     };
-    auto sessions = std::make_shared<LocalCameraMainSessionStore>();
-    repository =
-        std::make_shared<OspProfileRepositoryImpl>(std::make_shared<RefusingGateway>(), nullptr, sessions);
+    // The repository keeps its gateway and session store alive with it.
+    class Refusing {
+    public:
+        explicit Refusing(BralixRemoteDataSource& bralix) : repository(gateway, bralix, sessions) {}
+        RefusingGateway gateway;
+        LocalCameraMainSessionStore sessions;
+        OspProfileRepositoryImpl repository;
+    };
+    auto refusing = std::make_shared<Refusing>(container.read(bralixDataSourceProvider));
+    repository = std::shared_ptr<OspProfileRepository>(refusing, &refusing->repository);
+    LocalCameraMainSessionStore& sessions = refusing->sessions;
     OspEventLog events(container.read(eventBusProvider));
     notifier();
     const auto usb = ospUsbCamera(QStringLiteral("A"), kCam0, QStringLiteral("UID"));
     const MainCameraState s = ospLocalState(usb);
-    sessions->mainLocalSession.emplace(usb, *s.session);
+    sessions.mainLocalSession.emplace(usb, *s.session);
     camera->setState(s);
     setStreaming({CameraType::local, kCam0}, true);
     settle(20);

@@ -3,6 +3,7 @@
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
 #include "features/local_camera/domain/services/local_camera_main_session_store.h"
+#include "features/local_camera/domain/usecases/apply_main_local_camera_stream_format_usecase.h"
 #include "features/os_profile/di/profile_providers.h"
 #include "features/os_profile/domain/repositories/profile_repository.h"
 #include "features/os_profile/domain/services/profile_activation_effects.h"
@@ -59,7 +60,7 @@ protected:
 };
 
 TEST_F(OspUseCaseTest, SaveWritesTheFlagOrAnnouncesTheFailure) {
-    SaveOspProfileUseCase save(flags, bus);
+    SaveOspProfileUseCase save(*flags, *bus);
     EXPECT_TRUE(await(save.call(ospLocal("HZB"))));
     EXPECT_EQ(flags->writes, QStringList{"HZB=2"});
 
@@ -81,7 +82,8 @@ class OspUseCaseResetTest : public OspUseCaseTest {
 protected:
     std::shared_ptr<ResettablePropertyRepository> properties =
         std::make_shared<ResettablePropertyRepository>();
-    ResetOspProfileUseCase reset{flags, std::make_shared<ResetPropertyUseCase>(properties, bus), bus};
+    ResetPropertyUseCase resetProperty{*properties, *bus};
+    ResetOspProfileUseCase reset{*flags, resetProperty, *bus};
     bool persist = true;
     ResetOspProfileUseCase::CanPersist canPersist = [this] { return persist; };
 };
@@ -166,7 +168,7 @@ TEST_F(OspUseCaseCopyTest, CopiesUnderTheTrimmedNameReplacingOnlyAnExactMatch) {
     await(profiles().saveProfileCollection(
         {QStringLiteral("HZB"), {Profile(ospStoredProfile("Day")), Profile(ospStoredProfile("Night"))}, 0}));
     activation->osp = ospStoredProfile(QStringLiteral("On-sensor"), {1280, 720, 60, "YUY2"});
-    SetOspAsProfileUseCase copy(activation, container.readShared(profileRepositoryProvider), bus);
+    SetOspAsProfileUseCase copy(*activation, container.read(profileRepositoryProvider), *bus);
 
     await(copy.call(ospLocal("HZB"), QStringLiteral("  Night  ")));
     ProfileCollection c = stored("HZB");
@@ -188,7 +190,7 @@ TEST_F(OspUseCaseCopyTest, CopiesUnderTheTrimmedNameReplacingOnlyAnExactMatch) {
 
 TEST_F(OspUseCaseCopyTest, IncompleteOrUnnamedCopiesAddNothing) {
     ProfileEventLog profileEvents(*bus);
-    SetOspAsProfileUseCase copy(activation, container.readShared(profileRepositoryProvider), bus);
+    SetOspAsProfileUseCase copy(*activation, container.read(profileRepositoryProvider), *bus);
     activation->loadError = QStringLiteral("OSP profile config missing required fields: ISPProfiles");
     await(copy.call(ospLocal("HZB"), QStringLiteral("Copy")));
     await(copy.call(ospLocal("HZB"), QStringLiteral("   ")));
@@ -218,10 +220,10 @@ protected:
     std::shared_ptr<FakeBralixRepository> bralix = std::make_shared<FakeBralixRepository>();
     std::shared_ptr<FakeOspActivationRepository> activation = std::make_shared<FakeOspActivationRepository>();
     std::shared_ptr<FakePropertyRepository> properties = std::make_shared<FakePropertyRepository>();
-    ActivateOspProfileUseCase activate{activation,
-                                       std::make_shared<ApplyProfileFormatUseCase>(
-                                           std::make_shared<LocalCameraMainSessionStore>(), nullptr, bralix),
-                                       std::make_shared<ProfileActivationEffects>(properties, bus), bus};
+    LocalCameraMainSessionStore sessions;
+    ApplyProfileFormatUseCase apply{sessions, nullptr, *bralix};
+    ProfileActivationEffects effects{*properties, *bus};
+    ActivateOspProfileUseCase activate{*activation, apply, effects, *bus};
 };
 
 TEST_F(OspUseCaseActivateTest, AppliesFormatThenSettingsRestartingOnlyForAnotherFormat) {

@@ -216,9 +216,9 @@ TEST_F(LocalCameraPropertyTest, ACallWorksOnlyOnTheMainSessionItWasMadeFor) {
         EXPECT_TRUE(test::as<PropertySessionException>(failure).has_value());
         EXPECT_EQ(localCameraReasonOf(failure), c.expected);
     }
-    const auto resolver = container.readShared(localPropertySessionResolverProvider);
+    const auto& resolver = container.read(localPropertySessionResolverProvider);
     try {
-        resolver->resolve(network);
+        resolver.resolve(network);
         ADD_FAILURE() << "a network target has no local session";
     } catch (const PropertySessionException& e) {
         EXPECT_EQ(e.reason(), "Property target /dev/video0 is not a local camera.");

@@ -46,13 +46,11 @@ class PropertyUseCaseTest : public ::testing::Test {
 protected:
     std::shared_ptr<test::ScriptedRepository> repository = std::make_shared<test::ScriptedRepository>();
     test::EventRecorder events;
-    std::shared_ptr<GetPropertyUseCase> get = std::make_shared<GetPropertyUseCase>(repository, events.bus);
-    SetPropertyValueUseCase set{repository, events.bus};
-    std::shared_ptr<ResetPropertyUseCase> reset =
-        std::make_shared<ResetPropertyUseCase>(repository, events.bus);
-    std::shared_ptr<RefreshPropertyControlsUseCase> refresh =
-        std::make_shared<RefreshPropertyControlsUseCase>(get);
-    std::shared_ptr<test::RecordingBulkReset> bulk = std::make_shared<test::RecordingBulkReset>();
+    GetPropertyUseCase get{*repository, *events.bus};
+    SetPropertyValueUseCase set{*repository, *events.bus};
+    ResetPropertyUseCase reset{*repository, *events.bus};
+    RefreshPropertyControlsUseCase refresh{get};
+    test::RecordingBulkReset bulk;
     ResetPropertyControlsUseCase resetAll{reset, refresh, bulk};
     test::LogCapture logs;
 };
@@ -60,7 +58,7 @@ protected:
 TEST_F(PropertyUseCaseTest, TheAr0822ClampAppliesOnlyToItsEhdrExposureNumberInIspMode) {
     const PropertyIdentifier id = IspPropertyId::ehdrExposureMinNumber;
     repository->put(Property{id, 6, 0, 8, 1, 5, PropertyMode::manual});
-    const Property read = test::await((*get)(id, operationTarget()));
+    const Property read = test::await(get(id, operationTarget()));
     EXPECT_EQ(read, (Property{id, 3, 0, 3, 1, 3, PropertyMode::manual}));
     ASSERT_EQ(events.of<PropertyRetrievedEvent>().size(), 1u);
     EXPECT_EQ(events.of<PropertyRetrievedEvent>()[0]->property(), read);
@@ -84,7 +82,7 @@ TEST_F(PropertyUseCaseTest, TheAr0822ClampAppliesOnlyToItsEhdrExposureNumberInIs
         {"UVC mode", id, uvcMode}};
     for (const Case& c : unchanged) {
         repository->put(Property{c.id, 6, 0, 8, 1, 5, PropertyMode::manual});
-        EXPECT_EQ(test::await((*get)(c.id, c.target)).max, 8) << c.what;
+        EXPECT_EQ(test::await(get(c.id, c.target)).max, 8) << c.what;
     }
 }
 
@@ -136,10 +134,10 @@ TEST_F(PropertyUseCaseTest, WritesAreCheckedAgainstRangeAndStepBeforeAnythingIsS
 TEST_F(PropertyUseCaseTest, EachFailingSinglePropertyOperationAnnouncesExactlyOneFailure) {
     const PropertyIdentifier id = UvcPropertyId::gain;
     repository->put(Property{id, 4, 0, 10, 1, std::nullopt, PropertyMode::manual});
-    const auto incomplete = failureOf((*get)(id, operationTarget()));
+    const auto incomplete = failureOf(get(id, operationTarget()));
     EXPECT_EQ(reasonOf(incomplete),
               "Property gain has incomplete data: " + repository->propertyFor(id).toString());
-    const auto noDefault = failureOf(reset->resetProperty(id, operationTarget()));
+    const auto noDefault = failureOf(reset.resetProperty(id, operationTarget()));
     EXPECT_EQ(reasonOf(noDefault), "Cannot reset gain: missing default value");
     EXPECT_TRUE(
         logs.find("Failed to reset property gain: Cannot reset gain: missing default value").has_value());
@@ -162,9 +160,9 @@ TEST_F(PropertyUseCaseTest, EachFailingSinglePropertyOperationAnnouncesExactlyOn
 TEST_F(PropertyUseCaseTest, ResettingOnePropertyWritesItsDefaultWithTheRequestedMode) {
     const PropertyIdentifier id = UvcPropertyId::whiteBalance;
     repository->put(Property{id, 4600, 2800, 6500, 100, 5000, PropertyMode::manual});
-    const Property automatic = test::await((*reset)(id, operationTarget(), PropertyMode::auto_));
+    const Property automatic = test::await(reset(id, operationTarget(), PropertyMode::auto_));
     EXPECT_EQ(automatic, (Property{id, 5000, 2800, 6500, 100, 5000, PropertyMode::auto_}));
-    const Property keptMode = test::await(reset->resetProperty(id, operationTarget()));
+    const Property keptMode = test::await(reset.resetProperty(id, operationTarget()));
     EXPECT_EQ(keptMode.mode, PropertyMode::manual);
     EXPECT_EQ(repository->calls, (QStringList{"get(whiteBalance)", "set(whiteBalance=5000,flag=1)",
                                               "get(whiteBalance)", "set(whiteBalance=5000,flag=none)"}));
@@ -177,10 +175,10 @@ TEST_F(PropertyUseCaseTest, ResettingOnePropertyWritesItsDefaultWithTheRequested
 TEST_F(PropertyUseCaseTest, DefaultOnAnIspCameraIsOneBulkResetThenEveryPropertyReadAgain) {
     for (const bool ehdr : {false, true}) {
         repository->calls.clear();
-        bulk->calls.clear();
+        bulk.calls.clear();
         const int count = test::await(resetAll(controlTarget("HZB-AR0822-C", false, {true, ehdr})));
         EXPECT_EQ(count, ehdr ? 26 : 21);
-        EXPECT_EQ(bulk->calls, QStringList{"resetIspProperties(/dev/video6)"});
+        EXPECT_EQ(bulk.calls, QStringList{"resetIspProperties(/dev/video6)"});
         EXPECT_EQ(repository->calls.size(), ehdr ? 26 : 21);
         EXPECT_TRUE(repository->calls.filter("set(").isEmpty());
     }
@@ -192,7 +190,7 @@ TEST_F(PropertyUseCaseTest, DefaultOnAnIspCameraIsOneBulkResetThenEveryPropertyR
 TEST_F(PropertyUseCaseTest, DefaultOnAUvcCameraResetsEachPropertyInSetOrderAndCountsFailures) {
     const int count = test::await(resetAll(controlTarget("HZC-AR0234-C", true, {true, false})));
     EXPECT_EQ(count, 11);
-    EXPECT_TRUE(bulk->calls.isEmpty());
+    EXPECT_TRUE(bulk.calls.isEmpty());
     EXPECT_EQ(repository->calls.filter("set("),
               (QStringList{"set(brightness=5,flag=0)", "set(contrast=5,flag=0)", "set(saturation=5,flag=0)",
                            "set(sharpness=5,flag=0)", "set(gamma=5,flag=0)", "set(whiteBalanceMode=5,flag=1)",
@@ -215,13 +213,13 @@ TEST_F(PropertyUseCaseTest, DefaultOnAUvcCameraResetsEachPropertyInSetOrderAndCo
 
 TEST_F(PropertyUseCaseTest, ARefreshReadsEverythingAtOnceAndNeverFails) {
     const CameraPropertyControlTarget target = controlTarget("HZC-AR0234-C", false, {true, false});
-    EXPECT_EQ(test::await((*refresh)(target)), 21);
+    EXPECT_EQ(test::await(refresh(target)), 21);
 
     repository->failing.clear();
     for (const auto& id : PropertyControlPropertySetResolver::ispPropertiesWithoutEhdr())
         repository->failing.insert(id);
     events.clear();
-    EXPECT_EQ(test::await((*refresh)(target)), 0);
+    EXPECT_EQ(test::await(refresh(target)), 0);
     EXPECT_EQ(events.of<PropertyOperationFailedEvent>().size(), 21u);
     EXPECT_EQ(logs.withPrefix("Failed to refresh property ").size(), 21u);
     const auto summary = logs.withMessage("Refreshed property controls");
@@ -232,12 +230,12 @@ TEST_F(PropertyUseCaseTest, ARefreshReadsEverythingAtOnceAndNeverFails) {
     CameraPropertyControlTarget noControls = target;
     noControls.supportsControls = false;
     repository->calls.clear();
-    EXPECT_EQ(test::await((*refresh)(noControls)), 0);
+    EXPECT_EQ(test::await(refresh(noControls)), 0);
     EXPECT_TRUE(repository->calls.isEmpty());
 }
 
 TEST_F(PropertyUseCaseTest, ManualIspExposureKeepsWhatTheAutomaticControlReached) {
-    SetIspExposureModeUseCase change(repository, events.bus);
+    SetIspExposureModeUseCase change(*repository, *events.bus);
     test::await(change(0, controlTarget("HZB-AR0822-C", false, {true, true})));
     EXPECT_EQ(repository->calls,
               (QStringList{"exposure", "gain", "set(exposureMode=0,flag=none)", "get(exposureMode)",
@@ -271,10 +269,10 @@ TEST_F(PropertyUseCaseTest, AModeChangeStopsAtItsFirstFailedStepWithOneAnnouncem
     };
     const auto uvc = controlTarget("HZC-AR0234-C", true, {true, false});
     const auto isp = controlTarget("HZC-AR0234-C", false, {true, false});
-    SetUvcExposureModeUseCase uvcExposure(repository, events.bus);
-    SetUvcWhiteBalanceModeUseCase uvcWhiteBalance(repository, events.bus);
-    SetIspWhiteBalanceModeUseCase ispWhiteBalance(repository, events.bus);
-    SetIspExposureModeUseCase ispExposure(repository, events.bus);
+    SetUvcExposureModeUseCase uvcExposure(*repository, *events.bus);
+    SetUvcWhiteBalanceModeUseCase uvcWhiteBalance(*repository, *events.bus);
+    SetIspWhiteBalanceModeUseCase ispWhiteBalance(*repository, *events.bus);
+    SetIspExposureModeUseCase ispExposure(*repository, *events.bus);
     const std::vector<Case> cases{
         {"UVC exposure, gain write fails",
          [&] { return uvcExposure(1, uvc); },

@@ -291,17 +291,16 @@ int main(int argc, char** argv) {
     if (options.bralix) {
         // A network camera needs no camera SDK: its paths are built without the SDK gateway.
         container.overrideFactory<PropertyRepository>(
-            propertyRepositoryProvider, [](ProviderContainer& c) -> std::shared_ptr<PropertyRepository> {
-                return std::make_shared<PropertyRepositoryImpl>(
-                    nullptr, nullptr, c.readShared(bralixDataSourceProvider),
-                    c.readShared(localPropertySessionResolverProvider));
+            propertyRepositoryProvider, [](ProviderContainer& c) -> std::unique_ptr<PropertyRepository> {
+                return std::make_unique<PropertyRepositoryImpl>(nullptr, nullptr,
+                                                                c.read(bralixDataSourceProvider),
+                                                                c.read(localPropertySessionResolverProvider));
             });
         container.overrideFactory<PropertyBulkResetService>(
             propertyBulkResetServiceProvider,
-            [](ProviderContainer& c) -> std::shared_ptr<PropertyBulkResetService> {
-                return std::make_shared<PropertyBulkResetServiceImpl>(
-                    nullptr, c.readShared(bralixDataSourceProvider),
-                    c.readShared(localPropertySessionResolverProvider));
+            [](ProviderContainer& c) -> std::unique_ptr<PropertyBulkResetService> {
+                return std::make_unique<PropertyBulkResetServiceImpl>(
+                    nullptr, c.read(bralixDataSourceProvider), c.read(localPropertySessionResolverProvider));
             });
     }
 

@@ -47,88 +47,80 @@ QCoro::Task<void> noPreviewCommandStart() {
 }  // namespace
 
 const Provider<ProfileLocalDataSource> profileDataSourceProvider{
-    [](ProviderContainer&) -> std::shared_ptr<ProfileLocalDataSource> {
-        return std::make_shared<ProfileLocalDataSourceImpl>();
+    [](ProviderContainer&) -> std::unique_ptr<ProfileLocalDataSource> {
+        return std::make_unique<ProfileLocalDataSourceImpl>();
     },
     "profileDataSourceProvider"};
 
 const Provider<ProfileRepository> profileRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<ProfileRepository> {
-        return std::make_shared<ProfileRepositoryImpl>(c.readShared(profileDataSourceProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<ProfileRepository> {
+        return std::make_unique<ProfileRepositoryImpl>(c.read(profileDataSourceProvider));
     },
     "profileRepositoryProvider"};
 
+namespace {
+
+template <class UseCase>
+auto overProfilesAndBus() {
+    return [](ProviderContainer& c) {
+        return std::make_unique<UseCase>(c.read(profileRepositoryProvider), c.read(eventBusProvider));
+    };
+}
+
+}  // namespace
+
 const Provider<LoadProfileCollectionUseCase> loadProfileCollectionUseCaseProvider{
-    [](ProviderContainer& c) {
-        return std::make_shared<LoadProfileCollectionUseCase>(c.readShared(profileRepositoryProvider),
-                                                              c.readShared(eventBusProvider));
-    },
-    "loadProfileCollectionUseCaseProvider"};
-
-const Provider<AddProfileUseCase> addProfileUseCaseProvider{[](ProviderContainer& c) {
-                                                                return std::make_shared<AddProfileUseCase>(
-                                                                    c.readShared(profileRepositoryProvider),
-                                                                    c.readShared(eventBusProvider));
-                                                            },
+    overProfilesAndBus<LoadProfileCollectionUseCase>(), "loadProfileCollectionUseCaseProvider"};
+const Provider<AddProfileUseCase> addProfileUseCaseProvider{overProfilesAndBus<AddProfileUseCase>(),
                                                             "addProfileUseCaseProvider"};
-
-const Provider<DeleteProfileUseCase> deleteProfileUseCaseProvider{
-    [](ProviderContainer& c) {
-        return std::make_shared<DeleteProfileUseCase>(c.readShared(profileRepositoryProvider),
-                                                      c.readShared(eventBusProvider));
-    },
-    "deleteProfileUseCaseProvider"};
-
+const Provider<DeleteProfileUseCase> deleteProfileUseCaseProvider{overProfilesAndBus<DeleteProfileUseCase>(),
+                                                                  "deleteProfileUseCaseProvider"};
 const Provider<SetDefaultProfileUseCase> setDefaultProfileUseCaseProvider{
-    [](ProviderContainer& c) {
-        return std::make_shared<SetDefaultProfileUseCase>(c.readShared(profileRepositoryProvider),
-                                                          c.readShared(eventBusProvider));
-    },
-    "setDefaultProfileUseCaseProvider"};
-
+    overProfilesAndBus<SetDefaultProfileUseCase>(), "setDefaultProfileUseCaseProvider"};
 const Provider<RenameDefaultProfileUseCase> renameDefaultProfileUseCaseProvider{
-    [](ProviderContainer& c) {
-        return std::make_shared<RenameDefaultProfileUseCase>(c.readShared(profileRepositoryProvider),
-                                                             c.readShared(eventBusProvider));
-    },
-    "renameDefaultProfileUseCaseProvider"};
+    overProfilesAndBus<RenameDefaultProfileUseCase>(), "renameDefaultProfileUseCaseProvider"};
 
 const Provider<SaveCurrentSettingsAsProfileUseCase> saveCurrentSettingsAsProfileUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<SaveCurrentSettingsAsProfileUseCase>(
-            c.readShared(profileRepositoryProvider), c.readShared(eventBusProvider),
-            c.readShared(propertyRepositoryProvider));
+        return std::make_unique<SaveCurrentSettingsAsProfileUseCase>(
+            c.read(profileRepositoryProvider), c.read(eventBusProvider), c.read(propertyRepositoryProvider));
     },
     "saveCurrentSettingsAsProfileUseCaseProvider"};
 
 const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvider{
     [](ProviderContainer& c) {
-        auto store = c.readShared(localCameraMainSessionStoreProvider);
-        auto applyLocal = std::make_shared<ApplyMainLocalCameraStreamFormatUseCase>(
-            c.read(eventBusProvider), *store, c.read(quorbelDeviceDatasourceProvider),
-            c.read(localCameraStreamOrchestratorProvider), &noPreviewCommandStop, &noPreviewCommandStart,
+        auto applyLocal = std::make_unique<ApplyMainLocalCameraStreamFormatUseCase>(
+            c.read(eventBusProvider), c.read(localCameraMainSessionStoreProvider),
+            c.read(quorbelDeviceDatasourceProvider), c.read(localCameraStreamOrchestratorProvider),
+            &noPreviewCommandStop, &noPreviewCommandStart,
             ApplyMainLocalCameraStreamFormatUseCase::kDefaultHealthCheckLimitMs);
-        return std::make_shared<ApplyProfileFormatUseCase>(store, applyLocal,
-                                                           c.readShared(bralixRepositoryProvider));
+        return std::make_unique<ApplyProfileFormatUseCase>(c.read(localCameraMainSessionStoreProvider),
+                                                           std::move(applyLocal),
+                                                           c.read(bralixRepositoryProvider));
     },
     "applyProfileFormatUseCaseProvider"};
 
 const Provider<ProfileActivationRepository> profileActivationRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<ProfileActivationRepository> {
-        return std::make_shared<ProfileActivationRepositoryImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(bralixDataSourceProvider),
-            c.readShared(localCameraMainSessionStoreProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<ProfileActivationRepository> {
+        return std::make_unique<ProfileActivationRepositoryImpl>(c.read(quorbelDeviceDatasourceProvider),
+                                                                 c.read(bralixDataSourceProvider),
+                                                                 c.read(localCameraMainSessionStoreProvider));
     },
     "profileActivationRepositoryProvider"};
 
+const Provider<ProfileActivationEffects> profileActivationEffectsProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<ProfileActivationEffects>(c.read(propertyRepositoryProvider),
+                                                          c.read(eventBusProvider));
+    },
+    "profileActivationEffectsProvider"};
+
 const Provider<ActivateProfileUseCase> activateProfileUseCaseProvider{
     [](ProviderContainer& c) {
-        auto effects = std::make_shared<ProfileActivationEffects>(c.readShared(propertyRepositoryProvider),
-                                                                  c.readShared(eventBusProvider));
-        return std::make_shared<ActivateProfileUseCase>(
-            c.readShared(profileRepositoryProvider), c.readShared(profileActivationRepositoryProvider),
-            std::move(effects), c.readShared(applyProfileFormatUseCaseProvider),
-            c.readShared(eventBusProvider));
+        return std::make_unique<ActivateProfileUseCase>(
+            c.read(profileRepositoryProvider), c.read(profileActivationRepositoryProvider),
+            c.read(profileActivationEffectsProvider), c.read(applyProfileFormatUseCaseProvider),
+            c.read(eventBusProvider));
     },
     "activateProfileUseCaseProvider"};
 

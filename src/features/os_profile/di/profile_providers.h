@@ -9,6 +9,7 @@ class AddProfileUseCase;
 class ApplyProfileFormatUseCase;
 class DeleteProfileUseCase;
 class LoadProfileCollectionUseCase;
+class ProfileActivationEffects;
 class ProfileActivationRepository;
 class ProfileLocalDataSource;
 class ProfileRepository;
@@ -16,7 +17,7 @@ class RenameDefaultProfileUseCase;
 class SaveCurrentSettingsAsProfileUseCase;
 class SetDefaultProfileUseCase;
 
-// Each kept for the life of the application.
+// Each owned by the container for the life of the application and lent by reference.
 // The profiles file at the standard place.
 extern const Provider<ProfileLocalDataSource> profileDataSourceProvider;
 extern const Provider<ProfileRepository> profileRepositoryProvider;
@@ -35,8 +36,9 @@ extern const Provider<ApplyProfileFormatUseCase> applyProfileFormatUseCaseProvid
 
 // Over the camera SDK gateway, the Bralix data source and the main session store.
 extern const Provider<ProfileActivationRepository> profileActivationRepositoryProvider;
-// Over the profile store, the activation repository, the property repository (for the re-read)
-// and the format use case.
+// Over propertyRepositoryProvider and eventBusProvider: the re-read after an activation.
+extern const Provider<ProfileActivationEffects> profileActivationEffectsProvider;
+// Over the profile store, the activation repository, the effects and the format use case.
 extern const Provider<ActivateProfileUseCase> activateProfileUseCaseProvider;
 
 }  // namespace zv

@@ -5,27 +5,22 @@
 namespace zv {
 
 class ActivateOspProfileUseCase;
-class EventBus;
 class OspProfileRepository;
-class ProfileActivationRepository;
 class ResetOspProfileUseCase;
 class SaveOspProfileUseCase;
 class SetOspAsProfileUseCase;
 
-// Each kept for the life of the application.
+// Each owned by the container for the life of the application and lent by reference; the use cases
+// announce on eventBusProvider.
 // Over the camera SDK gateway, the Bralix data source and the main session store.
 extern const Provider<OspProfileRepository> ospProfileRepositoryProvider;
-// The process-wide bus, the same instance as eventBusProvider.
-extern const Provider<EventBus> ospEventBusProvider;
-// The host profiles' activation repository (stateless, so shared).
-extern const Provider<ProfileActivationRepository> ospProfileActivationRepositoryProvider;
 extern const Provider<SaveOspProfileUseCase> saveOspProfileUseCaseProvider;
 // Also over resetPropertyUseCaseProvider.
 extern const Provider<ResetOspProfileUseCase> resetOspProfileUseCaseProvider;
-// Also over applyProfileFormatUseCaseProvider and a re-read of the properties over
-// propertyRepositoryProvider.
+// Over the host profiles' activation repository, applyProfileFormatUseCaseProvider and
+// profileActivationEffectsProvider.
 extern const Provider<ActivateOspProfileUseCase> activateOspProfileUseCaseProvider;
-// Also over profileRepositoryProvider.
+// Over the host profiles' activation repository and profileRepositoryProvider.
 extern const Provider<SetOspAsProfileUseCase> setOspAsProfileUseCaseProvider;
 
 }  // namespace zv

@@ -15,42 +15,42 @@
 namespace zv {
 
 const Provider<SdkResultHandler> sdkResultHandlerProvider{
-    [](ProviderContainer&) { return std::make_shared<SdkResultHandler>(); }, "sdkResultHandlerProvider"};
+    [](ProviderContainer&) { return std::make_unique<SdkResultHandler>(); }, "sdkResultHandlerProvider"};
 
 const Provider<UvcPropertyDataSource> uvcDataSourceProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<UvcPropertyDataSource> {
-        return std::make_shared<UvcPropertyDataSourceImpl>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                           c.readShared(sdkResultHandlerProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<UvcPropertyDataSource> {
+        return std::make_unique<UvcPropertyDataSourceImpl>(c.read(quorbelDeviceDatasourceProvider),
+                                                           c.read(sdkResultHandlerProvider));
     },
     "uvcDataSourceProvider"};
 
 const Provider<IspPropertyDataSource> ispDataSourceProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<IspPropertyDataSource> {
-        return std::make_shared<IspPropertyDataSourceImpl>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                           c.readShared(sdkResultHandlerProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<IspPropertyDataSource> {
+        return std::make_unique<IspPropertyDataSourceImpl>(c.read(quorbelDeviceDatasourceProvider),
+                                                           c.read(sdkResultHandlerProvider));
     },
     "ispDataSourceProvider"};
 
 const Provider<LocalPropertySessionResolver> localPropertySessionResolverProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<LocalPropertySessionResolver> {
-        return std::make_shared<LocalPropertySessionResolverImpl>(
-            c.readShared(localCameraMainSessionStoreProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<LocalPropertySessionResolver> {
+        return std::make_unique<LocalPropertySessionResolverImpl>(
+            c.read(localCameraMainSessionStoreProvider));
     },
     "localPropertySessionResolverProvider"};
 
 const Provider<PropertyRepository> propertyRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<PropertyRepository> {
-        return std::make_shared<PropertyRepositoryImpl>(
-            c.readShared(ispDataSourceProvider), c.readShared(uvcDataSourceProvider),
-            c.readShared(bralixDataSourceProvider), c.readShared(localPropertySessionResolverProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<PropertyRepository> {
+        return std::make_unique<PropertyRepositoryImpl>(
+            &c.read(ispDataSourceProvider), &c.read(uvcDataSourceProvider), c.read(bralixDataSourceProvider),
+            c.read(localPropertySessionResolverProvider));
     },
     "propertyRepositoryProvider"};
 
 const Provider<PropertyBulkResetService> propertyBulkResetServiceProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<PropertyBulkResetService> {
-        return std::make_shared<PropertyBulkResetServiceImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(bralixDataSourceProvider),
-            c.readShared(localPropertySessionResolverProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<PropertyBulkResetService> {
+        return std::make_unique<PropertyBulkResetServiceImpl>(&c.read(quorbelDeviceDatasourceProvider),
+                                                              c.read(bralixDataSourceProvider),
+                                                              c.read(localPropertySessionResolverProvider));
     },
     "propertyBulkResetServiceProvider"};
 

@@ -11,7 +11,7 @@ class PropertyRepository;
 class SdkResultHandler;
 class UvcPropertyDataSource;
 
-// Each held for the life of the application.
+// Each owned by the container for the life of the application and lent by reference.
 // One handler with the 3-second limit.
 extern const Provider<SdkResultHandler> sdkResultHandlerProvider;
 // Over quorbelDeviceDatasourceProvider and the handler.

@@ -23,8 +23,7 @@ namespace {
 template <class UseCase>
 auto overRepositoryAndBus() {
     return [](ProviderContainer& c) {
-        return std::make_shared<UseCase>(c.readShared(propertyRepositoryProvider),
-                                         c.readShared(eventBusProvider));
+        return std::make_unique<UseCase>(c.read(propertyRepositoryProvider), c.read(eventBusProvider));
     };
 }
 
@@ -47,15 +46,15 @@ const Provider<SetIspWhiteBalanceModeUseCase> setWhiteBalanceModeUseCaseProvider
 
 const Provider<RefreshPropertyControlsUseCase> refreshPropertyControlsUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<RefreshPropertyControlsUseCase>(c.readShared(getPropertyUseCaseProvider));
+        return std::make_shared<RefreshPropertyControlsUseCase>(c.read(getPropertyUseCaseProvider));
     },
     "refreshPropertyControlsUseCaseProvider"};
 
 const Provider<ResetPropertyControlsUseCase> resetPropertyControlsUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ResetPropertyControlsUseCase>(
-            c.readShared(resetPropertyUseCaseProvider), c.readShared(refreshPropertyControlsUseCaseProvider),
-            c.readShared(propertyBulkResetServiceProvider));
+        return std::make_unique<ResetPropertyControlsUseCase>(c.read(resetPropertyUseCaseProvider),
+                                                              c.read(refreshPropertyControlsUseCaseProvider),
+                                                              c.read(propertyBulkResetServiceProvider));
     },
     "resetPropertyControlsUseCaseProvider"};
 

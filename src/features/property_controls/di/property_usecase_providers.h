@@ -14,7 +14,8 @@ class SetPropertyValueUseCase;
 class SetUvcExposureModeUseCase;
 class SetUvcWhiteBalanceModeUseCase;
 
-// Each held for the life of the application, over propertyRepositoryProvider and eventBusProvider.
+// Each owned by the container for the life of the application and lent by reference, over
+// propertyRepositoryProvider and eventBusProvider.
 extern const Provider<GetPropertyUseCase> getPropertyUseCaseProvider;
 extern const Provider<SetPropertyValueUseCase> setPropertyValueUseCaseProvider;
 extern const Provider<ResetPropertyUseCase> resetPropertyUseCaseProvider;
@@ -24,7 +25,8 @@ extern const Provider<SetUvcWhiteBalanceModeUseCase> setUvcWhiteBalanceModeUseCa
 extern const Provider<SetIspExposureModeUseCase> setExposureManualUseCaseProvider;
 // Provides the ISP white balance mode change.
 extern const Provider<SetIspWhiteBalanceModeUseCase> setWhiteBalanceModeUseCaseProvider;
-// Over the get use case.
+// Over the get use case. Shared: the application's main preview reads it as shared, to refresh the
+// controls at each start.
 extern const Provider<RefreshPropertyControlsUseCase> refreshPropertyControlsUseCaseProvider;
 // Over the reset and refresh use cases and propertyBulkResetServiceProvider.
 extern const Provider<ResetPropertyControlsUseCase> resetPropertyControlsUseCaseProvider;

@@ -6,7 +6,7 @@ namespace zv {
 
 const Provider<FileToolsViewModel> fileToolsViewModelProvider{
     [](ProviderContainer&) {
-        return std::make_shared<FileToolsViewModel>(
+        return std::make_unique<FileToolsViewModel>(
             FileToolsViewModel::forBuild(PlatformUtils::isElinuxBuild()));
     },
     "fileToolsViewModelProvider"};

@@ -13,7 +13,7 @@ struct FileToolsViewModel {
     friend bool operator==(const FileToolsViewModel&, const FileToolsViewModel&) = default;
 };
 
-// Built once from the running build; kept for the life of the application.
+// Built once from the running build; owned by the container for the life of the application.
 extern const Provider<FileToolsViewModel> fileToolsViewModelProvider;
 
 }  // namespace zv

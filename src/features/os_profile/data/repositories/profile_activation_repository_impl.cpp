@@ -96,8 +96,10 @@ void logTemporaryHandleStep(const QString& step, ZnCameraHandle handle, const st
                           {QStringLiteral("handle"), handle.value}});
 }
 
-QCoro::Task<QString> withTemporaryLocalCameraHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                    QString devicePath, HandleAction action) {
+// The gateway (like the Bralix data source and the session store below) is whole-run: it outlives every
+// operation, which holds only its address.
+QCoro::Task<QString> withTemporaryLocalCameraHandle(QuorbelDeviceDatasource* gateway, QString devicePath,
+                                                    HandleAction action) {
     auto discover = gateway->discoverDevices();
     const QStringList texts = co_await std::move(discover);
     const std::optional<int> index = CameraUtils::findCameraIndexByDevicePath(devicePath, texts);
@@ -135,23 +137,23 @@ QCoro::Task<QString> runActionOnHandle(HandleAction action, ZnCameraHandle handl
 }
 
 // Not a coroutine: what it reads by reference is read before it returns.
-QCoro::Task<QString> withLocalCameraHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           const std::shared_ptr<LocalCameraMainSessionStore>& mainSessions,
+QCoro::Task<QString> withLocalCameraHandle(QuorbelDeviceDatasource* gateway,
+                                           const LocalCameraMainSessionStore& mainSessions,
                                            const std::shared_ptr<const CameraIdentity>& camera,
                                            HandleAction action,
                                            std::optional<ProfileLocalSessionContext> localSession) {
     if (localSession) return runActionOnHandle(std::move(action), localSession->handle);
     if (const auto* local = dynamic_cast<const LocalCamera*>(camera.get())) {
-        return withTemporaryLocalCameraHandle(std::move(gateway), local->devicePath(), std::move(action));
+        return withTemporaryLocalCameraHandle(gateway, local->devicePath(), std::move(action));
     }
     const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get());
     const LocalProfileCameraContext& local = *context->local();
-    const std::optional<MainLocalCameraSession>& main = mainSessions->mainLocalSession;
+    const std::optional<MainLocalCameraSession>& main = mainSessions.mainLocalSession;
     if (main && main->camera().devicePath() == local.devicePath) {
         // The live main session's handle stays open: it is only borrowed.
         return runActionOnHandle(std::move(action), main->session().handle);
     }
-    return withTemporaryLocalCameraHandle(std::move(gateway), local.devicePath, std::move(action));
+    return withTemporaryLocalCameraHandle(gateway, local.devicePath, std::move(action));
 }
 
 // The local format check runs before any handle is opened.
@@ -170,9 +172,8 @@ void validateLocalProfileCompatibility(const ProfileCameraContext& context, cons
                                   wanted.pixelFormat));
 }
 
-QCoro::Task<QString> loadAndActivateOnHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                             ZnCameraHandle handle, QString profileJson,
-                                             QString profileName) {
+QCoro::Task<QString> loadAndActivateOnHandle(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle,
+                                             QString profileJson, QString profileName) {
     std::exception_ptr loadFailure;
     try {
         auto load = gateway->loadProfileConfig(handle, profileJson);
@@ -196,8 +197,8 @@ QCoro::Task<QString> loadAndActivateOnHandle(std::shared_ptr<QuorbelDeviceDataso
     co_return QString();
 }
 
-QCoro::Task<void> activateLocalProfile(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                       std::shared_ptr<LocalCameraMainSessionStore> mainSessions,
+QCoro::Task<void> activateLocalProfile(QuorbelDeviceDatasource* gateway,
+                                       const LocalCameraMainSessionStore* mainSessions,
                                        std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
                                        std::optional<ProfileLocalSessionContext> localSession) {
     if (const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get())) {
@@ -209,13 +210,13 @@ QCoro::Task<void> activateLocalProfile(std::shared_ptr<QuorbelDeviceDatasource> 
         return loadAndActivateOnHandle(gateway, handle, json, name);
     };
     auto run =
-        withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
+        withLocalCameraHandle(gateway, *mainSessions, camera, std::move(action), std::move(localSession));
     co_await std::move(run);
     logProfileActivated(profile.profileName, camera->displayName(), "local");
 }
 
-QCoro::Task<void> activateBralixProfile(std::shared_ptr<BralixRemoteDataSource> bralix, QString ipAddress,
-                                        int port, CompleteProfile profile, QString cameraName) {
+QCoro::Task<void> activateBralixProfile(BralixRemoteDataSource* bralix, QString ipAddress, int port,
+                                        CompleteProfile profile, QString cameraName) {
     const Json body = ProfileDto::fromEntity(Profile(profile)).toJson();
     std::exception_ptr loadFailure;
     try {
@@ -242,15 +243,14 @@ QCoro::Task<void> activateBralixProfile(std::shared_ptr<BralixRemoteDataSource> 
     logProfileActivated(profile.profileName, cameraName, "bralix");
 }
 
-QCoro::Task<QString> readOspProfileText(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                        ZnCameraHandle handle) {
+QCoro::Task<QString> readOspProfileText(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle) {
     auto read = gateway->getOSPProfileConfig(handle);
     QString text = co_await std::move(read);
     co_return text;
 }
 
-QCoro::Task<CompleteProfile> loadLocalOspProfile(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                 std::shared_ptr<LocalCameraMainSessionStore> mainSessions,
+QCoro::Task<CompleteProfile> loadLocalOspProfile(QuorbelDeviceDatasource* gateway,
+                                                 const LocalCameraMainSessionStore* mainSessions,
                                                  std::shared_ptr<const CameraIdentity> camera,
                                                  std::optional<ProfileLocalSessionContext> localSession) {
     const QString cameraName = camera->displayName();
@@ -259,14 +259,13 @@ QCoro::Task<CompleteProfile> loadLocalOspProfile(std::shared_ptr<QuorbelDeviceDa
         LogData{{QStringLiteral("camera"), cameraName}, {QStringLiteral("source"), QStringLiteral("local")}});
     HandleAction action = [gateway](ZnCameraHandle handle) { return readOspProfileText(gateway, handle); };
     auto run =
-        withLocalCameraHandle(gateway, mainSessions, camera, std::move(action), std::move(localSession));
+        withLocalCameraHandle(gateway, *mainSessions, camera, std::move(action), std::move(localSession));
     const QString text = co_await std::move(run);
     co_return ProfileActivationRepositoryImpl::parseOspProfileText(text, cameraName);
 }
 
-QCoro::Task<CompleteProfile> loadBralixOspProfile(std::shared_ptr<BralixRemoteDataSource> bralix,
-                                                  QString ipAddress, int port, QString cameraName,
-                                                  QString displayName) {
+QCoro::Task<CompleteProfile> loadBralixOspProfile(BralixRemoteDataSource* bralix, QString ipAddress, int port,
+                                                  QString cameraName, QString displayName) {
     devLogInfo(QStringLiteral("Loading OSP profile config"), activationTag(),
                LogData{{QStringLiteral("camera"), cameraName},
                        {QStringLiteral("source"), QStringLiteral("bralix")}});
@@ -275,8 +274,7 @@ QCoro::Task<CompleteProfile> loadBralixOspProfile(std::shared_ptr<BralixRemoteDa
     co_return parseCompleteProfile(value, displayName, QStringLiteral("bralix"));
 }
 
-QCoro::Task<QString> saveOspOnHandle(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                     ZnCameraHandle handle) {
+QCoro::Task<QString> saveOspOnHandle(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle) {
     auto write = gateway->setOSPProfileFlag(handle, znValue(ZnOspProfileFlag::enabledAndSave));
     const int code = co_await std::move(write);
     // Only a write the camera accepted may be reported as saved.
@@ -299,9 +297,9 @@ CompleteProfile ProfileActivationRepositoryImpl::parseOspProfileText(const QStri
 }
 
 ProfileActivationRepositoryImpl::ProfileActivationRepositoryImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<BralixRemoteDataSource> bralix,
-    std::shared_ptr<LocalCameraMainSessionStore> mainSessions)
-    : gateway_(std::move(gateway)), bralix_(std::move(bralix)), mainSessions_(std::move(mainSessions)) {}
+    QuorbelDeviceDatasource& gateway, BralixRemoteDataSource& bralix,
+    const LocalCameraMainSessionStore& mainSessions)
+    : gateway_(gateway), bralix_(bralix), mainSessions_(mainSessions) {}
 
 QCoro::Task<void> ProfileActivationRepositoryImpl::activateProfile(
     std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
@@ -309,15 +307,15 @@ QCoro::Task<void> ProfileActivationRepositoryImpl::activateProfile(
     const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get());
     const auto* entity = dynamic_cast<const BralixEntity*>(camera.get());
     if (context && context->bralix()) {
-        auto run = activateBralixProfile(bralix_, context->bralix()->ipAddress, context->bralix()->port,
+        auto run = activateBralixProfile(&bralix_, context->bralix()->ipAddress, context->bralix()->port,
                                          std::move(profile), context->displayName());
         co_await std::move(run);
     } else if (context || dynamic_cast<const LocalCamera*>(camera.get())) {
-        auto run = activateLocalProfile(gateway_, mainSessions_, std::move(camera), std::move(profile),
+        auto run = activateLocalProfile(&gateway_, &mainSessions_, std::move(camera), std::move(profile),
                                         std::move(localSession));
         co_await std::move(run);
     } else if (entity) {
-        auto run = activateBralixProfile(bralix_, entity->ip(), entity->port(), std::move(profile),
+        auto run = activateBralixProfile(&bralix_, entity->ip(), entity->port(), std::move(profile),
                                          entity->displayName());
         co_await std::move(run);
     } else {
@@ -331,18 +329,18 @@ QCoro::Task<CompleteProfile> ProfileActivationRepositoryImpl::loadOspProfile(
     const auto* context = dynamic_cast<const ProfileCameraContext*>(camera.get());
     const auto* entity = dynamic_cast<const BralixEntity*>(camera.get());
     if (context && context->bralix()) {
-        auto run = loadBralixOspProfile(bralix_, context->bralix()->ipAddress, context->bralix()->port,
+        auto run = loadBralixOspProfile(&bralix_, context->bralix()->ipAddress, context->bralix()->port,
                                         context->deviceKey, context->displayName());
         CompleteProfile profile = co_await std::move(run);
         co_return profile;
     }
     if (context || dynamic_cast<const LocalCamera*>(camera.get())) {
-        auto run = loadLocalOspProfile(gateway_, mainSessions_, std::move(camera), std::move(localSession));
+        auto run = loadLocalOspProfile(&gateway_, &mainSessions_, std::move(camera), std::move(localSession));
         CompleteProfile profile = co_await std::move(run);
         co_return profile;
     }
     if (entity) {
-        auto run = loadBralixOspProfile(bralix_, entity->ip(), entity->port(), entity->deviceName(),
+        auto run = loadBralixOspProfile(&bralix_, entity->ip(), entity->port(), entity->deviceName(),
                                         entity->displayName());
         CompleteProfile profile = co_await std::move(run);
         co_return profile;
@@ -357,16 +355,16 @@ QCoro::Task<CompleteProfile> ProfileActivationRepositoryImpl::loadOspProfile(
 QCoro::Task<void> ProfileActivationRepositoryImpl::saveOspProfile(ProfileCameraContext context) {
     if (const BralixProfileCameraContext* net = context.bralix()) {
         const OspProfileFlagDto flag(QString::fromLatin1(OspProfileFlagDto::kEnabledAndSave));
-        auto write = bralix_->setOSPProfileFlag(net->ipAddress, net->port, flag);
+        auto write = bralix_.setOSPProfileFlag(net->ipAddress, net->port, flag);
         co_await std::move(write);
         co_return;
     }
     if (!context.local()) co_return;
     auto camera = std::make_shared<const ProfileCameraContext>(context);
-    HandleAction action = [gateway = gateway_](ZnCameraHandle handle) {
+    HandleAction action = [gateway = &gateway_](ZnCameraHandle handle) {
         return saveOspOnHandle(gateway, handle);
     };
-    auto run = withLocalCameraHandle(gateway_, mainSessions_, camera, std::move(action), std::nullopt);
+    auto run = withLocalCameraHandle(&gateway_, mainSessions_, camera, std::move(action), std::nullopt);
     co_await std::move(run);
 }
 

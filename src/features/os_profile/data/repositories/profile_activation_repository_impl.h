@@ -20,9 +20,8 @@ public:
     static constexpr qsizetype kMaxOspProfileBytes = 1024 * 1024;
     static constexpr int kMaxOspProfileDepth = 32;
 
-    ProfileActivationRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                    std::shared_ptr<BralixRemoteDataSource> bralix,
-                                    std::shared_ptr<LocalCameraMainSessionStore> mainSessions);
+    ProfileActivationRepositoryImpl(QuorbelDeviceDatasource& gateway, BralixRemoteDataSource& bralix,
+                                    const LocalCameraMainSessionStore& mainSessions);
 
     QCoro::Task<void> activateProfile(std::shared_ptr<const CameraIdentity> camera, CompleteProfile profile,
                                       std::optional<ProfileLocalSessionContext> localSession) override;
@@ -36,9 +35,9 @@ public:
     static CompleteProfile parseOspProfileText(const QString& text, const QString& cameraName);
 
 private:
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<BralixRemoteDataSource> bralix_;
-    std::shared_ptr<LocalCameraMainSessionStore> mainSessions_;
+    QuorbelDeviceDatasource& gateway_;
+    BralixRemoteDataSource& bralix_;
+    const LocalCameraMainSessionStore& mainSessions_;
 };
 
 }  // namespace zv

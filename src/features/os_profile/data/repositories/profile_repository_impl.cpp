@@ -120,10 +120,8 @@ QCoro::Task<ProfileCollection> runChange(std::shared_ptr<State> state, QString d
 
 }  // namespace
 
-ProfileRepositoryImpl::ProfileRepositoryImpl(std::shared_ptr<ProfileLocalDataSource> source)
-    : state_(std::make_shared<State>()) {
-    state_->source = std::move(source);
-}
+ProfileRepositoryImpl::ProfileRepositoryImpl(ProfileLocalDataSource& source)
+    : state_(std::make_shared<State>(State{&source, {}})) {}
 
 qint64 ProfileRepositoryImpl::defaultIndexAfterDeletion(qint64 defaultIndex, qint64 removedIndex,
                                                         qint64 countAfter) {

@@ -16,7 +16,7 @@ class ProfileRepositoryImpl : public ProfileRepository {
 public:
     static inline const QString kLogTag = QStringLiteral("ProfileRepository");
 
-    explicit ProfileRepositoryImpl(std::shared_ptr<ProfileLocalDataSource> source);
+    explicit ProfileRepositoryImpl(ProfileLocalDataSource& source);
 
     QCoro::Task<ProfileCollection> loadProfileCollection(QString deviceKey) override;
     QCoro::Task<ProfileCollection> saveProfileCollection(ProfileCollection collection) override;
@@ -32,7 +32,7 @@ public:
     static qint64 defaultIndexAfterDeletion(qint64 defaultIndex, qint64 removedIndex, qint64 countAfter);
 
     struct State {
-        std::shared_ptr<ProfileLocalDataSource> source;
+        ProfileLocalDataSource* source;  // outlives every operation
         ProfileStoreQueue queue;
     };
     struct ChangeResult {
@@ -43,6 +43,7 @@ public:
     using Change = std::function<ChangeResult(const ProfileCollection&)>;
 
 private:
+    // shared: an operation's coroutine keeps the queue past a repository disposed meanwhile.
     std::shared_ptr<State> state_;
 };
 

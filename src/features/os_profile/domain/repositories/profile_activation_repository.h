@@ -12,7 +12,8 @@
 namespace zv {
 
 // Pushes host profiles to a camera and reads and saves its on-sensor profile. The camera is a
-// profile camera context, a local camera or a discovered network camera.
+// profile camera context, a local camera or a discovered network camera; shared: an immutable
+// identity that its holder and the running operation both keep.
 class ProfileActivationRepository {
 public:
     virtual ~ProfileActivationRepository() = default;

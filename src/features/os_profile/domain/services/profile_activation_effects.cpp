@@ -40,8 +40,9 @@ const std::vector<PropertyIdentifier>& refreshedUvcIds() {
     return ids;
 }
 
-QCoro::Task<void> refreshOne(std::shared_ptr<PropertyRepository> properties, std::shared_ptr<EventBus> bus,
-                             PropertyOperationTarget target, PropertyIdentifier id) {
+// The repository and the bus are whole-run: they outlive every read.
+QCoro::Task<void> refreshOne(PropertyRepository* properties, EventBus* bus, PropertyOperationTarget target,
+                             PropertyIdentifier id) {
     std::optional<PropertyValue> value;
     QString reason;
     try {
@@ -88,7 +89,7 @@ QCoro::Task<void> ProfileActivationEffects::refreshProfileProperties(ProfileCame
     std::vector<QCoro::Task<void>> reads;
     for (const PropertyIdentifier& id : isp ? refreshedIspIds() : refreshedUvcIds()) {
         if (id.isIsp() && isEHDRRelated(id.isp()) && !withEhdr) continue;
-        reads.push_back(refreshOne(properties_, bus_, target, id));
+        reads.push_back(refreshOne(&properties_, &bus_, target, id));
     }
     for (auto& read : reads) co_await std::move(read);
 }

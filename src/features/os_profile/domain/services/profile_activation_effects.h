@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/os_profile/domain/entities/profile_camera_context.h"
@@ -17,8 +15,8 @@ class ProfileActivationEffects {
 public:
     static inline const QString kRefreshOperation = QStringLiteral("refresh profile properties");
 
-    ProfileActivationEffects(std::shared_ptr<PropertyRepository> properties, std::shared_ptr<EventBus> bus)
-        : properties_(std::move(properties)), bus_(std::move(bus)) {}
+    ProfileActivationEffects(PropertyRepository& properties, EventBus& bus)
+        : properties_(properties), bus_(bus) {}
 
     // The same context with the profile's format as the current one.
     static ProfileCameraContext buildUpdatedContext(const ProfileCameraContext& context,
@@ -30,8 +28,8 @@ public:
     QCoro::Task<void> refreshProfileProperties(ProfileCameraContext context);
 
 private:
-    std::shared_ptr<PropertyRepository> properties_;
-    std::shared_ptr<EventBus> bus_;
+    PropertyRepository& properties_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

@@ -24,12 +24,14 @@ CompleteProfile findActivatableProfile(const ProfileCollection& collection, qint
     throw ProfileError::notActivatable(index);
 }
 
+// What an activation needs, copied into it so that it never depends on the use case; all whole-run,
+// they outlive it.
 struct ActivationParts {
-    std::shared_ptr<ProfileRepository> profiles;
-    std::shared_ptr<ProfileActivationRepository> activation;
-    std::shared_ptr<ProfileActivationEffects> effects;
-    std::shared_ptr<ApplyProfileFormatUseCase> applyFormat;
-    std::shared_ptr<EventBus> bus;
+    ProfileRepository* profiles;
+    ProfileActivationRepository* activation;
+    ProfileActivationEffects* effects;
+    ApplyProfileFormatUseCase* applyFormat;
+    EventBus* bus;
 };
 
 QCoro::Task<ProfileActivationResult> runActivation(ActivationParts parts, ProfileCameraContext context,
@@ -88,8 +90,8 @@ QCoro::Task<std::optional<ProfileActivationResult>> activateOrNothing(
     co_return result;
 }
 
-QCoro::Task<void> runSaveAsOsp(std::shared_ptr<ProfileActivationRepository> activation,
-                               std::shared_ptr<EventBus> bus, ProfileCameraContext context) {
+QCoro::Task<void> runSaveAsOsp(ProfileActivationRepository* activation, EventBus* bus,
+                               ProfileCameraContext context) {
     const QString key = context.deviceKey;
     std::exception_ptr failure;
     try {
@@ -106,41 +108,36 @@ QCoro::Task<void> runSaveAsOsp(std::shared_ptr<ProfileActivationRepository> acti
 
 }  // namespace
 
-ActivateProfileUseCase::ActivateProfileUseCase(std::shared_ptr<ProfileRepository> profiles,
-                                               std::shared_ptr<ProfileActivationRepository> activation,
-                                               std::shared_ptr<ProfileActivationEffects> effects,
-                                               std::shared_ptr<ApplyProfileFormatUseCase> applyFormat,
-                                               std::shared_ptr<EventBus> bus)
-    : profiles_(std::move(profiles)),
-      activation_(std::move(activation)),
-      effects_(std::move(effects)),
-      applyFormat_(std::move(applyFormat)),
-      bus_(std::move(bus)) {}
+ActivateProfileUseCase::ActivateProfileUseCase(ProfileRepository& profiles,
+                                               ProfileActivationRepository& activation,
+                                               ProfileActivationEffects& effects,
+                                               ApplyProfileFormatUseCase& applyFormat, EventBus& bus)
+    : profiles_(profiles), activation_(activation), effects_(effects), applyFormat_(applyFormat), bus_(bus) {}
 
 QCoro::Task<ProfileActivationResult> ActivateProfileUseCase::activate(ProfileCameraContext context,
                                                                       qint64 index, bool emitEvents,
                                                                       PreviewStep startPreview,
                                                                       PreviewStep stopPreview) {
-    return runActivation({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context), index,
-                         emitEvents, std::move(startPreview), std::move(stopPreview));
+    return runActivation({&profiles_, &activation_, &effects_, &applyFormat_, &bus_}, std::move(context),
+                         index, emitEvents, std::move(startPreview), std::move(stopPreview));
 }
 
 QCoro::Task<std::optional<ProfileActivationResult>> ActivateProfileUseCase::call(ProfileCameraContext context,
                                                                                  qint64 index,
                                                                                  PreviewStep startPreview,
                                                                                  PreviewStep stopPreview) {
-    return activateOrNothing({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context),
+    return activateOrNothing({&profiles_, &activation_, &effects_, &applyFormat_, &bus_}, std::move(context),
                              index, true, std::move(startPreview), std::move(stopPreview));
 }
 
 QCoro::Task<std::optional<ProfileActivationResult>> ActivateProfileUseCase::activateForOspSave(
     ProfileCameraContext context, qint64 index, PreviewStep startPreview, PreviewStep stopPreview) {
-    return activateOrNothing({profiles_, activation_, effects_, applyFormat_, bus_}, std::move(context),
+    return activateOrNothing({&profiles_, &activation_, &effects_, &applyFormat_, &bus_}, std::move(context),
                              index, false, std::move(startPreview), std::move(stopPreview));
 }
 
 QCoro::Task<void> ActivateProfileUseCase::saveAsOsp(ProfileCameraContext context) {
-    return runSaveAsOsp(activation_, bus_, std::move(context));
+    return runSaveAsOsp(&activation_, &bus_, std::move(context));
 }
 
 }  // namespace zv

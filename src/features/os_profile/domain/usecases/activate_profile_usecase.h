@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorofwd.h>
@@ -25,11 +24,9 @@ public:
     static inline const QString kActivateForOspOperation = QStringLiteral("activate profile for OSP save");
     static inline const QString kSaveOspOperation = QStringLiteral("save osp profile");
 
-    ActivateProfileUseCase(std::shared_ptr<ProfileRepository> profiles,
-                           std::shared_ptr<ProfileActivationRepository> activation,
-                           std::shared_ptr<ProfileActivationEffects> effects,
-                           std::shared_ptr<ApplyProfileFormatUseCase> applyFormat,
-                           std::shared_ptr<EventBus> bus);
+    ActivateProfileUseCase(ProfileRepository& profiles, ProfileActivationRepository& activation,
+                           ProfileActivationEffects& effects, ApplyProfileFormatUseCase& applyFormat,
+                           EventBus& bus);
 
     // With events, a failure is announced under "activate profile" before it is raised.
     QCoro::Task<ProfileActivationResult> activate(ProfileCameraContext context, qint64 index, bool emitEvents,
@@ -47,11 +44,11 @@ public:
     QCoro::Task<void> saveAsOsp(ProfileCameraContext context);
 
 private:
-    std::shared_ptr<ProfileRepository> profiles_;
-    std::shared_ptr<ProfileActivationRepository> activation_;
-    std::shared_ptr<ProfileActivationEffects> effects_;
-    std::shared_ptr<ApplyProfileFormatUseCase> applyFormat_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileRepository& profiles_;
+    ProfileActivationRepository& activation_;
+    ProfileActivationEffects& effects_;
+    ApplyProfileFormatUseCase& applyFormat_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

@@ -9,8 +9,8 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<void> runAddProfile(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus,
-                                QString deviceKey, qint64 shownCount) {
+QCoro::Task<void> runAddProfile(ProfileRepository* repository, EventBus* bus, QString deviceKey,
+                                qint64 shownCount) {
     try {
         const QString name = QStringLiteral("Profile_") + QString::number(shownCount + 1);
         auto add = repository->addProfile(deviceKey, name);
@@ -27,7 +27,7 @@ QCoro::Task<void> runAddProfile(std::shared_ptr<ProfileRepository> repository, s
 }  // namespace
 
 QCoro::Task<void> AddProfileUseCase::call(QString deviceKey, const ProfileCollection& shown) {
-    return runAddProfile(repository_, bus_, std::move(deviceKey), shown.profiles.size());
+    return runAddProfile(&repository_, &bus_, std::move(deviceKey), shown.profiles.size());
 }
 
 }  // namespace zv

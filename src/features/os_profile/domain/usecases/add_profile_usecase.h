@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -17,14 +15,13 @@ class ProfileRepository;
 // throws: ends in one event.
 class AddProfileUseCase {
 public:
-    AddProfileUseCase(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus)
-        : repository_(std::move(repository)), bus_(std::move(bus)) {}
+    AddProfileUseCase(ProfileRepository& repository, EventBus& bus) : repository_(repository), bus_(bus) {}
 
     QCoro::Task<void> call(QString deviceKey, const ProfileCollection& shown);
 
 private:
-    std::shared_ptr<ProfileRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileRepository& repository_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

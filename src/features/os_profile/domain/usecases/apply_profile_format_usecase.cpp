@@ -13,10 +13,11 @@ namespace {
 
 using PreviewStep = ApplyProfileFormatUseCase::PreviewStep;
 
-QCoro::Task<ProfileFormatApplicationResult> applyLocal(
-    std::shared_ptr<LocalCameraMainSessionStore> store,
-    std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase> apply, ProfileCameraContext context,
-    CompleteProfile profile, PreviewStep startPreview, PreviewStep stopPreview) {
+// The store, the local format use case and the Bralix repository are whole-run: they outlive the change.
+QCoro::Task<ProfileFormatApplicationResult> applyLocal(const LocalCameraMainSessionStore* store,
+                                                       ApplyMainLocalCameraStreamFormatUseCase* apply,
+                                                       ProfileCameraContext context, CompleteProfile profile,
+                                                       PreviewStep startPreview, PreviewStep stopPreview) {
     const std::optional<MainLocalCameraSession> session = store->mainLocalSession;
     if (!session || session->camera().devicePath() != context.local()->devicePath) {
         throw StateError(QStringLiteral(
@@ -34,6 +35,8 @@ QCoro::Task<ProfileFormatApplicationResult> applyLocal(
     }
     if (index == session->camera().selectedFormatIndex())
         co_return ProfileFormatApplicationResult{false, true};
+    if (!apply)
+        throw StateError(QStringLiteral("Cannot apply profile format: no local format change is available."));
     const std::optional<ApplyMainLocalCameraStreamFormatUseCase::StartStep> start = startPreview;
     // The local use case hands the device path over; the caller's step knows its camera.
     const std::optional<ApplyMainLocalCameraStreamFormatUseCase::StopStep> stop =
@@ -53,7 +56,7 @@ QCoro::Task<void> restoreCurrentPreview(PreviewStep startPreview) {
     }
 }
 
-QCoro::Task<ProfileFormatApplicationResult> applyBralix(std::shared_ptr<BralixRepository> bralix,
+QCoro::Task<ProfileFormatApplicationResult> applyBralix(BralixRepository* bralix,
                                                         ProfileCameraContext context, CompleteProfile profile,
                                                         PreviewStep startPreview, PreviewStep stopPreview) {
     const BralixProfileCameraContext camera = *context.bralix();
@@ -88,20 +91,21 @@ QCoro::Task<ProfileFormatApplicationResult> applyBralix(std::shared_ptr<BralixRe
 }  // namespace
 
 ApplyProfileFormatUseCase::ApplyProfileFormatUseCase(
-    std::shared_ptr<LocalCameraMainSessionStore> store,
-    std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase> applyLocalFormat,
-    std::shared_ptr<BralixRepository> bralix)
-    : store_(std::move(store)), applyLocalFormat_(std::move(applyLocalFormat)), bralix_(std::move(bralix)) {}
+    const LocalCameraMainSessionStore& store,
+    std::unique_ptr<ApplyMainLocalCameraStreamFormatUseCase> applyLocalFormat, BralixRepository& bralix)
+    : store_(store), applyLocalFormat_(std::move(applyLocalFormat)), bralix_(bralix) {}
+
+ApplyProfileFormatUseCase::~ApplyProfileFormatUseCase() = default;
 
 QCoro::Task<ProfileFormatApplicationResult> ApplyProfileFormatUseCase::call(ProfileCameraContext context,
                                                                             CompleteProfile profile,
                                                                             PreviewStep startPreview,
                                                                             PreviewStep stopPreview) {
     if (context.local()) {
-        return applyLocal(store_, applyLocalFormat_, std::move(context), std::move(profile),
+        return applyLocal(&store_, applyLocalFormat_.get(), std::move(context), std::move(profile),
                           std::move(startPreview), std::move(stopPreview));
     }
-    return applyBralix(bralix_, std::move(context), std::move(profile), std::move(startPreview),
+    return applyBralix(&bralix_, std::move(context), std::move(profile), std::move(startPreview),
                        std::move(stopPreview));
 }
 

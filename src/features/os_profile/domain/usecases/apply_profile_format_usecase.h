@@ -20,17 +20,20 @@ class ApplyProfileFormatUseCase {
 public:
     using PreviewStep = std::function<QCoro::Task<void>()>;
 
-    ApplyProfileFormatUseCase(std::shared_ptr<LocalCameraMainSessionStore> store,
-                              std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase> applyLocalFormat,
-                              std::shared_ptr<BralixRepository> bralix);
+    // Owns the local format use case; without one (a caller that serves only network cameras) a local
+    // camera's format cannot change.
+    ApplyProfileFormatUseCase(const LocalCameraMainSessionStore& store,
+                              std::unique_ptr<ApplyMainLocalCameraStreamFormatUseCase> applyLocalFormat,
+                              BralixRepository& bralix);
+    ~ApplyProfileFormatUseCase();
 
     QCoro::Task<ProfileFormatApplicationResult> call(ProfileCameraContext context, CompleteProfile profile,
                                                      PreviewStep startPreview, PreviewStep stopPreview);
 
 private:
-    std::shared_ptr<LocalCameraMainSessionStore> store_;
-    std::shared_ptr<ApplyMainLocalCameraStreamFormatUseCase> applyLocalFormat_;
-    std::shared_ptr<BralixRepository> bralix_;
+    const LocalCameraMainSessionStore& store_;
+    std::unique_ptr<ApplyMainLocalCameraStreamFormatUseCase> applyLocalFormat_;
+    BralixRepository& bralix_;
 };
 
 }  // namespace zv

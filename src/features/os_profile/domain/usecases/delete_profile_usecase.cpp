@@ -9,8 +9,8 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<void> runDeleteProfile(std::shared_ptr<ProfileRepository> repository,
-                                   std::shared_ptr<EventBus> bus, QString deviceKey, qint64 index) {
+QCoro::Task<void> runDeleteProfile(ProfileRepository* repository, EventBus* bus, QString deviceKey,
+                                   qint64 index) {
     try {
         auto remove = repository->deleteProfile(deviceKey, index);
         ProfileCollection collection = co_await std::move(remove);
@@ -25,7 +25,7 @@ QCoro::Task<void> runDeleteProfile(std::shared_ptr<ProfileRepository> repository
 }  // namespace
 
 QCoro::Task<void> DeleteProfileUseCase::call(QString deviceKey, qint64 index) {
-    return runDeleteProfile(repository_, bus_, std::move(deviceKey), index);
+    return runDeleteProfile(&repository_, &bus_, std::move(deviceKey), index);
 }
 
 }  // namespace zv

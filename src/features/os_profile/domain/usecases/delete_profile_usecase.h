@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -16,14 +14,13 @@ class ProfileRepository;
 // Removes the profile at the index; the store picks the new default. Never throws: ends in one event.
 class DeleteProfileUseCase {
 public:
-    DeleteProfileUseCase(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus)
-        : repository_(std::move(repository)), bus_(std::move(bus)) {}
+    DeleteProfileUseCase(ProfileRepository& repository, EventBus& bus) : repository_(repository), bus_(bus) {}
 
     QCoro::Task<void> call(QString deviceKey, qint64 index);
 
 private:
-    std::shared_ptr<ProfileRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileRepository& repository_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

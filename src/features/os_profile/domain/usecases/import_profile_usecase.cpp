@@ -151,7 +151,7 @@ QCoro::Task<ProfileImportResult> ImportProfileUseCase::call(QString deviceKey, Q
     try {
         CompleteProfile profile = readProfile(readImportFile(filePath));
         const QString name = profile.profileName;
-        auto added = repository_->addCompleteProfileAsDefault(deviceKey, std::move(profile));
+        auto added = repository_.addCompleteProfileAsDefault(deviceKey, std::move(profile));
         ProfileCollection collection = co_await std::move(added);
         if (bus_) {
             const qint64 index = collection.defaultProfileIndex;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -43,9 +42,9 @@ public:
     // format must be one a local camera stream accepts (the rule activation applies).
     static std::optional<QString> refusalOf(const CompleteProfile& profile);
 
-    explicit ImportProfileUseCase(std::shared_ptr<ProfileRepository> repository,
-                                  std::shared_ptr<EventBus> bus = nullptr)
-        : repository_(std::move(repository)), bus_(std::move(bus)) {}
+    // Without a bus the import announces nothing.
+    explicit ImportProfileUseCase(ProfileRepository& repository, EventBus* bus = nullptr)
+        : repository_(repository), bus_(bus) {}
 
     QCoro::Task<ProfileImportResult> call(QString deviceKey, QString filePath) override;
 
@@ -54,8 +53,8 @@ public:
     static CompleteProfile readProfile(const QByteArray& bytes);
 
 private:
-    std::shared_ptr<ProfileRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileRepository& repository_;
+    EventBus* bus_;
 };
 
 }  // namespace zv

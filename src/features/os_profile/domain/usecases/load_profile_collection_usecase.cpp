@@ -9,8 +9,7 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<std::optional<ProfileCollection>> runLoadCollection(std::shared_ptr<ProfileRepository> repository,
-                                                                std::shared_ptr<EventBus> bus,
+QCoro::Task<std::optional<ProfileCollection>> runLoadCollection(ProfileRepository* repository, EventBus* bus,
                                                                 QString deviceKey, bool emitEvents) {
     try {
         auto load = repository->loadProfileCollection(deviceKey);
@@ -28,18 +27,17 @@ QCoro::Task<std::optional<ProfileCollection>> runLoadCollection(std::shared_ptr<
 
 }  // namespace
 
-LoadProfileCollectionUseCase::LoadProfileCollectionUseCase(std::shared_ptr<ProfileRepository> repository,
-                                                           std::shared_ptr<EventBus> bus)
-    : repository_(std::move(repository)), bus_(std::move(bus)) {}
+LoadProfileCollectionUseCase::LoadProfileCollectionUseCase(ProfileRepository& repository, EventBus& bus)
+    : repository_(repository), bus_(bus) {}
 
 QCoro::Task<void> LoadProfileCollectionUseCase::call(QString deviceKey) {
-    auto load = runLoadCollection(repository_, bus_, std::move(deviceKey), true);
+    auto load = runLoadCollection(&repository_, &bus_, std::move(deviceKey), true);
     co_await std::move(load);
 }
 
 QCoro::Task<std::optional<ProfileCollection>> LoadProfileCollectionUseCase::loadCollection(QString deviceKey,
                                                                                            bool emitEvents) {
-    return runLoadCollection(repository_, bus_, std::move(deviceKey), emitEvents);
+    return runLoadCollection(&repository_, &bus_, std::move(deviceKey), emitEvents);
 }
 
 }  // namespace zv

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -17,16 +16,15 @@ class ProfileRepository;
 // Loads a camera's collection and announces it. Never throws.
 class LoadProfileCollectionUseCase {
 public:
-    LoadProfileCollectionUseCase(std::shared_ptr<ProfileRepository> repository,
-                                 std::shared_ptr<EventBus> bus);
+    LoadProfileCollectionUseCase(ProfileRepository& repository, EventBus& bus);
 
     QCoro::Task<void> call(QString deviceKey);
     // Nothing when loading failed. Without events nothing is announced, success or failure.
     QCoro::Task<std::optional<ProfileCollection>> loadCollection(QString deviceKey, bool emitEvents = true);
 
 private:
-    std::shared_ptr<ProfileRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileRepository& repository_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

@@ -9,9 +9,8 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<void> runRenameDefaultProfile(std::shared_ptr<ProfileRepository> repository,
-                                          std::shared_ptr<EventBus> bus, QString deviceKey, qint64 index,
-                                          Profile renamed) {
+QCoro::Task<void> runRenameDefaultProfile(ProfileRepository* repository, EventBus* bus, QString deviceKey,
+                                          qint64 index, Profile renamed) {
     try {
         auto update = repository->updateProfile(deviceKey, index, renamed);
         ProfileCollection collection = co_await std::move(update);
@@ -26,7 +25,8 @@ QCoro::Task<void> runRenameDefaultProfile(std::shared_ptr<ProfileRepository> rep
 
 QCoro::Task<void> RenameDefaultProfileUseCase::call(QString deviceKey, qint64 index, const Profile& profile,
                                                     const QString& newName) {
-    return runRenameDefaultProfile(repository_, bus_, std::move(deviceKey), index, profile.renamed(newName));
+    return runRenameDefaultProfile(&repository_, &bus_, std::move(deviceKey), index,
+                                   profile.renamed(newName));
 }
 
 }  // namespace zv

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -17,14 +15,14 @@ class ProfileRepository;
 // one event.
 class RenameDefaultProfileUseCase {
 public:
-    RenameDefaultProfileUseCase(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus)
-        : repository_(std::move(repository)), bus_(std::move(bus)) {}
+    RenameDefaultProfileUseCase(ProfileRepository& repository, EventBus& bus)
+        : repository_(repository), bus_(bus) {}
 
     QCoro::Task<void> call(QString deviceKey, qint64 index, const Profile& profile, const QString& newName);
 
 private:
-    std::shared_ptr<ProfileRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileRepository& repository_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

@@ -54,7 +54,7 @@ PropertyOperationTarget targetForMode(const ProfileCameraContext& context, Contr
 }
 
 // Nothing when the read failed in any way, a time-out included.
-QCoro::Task<std::optional<PropertyValue>> readOrNothing(std::shared_ptr<PropertyRepository> properties,
+QCoro::Task<std::optional<PropertyValue>> readOrNothing(PropertyRepository* properties,
                                                         PropertyOperationTarget target,
                                                         PropertyIdentifier id) {
     std::optional<PropertyValue> value;
@@ -68,7 +68,7 @@ QCoro::Task<std::optional<PropertyValue>> readOrNothing(std::shared_ptr<Property
 }
 
 // Reads every id at once, then collects the answers in order.
-QCoro::Task<std::vector<std::optional<PropertyValue>>> readAll(std::shared_ptr<PropertyRepository> properties,
+QCoro::Task<std::vector<std::optional<PropertyValue>>> readAll(PropertyRepository* properties,
                                                                PropertyOperationTarget target,
                                                                std::vector<PropertyIdentifier> ids) {
     std::vector<QCoro::Task<std::optional<PropertyValue>>> reads;
@@ -88,9 +88,10 @@ qint64 modeOf(const std::optional<PropertyValue>& read) {
     return propertyModeFlag(read && read->mode ? *read->mode : PropertyMode::manual);
 }
 
-QCoro::Task<void> runSave(std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus,
-                          std::shared_ptr<PropertyRepository> properties, QString generateDate,
-                          ProfileCameraContext context, qint64 index, QString profileName) {
+// The repositories and the bus are whole-run: they outlive the capture.
+QCoro::Task<void> runSave(ProfileRepository* repository, EventBus* bus, PropertyRepository* properties,
+                          QString generateDate, ProfileCameraContext context, qint64 index,
+                          QString profileName) {
     const QString deviceKey = context.deviceKey;
     try {
         const QString productName = ProfileCameraNamingMapper::productName(context);
@@ -173,12 +174,13 @@ QCoro::Task<void> runSave(std::shared_ptr<ProfileRepository> repository, std::sh
 
 }  // namespace
 
-SaveCurrentSettingsAsProfileUseCase::SaveCurrentSettingsAsProfileUseCase(
-    std::shared_ptr<ProfileRepository> repository, std::shared_ptr<EventBus> bus,
-    std::shared_ptr<PropertyRepository> properties, Clock clock)
-    : repository_(std::move(repository)),
-      bus_(std::move(bus)),
-      properties_(std::move(properties)),
+SaveCurrentSettingsAsProfileUseCase::SaveCurrentSettingsAsProfileUseCase(ProfileRepository& repository,
+                                                                         EventBus& bus,
+                                                                         PropertyRepository& properties,
+                                                                         Clock clock)
+    : repository_(repository),
+      bus_(bus),
+      properties_(properties),
       clock_(clock ? std::move(clock) : Clock(&SaveCurrentSettingsAsProfileUseCase::generateDateNow)) {}
 
 QString SaveCurrentSettingsAsProfileUseCase::generateDateNow() {
@@ -193,7 +195,7 @@ QString SaveCurrentSettingsAsProfileUseCase::generateDateNow() {
 
 QCoro::Task<void> SaveCurrentSettingsAsProfileUseCase::call(ProfileCameraContext context, qint64 index,
                                                             QString profileName) {
-    return runSave(repository_, bus_, properties_, clock_(), std::move(context), index,
+    return runSave(&repository_, &bus_, &properties_, clock_(), std::move(context), index,
                    std::move(profileName));
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QString>
 
@@ -24,9 +23,8 @@ public:
     // Gives the capture time as the profile records it.
     using Clock = std::function<QString()>;
 
-    SaveCurrentSettingsAsProfileUseCase(std::shared_ptr<ProfileRepository> repository,
-                                        std::shared_ptr<EventBus> bus,
-                                        std::shared_ptr<PropertyRepository> properties, Clock clock = {});
+    SaveCurrentSettingsAsProfileUseCase(ProfileRepository& repository, EventBus& bus,
+                                        PropertyRepository& properties, Clock clock = {});
 
     QCoro::Task<void> call(ProfileCameraContext context, qint64 index, QString profileName);
 
@@ -34,9 +32,9 @@ public:
     static QString generateDateNow();
 
 private:
-    std::shared_ptr<ProfileRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
-    std::shared_ptr<PropertyRepository> properties_;
+    ProfileRepository& repository_;
+    EventBus& bus_;
+    PropertyRepository& properties_;
     Clock clock_;
 };
 

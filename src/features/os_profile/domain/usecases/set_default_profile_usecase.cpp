@@ -9,8 +9,8 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<void> runSetDefaultProfile(std::shared_ptr<ProfileRepository> repository,
-                                       std::shared_ptr<EventBus> bus, QString deviceKey, qint64 index) {
+QCoro::Task<void> runSetDefaultProfile(ProfileRepository* repository, EventBus* bus, QString deviceKey,
+                                       qint64 index) {
     try {
         auto change = repository->setDefaultProfile(deviceKey, index);
         ProfileCollection collection = co_await std::move(change);
@@ -24,7 +24,7 @@ QCoro::Task<void> runSetDefaultProfile(std::shared_ptr<ProfileRepository> reposi
 }  // namespace
 
 QCoro::Task<void> SetDefaultProfileUseCase::call(QString deviceKey, qint64 index) {
-    return runSetDefaultProfile(repository_, bus_, std::move(deviceKey), index);
+    return runSetDefaultProfile(&repository_, &bus_, std::move(deviceKey), index);
 }
 
 }  // namespace zv

@@ -23,6 +23,7 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// Shared: the application-wide activity-log bridge holds it (UserEventLogBridgeRegistry reads it as shared).
 inline const Provider<OsProfileUserEventLogBridge> osProfileUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<OsProfileUserEventLogBridge>(c); },
     "osProfileUserEventLogBridgeProvider"};

@@ -95,66 +95,63 @@ bool profileStreamingStatusOf(const std::optional<ProfileCameraContext>& context
 }
 
 CurrentProfileCameraContextNotifier::CurrentProfileCameraContextNotifier(
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera,
-    std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target)
-    : StateNotifier(profileCameraContextOf(mainCamera->state(), target->state())),
-      mainCamera_(std::move(mainCamera)),
-      target_(std::move(target)) {
-    mainCamera_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    target_->listen(this, [this](const auto&, const auto&) { recompute(); });
+    StateNotifier<MainCameraState>& mainCamera,
+    StateNotifier<std::optional<CameraPropertyControlTarget>>& target)
+    : StateNotifier(profileCameraContextOf(mainCamera.state(), target.state())),
+      mainCamera_(mainCamera),
+      target_(target) {
+    mainCamera_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    target_.listen(this, [this](const auto&, const auto&) { recompute(); });
 }
 
 void CurrentProfileCameraContextNotifier::recompute() {
-    setState(profileCameraContextOf(mainCamera_->state(), target_->state()));
+    setState(profileCameraContextOf(mainCamera_.state(), target_.state()));
 }
 
 ProfilePreviewStreamingStatusNotifier::ProfilePreviewStreamingStatusNotifier(
-    std::shared_ptr<StateNotifier<PropertyPreviewStreamingStatus>> previewStatus)
-    : StateNotifier<bool>(previewStatus->state().isStreaming), previewStatus_(std::move(previewStatus)) {
-    previewStatus_->listen(this, [this](const auto&, const PropertyPreviewStreamingStatus& next) {
+    StateNotifier<PropertyPreviewStreamingStatus>& previewStatus)
+    : StateNotifier<bool>(previewStatus.state().isStreaming) {
+    previewStatus.listen(this, [this](const auto&, const PropertyPreviewStreamingStatus& next) {
         setState(next.isStreaming);
     });
 }
 
 CurrentProfileStreamingStatusNotifier::CurrentProfileStreamingStatusNotifier(
-    std::shared_ptr<StateNotifier<std::optional<ProfileCameraContext>>> context,
-    std::shared_ptr<StateNotifier<bool>> previewStreaming,
-    std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness)
+    StateNotifier<std::optional<ProfileCameraContext>>& context, StateNotifier<bool>& previewStreaming,
+    StateNotifier<MainCameraStreamLiveness>& liveness)
     : StateNotifier<bool>(
-          profileStreamingStatusOf(context->state(), previewStreaming->state(), liveness->state())),
-      context_(std::move(context)),
-      previewStreaming_(std::move(previewStreaming)),
-      liveness_(std::move(liveness)) {
-    context_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    previewStreaming_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    liveness_->listen(this, [this](const auto&, const auto&) { recompute(); });
+          profileStreamingStatusOf(context.state(), previewStreaming.state(), liveness.state())),
+      context_(context),
+      previewStreaming_(previewStreaming),
+      liveness_(liveness) {
+    context_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    previewStreaming_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    liveness_.listen(this, [this](const auto&, const auto&) { recompute(); });
 }
 
 void CurrentProfileStreamingStatusNotifier::recompute() {
-    setState(profileStreamingStatusOf(context_->state(), previewStreaming_->state(), liveness_->state()));
+    setState(profileStreamingStatusOf(context_.state(), previewStreaming_.state(), liveness_.state()));
 }
 
 const Provider<CurrentProfileCameraContextNotifier> currentProfileCameraContextProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<CurrentProfileCameraContextNotifier>(
-            c.readShared(cameraInformationNotifierProvider),
-            c.readShared(currentPropertyControlTargetProvider));
+        return std::make_unique<CurrentProfileCameraContextNotifier>(
+            c.read(cameraInformationNotifierProvider), c.read(currentPropertyControlTargetProvider));
     },
     "currentProfileCameraContextProvider"};
 
 const Provider<ProfilePreviewStreamingStatusNotifier> profilePreviewStreamingStatusProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ProfilePreviewStreamingStatusNotifier>(
-            c.readShared(propertyPreviewStreamingStatusProvider));
+        return std::make_unique<ProfilePreviewStreamingStatusNotifier>(
+            c.read(propertyPreviewStreamingStatusProvider));
     },
     "profilePreviewStreamingStatusProvider"};
 
 const Provider<CurrentProfileStreamingStatusNotifier> currentProfileStreamingStatusProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<CurrentProfileStreamingStatusNotifier>(
-            c.readShared(currentProfileCameraContextProvider),
-            c.readShared(profilePreviewStreamingStatusProvider),
-            c.readShared(mainCameraStreamLivenessProvider));
+        return std::make_unique<CurrentProfileStreamingStatusNotifier>(
+            c.read(currentProfileCameraContextProvider), c.read(profilePreviewStreamingStatusProvider),
+            c.read(mainCameraStreamLivenessProvider));
     },
     "currentProfileStreamingStatusProvider"};
 

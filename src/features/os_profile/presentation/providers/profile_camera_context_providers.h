@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include "core/di/provider_container.h"
@@ -26,15 +25,14 @@ bool profileStreamingStatusOf(const std::optional<ProfileCameraContext>& context
 
 class CurrentProfileCameraContextNotifier : public StateNotifier<std::optional<ProfileCameraContext>> {
 public:
-    CurrentProfileCameraContextNotifier(
-        std::shared_ptr<StateNotifier<MainCameraState>> mainCamera,
-        std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target);
+    CurrentProfileCameraContextNotifier(StateNotifier<MainCameraState>& mainCamera,
+                                        StateNotifier<std::optional<CameraPropertyControlTarget>>& target);
 
 private:
     void recompute();
 
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera_;
-    std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target_;
+    StateNotifier<MainCameraState>& mainCamera_;
+    StateNotifier<std::optional<CameraPropertyControlTarget>>& target_;
 };
 
 // Whether the main preview streams and is live for its target. Follows the preview status the
@@ -43,29 +41,25 @@ class ProfilePreviewStreamingStatusNotifier : public StateNotifier<bool> {
 public:
     ProfilePreviewStreamingStatusNotifier() : StateNotifier<bool>(false) {}
     explicit ProfilePreviewStreamingStatusNotifier(
-        std::shared_ptr<StateNotifier<PropertyPreviewStreamingStatus>> previewStatus);
+        StateNotifier<PropertyPreviewStreamingStatus>& previewStatus);
     void setStreaming(bool streaming) { setState(streaming); }
-
-private:
-    std::shared_ptr<StateNotifier<PropertyPreviewStreamingStatus>> previewStatus_;
 };
 
 class CurrentProfileStreamingStatusNotifier : public StateNotifier<bool> {
 public:
-    CurrentProfileStreamingStatusNotifier(
-        std::shared_ptr<StateNotifier<std::optional<ProfileCameraContext>>> context,
-        std::shared_ptr<StateNotifier<bool>> previewStreaming,
-        std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness);
+    CurrentProfileStreamingStatusNotifier(StateNotifier<std::optional<ProfileCameraContext>>& context,
+                                          StateNotifier<bool>& previewStreaming,
+                                          StateNotifier<MainCameraStreamLiveness>& liveness);
 
 private:
     void recompute();
 
-    std::shared_ptr<StateNotifier<std::optional<ProfileCameraContext>>> context_;
-    std::shared_ptr<StateNotifier<bool>> previewStreaming_;
-    std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness_;
+    StateNotifier<std::optional<ProfileCameraContext>>& context_;
+    StateNotifier<bool>& previewStreaming_;
+    StateNotifier<MainCameraStreamLiveness>& liveness_;
 };
 
-// Each kept for the life of the application.
+// Each owned by the container for the life of the application and lent by reference.
 // Watches cameraInformationNotifierProvider and currentPropertyControlTargetProvider.
 extern const Provider<CurrentProfileCameraContextNotifier> currentProfileCameraContextProvider;
 extern const Provider<ProfilePreviewStreamingStatusNotifier> profilePreviewStreamingStatusProvider;

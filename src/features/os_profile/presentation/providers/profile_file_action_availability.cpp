@@ -31,32 +31,30 @@ std::optional<ProfileExportCamera> ProfileExportCamera::of(const MainCameraState
 }
 
 ProfileFileActionAvailabilityNotifier::ProfileFileActionAvailabilityNotifier(
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera)
-    : StateNotifier(ProfileFileActionAvailability::of(mainCamera->state())),
-      mainCamera_(std::move(mainCamera)) {
-    mainCamera_->listen(this, [this](const MainCameraState&, const MainCameraState& next) {
+    StateNotifier<MainCameraState>& mainCamera)
+    : StateNotifier(ProfileFileActionAvailability::of(mainCamera.state())) {
+    mainCamera.listen(this, [this](const MainCameraState&, const MainCameraState& next) {
         setState(ProfileFileActionAvailability::of(next));
     });
 }
 
-ProfileExportCameraNotifier::ProfileExportCameraNotifier(
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera)
-    : StateNotifier(ProfileExportCamera::of(mainCamera->state())), mainCamera_(std::move(mainCamera)) {
-    mainCamera_->listen(this, [this](const MainCameraState&, const MainCameraState& next) {
+ProfileExportCameraNotifier::ProfileExportCameraNotifier(StateNotifier<MainCameraState>& mainCamera)
+    : StateNotifier(ProfileExportCamera::of(mainCamera.state())) {
+    mainCamera.listen(this, [this](const MainCameraState&, const MainCameraState& next) {
         setState(ProfileExportCamera::of(next));
     });
 }
 
 const Provider<ProfileFileActionAvailabilityNotifier> profileFileActionAvailabilityProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ProfileFileActionAvailabilityNotifier>(
-            c.readShared(cameraInformationNotifierProvider));
+        return std::make_unique<ProfileFileActionAvailabilityNotifier>(
+            c.read(cameraInformationNotifierProvider));
     },
     "profileFileActionAvailabilityProvider"};
 
 const Provider<ProfileExportCameraNotifier> profileExportCameraProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ProfileExportCameraNotifier>(c.readShared(cameraInformationNotifierProvider));
+        return std::make_unique<ProfileExportCameraNotifier>(c.read(cameraInformationNotifierProvider));
     },
     "profileExportCameraProvider"};
 

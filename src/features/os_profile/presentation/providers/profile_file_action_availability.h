@@ -33,22 +33,15 @@ struct ProfileExportCamera {
 
 class ProfileFileActionAvailabilityNotifier : public StateNotifier<ProfileFileActionAvailability> {
 public:
-    explicit ProfileFileActionAvailabilityNotifier(
-        std::shared_ptr<StateNotifier<MainCameraState>> mainCamera);
-
-private:
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera_;
+    explicit ProfileFileActionAvailabilityNotifier(StateNotifier<MainCameraState>& mainCamera);
 };
 
 class ProfileExportCameraNotifier : public StateNotifier<std::optional<ProfileExportCamera>> {
 public:
-    explicit ProfileExportCameraNotifier(std::shared_ptr<StateNotifier<MainCameraState>> mainCamera);
-
-private:
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera_;
+    explicit ProfileExportCameraNotifier(StateNotifier<MainCameraState>& mainCamera);
 };
 
-// Both follow cameraInformationNotifierProvider; kept for the life of the application.
+// Both follow cameraInformationNotifierProvider; owned by the container for the life of the application.
 extern const Provider<ProfileFileActionAvailabilityNotifier> profileFileActionAvailabilityProvider;
 extern const Provider<ProfileExportCameraNotifier> profileExportCameraProvider;
 

@@ -71,16 +71,16 @@ QCoro::Task<void> ProfileImportNotifier::run(QPointer<ProfileImportNotifier> sel
 }
 
 const Provider<ProfileImporter> importProfileUseCaseProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<ProfileImporter> {
-        return std::make_shared<ImportProfileUseCase>(c.readShared(profileRepositoryProvider),
-                                                      c.readShared(eventBusProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<ProfileImporter> {
+        return std::make_unique<ImportProfileUseCase>(c.read(profileRepositoryProvider),
+                                                      &c.read(eventBusProvider));
     },
     "importProfileUseCaseProvider"};
 
 const Provider<ProfileImportDeviceName> profileImportDeviceNameProvider{
     [](ProviderContainer& c) {
-        auto context = c.readShared(currentProfileCameraContextProvider);
-        return std::make_shared<ProfileImportDeviceName>(
+        CurrentProfileCameraContextNotifier* context = &c.read(currentProfileCameraContextProvider);
+        return std::make_unique<ProfileImportDeviceName>(
             ProfileImportDeviceName{[context]() -> std::optional<QString> {
                 if (!context->state()) return std::nullopt;
                 return context->state()->deviceKey;
@@ -90,7 +90,7 @@ const Provider<ProfileImportDeviceName> profileImportDeviceNameProvider{
 
 const Provider<ProfileImportInitialDirectory> profileImportInitialDirectoryProvider{
     [](ProviderContainer&) {
-        return std::make_shared<ProfileImportInitialDirectory>(
+        return std::make_unique<ProfileImportInitialDirectory>(
             ProfileImportInitialDirectory{&importStartFolder});
     },
     "profileImportInitialDirectoryProvider"};
@@ -98,7 +98,7 @@ const Provider<ProfileImportInitialDirectory> profileImportInitialDirectoryProvi
 const Provider<ProfileImportFilePicker> profileImportFilePickerProvider{
     [](ProviderContainer& c) {
         ProviderContainer* container = &c;
-        return std::make_shared<ProfileImportFilePicker>(
+        return std::make_unique<ProfileImportFilePicker>(
             ProfileImportFilePicker{[container](QWidget* context, QString startFolder) {
                 return FilePickerDialogFactory::showJsonFilePicker(*container, context,
                                                                    std::move(startFolder));
@@ -108,20 +108,18 @@ const Provider<ProfileImportFilePicker> profileImportFilePickerProvider{
 
 const Provider<ProfileImportRefresh> profileImportRefreshProvider{
     [](ProviderContainer& c) {
-        std::weak_ptr<ProfileNotifier> profiles = c.readShared(profileNotifierProvider);
-        return std::make_shared<ProfileImportRefresh>(ProfileImportRefresh{[profiles]() -> QCoro::Task<void> {
-            if (auto notifier = profiles.lock()) return notifier->reload();
-            return []() -> QCoro::Task<void> { co_return; }();
-        }});
+        ProfileNotifier* profiles = &c.read(profileNotifierProvider);
+        return std::make_unique<ProfileImportRefresh>(
+            ProfileImportRefresh{[profiles]() -> QCoro::Task<void> { return profiles->reload(); }});
     },
     "profileImportRefreshProvider"};
 
 const AutoDisposeFamily<ProfileImportNotifier, std::monostate> profileImportNotifierProvider{
     [](ProviderContainer& c, const std::monostate&) {
         return std::make_unique<ProfileImportNotifier>(ProfileImportNotifier::Dependencies{
-            c.readShared(importProfileUseCaseProvider), c.readShared(profileImportDeviceNameProvider),
-            c.readShared(profileImportInitialDirectoryProvider),
-            c.readShared(profileImportFilePickerProvider), c.readShared(profileImportRefreshProvider)});
+            &c.read(importProfileUseCaseProvider), &c.read(profileImportDeviceNameProvider),
+            &c.read(profileImportInitialDirectoryProvider), &c.read(profileImportFilePickerProvider),
+            &c.read(profileImportRefreshProvider)});
     },
     "profileImportNotifierProvider"};
 

@@ -50,12 +50,13 @@ public:
     static inline const QString kNoCameraMessage = QStringLiteral("No initialized local camera is available");
     static inline const QString kLogTag = QStringLiteral("ProfileImportNotifier");
 
+    // Whole-run, borrowed: a run in flight uses them after the notifier is gone.
     struct Dependencies {
-        std::shared_ptr<ProfileImporter> importer;
-        std::shared_ptr<ProfileImportDeviceName> deviceName;
-        std::shared_ptr<ProfileImportInitialDirectory> initialDirectory;
-        std::shared_ptr<ProfileImportFilePicker> filePicker;
-        std::shared_ptr<ProfileImportRefresh> refresh;
+        ProfileImporter* importer;
+        ProfileImportDeviceName* deviceName;
+        ProfileImportInitialDirectory* initialDirectory;
+        ProfileImportFilePicker* filePicker;
+        ProfileImportRefresh* refresh;
     };
 
     explicit ProfileImportNotifier(Dependencies dependencies)

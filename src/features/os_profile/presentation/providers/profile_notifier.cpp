@@ -35,7 +35,7 @@ QString profileStateBoolText(bool value) { return value ? QStringLiteral("true")
 ActivateProfileUseCase::PreviewStep stopPreviewForFormatChange(ProviderContainer* container,
                                                                MainCameraLifecycleOwnership ownership) {
     return [container, ownership]() {
-        auto port = container->readShared(mainPreviewCommandPortProvider);
+        auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->stopInTransactionOrThrow(ownership,
                                               QStringLiteral("stop preview for profile format change"),
                                               LocalCameraStreamStopReason::formatChanged, true);
@@ -45,7 +45,7 @@ ActivateProfileUseCase::PreviewStep stopPreviewForFormatChange(ProviderContainer
 ActivateProfileUseCase::PreviewStep startPreviewAfterFormatChange(ProviderContainer* container,
                                                                   MainCameraLifecycleOwnership ownership) {
     return [container, ownership]() {
-        auto port = container->readShared(mainPreviewCommandPortProvider);
+        auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->startInTransactionOrThrow(ownership,
                                                QStringLiteral("restart preview after profile format change"));
     };
@@ -194,7 +194,7 @@ QCoro::Task<void> ProfileNotifier::load(QString deviceKey) {
     } else {
         setState(ProfileState::loading());
     }
-    auto useCase = container_.readShared(loadProfileCollectionUseCaseProvider);
+    auto* useCase = &container_.read(loadProfileCollectionUseCaseProvider);
     auto run = useCase->call(deviceKey);
     co_await std::move(run);
 }
@@ -245,7 +245,7 @@ std::optional<ProfileNotifier::Guarded> ProfileNotifier::beginSaving() {
 QCoro::Task<void> ProfileNotifier::addProfile() {
     const std::optional<Guarded> g = beginSaving();
     if (!g) co_return;
-    auto useCase = container_.readShared(addProfileUseCaseProvider);
+    auto* useCase = &container_.read(addProfileUseCaseProvider);
     auto run = useCase->call(g->key, g->collection);
     co_await std::move(run);
 }
@@ -253,7 +253,7 @@ QCoro::Task<void> ProfileNotifier::addProfile() {
 QCoro::Task<void> ProfileNotifier::deleteDefaultProfile() {
     const std::optional<Guarded> g = beginSaving();
     if (!g) co_return;
-    auto useCase = container_.readShared(deleteProfileUseCaseProvider);
+    auto* useCase = &container_.read(deleteProfileUseCaseProvider);
     auto run = useCase->call(g->key, g->collection.defaultProfileIndex);
     co_await std::move(run);
 }
@@ -266,7 +266,7 @@ QCoro::Task<void> ProfileNotifier::renameDefault(QString newName) {
         setState(loadedState(g->collection));
         co_return;
     }
-    auto useCase = container_.readShared(renameDefaultProfileUseCaseProvider);
+    auto* useCase = &container_.read(renameDefaultProfileUseCaseProvider);
     auto run = useCase->call(g->key, g->collection.defaultProfileIndex, *profile, newName);
     co_await std::move(run);
 }
@@ -274,7 +274,7 @@ QCoro::Task<void> ProfileNotifier::renameDefault(QString newName) {
 QCoro::Task<void> ProfileNotifier::setDefault(qint64 index) {
     const std::optional<Guarded> g = beginSaving();
     if (!g) co_return;
-    auto useCase = container_.readShared(setDefaultProfileUseCaseProvider);
+    auto* useCase = &container_.read(setDefaultProfileUseCaseProvider);
     auto run = useCase->call(g->key, index);
     co_await std::move(run);
 }
@@ -290,7 +290,7 @@ QCoro::Task<void> ProfileNotifier::saveCurrentSettingsAsProfile() {
         setState(loadedState(g->collection));
         co_return;
     }
-    auto useCase = container_.readShared(saveCurrentSettingsAsProfileUseCaseProvider);
+    auto* useCase = &container_.read(saveCurrentSettingsAsProfileUseCaseProvider);
     const QString name = profile->profileName();
     auto run = useCase->call(*context, g->collection.defaultProfileIndex, name);
     co_await std::move(run);
@@ -304,7 +304,7 @@ QCoro::Task<void> ProfileNotifier::activateDefaultProfile() {
     QPointer<ProfileNotifier> self(this);
     const ProfileCameraContext captured = *context;
     const qint64 index = g->collection.defaultProfileIndex;
-    auto guard = container_.readShared(mainCameraLifecycleGuardProvider);
+    auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured, index](const MainCameraLifecycleOwnership& ownership) {
         return activateUnderOwnership(self, captured, index, ownership);
     });
@@ -320,7 +320,7 @@ QCoro::Task<void> ProfileNotifier::activateUnderOwnership(QPointer<ProfileNotifi
         co_return;
     }
     ProviderContainer* container = &self->container_;
-    auto useCase = container->readShared(activateProfileUseCaseProvider);
+    auto* useCase = &container->read(activateProfileUseCaseProvider);
     auto start = startPreviewAfterFormatChange(container, ownership);
     auto stop = stopPreviewForFormatChange(container, ownership);
     auto run = useCase->call(context, index, start, stop);
@@ -368,7 +368,7 @@ QCoro::Task<void> ProfileNotifier::setAsOsp() {
     QPointer<ProfileNotifier> self(this);
     const ProfileCameraContext captured = *context;
     const qint64 index = g->collection.defaultProfileIndex;
-    auto guard = container_.readShared(mainCameraLifecycleGuardProvider);
+    auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured, index](const MainCameraLifecycleOwnership& ownership) {
         return copyToOspUnderOwnership(self, captured, index, ownership);
     });
@@ -383,7 +383,7 @@ QCoro::Task<void> ProfileNotifier::copyToOspUnderOwnership(QPointer<ProfileNotif
         co_return;
     }
     ProviderContainer* container = &self->container_;
-    auto useCase = container->readShared(activateProfileUseCaseProvider);
+    auto* useCase = &container->read(activateProfileUseCaseProvider);
     if (self->streamsLive(context)) {
         auto start = startPreviewAfterFormatChange(container, ownership);
         auto stop = stopPreviewForFormatChange(container, ownership);
@@ -431,6 +431,6 @@ QCoro::Task<void> ProfileNotifier::copyToOspUnderOwnership(QPointer<ProfileNotif
 }
 
 const Provider<ProfileNotifier> profileNotifierProvider{
-    [](ProviderContainer& c) { return std::make_shared<ProfileNotifier>(c); }, "profileNotifierProvider"};
+    [](ProviderContainer& c) { return std::make_unique<ProfileNotifier>(c); }, "profileNotifierProvider"};
 
 }  // namespace zv

@@ -124,7 +124,7 @@ private:
     QMetaObject::Connection events_;
 };
 
-// Kept for the life of the application.
+// Owned by the container for the life of the application.
 extern const Provider<ProfileNotifier> profileNotifierProvider;
 
 }  // namespace zv

@@ -12,7 +12,7 @@ namespace zv {
 ExportProfileAction::ExportProfileAction(ProviderContainer& container, int width, int height, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      availability_(container.readShared(profileFileActionAvailabilityProvider)) {
+      availability_(container.read(profileFileActionAvailabilityProvider)) {
     setObjectName(QStringLiteral("exportProfileAction"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -20,13 +20,13 @@ ExportProfileAction::ExportProfileAction(ProviderContainer& container, int width
                                       height, this);
     button_->setObjectName(QStringLiteral("exportProfileButton"));
     row->addWidget(button_);
-    availability_->listen(this, [this](const auto&, const auto&) { rebuild(); });
+    availability_.listen(this, [this](const auto&, const auto&) { rebuild(); });
     rebuild();
 }
 
 void ExportProfileAction::rebuild() {
     ThemedTextButtonParams params = button_->params();
-    if (availability_->state().canExport) {
+    if (availability_.state().canExport) {
         params.onPressed = [this] { (void)ExportProfileDialog::show(container_, this); };
     } else {
         params.onPressed = {};

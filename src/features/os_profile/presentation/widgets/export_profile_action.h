@@ -24,7 +24,7 @@ private:
     void rebuild();
 
     ProviderContainer& container_;
-    std::shared_ptr<ProfileFileActionAvailabilityNotifier> availability_;
+    ProfileFileActionAvailabilityNotifier& availability_;
     ThemedTextButton* button_;
 };
 

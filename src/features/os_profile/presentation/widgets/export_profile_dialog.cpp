@@ -28,7 +28,7 @@ QCoro::Task<void> exportDialogNotShown() { co_return; }
 const Provider<ExportProfileSaveDialog> exportProfileSaveDialogProvider{
     [](ProviderContainer& c) {
         ProviderContainer* container = &c;
-        return std::make_shared<ExportProfileSaveDialog>(
+        return std::make_unique<ExportProfileSaveDialog>(
             ExportProfileSaveDialog{[container](QWidget* context, QString profileName) {
                 return SaveProfileDialog::show(*container, context, std::move(profileName));
             }});
@@ -44,9 +44,9 @@ QString ExportProfileDialog::ensureJsonExtension(const QString& path) {
 
 ExportProfileDialog::ExportProfileDialog(ProviderContainer& container, QWidget* parent)
     : KitDialogFrame(parent),
-      camera_(container.readShared(profileExportCameraProvider)),
-      profiles_(container.readShared(profileNotifierProvider)),
-      saveDialog_(container.readShared(exportProfileSaveDialogProvider)) {
+      camera_(container.read(profileExportCameraProvider)),
+      profiles_(container.read(profileNotifierProvider)),
+      saveDialog_(container.read(exportProfileSaveDialogProvider)) {
     setObjectName(QStringLiteral("exportProfileDialog"));
     setFixedWidth(kWidth);
 
@@ -81,8 +81,8 @@ ExportProfileDialog::ExportProfileDialog(ProviderContainer& container, QWidget* 
     row->addWidget(export_);
     column->addLayout(row);
 
-    camera_->listen(this, [this](const auto&, const auto&) { rebuild(); });
-    profiles_->listen(this, [this](const auto&, const auto&) { rebuild(); });
+    camera_.listen(this, [this](const auto&, const auto&) { rebuild(); });
+    profiles_.listen(this, [this](const auto&, const auto&) { rebuild(); });
     rebuild();
 }
 
@@ -103,9 +103,9 @@ QCoro::Task<void> ExportProfileDialog::show(ProviderContainer& container, QWidge
 }
 
 QString ExportProfileDialog::statusText() const {
-    const std::optional<ProfileExportCamera>& camera = camera_->state();
+    const std::optional<ProfileExportCamera>& camera = camera_.state();
     if (!camera || !camera->supportsOsp) return QStringLiteral("Camera not initialized");
-    const ProfileState& state = profiles_->state();
+    const ProfileState& state = profiles_.state();
     if (state.kind == ProfileState::Kind::error) return QStringLiteral("Error loading profiles");
     if (state.isLoaded()) {
         return state.collection.profiles.isEmpty() ? QStringLiteral("No profiles available") : QString();
@@ -115,9 +115,9 @@ QString ExportProfileDialog::statusText() const {
 
 bool ExportProfileDialog::canExport() const {
     if (exporting_ || !selectedIndex_) return false;
-    const std::optional<ProfileExportCamera>& camera = camera_->state();
+    const std::optional<ProfileExportCamera>& camera = camera_.state();
     if (!camera || !camera->supportsOsp) return false;
-    const ProfileState& state = profiles_->state();
+    const ProfileState& state = profiles_.state();
     if (!state.isLoaded()) return false;
     const std::optional<Profile> profile = state.collection.getProfileAt(*selectedIndex_);
     return profile && profile->isComplete();
@@ -130,7 +130,7 @@ void ExportProfileDialog::rebuild() {
     dropdown_->setVisible(status.isEmpty());
     if (status.isEmpty()) {
         DropdownConfig config = dropdown_->config();
-        config.items = profiles_->state().collection.profileNames();
+        config.items = profiles_.state().collection.profileNames();
         config.selectedIndex = selectedIndex_;
         config.hintText = QStringLiteral("Select a profile");
         config.isDisabled = exporting_;
@@ -167,14 +167,14 @@ void ExportProfileDialog::handleExport() {
     }
     exporting_ = true;
     rebuild();
-    (void)performExport(QPointer<ExportProfileDialog>(this), *selectedIndex_, saveDialog_);
+    (void)performExport(QPointer<ExportProfileDialog>(this), *selectedIndex_, &saveDialog_);
 }
 
 QCoro::Task<void> ExportProfileDialog::performExport(QPointer<ExportProfileDialog> self, int index,
-                                                     std::shared_ptr<ExportProfileSaveDialog> saveDialog) {
+                                                     ExportProfileSaveDialog* saveDialog) {
     QString failure;
     try {
-        const ProfileState state = self->profiles_->state();
+        const ProfileState state = self->profiles_.state();
         const std::optional<Profile> profile = state.collection.getProfileAt(index);
         if (!state.isLoaded()) {
             SnackbarService::showError(self, QStringLiteral("Profiles are not ready yet"));

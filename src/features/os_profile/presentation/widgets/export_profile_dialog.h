@@ -64,7 +64,7 @@ public:
 
 private:
     static QCoro::Task<void> performExport(QPointer<ExportProfileDialog> self, int index,
-                                           std::shared_ptr<ExportProfileSaveDialog> saveDialog);
+                                           ExportProfileSaveDialog* saveDialog);
     void executeExport(const CompleteProfile& profile, const QString& path);
     bool isShown() const;
     bool canExport() const;
@@ -72,9 +72,9 @@ private:
     void select(int index);
     void closeDialog();
 
-    std::shared_ptr<ProfileExportCameraNotifier> camera_;
-    std::shared_ptr<ProfileNotifier> profiles_;
-    std::shared_ptr<ExportProfileSaveDialog> saveDialog_;
+    ProfileExportCameraNotifier& camera_;
+    ProfileNotifier& profiles_;
+    ExportProfileSaveDialog& saveDialog_;
     std::optional<int> selectedIndex_;
     bool exporting_ = false;
     ActionButton* close_ = nullptr;

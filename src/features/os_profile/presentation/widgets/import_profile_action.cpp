@@ -13,7 +13,7 @@ namespace zv {
 ImportProfileAction::ImportProfileAction(ProviderContainer& container, int width, int height, QWidget* parent)
     : QWidget(parent),
       notifier_(profileImportNotifierProvider.watch(container, {})),
-      availability_(container.readShared(profileFileActionAvailabilityProvider)) {
+      availability_(container.read(profileFileActionAvailabilityProvider)) {
     setObjectName(QStringLiteral("importProfileAction"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -27,13 +27,13 @@ ImportProfileAction::ImportProfileAction(ProviderContainer& container, int width
                           showResult(previous, next);
                           rebuild();
                       });
-    availability_->listen(this, [this](const auto&, const auto&) { rebuild(); });
+    availability_.listen(this, [this](const auto&, const auto&) { rebuild(); });
     rebuild();
 }
 
 void ImportProfileAction::rebuild() {
     const bool enabled =
-        availability_->state().canImport && notifier_->state().status != ProfileImportStatus::loading;
+        availability_.state().canImport && notifier_->state().status != ProfileImportStatus::loading;
     ThemedTextButtonParams params = button_->params();
     if (enabled) {
         params.onPressed = [this] { (void)notifier_->importProfile(this); };

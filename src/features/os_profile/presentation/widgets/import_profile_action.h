@@ -27,8 +27,8 @@ private:
     void rebuild();
     void showResult(const ProfileImportViewModel& previous, const ProfileImportViewModel& next);
 
-    std::shared_ptr<ProfileImportNotifier> notifier_;
-    std::shared_ptr<ProfileFileActionAvailabilityNotifier> availability_;
+    std::shared_ptr<ProfileImportNotifier> notifier_;  // shared: auto-dispose handle
+    ProfileFileActionAvailabilityNotifier& availability_;
     ThemedTextButton* button_;
 };
 

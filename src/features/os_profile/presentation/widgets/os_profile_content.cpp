@@ -27,16 +27,15 @@ DropdownConfig lockedProfileDropdownConfig(const QString& hint) {
 
 // The operations end in events that the state follows; the tasks themselves are not awaited.
 template <class Operation>
-std::function<void()> actionWhen(bool enabled, const std::shared_ptr<ProfileNotifier>& notifier,
-                                 Operation op) {
+std::function<void()> actionWhen(bool enabled, ProfileNotifier& notifier, Operation op) {
     if (!enabled) return {};
-    return [notifier, op] { op(*notifier); };
+    return [notifier = &notifier, op] { op(*notifier); };
 }
 
 }  // namespace
 
 OSProfileContent::OSProfileContent(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), notifier_(container.readShared(profileNotifierProvider)) {
+    : QWidget(parent), notifier_(container.read(profileNotifierProvider)) {
     setObjectName(QStringLiteral("osProfileContent"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 16);
@@ -74,7 +73,7 @@ OSProfileContent::OSProfileContent(ProviderContainer& container, QWidget* parent
     column->addLayout(buttons);
     column->addStretch(1);
 
-    notifier_->listen(this, [this](const ProfileState& previous, const ProfileState& next) {
+    notifier_.listen(this, [this](const ProfileState& previous, const ProfileState& next) {
         showMessages(previous, next);
         rebuild();
     });
@@ -82,7 +81,7 @@ OSProfileContent::OSProfileContent(ProviderContainer& container, QWidget* parent
 }
 
 void OSProfileContent::rebuild() {
-    const ProfileState& state = notifier_->state();
+    const ProfileState& state = notifier_.state();
     DropdownWithEditButton::Params p;
     switch (state.kind) {
         case ProfileState::Kind::loaded: {
@@ -104,7 +103,7 @@ void OSProfileContent::rebuild() {
             p.enabled = false;
             break;
     }
-    auto notifier = notifier_;
+    ProfileNotifier* notifier = &notifier_;
     p.onChanged = [notifier](int index) {
         devLogInfo(QStringLiteral("Setting default profile to index: %1").arg(index), kLogTag);
         notifier->setDefault(index);

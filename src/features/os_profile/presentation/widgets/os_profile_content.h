@@ -30,7 +30,7 @@ private:
     void showMessages(const ProfileState& previous, const ProfileState& next);
     void rebuildCopyToOsp(const ProfileState& state);
 
-    std::shared_ptr<ProfileNotifier> notifier_;
+    ProfileNotifier& notifier_;
     DropdownWithEditButton* selector_;
     QHBoxLayout* profileRow_;
     QWidget* copyToOsp_ = nullptr;

@@ -45,7 +45,7 @@ bool isFileNameSpace(QChar c) { return c.isSpace() || c == QChar(0xFEFF); }
 
 const Provider<SaveProfileDocumentsDirectory> saveProfileDocumentsDirectoryProvider{
     [](ProviderContainer&) {
-        return std::make_shared<SaveProfileDocumentsDirectory>(
+        return std::make_unique<SaveProfileDocumentsDirectory>(
             SaveProfileDocumentsDirectory{&saveProfileDocumentsFolder});
     },
     "saveProfileDocumentsDirectoryProvider"};
@@ -53,7 +53,7 @@ const Provider<SaveProfileDocumentsDirectory> saveProfileDocumentsDirectoryProvi
 const Provider<SaveProfileDirectoryPicker> saveProfileDirectoryPickerProvider{
     [](ProviderContainer& c) {
         ProviderContainer* container = &c;
-        return std::make_shared<SaveProfileDirectoryPicker>(
+        return std::make_unique<SaveProfileDirectoryPicker>(
             SaveProfileDirectoryPicker{[container](QWidget* context, std::optional<QString> initial) {
                 return FilePickerDialogFactory::showDirectoryPicker(*container, context, std::move(initial));
             }});
@@ -79,7 +79,7 @@ QString SaveProfileDialog::sanitizeFileName(const QString& name) {
 }
 
 SaveProfileDialog::SaveProfileDialog(ProviderContainer& container, QString profileName, QWidget* parent)
-    : KitDialogFrame(parent), picker_(container.readShared(saveProfileDirectoryPickerProvider)) {
+    : KitDialogFrame(parent), picker_(container.read(saveProfileDirectoryPickerProvider)) {
     setObjectName(QStringLiteral("saveProfileDialog"));
     setFixedWidth(kWidth);
 
@@ -100,7 +100,7 @@ SaveProfileDialog::SaveProfileDialog(ProviderContainer& container, QString profi
     locationRow->addWidget(location_, 1);
     folderButton_ = ButtonFactory::createIconActionButton(
         QStringLiteral("folder_open"),
-        [this] { (void)chooseFolder(QPointer<SaveProfileDialog>(this), picker_); },
+        [this] { (void)chooseFolder(QPointer<SaveProfileDialog>(this), &picker_); },
         {.height = 36, .iconColor = Qt::white, .iconSize = 22, .width = 44}, this);
     folderButton_->setObjectName(QStringLiteral("saveProfileFolderButton"));
     folderButton_->setAccessibleName(QStringLiteral("Choose folder"));
@@ -128,12 +128,12 @@ SaveProfileDialog::SaveProfileDialog(ProviderContainer& container, QString profi
     updateSaveButton();
 
     (void)initializeDefaultValues(QPointer<SaveProfileDialog>(this), std::move(profileName),
-                                  container.readShared(saveProfileDocumentsDirectoryProvider));
+                                  &container.read(saveProfileDocumentsDirectoryProvider));
 }
 
-QCoro::Task<void> SaveProfileDialog::initializeDefaultValues(
-    QPointer<SaveProfileDialog> self, QString profileName,
-    std::shared_ptr<SaveProfileDocumentsDirectory> documents) {
+QCoro::Task<void> SaveProfileDialog::initializeDefaultValues(QPointer<SaveProfileDialog> self,
+                                                             QString profileName,
+                                                             SaveProfileDocumentsDirectory* documents) {
     QString location;
     QString fileName;
     try {
@@ -153,7 +153,7 @@ QCoro::Task<void> SaveProfileDialog::initializeDefaultValues(
 }
 
 QCoro::Task<void> SaveProfileDialog::chooseFolder(QPointer<SaveProfileDialog> self,
-                                                  std::shared_ptr<SaveProfileDirectoryPicker> picker) {
+                                                  SaveProfileDirectoryPicker* picker) {
     const QString current = self->location_->text();
     std::optional<QString> initial;
     if (!current.isEmpty()) initial = current;

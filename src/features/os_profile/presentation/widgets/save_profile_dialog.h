@@ -67,16 +67,15 @@ public:
     bool defaultsApplied() const { return defaultsApplied_; }
 
 private:
-    static QCoro::Task<void> initializeDefaultValues(
-        QPointer<SaveProfileDialog> self, QString profileName,
-        std::shared_ptr<SaveProfileDocumentsDirectory> documents);
+    static QCoro::Task<void> initializeDefaultValues(QPointer<SaveProfileDialog> self, QString profileName,
+                                                     SaveProfileDocumentsDirectory* documents);
     static QCoro::Task<void> chooseFolder(QPointer<SaveProfileDialog> self,
-                                          std::shared_ptr<SaveProfileDirectoryPicker> picker);
+                                          SaveProfileDirectoryPicker* picker);
     void updateSaveButton();
     void finish();
     void closeWithoutResult();
 
-    std::shared_ptr<SaveProfileDirectoryPicker> picker_;
+    SaveProfileDirectoryPicker& picker_;
     QLineEdit* location_;
     QLineEdit* fileName_;
     ActionButton* folderButton_ = nullptr;

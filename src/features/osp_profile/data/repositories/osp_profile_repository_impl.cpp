@@ -26,15 +26,15 @@ const QString kBralixDataSourceName = QStringLiteral("BralixRemoteDataSourceImpl
 
 }  // namespace
 
-OspProfileRepositoryImpl::OspProfileRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                   std::shared_ptr<BralixRemoteDataSource> bralix,
-                                                   std::shared_ptr<LocalCameraMainSessionStore> mainSessions)
-    : gateway_(std::move(gateway)), bralix_(std::move(bralix)), mainSessions_(std::move(mainSessions)) {}
+OspProfileRepositoryImpl::OspProfileRepositoryImpl(QuorbelDeviceDatasource& gateway,
+                                                   BralixRemoteDataSource& bralix,
+                                                   const LocalCameraMainSessionStore& mainSessions)
+    : gateway_(gateway), bralix_(bralix), mainSessions_(mainSessions) {}
 
 ZnCameraHandle OspProfileRepositoryImpl::resolveActiveLocalHandle(
     const OspProfileCameraContext& context) const {
     const LocalOspProfileCameraContext* local = context.local();
-    const std::optional<MainLocalCameraSession>& main = mainSessions_->mainLocalSession;
+    const std::optional<MainLocalCameraSession>& main = mainSessions_.mainLocalSession;
     // Only the main session's own handle: a context made for another camera or an older session
     // must not write to whatever is open now.
     if (local && main && main->camera().devicePath() == local->devicePath &&
@@ -51,7 +51,7 @@ QCoro::Task<ZnOspProfileFlag> OspProfileRepositoryImpl::getOspProfileFlag(OspPro
         std::exception_ptr failure;
         ZnOspProfileFlag flag = ZnOspProfileFlag::disabled;
         try {
-            auto read = gateway_->getOSPProfileFlag(handle);
+            auto read = gateway_.getOSPProfileFlag(handle);
             const int value = co_await std::move(read);
             // Unknown codes, the missing answer (-2) among them, read as disabled.
             flag = OspProfileFlagDto::fromFlag(znFromValue<ZnOspProfileFlag>(value)).toFlag();
@@ -70,7 +70,7 @@ QCoro::Task<ZnOspProfileFlag> OspProfileRepositoryImpl::getOspProfileFlag(OspPro
     std::exception_ptr failure;
     ZnOspProfileFlag flag = ZnOspProfileFlag::disabled;
     try {
-        auto read = bralix_->getOSPProfileFlag(net.ipAddress, net.port);
+        auto read = bralix_.getOSPProfileFlag(net.ipAddress, net.port);
         const OspProfileFlagDto dto = co_await std::move(read);
         flag = dto.toFlag();
     } catch (...) {
@@ -96,7 +96,7 @@ QCoro::Task<void> OspProfileRepositoryImpl::setOspProfileFlag(OspProfileCameraCo
         const ZnCameraHandle handle = resolveActiveLocalHandle(context);
         std::exception_ptr failure;
         try {
-            auto write = gateway_->setOSPProfileFlag(handle, znValue(dto.toFlag()));
+            auto write = gateway_.setOSPProfileFlag(handle, znValue(dto.toFlag()));
             const int code = co_await std::move(write);
             // A refused write must not be reported as a saved profile.
             if (code != 0) {
@@ -117,7 +117,7 @@ QCoro::Task<void> OspProfileRepositoryImpl::setOspProfileFlag(OspProfileCameraCo
     const BralixOspProfileCameraContext net = *context.bralix();
     std::exception_ptr failure;
     try {
-        auto write = bralix_->setOSPProfileFlag(net.ipAddress, net.port, dto);
+        auto write = bralix_.setOSPProfileFlag(net.ipAddress, net.port, dto);
         co_await std::move(write);
     } catch (...) {
         failure = std::current_exception();

@@ -18,9 +18,8 @@ public:
     static inline const QString kNoSessionMessage =
         QStringLiteral("Active local camera session not found. Please reselect the camera.");
 
-    OspProfileRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                             std::shared_ptr<BralixRemoteDataSource> bralix,
-                             std::shared_ptr<LocalCameraMainSessionStore> mainSessions);
+    OspProfileRepositoryImpl(QuorbelDeviceDatasource& gateway, BralixRemoteDataSource& bralix,
+                             const LocalCameraMainSessionStore& mainSessions);
 
     QCoro::Task<ZnOspProfileFlag> getOspProfileFlag(OspProfileCameraContext context) override;
     QCoro::Task<void> setOspProfileFlag(OspProfileCameraContext context, ZnOspProfileFlag flag) override;
@@ -28,9 +27,9 @@ public:
 private:
     ZnCameraHandle resolveActiveLocalHandle(const OspProfileCameraContext& context) const;
 
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<BralixRemoteDataSource> bralix_;
-    std::shared_ptr<LocalCameraMainSessionStore> mainSessions_;
+    QuorbelDeviceDatasource& gateway_;
+    BralixRemoteDataSource& bralix_;
+    const LocalCameraMainSessionStore& mainSessions_;
 };
 
 }  // namespace zv

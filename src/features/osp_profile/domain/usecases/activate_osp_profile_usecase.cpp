@@ -11,14 +11,10 @@
 
 namespace zv {
 
-ActivateOspProfileUseCase::ActivateOspProfileUseCase(std::shared_ptr<ProfileActivationRepository> activation,
-                                                     std::shared_ptr<ApplyProfileFormatUseCase> applyFormat,
-                                                     std::shared_ptr<ProfileActivationEffects> effects,
-                                                     std::shared_ptr<EventBus> bus)
-    : activation_(std::move(activation)),
-      applyFormat_(std::move(applyFormat)),
-      effects_(std::move(effects)),
-      bus_(std::move(bus)) {}
+ActivateOspProfileUseCase::ActivateOspProfileUseCase(ProfileActivationRepository& activation,
+                                                     ApplyProfileFormatUseCase& applyFormat,
+                                                     ProfileActivationEffects& effects, EventBus& bus)
+    : activation_(activation), applyFormat_(applyFormat), effects_(effects), bus_(bus) {}
 
 QCoro::Task<OspProfileActivationResult> ActivateOspProfileUseCase::activate(OspProfileCameraContext context,
                                                                             PreviewStep startPreview,
@@ -29,27 +25,27 @@ QCoro::Task<OspProfileActivationResult> ActivateOspProfileUseCase::activate(OspP
     try {
         const ProfileCameraContext mapped = OspProfileCameraContextMapper::toProfileCameraContext(context);
         auto camera = std::make_shared<const ProfileCameraContext>(mapped);
-        auto load = activation_->loadOspProfile(camera, std::nullopt);
+        auto load = activation_.loadOspProfile(camera, std::nullopt);
         const CompleteProfile profile = co_await std::move(load);
         OspProfileCameraContext updated = context;
         updated.currentFormat = profile.cameraProfile;
-        auto format = applyFormat_->call(mapped, profile, startPreview, stopPreview);
+        auto format = applyFormat_.call(mapped, profile, startPreview, stopPreview);
         const ProfileFormatApplicationResult applied = co_await std::move(format);
-        auto push = activation_->activateProfile(camera, profile, std::nullopt);
+        auto push = activation_.activateProfile(camera, profile, std::nullopt);
         co_await std::move(push);
         if (applied.refreshProperties) {
             const ProfileCameraContext refreshed =
                 OspProfileCameraContextMapper::toProfileCameraContext(updated);
-            auto refresh = effects_->refreshProfileProperties(refreshed);
+            auto refresh = effects_.refreshProfileProperties(refreshed);
             co_await std::move(refresh);
         }
-        bus_->publish(std::make_shared<OspProfileActivatedEvent>(key));
+        bus_.publish(std::make_shared<OspProfileActivatedEvent>(key));
         result = OspProfileActivationResult{context, profile, updated, applied.previewRestarted};
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        publishOspProfileFailure(*bus_, key, OspProfileOperationFailedEvent::kActivate, failure);
+        publishOspProfileFailure(bus_, key, OspProfileOperationFailedEvent::kActivate, failure);
         std::rethrow_exception(failure);
     }
     co_return *result;

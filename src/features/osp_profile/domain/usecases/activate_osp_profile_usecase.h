@@ -31,10 +31,8 @@ class ActivateOspProfileUseCase {
 public:
     using PreviewStep = ApplyProfileFormatUseCase::PreviewStep;
 
-    ActivateOspProfileUseCase(std::shared_ptr<ProfileActivationRepository> activation,
-                              std::shared_ptr<ApplyProfileFormatUseCase> applyFormat,
-                              std::shared_ptr<ProfileActivationEffects> effects,
-                              std::shared_ptr<EventBus> bus);
+    ActivateOspProfileUseCase(ProfileActivationRepository& activation, ApplyProfileFormatUseCase& applyFormat,
+                              ProfileActivationEffects& effects, EventBus& bus);
 
     // Announces the outcome; a failure is announced as "activate osp profile", then raised.
     QCoro::Task<OspProfileActivationResult> activate(OspProfileCameraContext context,
@@ -44,10 +42,10 @@ public:
                            PreviewStep stopPreview);
 
 private:
-    std::shared_ptr<ProfileActivationRepository> activation_;
-    std::shared_ptr<ApplyProfileFormatUseCase> applyFormat_;
-    std::shared_ptr<ProfileActivationEffects> effects_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileActivationRepository& activation_;
+    ApplyProfileFormatUseCase& applyFormat_;
+    ProfileActivationEffects& effects_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

@@ -33,7 +33,8 @@ std::optional<PropertyOperationTarget> ospResetTarget(const OspProfileCameraCont
     return target;
 }
 
-QCoro::Task<void> resetOspProfileProperties(std::shared_ptr<const ResetPropertyUseCase> resetProperty,
+// The reset use case is whole-run: it outlives the run.
+QCoro::Task<void> resetOspProfileProperties(const ResetPropertyUseCase* resetProperty,
                                             OspProfileCameraContext context,
                                             ResetOspProfileUseCase::CanPersist canPersist) {
     const std::optional<PropertyOperationTarget> target = ospResetTarget(context);
@@ -71,10 +72,9 @@ QCoro::Task<void> resetOspProfileProperties(std::shared_ptr<const ResetPropertyU
 
 }  // namespace
 
-ResetOspProfileUseCase::ResetOspProfileUseCase(std::shared_ptr<OspProfileRepository> repository,
-                                               std::shared_ptr<const ResetPropertyUseCase> resetProperty,
-                                               std::shared_ptr<EventBus> bus)
-    : repository_(std::move(repository)), resetProperty_(std::move(resetProperty)), bus_(std::move(bus)) {}
+ResetOspProfileUseCase::ResetOspProfileUseCase(OspProfileRepository& repository,
+                                               const ResetPropertyUseCase& resetProperty, EventBus& bus)
+    : repository_(repository), resetProperty_(resetProperty), bus_(bus) {}
 
 std::vector<IspPropertyId> ResetOspProfileUseCase::profileIspPropertyIds(bool withEhdr) {
     std::vector<IspPropertyId> ids;
@@ -89,16 +89,16 @@ QCoro::Task<bool> ResetOspProfileUseCase::call(OspProfileCameraContext context, 
     std::exception_ptr failure;
     try {
         requirePersistence(canPersist);
-        auto reset = resetOspProfileProperties(resetProperty_, context, canPersist);
+        auto reset = resetOspProfileProperties(&resetProperty_, context, canPersist);
         co_await std::move(reset);
         requirePersistence(canPersist);
-        auto write = repository_->setOspProfileFlag(context, ZnOspProfileFlag::enabledAndSave);
+        auto write = repository_.setOspProfileFlag(context, ZnOspProfileFlag::enabledAndSave);
         co_await std::move(write);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        publishOspProfileFailure(*bus_, key, OspProfileOperationFailedEvent::kReset, failure);
+        publishOspProfileFailure(bus_, key, OspProfileOperationFailedEvent::kReset, failure);
         co_return false;
     }
     co_return true;

@@ -26,9 +26,8 @@ public:
         QStringLiteral("Camera streaming stopped before the OSP profile could be reset");
     using CanPersist = std::function<bool()>;
 
-    ResetOspProfileUseCase(std::shared_ptr<OspProfileRepository> repository,
-                           std::shared_ptr<const ResetPropertyUseCase> resetProperty,
-                           std::shared_ptr<EventBus> bus);
+    ResetOspProfileUseCase(OspProfileRepository& repository, const ResetPropertyUseCase& resetProperty,
+                           EventBus& bus);
 
     QCoro::Task<bool> call(OspProfileCameraContext context, CanPersist canPersist);
 
@@ -36,9 +35,9 @@ public:
     static std::vector<IspPropertyId> profileIspPropertyIds(bool withEhdr);
 
 private:
-    std::shared_ptr<OspProfileRepository> repository_;
-    std::shared_ptr<const ResetPropertyUseCase> resetProperty_;
-    std::shared_ptr<EventBus> bus_;
+    OspProfileRepository& repository_;
+    const ResetPropertyUseCase& resetProperty_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

@@ -10,22 +10,21 @@
 
 namespace zv {
 
-SaveOspProfileUseCase::SaveOspProfileUseCase(std::shared_ptr<OspProfileRepository> repository,
-                                             std::shared_ptr<EventBus> bus)
-    : repository_(std::move(repository)), bus_(std::move(bus)) {}
+SaveOspProfileUseCase::SaveOspProfileUseCase(OspProfileRepository& repository, EventBus& bus)
+    : repository_(repository), bus_(bus) {}
 
 QCoro::Task<bool> SaveOspProfileUseCase::call(OspProfileCameraContext context) {
     const QString key = context.deviceKey;
     std::exception_ptr failure;
     try {
         if (!context.supportsOsp) throw OspProfileException();
-        auto write = repository_->setOspProfileFlag(context, ZnOspProfileFlag::enabledAndSave);
+        auto write = repository_.setOspProfileFlag(context, ZnOspProfileFlag::enabledAndSave);
         co_await std::move(write);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        publishOspProfileFailure(*bus_, key, OspProfileOperationFailedEvent::kSave, failure);
+        publishOspProfileFailure(bus_, key, OspProfileOperationFailedEvent::kSave, failure);
         co_return false;
     }
     co_return true;

@@ -16,13 +16,13 @@ class OspProfileRepository;
 // has checked the stream is still the one it wrote to.
 class SaveOspProfileUseCase {
 public:
-    SaveOspProfileUseCase(std::shared_ptr<OspProfileRepository> repository, std::shared_ptr<EventBus> bus);
+    SaveOspProfileUseCase(OspProfileRepository& repository, EventBus& bus);
 
     QCoro::Task<bool> call(OspProfileCameraContext context);
 
 private:
-    std::shared_ptr<OspProfileRepository> repository_;
-    std::shared_ptr<EventBus> bus_;
+    OspProfileRepository& repository_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

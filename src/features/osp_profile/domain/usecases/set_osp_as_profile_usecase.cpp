@@ -12,16 +12,15 @@
 
 namespace zv {
 
-SetOspAsProfileUseCase::SetOspAsProfileUseCase(std::shared_ptr<ProfileActivationRepository> activation,
-                                               std::shared_ptr<ProfileRepository> profiles,
-                                               std::shared_ptr<EventBus> bus)
-    : activation_(std::move(activation)), profiles_(std::move(profiles)), bus_(std::move(bus)) {}
+SetOspAsProfileUseCase::SetOspAsProfileUseCase(ProfileActivationRepository& activation,
+                                               ProfileRepository& profiles, EventBus& bus)
+    : activation_(activation), profiles_(profiles), bus_(bus) {}
 
 QCoro::Task<void> SetOspAsProfileUseCase::call(OspProfileCameraContext context, QString name) {
     const QString trimmed = name.trimmed();
     const QString key = context.deviceKey;
     if (trimmed.isEmpty()) {
-        bus_->publish(std::make_shared<OspProfileOperationFailedEvent>(
+        bus_.publish(std::make_shared<OspProfileOperationFailedEvent>(
             key, OspProfileOperationFailedEvent::kSetAsProfile, kEmptyNameMessage));
         co_return;
     }
@@ -29,10 +28,10 @@ QCoro::Task<void> SetOspAsProfileUseCase::call(OspProfileCameraContext context, 
     try {
         auto camera = std::make_shared<const ProfileCameraContext>(
             OspProfileCameraContextMapper::toProfileCameraContext(context));
-        auto load = activation_->loadOspProfile(camera, std::nullopt);
+        auto load = activation_.loadOspProfile(camera, std::nullopt);
         CompleteProfile profile = co_await std::move(load);
         profile.profileName = trimmed;
-        auto collectionTask = profiles_->loadProfileCollection(key);
+        auto collectionTask = profiles_.loadProfileCollection(key);
         const ProfileCollection existing = co_await std::move(collectionTask);
         qint64 found = -1;
         for (qint64 i = 0; i < existing.profiles.size(); ++i) {
@@ -43,20 +42,20 @@ QCoro::Task<void> SetOspAsProfileUseCase::call(OspProfileCameraContext context, 
         }
         ProfileCollection stored;
         if (found < 0) {
-            auto add = profiles_->addCompleteProfileAsDefault(key, profile);
+            auto add = profiles_.addCompleteProfileAsDefault(key, profile);
             stored = co_await std::move(add);
         } else {
-            auto update = profiles_->updateProfile(key, found, Profile(profile));
+            auto update = profiles_.updateProfile(key, found, Profile(profile));
             co_await std::move(update);
-            auto setDefault = profiles_->setDefaultProfile(key, found);
+            auto setDefault = profiles_.setDefaultProfile(key, found);
             stored = co_await std::move(setDefault);
         }
-        bus_->publish(std::make_shared<DefaultProfileChangedEvent>(key, stored.defaultProfileIndex, stored));
-        bus_->publish(std::make_shared<OspProfileSetAsProfileEvent>(key));
+        bus_.publish(std::make_shared<DefaultProfileChangedEvent>(key, stored.defaultProfileIndex, stored));
+        bus_.publish(std::make_shared<OspProfileSetAsProfileEvent>(key));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) publishOspProfileFailure(*bus_, key, OspProfileOperationFailedEvent::kSetAsProfile, failure);
+    if (failure) publishOspProfileFailure(bus_, key, OspProfileOperationFailedEvent::kSetAsProfile, failure);
 }
 
 }  // namespace zv

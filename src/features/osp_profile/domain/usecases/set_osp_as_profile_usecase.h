@@ -21,15 +21,15 @@ class SetOspAsProfileUseCase {
 public:
     static inline const QString kEmptyNameMessage = QStringLiteral("Profile name cannot be empty");
 
-    SetOspAsProfileUseCase(std::shared_ptr<ProfileActivationRepository> activation,
-                           std::shared_ptr<ProfileRepository> profiles, std::shared_ptr<EventBus> bus);
+    SetOspAsProfileUseCase(ProfileActivationRepository& activation, ProfileRepository& profiles,
+                           EventBus& bus);
 
     QCoro::Task<void> call(OspProfileCameraContext context, QString name);
 
 private:
-    std::shared_ptr<ProfileActivationRepository> activation_;
-    std::shared_ptr<ProfileRepository> profiles_;
-    std::shared_ptr<EventBus> bus_;
+    ProfileActivationRepository& activation_;
+    ProfileRepository& profiles_;
+    EventBus& bus_;
 };
 
 }  // namespace zv

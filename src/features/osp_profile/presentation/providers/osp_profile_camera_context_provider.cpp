@@ -56,34 +56,31 @@ std::optional<OspProfileCameraContext> ospProfileCameraContextOf(
 }
 
 CurrentOspProfileCameraContextNotifier::CurrentOspProfileCameraContextNotifier(
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera,
-    std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target,
-    std::shared_ptr<StateNotifier<bool>> previewStreaming,
-    std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness)
-    : StateNotifier(ospProfileCameraContextOf(mainCamera->state(), target->state(), previewStreaming->state(),
-                                              liveness->state())),
-      mainCamera_(std::move(mainCamera)),
-      target_(std::move(target)),
-      previewStreaming_(std::move(previewStreaming)),
-      liveness_(std::move(liveness)) {
-    mainCamera_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    target_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    previewStreaming_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    liveness_->listen(this, [this](const auto&, const auto&) { recompute(); });
+    StateNotifier<MainCameraState>& mainCamera,
+    StateNotifier<std::optional<CameraPropertyControlTarget>>& target, StateNotifier<bool>& previewStreaming,
+    StateNotifier<MainCameraStreamLiveness>& liveness)
+    : StateNotifier(ospProfileCameraContextOf(mainCamera.state(), target.state(), previewStreaming.state(),
+                                              liveness.state())),
+      mainCamera_(mainCamera),
+      target_(target),
+      previewStreaming_(previewStreaming),
+      liveness_(liveness) {
+    mainCamera_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    target_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    previewStreaming_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    liveness_.listen(this, [this](const auto&, const auto&) { recompute(); });
 }
 
 void CurrentOspProfileCameraContextNotifier::recompute() {
-    setState(ospProfileCameraContextOf(mainCamera_->state(), target_->state(), previewStreaming_->state(),
-                                       liveness_->state()));
+    setState(ospProfileCameraContextOf(mainCamera_.state(), target_.state(), previewStreaming_.state(),
+                                       liveness_.state()));
 }
 
 const Provider<CurrentOspProfileCameraContextNotifier> currentOspProfileCameraContextProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<CurrentOspProfileCameraContextNotifier>(
-            c.readShared(cameraInformationNotifierProvider),
-            c.readShared(currentPropertyControlTargetProvider),
-            c.readShared(profilePreviewStreamingStatusProvider),
-            c.readShared(mainCameraStreamLivenessProvider));
+        return std::make_unique<CurrentOspProfileCameraContextNotifier>(
+            c.read(cameraInformationNotifierProvider), c.read(currentPropertyControlTargetProvider),
+            c.read(profilePreviewStreamingStatusProvider), c.read(mainCameraStreamLivenessProvider));
     },
     "currentOspProfileCameraContextProvider"};
 

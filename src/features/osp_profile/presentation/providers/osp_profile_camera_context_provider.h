@@ -20,22 +20,21 @@ std::optional<OspProfileCameraContext> ospProfileCameraContextOf(
 
 class CurrentOspProfileCameraContextNotifier : public StateNotifier<std::optional<OspProfileCameraContext>> {
 public:
-    CurrentOspProfileCameraContextNotifier(
-        std::shared_ptr<StateNotifier<MainCameraState>> mainCamera,
-        std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target,
-        std::shared_ptr<StateNotifier<bool>> previewStreaming,
-        std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness);
+    CurrentOspProfileCameraContextNotifier(StateNotifier<MainCameraState>& mainCamera,
+                                           StateNotifier<std::optional<CameraPropertyControlTarget>>& target,
+                                           StateNotifier<bool>& previewStreaming,
+                                           StateNotifier<MainCameraStreamLiveness>& liveness);
 
 private:
     void recompute();
 
-    std::shared_ptr<StateNotifier<MainCameraState>> mainCamera_;
-    std::shared_ptr<StateNotifier<std::optional<CameraPropertyControlTarget>>> target_;
-    std::shared_ptr<StateNotifier<bool>> previewStreaming_;
-    std::shared_ptr<StateNotifier<MainCameraStreamLiveness>> liveness_;
+    StateNotifier<MainCameraState>& mainCamera_;
+    StateNotifier<std::optional<CameraPropertyControlTarget>>& target_;
+    StateNotifier<bool>& previewStreaming_;
+    StateNotifier<MainCameraStreamLiveness>& liveness_;
 };
 
-// Kept for the life of the application. Watches cameraInformationNotifierProvider,
+// Owned by the container for the life of the application. Watches cameraInformationNotifierProvider,
 // currentPropertyControlTargetProvider, the preview's streaming status and
 // mainCameraStreamLivenessProvider.
 extern const Provider<CurrentOspProfileCameraContextNotifier> currentOspProfileCameraContextProvider;

@@ -29,7 +29,7 @@ namespace {
 ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(ProviderContainer* container,
                                                                      MainCameraLifecycleOwnership ownership) {
     return [container, ownership]() {
-        auto port = container->readShared(mainPreviewCommandPortProvider);
+        auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->stopInTransactionOrThrow(ownership,
                                               QStringLiteral("stop preview for OSP profile format change"),
                                               LocalCameraStreamStopReason::formatChanged, true);
@@ -39,7 +39,7 @@ ActivateOspProfileUseCase::PreviewStep ospStopPreviewForFormatChange(ProviderCon
 ActivateOspProfileUseCase::PreviewStep ospStartPreviewAfterFormatChange(
     ProviderContainer* container, MainCameraLifecycleOwnership ownership) {
     return [container, ownership]() {
-        auto port = container->readShared(mainPreviewCommandPortProvider);
+        auto* port = &container->read(mainPreviewCommandPortProvider);
         return port->startInTransactionOrThrow(
             ownership, QStringLiteral("restart preview after OSP profile format change"));
     };
@@ -145,7 +145,7 @@ QCoro::Task<void> OspProfileNotifier::loadHasSavedProfile(QPointer<OspProfileNot
         self->syncState(false, false, std::nullopt);
         co_return;
     }
-    auto repository = self->container_.readShared(ospProfileRepositoryProvider);
+    auto* repository = &self->container_.read(ospProfileRepositoryProvider);
     std::exception_ptr failure;
     ZnOspProfileFlag flag = ZnOspProfileFlag::disabled;
     try {
@@ -228,7 +228,7 @@ QCoro::Task<void> OspProfileNotifier::save() {
     setState(next);
     QPointer<OspProfileNotifier> self(this);
     const OspProfileCameraContext captured = *context;
-    auto guard = container_.readShared(mainCameraLifecycleGuardProvider);
+    auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive(
         [self, captured](const MainCameraLifecycleOwnership&) { return saveUnderOwnership(self, captured); });
     co_await std::move(run);
@@ -247,8 +247,8 @@ QCoro::Task<void> OspProfileNotifier::saveUnderOwnership(QPointer<OspProfileNoti
         co_return;
     }
     const int generation = self->liveness().generation;
-    auto useCase = self->container_.readShared(saveOspProfileUseCaseProvider);
-    auto bus = self->container_.readShared(eventBusProvider);
+    auto* useCase = &self->container_.read(saveOspProfileUseCaseProvider);
+    auto* bus = &self->container_.read(eventBusProvider);
     auto run = useCase->call(context);
     const bool saved = co_await std::move(run);
     if (!self) co_return;
@@ -278,7 +278,7 @@ QCoro::Task<void> OspProfileNotifier::reset() {
     setState(next);
     QPointer<OspProfileNotifier> self(this);
     const OspProfileCameraContext captured = *context;
-    auto guard = container_.readShared(mainCameraLifecycleGuardProvider);
+    auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured](const MainCameraLifecycleOwnership&) {
         return resetUnderOwnership(self, captured);
     });
@@ -307,8 +307,8 @@ QCoro::Task<void> OspProfileNotifier::resetUnderOwnership(QPointer<OspProfileNot
         return current && current->denotesSameCamera(context) && current->isStreaming &&
                self->liveness().isLiveGeneration(identity, generation);
     };
-    auto useCase = self->container_.readShared(resetOspProfileUseCaseProvider);
-    auto bus = self->container_.readShared(eventBusProvider);
+    auto* useCase = &self->container_.read(resetOspProfileUseCaseProvider);
+    auto* bus = &self->container_.read(eventBusProvider);
     auto run = useCase->call(context, canPersist);
     const bool done = co_await std::move(run);
     if (!self) co_return;
@@ -336,7 +336,7 @@ QCoro::Task<void> OspProfileNotifier::activate() {
     setState(next);
     QPointer<OspProfileNotifier> self(this);
     const OspProfileCameraContext captured = *context;
-    auto guard = container_.readShared(mainCameraLifecycleGuardProvider);
+    auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured](const MainCameraLifecycleOwnership& ownership) {
         return activateUnderOwnership(self, captured, ownership);
     });
@@ -354,7 +354,7 @@ QCoro::Task<void> OspProfileNotifier::activateUnderOwnership(QPointer<OspProfile
         co_return;
     }
     ProviderContainer* container = &self->container_;
-    auto useCase = container->readShared(activateOspProfileUseCaseProvider);
+    auto* useCase = &container->read(activateOspProfileUseCaseProvider);
     auto start = ospStartPreviewAfterFormatChange(container, ownership);
     auto stop = ospStopPreviewForFormatChange(container, ownership);
     auto run = useCase->call(context, start, stop);
@@ -370,7 +370,7 @@ QCoro::Task<void> OspProfileNotifier::setAsProfile(QString name) {
     setState(next);
     QPointer<OspProfileNotifier> self(this);
     const OspProfileCameraContext captured = *context;
-    auto guard = container_.readShared(mainCameraLifecycleGuardProvider);
+    auto* guard = &container_.read(mainCameraLifecycleGuardProvider);
     auto run = guard->runExclusive([self, captured, name](const MainCameraLifecycleOwnership&) {
         return setAsProfileUnderOwnership(self, captured, name);
     });
@@ -387,14 +387,14 @@ QCoro::Task<void> OspProfileNotifier::setAsProfileUnderOwnership(QPointer<OspPro
         self->setState(s);
         co_return;
     }
-    auto useCase = self->container_.readShared(setOspAsProfileUseCaseProvider);
+    auto* useCase = &self->container_.read(setOspAsProfileUseCaseProvider);
     auto run = useCase->call(context, name);
     co_await std::move(run);
     if (self) self->endOperationIfCameraChanged(context);
 }
 
 const Provider<OspProfileNotifier> ospProfileNotifierProvider{
-    [](ProviderContainer& c) { return std::make_shared<OspProfileNotifier>(c); },
+    [](ProviderContainer& c) { return std::make_unique<OspProfileNotifier>(c); },
     "ospProfileNotifierProvider"};
 
 }  // namespace zv

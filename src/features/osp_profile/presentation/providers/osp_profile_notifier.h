@@ -101,7 +101,7 @@ private:
     std::optional<QString> loadedCameraId_;
 };
 
-// Kept for the life of the application.
+// Owned by the container for the life of the application.
 extern const Provider<OspProfileNotifier> ospProfileNotifierProvider;
 
 }  // namespace zv

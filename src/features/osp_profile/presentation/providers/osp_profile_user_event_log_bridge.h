@@ -22,6 +22,7 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// Shared: the application-wide activity-log bridge holds it (UserEventLogBridgeRegistry reads it as shared).
 inline const Provider<OspProfileUserEventLogBridge> ospProfileUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<OspProfileUserEventLogBridge>(c); },
     "ospProfileUserEventLogBridgeProvider"};

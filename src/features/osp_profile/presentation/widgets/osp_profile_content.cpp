@@ -48,7 +48,7 @@ QList<OspProfileButtonSpec> OSPProfileContent::buttonSpecs(const OspProfileState
 }
 
 OSPProfileContent::OSPProfileContent(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), container_(container), notifier_(container.readShared(ospProfileNotifierProvider)) {
+    : QWidget(parent), container_(container), notifier_(container.read(ospProfileNotifierProvider)) {
     setObjectName(QStringLiteral("ospProfileContent"));
     auto& contexts = container_.read(currentOspProfileCameraContextProvider);
     profileName_ = OspProfileNamingMapper::defaultProfileNameFor(contexts.state());
@@ -81,7 +81,7 @@ OSPProfileContent::OSPProfileContent(ProviderContainer& container, QWidget* pare
     column->addStretch(1);
 
     contexts.listen(this, [this](const auto&, const auto&) { onContextChanged(); });
-    notifier_->listen(this, [this](const OspProfileState& previous, const OspProfileState& next) {
+    notifier_.listen(this, [this](const OspProfileState& previous, const OspProfileState& next) {
         scheduleMessages(previous, next);
         rebuild();
     });
@@ -97,7 +97,7 @@ void OSPProfileContent::onContextChanged() {
 }
 
 void OSPProfileContent::rebuild() {
-    const OspProfileState& state = notifier_->state();
+    const OspProfileState& state = notifier_.state();
     EditableTextFieldWithButton::Params field;
     field.value = profileName_;
     field.enabled = state.hasSelectedCamera;
@@ -114,7 +114,7 @@ void OSPProfileContent::rebuild() {
     nameField_->setParams(std::move(field));
 
     QList<OspProfileButtonSpec> specs = buttonSpecs(state, profileName_);
-    auto notifier = notifier_;
+    OspProfileNotifier* notifier = &notifier_;
     const QString trimmed = profileName_.trimmed();
     specs[0].action = [notifier, trimmed] { notifier->setAsProfile(trimmed); };
     specs[1].action = [notifier] { notifier->activate(); };
@@ -174,7 +174,7 @@ void OSPProfileContent::placeButton(Slot& slot, const OspProfileButtonSpec& spec
 
 void OSPProfileContent::scheduleMessages(const OspProfileState& previous, const OspProfileState& next) {
     QPointer<OSPProfileContent> self(this);
-    auto notifier = notifier_;
+    OspProfileNotifier* notifier = &notifier_;
     if (next.successMessage && next.successMessage != previous.successMessage) {
         const QString message = *next.successMessage;
         QTimer::singleShot(0, this, [self, notifier, message] {

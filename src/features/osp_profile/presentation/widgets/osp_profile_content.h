@@ -64,7 +64,7 @@ private:
     void onContextChanged();
 
     ProviderContainer& container_;
-    std::shared_ptr<OspProfileNotifier> notifier_;
+    OspProfileNotifier& notifier_;
     QString profileName_;
     EditableTextFieldWithButton* nameField_;
     Slot copySlot_;

@@ -31,30 +31,30 @@ QCoro::Task<> command(std::function<QCoro::Task<void>()> call) {
 
 }  // namespace
 
-BaseLocalPropertyDataSource::BaseLocalPropertyDataSource(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                         std::shared_ptr<const SdkResultHandler> handler)
-    : gateway_(std::move(gateway)), handler_(std::move(handler)) {}
+BaseLocalPropertyDataSource::BaseLocalPropertyDataSource(QuorbelDeviceDatasource& gateway,
+                                                         const SdkResultHandler& handler)
+    : gateway_(gateway), handler_(handler) {}
 
 QCoro::Task<SdkPropertyValueDto> BaseLocalPropertyDataSource::readValue(MapCall call,
                                                                         QString operation) const {
     auto read = record<SdkPropertyValueDto>(std::move(call));
-    return handler_->handleCallWithData<SdkPropertyValueDto>(std::move(read), std::move(operation));
+    return handler_.handleCallWithData<SdkPropertyValueDto>(std::move(read), std::move(operation));
 }
 
 QCoro::Task<SdkPropertyRangeDto> BaseLocalPropertyDataSource::readRange(MapCall call,
                                                                         QString operation) const {
     auto read = record<SdkPropertyRangeDto>(std::move(call));
-    return handler_->handleCallWithData<SdkPropertyRangeDto>(std::move(read), std::move(operation));
+    return handler_.handleCallWithData<SdkPropertyRangeDto>(std::move(read), std::move(operation));
 }
 
 QCoro::Task<int> BaseLocalPropertyDataSource::readInt(IntCall call, QString operation) const {
     auto read = integer(std::move(call));
-    return handler_->handleCallWithData<int>(std::move(read), std::move(operation));
+    return handler_.handleCallWithData<int>(std::move(read), std::move(operation));
 }
 
 QCoro::Task<void> BaseLocalPropertyDataSource::write(VoidCall call, QString operation) const {
     auto written = command(std::move(call));
-    return handler_->handleCallVoid(std::move(written), std::move(operation));
+    return handler_.handleCallVoid(std::move(written), std::move(operation));
 }
 
 }  // namespace zv

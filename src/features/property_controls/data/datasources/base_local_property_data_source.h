@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <memory>
 
 #include <QMap>
 #include <QString>
@@ -16,7 +15,8 @@ namespace zv {
 class QuorbelDeviceDatasource;
 class SdkResultHandler;
 
-// What both local data sources share: the SDK gateway and the handler every call goes through.
+// What both local data sources share: the SDK gateway and the handler every call goes through, both
+// borrowed from the container, which outlives every call.
 // The gateway is called inside the handled coroutine, so that even a failure at the call itself
 // becomes a property error.
 class BaseLocalPropertyDataSource {
@@ -25,16 +25,15 @@ protected:
     using IntCall = std::function<QCoro::Task<int>()>;
     using VoidCall = std::function<QCoro::Task<void>()>;
 
-    BaseLocalPropertyDataSource(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                std::shared_ptr<const SdkResultHandler> handler);
+    BaseLocalPropertyDataSource(QuorbelDeviceDatasource& gateway, const SdkResultHandler& handler);
 
     QCoro::Task<SdkPropertyValueDto> readValue(MapCall call, QString operation) const;
     QCoro::Task<SdkPropertyRangeDto> readRange(MapCall call, QString operation) const;
     QCoro::Task<int> readInt(IntCall call, QString operation) const;
     QCoro::Task<void> write(VoidCall call, QString operation) const;
 
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<const SdkResultHandler> handler_;
+    QuorbelDeviceDatasource& gateway_;
+    const SdkResultHandler& handler_;
 };
 
 }  // namespace zv

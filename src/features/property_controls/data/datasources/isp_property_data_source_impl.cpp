@@ -9,7 +9,7 @@ namespace zv {
 
 QCoro::Task<SdkPropertyValueDto> IspPropertyDataSourceImpl::getPropertyValue(ZnCameraHandle handle,
                                                                              IspPropertyId id) {
-    MapCall call = [gateway = gateway_, handle, property = IspSdkMapper::toSdkEnum(id)] {
+    MapCall call = [gateway = &gateway_, handle, property = IspSdkMapper::toSdkEnum(id)] {
         return gateway->getIspProperty(handle, property);
     };
     return readValue(std::move(call), QStringLiteral("get ISP property value for ") + propertyIdName(id));
@@ -17,26 +17,26 @@ QCoro::Task<SdkPropertyValueDto> IspPropertyDataSourceImpl::getPropertyValue(ZnC
 
 QCoro::Task<SdkPropertyRangeDto> IspPropertyDataSourceImpl::getPropertyRange(ZnCameraHandle handle,
                                                                              IspPropertyId id) {
-    MapCall call = [gateway = gateway_, handle, property = IspSdkMapper::toSdkEnum(id)] {
+    MapCall call = [gateway = &gateway_, handle, property = IspSdkMapper::toSdkEnum(id)] {
         return gateway->getIspPropertyRange(handle, property);
     };
     return readRange(std::move(call), QStringLiteral("get ISP property range for ") + propertyIdName(id));
 }
 
 QCoro::Task<void> IspPropertyDataSourceImpl::setProperty(ZnCameraHandle handle, IspPropertyId id, int value) {
-    VoidCall call = [gateway = gateway_, handle, property = IspSdkMapper::toSdkEnum(id), value] {
+    VoidCall call = [gateway = &gateway_, handle, property = IspSdkMapper::toSdkEnum(id), value] {
         return gateway->setIspProperty(handle, property, value);
     };
     return write(std::move(call), QStringLiteral("set ISP property ") + propertyIdName(id));
 }
 
 QCoro::Task<int> IspPropertyDataSourceImpl::getCurrentExposure(ZnCameraHandle handle) {
-    IntCall call = [gateway = gateway_, handle] { return gateway->getCurrentExposure(handle); };
+    IntCall call = [gateway = &gateway_, handle] { return gateway->getCurrentExposure(handle); };
     return readInt(std::move(call), QStringLiteral("get current exposure"));
 }
 
 QCoro::Task<int> IspPropertyDataSourceImpl::getCurrentGain(ZnCameraHandle handle) {
-    IntCall call = [gateway = gateway_, handle] { return gateway->getCurrentGain(handle); };
+    IntCall call = [gateway = &gateway_, handle] { return gateway->getCurrentGain(handle); };
     return readInt(std::move(call), QStringLiteral("get current gain"));
 }
 

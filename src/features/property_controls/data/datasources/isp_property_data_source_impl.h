@@ -7,9 +7,8 @@ namespace zv {
 
 class IspPropertyDataSourceImpl final : public IspPropertyDataSource, private BaseLocalPropertyDataSource {
 public:
-    IspPropertyDataSourceImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                              std::shared_ptr<const SdkResultHandler> handler)
-        : BaseLocalPropertyDataSource(std::move(gateway), std::move(handler)) {}
+    IspPropertyDataSourceImpl(QuorbelDeviceDatasource& gateway, const SdkResultHandler& handler)
+        : BaseLocalPropertyDataSource(gateway, handler) {}
 
     QCoro::Task<SdkPropertyValueDto> getPropertyValue(ZnCameraHandle handle, IspPropertyId id) override;
     QCoro::Task<SdkPropertyRangeDto> getPropertyRange(ZnCameraHandle handle, IspPropertyId id) override;

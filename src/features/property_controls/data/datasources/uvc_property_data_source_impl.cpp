@@ -9,7 +9,7 @@ namespace zv {
 
 QCoro::Task<SdkPropertyValueDto> UvcPropertyDataSourceImpl::getPropertyValue(ZnCameraHandle handle,
                                                                              UvcPropertyId id) {
-    MapCall call = [gateway = gateway_, handle, property = UvcSdkMapper::toSdkEnum(id)] {
+    MapCall call = [gateway = &gateway_, handle, property = UvcSdkMapper::toSdkEnum(id)] {
         return gateway->getUvcProperty(handle, property);
     };
     return readValue(std::move(call), QStringLiteral("get UVC property value for ") + propertyIdName(id));
@@ -17,7 +17,7 @@ QCoro::Task<SdkPropertyValueDto> UvcPropertyDataSourceImpl::getPropertyValue(ZnC
 
 QCoro::Task<SdkPropertyRangeDto> UvcPropertyDataSourceImpl::getPropertyRange(ZnCameraHandle handle,
                                                                              UvcPropertyId id) {
-    MapCall call = [gateway = gateway_, handle, property = UvcSdkMapper::toSdkEnum(id)] {
+    MapCall call = [gateway = &gateway_, handle, property = UvcSdkMapper::toSdkEnum(id)] {
         return gateway->getUvcPropertyRange(handle, property);
     };
     return readRange(std::move(call), QStringLiteral("get UVC property range for ") + propertyIdName(id));
@@ -25,7 +25,7 @@ QCoro::Task<SdkPropertyRangeDto> UvcPropertyDataSourceImpl::getPropertyRange(ZnC
 
 QCoro::Task<void> UvcPropertyDataSourceImpl::setProperty(ZnCameraHandle handle, UvcPropertyId id, int value,
                                                          int flag) {
-    VoidCall call = [gateway = gateway_, handle, property = UvcSdkMapper::toSdkEnum(id), value, flag] {
+    VoidCall call = [gateway = &gateway_, handle, property = UvcSdkMapper::toSdkEnum(id), value, flag] {
         return gateway->setUvcProperty(handle, property, value, flag);
     };
     return write(std::move(call), QStringLiteral("set UVC property ") + propertyIdName(id));

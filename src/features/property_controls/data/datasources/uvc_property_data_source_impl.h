@@ -7,9 +7,8 @@ namespace zv {
 
 class UvcPropertyDataSourceImpl final : public UvcPropertyDataSource, private BaseLocalPropertyDataSource {
 public:
-    UvcPropertyDataSourceImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                              std::shared_ptr<const SdkResultHandler> handler)
-        : BaseLocalPropertyDataSource(std::move(gateway), std::move(handler)) {}
+    UvcPropertyDataSourceImpl(QuorbelDeviceDatasource& gateway, const SdkResultHandler& handler)
+        : BaseLocalPropertyDataSource(gateway, handler) {}
 
     QCoro::Task<SdkPropertyValueDto> getPropertyValue(ZnCameraHandle handle, UvcPropertyId id) override;
     QCoro::Task<SdkPropertyRangeDto> getPropertyRange(ZnCameraHandle handle, UvcPropertyId id) override;

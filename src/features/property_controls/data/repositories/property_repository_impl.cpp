@@ -2,21 +2,31 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/errors/app_errors.h"
 #include "features/property_controls/data/strategies/bralix_strategy.h"
 #include "features/property_controls/data/strategies/isp_local_strategy.h"
 #include "features/property_controls/data/strategies/uvc_local_strategy.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 
 namespace zv {
 
-PropertyRepositoryImpl::PropertyRepositoryImpl(
-    std::shared_ptr<IspPropertyDataSource> ispDataSource,
-    std::shared_ptr<UvcPropertyDataSource> uvcDataSource,
-    std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
-    std::shared_ptr<const LocalPropertySessionResolver> sessionResolver)
-    : ispDataSource_(std::move(ispDataSource)),
-      uvcDataSource_(std::move(uvcDataSource)),
-      bralixDataSource_(std::move(bralixDataSource)),
-      sessionResolver_(std::move(sessionResolver)) {}
+namespace {
+
+[[noreturn]] void throwWithoutSdk(const PropertyOperationTarget& target) {
+    throw PropertyUnsupportedException(
+        QStringLiteral("Local camera %1 needs the camera SDK, which is not loaded.").arg(target.cameraId));
+}
+
+}  // namespace
+
+PropertyRepositoryImpl::PropertyRepositoryImpl(IspPropertyDataSource* ispDataSource,
+                                               UvcPropertyDataSource* uvcDataSource,
+                                               BralixRemoteDataSource& bralixDataSource,
+                                               const LocalPropertySessionResolver& sessionResolver)
+    : ispDataSource_(ispDataSource),
+      uvcDataSource_(uvcDataSource),
+      bralixDataSource_(bralixDataSource),
+      sessionResolver_(sessionResolver) {}
 
 std::unique_ptr<PropertyStrategy> PropertyRepositoryImpl::strategyFor(
     const PropertyOperationTarget& target, std::optional<PropertyIdentifier> id) const {
@@ -24,18 +34,26 @@ std::unique_ptr<PropertyStrategy> PropertyRepositoryImpl::strategyFor(
         return std::make_unique<BralixStrategy>(target, bralixDataSource_);
     const bool uvc =
         id && (id->isUvc() || id->isIsp()) ? id->isUvc() : target.controlMode == ControlMode::uvc;
-    if (uvc) return std::make_unique<UvcLocalStrategy>(target, sessionResolver_, uvcDataSource_);
-    return std::make_unique<IspLocalStrategy>(target, sessionResolver_, ispDataSource_);
+    if (uvc) {
+        if (!uvcDataSource_) throwWithoutSdk(target);
+        return std::make_unique<UvcLocalStrategy>(target, sessionResolver_, *uvcDataSource_);
+    }
+    if (!ispDataSource_) throwWithoutSdk(target);
+    return std::make_unique<IspLocalStrategy>(target, sessionResolver_, *ispDataSource_);
 }
 
 // Each call owns its strategy in its own frame and touches nothing of the repository after an
-// await, so a call in flight outlives a disposed repository safely.
+// await; the strategy borrows the data sources, which the container keeps past every call.
 QCoro::Task<Property> PropertyRepositoryImpl::getProperty(PropertyOperationTarget target,
                                                           PropertyIdentifier id) {
     const std::unique_ptr<PropertyStrategy> valueStrategy = strategyFor(target, id);
     const std::unique_ptr<PropertyStrategy> rangeStrategy = strategyFor(target, id);
+    const std::weak_ptr<const bool> alive = alive_;
     auto valueRead = valueStrategy->getPropertyValue(id);
     const PropertyValue value = co_await std::move(valueRead);
+    if (alive.expired()) {
+        throw StateError(QStringLiteral("Property %1 was read after its services ended").arg(id.name()));
+    }
     auto rangeRead = rangeStrategy->getPropertyRange(id);
     const PropertyRange range = co_await std::move(rangeRead);
     co_return Property{id, value.value, range.min, range.max, range.step, range.defaultValue, value.mode};

@@ -16,10 +16,11 @@ class UvcPropertyDataSource;
 // by the identifier's family, or, for the live readings, by the target's control mode.
 class PropertyRepositoryImpl final : public PropertyRepository {
 public:
-    PropertyRepositoryImpl(std::shared_ptr<IspPropertyDataSource> ispDataSource,
-                           std::shared_ptr<UvcPropertyDataSource> uvcDataSource,
-                           std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
-                           std::shared_ptr<const LocalPropertySessionResolver> sessionResolver);
+    // The local data sources are null where no camera SDK is loaded (a tool that probes only a
+    // network camera); a local camera's call then fails as unsupported.
+    PropertyRepositoryImpl(IspPropertyDataSource* ispDataSource, UvcPropertyDataSource* uvcDataSource,
+                           BralixRemoteDataSource& bralixDataSource,
+                           const LocalPropertySessionResolver& sessionResolver);
 
     QCoro::Task<Property> getProperty(PropertyOperationTarget target, PropertyIdentifier id) override;
     QCoro::Task<PropertyValue> getPropertyValue(PropertyOperationTarget target,
@@ -36,10 +37,13 @@ public:
                                                   std::optional<PropertyIdentifier> id) const;
 
 private:
-    std::shared_ptr<IspPropertyDataSource> ispDataSource_;
-    std::shared_ptr<UvcPropertyDataSource> uvcDataSource_;
-    std::shared_ptr<BralixRemoteDataSource> bralixDataSource_;
-    std::shared_ptr<const LocalPropertySessionResolver> sessionResolver_;
+    IspPropertyDataSource* ispDataSource_;
+    UvcPropertyDataSource* uvcDataSource_;
+    BralixRemoteDataSource& bralixDataSource_;
+    const LocalPropertySessionResolver& sessionResolver_;
+    // shared: a lifetime token; a read between its two steps when the container has gone (a test's
+    // teardown) sees it expired and does not take the second step.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv

@@ -5,9 +5,8 @@
 
 namespace zv {
 
-LocalPropertySessionResolverImpl::LocalPropertySessionResolverImpl(
-    std::shared_ptr<const LocalCameraMainSessionStore> store)
-    : store_(std::move(store)) {}
+LocalPropertySessionResolverImpl::LocalPropertySessionResolverImpl(const LocalCameraMainSessionStore& store)
+    : store_(store) {}
 
 LocalCameraSession LocalPropertySessionResolverImpl::resolve(const PropertyOperationTarget& target) const {
     if (target.cameraType != CameraType::local) {
@@ -19,7 +18,7 @@ LocalCameraSession LocalPropertySessionResolverImpl::resolve(const PropertyOpera
             QStringLiteral("Local property target %1 is missing session data.").arg(target.cameraId));
     }
     const QString& devicePath = *target.devicePath;
-    const auto& main = store_->mainLocalSession;
+    const auto& main = store_.mainLocalSession;
     if (!main) {
         throw PropertySessionException(
             QStringLiteral("No active local camera session is available for %1.").arg(devicePath));

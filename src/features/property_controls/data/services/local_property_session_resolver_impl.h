@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/property_controls/domain/services/local_property_session_resolver.h"
 
 namespace zv {
@@ -10,12 +8,12 @@ class LocalCameraMainSessionStore;
 
 class LocalPropertySessionResolverImpl final : public LocalPropertySessionResolver {
 public:
-    explicit LocalPropertySessionResolverImpl(std::shared_ptr<const LocalCameraMainSessionStore> store);
+    explicit LocalPropertySessionResolverImpl(const LocalCameraMainSessionStore& store);
 
     LocalCameraSession resolve(const PropertyOperationTarget& target) const override;
 
 private:
-    std::shared_ptr<const LocalCameraMainSessionStore> store_;
+    const LocalCameraMainSessionStore& store_;
 };
 
 }  // namespace zv

@@ -12,8 +12,9 @@ namespace zv {
 
 namespace {
 
-// Everything the call needs is taken by value, so a service disposed meanwhile is never touched.
-QCoro::Task<> resetBralix(std::shared_ptr<BralixRemoteDataSource> dataSource, BralixPropertyTarget camera) {
+// Each call takes what it needs by value and touches nothing of the service after its first wait; the
+// data source and the gateway outlive every call.
+QCoro::Task<> resetBralix(BralixRemoteDataSource* dataSource, BralixPropertyTarget camera) {
     std::exception_ptr failure;
     try {
         auto reset = dataSource->resetIspSettings(camera.host, camera.port);
@@ -29,7 +30,7 @@ QCoro::Task<> resetBralix(std::shared_ptr<BralixRemoteDataSource> dataSource, Br
     }
 }
 
-QCoro::Task<> resetLocal(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCameraHandle handle) {
+QCoro::Task<> resetLocal(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle) {
     std::exception_ptr failure;
     try {
         auto reset = gateway->setIspPropertiesDefault(handle);
@@ -48,12 +49,9 @@ QCoro::Task<> resetLocal(std::shared_ptr<QuorbelDeviceDatasource> gateway, ZnCam
 }  // namespace
 
 PropertyBulkResetServiceImpl::PropertyBulkResetServiceImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway,
-    std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
-    std::shared_ptr<const LocalPropertySessionResolver> sessionResolver)
-    : gateway_(std::move(gateway)),
-      bralixDataSource_(std::move(bralixDataSource)),
-      sessionResolver_(std::move(sessionResolver)) {}
+    QuorbelDeviceDatasource* gateway, BralixRemoteDataSource& bralixDataSource,
+    const LocalPropertySessionResolver& sessionResolver)
+    : gateway_(gateway), bralixDataSource_(bralixDataSource), sessionResolver_(sessionResolver) {}
 
 QCoro::Task<void> PropertyBulkResetServiceImpl::resetIspProperties(PropertyOperationTarget target) {
     if (target.cameraType == CameraType::bralix) {
@@ -61,11 +59,16 @@ QCoro::Task<void> PropertyBulkResetServiceImpl::resetIspProperties(PropertyOpera
             throw PropertyTargetUnavailableException(
                 QStringLiteral("Bralix property target %1 is missing endpoint data.").arg(target.cameraId));
         }
-        auto reset = resetBralix(bralixDataSource_, *target.bralixTarget);
+        auto reset = resetBralix(&bralixDataSource_, *target.bralixTarget);
         co_await std::move(reset);
         co_return;
     }
-    const ZnCameraHandle handle = sessionResolver_->resolve(target).handle;
+    const ZnCameraHandle handle = sessionResolver_.resolve(target).handle;
+    if (!gateway_) {
+        throw PropertyUnsupportedException(
+            QStringLiteral("Local camera %1 needs the camera SDK, which is not loaded.")
+                .arg(target.cameraId));
+    }
     auto reset = resetLocal(gateway_, handle);
     co_await std::move(reset);
 }

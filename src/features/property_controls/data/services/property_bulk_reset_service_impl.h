@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/property_controls/domain/services/property_bulk_reset_service.h"
 
 namespace zv {
@@ -14,16 +12,17 @@ class QuorbelDeviceDatasource;
 // main session's handle, without the time limit of the other property calls.
 class PropertyBulkResetServiceImpl final : public PropertyBulkResetService {
 public:
-    PropertyBulkResetServiceImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                 std::shared_ptr<BralixRemoteDataSource> bralixDataSource,
-                                 std::shared_ptr<const LocalPropertySessionResolver> sessionResolver);
+    // The gateway is null where no camera SDK is loaded (a tool that probes only a network camera);
+    // a local camera's reset then fails as unsupported.
+    PropertyBulkResetServiceImpl(QuorbelDeviceDatasource* gateway, BralixRemoteDataSource& bralixDataSource,
+                                 const LocalPropertySessionResolver& sessionResolver);
 
     QCoro::Task<void> resetIspProperties(PropertyOperationTarget target) override;
 
 private:
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<BralixRemoteDataSource> bralixDataSource_;
-    std::shared_ptr<const LocalPropertySessionResolver> sessionResolver_;
+    QuorbelDeviceDatasource* gateway_;
+    BralixRemoteDataSource& bralixDataSource_;
+    const LocalPropertySessionResolver& sessionResolver_;
 };
 
 }  // namespace zv

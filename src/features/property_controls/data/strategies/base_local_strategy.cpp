@@ -8,12 +8,12 @@
 namespace zv {
 
 BaseLocalStrategy::BaseLocalStrategy(PropertyOperationTarget target,
-                                     std::shared_ptr<const LocalPropertySessionResolver> resolver)
-    : target_(std::move(target)), resolver_(std::move(resolver)) {}
+                                     const LocalPropertySessionResolver& resolver)
+    : target_(std::move(target)), resolver_(resolver) {}
 
 ZnCameraHandle BaseLocalStrategy::resolveHandle() const {
     try {
-        return resolver_->resolve(target_).handle;
+        return resolver_.resolve(target_).handle;
     } catch (const PropertySessionException&) {
         throw;
     } catch (...) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/property_controls/data/dto/sdk_property_range_dto.h"
 #include "features/property_controls/data/dto/sdk_property_value_dto.h"
 #include "features/property_controls/data/strategies/property_strategy.h"
@@ -24,8 +22,7 @@ public:
     QCoro::Task<int> getCurrentGain() override;
 
 protected:
-    BaseLocalStrategy(PropertyOperationTarget target,
-                      std::shared_ptr<const LocalPropertySessionResolver> resolver);
+    BaseLocalStrategy(PropertyOperationTarget target, const LocalPropertySessionResolver& resolver);
 
     // A session error passes unchanged; any other failure becomes "Failed to get camera handle for
     // <devicePath>".
@@ -44,7 +41,7 @@ protected:
 
 private:
     PropertyOperationTarget target_;
-    std::shared_ptr<const LocalPropertySessionResolver> resolver_;
+    const LocalPropertySessionResolver& resolver_;
 };
 
 }  // namespace zv

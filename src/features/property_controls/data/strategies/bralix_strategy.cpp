@@ -16,9 +16,8 @@ const QString kBralixStrategyTag = QStringLiteral("BralixStrategy");
 
 }  // namespace
 
-BralixStrategy::BralixStrategy(PropertyOperationTarget target,
-                               std::shared_ptr<BralixRemoteDataSource> dataSource)
-    : target_(std::move(target)), dataSource_(std::move(dataSource)) {}
+BralixStrategy::BralixStrategy(PropertyOperationTarget target, BralixRemoteDataSource& dataSource)
+    : target_(std::move(target)), dataSource_(dataSource) {}
 
 void BralixStrategy::validatePropertyId(const PropertyIdentifier& id) const {
     if (!id.isIsp())
@@ -57,7 +56,7 @@ QCoro::Task<PropertyValue> BralixStrategy::getPropertyValue(PropertyIdentifier i
     std::exception_ptr failure;
     try {
         devLogInfo(QStringLiteral("Getting property value: ") + setting, kBralixStrategyTag);
-        auto read = dataSource_->getIspSetting(camera.host, camera.port, setting);
+        auto read = dataSource_.getIspSetting(camera.host, camera.port, setting);
         const IspSettingDto dto = co_await std::move(read);
         value =
             PropertyValue{dto.value, dto.isAuto.value_or(false) ? PropertyMode::auto_ : PropertyMode::manual};
@@ -77,7 +76,7 @@ QCoro::Task<PropertyRange> BralixStrategy::getPropertyRange(PropertyIdentifier i
     std::exception_ptr failure;
     try {
         devLogInfo(QStringLiteral("Getting property range: ") + setting, kBralixStrategyTag);
-        auto read = dataSource_->getIspSettingRange(camera.host, camera.port, setting);
+        auto read = dataSource_.getIspSettingRange(camera.host, camera.port, setting);
         const IspSettingRangeDto dto = co_await std::move(read);
         if (!dto.supported) {
             throw PropertyUnsupportedException(
@@ -103,7 +102,7 @@ QCoro::Task<void> BralixStrategy::setPropertyValue(PropertyIdentifier id, int va
     try {
         devLogInfo(QStringLiteral("Setting property value: %1 = %2").arg(setting).arg(value),
                    kBralixStrategyTag);
-        auto written = dataSource_->updateIspSetting(camera.host, camera.port, setting, value);
+        auto written = dataSource_.updateIspSetting(camera.host, camera.port, setting, value);
         const IspSettingDto dto = co_await std::move(written);
         if (dto.value != value) {
             throw ValidationException(
@@ -121,7 +120,7 @@ QCoro::Task<int> BralixStrategy::getCurrentExposure() {
     int reading = 0;
     std::exception_ptr failure;
     try {
-        auto read = dataSource_->getCurrentExposure(camera.host, camera.port);
+        auto read = dataSource_.getCurrentExposure(camera.host, camera.port);
         reading = co_await std::move(read);
     } catch (...) {
         failure = std::current_exception();
@@ -136,7 +135,7 @@ QCoro::Task<int> BralixStrategy::getCurrentGain() {
     int reading = 0;
     std::exception_ptr failure;
     try {
-        auto read = dataSource_->getCurrentGain(camera.host, camera.port);
+        auto read = dataSource_.getCurrentGain(camera.host, camera.port);
         reading = co_await std::move(read);
     } catch (...) {
         failure = std::current_exception();

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
 #include "features/property_controls/data/strategies/property_strategy.h"
 #include "features/property_controls/domain/entities/property_operation_target.h"
@@ -15,7 +13,7 @@ class BralixRemoteDataSource;
 // that answers a write with another value fails with PropertyValidationException.
 class BralixStrategy final : public PropertyStrategy {
 public:
-    BralixStrategy(PropertyOperationTarget target, std::shared_ptr<BralixRemoteDataSource> dataSource);
+    BralixStrategy(PropertyOperationTarget target, BralixRemoteDataSource& dataSource);
 
     void validatePropertyId(const PropertyIdentifier& id) const override;
     QCoro::Task<PropertyValue> getPropertyValue(PropertyIdentifier id) override;
@@ -33,7 +31,7 @@ private:
     BralixPropertyTarget endpoint() const;
 
     PropertyOperationTarget target_;
-    std::shared_ptr<BralixRemoteDataSource> dataSource_;
+    BralixRemoteDataSource& dataSource_;
 };
 
 }  // namespace zv

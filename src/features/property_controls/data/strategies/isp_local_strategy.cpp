@@ -8,9 +8,9 @@
 namespace zv {
 
 IspLocalStrategy::IspLocalStrategy(PropertyOperationTarget target,
-                                   std::shared_ptr<const LocalPropertySessionResolver> resolver,
-                                   std::shared_ptr<IspPropertyDataSource> dataSource)
-    : BaseLocalStrategy(std::move(target), std::move(resolver)), dataSource_(std::move(dataSource)) {}
+                                   const LocalPropertySessionResolver& resolver,
+                                   IspPropertyDataSource& dataSource)
+    : BaseLocalStrategy(std::move(target), resolver), dataSource_(dataSource) {}
 
 void IspLocalStrategy::validatePropertyId(const PropertyIdentifier& id) const {
     if (!id.isIsp())
@@ -19,25 +19,25 @@ void IspLocalStrategy::validatePropertyId(const PropertyIdentifier& id) const {
 
 QCoro::Task<SdkPropertyValueDto> IspLocalStrategy::executeGetPropertyValue(ZnCameraHandle handle,
                                                                            PropertyIdentifier id) {
-    return dataSource_->getPropertyValue(handle, id.isp());
+    return dataSource_.getPropertyValue(handle, id.isp());
 }
 
 QCoro::Task<SdkPropertyRangeDto> IspLocalStrategy::executeGetPropertyRange(ZnCameraHandle handle,
                                                                            PropertyIdentifier id) {
-    return dataSource_->getPropertyRange(handle, id.isp());
+    return dataSource_.getPropertyRange(handle, id.isp());
 }
 
 QCoro::Task<void> IspLocalStrategy::executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id,
                                                             int value, std::optional<int>) {
-    return dataSource_->setProperty(handle, id.isp(), value);
+    return dataSource_.setProperty(handle, id.isp(), value);
 }
 
 QCoro::Task<int> IspLocalStrategy::executeGetCurrentExposure(ZnCameraHandle handle) {
-    return dataSource_->getCurrentExposure(handle);
+    return dataSource_.getCurrentExposure(handle);
 }
 
 QCoro::Task<int> IspLocalStrategy::executeGetCurrentGain(ZnCameraHandle handle) {
-    return dataSource_->getCurrentGain(handle);
+    return dataSource_.getCurrentGain(handle);
 }
 
 }  // namespace zv

@@ -9,9 +9,8 @@ class IspPropertyDataSource;
 // ISP image processing and the live readings of a local camera. Writes ignore any mode flag.
 class IspLocalStrategy final : public BaseLocalStrategy {
 public:
-    IspLocalStrategy(PropertyOperationTarget target,
-                     std::shared_ptr<const LocalPropertySessionResolver> resolver,
-                     std::shared_ptr<IspPropertyDataSource> dataSource);
+    IspLocalStrategy(PropertyOperationTarget target, const LocalPropertySessionResolver& resolver,
+                     IspPropertyDataSource& dataSource);
 
     void validatePropertyId(const PropertyIdentifier& id) const override;
 
@@ -26,7 +25,7 @@ protected:
     QCoro::Task<int> executeGetCurrentGain(ZnCameraHandle handle) override;
 
 private:
-    std::shared_ptr<IspPropertyDataSource> dataSource_;
+    IspPropertyDataSource& dataSource_;
 };
 
 }  // namespace zv

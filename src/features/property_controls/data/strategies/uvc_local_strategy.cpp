@@ -18,9 +18,9 @@ QCoro::Task<int> unsupported(QString operation) {
 }  // namespace
 
 UvcLocalStrategy::UvcLocalStrategy(PropertyOperationTarget target,
-                                   std::shared_ptr<const LocalPropertySessionResolver> resolver,
-                                   std::shared_ptr<UvcPropertyDataSource> dataSource)
-    : BaseLocalStrategy(std::move(target), std::move(resolver)), dataSource_(std::move(dataSource)) {}
+                                   const LocalPropertySessionResolver& resolver,
+                                   UvcPropertyDataSource& dataSource)
+    : BaseLocalStrategy(std::move(target), resolver), dataSource_(dataSource) {}
 
 void UvcLocalStrategy::validatePropertyId(const PropertyIdentifier& id) const {
     if (!id.isUvc())
@@ -29,17 +29,17 @@ void UvcLocalStrategy::validatePropertyId(const PropertyIdentifier& id) const {
 
 QCoro::Task<SdkPropertyValueDto> UvcLocalStrategy::executeGetPropertyValue(ZnCameraHandle handle,
                                                                            PropertyIdentifier id) {
-    return dataSource_->getPropertyValue(handle, id.uvc());
+    return dataSource_.getPropertyValue(handle, id.uvc());
 }
 
 QCoro::Task<SdkPropertyRangeDto> UvcLocalStrategy::executeGetPropertyRange(ZnCameraHandle handle,
                                                                            PropertyIdentifier id) {
-    return dataSource_->getPropertyRange(handle, id.uvc());
+    return dataSource_.getPropertyRange(handle, id.uvc());
 }
 
 QCoro::Task<void> UvcLocalStrategy::executeSetPropertyValue(ZnCameraHandle handle, PropertyIdentifier id,
                                                             int value, std::optional<int> modeFlag) {
-    return dataSource_->setProperty(handle, id.uvc(), value, modeFlag.value_or(0));
+    return dataSource_.setProperty(handle, id.uvc(), value, modeFlag.value_or(0));
 }
 
 QCoro::Task<int> UvcLocalStrategy::executeGetCurrentExposure(ZnCameraHandle) {

@@ -9,9 +9,8 @@ class UvcPropertyDataSource;
 // UVC image processing of a local camera. Writes carry the auto flag; there are no live readings.
 class UvcLocalStrategy final : public BaseLocalStrategy {
 public:
-    UvcLocalStrategy(PropertyOperationTarget target,
-                     std::shared_ptr<const LocalPropertySessionResolver> resolver,
-                     std::shared_ptr<UvcPropertyDataSource> dataSource);
+    UvcLocalStrategy(PropertyOperationTarget target, const LocalPropertySessionResolver& resolver,
+                     UvcPropertyDataSource& dataSource);
 
     void validatePropertyId(const PropertyIdentifier& id) const override;
 
@@ -26,7 +25,7 @@ protected:
     QCoro::Task<int> executeGetCurrentGain(ZnCameraHandle handle) override;
 
 private:
-    std::shared_ptr<UvcPropertyDataSource> dataSource_;
+    UvcPropertyDataSource& dataSource_;
 };
 
 }  // namespace zv

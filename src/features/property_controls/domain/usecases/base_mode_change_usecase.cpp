@@ -11,9 +11,8 @@
 
 namespace zv {
 
-BaseModeChangeUseCase::BaseModeChangeUseCase(std::shared_ptr<PropertyRepository> repository,
-                                             std::shared_ptr<EventBus> eventBus, QString tag)
-    : context_{std::move(repository), std::move(eventBus), std::move(tag)} {}
+BaseModeChangeUseCase::BaseModeChangeUseCase(PropertyRepository& repository, EventBus& eventBus, QString tag)
+    : context_{&repository, &eventBus, std::move(tag)} {}
 
 void BaseModeChangeUseCase::failStep(const Context& context, const std::exception_ptr& failure,
                                      const QString& operation, PropertyIdentifier id,

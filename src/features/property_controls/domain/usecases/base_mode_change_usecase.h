@@ -1,7 +1,6 @@
 #pragma once
 
 #include <exception>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,15 +25,15 @@ public:
     const QString& tag() const { return context_.tag; }
 
 protected:
-    // What a step needs, copied into every running step so that it never depends on the use case.
+    // What a step needs, copied into every running step so that it never depends on the use case;
+    // the repository and the bus outlive every step.
     struct Context {
-        std::shared_ptr<PropertyRepository> repository;
-        std::shared_ptr<EventBus> bus;
+        PropertyRepository* repository;
+        EventBus* bus;
         QString tag;
     };
 
-    BaseModeChangeUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus,
-                          QString tag);
+    BaseModeChangeUseCase(PropertyRepository& repository, EventBus& eventBus, QString tag);
 
     const Context& context() const { return context_; }
 

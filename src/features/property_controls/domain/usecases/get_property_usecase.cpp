@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "features/property_controls/domain/events/property_events.h"
 #include "features/property_controls/domain/exceptions/property_control_exceptions.h"
@@ -18,9 +19,10 @@ namespace {
 
 const QString kGetOperation = QStringLiteral("get property");
 
-// Takes its collaborators by value so that a read in flight never depends on the use case.
-QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repository,
-                                   std::shared_ptr<EventBus> bus, PropertyIdentifier id,
+// Takes its collaborators by value so that a read in flight never depends on the use case; the
+// repository and the bus outlive every read.
+QCoro::Task<Property> readProperty(PropertyRepository* repository, EventBus* bus,
+                                   std::weak_ptr<const bool> alive, PropertyIdentifier id,
                                    PropertyOperationTarget target) {
     std::optional<Property> property;
     std::exception_ptr failure;
@@ -35,6 +37,10 @@ QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repositor
     } catch (...) {
         failure = std::current_exception();
     }
+    if (alive.expired()) {
+        if (failure) std::rethrow_exception(failure);
+        throw StateError(QStringLiteral("Property %1 was read after its services ended").arg(id.name()));
+    }
     if (failure) {
         reportPropertyFailure(failure, *bus, kGetOperation, id, target);
         std::rethrow_exception(failure);
@@ -46,13 +52,12 @@ QCoro::Task<Property> readProperty(std::shared_ptr<PropertyRepository> repositor
 
 }  // namespace
 
-GetPropertyUseCase::GetPropertyUseCase(std::shared_ptr<PropertyRepository> repository,
-                                       std::shared_ptr<EventBus> eventBus)
-    : repository_(std::move(repository)), eventBus_(std::move(eventBus)) {}
+GetPropertyUseCase::GetPropertyUseCase(PropertyRepository& repository, EventBus& eventBus)
+    : repository_(repository), eventBus_(eventBus) {}
 
 QCoro::Task<Property> GetPropertyUseCase::operator()(PropertyIdentifier id,
                                                      PropertyOperationTarget target) const {
-    return readProperty(repository_, eventBus_, id, std::move(target));
+    return readProperty(&repository_, &eventBus_, alive_, id, std::move(target));
 }
 
 }  // namespace zv

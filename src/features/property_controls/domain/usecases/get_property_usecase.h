@@ -18,15 +18,18 @@ class PropertyRepository;
 // raised.
 class GetPropertyUseCase {
 public:
-    GetPropertyUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    GetPropertyUseCase(PropertyRepository& repository, EventBus& eventBus);
 
     // A read that lacks any of value, min, max, step and default fails with
     // PropertyValidationException "Property <name> has incomplete data: <property>".
     QCoro::Task<Property> operator()(PropertyIdentifier id, PropertyOperationTarget target) const;
 
 private:
-    std::shared_ptr<PropertyRepository> repository_;
-    std::shared_ptr<EventBus> eventBus_;
+    PropertyRepository& repository_;
+    EventBus& eventBus_;
+    // shared: a lifetime token; a read still running when the container has gone (a test's
+    // teardown) sees it expired and touches neither the repository nor the bus again.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv

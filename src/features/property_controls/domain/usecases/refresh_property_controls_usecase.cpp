@@ -23,7 +23,8 @@ bool isUnsupported(const std::exception_ptr& failure) {
     return dynamic_cast<const PropertyUnsupportedException*>(asPropertyError(failure)) != nullptr;
 }
 
-QCoro::Task<int> refreshAll(std::shared_ptr<const GetPropertyUseCase> getProperty,
+// The get use case outlives every refresh.
+QCoro::Task<int> refreshAll(const GetPropertyUseCase* getProperty,
                             CameraPropertyControlTarget controlTarget) {
     if (!controlTarget.isConnected || !controlTarget.supportsControls) co_return 0;
     const PropertyOperationTarget target = PropertyOperationTarget::fromPropertyTarget(controlTarget);
@@ -64,12 +65,11 @@ QCoro::Task<int> refreshAll(std::shared_ptr<const GetPropertyUseCase> getPropert
 
 }  // namespace
 
-RefreshPropertyControlsUseCase::RefreshPropertyControlsUseCase(
-    std::shared_ptr<const GetPropertyUseCase> getProperty)
-    : getProperty_(std::move(getProperty)) {}
+RefreshPropertyControlsUseCase::RefreshPropertyControlsUseCase(const GetPropertyUseCase& getProperty)
+    : getProperty_(getProperty) {}
 
 QCoro::Task<int> RefreshPropertyControlsUseCase::operator()(CameraPropertyControlTarget target) const {
-    return refreshAll(getProperty_, std::move(target));
+    return refreshAll(&getProperty_, std::move(target));
 }
 
 }  // namespace zv

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
@@ -14,14 +12,14 @@ class GetPropertyUseCase;
 // from the events of the reads; a failed read is logged and does not stop the others.
 class RefreshPropertyControlsUseCase {
 public:
-    explicit RefreshPropertyControlsUseCase(std::shared_ptr<const GetPropertyUseCase> getProperty);
+    explicit RefreshPropertyControlsUseCase(const GetPropertyUseCase& getProperty);
 
     // The number of properties read; 0 for a target that is not connected or offers no controls.
     // Never fails because a read failed.
     QCoro::Task<int> operator()(CameraPropertyControlTarget target) const;
 
 private:
-    std::shared_ptr<const GetPropertyUseCase> getProperty_;
+    const GetPropertyUseCase& getProperty_;
 };
 
 }  // namespace zv

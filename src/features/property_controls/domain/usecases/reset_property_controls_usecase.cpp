@@ -36,7 +36,7 @@ std::optional<PropertyMode> resetModeFor(const PropertyIdentifier& id) {
     }
 }
 
-QCoro::Task<int> resetEach(std::shared_ptr<const ResetPropertyUseCase> resetProperty,
+QCoro::Task<int> resetEach(const ResetPropertyUseCase* resetProperty,
                            CameraPropertyControlTarget controlTarget, PropertyOperationTarget target) {
     const std::vector<PropertyIdentifier>& ids =
         PropertyControlPropertySetResolver::propertiesFor(controlTarget.capabilities, ControlMode::uvc);
@@ -73,9 +73,10 @@ QCoro::Task<int> resetEach(std::shared_ptr<const ResetPropertyUseCase> resetProp
     co_return successCount;
 }
 
-QCoro::Task<int> resetControls(std::shared_ptr<const ResetPropertyUseCase> resetProperty,
-                               std::shared_ptr<const RefreshPropertyControlsUseCase> refresh,
-                               std::shared_ptr<PropertyBulkResetService> bulkReset,
+// The use cases and the service outlive every reset.
+QCoro::Task<int> resetControls(const ResetPropertyUseCase* resetProperty,
+                               const RefreshPropertyControlsUseCase* refresh,
+                               PropertyBulkResetService* bulkReset,
                                CameraPropertyControlTarget controlTarget) {
     if (!controlTarget.isConnected || !controlTarget.supportsControls) {
         throw PropertyTargetUnavailableException(
@@ -101,16 +102,13 @@ QCoro::Task<int> resetControls(std::shared_ptr<const ResetPropertyUseCase> reset
 
 }  // namespace
 
-ResetPropertyControlsUseCase::ResetPropertyControlsUseCase(
-    std::shared_ptr<const ResetPropertyUseCase> resetProperty,
-    std::shared_ptr<const RefreshPropertyControlsUseCase> refresh,
-    std::shared_ptr<PropertyBulkResetService> bulkReset)
-    : resetProperty_(std::move(resetProperty)),
-      refresh_(std::move(refresh)),
-      bulkReset_(std::move(bulkReset)) {}
+ResetPropertyControlsUseCase::ResetPropertyControlsUseCase(const ResetPropertyUseCase& resetProperty,
+                                                           const RefreshPropertyControlsUseCase& refresh,
+                                                           PropertyBulkResetService& bulkReset)
+    : resetProperty_(resetProperty), refresh_(refresh), bulkReset_(bulkReset) {}
 
 QCoro::Task<int> ResetPropertyControlsUseCase::operator()(CameraPropertyControlTarget target) const {
-    return resetControls(resetProperty_, refresh_, bulkReset_, std::move(target));
+    return resetControls(&resetProperty_, &refresh_, &bulkReset_, std::move(target));
 }
 
 }  // namespace zv

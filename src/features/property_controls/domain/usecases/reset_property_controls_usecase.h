@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
@@ -17,17 +15,17 @@ class ResetPropertyUseCase;
 // past single failures and reporting them together.
 class ResetPropertyControlsUseCase {
 public:
-    ResetPropertyControlsUseCase(std::shared_ptr<const ResetPropertyUseCase> resetProperty,
-                                 std::shared_ptr<const RefreshPropertyControlsUseCase> refresh,
-                                 std::shared_ptr<PropertyBulkResetService> bulkReset);
+    ResetPropertyControlsUseCase(const ResetPropertyUseCase& resetProperty,
+                                 const RefreshPropertyControlsUseCase& refresh,
+                                 PropertyBulkResetService& bulkReset);
 
     // The number of properties reset (UVC) or re-read (ISP).
     QCoro::Task<int> operator()(CameraPropertyControlTarget target) const;
 
 private:
-    std::shared_ptr<const ResetPropertyUseCase> resetProperty_;
-    std::shared_ptr<const RefreshPropertyControlsUseCase> refresh_;
-    std::shared_ptr<PropertyBulkResetService> bulkReset_;
+    const ResetPropertyUseCase& resetProperty_;
+    const RefreshPropertyControlsUseCase& refresh_;
+    PropertyBulkResetService& bulkReset_;
 };
 
 }  // namespace zv

@@ -19,8 +19,7 @@ namespace {
 const QString kResetPropertyTag = QStringLiteral("ResetPropertyUseCase");
 const QString kResetOperation = QStringLiteral("reset property");
 
-QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> repository,
-                                     std::shared_ptr<EventBus> bus, PropertyIdentifier id,
+QCoro::Task<Property> resetToDefault(PropertyRepository* repository, EventBus* bus, PropertyIdentifier id,
                                      PropertyOperationTarget target, std::optional<PropertyMode> mode) {
     std::optional<Property> result;
     std::exception_ptr failure;
@@ -57,19 +56,18 @@ QCoro::Task<Property> resetToDefault(std::shared_ptr<PropertyRepository> reposit
 
 }  // namespace
 
-ResetPropertyUseCase::ResetPropertyUseCase(std::shared_ptr<PropertyRepository> repository,
-                                           std::shared_ptr<EventBus> eventBus)
-    : repository_(std::move(repository)), eventBus_(std::move(eventBus)) {}
+ResetPropertyUseCase::ResetPropertyUseCase(PropertyRepository& repository, EventBus& eventBus)
+    : repository_(repository), eventBus_(eventBus) {}
 
 QCoro::Task<Property> ResetPropertyUseCase::operator()(PropertyIdentifier id, PropertyOperationTarget target,
                                                        std::optional<PropertyMode> mode) const {
-    return resetToDefault(repository_, eventBus_, id, std::move(target), mode);
+    return resetToDefault(&repository_, &eventBus_, id, std::move(target), mode);
 }
 
 QCoro::Task<Property> ResetPropertyUseCase::resetProperty(PropertyIdentifier id,
                                                           PropertyOperationTarget target,
                                                           std::optional<PropertyMode> mode) const {
-    return resetToDefault(repository_, eventBus_, id, std::move(target), mode);
+    return resetToDefault(&repository_, &eventBus_, id, std::move(target), mode);
 }
 
 }  // namespace zv

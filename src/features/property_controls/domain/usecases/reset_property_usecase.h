@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <qcoro/qcorofwd.h>
@@ -20,7 +19,7 @@ class PropertyRepository;
 // once, then raised.
 class ResetPropertyUseCase {
 public:
-    ResetPropertyUseCase(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> eventBus);
+    ResetPropertyUseCase(PropertyRepository& repository, EventBus& eventBus);
 
     // The read property with value = default and mode = the requested one (else the read one).
     QCoro::Task<Property> operator()(PropertyIdentifier id, PropertyOperationTarget target,
@@ -30,8 +29,8 @@ public:
                                         std::optional<PropertyMode> mode = std::nullopt) const;
 
 private:
-    std::shared_ptr<PropertyRepository> repository_;
-    std::shared_ptr<EventBus> eventBus_;
+    PropertyRepository& repository_;
+    EventBus& eventBus_;
 };
 
 }  // namespace zv

@@ -11,10 +11,8 @@
 
 namespace zv {
 
-SetIspExposureModeUseCase::SetIspExposureModeUseCase(std::shared_ptr<PropertyRepository> repository,
-                                                     std::shared_ptr<EventBus> eventBus)
-    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
-                            QStringLiteral("SetExposureModeUseCase")) {}
+SetIspExposureModeUseCase::SetIspExposureModeUseCase(PropertyRepository& repository, EventBus& eventBus)
+    : BaseModeChangeUseCase(repository, eventBus, QStringLiteral("SetExposureModeUseCase")) {}
 
 QCoro::Task<void> SetIspExposureModeUseCase::operator()(int mode, CameraPropertyControlTarget target) const {
     return run(context(), mode, std::move(target));

@@ -6,10 +6,9 @@
 
 namespace zv {
 
-SetIspWhiteBalanceModeUseCase::SetIspWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository,
-                                                             std::shared_ptr<EventBus> eventBus)
-    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
-                            QStringLiteral("SetWhiteBalanceModeUseCase")) {}
+SetIspWhiteBalanceModeUseCase::SetIspWhiteBalanceModeUseCase(PropertyRepository& repository,
+                                                             EventBus& eventBus)
+    : BaseModeChangeUseCase(repository, eventBus, QStringLiteral("SetWhiteBalanceModeUseCase")) {}
 
 QCoro::Task<void> SetIspWhiteBalanceModeUseCase::operator()(int mode,
                                                             CameraPropertyControlTarget target) const {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
@@ -12,8 +10,7 @@ namespace zv {
 // Switches the ISP white balance mode and re-reads the white balance temperature.
 class SetIspWhiteBalanceModeUseCase final : public BaseModeChangeUseCase {
 public:
-    SetIspWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository,
-                                  std::shared_ptr<EventBus> eventBus);
+    SetIspWhiteBalanceModeUseCase(PropertyRepository& repository, EventBus& eventBus);
 
     QCoro::Task<void> operator()(int mode, CameraPropertyControlTarget target) const;
 

@@ -17,9 +17,8 @@ namespace {
 
 const QString kSetOperation = QStringLiteral("set property value");
 
-QCoro::Task<void> writeValue(std::shared_ptr<PropertyRepository> repository, std::shared_ptr<EventBus> bus,
-                             Property current, PropertyIdentifier id, PropertyOperationTarget target,
-                             int value) {
+QCoro::Task<void> writeValue(PropertyRepository* repository, EventBus* bus, Property current,
+                             PropertyIdentifier id, PropertyOperationTarget target, int value) {
     std::exception_ptr failure;
     try {
         SetPropertyValueUseCase::validate(PropertyEffectiveRangeResolver{}.applyToProperty(current, target),
@@ -39,13 +38,12 @@ QCoro::Task<void> writeValue(std::shared_ptr<PropertyRepository> repository, std
 
 }  // namespace
 
-SetPropertyValueUseCase::SetPropertyValueUseCase(std::shared_ptr<PropertyRepository> repository,
-                                                 std::shared_ptr<EventBus> eventBus)
-    : repository_(std::move(repository)), eventBus_(std::move(eventBus)) {}
+SetPropertyValueUseCase::SetPropertyValueUseCase(PropertyRepository& repository, EventBus& eventBus)
+    : repository_(repository), eventBus_(eventBus) {}
 
 QCoro::Task<void> SetPropertyValueUseCase::operator()(Property current, PropertyIdentifier id,
                                                       PropertyOperationTarget target, int value) const {
-    return writeValue(repository_, eventBus_, current, id, std::move(target), value);
+    return writeValue(&repository_, &eventBus_, current, id, std::move(target), value);
 }
 
 void SetPropertyValueUseCase::validate(const Property& effective, PropertyIdentifier id, int value) {

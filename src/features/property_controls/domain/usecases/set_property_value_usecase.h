@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/property_controls/domain/entities/property.h"
@@ -17,8 +15,7 @@ class PropertyRepository;
 // the written value; a refused value or a failed write is reported and announced once, then raised.
 class SetPropertyValueUseCase {
 public:
-    SetPropertyValueUseCase(std::shared_ptr<PropertyRepository> repository,
-                            std::shared_ptr<EventBus> eventBus);
+    SetPropertyValueUseCase(PropertyRepository& repository, EventBus& eventBus);
 
     // current: the property as last read (its range decides).
     QCoro::Task<void> operator()(Property current, PropertyIdentifier id, PropertyOperationTarget target,
@@ -29,8 +26,8 @@ public:
     static void validate(const Property& effective, PropertyIdentifier id, int value);
 
 private:
-    std::shared_ptr<PropertyRepository> repository_;
-    std::shared_ptr<EventBus> eventBus_;
+    PropertyRepository& repository_;
+    EventBus& eventBus_;
 };
 
 }  // namespace zv

@@ -6,10 +6,8 @@
 
 namespace zv {
 
-SetUvcExposureModeUseCase::SetUvcExposureModeUseCase(std::shared_ptr<PropertyRepository> repository,
-                                                     std::shared_ptr<EventBus> eventBus)
-    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
-                            QStringLiteral("SetUvcExposureModeUseCase")) {}
+SetUvcExposureModeUseCase::SetUvcExposureModeUseCase(PropertyRepository& repository, EventBus& eventBus)
+    : BaseModeChangeUseCase(repository, eventBus, QStringLiteral("SetUvcExposureModeUseCase")) {}
 
 QCoro::Task<void> SetUvcExposureModeUseCase::operator()(int mode, CameraPropertyControlTarget target) const {
     return run(context(), mode, std::move(target));

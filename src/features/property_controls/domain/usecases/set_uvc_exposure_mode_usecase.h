@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
@@ -13,8 +11,7 @@ namespace zv {
 // and take the new mode as their flag, then exposure mode, exposure and gain are re-read.
 class SetUvcExposureModeUseCase final : public BaseModeChangeUseCase {
 public:
-    SetUvcExposureModeUseCase(std::shared_ptr<PropertyRepository> repository,
-                              std::shared_ptr<EventBus> eventBus);
+    SetUvcExposureModeUseCase(PropertyRepository& repository, EventBus& eventBus);
 
     QCoro::Task<void> operator()(int mode, CameraPropertyControlTarget target) const;
 

@@ -6,10 +6,9 @@
 
 namespace zv {
 
-SetUvcWhiteBalanceModeUseCase::SetUvcWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository,
-                                                             std::shared_ptr<EventBus> eventBus)
-    : BaseModeChangeUseCase(std::move(repository), std::move(eventBus),
-                            QStringLiteral("SetUvcWhiteBalanceModeUseCase")) {}
+SetUvcWhiteBalanceModeUseCase::SetUvcWhiteBalanceModeUseCase(PropertyRepository& repository,
+                                                             EventBus& eventBus)
+    : BaseModeChangeUseCase(repository, eventBus, QStringLiteral("SetUvcWhiteBalanceModeUseCase")) {}
 
 QCoro::Task<void> SetUvcWhiteBalanceModeUseCase::operator()(int mode,
                                                             CameraPropertyControlTarget target) const {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <qcoro/qcorofwd.h>
 
 #include "features/cross_feature_camera/domain/entities/camera_property_control_target.h"
@@ -13,8 +11,7 @@ namespace zv {
 // and takes the new mode as its flag, then white balance mode and white balance are re-read.
 class SetUvcWhiteBalanceModeUseCase final : public BaseModeChangeUseCase {
 public:
-    SetUvcWhiteBalanceModeUseCase(std::shared_ptr<PropertyRepository> repository,
-                                  std::shared_ptr<EventBus> eventBus);
+    SetUvcWhiteBalanceModeUseCase(PropertyRepository& repository, EventBus& eventBus);
 
     QCoro::Task<void> operator()(int mode, CameraPropertyControlTarget target) const;
 

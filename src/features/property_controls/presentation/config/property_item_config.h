@@ -37,6 +37,7 @@ private:
     QString displayName_;
 };
 
+// shared: an immutable item, held by its section's table and by every builder that shows it.
 using PropertyItemConfigPtr = std::shared_ptr<const PropertyItemConfig>;
 
 struct ToggleItemOption {

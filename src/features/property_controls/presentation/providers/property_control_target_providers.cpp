@@ -5,18 +5,17 @@
 namespace zv {
 
 CurrentPropertyControlTargetNotifier::CurrentPropertyControlTargetNotifier(
-    std::shared_ptr<PropertyControlMainCameraNotifier> mainCamera,
-    std::shared_ptr<PropertyControlModeNotifier> mode)
+    PropertyControlMainCameraNotifier& mainCamera, PropertyControlModeNotifier& mode)
     : StateNotifier<std::optional<CameraPropertyControlTarget>>(std::nullopt),
-      mainCamera_(std::move(mainCamera)),
-      mode_(std::move(mode)) {
+      mainCamera_(mainCamera),
+      mode_(mode) {
     recompute();
-    mainCamera_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    mode_->listen(this, [this](const auto&, const auto&) { recompute(); });
+    mainCamera_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    mode_.listen(this, [this](const auto&, const auto&) { recompute(); });
 }
 
 void CurrentPropertyControlTargetNotifier::recompute() {
-    setState(PropertyControlTargetMapper::fromMainCameraState(mode_->state(), mainCamera_->state()));
+    setState(PropertyControlTargetMapper::fromMainCameraState(mode_.state(), mainCamera_.state()));
 }
 
 bool isPropertyTargetStreaming(const std::optional<CameraPropertyControlTarget>& target,
@@ -33,42 +32,40 @@ bool isPropertyTargetStreaming(const std::optional<CameraPropertyControlTarget>&
 }
 
 PropertyTargetStreamingNotifier::PropertyTargetStreamingNotifier(
-    std::shared_ptr<CurrentPropertyControlTargetNotifier> target,
-    std::shared_ptr<PropertyPreviewStreamingStatusNotifier> preview)
-    : StateNotifier<bool>(false), target_(std::move(target)), preview_(std::move(preview)) {
+    CurrentPropertyControlTargetNotifier& target, PropertyPreviewStreamingStatusNotifier& preview)
+    : StateNotifier<bool>(false), target_(target), preview_(preview) {
     recompute();
-    target_->listen(this, [this](const auto&, const auto&) { recompute(); });
-    preview_->listen(this, [this](const auto&, const auto&) { recompute(); });
+    target_.listen(this, [this](const auto&, const auto&) { recompute(); });
+    preview_.listen(this, [this](const auto&, const auto&) { recompute(); });
 }
 
 void PropertyTargetStreamingNotifier::recompute() {
-    setState(isPropertyTargetStreaming(target_->state(), preview_->state()));
+    setState(isPropertyTargetStreaming(target_.state(), preview_.state()));
 }
 
 const Provider<PropertyControlModeNotifier> propertyControlModeProvider{
-    [](ProviderContainer&) { return std::make_shared<PropertyControlModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<PropertyControlModeNotifier>(); },
     "propertyControlModeProvider"};
 
 const Provider<PropertyControlMainCameraNotifier> propertyControlMainCameraProvider{
-    [](ProviderContainer&) { return std::make_shared<PropertyControlMainCameraNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<PropertyControlMainCameraNotifier>(); },
     "propertyControlMainCameraProvider"};
 
 const Provider<PropertyPreviewStreamingStatusNotifier> propertyPreviewStreamingStatusProvider{
-    [](ProviderContainer&) { return std::make_shared<PropertyPreviewStreamingStatusNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<PropertyPreviewStreamingStatusNotifier>(); },
     "propertyPreviewStreamingStatusProvider"};
 
 const Provider<CurrentPropertyControlTargetNotifier> currentPropertyControlTargetProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<CurrentPropertyControlTargetNotifier>(
-            c.readShared(propertyControlMainCameraProvider), c.readShared(propertyControlModeProvider));
+        return std::make_unique<CurrentPropertyControlTargetNotifier>(
+            c.read(propertyControlMainCameraProvider), c.read(propertyControlModeProvider));
     },
     "currentPropertyControlTargetProvider"};
 
 const Provider<PropertyTargetStreamingNotifier> isCurrentPropertyTargetStreamingProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<PropertyTargetStreamingNotifier>(
-            c.readShared(currentPropertyControlTargetProvider),
-            c.readShared(propertyPreviewStreamingStatusProvider));
+        return std::make_unique<PropertyTargetStreamingNotifier>(
+            c.read(currentPropertyControlTargetProvider), c.read(propertyPreviewStreamingStatusProvider));
     },
     "isCurrentPropertyTargetStreamingProvider"};
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QString>
@@ -53,14 +52,14 @@ public:
 class CurrentPropertyControlTargetNotifier
     : public StateNotifier<std::optional<CameraPropertyControlTarget>> {
 public:
-    CurrentPropertyControlTargetNotifier(std::shared_ptr<PropertyControlMainCameraNotifier> mainCamera,
-                                         std::shared_ptr<PropertyControlModeNotifier> mode);
+    CurrentPropertyControlTargetNotifier(PropertyControlMainCameraNotifier& mainCamera,
+                                         PropertyControlModeNotifier& mode);
 
 private:
     void recompute();
 
-    std::shared_ptr<PropertyControlMainCameraNotifier> mainCamera_;
-    std::shared_ptr<PropertyControlModeNotifier> mode_;
+    PropertyControlMainCameraNotifier& mainCamera_;
+    PropertyControlModeNotifier& mode_;
 };
 
 // Whether the camera of the current control target is the one the main preview streams.
@@ -69,17 +68,17 @@ bool isPropertyTargetStreaming(const std::optional<CameraPropertyControlTarget>&
 
 class PropertyTargetStreamingNotifier : public StateNotifier<bool> {
 public:
-    PropertyTargetStreamingNotifier(std::shared_ptr<CurrentPropertyControlTargetNotifier> target,
-                                    std::shared_ptr<PropertyPreviewStreamingStatusNotifier> preview);
+    PropertyTargetStreamingNotifier(CurrentPropertyControlTargetNotifier& target,
+                                    PropertyPreviewStreamingStatusNotifier& preview);
 
 private:
     void recompute();
 
-    std::shared_ptr<CurrentPropertyControlTargetNotifier> target_;
-    std::shared_ptr<PropertyPreviewStreamingStatusNotifier> preview_;
+    CurrentPropertyControlTargetNotifier& target_;
+    PropertyPreviewStreamingStatusNotifier& preview_;
 };
 
-// Held for the life of the application; starts isp.
+// Owned by the container for the life of the application and lent by reference; the mode starts isp.
 extern const Provider<PropertyControlModeNotifier> propertyControlModeProvider;
 extern const Provider<PropertyControlMainCameraNotifier> propertyControlMainCameraProvider;
 extern const Provider<PropertyPreviewStreamingStatusNotifier> propertyPreviewStreamingStatusProvider;

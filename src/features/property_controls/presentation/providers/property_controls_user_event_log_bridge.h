@@ -25,6 +25,7 @@ private:
     UserEventLogNotifier& log_;
 };
 
+// Shared: the application-wide activity-log bridge holds it (UserEventLogBridgeRegistry reads it as shared).
 inline const Provider<PropertyControlsUserEventLogBridge> propertyControlsUserEventLogBridgeProvider{
     [](ProviderContainer& c) { return std::make_shared<PropertyControlsUserEventLogBridge>(c); },
     "propertyControlsUserEventLogBridgeProvider"};

@@ -62,16 +62,15 @@ bool PropertyNotifier::isHardwareControlled(PropertyIdentifier id) {
 }
 
 void PropertyNotifier::configure(const CameraPropertyControlTarget& target, PropertyIdentifier propertyId,
-                                 std::shared_ptr<GetPropertyUseCase> getUseCase,
-                                 std::shared_ptr<SetPropertyValueUseCase> setUseCase,
-                                 std::shared_ptr<EventBus> eventBus) {
+                                 GetPropertyUseCase& getUseCase, SetPropertyValueUseCase& setUseCase,
+                                 EventBus& eventBus) {
     if (configured_) throw StateError(QStringLiteral("Property notifier is already configured"));
     operationTarget_ = PropertyOperationTarget::fromPropertyTarget(target);
     target_ = target;
     propertyId_ = propertyId;
-    getUseCase_ = std::move(getUseCase);
-    setUseCase_ = std::move(setUseCase);
-    eventBus_ = std::move(eventBus);
+    getUseCase_ = &getUseCase;
+    setUseCase_ = &setUseCase;
+    eventBus_ = &eventBus;
     configured_ = true;
 }
 
@@ -108,7 +107,7 @@ QCoro::Task<> PropertyNotifier::load() {
     setState(PropertyState::loading());
 
     QPointer<PropertyNotifier> self(this);
-    const std::shared_ptr<GetPropertyUseCase> get = getUseCase_;
+    GetPropertyUseCase* const get = getUseCase_;
     const int limitMs = loadTimeoutMs_;
     std::optional<Property> loaded;
     std::exception_ptr failure;
@@ -145,7 +144,7 @@ QCoro::Task<> PropertyNotifier::setValue(int value) {
     }
     const Property current = *state().property;
     QPointer<PropertyNotifier> self(this);
-    const std::shared_ptr<SetPropertyValueUseCase> set = setUseCase_;
+    SetPropertyValueUseCase* const set = setUseCase_;
     std::exception_ptr failure;
     try {
         auto write = (*set)(current, propertyId_, operationTarget_, value);
@@ -194,14 +193,14 @@ void PropertyNotifier::onEvent(const PropertyEvent& event) {
 }
 
 const Provider<int> propertyLoadTimeoutMsProvider{
-    [](ProviderContainer&) { return std::make_shared<int>(PropertyNotifier::kDefaultLoadTimeoutMs); },
+    [](ProviderContainer&) { return std::make_unique<int>(PropertyNotifier::kDefaultLoadTimeoutMs); },
     "propertyLoadTimeoutMsProvider"};
 
 const AutoDisposeFamily<PropertyNotifier, PropertyParams, PropertyParamsHash> propertyNotifierProvider{
     [](ProviderContainer& c, const PropertyParams& key) {
         auto notifier = std::make_unique<PropertyNotifier>(c.read(propertyLoadTimeoutMsProvider));
-        notifier->configure(key.target, key.propertyId, c.readShared(getPropertyUseCaseProvider),
-                            c.readShared(setPropertyValueUseCaseProvider), c.readShared(eventBusProvider));
+        notifier->configure(key.target, key.propertyId, c.read(getPropertyUseCaseProvider),
+                            c.read(setPropertyValueUseCaseProvider), c.read(eventBusProvider));
         notifier->build();
         return notifier;
     },

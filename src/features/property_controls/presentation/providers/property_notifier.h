@@ -75,8 +75,7 @@ public:
 
     // Throws StateError when configured before, or when the target cannot be converted.
     void configure(const CameraPropertyControlTarget& target, PropertyIdentifier propertyId,
-                   std::shared_ptr<GetPropertyUseCase> getUseCase,
-                   std::shared_ptr<SetPropertyValueUseCase> setUseCase, std::shared_ptr<EventBus> eventBus);
+                   GetPropertyUseCase& getUseCase, SetPropertyValueUseCase& setUseCase, EventBus& eventBus);
     // Subscribes to the property events and posts the first load. Throws StateError unconfigured.
     void build();
 
@@ -99,9 +98,10 @@ private:
     CameraPropertyControlTarget target_{};
     PropertyIdentifier propertyId_{IspPropertyId::brightness};
     PropertyOperationTarget operationTarget_{};
-    std::shared_ptr<GetPropertyUseCase> getUseCase_;
-    std::shared_ptr<SetPropertyValueUseCase> setUseCase_;
-    std::shared_ptr<EventBus> eventBus_;
+    // Whole-run services, set by configure(); they outlive the notifier and its loads and writes.
+    GetPropertyUseCase* getUseCase_ = nullptr;
+    SetPropertyValueUseCase* setUseCase_ = nullptr;
+    EventBus* eventBus_ = nullptr;
     PropertyErrorMessageMapper errorMapper_{};
     QMetaObject::Connection subscription_;
 };

@@ -19,7 +19,7 @@ namespace {
 
 const QString kRealtimeTag = QStringLiteral("RealtimePropertyNotifier");
 
-QCoro::Task<int> readLive(std::shared_ptr<PropertyRepository> repository, RealtimePropertyId id,
+QCoro::Task<int> readLive(PropertyRepository* repository, RealtimePropertyId id,
                           PropertyOperationTarget target) {
     if (id == RealtimePropertyId::currentGain) {
         auto gain = repository->getCurrentGain(target);
@@ -50,14 +50,13 @@ RealtimePropertyNotifier::~RealtimePropertyNotifier() {
 }
 
 void RealtimePropertyNotifier::configure(const CameraPropertyControlTarget& target,
-                                         RealtimePropertyId propertyId,
-                                         std::shared_ptr<PropertyRepository> repository,
-                                         std::shared_ptr<PropertyTargetStreamingNotifier> streaming) {
+                                         RealtimePropertyId propertyId, PropertyRepository& repository,
+                                         PropertyTargetStreamingNotifier& streaming) {
     operationTarget_ = PropertyOperationTarget::fromPropertyTarget(target);
     target_ = target;
     propertyId_ = propertyId;
-    repository_ = std::move(repository);
-    streaming_ = std::move(streaming);
+    repository_ = &repository;
+    streaming_ = &streaming;
 }
 
 void RealtimePropertyNotifier::build() {
@@ -119,8 +118,8 @@ const AutoDisposeFamily<RealtimePropertyNotifier, RealtimePropertyParams, Realti
     realtimePropertyNotifierProvider{
         [](ProviderContainer& c, const RealtimePropertyParams& key) {
             auto notifier = std::make_unique<RealtimePropertyNotifier>(c.read(controlTimerFactoryProvider));
-            notifier->configure(key.target, key.propertyId, c.readShared(propertyRepositoryProvider),
-                                c.readShared(isCurrentPropertyTargetStreamingProvider));
+            notifier->configure(key.target, key.propertyId, c.read(propertyRepositoryProvider),
+                                c.read(isCurrentPropertyTargetStreamingProvider));
             notifier->build();
             return notifier;
         },

@@ -68,8 +68,7 @@ public:
     // Throws StateError "Property target <cameraId> is incomplete." for a target without its
     // camera's part.
     void configure(const CameraPropertyControlTarget& target, RealtimePropertyId propertyId,
-                   std::shared_ptr<PropertyRepository> repository,
-                   std::shared_ptr<PropertyTargetStreamingNotifier> streaming);
+                   PropertyRepository& repository, PropertyTargetStreamingNotifier& streaming);
     // Follows the streaming flag from now on and reads it once on the next turn.
     void build();
 
@@ -86,8 +85,9 @@ private:
     CameraPropertyControlTarget target_{};
     RealtimePropertyId propertyId_ = RealtimePropertyId::currentExposureTime;
     PropertyOperationTarget operationTarget_{};
-    std::shared_ptr<PropertyRepository> repository_;
-    std::shared_ptr<PropertyTargetStreamingNotifier> streaming_;
+    // Whole-run, set by configure(); they outlive the poller and its readings.
+    PropertyRepository* repository_ = nullptr;
+    PropertyTargetStreamingNotifier* streaming_ = nullptr;
     PropertyErrorMessageMapper errorMapper_{};
     bool isStreaming_ = false;
     bool disposed_ = false;

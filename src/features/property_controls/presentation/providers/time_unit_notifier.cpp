@@ -3,7 +3,7 @@
 namespace zv {
 
 const ProviderFamily<TimeUnitNotifier, QString> timeUnitNotifierProvider{
-    [](ProviderContainer&, const QString&) { return std::make_shared<TimeUnitNotifier>(); },
+    [](ProviderContainer&, const QString&) { return std::make_unique<TimeUnitNotifier>(); },
     "timeUnitNotifierProvider"};
 
 }  // namespace zv

@@ -17,7 +17,7 @@ public:
 };
 
 // Keyed by the qualified name of the property whose time it shows ("IspPropertyId.exposureTime",
-// "RealtimePropertyId.currentExposureTime"); held for the life of the application.
+// "RealtimePropertyId.currentExposureTime"); owned by the container for the life of the application.
 extern const ProviderFamily<TimeUnitNotifier, QString> timeUnitNotifierProvider;
 
 }  // namespace zv

@@ -34,7 +34,7 @@ private:
 std::unique_ptr<ControlTimer> makeQtControlTimer() { return std::make_unique<QtControlTimer>(); }
 
 const Provider<ControlTimerFactory> controlTimerFactoryProvider{
-    [](ProviderContainer&) { return std::make_shared<ControlTimerFactory>(&makeQtControlTimer); },
+    [](ProviderContainer&) { return std::make_unique<ControlTimerFactory>(&makeQtControlTimer); },
     "controlTimerFactoryProvider"};
 
 }  // namespace zv

@@ -30,11 +30,12 @@ const QString& singleBuilderTag() {
     return tag;
 }
 
-// One reported value: a mode change goes through its use case, anything else is written as is.
-QCoro::Task<void> routePropertyValue(std::shared_ptr<SetIspWhiteBalanceModeUseCase> ispWhiteBalance,
-                                     std::shared_ptr<SetIspExposureModeUseCase> ispExposure,
-                                     std::shared_ptr<SetUvcWhiteBalanceModeUseCase> uvcWhiteBalance,
-                                     std::shared_ptr<SetUvcExposureModeUseCase> uvcExposure,
+// One reported value: a mode change goes through its use case (whole-run, it outlives the call),
+// anything else is written as is; the call holds the notifier's handle until it ends.
+QCoro::Task<void> routePropertyValue(SetIspWhiteBalanceModeUseCase* ispWhiteBalance,
+                                     SetIspExposureModeUseCase* ispExposure,
+                                     SetUvcWhiteBalanceModeUseCase* uvcWhiteBalance,
+                                     SetUvcExposureModeUseCase* uvcExposure,
                                      std::shared_ptr<PropertyNotifier> notifier, PropertyIdentifier id,
                                      int value, CameraPropertyControlTarget target) {
     if (id == PropertyIdentifier(IspPropertyId::whiteBalanceMode)) {
@@ -62,6 +63,7 @@ QCoro::Task<void> routePropertyValue(std::shared_ptr<SetIspWhiteBalanceModeUseCa
     }
 }
 
+// The write holds the notifier's handle until it ends.
 QCoro::Task<void> writeRangeEnd(std::shared_ptr<PropertyNotifier> notifier, int value) {
     auto task = notifier->setValue(value);
     co_await std::move(task);
@@ -151,8 +153,8 @@ SinglePropertyControlBuilder::SinglePropertyControlBuilder(ProviderContainer& co
     notifier_ = watchProperty(this->item().propertyId());
     connect(notifier_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
     if (this->item().kind() == PropertyItemConfig::Kind::unitAdjust) {
-        unit_ = container.readShared(timeUnitNotifierProvider, this->item().propertyId().toString());
-        connect(unit_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
+        unit_ = &container.read(timeUnitNotifierProvider, this->item().propertyId().toString());
+        connect(unit_, &NotifierBase::changed, this, [this] { rebuild(); });
     }
     rebuild();
 }
@@ -202,11 +204,10 @@ PropertyControl* SinglePropertyControlBuilder::makeFunctional(PropertyControlCon
     auto onValue = [c = &container_, notifier = notifier_, id = item().propertyId(),
                     target = target()](int value) {
         // Not awaited: every reported value becomes one call of its own.
-        auto task =
-            routePropertyValue(c->readShared(setWhiteBalanceModeUseCaseProvider),
-                               c->readShared(setExposureManualUseCaseProvider),
-                               c->readShared(setUvcWhiteBalanceModeUseCaseProvider),
-                               c->readShared(setUvcExposureModeUseCaseProvider), notifier, id, value, target);
+        auto task = routePropertyValue(
+            &c->read(setWhiteBalanceModeUseCaseProvider), &c->read(setExposureManualUseCaseProvider),
+            &c->read(setUvcWhiteBalanceModeUseCaseProvider), &c->read(setUvcExposureModeUseCaseProvider),
+            notifier, id, value, target);
         Q_UNUSED(task);
     };
     return new PropertyControl(container_, std::move(config), onValue, {}, makeQtControlTimer, this);
@@ -254,16 +255,15 @@ RealtimePropertyPairControlBuilder::RealtimePropertyPairControlBuilder(ProviderC
                                                                        CameraPropertyControlTarget target,
                                                                        PropertyItemConfigPtr item,
                                                                        QWidget* parent)
-    : BasePropertyControlBuilder(container, std::move(target), std::move(item), parent) {
+    : BasePropertyControlBuilder(container, std::move(target), std::move(item), parent),
+      unit_(container.read(timeUnitNotifierProvider,
+                           PropertyIdentifier(RealtimePropertyId::currentExposureTime).toString())) {
     exposure_ = realtimePropertyNotifierProvider.watch(
         container, RealtimePropertyParams{this->target(), RealtimePropertyId::currentExposureTime});
     gain_ = realtimePropertyNotifierProvider.watch(
         container, RealtimePropertyParams{this->target(), RealtimePropertyId::currentGain});
-    unit_ = container.readShared(timeUnitNotifierProvider,
-                                 PropertyIdentifier(RealtimePropertyId::currentExposureTime).toString());
-    for (NotifierBase* n :
-         {static_cast<NotifierBase*>(exposure_.get()), static_cast<NotifierBase*>(gain_.get()),
-          static_cast<NotifierBase*>(unit_.get())}) {
+    for (NotifierBase* n : {static_cast<NotifierBase*>(exposure_.get()),
+                            static_cast<NotifierBase*>(gain_.get()), static_cast<NotifierBase*>(&unit_)}) {
         connect(n, &NotifierBase::changed, this, [this] { rebuild(); });
     }
     rebuild();
@@ -276,7 +276,7 @@ void RealtimePropertyPairControlBuilder::rebuild() {
     RealtimePropertyConfig live;
     live.exposureValue = e.kind == K::loaded ? e.value : std::nullopt;
     live.gainValue = g.kind == K::loaded ? g.value : std::nullopt;
-    live.unit = unit_->state();
+    live.unit = unit_.state();
     if (e.kind == K::error) {
         live.errorMessage = e.message;
     } else if (g.kind == K::error) {

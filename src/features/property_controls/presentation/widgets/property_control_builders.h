@@ -34,6 +34,8 @@ public:
 protected:
     BasePropertyControlBuilder(ProviderContainer& container, CameraPropertyControlTarget target,
                                PropertyItemConfigPtr item, QWidget* parent);
+    // shared: an auto-dispose handle; the notifier lives while some builder (or a write in flight)
+    // holds one.
     std::shared_ptr<PropertyNotifier> watchProperty(PropertyIdentifier id);
     void showProgress();
     void showPlaceholder();
@@ -65,8 +67,8 @@ private:
     PropertyControl* makeFunctional(PropertyControlConfig config) override;
     void rebuild();
 
-    std::shared_ptr<PropertyNotifier> notifier_;
-    std::shared_ptr<TimeUnitNotifier> unit_;
+    std::shared_ptr<PropertyNotifier> notifier_;  // shared: auto-dispose handle
+    TimeUnitNotifier* unit_ = nullptr;            // whole-run; only for an exposure-time item
 };
 
 class RangePropertyControlBuilder final : public BasePropertyControlBuilder {
@@ -80,7 +82,8 @@ private:
     PropertyControl* makeFunctional(PropertyControlConfig config) override;
     void rebuild();
 
-    std::shared_ptr<const RangeSliderPropertyItemConfig> range_;
+    std::shared_ptr<const RangeSliderPropertyItemConfig> range_;  // shared: immutable item of the tables
+    // shared: auto-dispose handles
     std::shared_ptr<PropertyNotifier> mode_;
     std::shared_ptr<PropertyNotifier> min_;
     std::shared_ptr<PropertyNotifier> max_;
@@ -96,9 +99,10 @@ private:
     PropertyControl* makeFunctional(PropertyControlConfig config) override;
     void rebuild();
 
+    // shared: auto-dispose handles
     std::shared_ptr<RealtimePropertyNotifier> exposure_;
     std::shared_ptr<RealtimePropertyNotifier> gain_;
-    std::shared_ptr<TimeUnitNotifier> unit_;
+    TimeUnitNotifier& unit_;  // whole-run
 };
 
 struct PropertyControlBuilderFactory {

@@ -83,9 +83,10 @@ void replaceList(QVBoxLayout* layout, QWidget*& current, QWidget* next) {
     current = next;
 }
 
+// The use case is whole-run and outlives the reset; the actions may not, hence the guard.
 QCoro::Task<void> runPropertyReset(QPointer<PropertyControlsHeaderActions> self,
-                                   std::shared_ptr<ResetPropertyControlsUseCase> reset,
-                                   CameraPropertyControlTarget target, std::function<void()> finished) {
+                                   ResetPropertyControlsUseCase* reset, CameraPropertyControlTarget target,
+                                   std::function<void()> finished) {
     const QString tag = QStringLiteral("PropertyControlsHeaderActions");
     devLogInfo(QStringLiteral("Resetting properties for ") + target.displayName, tag);
     std::optional<QString> failure;
@@ -191,19 +192,19 @@ void ExposureSection::showLayout(std::optional<int> mode) {
 PropertyControlsContent::PropertyControlsContent(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      target_(container.readShared(currentPropertyControlTargetProvider)),
-      mode_(container.readShared(propertyControlModeProvider)),
+      target_(container.read(currentPropertyControlTargetProvider)),
+      mode_(container.read(propertyControlModeProvider)),
       stack_(new QStackedLayout(this)) {
     stack_->setContentsMargins(0, 0, 0, 0);
-    connect(target_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
-    connect(mode_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&target_, &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&mode_, &NotifierBase::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
 QWidget* PropertyControlsContent::shownView() const { return stack_->currentWidget(); }
 
 QWidget* PropertyControlsContent::buildView(bool uvc) {
-    const std::optional<CameraPropertyControlTarget>& target = target_->state();
+    const std::optional<CameraPropertyControlTarget>& target = target_.state();
     // The workspace column scrolls; the view takes the height of its sections.
     auto* inner = new QWidget;
     inner->setObjectName(uvc ? QStringLiteral("property_controls_uvc")
@@ -252,8 +253,8 @@ QWidget* PropertyControlsContent::buildView(bool uvc) {
 }
 
 void PropertyControlsContent::rebuild() {
-    const std::optional<CameraPropertyControlTarget>& target = target_->state();
-    const bool uvc = target ? target->isUvcMode : mode_->state() == ControlMode::uvc;
+    const std::optional<CameraPropertyControlTarget>& target = target_.state();
+    const bool uvc = target ? target->isUvcMode : mode_.state() == ControlMode::uvc;
     for (PropertySection* s : sections_) s->setTarget(target);
     for (ExposureSection* e : exposures_) e->setTarget(target);
     if (ehdr_) ehdr_->setInitiallyExpanded(!target || target->capabilities.supportsEhdr);
@@ -269,16 +270,16 @@ void PropertyControlsContent::rebuild() {
 
 ControlModeToggleButton::ControlModeToggleButton(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
-      target_(container.readShared(currentPropertyControlTargetProvider)),
-      mode_(container.readShared(propertyControlModeProvider)),
+      target_(container.read(currentPropertyControlTargetProvider)),
+      mode_(container.read(propertyControlModeProvider)),
       toggle_(new ToggleButton(
           {}, [this](int index) { choose(index); }, this)) {
     toggle_->setObjectName(QStringLiteral("control_mode_toggle"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(toggle_);
-    connect(target_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
-    connect(mode_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&target_, &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&mode_, &NotifierBase::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
@@ -288,12 +289,12 @@ void ControlModeToggleButton::rebuild() {
     config.minWidth = kToggleOptionWidth;
     config.fontSize = kToggleFontSize;
     config.isEnabled = false;
-    const std::optional<CameraPropertyControlTarget>& target = target_->state();
+    const std::optional<CameraPropertyControlTarget>& target = target_.state();
     if (isUsablePropertyTarget(target)) {
         if (target->cameraType == CameraType::bralix) {
             config.selectedIndex = 1;
         } else {
-            config.selectedIndex = isMipi(*target) || mode_->state() == ControlMode::isp ? 1 : 0;
+            config.selectedIndex = isMipi(*target) || mode_.state() == ControlMode::isp ? 1 : 0;
             config.isEnabled = canSwitchMode(*target);
         }
     }
@@ -306,20 +307,18 @@ void ControlModeToggleButton::rebuild() {
 }
 
 void ControlModeToggleButton::choose(int index) {
-    const std::optional<CameraPropertyControlTarget> target = target_->state();
+    const std::optional<CameraPropertyControlTarget> target = target_.state();
     if (!target || !canSwitchMode(*target)) return;
     const ControlMode next = index == 1 ? ControlMode::isp : ControlMode::uvc;
-    if (next == mode_->state()) return;
-    mode_->setMode(next);
+    if (next == mode_.state()) return;
+    mode_.setMode(next);
     devLogInfo(QStringLiteral("Property control mode switched to ") + controlModeName(next) +
                    QStringLiteral(" for ") + target->displayName,
                QStringLiteral("ControlModeToggleButton"));
 }
 
 PropertyControlsHeaderActions::PropertyControlsHeaderActions(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
-      container_(container),
-      target_(container.readShared(currentPropertyControlTargetProvider)) {
+    : QWidget(parent), container_(container), target_(container.read(currentPropertyControlTargetProvider)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
@@ -334,13 +333,13 @@ PropertyControlsHeaderActions::PropertyControlsHeaderActions(ProviderContainer& 
     default_->setObjectName(QStringLiteral("property_controls_default"));
     row->addWidget(default_, 0, Qt::AlignTop);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
-    connect(target_.get(), &NotifierBase::changed, this, [this] { rebuild(); });
+    connect(&target_, &NotifierBase::changed, this, [this] { rebuild(); });
     rebuild();
 }
 
 void PropertyControlsHeaderActions::rebuild() {
     ThemedTextButtonParams params = default_->params();
-    if (isUsablePropertyTarget(target_->state()) && !resetting_) {
+    if (isUsablePropertyTarget(target_.state()) && !resetting_) {
         params.onPressed = [this] { pressDefault(); };
     } else {
         params.onPressed = {};
@@ -350,7 +349,7 @@ void PropertyControlsHeaderActions::rebuild() {
 
 void PropertyControlsHeaderActions::pressDefault() {
     if (resetting_) return;
-    const std::optional<CameraPropertyControlTarget> target = target_->state();
+    const std::optional<CameraPropertyControlTarget> target = target_.state();
     if (!target) {
         SnackbarService::showError(this, QStringLiteral("No camera selected"));
         return;
@@ -363,8 +362,8 @@ void PropertyControlsHeaderActions::pressDefault() {
         self->resetting_ = false;
         self->rebuild();
     };
-    auto task = runPropertyReset(self, container_.readShared(resetPropertyControlsUseCaseProvider), *target,
-                                 finished);
+    auto task =
+        runPropertyReset(self, &container_.read(resetPropertyControlsUseCaseProvider), *target, finished);
     Q_UNUSED(task);
 }
 

@@ -71,7 +71,7 @@ private:
 
     ProviderContainer& container_;
     std::optional<CameraPropertyControlTarget> target_;
-    std::shared_ptr<PropertyNotifier> mode_;
+    std::shared_ptr<PropertyNotifier> mode_;  // shared: auto-dispose handle
     QVBoxLayout* layout_;
     QWidget* list_ = nullptr;
     std::optional<int> shownMode_;
@@ -95,8 +95,8 @@ private:
     QWidget* buildView(bool uvc);
 
     ProviderContainer& container_;
-    std::shared_ptr<CurrentPropertyControlTargetNotifier> target_;
-    std::shared_ptr<PropertyControlModeNotifier> mode_;
+    CurrentPropertyControlTargetNotifier& target_;
+    PropertyControlModeNotifier& mode_;
     QStackedLayout* stack_;
     QWidget* uvc_ = nullptr;
     QWidget* isp_ = nullptr;
@@ -117,8 +117,8 @@ public:
 private:
     void rebuild();
 
-    std::shared_ptr<CurrentPropertyControlTargetNotifier> target_;
-    std::shared_ptr<PropertyControlModeNotifier> mode_;
+    CurrentPropertyControlTargetNotifier& target_;
+    PropertyControlModeNotifier& mode_;
     ToggleButton* toggle_;
 };
 
@@ -136,7 +136,7 @@ private:
     void rebuild();
 
     ProviderContainer& container_;
-    std::shared_ptr<CurrentPropertyControlTargetNotifier> target_;
+    CurrentPropertyControlTargetNotifier& target_;
     ThemedTextButton* default_;
     bool resetting_ = false;
 };

@@ -57,16 +57,16 @@ void LiveReadout::updateToolTip() { setToolTip(shownText() == text() ? QString()
 UnitControl::UnitControl(ProviderContainer& container, const QString& unitKey, int width, bool disabled,
                          QWidget* parent)
     : QWidget(parent),
-      notifier_(container.readShared(timeUnitNotifierProvider, unitKey)),
+      notifier_(container.read(timeUnitNotifierProvider, unitKey)),
       width_(width),
       disabled_(disabled),
       dropdown_(new ThemedDropdown(
-          DropdownConfig{}, [this](int index) { notifier_->setUnitByIndex(index); }, this)) {
+          DropdownConfig{}, [this](int index) { notifier_.setUnitByIndex(index); }, this)) {
     setObjectName(QStringLiteral("unitControl"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dropdown_);
-    notifier_->listen(this, [this](TimeUnit, TimeUnit) { applyConfig(); });
+    notifier_.listen(this, [this](TimeUnit, TimeUnit) { applyConfig(); });
     applyConfig();
 }
 
@@ -78,7 +78,7 @@ void UnitControl::setDisabledChooser(bool disabled) {
 void UnitControl::applyConfig() {
     DropdownConfig config;
     config.items = TimeUnits::symbols();
-    config.selectedIndex = TimeUnits::index(notifier_->state());
+    config.selectedIndex = TimeUnits::index(notifier_.state());
     config.hintText = QStringLiteral("Unit");
     config.isDisabled = disabled_;
     config.width = width_;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 
 #include <QLabel>
@@ -26,7 +25,7 @@ public:
 private:
     void applyConfig();
 
-    std::shared_ptr<TimeUnitNotifier> notifier_;
+    TimeUnitNotifier& notifier_;
     int width_;
     bool disabled_;
     ThemedDropdown* dropdown_;
