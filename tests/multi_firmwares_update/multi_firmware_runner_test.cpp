@@ -115,7 +115,7 @@ protected:
     std::shared_ptr<MultiFwGateway> gateway = std::make_shared<MultiFwGateway>();
     std::shared_ptr<MultiFirmwareSessionStore> store = std::make_shared<MultiFirmwareSessionStore>();
     std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer =
-        std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, store);
+        std::make_shared<MultiFirmwareLocalCameraPreparer>(*gateway, *store);
     std::shared_ptr<MultiFwRepository> repo = std::make_shared<MultiFwRepository>();
     ManualWaits waits;
     std::shared_ptr<RunMultiFirmwareUpdateBatchUseCase> useCase;
@@ -210,9 +210,12 @@ TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrRepr
     };
     for (const Case c : {Case{"23.12.01", false}, Case{" 2.1.4 ", true}}) {
         SCOPED_TRACE(c.uvcVersion);
+        // The preparer borrows the gateway and the store, the use case the preparer: they go first.
+        useCase.reset();
+        preparer.reset();
         gateway = std::make_shared<MultiFwGateway>();
         store = std::make_shared<MultiFirmwareSessionStore>();
-        preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, store);
+        preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(*gateway, *store);
         repo = std::make_shared<MultiFwRepository>();
         collected = Collected{};
         openCameras(1);

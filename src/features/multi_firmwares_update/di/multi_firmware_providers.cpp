@@ -69,7 +69,7 @@ const Provider<MultiFirmwareLocalCameraPreparer> multiFirmwareLocalCameraPrepare
         auto store = c.readShared(multiFirmwareSessionStoreProvider);
         auto registration = std::make_shared<MultiFwPreparerRegistration>();
         registration->preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(
-            c.readShared(quorbelDeviceDatasourceProvider), store);
+            c.read(quorbelDeviceDatasourceProvider), *store);
         registration->registry = c.readShared(appCleanupRegistryProvider);
         std::weak_ptr<MultiFirmwareLocalCameraPreparer> preparer = registration->preparer;
         std::weak_ptr<const MultiFirmwareSessionStore> weakStore = store;
@@ -96,7 +96,7 @@ const Provider<FirmwareRepository> multiFirmwareRepositoryProvider{
     [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
         QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers{
             std::make_shared<const MultiFirmwareCameraHandleResolver>(
-                c.readShared(multiFirmwareSessionStoreProvider)),
+                c.read(multiFirmwareSessionStoreProvider)),
             std::make_shared<const MainFirmwareCameraHandleResolver>(
                 c.readShared(localCameraMainSessionStoreProvider))};
         return std::make_shared<FirmwareRepositoryImpl>(

@@ -216,7 +216,7 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
     }
     // Cameras of one model share their name: the id read when the camera was prepared tells them apart.
     if (!camera.uid.isEmpty()) {
-        auto readUid = readFirmwareCameraUid(gateway_, handle);
+        auto readUid = readFirmwareCameraUid(gateway_.get(), handle);
         const QString uid = co_await std::move(readUid);
         if (uid != camera.uid) {
             devLogWarning(
@@ -231,8 +231,7 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
     co_return handle;
 }
 
-QCoro::Task<QString> readFirmwareCameraUid(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           ZnCameraHandle handle) {
+QCoro::Task<QString> readFirmwareCameraUid(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle) {
     // A failed reading leaves the id empty, which never matches a known one.
     auto details =
         loadLocalCameraDetails(*gateway, handle, false, [](const QString&, const std::exception_ptr&) {});

@@ -71,7 +71,7 @@ FirmwareMcuType firmwareMcuFromSdkCode(int code);
 
 // The unique id the camera behind the handle reports (its bootdata's sensor fuse id, upper case);
 // empty when it reports none or the reading fails.
-QCoro::Task<QString> readFirmwareCameraUid(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           ZnCameraHandle handle);
+// The gateway is borrowed.
+QCoro::Task<QString> readFirmwareCameraUid(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle);
 
 }  // namespace zv

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include "features/camera_batch/data/services/camera_batch_preparer.h"
@@ -19,8 +17,7 @@ public:
         QStringLiteral("developer://gmsl-link-margin/fake-");
     static constexpr int kDeveloperFakeHandleBase = -910000;
 
-    GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                  std::shared_ptr<GmslMarginSessionStore> store);
+    GmslMarginLocalCameraPreparer(QuorbelDeviceDatasource& gateway, GmslMarginSessionStore& store);
 
     static bool isDeveloperFakeDevicePath(const QString& devicePath);
     // "developer://gmsl-link-margin/fake-<n>".

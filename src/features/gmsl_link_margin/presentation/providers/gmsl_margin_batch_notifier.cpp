@@ -112,7 +112,7 @@ QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices
 QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                                                               QList<QuorbelDiscoveredDevice> devices,
                                                               bool refresh) {
-    const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
+    GmslMarginLocalCameraPreparer* const preparer = self->deps_->preparer;
     if (self->developerMode()) devices = withDeveloperFakeDevices(std::move(devices));
     QHash<QString, QuorbelDiscoveredDevice> byPath;
     for (const auto& device : devices) byPath.insert(device.devicePath, device);
@@ -187,7 +187,7 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
     const QString path = device.devicePath;
     if (self->preparing_.contains(path)) co_return;
     self->preparing_.insert(path);
-    const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
+    GmslMarginLocalCameraPreparer* const preparer = self->deps_->preparer;
     std::optional<GmslMarginSessionBundle> bundle;
     std::exception_ptr failure;
     try {

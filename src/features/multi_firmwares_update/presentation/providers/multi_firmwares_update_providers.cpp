@@ -85,7 +85,7 @@ std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdate
     notifier->build();
 
     instance->discoveryWatch = devices->watch();
-    notifier->followDevices(devices, {camera.get()}, developer.get());
+    notifier->followDevices(*devices, {camera.get()}, developer.get());
     QObject::connect(notifier, &NotifierBase::changed, flashing.get(), [notifier, f = flashing.get()] {
         f->setDevicePaths(flashingCamerasOf(notifier->state()));
     });
