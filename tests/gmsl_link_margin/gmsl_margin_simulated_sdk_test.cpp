@@ -54,9 +54,9 @@ TEST(GmslMarginBatchSimulatedSdkTest, RigOfThreeCamerasGivesTwoPassesAndOneFail)
     {
         ProviderContainer container;
         container.overrideWith(pluginHostProvider, host);
-        QuorbelDeviceDatasource* gateway = &container.read(quorbelDeviceDatasourceProvider);
+        auto gateway = container.readShared(quorbelDeviceDatasourceProvider);
         GmslMarginSessionStore store;
-        GmslMarginLocalCameraPreparer preparer(*gateway, store);
+        GmslMarginLocalCameraPreparer preparer(gateway, store);
         GmslMarginDatasourceImpl datasource(ZantriSDK::instance());
         GmslMarginSessionHandleResolver resolver(store);
         GmslMarginRepositoryImpl repository(datasource, resolver);

@@ -297,17 +297,21 @@ struct ResolverRig {
     AssetTree assets;
     std::shared_ptr<ReconditionGateway> gateway = std::make_shared<ReconditionGateway>();
     ReconditionFirmwareMode mode = ReconditionFirmwareMode::normal;
-    std::shared_ptr<ReconditionFirmwareResolverImpl> resolver;
+    // Borrowed by the online source, so they go after the resolver.
+    HttpClient http;
     std::shared_ptr<ReconditionFirmwareDownloads> downloads =
         std::make_shared<ReconditionFirmwareDownloads>();
+    std::shared_ptr<ReconditionCameraSeriesPolicy> policy = std::make_shared<ReconditionCameraSeriesPolicy>();
+    std::unique_ptr<FirmwareApiDatasourceImpl> api;
+    std::unique_ptr<ReconditionFirmwareCacheStore> cache;
+    std::shared_ptr<ReconditionFirmwareResolverImpl> resolver;
 
     explicit ResolverRig(int checkProductTimeoutMs = 5000) {
         peer.start();
-        auto policy = std::make_shared<ReconditionCameraSeriesPolicy>();
-        auto api =
-            std::make_shared<FirmwareApiDatasourceImpl>(std::make_shared<HttpClient>(), peer.baseUrl());
-        auto cache = std::make_shared<ReconditionFirmwareCacheStore>([p = cacheRoot.path()] { return p; });
-        auto online = std::make_shared<OnlineReconditionFirmwareSource>(api, cache, policy, downloads);
+        api = std::make_unique<FirmwareApiDatasourceImpl>(http, peer.baseUrl());
+        cache = std::make_unique<ReconditionFirmwareCacheStore>([p = cacheRoot.path()] { return p; });
+        auto online =
+            std::make_shared<OnlineReconditionFirmwareSource>(*api, *cache, *policy, downloads.get());
         auto bundled = std::make_shared<BundledReconditionFirmwareSource>(assets.source());
         resolver = std::make_shared<ReconditionFirmwareResolverImpl>(
             gateway, [this] { return mode; }, online, bundled, policy, checkProductTimeoutMs);

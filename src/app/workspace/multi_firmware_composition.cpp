@@ -9,11 +9,11 @@ namespace zv {
 void composeMultiFirmware(ProviderContainer& container) {
     container.overrideFactory<GmslMarginFirmwareBatchCamerasNotifier>(
         gmslMarginFirmwareBatchCamerasProvider, [](ProviderContainer& c) {
-            auto flashing = c.readShared(multiFirmwareFlashingCamerasProvider);
-            auto cameras = std::make_shared<GmslMarginFirmwareBatchCamerasNotifier>();
+            auto* flashing = &c.read(multiFirmwareFlashingCamerasProvider);
+            auto cameras = std::make_unique<GmslMarginFirmwareBatchCamerasNotifier>();
             cameras->setDevicePaths(flashing->state());
-            QObject::connect(flashing.get(), &NotifierBase::changed, cameras.get(),
-                             [c = cameras.get(), f = flashing.get()] { c->setDevicePaths(f->state()); });
+            QObject::connect(flashing, &NotifierBase::changed, cameras.get(),
+                             [c = cameras.get(), f = flashing] { c->setDevicePaths(f->state()); });
             return cameras;
         });
 }

@@ -166,8 +166,8 @@ void composeWorkspace(ProviderContainer& container) {
     // leaves behind answers nothing any more.
     container.overrideFactory<GuardedFirmwareMainPreviewAccess>(
         guardedFirmwareMainPreviewAccessProvider, [](ProviderContainer& c) {
-            auto access = std::make_shared<GuardedFirmwareMainPreviewAccess>(
-                c.readShared(mainCameraLifecycleGuardProvider));
+            auto access =
+                std::make_shared<GuardedFirmwareMainPreviewAccess>(c.read(mainCameraLifecycleGuardProvider));
             std::weak_ptr<CameraInformationNotifier> camera = c.readShared(cameraInformationNotifierProvider);
             access->setSelectionClearer([camera] {
                 if (auto notifier = camera.lock()) {

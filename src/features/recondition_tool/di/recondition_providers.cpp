@@ -62,7 +62,7 @@ const Provider<ScanForDeviceUseCase> scanForDeviceUseCaseProvider{
 
 const Provider<ReconditionFirmwareModeNotifier> reconditionFirmwareModeProvider{
     [](ProviderContainer& c) {
-        auto developer = c.readShared(firmwareDeveloperModeProvider);
+        auto* developer = &c.read(firmwareDeveloperModeProvider);
         auto mode = std::make_shared<ReconditionFirmwareModeNotifier>(modeOf(developer->state()));
         ReconditionFirmwareModeNotifier* raw = mode.get();
         developer->listen(raw, [raw](const bool&, const bool& next) { raw->set(modeOf(next)); });
@@ -92,9 +92,8 @@ const Provider<ReconditionFirmwareDownloads> reconditionFirmwareDownloadsProvide
 const Provider<OnlineReconditionFirmwareSource> onlineReconditionFirmwareSourceProvider{
     [](ProviderContainer& c) {
         return std::make_shared<OnlineReconditionFirmwareSource>(
-            c.readShared(firmwareApiDatasourceProvider), c.readShared(reconditionFirmwareCacheStoreProvider),
-            c.readShared(reconditionCameraSeriesPolicyProvider),
-            c.readShared(reconditionFirmwareDownloadsProvider));
+            c.read(firmwareApiDatasourceProvider), c.read(reconditionFirmwareCacheStoreProvider),
+            c.read(reconditionCameraSeriesPolicyProvider), &c.read(reconditionFirmwareDownloadsProvider));
     },
     "onlineReconditionFirmwareSourceProvider"};
 

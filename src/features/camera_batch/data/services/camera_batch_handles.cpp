@@ -16,9 +16,9 @@ CameraBatchHandles::Entry::Entry(std::shared_ptr<CameraBatchHandles> handles, QS
 
 void CameraBatchHandles::Entry::end() { handles_->openings_.removeOne(opening_); }
 
-CameraBatchHandles::CameraBatchHandles(QuorbelDeviceDatasource& gateway, CameraBatchPreparerTexts texts,
-                                       CameraBatchFailureFactory failure)
-    : gateway_(gateway), texts_(std::move(texts)), failure_(std::move(failure)) {}
+CameraBatchHandles::CameraBatchHandles(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                       CameraBatchPreparerTexts texts, CameraBatchFailureFactory failure)
+    : gateway_(std::move(gateway)), texts_(std::move(texts)), failure_(std::move(failure)) {}
 
 void CameraBatchHandles::raise(const QString& message) const { std::rethrow_exception(failure_(message)); }
 
@@ -31,7 +31,7 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
                                                               QuorbelDiscoveredDevice device,
                                                               std::optional<QString> expectedName) {
     self->throwIfCut(*opening);
-    QuorbelDeviceDatasource& gateway = self->gateway_;
+    QuorbelDeviceDatasource& gateway = *self->gateway_;
     auto init = gateway.initDevice(device.index);
     const ZnCameraHandle handle = co_await std::move(init);
     if (!handle.isValid()) {
@@ -41,10 +41,8 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
                     QString::number(handle.value) + QLatin1Char(')'));
     }
     const CameraBatchPreparerTexts& texts = self->texts_;
-    // The lease asks for a share of the gateway; this one owns nothing, the gateway lives for the run.
-    opening->lease =
-        LocalCameraHandleLease(std::shared_ptr<QuorbelDeviceDatasource>(std::shared_ptr<void>(), &gateway),
-                               handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
+    opening->lease = LocalCameraHandleLease(
+        self->gateway_, handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
     // Whether the tool's work streams the camera is not followed here, so the end stops a stream in
     // any case.
     opening->lease.setStreaming(true);

@@ -49,7 +49,7 @@ struct CameraBatchOpenedCamera {
 
 // The camera handles of one batch tool: the cameras being opened and the leases of the stored
 // ones, their one owner. Shared with the preparations and releases still running when the
-// preparer goes; the gateway is borrowed (it lives for the whole run). A cut takes the lease of a camera
+// preparer goes. A cut takes the lease of a camera
 // being opened and closes its handle (once the SDK gave one; a close also ends an open still pending), and
 // the preparation fails at its next step whatever the SDK answers, so that a camera whose open ends after its
 // screen went is never stored or left open.
@@ -81,7 +81,7 @@ public:
         OpeningPtr opening_;
     };
 
-    CameraBatchHandles(QuorbelDeviceDatasource& gateway, CameraBatchPreparerTexts texts,
+    CameraBatchHandles(std::shared_ptr<QuorbelDeviceDatasource> gateway, CameraBatchPreparerTexts texts,
                        CameraBatchFailureFactory failure);
 
     // Initialises and opens the camera (handle, name, interface, open), checking for a cut after
@@ -112,7 +112,9 @@ public:
     [[noreturn]] void raise(const QString& message) const;
 
 private:
-    QuorbelDeviceDatasource& gateway_;
+    // shared: a camera lease takes a share, as the steps of a lease ended late still need the
+    // gateway after the container let it go.
+    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     CameraBatchPreparerTexts texts_;
     CameraBatchFailureFactory failure_;
     QList<OpeningPtr> openings_;

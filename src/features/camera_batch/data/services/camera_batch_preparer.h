@@ -40,9 +40,11 @@ public:
             finish;
     };
 
-    // Borrows the gateway and the store: both live longer than the preparer and its coroutines.
-    CameraBatchPreparer(QuorbelDeviceDatasource& gateway, CameraBatchSessionStore<Bundle>& store, Steps steps)
-        : shared_(makeShared(gateway, store, std::move(steps))) {}
+    // Borrows the store: it lives longer than the preparer and its coroutines. The camera leases
+    // take a share of the gateway.
+    CameraBatchPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                        CameraBatchSessionStore<Bundle>& store, Steps steps)
+        : shared_(makeShared(std::move(gateway), store, std::move(steps))) {}
 
     // Opens the camera (a camera already stored under its path is closed first) and stores its
     // bundle. Fails with the gateway's error, leaving nothing open and nothing stored.
@@ -89,10 +91,11 @@ private:
     // shared: the preparations and releases still running when the preparer goes.
     using SharedPtr = std::shared_ptr<Shared>;
 
-    static SharedPtr makeShared(QuorbelDeviceDatasource& gateway, CameraBatchSessionStore<Bundle>& store,
-                                Steps steps) {
-        auto handles = std::make_shared<CameraBatchHandles>(gateway, steps.texts, steps.failure);
-        return std::make_shared<Shared>(Shared{gateway, store, std::move(steps), std::move(handles)});
+    static SharedPtr makeShared(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                CameraBatchSessionStore<Bundle>& store, Steps steps) {
+        QuorbelDeviceDatasource& borrowed = *gateway;
+        auto handles = std::make_shared<CameraBatchHandles>(std::move(gateway), steps.texts, steps.failure);
+        return std::make_shared<Shared>(Shared{borrowed, store, std::move(steps), std::move(handles)});
     }
 
     static Bundle putDemonstration(const SharedPtr& shared, const QuorbelDiscoveredDevice& device) {

@@ -92,9 +92,9 @@ CameraBatchPreparer<GmslMarginSessionBundle>::Steps gmslPreparerSteps() {
 
 }  // namespace
 
-GmslMarginLocalCameraPreparer::GmslMarginLocalCameraPreparer(QuorbelDeviceDatasource& gateway,
+GmslMarginLocalCameraPreparer::GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
                                                              GmslMarginSessionStore& store)
-    : CameraBatchPreparer<GmslMarginSessionBundle>(gateway, store, gmslPreparerSteps()) {}
+    : CameraBatchPreparer<GmslMarginSessionBundle>(std::move(gateway), store, gmslPreparerSteps()) {}
 
 bool GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(const QString& devicePath) {
     return devicePath.startsWith(kDeveloperFakePathPrefix);

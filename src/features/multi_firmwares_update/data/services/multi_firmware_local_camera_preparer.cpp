@@ -113,14 +113,15 @@ CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps(
 
 }  // namespace
 
-MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway,
-                                                                   MultiFirmwareSessionStore& store)
-    : MultiFirmwareLocalCameraPreparer(gateway, store, std::make_shared<ExpectedUids>()) {}
+MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, MultiFirmwareSessionStore& store)
+    : MultiFirmwareLocalCameraPreparer(std::move(gateway), store, std::make_shared<ExpectedUids>()) {}
 
-MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway,
-                                                                   MultiFirmwareSessionStore& store,
-                                                                   std::shared_ptr<ExpectedUids> expectedUids)
-    : CameraBatchPreparer<MultiFirmwareSessionBundle>(gateway, store, multiFwPreparerSteps(expectedUids)),
+MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, MultiFirmwareSessionStore& store,
+    std::shared_ptr<ExpectedUids> expectedUids)
+    : CameraBatchPreparer<MultiFirmwareSessionBundle>(std::move(gateway), store,
+                                                      multiFwPreparerSteps(expectedUids)),
       expectedUids_(std::move(expectedUids)) {}
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepareAgain(

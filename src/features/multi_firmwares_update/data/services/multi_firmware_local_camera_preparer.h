@@ -19,8 +19,9 @@ public:
     static inline const QString kNotBackMessage =
         QStringLiteral("Camera did not come back after the firmware update.");
 
-    // Borrows the gateway and the store: both live longer than the preparer and its coroutines.
-    MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway, MultiFirmwareSessionStore& store);
+    // The camera leases take a share of the gateway; the store is borrowed.
+    MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                     MultiFirmwareSessionStore& store);
 
     // Opens the camera of a bundle again after a flash restarted it, if it still answers its name
     // and, when it had one at its preparation, its unique id (cameras of one model share their
@@ -36,7 +37,8 @@ public:
     using ExpectedUids = QHash<QString, QString>;
 
 private:
-    MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway, MultiFirmwareSessionStore& store,
+    MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                     MultiFirmwareSessionStore& store,
                                      std::shared_ptr<ExpectedUids> expectedUids);
 
     // shared: the finishing step and a reopening still running read it past the preparer.
