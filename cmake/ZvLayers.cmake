@@ -16,13 +16,15 @@ set(ZV_LAYER_TABLE
   "app:core,abi,platform,packages,presentation,features")
 
 # The features in order, lowest first. Each is a folder of src/features that builds one library,
-# zv_feature_<folder>; a feature library may link (and a feature's files include) only features
-# listed before its own, so no feature comes to depend on one that builds on it. The root reads the
-# feature folders in this order. What a lower feature needs of a higher one reaches it through a
+# zv_feature_<folder>, or a sub-folder written folder/sub (zv_feature_<folder>_<sub>) where the
+# code of one folder must sit at two places in the order. A feature library may link (and a
+# feature's files include) only features listed before its own, so no feature comes to depend on
+# one that builds on it. The root reads the feature folders in this order. What a lower feature needs of a higher one reaches it through a
 # provider of its own that src/app fills (docs/ARCHITECTURE.md, section 1).
 set(ZV_FEATURE_ORDER
   activity_log          # the activity log and its Logger panel
   file_picker           # the in-app file and folder picker
+  branding              # the header logo the user chooses
   workspace_layout      # the dockable workspace the application fills
   video_texture         # textures of the video output plug-in
   simulation            # what the rest uses of the simulation grid
@@ -42,7 +44,10 @@ set(ZV_FEATURE_ORDER
   recondition_tool      # the recondition tool
   os_profile            # camera profiles on the host
   osp_profile           # the camera's on-sensor profile
-  file_tools)           # the workspace's File panel
+  simulation/grid       # the simulation grid: slots, sessions, formats, frame rates
+  file_tools            # the workspace's File panel
+  camera_driver         # camera driver installation: registry client, driver selection
+  settings)             # the title bar's settings menu and its dialogs
 
 # Folders, relative to the source root, and their layers; the longest matching folder wins. A
 # target can name its layer itself with the ZV_LAYER property (the plug-in ABI library does).
@@ -87,8 +92,8 @@ function(zv_layer_of target out)
   set(${out} "${layer}" PARENT_SCOPE)
 endfunction()
 
-# The feature folder of a target of the features layer (the first folder below src/features), or
-# empty.
+# The feature of a target of the features layer: the first folder below src/features, or that
+# folder and its sub-folder when ZV_FEATURE_ORDER lists them as folder/sub; empty outside.
 function(zv_feature_of target out)
   set(feature "")
   get_target_property(imported ${target} IMPORTED)
@@ -102,6 +107,12 @@ function(zv_feature_of target out)
     file(RELATIVE_PATH rel ${root} ${dir})
     if(rel MATCHES "^src/features/([^/]+)")
       set(feature ${CMAKE_MATCH_1})
+      if(rel MATCHES "^src/features/([^/]+/[^/]+)")
+        set(nested ${CMAKE_MATCH_1})
+        if(nested IN_LIST ZV_FEATURE_ORDER)
+          set(feature ${nested})
+        endif()
+      endif()
     endif()
   endif()
   set(${out} "${feature}" PARENT_SCOPE)

@@ -40,7 +40,11 @@ def feature_order(root):
     raise SystemExit("ZV_FEATURE_ORDER in cmake/ZvLayers.cmake is not closed")
 
 
-def feature_of(path):
+def feature_of(path, order=()):
+    """The first folder below features/, or folder/sub when the order lists that sub-folder."""
+    nested = re.match(r"(?:src/)?features/([^/]+/[^/]+)/", path)
+    if nested and nested.group(1) in order:
+        return nested.group(1)
     match = re.match(r"(?:src/)?features/([^/]+)/", path)
     return match.group(1) if match else None
 
@@ -54,7 +58,7 @@ def check(root, files, order):
         except FileNotFoundError:
             continue
         forbidden = next((prefixes for folder, prefixes in LAYER_RULES if f.startswith(folder)), ())
-        own = feature_of(f) if f.startswith("src/features/") else None
+        own = feature_of(f, rank) if f.startswith("src/features/") else None
         if own is not None and own not in rank:
             findings.append(f"{f}: the feature {own} has no place in ZV_FEATURE_ORDER")
         for number, line in enumerate(lines, 1):
@@ -66,7 +70,7 @@ def check(root, files, order):
             if target.split("/", 1)[0] in forbidden:
                 findings.append(f"{where}  <- includes a layer above its own")
                 continue
-            other = feature_of(target)
+            other = feature_of(target, rank)
             if own is None or other is None or other == own or own not in rank:
                 continue
             if other not in rank:

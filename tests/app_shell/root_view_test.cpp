@@ -1,13 +1,11 @@
 #include <QAbstractButton>
 #include <QLabel>
-#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "app/presentation/my_app.h"
-#include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/presentation/screens/startup_warm_ups.h"
 #include "app/windowing/di/providers/windowing_providers.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
@@ -17,6 +15,9 @@
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "features/local_camera/di/local_camera_stream_preference_providers.h"
+#include "features/settings/presentation/widgets/app_settings_menu.h"
+#include "features/settings/presentation/widgets/theme_selector_dialog.h"
+#include "features/simulation/grid/presentation/providers/simulation_software_rendering_frames_notifier.h"
 #include "features/workspace_layout/presentation/widgets/workspace_layout_keys.h"
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 #include "presentation/navigation/current_tab_provider.h"
@@ -174,9 +175,11 @@ TEST_F(RootViewFixture, WarmUpAloneCreatesTheStreamPreferenceWithTheStoredFormat
         auto bare = showApp(false);
         ASSERT_TRUE(test::waitUntil([&] { return bare->initializer()->isInitialized(); }));
         EXPECT_FALSE(container.exists(localCameraStreamPreferenceProvider));
+        EXPECT_FALSE(container.exists(simulationSoftwareRenderingFramesProvider));
     }
     auto app = showApp(false, 0, startupWarmUps());
     ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
+    EXPECT_TRUE(container.exists(simulationSoftwareRenderingFramesProvider));
     ASSERT_TRUE(container.exists(localCameraStreamPreferenceProvider));
     auto& preference = container.read(localCameraStreamPreferenceProvider);
     ASSERT_TRUE(test::waitUntil([&] { return !preference.state().isLoading; }));
@@ -187,11 +190,16 @@ TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels)
     auto app = showApp(false);
     app->resize(1900, 1000);
     ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
-    auto* settings = app->findChild<AppSettingsMenuPlaceholder*>();
+    auto* settings = app->findChild<AppSettingsMenu*>();
     ASSERT_NE(settings, nullptr);
     auto openMenu = [&] {
-        settings->settingsMenu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
+        QTest::mouseClick(settings->button(), Qt::LeftButton);
         test::settle();
+        ASSERT_TRUE(settings->isMenuOpen());
+    };
+    auto widgetSetupEntry = [&]() -> WorkspaceWidgetSetupMenu* {
+        QWidget* box = settings->menuBox();
+        return box ? box->findChild<WorkspaceWidgetSetupMenu*>() : nullptr;
     };
     auto& tab = container.read(currentTabProvider);
     const std::pair<TabType, std::optional<WorkspaceSurfaceId>> rows[] = {
@@ -203,19 +211,20 @@ TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels)
     for (const auto& [selected, surface] : rows) {
         tab.selectTab(selected);
         openMenu();
-        auto* entry = settings->widgetSetupEntry();
+        auto* entry = widgetSetupEntry();
         if (surface) {
             ASSERT_NE(entry, nullptr) << label(selected).toStdString();
             EXPECT_EQ(entry->surfaceId(), *surface);
             EXPECT_TRUE(entry->isVisible());
+            EXPECT_EQ(settings->entries().value(1), entry);
         } else {
             EXPECT_EQ(entry, nullptr);
-            EXPECT_EQ(settings->settingsMenu()->findChild<WorkspaceWidgetSetupMenu*>(), nullptr);
         }
-        settings->settingsMenu()->hide();
+        settings->closeMenu();
+        test::settle();
     }
 
-    // Unticking "Logger" on the Tools tab hides it in the window.
+    // Unticking "Logger" on the Tools tab hides it in the window; the sub-menu is drawn inside it.
     tab.selectTab(TabType::tools);
     test::settle();
     const QString logger = WorkspaceLayoutKeys::panel(WorkspacePanelId::logger);
@@ -226,11 +235,13 @@ TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels)
     };
     ASSERT_TRUE(shown());
     openMenu();
-    auto* entry = settings->widgetSetupEntry();
+    auto* entry = widgetSetupEntry();
     ASSERT_NE(entry, nullptr);
     QTest::mouseClick(entry, Qt::LeftButton);
     test::settle();
     ASSERT_NE(entry->subMenu(), nullptr);
+    EXPECT_FALSE(entry->subMenu()->isWindow());
+    EXPECT_EQ(entry->subMenu()->window(), app->window());
     auto* row = entry->subMenu()->findChild<WorkspaceCheckboxMenuItem*>(
         QStringLiteral("workspace-widget-setup-item:logger"));
     ASSERT_NE(row, nullptr);
@@ -238,40 +249,43 @@ TEST_F(RootViewFixture, WidgetSetupInTheSettingsMenuFollowsTheTabAndHidesPanels)
     test::settle();
     EXPECT_FALSE(row->isTicked());
     EXPECT_FALSE(shown());
+    EXPECT_TRUE(settings->isMenuOpen()) << "a tap on a panel leaves the menu open";
 }
 
-// The themes are rows of the menu's own look, the current one marked; choosing one changes and
-// stores the theme, the mark follows, and the menu closes.
-TEST_F(RootViewFixture, TheSettingsMenuMarksTheCurrentThemeAndChangesIt) {
+// Color Theme opens the selector in the window; a card changes and stores the theme, the check mark
+// follows, and the menu and the button take the new colours.
+TEST_F(RootViewFixture, TheSettingsMenuOpensTheThemeSelectorThatChangesTheTheme) {
     test::await(theme().initialize());
     auto app = showApp(false);
     ASSERT_TRUE(test::waitUntil([&] { return app->initializer()->isInitialized(); }));
-    auto* settings = app->findChild<AppSettingsMenuPlaceholder*>();
+    auto* settings = app->findChild<AppSettingsMenu*>();
     ASSERT_NE(settings, nullptr);
-    settings->settingsMenu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
+    QTest::mouseClick(settings->button(), Qt::LeftButton);
     test::settle();
-    const QList<ThemeMenuRow*> rows = settings->themeRows();
-    ASSERT_EQ(rows.size(), 3);
+    auto* colorTheme = app->window()->findChild<QWidget*>(QStringLiteral("appSettingsEntry_colorTheme"));
+    ASSERT_NE(colorTheme, nullptr);
+    QTest::mouseClick(colorTheme, Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return app->window()->findChild<ThemeSelectorDialog*>() != nullptr; }));
+    EXPECT_FALSE(settings->isMenuOpen());
+    auto* dialog = app->window()->findChild<ThemeSelectorDialog*>();
+    const auto cards = dialog->cards();
+    ASSERT_EQ(cards.size(), 3);
     auto marked = [&] {
         QStringList names;
-        for (const ThemeMenuRow* row : rows) {
-            if (row->isCurrent()) names << row->theme().name;
+        for (const ThemeCard* card : cards) {
+            if (card->isCurrent()) names << card->theme().name;
         }
         return names;
     };
     EXPECT_EQ(marked(), QStringList{QStringLiteral("Ocean Blue")});
-    for (const ThemeMenuRow* row : rows) EXPECT_TRUE(row->isVisible()) << row->objectName().toStdString();
-    EXPECT_TRUE(
-        settings->settingsMenu()->styleSheet().contains(PredefinedThemes::oceanBlue().accentColor.name()));
+    EXPECT_EQ(settings->button()->backgroundColor(), PredefinedThemes::oceanBlue().secondaryColor);
 
-    QTest::mouseClick(rows[2], Qt::LeftButton);
+    QTest::mouseClick(cards[2], Qt::LeftButton);
     ASSERT_TRUE(
         test::waitUntil([&] { return theme().currentTheme().name == QLatin1String("Mountain Green"); }));
-    EXPECT_FALSE(settings->settingsMenu()->isVisible());
     EXPECT_EQ(marked(), QStringList{QStringLiteral("Mountain Green")});
     EXPECT_EQ(prefs->getString("selected_theme"), QStringLiteral("Mountain Green"));
-    EXPECT_TRUE(settings->settingsMenu()->styleSheet().contains(
-        PredefinedThemes::mountainGreen().accentColor.name()));
+    EXPECT_EQ(settings->button()->backgroundColor(), PredefinedThemes::mountainGreen().secondaryColor);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"saved: recording", StepKind::saved, "recording", nullptr},
         {"signal:TERM", StepKind::signal, "TERM", nullptr, false, 0, SIGTERM},
         {"signal: INT", StepKind::signal, "INT", nullptr, false, 0, SIGINT},
+        {"fixture: tour-logo.svg", StepKind::fixture, "tour-logo.svg", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -132,6 +133,8 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"saved:picture", "saved:snapshot or saved:recording"},
         {"signal:KILL", "signal:TERM or signal:INT"},
         {"signal:15", "signal:TERM or signal:INT"},
+        {"fixture:../x.svg", "no folders"},
+        {"fixture:", "no folders"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,4 +1,5 @@
-// firmware_catalogue_peer: the simulated firmware catalogue service on loopback until SIGINT/SIGTERM.
+// firmware_catalogue_peer: the simulated firmware catalogue service and driver registry on loopback
+// until SIGINT/SIGTERM.
 // The first line printed is the base address.
 #include <csignal>
 #include <cstdio>
@@ -45,11 +46,14 @@ int main(int argc, char** argv) {
 
     QCommandLineParser args;
     args.setApplicationDescription(
-        "Simulated firmware catalogue service (plain HTTP on loopback only). Prints its base address first.");
+        "Simulated firmware catalogue service and driver registry (plain HTTP on loopback only). Prints its "
+        "base address first.");
     args.addHelpOption();
     args.addOption({"address", "Loopback address to listen on.", "address", "127.0.0.1"});
     args.addOption({"port", "Port (0 = a free port).", "N", "0"});
     args.addOption({"fixture", "Catalogue JSON replacing the built-in one (format: README.md).", "file"});
+    args.addOption({"driver-fixture",
+                    "Driver registry catalogs replacing the built-in ones (format: README.md).", "file"});
     args.addOption({"faults", "Fault knobs, a JSON list (format: README.md).", "file"});
     args.addOption({"log", "Append one JSON line per request to this file.", "file"});
     args.addOption({"verbose", "Print one line per request."});
@@ -62,6 +66,9 @@ int main(int argc, char** argv) {
     fwpeer::FirmwareCataloguePeer peer;
     QString error;
     if (args.isSet("fixture") && !peer.loadFixture(readFile(args.value("fixture")), &error)) die(error);
+    if (args.isSet("driver-fixture") &&
+        !peer.driverRegistry().loadFixture(readFile(args.value("driver-fixture")), &error))
+        die(error);
     if (args.isSet("faults")) {
         const auto faults = fwpeer::parseFaults(readFile(args.value("faults")), &error);
         if (!error.isEmpty()) die("faults: " + error);

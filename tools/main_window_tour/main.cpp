@@ -61,6 +61,8 @@ const char kUsage[] =
     "  saved:snapshot|recording       the last saved snapshot or recording is there and opens\n"
     "  signal:TERM|INT                sends the signal to the program, which closes as a service\n"
     "                                 manager stops it; the run ends there\n"
+    "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"
+    "                                 the tour's home folder\n"
     "An objectName may be written scope[text]>name: the widget named name inside the first visible\n"
     "widget named scope that shows text, e.g. click:propertyControl[Brightness]>plusButton.\n";
 

@@ -11,7 +11,8 @@ QList<Scene> newcomerScenes() {
              "ZANTRISDK_SIM_USB_BUS_FILE and PLUGWATCH_DEVICES_FILE): the recondition tool with the "
              "pointer on its button at each instruction, the media folder picker, a snapshot into the "
              "new media folder, Brightness given 999 and \"abc\", the Export Profile dialog, the "
-             "settings menu's themes, the Labs tab's batch table (developer mode rows too), zoom at 1x "
+             "settings menu's theme selector, the Labs tab's batch table (developer mode rows too), zoom at "
+             "1x "
              "and 2.2x, the bootdata dialog and the firmware update confirmation; each dialog closed "
              "with Escape, a picture at each step"),
          // Recondition: the FX3 boot loader becomes the HZA camera the rest of the scene uses.
@@ -58,9 +59,10 @@ QList<Scene> newcomerScenes() {
                  "shot:newcomer-11-brightness-999;"
                  "type:propertyControl[Brightness]>valueField=abc;key:Return;wait:1000;"
                  "shot:newcomer-12-brightness-abc;") +
-             // The settings menu with the themes, the current one marked.
-             QStringLiteral("click:placeholder-settings-menu;wait:400;shot:newcomer-13-settings-menu;"
-                            "click:placeholder-settings-menu;wait:300;") +
+             // The settings menu and its theme selector, the current theme marked.
+             QStringLiteral("click:appSettingsButton;until:appSettingsMenu;wait:300;"
+                            "click:appSettingsEntry_colorTheme;until:themeSelectorOkButton;wait:300;"
+                            "shot:newcomer-13-settings-menu;click:themeSelectorOkButton;wait:300;") +
              // The Labs tab's batch table, then with developer mode's demonstration rows.
              QStringLiteral("tab:Labs (beta);until:multiFirmwareRowCheckbox:/dev/video0;"
                             "until:multiFirmwareSelectionSummary=updatable;wait:800;shot:newcomer-14-labs;"

@@ -307,6 +307,8 @@ QString Player::run(const Step& step) {
             return runSaved(step);
         case StepKind::signal:
             return runSignal(step);
+        case StepKind::fixture:
+            return runFixture(step);
     }
     return QStringLiteral("unknown step");
 }

@@ -89,6 +89,8 @@ private:
     QString runDrag(const Step& step);
     // Checks the file of the last saved snapshot or recording (tour_saved_step.cpp).
     QString runSaved(const Step& step);
+    // Copies a sample file kept with the tour into the home folder (tour_saved_step.cpp).
+    QString runFixture(const Step& step);
 
     QPointer<QWidget> window_;
     ProviderContainer& container_;

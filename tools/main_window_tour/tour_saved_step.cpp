@@ -2,6 +2,9 @@
 // opens (a picture that reads, a video that plays through).
 #include <cstdio>
 
+#include <QDir>
+#include <QFile>
+
 #include "core/di/provider_container.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
@@ -38,6 +41,16 @@ QString Player::runSaved(const Step& step) {
                     facts.frames, facts.width, facts.height, qPrintable(facts.codec));
     }
     std::fflush(stdout);
+    return {};
+}
+
+QString Player::runFixture(const Step& step) {
+    const QString source = QStringLiteral(ZV_TOUR_FIXTURES_DIR) + QLatin1Char('/') + step.target;
+    if (!QFile::exists(source)) return QStringLiteral("no fixture named %1 beside the tour").arg(step.target);
+    const QString target = QDir::home().filePath(step.target);
+    QFile::remove(target);
+    if (!QFile::copy(source, target))
+        return QStringLiteral("could not copy %1 to %2").arg(step.target, target);
     return {};
 }
 

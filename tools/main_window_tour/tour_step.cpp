@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "ai_model_scenes.h"
+#include "app_settings_scenes.h"
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "capture_scenes.h"
@@ -193,6 +194,13 @@ QString parseOne(const QString& text, Step& step) {
         }
         return {};
     }
+    if (kind == QStringLiteral("fixture")) {
+        step.kind = StepKind::fixture;
+        step.target = arg.trimmed();
+        return isSafePictureName(step.target)
+                   ? QString()
+                   : QStringLiteral("a fixture name is letters, digits, '.', '_' and '-' (no folders)");
+    }
     if (kind == QStringLiteral("wait")) {
         step.kind = StepKind::wait;
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));
@@ -267,6 +275,7 @@ const QList<Scene>& scenes() {
          QStringLiteral("tab:Tools;developer:on;until:developerToolContent;shot:developer-on;"
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
+        appSettingsScene(),
     };
     static const QList<Scene> withCameras = [] {
         // One area per line.

@@ -24,14 +24,16 @@ enum class StepKind {
     wheel,
     drag,
     saved,
-    signal
+    signal,
+    fixture
 };
 
 // One step of a tour, as parsed from its text form.
 struct Step {
     StepKind kind = StepKind::quit;
     QString text;    // the step as written, for messages
-    QString target;  // tab label, objectName, key sequence, picture name, device path or camera address
+    QString target;  // tab label, objectName, key sequence, picture or fixture name, device path or camera
+                     // address
     QString value;   // text to type, to wait for, or of the list row to pick
     bool hasValue = false;
     bool on = false;  // developer mode

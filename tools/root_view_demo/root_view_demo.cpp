@@ -3,8 +3,7 @@
 //   ZV_DEMO_ROUTE=stacked       the picker with a second, small route above it
 //   ZV_DEMO_PIP=1               shows a sample view in the picture-in-picture window
 //   ZV_DEMO_MENU=widget_setup   on the Tools tab, opens the title bar's settings menu and its
-//                               "Widget Setup" list (the screenshot is then of the whole screen,
-//                               since menus are windows of their own)
+//                               "Widget Setup" list, both drawn inside the window
 //   ZV_SCREENSHOT=<png>         saves the window ZV_SCREENSHOT_DELAY_MS (default 1500) after the
 //                               home screen shows, then quits
 //   ZV_DEMO_MARK_HANDLES=1      the screenshot outlines the (invisible) resize handles of the
@@ -17,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
@@ -30,7 +28,6 @@
 
 #include "app/presentation/app_startup.h"
 #include "app/presentation/my_app.h"
-#include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/services/unhandled_failure_reporter.h"
 #include "app/windowing/data/services/app_main_window.h"
 #include "app/workspace/workspace_composition.h"
@@ -38,6 +35,8 @@
 #include "core/platform/display_check.h"
 #include "core/utils/app_logger.h"
 #include "features/file_picker/presentation/file_picker_dialog_factory.h"
+#include "features/settings/presentation/widgets/app_settings_menu.h"
+#include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 #include "presentation/navigation/current_tab_provider.h"
 #include "presentation/navigation/picture_in_picture_host.h"
 #include "presentation/navigation/root_navigator.h"
@@ -108,7 +107,7 @@ int main(int argc, char** argv) {
                 "list\n"
                 "  ZV_SCREENSHOT=<png>         saves the window ZV_SCREENSHOT_DELAY_MS (1500) after the "
                 "home\n"
-                "                              screen shows, then quits (the whole screen with a menu open)\n"
+                "                              screen shows, then quits\n"
                 "  ZV_DEMO_MARK_HANDLES=1      the picture outlines the embedded frame's resize handles\n"
                 "Copied with lib/ and data/ under a path containing \"elinux\" it runs as the embedded "
                 "build.\n",
@@ -169,17 +168,19 @@ int main(int argc, char** argv) {
         if (menu) {
             container->read(currentTabProvider).selectTab(TabType::tools);
             QTimer::singleShot(300, &window, [root] {
-                auto* settings = root->findChild<AppSettingsMenuPlaceholder*>();
+                auto* settings = root->findChild<AppSettingsMenu*>();
                 if (!settings) return;
-                settings->settingsMenu()->popup(settings->mapToGlobal(QPoint(0, settings->height())));
+                settings->openMenu();
                 QTimer::singleShot(200, settings, [settings] {
-                    if (auto* entry = settings->widgetSetupEntry()) entry->openSubMenu();
+                    QWidget* box = settings->menuBox();
+                    if (auto* entry = box ? box->findChild<WorkspaceWidgetSetupMenu*>() : nullptr)
+                        entry->openSubMenu();
                 });
             });
         }
         if (!screenshot.isEmpty()) {
-            QTimer::singleShot(ok ? delayMs : 1500, &window, [&window, screenshot, menu] {
-                QPixmap picture = menu ? window.screen()->grabWindow(0) : window.grab();
+            QTimer::singleShot(ok ? delayMs : 1500, &window, [&window, screenshot] {
+                QPixmap picture = window.grab();
                 if (qEnvironmentVariable("ZV_DEMO_MARK_HANDLES") == QLatin1String("1"))
                     markHandles(window, picture);
                 picture.save(screenshot);

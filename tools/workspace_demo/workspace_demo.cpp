@@ -126,12 +126,14 @@ int main(int argc, char** argv) {
         menuPopup = nullptr;
         const auto surface = container.read(zv::currentWorkspaceSurfaceProvider).state();
         if (!surface) return;
-        menuPopup = new QWidget(&window, Qt::Popup);
+        // Inside the window, as the application draws its menus.
+        menuPopup = new QWidget(&window);
         auto* l = new QVBoxLayout(menuPopup);
         l->setContentsMargins(0, 0, 0, 0);
         auto* entry = new zv::WorkspaceWidgetSetupMenu(container, *surface, menuPopup);
         l->addWidget(entry);
-        menuPopup->move(menuButton->mapToGlobal(QPoint(menuButton->width() - 460, menuButton->height())));
+        menuPopup->adjustSize();
+        menuPopup->move(menuButton->mapTo(&window, QPoint(menuButton->width() - 460, menuButton->height())));
         menuPopup->show();
         entry->openSubMenu();
     });

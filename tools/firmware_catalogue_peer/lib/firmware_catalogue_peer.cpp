@@ -86,6 +86,8 @@ QByteArray reason(int status) {
             return "Not Found";
         case 405:
             return "Method Not Allowed";
+        case 413:
+            return "Content Too Large";
         case 431:
             return "Request Header Fields Too Large";
         case 500:
@@ -337,37 +339,72 @@ QByteArray FirmwareCataloguePeer::sha256Hex(const QByteArray& bytes) {
 void FirmwareCataloguePeer::onNewConnection() {
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
-        auto buffer = std::make_shared<QByteArray>();
-        auto handed = std::make_shared<bool>(false);
+        // One request per connection: its head, then as many body bytes as its Content-Length says.
+        struct Pending {
+            QByteArray buffer;
+            bool handed = false;
+            std::optional<RequestRecord> record;
+            qsizetype bodyStart = 0;
+            qint64 bodyLength = 0;
+        };
+        auto pending = std::make_shared<Pending>();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer, handed] {
-            buffer->append(socket->readAll());
-            if (*handed) return;  // one request per connection
-            const qsizetype end = buffer->indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (buffer->size() > kMaxHead) {
-                    *handed = true;
-                    socket->write("HTTP/1.1 431 " + reason(431) +
-                                  "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-                    socket->disconnectFromHost();
-                }
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket, pending] {
+            Pending& p = *pending;
+            if (p.handed) {
+                socket->readAll();  // one request per connection: what follows is dropped
                 return;
             }
-            *handed = true;
-            QList<QByteArray> lines = buffer->left(end).split('\n');
-            for (QByteArray& l : lines) {
-                if (l.endsWith('\r')) l.chop(1);
+            p.buffer.append(socket->readAll());
+            if (!p.record) {
+                const qsizetype end = p.buffer.indexOf("\r\n\r\n");
+                if (end < 0) {
+                    if (p.buffer.size() > kMaxHead) {
+                        p.handed = true;
+                        socket->write("HTTP/1.1 431 " + reason(431) +
+                                      "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                        socket->disconnectFromHost();
+                    }
+                    return;
+                }
+                QList<QByteArray> lines = p.buffer.left(end).split('\n');
+                for (QByteArray& l : lines) {
+                    if (l.endsWith('\r')) l.chop(1);
+                }
+                const QList<QByteArray> requestLine = lines.takeFirst().split(' ');
+                RequestRecord record;
+                if (requestLine.size() == 3) {
+                    record.method = requestLine[0];
+                    record.rawTarget = requestLine[1];
+                }
+                for (const QByteArray& l : lines) {
+                    const qsizetype colon = l.indexOf(':');
+                    if (colon > 0) record.headers.append({l.left(colon), l.mid(colon + 1).trimmed()});
+                }
+                const QByteArray length = record.header("Content-Length");
+                bool ok = true;
+                const qint64 bodyLength = length.isEmpty() ? 0 : length.toLongLong(&ok);
+                if (!ok || bodyLength < 0 || bodyLength > kMaxRequestBody) {
+                    p.handed = true;
+                    record.status = ok && bodyLength > 0 ? 413 : 400;
+                    const QByteArray body = jsonBytes(Json{
+                        {"detail", record.status == 413 ? "Request body too large" : "Bad Content-Length"}});
+                    socket->write("HTTP/1.1 " + QByteArray::number(record.status) + ' ' +
+                                  reason(record.status) +
+                                  "\r\nContent-Type: application/json\r\nContent-Length: " +
+                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    socket->disconnectFromHost();
+                    finish(std::move(record));
+                    return;
+                }
+                p.bodyStart = end + 4;
+                p.bodyLength = bodyLength;
+                p.record = std::move(record);
             }
-            const QList<QByteArray> requestLine = lines.takeFirst().split(' ');
-            RequestRecord record;
-            if (requestLine.size() == 3) {
-                record.method = requestLine[0];
-                record.rawTarget = requestLine[1];
-            }
-            for (const QByteArray& l : lines) {
-                const qsizetype colon = l.indexOf(':');
-                if (colon > 0) record.headers.append({l.left(colon), l.mid(colon + 1).trimmed()});
-            }
+            if (p.buffer.size() - p.bodyStart < p.bodyLength) return;
+            p.handed = true;
+            RequestRecord record = std::move(*p.record);
+            record.body = p.buffer.mid(p.bodyStart, p.bodyLength);
             handle(socket, std::move(record));
         });
     }
@@ -401,15 +438,18 @@ void FirmwareCataloguePeer::handle(QTcpSocket* socket, RequestRecord record) {
     bool isArtifact = false;
     if (record.method.isEmpty()) {
         answer = {400, jsonBytes(Json{{"detail", "Malformed request line"}})};
-    } else if (record.method != "GET") {
-        answer = {405, jsonBytes(Json{{"detail", "Only GET is served"}})};
     } else {
         std::optional<RouteAnswer> routed;
         for (const Route& r : routes_) {
             routed = r(record);
             if (routed) break;
         }
-        if (!routed) {
+        if (!routed) routed = driverRegistry_.answer(record, baseUrl());
+        if (routed) {
+            isArtifact = routed->artifact;
+        } else if (record.method != "GET") {
+            routed = RouteAnswer{405, jsonBytes(Json{{"detail", "Only GET is served"}})};
+        } else {
             isArtifact = record.pathSegments.size() == 2 && record.pathSegments[0] == "files";
             routed = catalogueAnswer(record);
         }
@@ -563,9 +603,12 @@ void FirmwareCataloguePeer::finish(RequestRecord record) {
                             {"target", record.rawTarget.toStdString()},
                             {"query", keys},
                             {"headers", headers},
+                            {"body", record.body.toStdString()},
                             {"status", record.status},
                             {"fault", record.fault.toStdString()}};
-            f.write(jsonBytes(line) + '\n');
+            // A body that is not UTF-8 is logged with replacement characters.
+            f.write(QByteArray::fromStdString(line.dump(-1, ' ', false, Json::error_handler_t::replace)) +
+                    '\n');
         }
     }
     emit requestHandled(record);

@@ -12,10 +12,15 @@
 #include <QString>
 #include <QStringList>
 
+#include "driver_registry.h"
+
 class QTcpServer;
 class QTcpSocket;
 
 namespace fwpeer {
+
+// Bytes a request's body may hold; a longer Content-Length is answered with 413.
+constexpr qint64 kMaxRequestBody = 1024 * 1024;
 
 // One request as it arrived.
 struct RequestRecord {
@@ -25,8 +30,9 @@ struct RequestRecord {
     QStringList queryKeys;                 // in the order sent
     QList<QPair<QString, QString>> query;  // decoded, in the order sent
     QList<QPair<QByteArray, QByteArray>> headers;
-    int status = 0;  // 0: no answer (stalled or cut before the head)
-    QString fault;   // the fault knob that shaped the answer, if any
+    QByteArray body;  // as long as its Content-Length says (at most kMaxRequestBody)
+    int status = 0;   // 0: no answer (stalled or cut before the head)
+    QString fault;    // the fault knob that shaped the answer, if any
 
     QString queryValue(const QString& key) const;
     QByteArray header(const QByteArray& name) const;
@@ -66,11 +72,13 @@ struct RouteAnswer {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json";
+    bool artifact = false;  // a file a digest is announced for: the wrong_digest knob changes it
 };
 using Route = std::function<std::optional<RouteAnswer>(const RequestRecord&)>;
 
 // The maker's firmware catalogue service, simulated on loopback: the product, series, versions,
-// latest and version-detail GETs, and the artifact files at absolute URLs pointing back to it.
+// latest and version-detail GETs, and the artifact files at absolute URLs pointing back to it; and
+// beside it the driver registry.
 // Plain HTTP/1.1, one request per connection. Runs on the event loop of the thread that owns it.
 class FirmwareCataloguePeer : public QObject {
     Q_OBJECT
@@ -97,8 +105,13 @@ public:
     void setFaults(const QList<Fault>& faults);
     void clearFaults();
 
-    // Routes tried before the catalogue's own (later services add theirs here).
+    // Routes tried first, in the order added, for every method; then the driver registry's paths,
+    // then the catalogue's (GET only: other methods are answered 405).
     void addRoute(const Route& route);
+
+    // The driver registry at the same base address (README: "Driver registry").
+    DriverRegistry& driverRegistry() { return driverRegistry_; }
+    const DriverRegistry& driverRegistry() const { return driverRegistry_; }
 
     const QList<RequestRecord>& requests() const { return requests_; }
     // Bytes of flood answers (heads included) the sockets took so far.
@@ -128,6 +141,7 @@ private:
     std::unique_ptr<Catalogue> catalogue_;
     QList<Fault> faults_;
     QList<Route> routes_;
+    DriverRegistry driverRegistry_;
     QList<RequestRecord> requests_;
     QString logPath_;
     qint64 floodSent_ = 0;

@@ -4,15 +4,17 @@
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
 #include "features/local_camera/di/local_camera_stream_preference_providers.h"
+#include "features/simulation/grid/presentation/providers/simulation_software_rendering_frames_notifier.h"
 
 namespace zv {
 
 std::vector<SimulationProviderInitializer::WarmUp> startupWarmUps() {
-    // The simulation grid's software-rendered frames go after these, once that subsystem exists.
     return {
         // Stored snapshot format and recording codec reach the media plug-ins.
         [](ProviderContainer& c) { c.read(capturePreferencesBootstrapProvider); },
         [](ProviderContainer& c) { c.read(localCameraStreamPreferenceBootstrapProvider); },
+        // The simulation grid's slots hand their software-rendered frames to it from their first frame.
+        [](ProviderContainer& c) { c.read(simulationSoftwareRenderingFramesProvider); },
     };
 }
 

@@ -4,9 +4,9 @@
 #include <QVBoxLayout>
 
 #include "app/presentation/placeholders/placeholder_panel.h"
+#include "features/branding/presentation/widgets/logo_widget.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "presentation/navigation/current_tab_provider.h"
-#include "presentation/widgets/common/placeholder_logo.h"
 
 namespace zv {
 
@@ -39,8 +39,8 @@ QWidget* ContentArea::defaultContent(ProviderContainer& container, TabType tab, 
     return nullptr;
 }
 
-QWidget* ContentArea::defaultLogo(ProviderContainer&, QWidget* parent) {
-    return createPlaceholderLogo(parent);
+QWidget* ContentArea::defaultLogo(ProviderContainer& container, QWidget* parent) {
+    return new LogoWidget(container, parent);
 }
 
 void ContentArea::show(TabType tab) {

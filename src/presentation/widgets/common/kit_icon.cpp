@@ -78,6 +78,10 @@ const QHash<QString, GlyphAssets>& glyphAssets() {
         {QStringLiteral("analytics"), {"glyphs/analytics"}},
         {QStringLiteral("download"), {"glyphs/download"}},
         {QStringLiteral("upload"), {"glyphs/upload"}},
+        {QStringLiteral("tune"), {"glyphs/tune"}},
+        {QStringLiteral("watermark"), {"glyphs/watermark"}},
+        {QStringLiteral("info"), {"glyphs/info"}},
+        {QStringLiteral("palette"), {"glyphs/palette"}},
     };
     return assets;
 }

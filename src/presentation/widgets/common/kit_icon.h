@@ -13,8 +13,8 @@ namespace zv {
 // "info_outline", "view_in_ar", "receipt_long", "warning_rounded", "error_outline", "close",
 // "settings", "camera_alt", "check", "add", "refresh", "play_arrow", "clear", "content_copy", "code",
 // "system_update", "check_circle", "picture_in_picture_alt", "hourglass_empty", "folder_open", "folder",
-// "image", "camera", "download", "upload"), drawn from assets/svg/glyphs, or an SVG asset under
-// assets/svg, both tinted in one colour.
+// "image", "camera", "download", "upload", "tune", "watermark", "info", "palette"), drawn from
+// assets/svg/glyphs, or an SVG asset under assets/svg, both tinted in one colour.
 class KitIcon {
 public:
     // Folder holding the SVG assets: the program's data/app_assets/assets/svg, unless overridden.

@@ -2,9 +2,9 @@
 
 #include <QHBoxLayout>
 
-#include "app/presentation/placeholders/app_settings_menu_placeholder.h"
 #include "app/windowing/presentation/widgets/draggable_area.h"
 #include "app/windowing/presentation/widgets/window_control_buttons.h"
+#include "features/settings/presentation/widgets/app_settings_menu.h"
 #include "presentation/theme/theme_provider.h"
 
 namespace zv {
@@ -16,7 +16,7 @@ CustomTitleBar::CustomTitleBar(ProviderContainer& container, QWidget* parent) : 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(new DraggableArea(container, this), 1);
-    row->addWidget(new AppSettingsMenuPlaceholder(container, this));
+    row->addWidget(new AppSettingsMenu(container, this));
     buttons_ = new WindowControlButtons(container, false, this);
     row->addWidget(buttons_);
     setAttribute(Qt::WA_StyledBackground, true);

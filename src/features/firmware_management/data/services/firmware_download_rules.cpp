@@ -1,7 +1,6 @@
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 
-#include <QHostAddress>
-
+#include "core/config/service_address_rules.h"
 #include "core/errors/app_errors.h"
 
 namespace zv {
@@ -15,33 +14,15 @@ bool isPlain(const QString& name) {
 
 }  // namespace
 
-bool FirmwareDownloadRules::isLoopbackHost(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    QHostAddress address;
-    return address.setAddress(host) && address.isLoopback();
-}
-
 void FirmwareDownloadRules::requireSafeBaseUrl(const QUrl& base) {
-    const QString scheme = base.scheme().toLower();
-    const bool ok = base.isValid() && !base.host().isEmpty() &&
-                    (scheme == QLatin1String("https") ||
-                     (scheme == QLatin1String("http") && isLoopbackHost(base.host())));
-    if (!ok) {
+    if (!ServiceAddressRules::isAllowedBaseUrl(base)) {
         throw StateError(QStringLiteral("Refusing firmware catalogue address: ") +
                          base.toString(QUrl::RemoveUserInfo));
     }
 }
 
 void FirmwareDownloadRules::requireSafeArtifactUrl(const QUrl& base, const QUrl& artifact) {
-    const QString scheme = artifact.scheme().toLower();
-    bool ok = artifact.isValid() && !artifact.host().isEmpty();
-    if (ok && scheme == QLatin1String("http")) {
-        ok = base.scheme().toLower() == QLatin1String("http") && isLoopbackHost(base.host()) &&
-             isLoopbackHost(artifact.host());
-    } else if (ok) {
-        ok = scheme == QLatin1String("https");
-    }
-    if (!ok) {
+    if (!ServiceAddressRules::isAllowedLinkedUrl(base, artifact)) {
         throw StateError(QStringLiteral("Refusing firmware download address: ") +
                          artifact.toString(QUrl::RemoveUserInfo));
     }

@@ -7,12 +7,10 @@ namespace zv {
 
 // Where firmware may come from and what a downloaded file may be called.
 struct FirmwareDownloadRules {
-    // The catalogue's base address: https, or http on a loopback host only. Throws StateError.
+    // The catalogue's base address under ServiceAddressRules (core/config). Throws StateError.
     static void requireSafeBaseUrl(const QUrl& base);
-    // An artifact address: https, or http when the base is http on a loopback host and the artifact
-    // is on a loopback host too; never file:, qrc:, data: or anything else. Throws StateError.
+    // An artifact address under ServiceAddressRules' rule for linked addresses. Throws StateError.
     static void requireSafeArtifactUrl(const QUrl& base, const QUrl& artifact);
-    static bool isLoopbackHost(const QString& host);
 
     // A plain file name: the given text when it is one (not empty, ".", ".." and without "/" or
     // "\"), else the artifact name when that is one, else "firmware." + defaultExtension.

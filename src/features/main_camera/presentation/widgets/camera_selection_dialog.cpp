@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "core/di/provider_container.h"
+#include "features/branding/presentation/widgets/logo_widget.h"
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
 #include "features/main_camera/presentation/providers/local_camera_selection_dialog_notifier.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
@@ -21,7 +22,6 @@
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/common/kit_marks.h"
-#include "presentation/widgets/common/placeholder_logo.h"
 
 namespace zv {
 
@@ -113,8 +113,7 @@ CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidg
         QStringLiteral("arrow_forward_ios"), [this] { selection_->goToNextPage(); }, arrow, this);
     forwardArrow_->setObjectName(QStringLiteral("camera-selection-next-page"));
 
-    // Until the branding logo exists, the content area's stand-in.
-    logo_ = createPlaceholderLogo(this);
+    logo_ = new LogoWidget(container, this);
 
     viewModel_->listen(this, [this](const LocalCameraSelectionDialogViewModel&,
                                     const LocalCameraSelectionDialogViewModel& next) { apply(next); });

@@ -15,6 +15,7 @@
 #include "core/services/url_launcher.h"
 #include "core/utils/app_logger.h"
 #include "core/utils/svg_helper.h"
+#include "features/branding/presentation/widgets/logo_widget.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
 #include "features/main_camera/presentation/providers/local_camera_selection_dialog_notifier.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
@@ -24,7 +25,6 @@
 #include "presentation/theme/theme.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
-#include "presentation/widgets/common/placeholder_logo.h"
 
 namespace zv {
 
@@ -112,7 +112,7 @@ NoCameraDialog::NoCameraDialog(ProviderContainer& container, QWidget* parent)
         close, this);
     closeButton_->setObjectName(QStringLiteral("no-camera-close"));
 
-    logo_ = createPlaceholderLogo(this);
+    logo_ = new LogoWidget(container, this);
 
     // Held while open: discovery polls, so a camera plugged in now is found.
     scanWatch_ = std::make_unique<WatchToken>(scan_->watch());

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/config/app_version.h"
 #include "core/di/provider_container.h"
 #include "features/recondition_tool/data/services/recondition_firmware_downloads.h"
 #include "features/recondition_tool/di/recondition_providers.h"
@@ -152,7 +153,7 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
     close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; }"));
     connect(close, &QToolButton::clicked, this, &ReconditionAutoScanPage::closeRoute);
     closeButton_ = close;
-    auto* version = new QLabel(kVersionText, this);
+    auto* version = new QLabel(QStringLiteral("v ") + container.read(appVersionProvider), this);
     version->setObjectName(QStringLiteral("reconditionVersion"));
     version->setStyleSheet(
         QStringLiteral("color: white; font-size: 16px; font-weight: 500; background: transparent;"));

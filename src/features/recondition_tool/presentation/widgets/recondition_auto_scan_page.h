@@ -23,7 +23,6 @@ class ThemedTextButton;
 class ReconditionAutoScanPage : public QWidget {
     Q_OBJECT
 public:
-    static inline const QString kVersionText = QStringLiteral("v 26.08.1");
     static inline const QString kBusyTooltip =
         QStringLiteral("Recondition is in progress and cannot be closed");
 

@@ -12,7 +12,7 @@ public:
 
     // Whether any slot session holds the local camera of that device path.
     virtual bool hasLocalSessionForDevicePath(const QString& devicePath) const = 0;
-    // The slot indices of those sessions, in slot order.
+    // The slot indices of those sessions, in the order their sessions were first stored.
     virtual QList<int> localSlotIndicesForDevicePath(const QString& devicePath) const = 0;
 };
 

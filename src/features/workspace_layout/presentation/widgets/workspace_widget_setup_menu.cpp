@@ -1,5 +1,6 @@
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QEnterEvent>
@@ -113,9 +114,21 @@ WorkspaceWidgetSetupMenu::WorkspaceWidgetSetupMenu(ProviderContainer& container,
 WorkspaceWidgetSetupMenu::~WorkspaceWidgetSetupMenu() { delete popup_.data(); }
 
 void WorkspaceWidgetSetupMenu::openSubMenu() {
-    if (!popup_) popup_ = new WorkspaceWidgetSetupPopup(container_, surfaceId_, this);
-    // Beside the entry, as a cascading menu opens.
-    popup_->move(mapToGlobal(QPoint(width(), 0)));
+    // Drawn inside the entry's window, above what is there (the embedded window system has one
+    // native window); an entry on its own opens it as a window of its own.
+    QWidget* host = window() != this ? window() : nullptr;
+    if (!popup_) popup_ = new WorkspaceWidgetSetupPopup(container_, surfaceId_, host);
+    popup_->adjustSize();
+    if (host) {
+        // Beside the entry, as a cascading menu opens; to its left when the window ends first.
+        QPoint at = mapTo(host, QPoint(width(), 0));
+        if (at.x() + popup_->width() > host->width())
+            at.setX(mapTo(host, QPoint(0, 0)).x() - popup_->width());
+        at.setY(std::clamp(at.y(), 0, std::max(0, host->height() - popup_->height())));
+        popup_->move(at);
+    } else {
+        popup_->move(mapToGlobal(QPoint(width(), 0)));
+    }
     popup_->show();
     popup_->raise();
 }
@@ -159,7 +172,7 @@ void WorkspaceWidgetSetupMenu::mouseReleaseEvent(QMouseEvent* event) {
 
 WorkspaceWidgetSetupPopup::WorkspaceWidgetSetupPopup(ProviderContainer& container,
                                                      WorkspaceSurfaceId surfaceId, QWidget* parent)
-    : QFrame(parent, Qt::Popup), container_(container), surfaceId_(surfaceId) {
+    : QFrame(parent), container_(container), surfaceId_(surfaceId) {
     setObjectName(QStringLiteral("workspace-widget-setup-sub-menu"));
     list_ = new QVBoxLayout(this);
     list_->setContentsMargins(0, 0, 0, 0);

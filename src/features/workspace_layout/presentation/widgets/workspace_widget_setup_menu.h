@@ -85,7 +85,8 @@ private:
     bool pressed_ = false;
 };
 
-// The opened sub-menu: one check-box row per item, rebuilt whenever the items change.
+// The opened sub-menu: one check-box row per item, rebuilt whenever the items change. It lives
+// while its entry does.
 class WorkspaceWidgetSetupPopup : public QFrame {
     Q_OBJECT
 public:

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <qcoro/qcorofwd.h>
+
+#include "features/settings/presentation/widgets/settings_dialog_box.h"
+
+class QLabel;
+
+namespace zv {
+
+class LocalCameraSdkVersionNotifier;
+class ProviderContainer;
+
+// The product logo, the application's version and the camera SDK's, which it shows as soon as it
+// is read.
+class AboutDialog : public SettingsDialogBox {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 661;
+    static constexpr int kHeight = 380;
+
+    explicit AboutDialog(ProviderContainer& container, QWidget* parent = nullptr);
+    static QCoro::Task<void> show(ProviderContainer& container, QWidget* context);
+
+    QLabel* versionText() const { return version_; }
+    QLabel* sdkText() const { return sdk_; }
+
+private:
+    void showSdkVersion();
+
+    LocalCameraSdkVersionNotifier& sdkVersion_;
+    QLabel* version_ = nullptr;
+    QLabel* sdk_ = nullptr;
+};
+
+}  // namespace zv
