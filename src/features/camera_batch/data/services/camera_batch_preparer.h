@@ -79,6 +79,9 @@ public:
     std::optional<Bundle> getPrepared(const QString& devicePath) const {
         return shared_->store.get(devicePath);
     }
+    // Expires with the preparer: a coroutine that outlived its tool asks it before it lets a camera
+    // go through the preparer.
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
 private:
     struct Shared {
@@ -188,6 +191,8 @@ private:
     }
 
     SharedPtr shared_;
+    // shared: only as the token lifetime() hands out.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace zv

@@ -132,6 +132,7 @@ protected:
         if (self->batchInProgress_ || self->state().isBatchActive() || self->refusesBatch()) co_return;
         // What the end of the batch needs, even when the tool is gone by then.
         const Deps deps = *self->deps_;
+        const std::weak_ptr<const void> preparerAlive = deps.preparer->lifetime();
         self->batchInProgress_ = true;
         if (deps.onBatchStarted) deps.onBatchStarted();
         self->applyBatchEvent(CameraBatchStarted{});
@@ -150,7 +151,7 @@ protected:
         if (self) self->batchInProgress_ = false;
         if (deps.onBatchFinished) deps.onBatchFinished();
         if (!self || self->disposed_) {
-            deps.preparer->releaseAll();
+            if (!preparerAlive.expired()) deps.preparer->releaseAll();
             co_return;
         }
         self->sync_.startIfIdle();

@@ -188,6 +188,7 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
     if (self->preparing_.contains(path)) co_return;
     self->preparing_.insert(path);
     GmslMarginLocalCameraPreparer* const preparer = self->deps_->preparer;
+    const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
     std::optional<GmslMarginSessionBundle> bundle;
     std::exception_ptr failure;
     try {
@@ -197,8 +198,9 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
         failure = std::current_exception();
     }
     if (!self) {
-        // Nobody will ever release a camera opened for a tool that is gone.
-        if (bundle) preparer->release(*bundle);
+        // Nobody will ever release a camera opened for a tool that is gone (unless the container
+        // went too, and with it the preparer and its cameras).
+        if (bundle && !preparerAlive.expired()) preparer->release(*bundle);
         co_return;
     }
     self->preparing_.remove(path);

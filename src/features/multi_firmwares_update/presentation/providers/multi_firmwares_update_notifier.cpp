@@ -201,6 +201,7 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self,
         co_return;
     }
     self->preparing_.insert(path);
+    const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
     const PrepareMultiFirmwareCameraUseCase* const prepare = self->deps_->prepareCameraUseCase;
     const bool developer = self->developerMode();
     std::optional<MultiFirmwareCameraRow> row;
@@ -212,8 +213,9 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self,
         failure = std::current_exception();
     }
     if (!self) {
-        // Nobody will ever release a camera opened for a notifier that is gone.
-        if (row) preparer->releaseDevicePath(path);
+        // Nobody will ever release a camera opened for a notifier that is gone (unless the
+        // container went too, and with it the preparer and its cameras).
+        if (row && !preparerAlive.expired()) preparer->releaseDevicePath(path);
         co_return;
     }
     self->preparing_.remove(path);
