@@ -75,8 +75,7 @@ private:
 };
 
 // The tool's step reads the formats; a camera called "BROKEN" fails it.
-QCoro::Task<ToolBundle> finishToolCamera(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                         CameraBatchOpenedCamera camera) {
+QCoro::Task<ToolBundle> finishToolCamera(QuorbelDeviceDatasource* gateway, CameraBatchOpenedCamera camera) {
     auto read = gateway->getFormatList(camera.handle);
     co_await std::move(read);
     if (camera.name == QStringLiteral("BROKEN")) throw PlainException(QStringLiteral("unreadable formats"));
@@ -119,7 +118,7 @@ protected:
     std::shared_ptr<ToolGateway> gateway_ = std::make_shared<ToolGateway>();
     std::shared_ptr<CameraBatchSessionStore<ToolBundle>> store_ =
         std::make_shared<CameraBatchSessionStore<ToolBundle>>();
-    CameraBatchPreparer<ToolBundle> preparer_{gateway_, store_, toolSteps()};
+    CameraBatchPreparer<ToolBundle> preparer_{gateway_, *store_, toolSteps()};
     test::LogCapture log_;
 };
 
@@ -186,7 +185,7 @@ TEST_F(CameraBatchPreparerTest, ACutDuringTheToolsStepClosesTheCameraOnce) {
         log_.clear();
         auto gateway = std::make_shared<ToolGateway>();
         auto store = std::make_shared<CameraBatchSessionStore<ToolBundle>>();
-        CameraBatchPreparer<ToolBundle> preparer(gateway, store, toolSteps());
+        CameraBatchPreparer<ToolBundle> preparer(gateway, *store, toolSteps());
         gateway->holdFormats = true;
         std::optional<std::optional<QString>> outcome;
         auto watch = [](QCoro::Task<ToolBundle> t,

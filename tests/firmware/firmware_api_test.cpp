@@ -215,7 +215,7 @@ TEST_F(FirmwareApi, StalledCatalogueEndsInTheClientLimits) {
 
 TEST_F(FirmwareApi, RefusesUnsafeAddresses) {
     auto remote =
-        std::make_shared<FirmwareApiDatasourceImpl>(rig.http, QStringLiteral("http://192.0.2.1:8080"));
+        std::make_shared<FirmwareApiDatasourceImpl>(*rig.http, QStringLiteral("http://192.0.2.1:8080"));
     EXPECT_EQ(errorOf([&] { await(remote->getSeriesDetail(QStringLiteral("HZC"))); }),
               "Bad state: Refusing firmware catalogue address: http://192.0.2.1:8080");
 

@@ -30,8 +30,10 @@ CatalogueRig::CatalogueRig() {
 }
 
 void CatalogueRig::useLimits(FirmwareApiLimits limits) {
-    api = std::make_shared<FirmwareApiDatasourceImpl>(http, peer.baseUrl(), limits);
-    repository = std::make_shared<FirmwareRepositoryImpl>(api, gateway, handles);
+    // The old repository borrows the old client: it goes first.
+    repository.reset();
+    api = std::make_shared<FirmwareApiDatasourceImpl>(*http, peer.baseUrl(), limits);
+    repository = std::make_shared<FirmwareRepositoryImpl>(*api, *gateway, *handles);
 }
 
 void CatalogueRig::addSimulatedCameras() {

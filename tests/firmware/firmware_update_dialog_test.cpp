@@ -37,8 +37,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         rig.handles->handles = {{QStringLiteral("/dev/video0"), 1}};
         FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
-        auto repository =
-            std::make_shared<FirmwareRepositoryImpl>(rig.api, gateway, rig.handles, nullptr, nullptr, fast);
+        auto repository = std::make_shared<FirmwareRepositoryImpl>(*rig.api, *gateway, *rig.handles, nullptr,
+                                                                   nullptr, fast);
         container.overrideWith<FirmwareRepository>(firmwareRepositoryProvider, repository);
         container.read(guardedFirmwareMainPreviewAccessProvider).setSelectionClearer([this] { ++cleared; });
         bridge = container.readShared(firmwareManagementUserEventLogBridgeProvider);

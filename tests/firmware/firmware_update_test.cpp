@@ -55,15 +55,15 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(home.isValid());
         FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
-        repository =
-            std::make_shared<FirmwareRepositoryImpl>(rig.api, gateway, rig.handles, nullptr, nullptr, fast);
+        repository = std::make_shared<FirmwareRepositoryImpl>(*rig.api, *gateway, *rig.handles, nullptr,
+                                                              nullptr, fast);
         rig.handles->handles = {{QStringLiteral("/dev/video0"), 1}, {QStringLiteral("/dev/video2"), 2}};
         paths = std::make_shared<FirmwareDownloadPathResolver>(
             [this](const char*) -> std::optional<QString> { return home.path(); });
-        auto files = std::make_shared<const FirmwareUpdateFileResolver>(
-            repository, [p = paths](const QString& n) { return p->getFirmwareFilePath(n); });
-        uvc = std::make_shared<UpdateUvcFirmwareUseCase>(repository, files);
-        sensor = std::make_shared<UpdateSensorFirmwareUseCase>(repository, files, fast);
+        files = std::make_shared<const FirmwareUpdateFileResolver>(
+            *repository, [p = paths](const QString& n) { return p->getFirmwareFilePath(n); });
+        uvc = std::make_shared<UpdateUvcFirmwareUseCase>(*repository, *files);
+        sensor = std::make_shared<UpdateSensorFirmwareUseCase>(*repository, *files, fast);
         usbCamera = test::cameraContext(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"),
                                         ZnCameraInterfaceType::usb);
         usbCamera.formats = {format(1920, 1080, ZnImageFormat::mjpg), format(640, 480, ZnImageFormat::yuy2),
@@ -99,6 +99,7 @@ protected:
     std::shared_ptr<FlashGateway> gateway = std::make_shared<FlashGateway>();
     std::shared_ptr<FirmwareRepositoryImpl> repository;
     std::shared_ptr<FirmwareDownloadPathResolver> paths;
+    std::shared_ptr<const FirmwareUpdateFileResolver> files;
     std::shared_ptr<UpdateUvcFirmwareUseCase> uvc;
     std::shared_ptr<UpdateSensorFirmwareUseCase> sensor;
     FirmwareLocalCameraContext usbCamera;

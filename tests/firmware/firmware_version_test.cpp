@@ -103,7 +103,7 @@ TEST(FirmwareVersionReading, SensorMethodByNameAndHandleFromTheMainSession) {
     }
 
     auto store = std::make_shared<LocalCameraMainSessionStore>();
-    MainFirmwareCameraHandleResolver main(store);
+    MainFirmwareCameraHandleResolver main(*store);
     EXPECT_FALSE(main.getActiveHandle("/dev/video0"));
     auto camera = std::make_shared<UsbLocalCamera>(
         QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"), ZnCameraInterfaceType::usb,
@@ -126,7 +126,7 @@ protected:
 };
 
 TEST_F(FirmwareVersionList, BetaFirstAndMcuRetryForMultiMcuProducts) {
-    GetFirmwareVersionsUseCase versions(rig.repository);
+    GetFirmwareVersionsUseCase versions(*rig.repository);
     const auto hzc = cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb);
     const auto all = await(versions(hzc, true, FirmwareKind::uvc));
     ASSERT_EQ(all.size(), 3);
@@ -144,7 +144,7 @@ TEST_F(FirmwareVersionList, BetaFirstAndMcuRetryForMultiMcuProducts) {
     const auto first = await(versions(hzb, false, FirmwareKind::sensor));
     EXPECT_EQ(first.size(), 4);
 
-    GetFirmwareVersionDetailUseCase detail(rig.repository);
+    GetFirmwareVersionDetailUseCase detail(*rig.repository);
     const auto d = await(detail(hzb, FirmwareChannel::stable, FirmwareKind::sensor, FirmwareMcuType::nxp,
                                 QStringLiteral("3.1.1")));
     ASSERT_EQ(d.artifacts.size(), 1);
@@ -155,7 +155,7 @@ class FirmwareInformationUseCaseTest : public ::testing::Test {
 protected:
     void SetUp() override { rig.addSimulatedCameras(); }
     FirmwareInformation info(const FirmwareLocalCameraContext& camera, bool beta = false) {
-        GetFirmwareInformationUseCase useCase(rig.repository, {}, 200);
+        GetFirmwareInformationUseCase useCase(*rig.repository, {}, 200);
         auto result = await(useCase(camera, beta));
         EXPECT_TRUE(result);
         return result.value_or(FirmwareInformation{});
@@ -164,7 +164,7 @@ protected:
 };
 
 TEST_F(FirmwareInformationUseCaseTest, RowsOfTheSimulatedCameras) {
-    GetFirmwareInformationUseCase useCase(rig.repository);
+    GetFirmwareInformationUseCase useCase(*rig.repository);
     EXPECT_FALSE(await(useCase(std::nullopt, false)));
 
     const auto usb =
@@ -258,7 +258,7 @@ TEST_F(FirmwareInformationUseCaseTest, CatalogueFailuresOnlyDropTheLatestMarks) 
     EXPECT_EQ(rows[0].currentVersion, "2.1.4");
     EXPECT_FALSE(rows[0].hasLatest);
 
-    GetFirmwareInformationUseCase useCase(rig.repository);
+    GetFirmwareInformationUseCase useCase(*rig.repository);
     const auto blank = cameraContext(QStringLiteral(" "), "/dev/video0", ZnCameraInterfaceType::usb);
     EXPECT_THROW(await(useCase(blank, false)), StateError);
 }

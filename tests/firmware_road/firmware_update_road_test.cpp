@@ -365,11 +365,11 @@ TEST_F(FirmwareUpdateRoad, TwoUpdatesWhoseFilesShareANameFlashTheirOwnImages) {
         handles->handles.insert(path, handle);
     }
     FirmwareUpdatePauses fast{0, 0, 0, 1, 0};
-    auto repo = std::make_shared<FirmwareRepositoryImpl>(
-        container.readShared(firmwareApiDatasourceProvider),
-        container.readShared(quorbelDeviceDatasourceProvider), handles, nullptr, nullptr, fast);
-    auto paths = container.readShared(firmwareDownloadPathResolverProvider);
-    auto files = std::make_shared<const FirmwareUpdateFileResolver>(
+    FirmwareRepositoryImpl repo(container.read(firmwareApiDatasourceProvider),
+                                container.read(quorbelDeviceDatasourceProvider), *handles, nullptr, nullptr,
+                                fast);
+    const FirmwareDownloadPathResolver* paths = &container.read(firmwareDownloadPathResolverProvider);
+    const FirmwareUpdateFileResolver files(
         repo, [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
     UpdateUvcFirmwareUseCase update(repo, files);
 

@@ -67,10 +67,10 @@ protected:
         deps.eventBus = &bus_;
         deps.onBatchStarted = [this] { ++keepAlive_; };
         deps.onBatchFinished = [this] { --keepAlive_; };
-        deps.preparer = preparer_;
+        deps.preparer = &preparer_;
         deps.readDeveloperMode = [this] { return developerMode_; };
         deps.readMainCameraState = [this] { return main_; };
-        deps.runBatchUseCase = batch_;
+        deps.runBatchUseCase = &batch_;
         deps.readFirmwareBatchDevicePaths = [this] { return flashing_; };
         notifier.configure(std::move(deps));
     }
@@ -116,14 +116,14 @@ protected:
 
     std::shared_ptr<test::FakeGmslGateway> gateway_ = std::make_shared<test::FakeGmslGateway>();
     std::shared_ptr<GmslMarginSessionStore> store_ = std::make_shared<GmslMarginSessionStore>();
-    std::shared_ptr<GmslMarginLocalCameraPreparer> preparer_ =
-        std::make_shared<GmslMarginLocalCameraPreparer>(gateway_, store_);
+    GmslMarginLocalCameraPreparer preparer_{gateway_, *store_};
     std::shared_ptr<test::ScriptedGmslDatasource> datasource_ =
         std::make_shared<test::ScriptedGmslDatasource>();
     test::RecordingWait waits_;
-    std::shared_ptr<RunGmslMarginBatchUseCase> batch_ = std::make_shared<RunGmslMarginBatchUseCase>(
-        std::make_shared<RunGmslMarginUseCase>(std::make_shared<GmslMarginRepositoryImpl>(
-            datasource_, std::make_shared<GmslMarginSessionHandleResolver>(store_), waits_.wait())));
+    GmslMarginSessionHandleResolver resolver_{*store_};
+    GmslMarginRepositoryImpl repository_{*datasource_, resolver_, waits_.wait()};
+    RunGmslMarginUseCase single_{repository_};
+    RunGmslMarginBatchUseCase batch_{single_};
     EventBus bus_;
     QObject context_;
     std::vector<std::shared_ptr<const GmslMarginActivityEvent>> activity_;

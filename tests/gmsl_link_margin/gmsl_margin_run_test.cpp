@@ -30,24 +30,20 @@ protected:
     GmslMarginRunTest() {
         store_->set(bundleWithHandle(QStringLiteral("/dev/a"), 11));
         store_->set(bundleWithHandle(QStringLiteral("/dev/c"), 13));
-        repository_ = std::make_shared<GmslMarginRepositoryImpl>(
-            datasource_, std::make_shared<GmslMarginSessionHandleResolver>(store_), waits_.wait());
-        single_ = std::make_shared<RunGmslMarginUseCase>(repository_);
-        batch_ = std::make_shared<RunGmslMarginBatchUseCase>(single_);
     }
 
     std::shared_ptr<GmslMarginSessionStore> store_ = std::make_shared<GmslMarginSessionStore>();
     std::shared_ptr<test::ScriptedGmslDatasource> datasource_ =
         std::make_shared<test::ScriptedGmslDatasource>();
     test::RecordingWait waits_;
-    std::shared_ptr<GmslMarginRepositoryImpl> repository_;
-    std::shared_ptr<RunGmslMarginUseCase> single_;
-    std::shared_ptr<RunGmslMarginBatchUseCase> batch_;
+    GmslMarginSessionHandleResolver resolver_{*store_};
+    GmslMarginRepositoryImpl repository_{*datasource_, resolver_, waits_.wait()};
+    RunGmslMarginUseCase single_{repository_};
+    RunGmslMarginBatchUseCase batch_{single_};
 };
 
 TEST_F(GmslMarginRunTest, SimulatedRunGives61StepsAndAFailingResultWithoutTheSdk) {
-    const auto run =
-        collect(repository_->runGmslMarginAlgo(true, 3, gmslTarget(QStringLiteral("/dev/none"))));
+    const auto run = collect(repository_.runGmslMarginAlgo(true, 3, gmslTarget(QStringLiteral("/dev/none"))));
     ASSERT_FALSE(run.error) << run.error->toStdString();
     ASSERT_EQ(run.items.size(), 62u);
     std::vector<int> progress;
@@ -66,7 +62,7 @@ TEST_F(GmslMarginRunTest, SimulatedRunGives61StepsAndAFailingResultWithoutTheSdk
 
 TEST_F(GmslMarginRunTest, SdkRunPassesProgressAndResultOrFailsWithoutAHandle) {
     datasource_->scripts[11] = {{10, 130}, GmslMarginResult{200, 95}, std::nullopt, false};
-    const auto run = collect(repository_->runGmslMarginAlgo(false, 2, gmslTarget(QStringLiteral("/dev/a"))));
+    const auto run = collect(repository_.runGmslMarginAlgo(false, 2, gmslTarget(QStringLiteral("/dev/a"))));
     ASSERT_FALSE(run.error);
     ASSERT_EQ(run.items.size(), 3u);
     EXPECT_EQ(std::get<GmslMarginRunProgress>(run.items[1]).progress, 130)
@@ -77,14 +73,14 @@ TEST_F(GmslMarginRunTest, SdkRunPassesProgressAndResultOrFailsWithoutAHandle) {
     EXPECT_EQ(waits_.limitsWaiting(), 0) << "an answer in time ends the time limit's pause";
 
     const auto missing =
-        collect(repository_->runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/b"))));
+        collect(repository_.runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/b"))));
     EXPECT_TRUE(missing.items.empty());
     EXPECT_EQ(missing.error, QStringLiteral("Camera handle is not available."));
 }
 
 TEST_F(GmslMarginRunTest, SdkRunWithoutCompletionTimesOutAndALateCompletionIsIgnored) {
     datasource_->scripts[11] = {{5}, GmslMarginResult{}, std::nullopt, true};
-    auto stream = repository_->runGmslMarginAlgo(false, 3, gmslTarget(QStringLiteral("/dev/a")));
+    auto stream = repository_.runGmslMarginAlgo(false, 3, gmslTarget(QStringLiteral("/dev/a")));
     test::settle();
     waits_.fireLimits();
     const auto run = collect(stream);
@@ -100,7 +96,7 @@ TEST_F(GmslMarginRunTest, SdkRunWithoutCompletionTimesOutAndALateCompletionIsIgn
 
     // A run that completes in time is not cut short by its limit.
     datasource_->scripts[11].held = false;
-    const auto next = collect(repository_->runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/a"))));
+    const auto next = collect(repository_.runGmslMarginAlgo(false, 1, gmslTarget(QStringLiteral("/dev/a"))));
     EXPECT_FALSE(next.error);
     EXPECT_TRUE(std::holds_alternative<GmslMarginRunCompleted>(next.items.back()));
 }
@@ -135,15 +131,15 @@ TEST_F(GmslMarginRunTest, SingleRunChecksTheCameraBeforeTheRunCount) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        const auto run = collect((*single_)(
-            GmslMarginRequest{gmslTarget(QStringLiteral("/dev/a"), c.isGmsl), c.iteration, false}));
+        const auto run = collect(
+            single_(GmslMarginRequest{gmslTarget(QStringLiteral("/dev/a"), c.isGmsl), c.iteration, false}));
         EXPECT_TRUE(run.items.empty()) << "nothing is emitted before the failure";
         EXPECT_EQ(run.error, QString::fromLatin1(c.error));
     }
     EXPECT_TRUE(datasource_->calls.isEmpty());
 
     datasource_->scripts[11] = {{-20, 40, 140}, GmslMarginResult{160, 91}, std::nullopt, false};
-    const auto run = collect((*single_)(GmslMarginRequest{gmslTarget(QStringLiteral("/dev/a")), 5, false}));
+    const auto run = collect(single_(GmslMarginRequest{gmslTarget(QStringLiteral("/dev/a")), 5, false}));
     ASSERT_FALSE(run.error);
     ASSERT_EQ(run.items.size(), 5u);
     EXPECT_TRUE(std::holds_alternative<GmslMarginPreparingEvent>(run.items[0]));
@@ -181,7 +177,7 @@ TEST_F(GmslMarginRunTest, BatchTestsOneCameraAfterAnotherAndGoesOnAfterAFailure)
     const QList<GmslMarginCameraTarget> targets{gmslTarget(QStringLiteral("/dev/a")),
                                                 gmslTarget(QStringLiteral("/dev/b")),
                                                 gmslTarget(QStringLiteral("/dev/c"))};
-    const auto run = collect((*batch_)(GmslMarginBatchRequest{targets, 2, false}));
+    const auto run = collect(batch_(GmslMarginBatchRequest{targets, 2, false}));
     EXPECT_FALSE(run.error);
     EXPECT_EQ(
         describe(run.items),
@@ -189,24 +185,24 @@ TEST_F(GmslMarginRunTest, BatchTestsOneCameraAfterAnotherAndGoesOnAfterAFailure)
                      "started /dev/b", "failed /dev/b: Camera handle is not available.", "started /dev/c",
                      "progress /dev/c 50", "completed /dev/c 100/120", "batch completed"}));
 
-    EXPECT_EQ(describe(collect((*batch_)(GmslMarginBatchRequest{{}, 1, false})).items),
+    EXPECT_EQ(describe(collect(batch_(GmslMarginBatchRequest{{}, 1, false})).items),
               QStringList{"batch completed"});
 
     datasource_->scripts[11].error = QStringLiteral("link lost");
-    const auto badCount = collect((*batch_)(GmslMarginBatchRequest{targets, 0, false}));
+    const auto badCount = collect(batch_(GmslMarginBatchRequest{targets, 0, false}));
     EXPECT_EQ(
         describe(badCount.items),
         (QStringList{"started /dev/a", "failed /dev/a: Iteration must be between 1 and 5.", "started /dev/b",
                      "failed /dev/b: Iteration must be between 1 and 5.", "started /dev/c",
                      "failed /dev/c: Iteration must be between 1 and 5.", "batch completed"}));
-    const auto sdkError = collect((*batch_)(GmslMarginBatchRequest{{targets[0]}, 1, false}));
+    const auto sdkError = collect(batch_(GmslMarginBatchRequest{{targets[0]}, 1, false}));
     EXPECT_EQ(describe(sdkError.items).value(3), "failed /dev/a: Exception: link lost");
 }
 
 TEST_F(GmslMarginRunTest, CancellingABatchStopsAfterTheEventInHand) {
     const QList<GmslMarginCameraTarget> targets{gmslTarget(QStringLiteral("/dev/x")),
                                                 gmslTarget(QStringLiteral("/dev/y"))};
-    auto events = (*batch_)(GmslMarginBatchRequest{targets, 1, true});
+    auto events = batch_(GmslMarginBatchRequest{targets, 1, true});
     auto first = test::await(
         [](EventStream<GmslMarginBatchEvent> s) -> QCoro::Task<std::optional<GmslMarginBatchEvent>> {
             auto next = s.next();

@@ -55,18 +55,19 @@ TEST(GmslMarginBatchSimulatedSdkTest, RigOfThreeCamerasGivesTwoPassesAndOneFail)
         ProviderContainer container;
         container.overrideWith(pluginHostProvider, host);
         auto gateway = container.readShared(quorbelDeviceDatasourceProvider);
-        auto store = std::make_shared<GmslMarginSessionStore>();
-        auto preparer = std::make_shared<GmslMarginLocalCameraPreparer>(gateway, store);
-        auto repository = std::make_shared<GmslMarginRepositoryImpl>(
-            std::make_shared<GmslMarginDatasourceImpl>(ZantriSDK::instance()),
-            std::make_shared<GmslMarginSessionHandleResolver>(store));
+        GmslMarginSessionStore store;
+        GmslMarginLocalCameraPreparer preparer(gateway, store);
+        GmslMarginDatasourceImpl datasource(ZantriSDK::instance());
+        GmslMarginSessionHandleResolver resolver(store);
+        GmslMarginRepositoryImpl repository(datasource, resolver);
+        RunGmslMarginUseCase single(repository);
+        RunGmslMarginBatchUseCase batch(single);
         EventBus bus;
         GmslMarginBatchNotifier notifier;
         GmslMarginBatchDependencies deps;
         deps.eventBus = &bus;
-        deps.preparer = preparer;
-        deps.runBatchUseCase =
-            std::make_shared<RunGmslMarginBatchUseCase>(std::make_shared<RunGmslMarginUseCase>(repository));
+        deps.preparer = &preparer;
+        deps.runBatchUseCase = &batch;
         notifier.configure(std::move(deps));
 
         const QStringList texts = test::await(gateway->discoverDevices());
@@ -95,8 +96,8 @@ TEST(GmslMarginBatchSimulatedSdkTest, RigOfThreeCamerasGivesTwoPassesAndOneFail)
         EXPECT_EQ(*failing->result, (GmslMarginResult{240, 62}));
         EXPECT_EQ(notifier.state().batchStatus, GmslMarginBatchStatus::completed);
 
-        test::await(preparer->releaseAll());
-        EXPECT_TRUE(store->preparedRows().isEmpty());
+        test::await(preparer.releaseAll());
+        EXPECT_TRUE(store.preparedRows().isEmpty());
         container.disposeAll();
     }
     host->shutdown();

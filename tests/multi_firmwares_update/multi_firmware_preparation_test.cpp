@@ -33,7 +33,7 @@ protected:
 
     std::shared_ptr<MultiFwGateway> gateway = std::make_shared<MultiFwGateway>();
     std::shared_ptr<MultiFirmwareSessionStore> store = std::make_shared<MultiFirmwareSessionStore>();
-    MultiFirmwareLocalCameraPreparer preparer{gateway, store};
+    MultiFirmwareLocalCameraPreparer preparer{gateway, *store};
 };
 
 TEST_F(MultiFirmwarePreparation, OpensACameraAsABatchSessionOfItsOwn) {
@@ -55,7 +55,7 @@ TEST_F(MultiFirmwarePreparation, OpensACameraAsABatchSessionOfItsOwn) {
         SCOPED_TRACE(c.deviceName.toStdString());
         gateway = std::make_shared<MultiFwGateway>();
         store = std::make_shared<MultiFirmwareSessionStore>();
-        MultiFirmwareLocalCameraPreparer fresh(gateway, store);
+        MultiFirmwareLocalCameraPreparer fresh(gateway, *store);
         gateway->add(c.discoveryName, QStringLiteral("/dev/video4"), QStringLiteral("MIPI_CSI2"));
         gateway->byIndex[0].name = c.sdkName;
         const auto bundle = await(fresh.prepare(device(0)));
@@ -143,7 +143,7 @@ TEST_F(MultiFirmwarePreparation, ACutClosesACameraStillOpeningAndItsLateOpenStor
         SCOPED_TRACE(c.name);
         gateway = std::make_shared<MultiFwGateway>();
         store = std::make_shared<MultiFirmwareSessionStore>();
-        MultiFirmwareLocalCameraPreparer fresh(gateway, store);
+        MultiFirmwareLocalCameraPreparer fresh(gateway, *store);
         gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
         gateway->holdOpens = true;
         bool done = false;
@@ -233,7 +233,7 @@ TEST_F(MultiFirmwarePreparation, PreparingAgainFindsTheCameraByPathAndChecksItsN
 
 TEST(MultiFirmwarePreparationGuard, AnswersOnlyForTheMainPreviewCameraAndBatchSessionsComeFirst) {
     auto mainStore = std::make_shared<LocalCameraMainSessionStore>();
-    MainSessionMultiFirmwareCameraAvailabilityGuard guard(mainStore);
+    MainSessionMultiFirmwareCameraAvailabilityGuard guard(*mainStore);
     EXPECT_FALSE(guard.isOwnedByMainSession(QStringLiteral("/dev/video0")));
     EXPECT_FALSE(guard.mainSessionCameraContext(QStringLiteral("/dev/video0")));
 
@@ -254,9 +254,9 @@ TEST(MultiFirmwarePreparationGuard, AnswersOnlyForTheMainPreviewCameraAndBatchSe
     EXPECT_EQ(context->interfaceType, ZnCameraInterfaceType::usb);
 
     auto batch = std::make_shared<MultiFirmwareSessionStore>();
-    CompositeFirmwareCameraHandleResolver handles(
-        {std::make_shared<const MultiFirmwareCameraHandleResolver>(batch),
-         std::make_shared<const MainFirmwareCameraHandleResolver>(mainStore)});
+    const MultiFirmwareCameraHandleResolver batchHandles(*batch);
+    const MainFirmwareCameraHandleResolver mainHandles(*mainStore);
+    CompositeFirmwareCameraHandleResolver handles({&batchHandles, &mainHandles});
     EXPECT_EQ(handles.getActiveHandle(QStringLiteral("/dev/video0")), ZnCameraHandle{7});
     EXPECT_FALSE(handles.getActiveHandle(QStringLiteral("/dev/video6")));
     MultiFirmwareSessionBundle bundle;
@@ -269,11 +269,8 @@ TEST(MultiFirmwarePreparationGuard, AnswersOnlyForTheMainPreviewCameraAndBatchSe
 class MultiFirmwarePreparationRow : public MultiFirmwarePreparation {
 protected:
     PrepareMultiFirmwareCameraUseCase useCase(int readTimeoutMs = 3000) {
-        auto shared = std::shared_ptr<MultiFirmwareLocalCameraPreparer>(std::shared_ptr<void>(), &preparer);
-        return PrepareMultiFirmwareCameraUseCase(
-            shared, repo, std::make_shared<const GetFirmwareVersionsUseCase>(repo),
-            std::make_shared<const GetFirmwareVersionDetailUseCase>(repo), FirmwareCameraPolicy{},
-            readTimeoutMs);
+        return PrepareMultiFirmwareCameraUseCase(preparer, *repo, versions, detail, FirmwareCameraPolicy{},
+                                                 readTimeoutMs);
     }
     static QStringList texts(const QList<FirmwareVersion>& versions) {
         QStringList out;
@@ -282,6 +279,8 @@ protected:
         return out;
     }
     std::shared_ptr<MultiFwRepository> repo = std::make_shared<MultiFwRepository>();
+    const GetFirmwareVersionsUseCase versions{*repo};
+    const GetFirmwareVersionDetailUseCase detail{*repo};
 };
 
 TEST_F(MultiFirmwarePreparationRow, ReadsVersionsListsBetaFirstAndPicksTargetsWithTheirArtifacts) {

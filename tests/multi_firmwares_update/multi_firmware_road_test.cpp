@@ -86,6 +86,16 @@ protected:
 
     void TearDown() override {
         container.disposeAll();
+        // The disposed preparer ends its cameras' leases on the event loop; the host goes after them.
+        auto handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+            host->resolveSymbol(QStringLiteral("zantrisdk"), "zantrisdk_sim_handle_stats"));
+        if (handleStats) {
+            waitUntil([&] {
+                ZantrisdkSimHandleStats stats{};
+                handleStats(&stats);
+                return stats.liveHandles == 0;
+            });
+        }
         host->shutdown();
     }
 
@@ -233,12 +243,12 @@ TEST_F(MultiFirmwareRunnerRoad, ACameraThatComesBackLastGetsItsOwnSensorFlashAnd
 TEST_F(MultiFirmwareRunnerRoad, ATricklingDownloadEndsAtItsLimitOrWhenTheBatchIsLeft) {
     const QString base = peer.baseUrl();
     container.overrideFactory(firmwareApiDatasourceProvider,
-                              std::function<std::shared_ptr<FirmwareApiDatasource>(ProviderContainer&)>(
-                                  [base](ProviderContainer& c) -> std::shared_ptr<FirmwareApiDatasource> {
+                              std::function<std::unique_ptr<FirmwareApiDatasource>(ProviderContainer&)>(
+                                  [base](ProviderContainer& c) -> std::unique_ptr<FirmwareApiDatasource> {
                                       FirmwareApiLimits limits;
                                       limits.downloadTimeoutMs = 500;
-                                      return std::make_shared<FirmwareApiDatasourceImpl>(
-                                          c.readShared(httpClientProvider), base, limits);
+                                      return std::make_unique<FirmwareApiDatasourceImpl>(
+                                          c.read(httpClientProvider), base, limits);
                                   }));
     const QList<MultiFirmwareCameraRow> rows = prepareAll();
     const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath});

@@ -74,12 +74,12 @@ protected:
 
     std::shared_ptr<RunMultiFirmwareUpdateBatchUseCase> runner(int permits = 4) {
         const QString folder = downloads.path();
-        auto files = std::make_shared<const FirmwareUpdateFileResolver>(
-            repo, [folder](const QString& name) { return folder + QLatin1Char('/') + name; });
+        files = std::make_shared<const FirmwareUpdateFileResolver>(
+            *repo, [folder](const QString& name) { return folder + QLatin1Char('/') + name; });
         FirmwareUpdatePauses none{0, 0, 0, 1, 0};
         return std::make_shared<RunMultiFirmwareUpdateBatchUseCase>(
-            store, preparer, std::make_shared<const UpdateUvcFirmwareUseCase>(repo, files),
-            std::make_shared<const UpdateSensorFirmwareUseCase>(repo, files, none),
+            *store, *preparer, std::make_unique<const UpdateUvcFirmwareUseCase>(*repo, *files),
+            std::make_unique<const UpdateSensorFirmwareUseCase>(*repo, *files, none),
             MultiFirmwareUpdateSchedulerPolicy{}, permits,
             RunMultiFirmwareUpdateBatchUseCase::kDefaultReprepareWaitMs, waits.function());
     }
@@ -115,9 +115,10 @@ protected:
     std::shared_ptr<MultiFwGateway> gateway = std::make_shared<MultiFwGateway>();
     std::shared_ptr<MultiFirmwareSessionStore> store = std::make_shared<MultiFirmwareSessionStore>();
     std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer =
-        std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, store);
+        std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, *store);
     std::shared_ptr<MultiFwRepository> repo = std::make_shared<MultiFwRepository>();
     ManualWaits waits;
+    std::shared_ptr<const FirmwareUpdateFileResolver> files;
     std::shared_ptr<RunMultiFirmwareUpdateBatchUseCase> useCase;
     Collected collected;
     QCoro::Task<void> reading;
@@ -210,9 +211,12 @@ TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrRepr
     };
     for (const Case c : {Case{"23.12.01", false}, Case{" 2.1.4 ", true}}) {
         SCOPED_TRACE(c.uvcVersion);
+        // The preparer borrows the gateway and the store, the use case the preparer: they go first.
+        useCase.reset();
+        preparer.reset();
         gateway = std::make_shared<MultiFwGateway>();
         store = std::make_shared<MultiFirmwareSessionStore>();
-        preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, store);
+        preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, *store);
         repo = std::make_shared<MultiFwRepository>();
         collected = Collected{};
         openCameras(1);

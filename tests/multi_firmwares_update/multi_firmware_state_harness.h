@@ -47,15 +47,14 @@ class MultiFwStateHarness {
 public:
     MultiFwStateHarness() {
         const QString folder = downloads.path();
-        auto files = std::make_shared<const FirmwareUpdateFileResolver>(
-            repo, [folder](const QString& name) { return folder + QLatin1Char('/') + name; });
+        files = std::make_shared<const FirmwareUpdateFileResolver>(
+            *repo, [folder](const QString& name) { return folder + QLatin1Char('/') + name; });
         const FirmwareUpdatePauses none{0, 0, 0, 1, 0};
         prepare = std::make_shared<const PrepareMultiFirmwareCameraUseCase>(
-            preparer, repo, std::make_shared<const GetFirmwareVersionsUseCase>(repo),
-            std::make_shared<const GetFirmwareVersionDetailUseCase>(repo), FirmwareCameraPolicy{}, 3000);
+            *preparer, *repo, versions, detail, FirmwareCameraPolicy{}, 3000);
         run = std::make_shared<const RunMultiFirmwareUpdateBatchUseCase>(
-            store, preparer, std::make_shared<const UpdateUvcFirmwareUseCase>(repo, files),
-            std::make_shared<const UpdateSensorFirmwareUseCase>(repo, files, none),
+            *store, *preparer, std::make_unique<const UpdateUvcFirmwareUseCase>(*repo, *files),
+            std::make_unique<const UpdateSensorFirmwareUseCase>(*repo, *files, none),
             MultiFirmwareUpdateSchedulerPolicy{}, 4, 0, [](int) -> QCoro::Task<void> { co_return; });
         bus.on<MultiFirmwareActivityEvent>(
             &bus, [this](const std::shared_ptr<const MultiFirmwareActivityEvent>& e) { activity << e; });
@@ -64,11 +63,11 @@ public:
     MultiFirmwaresUpdateDependencies dependencies() {
         MultiFirmwaresUpdateDependencies deps;
         deps.readDeveloperMode = [this] { return developerMode; };
-        deps.prepareCameraUseCase = prepare;
-        deps.runBatchUseCase = run;
-        deps.planner = std::make_shared<const MultiFirmwareUpdatePlanner>();
-        deps.preparer = preparer;
-        deps.availabilityGuard = guard;
+        deps.prepareCameraUseCase = prepare.get();
+        deps.runBatchUseCase = run.get();
+        deps.planner = &planner;
+        deps.preparer = preparer.get();
+        deps.availabilityGuard = guard.get();
         deps.clearMainCameraSelection = [this]() -> QCoro::Task<> {
             ++mainCleared;
             guard->owned.clear();
@@ -162,9 +161,13 @@ public:
     std::shared_ptr<MultiFwGateway> gateway = std::make_shared<MultiFwGateway>();
     std::shared_ptr<MultiFirmwareSessionStore> store = std::make_shared<MultiFirmwareSessionStore>();
     std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer =
-        std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, store);
+        std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, *store);
     std::shared_ptr<MultiFwRepository> repo = std::make_shared<MultiFwRepository>();
     std::shared_ptr<MultiFwFakeGuard> guard = std::make_shared<MultiFwFakeGuard>();
+    std::shared_ptr<const FirmwareUpdateFileResolver> files;
+    const GetFirmwareVersionsUseCase versions{*repo};
+    const GetFirmwareVersionDetailUseCase detail{*repo};
+    const MultiFirmwareUpdatePlanner planner{};
     std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare;
     std::shared_ptr<const RunMultiFirmwareUpdateBatchUseCase> run;
     EventBus bus;

@@ -97,7 +97,8 @@ TEST(DeviceScanSimulatedBus, AnFx3BootLoaderIsFoundFlashedAndBecomesTheCamera) {
 
     auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
     auto plugwatch = std::make_shared<Plugwatch>(std::make_shared<MethodChannelPlugwatch>(host.get()));
-    DeviceRepositoryImpl repository(gateway, std::make_shared<NativeUsbDeviceDatasourceImpl>(plugwatch));
+    NativeUsbDeviceDatasourceImpl native(plugwatch);
+    DeviceRepositoryImpl repository(gateway, native);
 
     EXPECT_TRUE(await(gateway->discoverDevices()).isEmpty());
     auto found = await(repository.scan());
@@ -162,7 +163,8 @@ TEST(DeviceScanSimulatedBus, AWorkingCameraIsFoundThroughTheSdk) {
     ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
     auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
     auto usb = std::make_shared<Plugwatch>(std::make_shared<MethodChannelPlugwatch>(nullptr));
-    DeviceRepositoryImpl repository(gateway, std::make_shared<NativeUsbDeviceDatasourceImpl>(usb));
+    NativeUsbDeviceDatasourceImpl native(usb);
+    DeviceRepositoryImpl repository(gateway, native);
     const auto found = await(repository.scan());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->deviceType, DeviceType::quorbelHZA);

@@ -96,8 +96,10 @@ namespace {
 struct ScanRig {
     std::shared_ptr<ReconditionGateway> gateway = std::make_shared<ReconditionGateway>();
     std::shared_ptr<FakePlugwatchPlatform> usb = std::make_shared<FakePlugwatchPlatform>();
-    std::shared_ptr<DeviceRepositoryImpl> repository = std::make_shared<DeviceRepositoryImpl>(
-        gateway, std::make_shared<NativeUsbDeviceDatasourceImpl>(std::make_shared<Plugwatch>(usb)));
+    std::shared_ptr<NativeUsbDeviceDatasourceImpl> native =
+        std::make_shared<NativeUsbDeviceDatasourceImpl>(std::make_shared<Plugwatch>(usb));
+    std::shared_ptr<DeviceRepositoryImpl> repository =
+        std::make_shared<DeviceRepositoryImpl>(gateway, *native);
 };
 
 // A repository whose scans wait until released.
@@ -175,7 +177,7 @@ TEST(DeviceScanUseCase, PublishesEveryResultAndSwallowsScanFailures) {
     LogCapture logs;
 
     ScanRig empty;
-    ScanForDeviceUseCase scanEmpty(empty.repository, bus);
+    ScanForDeviceUseCase scanEmpty(*empty.repository, bus);
     await(scanEmpty());
     settle();
     ASSERT_EQ(seen.size(), 1u);
@@ -184,7 +186,7 @@ TEST(DeviceScanUseCase, PublishesEveryResultAndSwallowsScanFailures) {
     ScanRig failing;
     failing.gateway->names = {QStringLiteral("HZC (/dev/video0)")};
     failing.gateway->failingMakerIndexes = {0};
-    ScanForDeviceUseCase scanFailing(failing.repository, bus);
+    ScanForDeviceUseCase scanFailing(*failing.repository, bus);
     await(scanFailing());
     settle();
     EXPECT_EQ(seen.size(), 1u);
@@ -202,7 +204,7 @@ TEST(DeviceScanUseCase, AScanAskedForWhileOneRunsIsSkipped) {
     int events = 0;
     bus.on<DeviceScannedEvent>(&context, [&](std::shared_ptr<const DeviceScannedEvent>) { ++events; });
     auto repository = std::make_shared<HeldRepository>();
-    ScanForDeviceUseCase scan(repository, bus);
+    ScanForDeviceUseCase scan(*repository, bus);
     auto first = scan();
     EXPECT_TRUE(scan.isScanning());
     await(scan());  // ends at once

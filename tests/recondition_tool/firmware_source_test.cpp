@@ -67,6 +67,7 @@ ReconditionCacheRequest usbRequest(const QString& url, const QString& product = 
 
 // A private asset tree: files below <root>/assets/firmware and their SHA256SUMS.
 struct AssetTree {
+    const ReconditionCameraSeriesPolicy policy{};
     QTemporaryDir dir;
     QStringList manifest;
     QString root() const { return dir.path(); }
@@ -81,8 +82,7 @@ struct AssetTree {
     BundledReconditionFirmwareSource source() const {
         const QString r = root();
         return BundledReconditionFirmwareSource(
-            std::make_shared<ReconditionCameraSeriesPolicy>(),
-            [r](const QString& p) { return QDir::isAbsolutePath(p) ? p : r + QLatin1Char('/') + p; });
+            policy, [r](const QString& p) { return QDir::isAbsolutePath(p) ? p : r + QLatin1Char('/') + p; });
     }
 };
 
@@ -271,7 +271,8 @@ TEST(ReconditionSourceBundled, FolderRulesMcuOrderAndIntegrity) {
 }
 
 TEST(ReconditionSourceBundled, TheShippedFilesMatchTheirManifest) {
-    BundledReconditionFirmwareSource shipped(std::make_shared<ReconditionCameraSeriesPolicy>());
+    const ReconditionCameraSeriesPolicy policy{};
+    BundledReconditionFirmwareSource shipped(policy);
     for (int s = 0; s <= static_cast<int>(CameraSeries::uvcPdbGm2); ++s) {
         const auto series = static_cast<CameraSeries>(s);
         const QString usb = shipped.usbImgPath(series);
@@ -297,20 +298,25 @@ struct ResolverRig {
     AssetTree assets;
     std::shared_ptr<ReconditionGateway> gateway = std::make_shared<ReconditionGateway>();
     ReconditionFirmwareMode mode = ReconditionFirmwareMode::normal;
-    std::shared_ptr<ReconditionFirmwareResolverImpl> resolver;
+    // Borrowed by the online source, so they go after the resolver.
+    HttpClient http;
     std::shared_ptr<ReconditionFirmwareDownloads> downloads =
         std::make_shared<ReconditionFirmwareDownloads>();
+    std::shared_ptr<ReconditionCameraSeriesPolicy> policy = std::make_shared<ReconditionCameraSeriesPolicy>();
+    std::unique_ptr<FirmwareApiDatasourceImpl> api;
+    std::unique_ptr<ReconditionFirmwareCacheStore> cache;
+    std::unique_ptr<OnlineReconditionFirmwareSource> online;
+    std::unique_ptr<BundledReconditionFirmwareSource> bundled;
+    std::shared_ptr<ReconditionFirmwareResolverImpl> resolver;
 
     explicit ResolverRig(int checkProductTimeoutMs = 5000) {
         peer.start();
-        auto policy = std::make_shared<ReconditionCameraSeriesPolicy>();
-        auto api =
-            std::make_shared<FirmwareApiDatasourceImpl>(std::make_shared<HttpClient>(), peer.baseUrl());
-        auto cache = std::make_shared<ReconditionFirmwareCacheStore>([p = cacheRoot.path()] { return p; });
-        auto online = std::make_shared<OnlineReconditionFirmwareSource>(api, cache, policy, downloads);
-        auto bundled = std::make_shared<BundledReconditionFirmwareSource>(assets.source());
+        api = std::make_unique<FirmwareApiDatasourceImpl>(http, peer.baseUrl());
+        cache = std::make_unique<ReconditionFirmwareCacheStore>([p = cacheRoot.path()] { return p; });
+        online = std::make_unique<OnlineReconditionFirmwareSource>(*api, *cache, *policy, downloads.get());
+        bundled = std::make_unique<BundledReconditionFirmwareSource>(assets.source());
         resolver = std::make_shared<ReconditionFirmwareResolverImpl>(
-            gateway, [this] { return mode; }, online, bundled, policy, checkProductTimeoutMs);
+            *gateway, [this] { return mode; }, *online, *bundled, *policy, checkProductTimeoutMs);
     }
     int fileRequests() const {
         int n = 0;

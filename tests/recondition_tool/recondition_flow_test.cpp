@@ -62,14 +62,14 @@ struct FlowRig {
             gateway, [this] { return countOf(bootDevices); }, 1);
     std::shared_ptr<recondition::FirmwareRepositoryImpl> repository =
         std::make_shared<recondition::FirmwareRepositoryImpl>(
-            gateway, resolver, sessions, [] { return false; }, quickPauses(),
+            gateway, *resolver, *sessions, [] { return false; }, quickPauses(),
             QStringLiteral("/opt/zv/CyBootProgrammer.img"));
-    StartUsbFirmwareUpdateUseCase usb{repository, bus, [this]() -> QCoro::Task<> {
+    StartUsbFirmwareUpdateUseCase usb{*repository, bus, [this]() -> QCoro::Task<> {
                                           releasedMainCamera = true;
                                           callsAtRelease = gateway->calls;
                                           return nothing();
                                       }};
-    StartSensorFirmwareUpdateUseCase sensor{repository, bus, 1};
+    StartSensorFirmwareUpdateUseCase sensor{*repository, bus, 1};
 
     static recondition::FirmwareRepositoryImpl::Pauses quickPauses() {
         recondition::FirmwareRepositoryImpl::Pauses p;
@@ -336,7 +336,7 @@ TEST(ReconditionFlowReconnect, FirstCameraOrTheLastScanDecides) {
             rig.camera(QStringLiteral("HZA %1 (/dev/video%1)").arg(i * 2));
         auto devices = std::make_shared<ScriptedDevices>();
         devices->script = c.script;
-        ReconnectDeviceUseCase reconnect(devices, rig.repository, rig.bus, {1, 1, 30});
+        ReconnectDeviceUseCase reconnect(*devices, *rig.repository, rig.bus, {1, 1, 30});
         await(reconnect());
         settle();
         EXPECT_EQ(rig.events.lines, QStringList{c.outcome});
@@ -349,7 +349,7 @@ TEST(ReconditionFlowReconnect, WaitsTwoSecondsBeforeTheFirstScan) {
     rig.camera();
     auto devices = std::make_shared<ScriptedDevices>();
     devices->script = {DeviceType::quorbelHZA};
-    ReconnectDeviceUseCase reconnect(devices, rig.repository, rig.bus);  // the documented timing
+    ReconnectDeviceUseCase reconnect(*devices, *rig.repository, rig.bus);  // the documented timing
     QElapsedTimer clock;
     clock.start();
     await(reconnect());
@@ -383,10 +383,10 @@ TEST(ReconditionFlowRepository, TestModeSimulatesTheCameraFlashesButNotTheBootLo
     pauses.simulatedSensorWait = 1;
     pauses.simulatedSensorStep = 0;
     auto repository = std::make_shared<recondition::FirmwareRepositoryImpl>(
-        rig.gateway, rig.resolver, rig.sessions, [&testMode] { return testMode; }, pauses,
+        rig.gateway, *rig.resolver, *rig.sessions, [&testMode] { return testMode; }, pauses,
         QStringLiteral("/p.img"));
-    StartUsbFirmwareUpdateUseCase usb(repository, rig.bus);
-    StartSensorFirmwareUpdateUseCase sensor(repository, rig.bus, 1);
+    StartUsbFirmwareUpdateUseCase usb(*repository, rig.bus);
+    StartSensorFirmwareUpdateUseCase sensor(*repository, rig.bus, 1);
     await(usb(DeviceType::quorbelHZA, CameraSeries::hza));
     await(sensor(DeviceType::quorbelHZA, CameraSeries::hza));
     settle();

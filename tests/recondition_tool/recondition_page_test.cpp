@@ -266,10 +266,12 @@ struct PageRig {
         HangingAnswer* held = &reconnectScan;
         container.overrideFactory<ReconnectDeviceUseCase>(
             reconnectDeviceUseCaseProvider, [held](ProviderContainer& c) {
-                return std::make_shared<ReconnectDeviceUseCase>(
-                    std::make_shared<HeldDevices>(held),
-                    c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
-                    ReconnectTiming{0, 0, 1});
+                // The use case borrows its devices: they go with it.
+                auto devices = std::make_shared<HeldDevices>(held);
+                return std::shared_ptr<ReconnectDeviceUseCase>(
+                    new ReconnectDeviceUseCase(*devices, c.read(recondition::firmwareRepositoryProvider),
+                                               c.read(eventBusProvider), ReconnectTiming{0, 0, 1}),
+                    [devices](ReconnectDeviceUseCase* useCase) { delete useCase; });
             });
         page = new ReconditionAutoScanPage(container);
         page->setFixedSize(900, 700);

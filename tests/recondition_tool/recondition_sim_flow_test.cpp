@@ -38,7 +38,8 @@ struct SimEnv {
 // The shipped files only: the catalogue is covered by the resolver's own tests.
 class ShippedFilesResolver : public ReconditionFirmwareResolver {
 public:
-    BundledReconditionFirmwareSource shipped{std::make_shared<ReconditionCameraSeriesPolicy>()};
+    const ReconditionCameraSeriesPolicy policy{};
+    BundledReconditionFirmwareSource shipped{policy};
     QCoro::Task<QString> resolveUsbImgPath(CameraSeries series) override {
         return shipped.resolveUsbImgPath(series);
     }
@@ -89,19 +90,20 @@ TEST(ReconditionFlowSimulatedSdk, Fx3BootLoaderBecomesAFlashedCamera) {
     EventBus events;
     auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
     auto plugwatch = std::make_shared<Plugwatch>(std::make_shared<MethodChannelPlugwatch>(host.get()));
-    auto devices = std::make_shared<DeviceRepositoryImpl>(
-        gateway, std::make_shared<NativeUsbDeviceDatasourceImpl>(plugwatch));
+    auto native = std::make_shared<NativeUsbDeviceDatasourceImpl>(plugwatch);
+    auto devices = std::make_shared<DeviceRepositoryImpl>(gateway, *native);
     auto sessions = std::make_shared<ReconditionDeviceSessionService>(
         gateway, [plugwatch] { return bootDevicesOn(plugwatch); }, 1);
     recondition::FirmwareRepositoryImpl::Pauses pauses;
     pauses.fx3Stages = 10;
+    auto shipped = std::make_shared<ShippedFilesResolver>();
     auto firmware = std::make_shared<recondition::FirmwareRepositoryImpl>(
-        gateway, std::make_shared<ShippedFilesResolver>(), sessions, [] { return false; }, pauses);
-    auto scan = std::make_shared<ScanForDeviceUseCase>(devices, events);
-    auto usb = std::make_shared<StartUsbFirmwareUpdateUseCase>(firmware, events);
-    auto reconnect = std::make_shared<ReconnectDeviceUseCase>(devices, firmware, events,
+        gateway, *shipped, *sessions, [] { return false; }, pauses);
+    auto scan = std::make_shared<ScanForDeviceUseCase>(*devices, events);
+    auto usb = std::make_shared<StartUsbFirmwareUpdateUseCase>(*firmware, events);
+    auto reconnect = std::make_shared<ReconnectDeviceUseCase>(*devices, *firmware, events,
                                                               ReconnectDeviceUseCase::Timing{50, 100, 30});
-    auto sensor = std::make_shared<StartSensorFirmwareUpdateUseCase>(firmware, events, 10);
+    auto sensor = std::make_shared<StartSensorFirmwareUpdateUseCase>(*firmware, events, 10);
 
     ReconditionNotifierDependencies deps;
     deps.bus = &events;
@@ -217,13 +219,14 @@ TEST(ReconditionFlowSimulatedSdk, ASilentFlashFailsItsPhaseAndReleasesTheCamera)
             gateway, [] { return []() -> QCoro::Task<int> { co_return 0; }(); }, 1);
         recondition::FirmwareRepositoryImpl::Pauses pauses;
         pauses.fx3Stages = 10;
+        auto shipped = std::make_shared<ShippedFilesResolver>();
         auto firmware = std::make_shared<recondition::FirmwareRepositoryImpl>(
-            gateway, std::make_shared<ShippedFilesResolver>(), sessions, [] { return false; }, pauses);
+            gateway, *shipped, *sessions, [] { return false; }, pauses);
         if (c.usbPhase) {
-            StartUsbFirmwareUpdateUseCase usb(firmware, events, {}, limit);
+            StartUsbFirmwareUpdateUseCase usb(*firmware, events, {}, limit);
             await(usb(DeviceType::quorbelHZA, CameraSeries::hza), 10000);
         } else {
-            StartSensorFirmwareUpdateUseCase sensor(firmware, events, 10, limit);
+            StartSensorFirmwareUpdateUseCase sensor(*firmware, events, 10, limit);
             await(sensor(DeviceType::quorbelHZA, CameraSeries::hza), 10000);
         }
         EXPECT_EQ(log.valuesOf(QString::fromLatin1(c.failureEvent)),

@@ -28,8 +28,8 @@ QCoro::Task<int> run(zv::PluginHost* host, QString series) {
     try {
         auto gateway = std::make_shared<zv::QuorbelDeviceDatasourceImpl>();
         auto plugwatch = std::make_shared<zv::Plugwatch>(std::make_shared<zv::MethodChannelPlugwatch>(host));
-        zv::DeviceRepositoryImpl repository(gateway,
-                                            std::make_shared<zv::NativeUsbDeviceDatasourceImpl>(plugwatch));
+        zv::NativeUsbDeviceDatasourceImpl native(plugwatch);
+        zv::DeviceRepositoryImpl repository(gateway, native);
         auto discovery = gateway->discoverDevices();
         const QStringList names = co_await std::move(discovery);
         print(QStringLiteral("SDK discovery: %1 device(s)").arg(names.size()));
@@ -48,8 +48,8 @@ QCoro::Task<int> run(zv::PluginHost* host, QString series) {
                 chosen = static_cast<zv::CameraSeries>(s);
         }
         if (chosen) {
-            zv::BundledReconditionFirmwareSource bundled(
-                std::make_shared<zv::ReconditionCameraSeriesPolicy>());
+            const zv::ReconditionCameraSeriesPolicy policy{};
+            zv::BundledReconditionFirmwareSource bundled(policy);
             print(QStringLiteral("Series: ") + zv::CameraSeriesX::displayLabel(*chosen));
             print(QStringLiteral("Built-in USB bridge image: ") + bundled.usbImgPath(*chosen));
             if (zv::CameraSeriesX::needsSensorPreFlash(*chosen)) {

@@ -7,14 +7,13 @@
 namespace zv {
 
 void composeMultiFirmware(ProviderContainer& container) {
-    // shared: the GMSL link margin still holds it as a share.
     container.overrideFactory<GmslMarginFirmwareBatchCamerasNotifier>(
         gmslMarginFirmwareBatchCamerasProvider, [](ProviderContainer& c) {
-            auto& flashing = c.read(multiFirmwareFlashingCamerasProvider);
-            auto cameras = std::make_shared<GmslMarginFirmwareBatchCamerasNotifier>();
-            cameras->setDevicePaths(flashing.state());
-            QObject::connect(&flashing, &NotifierBase::changed, cameras.get(),
-                             [c = cameras.get(), f = &flashing] { c->setDevicePaths(f->state()); });
+            auto* flashing = &c.read(multiFirmwareFlashingCamerasProvider);
+            auto cameras = std::make_unique<GmslMarginFirmwareBatchCamerasNotifier>();
+            cameras->setDevicePaths(flashing->state());
+            QObject::connect(flashing, &NotifierBase::changed, cameras.get(),
+                             [c = cameras.get(), f = flashing] { c->setDevicePaths(f->state()); });
             return cameras;
         });
 }

@@ -168,12 +168,12 @@ void composeWorkspace(ProviderContainer& container) {
         });
     // An update that reset or broke the main camera ends with its selection cleared: the session it
     // leaves behind answers nothing any more. The notifiers it reaches are read while it is made, so
-    // the container ends them after it. shared: the firmware feature still holds it as a share, and
-    // its constructor takes the guard as one.
+    // the container ends them after it. shared: the firmware feature hands the same instance out
+    // under its interface.
     container.overrideFactory<GuardedFirmwareMainPreviewAccess>(
         guardedFirmwareMainPreviewAccessProvider, [](ProviderContainer& c) {
-            auto access = std::make_shared<GuardedFirmwareMainPreviewAccess>(
-                c.readShared(mainCameraLifecycleGuardProvider));
+            auto access =
+                std::make_shared<GuardedFirmwareMainPreviewAccess>(c.read(mainCameraLifecycleGuardProvider));
             auto* camera = &c.read(cameraInformationNotifierProvider);
             access->setSelectionClearer([camera] {
                 runReportingFailures(camera->clearSelection(), QStringLiteral("FirmwareManagement"));

@@ -23,63 +23,66 @@
 namespace zv {
 
 const Provider<FirmwareApiDatasource> firmwareApiDatasourceProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<FirmwareApiDatasource> {
-        return std::make_shared<FirmwareApiDatasourceImpl>(c.readShared(httpClientProvider),
+    [](ProviderContainer& c) -> std::unique_ptr<FirmwareApiDatasource> {
+        return std::make_unique<FirmwareApiDatasourceImpl>(c.read(httpClientProvider),
                                                            c.read(makerServiceBaseUrlProvider));
     },
     "firmwareApiDatasourceProvider"};
 
+const Provider<const FirmwareCameraHandleResolver> firmwareCameraHandleResolverProvider{
+    [](ProviderContainer& c) -> std::unique_ptr<const FirmwareCameraHandleResolver> {
+        return std::make_unique<const MainFirmwareCameraHandleResolver>(
+            c.read(localCameraMainSessionStoreProvider));
+    },
+    "firmwareCameraHandleResolverProvider"};
+
 const Provider<FirmwareRepository> firmwareRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
-        auto handles = std::make_shared<const MainFirmwareCameraHandleResolver>(
-            c.readShared(localCameraMainSessionStoreProvider));
-        return std::make_shared<FirmwareRepositoryImpl>(
-            c.readShared(firmwareApiDatasourceProvider), c.readShared(quorbelDeviceDatasourceProvider),
-            handles, c.readShared(localCameraStreamOrchestratorProvider),
-            c.readShared(firmwareMainPreviewAccessProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<FirmwareRepository> {
+        return std::make_unique<FirmwareRepositoryImpl>(
+            c.read(firmwareApiDatasourceProvider), c.read(quorbelDeviceDatasourceProvider),
+            c.read(firmwareCameraHandleResolverProvider), &c.read(localCameraStreamOrchestratorProvider),
+            &c.read(firmwareMainPreviewAccessProvider));
     },
     "firmwareRepositoryProvider"};
 
 const Provider<const FirmwareCameraPolicy> firmwareCameraPolicyProvider{
-    [](ProviderContainer&) { return std::make_shared<const FirmwareCameraPolicy>(); },
+    [](ProviderContainer&) { return std::make_unique<const FirmwareCameraPolicy>(); },
     "firmwareCameraPolicyProvider"};
 
 const Provider<const GetFirmwareInformationUseCase> getFirmwareInformationUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareInformationUseCase>(
-            c.readShared(firmwareRepositoryProvider), c.read(firmwareCameraPolicyProvider),
+        return std::make_unique<const GetFirmwareInformationUseCase>(
+            c.read(firmwareRepositoryProvider), c.read(firmwareCameraPolicyProvider),
             GetFirmwareInformationUseCase::kDefaultReadTimeoutMs);
     },
     "getFirmwareInformationUseCaseProvider"};
 
 const Provider<const GetFirmwareVersionsUseCase> getFirmwareVersionsUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareVersionsUseCase>(c.readShared(firmwareRepositoryProvider));
+        return std::make_unique<const GetFirmwareVersionsUseCase>(c.read(firmwareRepositoryProvider));
     },
     "getFirmwareVersionsUseCaseProvider"};
 
 const Provider<const GetFirmwareVersionDetailUseCase> getFirmwareVersionDetailUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareVersionDetailUseCase>(
-            c.readShared(firmwareRepositoryProvider));
+        return std::make_unique<const GetFirmwareVersionDetailUseCase>(c.read(firmwareRepositoryProvider));
     },
     "getFirmwareVersionDetailUseCaseProvider"};
 
 const Provider<const DownloadFirmwareArtifactUseCase> downloadFirmwareArtifactUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const DownloadFirmwareArtifactUseCase>(
-            c.readShared(firmwareRepositoryProvider));
+        return std::make_unique<const DownloadFirmwareArtifactUseCase>(c.read(firmwareRepositoryProvider));
     },
     "downloadFirmwareArtifactUseCaseProvider"};
 
 const Provider<const FirmwareDownloadPathResolver> firmwareDownloadPathResolverProvider{
-    [](ProviderContainer&) { return std::make_shared<const FirmwareDownloadPathResolver>(); },
+    [](ProviderContainer&) { return std::make_unique<const FirmwareDownloadPathResolver>(); },
     "firmwareDownloadPathResolverProvider"};
 
+// shared: firmwareMainPreviewAccessProvider hands the same instance out under its interface.
 const Provider<GuardedFirmwareMainPreviewAccess> guardedFirmwareMainPreviewAccessProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<GuardedFirmwareMainPreviewAccess>(
-            c.readShared(mainCameraLifecycleGuardProvider));
+        return std::make_shared<GuardedFirmwareMainPreviewAccess>(c.read(mainCameraLifecycleGuardProvider));
     },
     "guardedFirmwareMainPreviewAccessProvider"};
 
@@ -89,46 +92,45 @@ const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvider{
     },
     "firmwareMainPreviewAccessProvider"};
 
-namespace {
-std::shared_ptr<const FirmwareUpdateFileResolver> updateFileResolver(ProviderContainer& c) {
-    auto paths = c.readShared(firmwareDownloadPathResolverProvider);
-    return std::make_shared<const FirmwareUpdateFileResolver>(
-        c.readShared(firmwareRepositoryProvider),
-        [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
-}
-}  // namespace
+const Provider<const FirmwareUpdateFileResolver> firmwareUpdateFileResolverProvider{
+    [](ProviderContainer& c) {
+        const FirmwareDownloadPathResolver* paths = &c.read(firmwareDownloadPathResolverProvider);
+        return std::make_unique<const FirmwareUpdateFileResolver>(
+            c.read(firmwareRepositoryProvider),
+            [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
+    },
+    "firmwareUpdateFileResolverProvider"};
 
 const Provider<const FirmwareFlashStepLimit> firmwareFlashStepLimitProvider{
-    [](ProviderContainer&) { return std::make_shared<const FirmwareFlashStepLimit>(); },
+    [](ProviderContainer&) { return std::make_unique<const FirmwareFlashStepLimit>(); },
     "firmwareFlashStepLimitProvider"};
 
 const Provider<const UpdateUvcFirmwareUseCase> updateUvcFirmwareUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const UpdateUvcFirmwareUseCase>(c.readShared(firmwareRepositoryProvider),
-                                                                updateFileResolver(c),
+        return std::make_unique<const UpdateUvcFirmwareUseCase>(c.read(firmwareRepositoryProvider),
+                                                                c.read(firmwareUpdateFileResolverProvider),
                                                                 c.read(firmwareFlashStepLimitProvider));
     },
     "updateUvcFirmwareUseCaseProvider"};
 
 const Provider<const UpdateSensorFirmwareUseCase> updateSensorFirmwareUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const UpdateSensorFirmwareUseCase>(
-            c.readShared(firmwareRepositoryProvider), updateFileResolver(c), FirmwareUpdatePauses{},
-            c.read(firmwareFlashStepLimitProvider));
+        return std::make_unique<const UpdateSensorFirmwareUseCase>(
+            c.read(firmwareRepositoryProvider), c.read(firmwareUpdateFileResolverProvider),
+            FirmwareUpdatePauses{}, c.read(firmwareFlashStepLimitProvider));
     },
     "updateSensorFirmwareUseCaseProvider"};
 
 const Provider<FirmwareUpdateTestModeNotifier> firmwareUpdateTestModeProvider{
-    [](ProviderContainer&) { return std::make_shared<FirmwareUpdateTestModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<FirmwareUpdateTestModeNotifier>(); },
     "firmwareUpdateTestModeProvider"};
 
 const AutoDisposeFamily<FirmwareUpdateNotifier, int> firmwareUpdateNotifierProvider{
     [](ProviderContainer& c, const int&) {
         auto notifier = std::make_unique<FirmwareUpdateNotifier>();
-        notifier->configure(c.read(eventBusProvider), c.readShared(updateSensorFirmwareUseCaseProvider),
-                            c.readShared(updateUvcFirmwareUseCaseProvider),
-                            c.readShared(firmwareMainPreviewAccessProvider),
-                            c.readShared(appCleanupRegistryProvider));
+        notifier->configure(c.read(eventBusProvider), c.read(updateSensorFirmwareUseCaseProvider),
+                            c.read(updateUvcFirmwareUseCaseProvider),
+                            &c.read(firmwareMainPreviewAccessProvider), &c.read(appCleanupRegistryProvider));
         return notifier;
     },
     "firmwareUpdateNotifierProvider"};
@@ -144,18 +146,18 @@ const Provider<FirmwareLocalCameraContextNotifier> firmwareLocalCameraContextPro
             state.localCamera = main->cameraPtr();
             state.session = main->session();
         }
-        return std::make_shared<FirmwareLocalCameraContextNotifier>(state);
+        return std::make_unique<FirmwareLocalCameraContextNotifier>(state);
     },
     "firmwareLocalCameraContextProvider"};
 
 const Provider<FirmwareDeveloperModeNotifier> firmwareDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<FirmwareDeveloperModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<FirmwareDeveloperModeNotifier>(); },
     "firmwareDeveloperModeProvider"};
 
 const Provider<FirmwareInformationNotifier> firmwareInformationNotifierProvider{
     [](ProviderContainer& c) {
-        auto notifier = std::make_shared<FirmwareInformationNotifier>();
-        notifier->configure(c.readShared(getFirmwareInformationUseCaseProvider));
+        auto notifier = std::make_unique<FirmwareInformationNotifier>();
+        notifier->configure(c.read(getFirmwareInformationUseCaseProvider));
         return notifier;
     },
     "firmwareInformationNotifierProvider"};
@@ -164,8 +166,8 @@ const AutoDisposeFamily<FirmwareListDialogNotifier, FirmwareListDialogParams, Fi
     firmwareListDialogNotifierProvider{
         [](ProviderContainer& c, const FirmwareListDialogParams& params) {
             auto notifier = std::make_unique<FirmwareListDialogNotifier>();
-            notifier->configure(c.readShared(getFirmwareVersionsUseCaseProvider),
-                                c.readShared(getFirmwareVersionDetailUseCaseProvider));
+            notifier->configure(c.read(getFirmwareVersionsUseCaseProvider),
+                                c.read(getFirmwareVersionDetailUseCaseProvider));
             QPointer<FirmwareListDialogNotifier> guarded(notifier.get());
             QTimer::singleShot(0, notifier.get(), [guarded, params] {
                 if (guarded)

@@ -11,7 +11,9 @@
 namespace zv {
 
 class FirmwareApiDatasource;
+class FirmwareCameraHandleResolver;
 class FirmwareRepository;
+class FirmwareUpdateFileResolver;
 class GetFirmwareInformationUseCase;
 class GetFirmwareVersionsUseCase;
 class GetFirmwareVersionDetailUseCase;
@@ -47,7 +49,11 @@ extern const Provider<GuardedFirmwareMainPreviewAccess> guardedFirmwareMainPrevi
 extern const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvider;
 // How long every flash (single camera, batch, recondition) may stay silent; tests shorten it.
 extern const Provider<const FirmwareFlashStepLimit> firmwareFlashStepLimitProvider;
-// The single-camera updates over firmwareRepositoryProvider, each with its own file resolver.
+// The main preview session's camera handle, for the single-camera repository.
+extern const Provider<const FirmwareCameraHandleResolver> firmwareCameraHandleResolverProvider;
+// The firmware files of the single-camera updates, over firmwareRepositoryProvider.
+extern const Provider<const FirmwareUpdateFileResolver> firmwareUpdateFileResolverProvider;
+// The single-camera updates over firmwareRepositoryProvider and firmwareUpdateFileResolverProvider.
 extern const Provider<const UpdateUvcFirmwareUseCase> updateUvcFirmwareUseCaseProvider;
 extern const Provider<const UpdateSensorFirmwareUseCase> updateSensorFirmwareUseCaseProvider;
 extern const Provider<FirmwareUpdateTestModeNotifier> firmwareUpdateTestModeProvider;

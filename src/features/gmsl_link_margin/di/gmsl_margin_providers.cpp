@@ -16,65 +16,64 @@
 namespace zv {
 
 const Provider<GmslMarginDatasource> gmslMarginDatasourceProvider{
-    [](ProviderContainer&) -> std::shared_ptr<GmslMarginDatasource> {
-        return std::make_shared<GmslMarginDatasourceImpl>(ZantriSDK::instance());
+    [](ProviderContainer&) -> std::unique_ptr<GmslMarginDatasource> {
+        return std::make_unique<GmslMarginDatasourceImpl>(ZantriSDK::instance());
     },
     "gmslMarginDatasourceProvider"};
 
 const Provider<GmslMarginSessionStore> gmslMarginSessionStoreProvider{
-    [](ProviderContainer&) { return std::make_shared<GmslMarginSessionStore>(); },
+    [](ProviderContainer&) { return std::make_unique<GmslMarginSessionStore>(); },
     "gmslMarginSessionStoreProvider"};
 
 const Provider<GmslMarginCameraHandleResolver> gmslMarginCameraHandleResolverProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<GmslMarginCameraHandleResolver> {
-        return std::make_shared<GmslMarginSessionHandleResolver>(
-            c.readShared(gmslMarginSessionStoreProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<GmslMarginCameraHandleResolver> {
+        return std::make_unique<GmslMarginSessionHandleResolver>(c.read(gmslMarginSessionStoreProvider));
     },
     "gmslMarginCameraHandleResolverProvider"};
 
 const Provider<GmslMarginRepository> gmslMarginRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<GmslMarginRepository> {
-        return std::make_shared<GmslMarginRepositoryImpl>(
-            c.readShared(gmslMarginDatasourceProvider), c.readShared(gmslMarginCameraHandleResolverProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<GmslMarginRepository> {
+        return std::make_unique<GmslMarginRepositoryImpl>(c.read(gmslMarginDatasourceProvider),
+                                                          c.read(gmslMarginCameraHandleResolverProvider));
     },
     "gmslMarginRepositoryProvider"};
 
 const Provider<RunGmslMarginUseCase> runGmslMarginUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<RunGmslMarginUseCase>(c.readShared(gmslMarginRepositoryProvider));
+        return std::make_unique<RunGmslMarginUseCase>(c.read(gmslMarginRepositoryProvider));
     },
     "runGmslMarginUseCaseProvider"};
 
 const Provider<RunGmslMarginBatchUseCase> runGmslMarginBatchUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<RunGmslMarginBatchUseCase>(c.readShared(runGmslMarginUseCaseProvider));
+        return std::make_unique<RunGmslMarginBatchUseCase>(c.read(runGmslMarginUseCaseProvider));
     },
     "runGmslMarginBatchUseCaseProvider"};
 
 const Provider<GmslMarginLocalCameraPreparer> gmslMarginLocalCameraPreparerProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<GmslMarginLocalCameraPreparer>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                               c.readShared(gmslMarginSessionStoreProvider));
+        return std::make_unique<GmslMarginLocalCameraPreparer>(c.readShared(quorbelDeviceDatasourceProvider),
+                                                               c.read(gmslMarginSessionStoreProvider));
     },
     "gmslMarginLocalCameraPreparerProvider"};
 
 const Provider<GmslMarginDeveloperModeNotifier> gmslMarginDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<GmslMarginDeveloperModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<GmslMarginDeveloperModeNotifier>(); },
     "gmslMarginDeveloperModeProvider"};
 
 const Provider<GmslMarginFirmwareBatchCamerasNotifier> gmslMarginFirmwareBatchCamerasProvider{
-    [](ProviderContainer&) { return std::make_shared<GmslMarginFirmwareBatchCamerasNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<GmslMarginFirmwareBatchCamerasNotifier>(); },
     "gmslMarginFirmwareBatchCamerasProvider"};
 
 const Provider<GmslMarginBatchNotifierHost> gmslMarginBatchNotifierProvider{
-    [](ProviderContainer& c) { return std::make_shared<GmslMarginBatchNotifierHost>(c); },
+    [](ProviderContainer& c) { return std::make_unique<GmslMarginBatchNotifierHost>(c); },
     "gmslMarginBatchNotifierProvider"};
 
 struct GmslMarginBatchNotifierHost::Instance {
-    std::shared_ptr<GmslMarginBatchNotifier> notifier = std::make_shared<GmslMarginBatchNotifier>();
+    std::unique_ptr<GmslMarginBatchNotifier> notifier = std::make_unique<GmslMarginBatchNotifier>();
     // Keeps the 2-second discovery polling running while the tool lives.
     WatchToken discoveryWatch;
-    // Set while a batch runs, so that the tool survives its last screen.
+    // shared: set while a batch runs, so that the tool survives its last screen.
     std::shared_ptr<Instance> keepAlive;
 
     ~Instance() {
@@ -94,26 +93,27 @@ std::shared_ptr<GmslMarginBatchNotifierHost::Instance> GmslMarginBatchNotifierHo
     auto instance = std::make_shared<Instance>();
     std::weak_ptr<Instance> weak = instance;
     GmslMarginBatchNotifier* notifier = instance->notifier.get();
-    auto devices = container_.readShared(quorbelDiscoveredDeviceListProvider);
-    auto developer = container_.readShared(gmslMarginDeveloperModeProvider);
-    auto camera = container_.readShared(cameraInformationNotifierProvider);
-    auto flashing = container_.readShared(gmslMarginFirmwareBatchCamerasProvider);
+    // Borrowed: they live for the run, longer than any instance of the tool.
+    auto& devices = container_.read(quorbelDiscoveredDeviceListProvider);
+    auto* developer = &container_.read(gmslMarginDeveloperModeProvider);
+    auto* camera = &container_.read(cameraInformationNotifierProvider);
+    auto* flashing = &container_.read(gmslMarginFirmwareBatchCamerasProvider);
 
     GmslMarginBatchDependencies deps;
     deps.clearMainCameraSelection = [camera]() { return camera->clearSelection(); };
     deps.eventBus = &container_.read(eventBusProvider);
     deps.onBatchStarted = keepAliveWhileBusy(weak);
     deps.onBatchFinished = releaseKeepAlive(weak);
-    deps.preparer = container_.readShared(gmslMarginLocalCameraPreparerProvider);
+    deps.preparer = &container_.read(gmslMarginLocalCameraPreparerProvider);
     deps.readDeveloperMode = [developer] { return developer->state(); };
     deps.readMainCameraState = [camera] { return camera->state(); };
-    deps.runBatchUseCase = container_.readShared(runGmslMarginBatchUseCaseProvider);
+    deps.runBatchUseCase = &container_.read(runGmslMarginBatchUseCaseProvider);
     deps.readFirmwareBatchDevicePaths = [flashing] { return flashing->state(); };
     notifier->configure(std::move(deps));
     notifier->build();
 
-    instance->discoveryWatch = devices->watch();
-    notifier->followDevices(devices, {camera.get(), flashing.get()}, developer.get());
+    instance->discoveryWatch = devices.watch();
+    notifier->followDevices(devices, {camera, flashing}, developer);
     return instance;
 }
 

@@ -52,7 +52,8 @@ public:
     explicit GmslMarginBatchNotifierHost(ProviderContainer& container) : container_(container) {}
     ~GmslMarginBatchNotifierHost();
 
-    // The live notifier, made when none lives; it lives while a returned handle does.
+    // The live notifier, made when none lives; it lives while a returned handle does (shared: an
+    // auto-dispose handle).
     std::shared_ptr<GmslMarginBatchNotifier> watch();
     bool isAlive() const { return live_.isAlive(); }
 

@@ -20,7 +20,7 @@
 namespace zv {
 
 const Provider<MultiFirmwareSessionStore> multiFirmwareSessionStoreProvider{
-    [](ProviderContainer&) { return std::make_shared<MultiFirmwareSessionStore>(); },
+    [](ProviderContainer&) { return std::make_unique<MultiFirmwareSessionStore>(); },
     "multiFirmwareSessionStoreProvider"};
 
 namespace {
@@ -30,125 +30,135 @@ constexpr int kMultiFwCloseLimitMs = 3000;
 
 // The screen lets its cameras go when its widgets go, which at the window's close is after the
 // event loop ended: the close path releases them itself. A camera that is flashing is left to its
-// batch.
-QCoro::Task<> releaseIdleMultiFwCameras(
-    std::weak_ptr<MultiFirmwareLocalCameraPreparer> weakPreparer,
-    std::weak_ptr<const MultiFirmwareSessionStore> weakStore,
-    std::weak_ptr<const MultiFirmwareFlashingCamerasNotifier> weakFlashing) {
-    const auto store = weakStore.lock();
-    if (!store) co_return;
-    const auto flashing = weakFlashing.lock();
-    const QSet<QString> busy = flashing ? flashing->state() : QSet<QString>{};
-    if (const auto preparer = weakPreparer.lock()) {
-        // A camera still being opened would otherwise be opened, and stored, after the exit.
-        auto cut = preparer->cutPreparations(busy);
-        co_await std::move(cut);
-    }
+// batch. All three are borrowed: the clean-up is registered only while the preparer lives, and the
+// store and the flashing cameras outlive it.
+QCoro::Task<> releaseIdleMultiFwCameras(MultiFirmwareLocalCameraPreparer* preparer,
+                                        const MultiFirmwareSessionStore* store,
+                                        const MultiFirmwareFlashingCamerasNotifier* flashing) {
+    const QSet<QString> busy = flashing->state();
+    // A camera still being opened would otherwise be opened, and stored, after the exit.
+    auto cut = preparer->cutPreparations(busy);
+    co_await std::move(cut);
     for (const MultiFirmwareSessionBundle& bundle : store->preparedRows()) {
         if (busy.contains(bundle.devicePath())) continue;
-        const auto preparer = weakPreparer.lock();
-        if (!preparer) co_return;
         auto releasing = preparer->releaseDevicePath(bundle.devicePath());
         co_await std::move(releasing);
     }
 }
 
-// Keeps the preparer and its exit clean-up together; the registration ends with it.
-struct MultiFwPreparerRegistration {
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer;
-    std::shared_ptr<AppCleanupRegistry> registry;
-    const int ownerToken = 0;
+// The preparer with its exit clean-up; the registration ends with it.
+class RegisteredMultiFirmwareLocalCameraPreparer final : public MultiFirmwareLocalCameraPreparer {
+public:
+    RegisteredMultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+                                               MultiFirmwareSessionStore& store, AppCleanupRegistry& registry,
+                                               const MultiFirmwareFlashingCamerasNotifier& flashing)
+        : MultiFirmwareLocalCameraPreparer(std::move(gateway), store), registry_(registry) {
+        MultiFirmwareLocalCameraPreparer* preparer = this;
+        const MultiFirmwareSessionStore* stored = &store;
+        const MultiFirmwareFlashingCamerasNotifier* busy = &flashing;
+        registry_.registerCallback(
+            [preparer, stored, busy] { return releaseIdleMultiFwCameras(preparer, stored, busy); }, this,
+            QStringLiteral("MultiFirmwareLocalCameraPreparer"), kMultiFwCloseLimitMs);
+    }
+    ~RegisteredMultiFirmwareLocalCameraPreparer() { registry_.unregister(this); }
+    RegisteredMultiFirmwareLocalCameraPreparer(const RegisteredMultiFirmwareLocalCameraPreparer&) = delete;
+    RegisteredMultiFirmwareLocalCameraPreparer& operator=(const RegisteredMultiFirmwareLocalCameraPreparer&) =
+        delete;
 
-    ~MultiFwPreparerRegistration() { registry->unregister(&ownerToken); }
+private:
+    AppCleanupRegistry& registry_;
 };
 
 }  // namespace
 
 const Provider<MultiFirmwareLocalCameraPreparer> multiFirmwareLocalCameraPreparerProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<MultiFirmwareLocalCameraPreparer> {
-        auto store = c.readShared(multiFirmwareSessionStoreProvider);
-        auto registration = std::make_shared<MultiFwPreparerRegistration>();
-        registration->preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(
-            c.readShared(quorbelDeviceDatasourceProvider), store);
-        registration->registry = c.readShared(appCleanupRegistryProvider);
-        std::weak_ptr<MultiFirmwareLocalCameraPreparer> preparer = registration->preparer;
-        std::weak_ptr<const MultiFirmwareSessionStore> weakStore = store;
-        std::weak_ptr<const MultiFirmwareFlashingCamerasNotifier> flashing =
-            c.readShared(multiFirmwareFlashingCamerasProvider);
-        registration->registry->registerCallback(
-            [preparer, weakStore, flashing] {
-                return releaseIdleMultiFwCameras(preparer, weakStore, flashing);
-            },
-            &registration->ownerToken, QStringLiteral("MultiFirmwareLocalCameraPreparer"),
-            kMultiFwCloseLimitMs);
-        return std::shared_ptr<MultiFirmwareLocalCameraPreparer>(registration, registration->preparer.get());
+    [](ProviderContainer& c) {
+        // The container ends it as the registered preparer it made.
+        return std::make_unique<RegisteredMultiFirmwareLocalCameraPreparer>(
+            c.readShared(quorbelDeviceDatasourceProvider), c.read(multiFirmwareSessionStoreProvider),
+            c.read(appCleanupRegistryProvider), c.read(multiFirmwareFlashingCamerasProvider));
     },
     "multiFirmwareLocalCameraPreparerProvider"};
 
 const Provider<MultiFirmwareCameraAvailabilityGuard> multiFirmwareCameraAvailabilityGuardProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<MultiFirmwareCameraAvailabilityGuard> {
-        return std::make_shared<MainSessionMultiFirmwareCameraAvailabilityGuard>(
-            c.readShared(localCameraMainSessionStoreProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<MultiFirmwareCameraAvailabilityGuard> {
+        return std::make_unique<MainSessionMultiFirmwareCameraAvailabilityGuard>(
+            c.read(localCameraMainSessionStoreProvider));
     },
     "multiFirmwareCameraAvailabilityGuardProvider"};
 
+const Provider<const FirmwareCameraHandleResolver> multiFirmwareCameraHandleResolverProvider{
+    [](ProviderContainer& c) -> std::unique_ptr<const FirmwareCameraHandleResolver> {
+        return std::make_unique<const MultiFirmwareCameraHandleResolver>(
+            c.read(multiFirmwareSessionStoreProvider));
+    },
+    "multiFirmwareCameraHandleResolverProvider"};
+
+const Provider<const FirmwareCameraHandleResolver> multiFirmwareAnyCameraHandleResolverProvider{
+    [](ProviderContainer& c) -> std::unique_ptr<const FirmwareCameraHandleResolver> {
+        return std::make_unique<const CompositeFirmwareCameraHandleResolver>(
+            QList<const FirmwareCameraHandleResolver*>{&c.read(multiFirmwareCameraHandleResolverProvider),
+                                                       &c.read(firmwareCameraHandleResolverProvider)});
+    },
+    "multiFirmwareAnyCameraHandleResolverProvider"};
+
 const Provider<FirmwareRepository> multiFirmwareRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
-        QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers{
-            std::make_shared<const MultiFirmwareCameraHandleResolver>(
-                c.readShared(multiFirmwareSessionStoreProvider)),
-            std::make_shared<const MainFirmwareCameraHandleResolver>(
-                c.readShared(localCameraMainSessionStoreProvider))};
-        return std::make_shared<FirmwareRepositoryImpl>(
-            c.readShared(firmwareApiDatasourceProvider), c.readShared(quorbelDeviceDatasourceProvider),
-            std::make_shared<const CompositeFirmwareCameraHandleResolver>(std::move(resolvers)),
-            c.readShared(localCameraStreamOrchestratorProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<FirmwareRepository> {
+        return std::make_unique<FirmwareRepositoryImpl>(c.read(firmwareApiDatasourceProvider),
+                                                        c.read(quorbelDeviceDatasourceProvider),
+                                                        c.read(multiFirmwareAnyCameraHandleResolverProvider),
+                                                        &c.read(localCameraStreamOrchestratorProvider));
     },
     "multiFirmwareRepositoryProvider"};
 
 const Provider<const GetFirmwareVersionsUseCase> multiFirmwareVersionsUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareVersionsUseCase>(
-            c.readShared(multiFirmwareRepositoryProvider));
+        return std::make_unique<const GetFirmwareVersionsUseCase>(c.read(multiFirmwareRepositoryProvider));
     },
     "multiFirmwareVersionsUseCaseProvider"};
 
 const Provider<const GetFirmwareVersionDetailUseCase> multiFirmwareVersionDetailUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const GetFirmwareVersionDetailUseCase>(
-            c.readShared(multiFirmwareRepositoryProvider));
+        return std::make_unique<const GetFirmwareVersionDetailUseCase>(
+            c.read(multiFirmwareRepositoryProvider));
     },
     "multiFirmwareVersionDetailUseCaseProvider"};
 
 const Provider<const PrepareMultiFirmwareCameraUseCase> prepareMultiFirmwareCameraUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const PrepareMultiFirmwareCameraUseCase>(
-            c.readShared(multiFirmwareLocalCameraPreparerProvider),
-            c.readShared(multiFirmwareRepositoryProvider), c.readShared(multiFirmwareVersionsUseCaseProvider),
-            c.readShared(multiFirmwareVersionDetailUseCaseProvider), c.read(firmwareCameraPolicyProvider));
+        return std::make_unique<const PrepareMultiFirmwareCameraUseCase>(
+            c.read(multiFirmwareLocalCameraPreparerProvider), c.read(multiFirmwareRepositoryProvider),
+            c.read(multiFirmwareVersionsUseCaseProvider), c.read(multiFirmwareVersionDetailUseCaseProvider),
+            c.read(firmwareCameraPolicyProvider));
     },
     "prepareMultiFirmwareCameraUseCaseProvider"};
 
 const Provider<const MultiFirmwareUpdatePlanner> multiFirmwareUpdatePlannerProvider{
-    [](ProviderContainer&) { return std::make_shared<const MultiFirmwareUpdatePlanner>(); },
+    [](ProviderContainer&) { return std::make_unique<const MultiFirmwareUpdatePlanner>(); },
     "multiFirmwareUpdatePlannerProvider"};
 
 const Provider<const MultiFirmwareUpdateSchedulerPolicy> multiFirmwareUpdateSchedulerPolicyProvider{
-    [](ProviderContainer&) { return std::make_shared<const MultiFirmwareUpdateSchedulerPolicy>(); },
+    [](ProviderContainer&) { return std::make_unique<const MultiFirmwareUpdateSchedulerPolicy>(); },
     "multiFirmwareUpdateSchedulerPolicyProvider"};
+
+const Provider<const FirmwareUpdateFileResolver> multiFirmwareUpdateFileResolverProvider{
+    [](ProviderContainer& c) {
+        const FirmwareDownloadPathResolver* paths = &c.read(firmwareDownloadPathResolverProvider);
+        return std::make_unique<const FirmwareUpdateFileResolver>(
+            c.read(multiFirmwareRepositoryProvider),
+            [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
+    },
+    "multiFirmwareUpdateFileResolverProvider"};
 
 const Provider<const RunMultiFirmwareUpdateBatchUseCase> runMultiFirmwareUpdateBatchUseCaseProvider{
     [](ProviderContainer& c) {
-        auto repository = c.readShared(multiFirmwareRepositoryProvider);
-        auto paths = c.readShared(firmwareDownloadPathResolverProvider);
-        auto files = std::make_shared<const FirmwareUpdateFileResolver>(
-            repository, [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
-        return std::make_shared<const RunMultiFirmwareUpdateBatchUseCase>(
-            c.readShared(multiFirmwareSessionStoreProvider),
-            c.readShared(multiFirmwareLocalCameraPreparerProvider),
-            std::make_shared<const UpdateUvcFirmwareUseCase>(repository, files,
+        FirmwareRepository& repository = c.read(multiFirmwareRepositoryProvider);
+        const FirmwareUpdateFileResolver& files = c.read(multiFirmwareUpdateFileResolverProvider);
+        return std::make_unique<const RunMultiFirmwareUpdateBatchUseCase>(
+            c.read(multiFirmwareSessionStoreProvider), c.read(multiFirmwareLocalCameraPreparerProvider),
+            std::make_unique<const UpdateUvcFirmwareUseCase>(repository, files,
                                                              c.read(firmwareFlashStepLimitProvider)),
-            std::make_shared<const UpdateSensorFirmwareUseCase>(repository, files, FirmwareUpdatePauses{},
+            std::make_unique<const UpdateSensorFirmwareUseCase>(repository, files, FirmwareUpdatePauses{},
                                                                 c.read(firmwareFlashStepLimitProvider)),
             c.read(multiFirmwareUpdateSchedulerPolicyProvider));
     },

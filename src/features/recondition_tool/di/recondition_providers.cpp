@@ -41,29 +41,29 @@ QCoro::Task<int> countBootDevices(std::shared_ptr<Plugwatch> plugwatch) {
 }  // namespace
 
 const Provider<NativeUsbDeviceDatasource> nativeUsbDeviceDatasourceProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<NativeUsbDeviceDatasource> {
-        return std::make_shared<NativeUsbDeviceDatasourceImpl>(c.readShared(plugwatchProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<NativeUsbDeviceDatasource> {
+        return std::make_unique<NativeUsbDeviceDatasourceImpl>(c.readShared(plugwatchProvider));
     },
     "nativeUsbDeviceDatasourceProvider"};
 
 const Provider<DeviceRepository> deviceRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<DeviceRepository> {
-        return std::make_shared<DeviceRepositoryImpl>(c.readShared(quorbelDeviceDatasourceProvider),
-                                                      c.readShared(nativeUsbDeviceDatasourceProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<DeviceRepository> {
+        return std::make_unique<DeviceRepositoryImpl>(c.readShared(quorbelDeviceDatasourceProvider),
+                                                      c.read(nativeUsbDeviceDatasourceProvider));
     },
     "deviceRepositoryProvider"};
 
 const Provider<ScanForDeviceUseCase> scanForDeviceUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ScanForDeviceUseCase>(c.readShared(deviceRepositoryProvider),
+        return std::make_unique<ScanForDeviceUseCase>(c.read(deviceRepositoryProvider),
                                                       c.read(eventBusProvider));
     },
     "scanForDeviceUseCaseProvider"};
 
 const Provider<ReconditionFirmwareModeNotifier> reconditionFirmwareModeProvider{
     [](ProviderContainer& c) {
-        auto developer = c.readShared(firmwareDeveloperModeProvider);
-        auto mode = std::make_shared<ReconditionFirmwareModeNotifier>(modeOf(developer->state()));
+        auto* developer = &c.read(firmwareDeveloperModeProvider);
+        auto mode = std::make_unique<ReconditionFirmwareModeNotifier>(modeOf(developer->state()));
         ReconditionFirmwareModeNotifier* raw = mode.get();
         developer->listen(raw, [raw](const bool&, const bool& next) { raw->set(modeOf(next)); });
         return mode;
@@ -71,88 +71,78 @@ const Provider<ReconditionFirmwareModeNotifier> reconditionFirmwareModeProvider{
     "reconditionFirmwareModeProvider"};
 
 const Provider<const ReconditionCameraSeriesPolicy> reconditionCameraSeriesPolicyProvider{
-    [](ProviderContainer&) { return std::make_shared<const ReconditionCameraSeriesPolicy>(); },
+    [](ProviderContainer&) { return std::make_unique<const ReconditionCameraSeriesPolicy>(); },
     "reconditionCameraSeriesPolicyProvider"};
 
 const Provider<const BundledReconditionFirmwareSource> bundledReconditionFirmwareSourceProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<const BundledReconditionFirmwareSource>(
-            c.readShared(reconditionCameraSeriesPolicyProvider));
+        return std::make_unique<const BundledReconditionFirmwareSource>(
+            c.read(reconditionCameraSeriesPolicyProvider));
     },
     "bundledReconditionFirmwareSourceProvider"};
 
 const Provider<const ReconditionFirmwareCacheStore> reconditionFirmwareCacheStoreProvider{
-    [](ProviderContainer&) { return std::make_shared<const ReconditionFirmwareCacheStore>(); },
+    [](ProviderContainer&) { return std::make_unique<const ReconditionFirmwareCacheStore>(); },
     "reconditionFirmwareCacheStoreProvider"};
 
 const Provider<ReconditionFirmwareDownloads> reconditionFirmwareDownloadsProvider{
-    [](ProviderContainer&) { return std::make_shared<ReconditionFirmwareDownloads>(); },
+    [](ProviderContainer&) { return std::make_unique<ReconditionFirmwareDownloads>(); },
     "reconditionFirmwareDownloadsProvider"};
 
 const Provider<OnlineReconditionFirmwareSource> onlineReconditionFirmwareSourceProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<OnlineReconditionFirmwareSource>(
-            c.readShared(firmwareApiDatasourceProvider), c.readShared(reconditionFirmwareCacheStoreProvider),
-            c.readShared(reconditionCameraSeriesPolicyProvider),
-            c.readShared(reconditionFirmwareDownloadsProvider));
+        return std::make_unique<OnlineReconditionFirmwareSource>(
+            c.read(firmwareApiDatasourceProvider), c.read(reconditionFirmwareCacheStoreProvider),
+            c.read(reconditionCameraSeriesPolicyProvider), &c.read(reconditionFirmwareDownloadsProvider));
     },
     "onlineReconditionFirmwareSourceProvider"};
 
 const Provider<ReconditionFirmwareResolver> reconditionFirmwareResolverProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<ReconditionFirmwareResolver> {
-        std::weak_ptr<ReconditionFirmwareModeNotifier> mode = c.readShared(reconditionFirmwareModeProvider);
-        return std::make_shared<ReconditionFirmwareResolverImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider),
-            [mode] {
-                const auto m = mode.lock();
-                return m ? m->state() : ReconditionFirmwareMode::normal;
-            },
-            c.readShared(onlineReconditionFirmwareSourceProvider),
-            c.readShared(bundledReconditionFirmwareSourceProvider),
-            c.readShared(reconditionCameraSeriesPolicyProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<ReconditionFirmwareResolver> {
+        // Borrowed: the mode lives for the run.
+        const ReconditionFirmwareModeNotifier* mode = &c.read(reconditionFirmwareModeProvider);
+        return std::make_unique<ReconditionFirmwareResolverImpl>(
+            c.read(quorbelDeviceDatasourceProvider), [mode] { return mode->state(); },
+            c.read(onlineReconditionFirmwareSourceProvider), c.read(bundledReconditionFirmwareSourceProvider),
+            c.read(reconditionCameraSeriesPolicyProvider));
     },
     "reconditionFirmwareResolverProvider"};
 
 const Provider<ReconditionDeviceSessionService> reconditionDeviceSessionServiceProvider{
     [](ProviderContainer& c) {
         std::shared_ptr<Plugwatch> plugwatch = c.readShared(plugwatchProvider);
-        return std::make_shared<ReconditionDeviceSessionService>(
+        return std::make_unique<ReconditionDeviceSessionService>(
             c.readShared(quorbelDeviceDatasourceProvider),
             [plugwatch] { return countBootDevices(plugwatch); });
     },
     "reconditionDeviceSessionServiceProvider"};
 
 const Provider<ReconditionFirmwareTestModeNotifier> reconditionFirmwareTestModeProvider{
-    [](ProviderContainer&) { return std::make_shared<ReconditionFirmwareTestModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<ReconditionFirmwareTestModeNotifier>(); },
     "reconditionFirmwareTestModeProvider"};
 
 const Provider<ReconditionMainCameraRelease> reconditionMainCameraReleaseProvider{
-    [](ProviderContainer&) { return std::make_shared<ReconditionMainCameraRelease>(); },
+    [](ProviderContainer&) { return std::make_unique<ReconditionMainCameraRelease>(); },
     "reconditionMainCameraReleaseProvider"};
 
 namespace recondition {
 const Provider<FirmwareRepository> firmwareRepositoryProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<FirmwareRepository> {
-        std::weak_ptr<ReconditionFirmwareTestModeNotifier> testMode =
-            c.readShared(reconditionFirmwareTestModeProvider);
-        return std::make_shared<FirmwareRepositoryImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.readShared(reconditionFirmwareResolverProvider),
-            c.readShared(reconditionDeviceSessionServiceProvider), [testMode] {
-                const auto flag = testMode.lock();
-                return flag && flag->state();
-            });
+    [](ProviderContainer& c) -> std::unique_ptr<FirmwareRepository> {
+        const ReconditionFirmwareTestModeNotifier* testMode = &c.read(reconditionFirmwareTestModeProvider);
+        return std::make_unique<FirmwareRepositoryImpl>(
+            c.readShared(quorbelDeviceDatasourceProvider), c.read(reconditionFirmwareResolverProvider),
+            c.read(reconditionDeviceSessionServiceProvider), [testMode] { return testMode->state(); });
     },
     "firmwareRepositoryProvider"};
 }  // namespace recondition
 
 const Provider<StartUsbFirmwareUpdateUseCase> startFirmwareUpdateUseCaseProvider{
     [](ProviderContainer& c) {
-        std::weak_ptr<ReconditionMainCameraRelease> slot = c.readShared(reconditionMainCameraReleaseProvider);
-        return std::make_shared<StartUsbFirmwareUpdateUseCase>(
-            c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
+        const ReconditionMainCameraRelease* slot = &c.read(reconditionMainCameraReleaseProvider);
+        return std::make_unique<StartUsbFirmwareUpdateUseCase>(
+            c.read(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
             [slot]() -> QCoro::Task<> {
-                const auto s = slot.lock();
-                if (s && s->release) return s->release();
+                if (slot->release) return slot->release();
                 return []() -> QCoro::Task<> { co_return; }();
             },
             c.read(firmwareFlashStepLimitProvider));
@@ -161,16 +151,16 @@ const Provider<StartUsbFirmwareUpdateUseCase> startFirmwareUpdateUseCaseProvider
 
 const Provider<StartSensorFirmwareUpdateUseCase> startSensorFirmwareUpdateUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<StartSensorFirmwareUpdateUseCase>(
-            c.readShared(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
+        return std::make_unique<StartSensorFirmwareUpdateUseCase>(
+            c.read(recondition::firmwareRepositoryProvider), c.read(eventBusProvider),
             StartSensorFirmwareUpdateUseCase::kAfterPreFlashMs, c.read(firmwareFlashStepLimitProvider));
     },
     "startSensorFirmwareUpdateUseCaseProvider"};
 
 const Provider<ReconnectDeviceUseCase> reconnectDeviceUseCaseProvider{
     [](ProviderContainer& c) {
-        return std::make_shared<ReconnectDeviceUseCase>(c.readShared(deviceRepositoryProvider),
-                                                        c.readShared(recondition::firmwareRepositoryProvider),
+        return std::make_unique<ReconnectDeviceUseCase>(c.read(deviceRepositoryProvider),
+                                                        c.read(recondition::firmwareRepositoryProvider),
                                                         c.read(eventBusProvider));
     },
     "reconnectDeviceUseCaseProvider"};
@@ -195,7 +185,7 @@ std::shared_ptr<ReconditionNotifier> ReconditionNotifierHost::acquire() {
 }
 
 const Provider<ReconditionNotifierHost> reconditionNotifierProvider{
-    [](ProviderContainer& c) { return std::make_shared<ReconditionNotifierHost>(c); },
+    [](ProviderContainer& c) { return std::make_unique<ReconditionNotifierHost>(c); },
     "reconditionNotifierProvider"};
 
 }  // namespace zv

@@ -79,6 +79,7 @@ extern const Provider<ReconnectDeviceUseCase> reconnectDeviceUseCaseProvider;
 class ReconditionNotifierHost {
 public:
     explicit ReconditionNotifierHost(ProviderContainer& container) : container_(container) {}
+    // shared: a handle held by each screen.
     std::shared_ptr<ReconditionNotifier> acquire();
     bool isAlive() const { return !current_.expired(); }
 

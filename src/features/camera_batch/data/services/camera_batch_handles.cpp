@@ -31,8 +31,8 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
                                                               QuorbelDiscoveredDevice device,
                                                               std::optional<QString> expectedName) {
     self->throwIfCut(*opening);
-    const std::shared_ptr<QuorbelDeviceDatasource> gateway = self->gateway_;
-    auto init = gateway->initDevice(device.index);
+    QuorbelDeviceDatasource& gateway = *self->gateway_;
+    auto init = gateway.initDevice(device.index);
     const ZnCameraHandle handle = co_await std::move(init);
     if (!handle.isValid()) {
         self->openings_.removeOne(opening);
@@ -42,7 +42,7 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
     }
     const CameraBatchPreparerTexts& texts = self->texts_;
     opening->lease = LocalCameraHandleLease(
-        *gateway, handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
+        gateway, handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
     // Whether the tool's work streams the camera is not followed here, so the end stops a stream in
     // any case.
     opening->lease.setStreaming(true);
@@ -50,7 +50,7 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
     try {
         // A cut during the initialisation knew no handle to close: the close of the failure does it.
         self->throwIfCut(*opening);
-        auto readName = gateway->getDeviceName(handle);
+        auto readName = gateway.getDeviceName(handle);
         const QString reported = co_await std::move(readName);
         self->throwIfCut(*opening);
         QString name = reported.trimmed();
@@ -62,10 +62,10 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
                                   {QStringLiteral("found"), name}});
             self->raise(texts.cameraNotBack);
         }
-        auto readInterface = gateway->getDeviceInterfaceType(handle);
+        auto readInterface = gateway.getDeviceInterfaceType(handle);
         const QString interfaceText = co_await std::move(readInterface);
         self->throwIfCut(*opening);
-        auto openCamera = gateway->openCamera(handle);
+        auto openCamera = gateway.openCamera(handle);
         co_await std::move(openCamera);
         self->throwIfCut(*opening);
         co_return CameraBatchOpenedCamera{device, handle, name,

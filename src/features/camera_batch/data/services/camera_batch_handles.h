@@ -49,10 +49,10 @@ struct CameraBatchOpenedCamera {
 
 // The camera handles of one batch tool: the cameras being opened and the leases of the stored
 // ones, their one owner. Shared with the preparations and releases still running when the
-// preparer goes. A cut takes the lease of a camera being opened and closes its handle (once the
-// SDK gave one; a close also ends an open still pending), and the preparation fails at its next
-// step whatever the SDK answers, so that a camera whose open ends after its screen went is never
-// stored or left open.
+// preparer goes. A cut takes the lease of a camera
+// being opened and closes its handle (once the SDK gave one; a close also ends an open still pending), and
+// the preparation fails at its next step whatever the SDK answers, so that a camera whose open ends after its
+// screen went is never stored or left open.
 class CameraBatchHandles {
 public:
     static inline const QString kCutOffMessage = QStringLiteral("Camera preparation was cut off.");
@@ -62,6 +62,7 @@ public:
         LocalCameraHandleLease lease;
         bool cut = false;
     };
+    // shared: the preparation's coroutine and the cut both reach the camera being opened.
     using OpeningPtr = std::shared_ptr<Opening>;
 
     // Lists a camera being opened until it ends (at the latest when the entry goes).
@@ -75,6 +76,7 @@ public:
         const OpeningPtr& opening() const { return opening_; }
 
     private:
+        // shared: the preparation's coroutine, which may outlive the preparer.
         std::shared_ptr<CameraBatchHandles> handles_;
         OpeningPtr opening_;
     };
@@ -110,6 +112,8 @@ public:
     [[noreturn]] void raise(const QString& message) const;
 
 private:
+    // shared: a camera lease takes a share, as the steps of a lease ended late still need the
+    // gateway after the container let it go.
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
     CameraBatchPreparerTexts texts_;
     CameraBatchFailureFactory failure_;

@@ -34,15 +34,17 @@ public:
         CameraBatchFailureFactory failure;
         std::function<bool(const QString& devicePath)> isDemonstration;
         std::function<Bundle(const QuorbelDiscoveredDevice& device)> demonstration;
-        // Reads what the tool needs of the open camera and builds its bundle; may fail.
-        std::function<QCoro::Task<Bundle>(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                          CameraBatchOpenedCamera camera)>
+        // Reads what the tool needs of the open camera and builds its bundle; may fail. The gateway is
+        // borrowed.
+        std::function<QCoro::Task<Bundle>(QuorbelDeviceDatasource* gateway, CameraBatchOpenedCamera camera)>
             finish;
     };
 
+    // Borrows the store: it lives longer than the preparer and its coroutines. The camera leases
+    // take a share of the gateway.
     CameraBatchPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                        std::shared_ptr<CameraBatchSessionStore<Bundle>> store, Steps steps)
-        : shared_(makeShared(std::move(gateway), std::move(store), std::move(steps))) {}
+                        CameraBatchSessionStore<Bundle>& store, Steps steps)
+        : shared_(makeShared(std::move(gateway), store, std::move(steps))) {}
 
     // Opens the camera (a camera already stored under its path is closed first) and stores its
     // bundle. Fails with the gateway's error, leaving nothing open and nothing stored.
@@ -70,39 +72,43 @@ public:
     int preparationsInProgress() const { return shared_->handles->openingCount(); }
     // Forgets the path's bundle without touching the camera (something else closed it).
     std::optional<Bundle> detach(const QString& devicePath) {
-        std::optional<Bundle> bundle = shared_->store->take(devicePath);
+        std::optional<Bundle> bundle = shared_->store.take(devicePath);
         if (bundle) shared_->handles->forget(devicePath, bundle->session.handle);
         return bundle;
     }
     std::optional<Bundle> getPrepared(const QString& devicePath) const {
-        return shared_->store->get(devicePath);
+        return shared_->store.get(devicePath);
     }
+    // Expires with the preparer: a coroutine that outlived its tool asks it before it lets a camera
+    // go through the preparer.
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
 private:
-    // Shared with the preparations and releases still running when the preparer goes.
     struct Shared {
-        std::shared_ptr<QuorbelDeviceDatasource> gateway;
-        std::shared_ptr<CameraBatchSessionStore<Bundle>> store;
+        QuorbelDeviceDatasource& gateway;
+        CameraBatchSessionStore<Bundle>& store;
         Steps steps;
+        // shared: the preparations still opening a camera hold it past this state.
         std::shared_ptr<CameraBatchHandles> handles;
     };
+    // shared: the preparations and releases still running when the preparer goes.
     using SharedPtr = std::shared_ptr<Shared>;
 
     static SharedPtr makeShared(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                std::shared_ptr<CameraBatchSessionStore<Bundle>> store, Steps steps) {
-        auto handles = std::make_shared<CameraBatchHandles>(gateway, steps.texts, steps.failure);
-        return std::make_shared<Shared>(
-            Shared{std::move(gateway), std::move(store), std::move(steps), std::move(handles)});
+                                CameraBatchSessionStore<Bundle>& store, Steps steps) {
+        QuorbelDeviceDatasource& borrowed = *gateway;
+        auto handles = std::make_shared<CameraBatchHandles>(std::move(gateway), steps.texts, steps.failure);
+        return std::make_shared<Shared>(Shared{borrowed, store, std::move(steps), std::move(handles)});
     }
 
     static Bundle putDemonstration(const SharedPtr& shared, const QuorbelDiscoveredDevice& device) {
         const CameraBatchPreparerTexts& texts = shared->steps.texts;
-        if (shared->store->get(device.devicePath)) {
+        if (shared->store.get(device.devicePath)) {
             devLogInfo(texts.replacingDemonstration, texts.logTag,
                        LogData{{QStringLiteral("devicePath"), device.devicePath}});
         }
         Bundle bundle = shared->steps.demonstration(device);
-        shared->store->set(bundle);
+        shared->store.set(bundle);
         return bundle;
     }
 
@@ -111,7 +117,7 @@ private:
         if (shared->steps.isDemonstration(device.devicePath)) co_return putDemonstration(shared, device);
         const std::shared_ptr<CameraBatchHandles> handles = shared->handles;
         CameraBatchHandles::Entry entry(handles, device.devicePath);
-        if (auto previous = shared->store->get(device.devicePath)) {
+        if (auto previous = shared->store.get(device.devicePath)) {
             auto release = releaseBundle(shared, *previous);
             co_await std::move(release);
         }
@@ -120,10 +126,10 @@ private:
         const CameraBatchOpenedCamera camera = co_await std::move(open);
         std::exception_ptr failure;
         try {
-            auto finish = shared->steps.finish(shared->gateway, camera);
+            auto finish = shared->steps.finish(&shared->gateway, camera);
             Bundle bundle = co_await std::move(finish);
             handles->throwIfCut(*opening);
-            shared->store->set(bundle);
+            shared->store.set(bundle);
             handles->hold(opening);
             co_return bundle;
         } catch (...) {
@@ -137,7 +143,7 @@ private:
     static QCoro::Task<Bundle> reopenDevice(SharedPtr shared, Bundle previous, QString expectedName) {
         if (shared->steps.isDemonstration(previous.devicePath()))
             co_return putDemonstration(shared, previous.device);
-        auto discover = shared->gateway->discoverDevices();
+        auto discover = shared->gateway.discoverDevices();
         const QStringList found = co_await std::move(discover);
         std::optional<QuorbelDiscoveredDevice> device;
         for (int i = 0; i < found.size(); ++i) {
@@ -159,21 +165,21 @@ private:
     }
 
     static QCoro::Task<> releaseBundle(SharedPtr shared, Bundle bundle) {
-        shared->store->take(bundle.devicePath());
+        shared->store.take(bundle.devicePath());
         auto close = CameraBatchHandles::close(shared->handles, bundle.devicePath(), bundle.session.handle);
         co_await std::move(close);
     }
 
     static QCoro::Task<> releasePath(SharedPtr shared, QString devicePath) {
-        const std::optional<Bundle> bundle = shared->store->get(devicePath);
+        const std::optional<Bundle> bundle = shared->store.get(devicePath);
         if (!bundle) co_return;
         auto release = releaseBundle(shared, *bundle);
         co_await std::move(release);
     }
 
     static QCoro::Task<> releaseEvery(SharedPtr shared) {
-        const QList<Bundle> bundles = shared->store->preparedRows();
-        shared->store->clear();
+        const QList<Bundle> bundles = shared->store.preparedRows();
+        shared->store.clear();
         std::vector<LocalCameraHandleLease> opening = shared->handles->markCut({});
         for (const Bundle& bundle : bundles) {
             auto close =
@@ -185,6 +191,8 @@ private:
     }
 
     SharedPtr shared_;
+    // shared: only as the token lifetime() hands out.
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace zv

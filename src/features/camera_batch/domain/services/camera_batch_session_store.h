@@ -56,14 +56,13 @@ private:
 template <class Interface, class Store>
 class CameraBatchSessionHandleResolver final : public Interface {
 public:
-    explicit CameraBatchSessionHandleResolver(std::shared_ptr<const Store> store)
-        : store_(std::move(store)) {}
+    explicit CameraBatchSessionHandleResolver(const Store& store) : store_(store) {}
     std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override {
-        return store_->getHandle(devicePath);
+        return store_.getHandle(devicePath);
     }
 
 private:
-    std::shared_ptr<const Store> store_;
+    const Store& store_;
 };
 
 }  // namespace zv

@@ -27,9 +27,9 @@ namespace zv {
 // batch from its start to its end. The tool applies each list, prepares each camera, runs the
 // batch's steps and reduces its own events.
 //
-// Deps has: preparer (a CameraBatchPreparer), readDeveloperMode, onBatchStarted and
-// onBatchFinished (keep the holder alive while a batch runs) and eventBus (EventBus::instance()
-// when none is given).
+// Deps has: preparer (a CameraBatchPreparer*, borrowed: it lives for the run), readDeveloperMode,
+// onBatchStarted and onBatchFinished (keep the holder alive while a batch runs) and eventBus
+// (EventBus::instance() when none is given).
 template <class StateType, class Deps>
 class CameraBatchNotifier : public StateNotifier<StateType> {
 public:
@@ -61,10 +61,10 @@ public:
     // Follows a discovered-device list (a notifier of QList<QuorbelDiscoveredDevice>): hands it over
     // now and whenever it or one of the other notifiers changes, as a refresh when developer mode
     // does. The listeners only schedule: the list is handed over on a later turn of the event loop,
-    // and never to a holder that is gone.
+    // and never to a holder that is gone. The list is borrowed: it lives for the run.
     template <class DeviceList>
-    void followDevices(std::shared_ptr<DeviceList> devices, const QList<NotifierBase*>& others,
-                       NotifierBase* developerMode) {
+    void followDevices(DeviceList& list, const QList<NotifierBase*>& others, NotifierBase* developerMode) {
+        DeviceList* devices = &list;
         const auto scheduleSync = [this, devices](bool refresh) {
             QTimer::singleShot(0, this, [this, devices, refresh] {
                 if (refresh) {
@@ -74,8 +74,7 @@ public:
                 }
             });
         };
-        QObject::connect(devices.get(), &NotifierBase::changed, this,
-                         [scheduleSync] { scheduleSync(false); });
+        QObject::connect(devices, &NotifierBase::changed, this, [scheduleSync] { scheduleSync(false); });
         for (NotifierBase* other : others) {
             QObject::connect(other, &NotifierBase::changed, this, [scheduleSync] { scheduleSync(false); });
         }
@@ -133,6 +132,7 @@ protected:
         if (self->batchInProgress_ || self->state().isBatchActive() || self->refusesBatch()) co_return;
         // What the end of the batch needs, even when the tool is gone by then.
         const Deps deps = *self->deps_;
+        const std::weak_ptr<const void> preparerAlive = deps.preparer->lifetime();
         self->batchInProgress_ = true;
         if (deps.onBatchStarted) deps.onBatchStarted();
         self->applyBatchEvent(CameraBatchStarted{});
@@ -151,7 +151,7 @@ protected:
         if (self) self->batchInProgress_ = false;
         if (deps.onBatchFinished) deps.onBatchFinished();
         if (!self || self->disposed_) {
-            deps.preparer->releaseAll();
+            if (!preparerAlive.expired()) deps.preparer->releaseAll();
             co_return;
         }
         self->sync_.startIfIdle();

@@ -27,8 +27,7 @@ namespace {
 QString component(const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); }
 
 // Loads a whole answer and checks it is a JSON object.
-QCoro::Task<Json> requireMap(std::shared_ptr<HttpClient> http, QString base, QString pathAndQuery,
-                             FirmwareApiLimits limits) {
+QCoro::Task<Json> requireMap(HttpClient* http, QString base, QString pathAndQuery, FirmwareApiLimits limits) {
     const QUrl baseUrl(base);
     FirmwareDownloadRules::requireSafeBaseUrl(baseUrl);
     const QUrl url = QUrl::fromEncoded((base + pathAndQuery).toUtf8(), QUrl::StrictMode);
@@ -50,9 +49,9 @@ QCoro::Task<Json> requireMap(std::shared_ptr<HttpClient> http, QString base, QSt
 
 }  // namespace
 
-FirmwareApiDatasourceImpl::FirmwareApiDatasourceImpl(std::shared_ptr<HttpClient> http, QString baseUrl,
+FirmwareApiDatasourceImpl::FirmwareApiDatasourceImpl(HttpClient& http, QString baseUrl,
                                                      FirmwareApiLimits limits)
-    : http_(std::move(http)), baseUrl_(std::move(baseUrl)), limits_(limits) {
+    : http_(http), baseUrl_(std::move(baseUrl)), limits_(limits) {
     while (baseUrl_.endsWith(QLatin1Char('/'))) baseUrl_.chop(1);
 }
 
@@ -70,14 +69,14 @@ QString FirmwareApiDatasourceImpl::query(FirmwareChannel channel, FirmwareMcuTyp
 QCoro::Task<FirmwareProductDto> FirmwareApiDatasourceImpl::getProduct(QString product) {
     const QString path =
         QStringLiteral("/api/v1/products/") + component(product) + QStringLiteral("?include_versions=none");
-    auto task = requireMap(http_, baseUrl_, path, limits_);
+    auto task = requireMap(&http_, baseUrl_, path, limits_);
     const Json map = co_await std::move(task);
     co_return FirmwareProductDto::fromMap(map);
 }
 
 QCoro::Task<FirmwareSeriesDetailDto> FirmwareApiDatasourceImpl::getSeriesDetail(QString series) {
     const QString path = QStringLiteral("/api/v1/series/") + component(series);
-    auto task = requireMap(http_, baseUrl_, path, limits_);
+    auto task = requireMap(&http_, baseUrl_, path, limits_);
     const Json map = co_await std::move(task);
     co_return FirmwareSeriesDetailDto::fromMap(map);
 }
@@ -87,7 +86,7 @@ QCoro::Task<FirmwareVersionsResponseDto> FirmwareApiDatasourceImpl::getVersions(
                                                                                 FirmwareChannel channel,
                                                                                 FirmwareMcuType mcu) {
     const QString path = versionsPath(product, kind) + QLatin1Char('?') + query(channel, mcu);
-    auto task = requireMap(http_, baseUrl_, path, limits_);
+    auto task = requireMap(&http_, baseUrl_, path, limits_);
     const Json map = co_await std::move(task);
     co_return FirmwareVersionsResponseDto::fromMap(map);
 }
@@ -97,7 +96,7 @@ QCoro::Task<FirmwareLatestResponseDto> FirmwareApiDatasourceImpl::getLatestVersi
                                                                                    FirmwareChannel channel,
                                                                                    FirmwareMcuType mcu) {
     const QString path = versionsPath(product, kind) + QStringLiteral("/latest?") + query(channel, mcu);
-    auto task = requireMap(http_, baseUrl_, path, limits_);
+    auto task = requireMap(&http_, baseUrl_, path, limits_);
     const Json map = co_await std::move(task);
     co_return FirmwareLatestResponseDto::fromMap(map);
 }
@@ -106,7 +105,7 @@ QCoro::Task<FirmwareVersionDetailDto> FirmwareApiDatasourceImpl::getVersionDetai
     QString product, FirmwareKind kind, FirmwareChannel channel, FirmwareMcuType mcu, QString version) {
     const QString path = versionsPath(product, kind) + QLatin1Char('/') + component(version) +
                          QLatin1Char('?') + query(channel, mcu);
-    auto task = requireMap(http_, baseUrl_, path, limits_);
+    auto task = requireMap(&http_, baseUrl_, path, limits_);
     const Json map = co_await std::move(task);
     co_return FirmwareVersionDetailDto::fromMap(map);
 }
@@ -146,7 +145,7 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
                                  ? std::min(*request.size, limits_.maxArtifactBytes)
                                  : limits_.maxArtifactBytes;
     options.cancel = request.cancel;
-    auto task = http_->downloadToFile(url, partPath, options, progress);
+    auto task = http_.downloadToFile(url, partPath, options, progress);
     const qint64 written = co_await std::move(task);
 
     QFile part(partPath);

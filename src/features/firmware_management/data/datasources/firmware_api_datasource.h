@@ -45,8 +45,8 @@ struct FirmwareApiLimits {
 
 class FirmwareApiDatasourceImpl final : public FirmwareApiDatasource {
 public:
-    FirmwareApiDatasourceImpl(std::shared_ptr<HttpClient> http, QString baseUrl,
-                              FirmwareApiLimits limits = {});
+    // Borrows the HTTP client: it lives for the run.
+    FirmwareApiDatasourceImpl(HttpClient& http, QString baseUrl, FirmwareApiLimits limits = {});
 
     QCoro::Task<FirmwareProductDto> getProduct(QString product) override;
     QCoro::Task<FirmwareSeriesDetailDto> getSeriesDetail(QString series) override;
@@ -73,7 +73,7 @@ public:
     static QString query(FirmwareChannel channel, FirmwareMcuType mcu);
 
 private:
-    std::shared_ptr<HttpClient> http_;
+    HttpClient& http_;
     QString baseUrl_;
     FirmwareApiLimits limits_;
 };

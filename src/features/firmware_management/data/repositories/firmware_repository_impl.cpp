@@ -38,21 +38,20 @@ FirmwareMcuType firmwareMcuFromSdkCode(int code) {
     throw StateError(QStringLiteral("Unsupported MCU type value: ") + QString::number(code));
 }
 
-FirmwareRepositoryImpl::FirmwareRepositoryImpl(std::shared_ptr<FirmwareApiDatasource> api,
-                                               std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                               std::shared_ptr<const FirmwareCameraHandleResolver> handles,
-                                               std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator,
-                                               std::shared_ptr<FirmwareMainPreviewAccess> preview,
+FirmwareRepositoryImpl::FirmwareRepositoryImpl(FirmwareApiDatasource& api, QuorbelDeviceDatasource& gateway,
+                                               const FirmwareCameraHandleResolver& handles,
+                                               LocalCameraStreamOrchestrator* orchestrator,
+                                               FirmwareMainPreviewAccess* preview,
                                                FirmwareUpdatePauses pauses)
-    : api_(std::move(api)),
-      gateway_(std::move(gateway)),
-      handles_(std::move(handles)),
-      orchestrator_(std::move(orchestrator)),
-      preview_(std::move(preview)),
+    : api_(api),
+      gateway_(gateway),
+      handles_(handles),
+      orchestrator_(orchestrator),
+      preview_(preview),
       pauses_(pauses) {}
 
 QCoro::Task<FirmwareProduct> FirmwareRepositoryImpl::getProduct(QString productName) {
-    auto task = api_->getProduct(productName);
+    auto task = api_.getProduct(productName);
     const FirmwareProductDto dto = co_await std::move(task);
     co_return dto.toEntity();
 }
@@ -61,7 +60,7 @@ QCoro::Task<FirmwareVersionList> FirmwareRepositoryImpl::getVersionList(Firmware
                                                                         FirmwareKind kind,
                                                                         QString productName,
                                                                         FirmwareMcuType mcu) {
-    auto task = api_->getVersions(productName, kind, channel, mcu);
+    auto task = api_.getVersions(productName, kind, channel, mcu);
     const FirmwareVersionsResponseDto dto = co_await std::move(task);
     FirmwareVersionList list;
     list.hasMultiMcu = dto.hasMultiMcu;
@@ -75,7 +74,7 @@ QCoro::Task<std::optional<FirmwareVersion>> FirmwareRepositoryImpl::getLatestVer
                                                                                      FirmwareKind kind,
                                                                                      FirmwareMcuType mcu,
                                                                                      QString productName) {
-    auto task = api_->getLatestVersion(productName, kind, channel, mcu);
+    auto task = api_.getLatestVersion(productName, kind, channel, mcu);
     const FirmwareLatestResponseDto dto = co_await std::move(task);
     if (dto.items.isEmpty()) co_return std::nullopt;
     const FirmwareArtifactDto& first = dto.items.first();
@@ -84,7 +83,7 @@ QCoro::Task<std::optional<FirmwareVersion>> FirmwareRepositoryImpl::getLatestVer
 
 QCoro::Task<FirmwareVersionDetail> FirmwareRepositoryImpl::getVersionDetail(
     FirmwareChannel channel, FirmwareKind kind, FirmwareMcuType mcu, QString productName, QString version) {
-    auto task = api_->getVersionDetail(productName, kind, channel, mcu, version);
+    auto task = api_.getVersionDetail(productName, kind, channel, mcu, version);
     const FirmwareVersionDetailDto dto = co_await std::move(task);
     FirmwareVersionDetail detail;
     for (const FirmwareArtifactDto& a : dto.items) detail.artifacts << a.toEntity();
@@ -92,12 +91,12 @@ QCoro::Task<FirmwareVersionDetail> FirmwareRepositoryImpl::getVersionDetail(
 }
 
 QCoro::Task<> FirmwareRepositoryImpl::downloadArtifact(FirmwareDownloadRequest request) {
-    auto task = api_->downloadFile(std::move(request));
+    auto task = api_.downloadFile(std::move(request));
     co_await std::move(task);
 }
 
 ZnCameraHandle FirmwareRepositoryImpl::requireHandle(const FirmwareLocalCameraContext& camera) const {
-    const auto handle = handles_->getActiveHandle(camera.devicePath);
+    const auto handle = handles_.getActiveHandle(camera.devicePath);
     if (!handle) throw StateError(QStringLiteral("Camera handle is not available."));
     return *handle;
 }
@@ -106,23 +105,23 @@ QCoro::Task<QString> FirmwareRepositoryImpl::readCurrentFirmwareVersion(Firmware
                                                                         FirmwareKind kind) {
     const ZnCameraHandle handle = requireHandle(camera);
     if (kind == FirmwareKind::uvc) {
-        auto task = gateway_->getUvcFirmwareVersion(handle);
+        auto task = gateway_.getUvcFirmwareVersion(handle);
         QString v = co_await std::move(task);
         co_return v;
     }
     if (firmwareUsesSensorVersionMethod(camera.deviceName)) {
-        auto task = gateway_->getSensorFirmwareVersion(handle);
+        auto task = gateway_.getSensorFirmwareVersion(handle);
         QString v = co_await std::move(task);
         co_return v;
     }
-    auto task = gateway_->getKroaFirmwareVersion(handle);
+    auto task = gateway_.getKroaFirmwareVersion(handle);
     QString v = co_await std::move(task);
     co_return v;
 }
 
 QCoro::Task<FirmwareMcuType> FirmwareRepositoryImpl::readDeviceMcuType(FirmwareLocalCameraContext camera) {
     const ZnCameraHandle handle = requireHandle(camera);
-    auto task = gateway_->checkMcuType(handle);
+    auto task = gateway_.checkMcuType(handle);
     const int code = co_await std::move(task);
     co_return firmwareMcuFromSdkCode(code);
 }
@@ -174,7 +173,7 @@ QCoro::Task<void> FirmwareRepositoryImpl::stopCameraStreaming(FirmwareLocalCamer
     std::optional<QString> failure;
     try {
         const ZnCameraHandle handle = requireHandle(camera);
-        auto stop = gateway_->stopStreaming(handle);
+        auto stop = gateway_.stopStreaming(handle);
         co_await std::move(stop);
         auto pause = delay(pauses_.afterStreamStopMs);
         co_await std::move(pause);
@@ -194,10 +193,10 @@ QCoro::Task<void> FirmwareRepositoryImpl::prepareSensorStreamingForUpdate(Firmwa
                                                                           int formatIndex) {
     auto check = requireSameCamera(camera);
     const ZnCameraHandle handle = co_await std::move(check);
-    auto format = gateway_->setFormat(handle, formatIndex);
+    auto format = gateway_.setFormat(handle, formatIndex);
     co_await std::move(format);
     if (camera.interfaceType != ZnCameraInterfaceType::usb) co_return;
-    auto start = gateway_->startStreaming(handle);
+    auto start = gateway_.startStreaming(handle);
     co_await std::move(start);
     auto pause = delay(pauses_.afterSensorStreamStartMs);
     co_await std::move(pause);
@@ -206,7 +205,7 @@ QCoro::Task<void> FirmwareRepositoryImpl::prepareSensorStreamingForUpdate(Firmwa
 QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLocalCameraContext camera) {
     const ZnCameraHandle handle = requireHandle(camera);
     // A handle kept for a device path may by now belong to another camera on that path.
-    auto read = gateway_->getDeviceName(handle);
+    auto read = gateway_.getDeviceName(handle);
     const QString name = co_await std::move(read);
     if (name.trimmed() != camera.deviceName.trimmed()) {
         devLogWarning(
@@ -216,7 +215,7 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
     }
     // Cameras of one model share their name: the id read when the camera was prepared tells them apart.
     if (!camera.uid.isEmpty()) {
-        auto readUid = readFirmwareCameraUid(gateway_, handle);
+        auto readUid = readFirmwareCameraUid(&gateway_, handle);
         const QString uid = co_await std::move(readUid);
         if (uid != camera.uid) {
             devLogWarning(
@@ -231,8 +230,7 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
     co_return handle;
 }
 
-QCoro::Task<QString> readFirmwareCameraUid(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           ZnCameraHandle handle) {
+QCoro::Task<QString> readFirmwareCameraUid(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle) {
     // A failed reading leaves the id empty, which never matches a known one.
     auto details =
         loadLocalCameraDetails(*gateway, handle, false, [](const QString&, const std::exception_ptr&) {});
@@ -254,7 +252,7 @@ QCoro::Task<EventStream<int>> FirmwareRepositoryImpl::updateSensorFirmware(Firmw
     }
     auto check = requireSameCamera(camera);
     const ZnCameraHandle handle = co_await std::move(check);
-    co_return gateway_->flashSensorFirmware(handle, filePath);
+    co_return gateway_.flashSensorFirmware(handle, filePath);
 }
 
 QCoro::Task<EventStream<int>> FirmwareRepositoryImpl::updateUvcFirmware(FirmwareLocalCameraContext camera,
@@ -265,18 +263,18 @@ QCoro::Task<EventStream<int>> FirmwareRepositoryImpl::updateUvcFirmware(Firmware
     }
     auto check = requireSameCamera(camera);
     const ZnCameraHandle handle = co_await std::move(check);
-    co_return gateway_->upgradeUSBFirmwareWithProgramMode(handle, 3, filePath);
+    co_return gateway_.upgradeUSBFirmwareWithProgramMode(handle, 3, filePath);
 }
 
 QCoro::Task<void> FirmwareRepositoryImpl::setOspProfileFlag(FirmwareLocalCameraContext camera,
                                                             ZnOspProfileFlag flag) {
     const ZnCameraHandle handle = requireHandle(camera);
-    auto set = gateway_->setOSPProfileFlag(handle, static_cast<int>(flag));
+    auto set = gateway_.setOSPProfileFlag(handle, static_cast<int>(flag));
     co_await std::move(set);
 }
 
 QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraContext camera) {
-    const auto handle = handles_->getActiveHandle(camera.devicePath);
+    const auto handle = handles_.getActiveHandle(camera.devicePath);
     if (!handle) {
         devLogWarning(QStringLiteral("Skip reset UVC and close because camera handle is already unavailable"),
                       kRepoTag, cameraData(camera));
@@ -284,7 +282,7 @@ QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraCo
     }
     std::optional<QString> failure;
     try {
-        auto reset = gateway_->resetUVC(*handle);
+        auto reset = gateway_.resetUVC(*handle);
         co_await std::move(reset);
     } catch (const std::exception& e) {
         failure = errorText(e);
@@ -298,7 +296,7 @@ QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraCo
     auto pause = delay(pauses_.resetBeforeCloseMs);
     co_await std::move(pause);
     try {
-        auto close = gateway_->closeCamera(*handle);
+        auto close = gateway_.closeCamera(*handle);
         co_await std::move(close);
     } catch (const std::exception& e) {
         failure = errorText(e);

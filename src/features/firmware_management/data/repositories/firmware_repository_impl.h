@@ -15,12 +15,12 @@ class FirmwareMainPreviewAccess;
 
 class FirmwareRepositoryImpl final : public FirmwareRepository {
 public:
-    FirmwareRepositoryImpl(std::shared_ptr<FirmwareApiDatasource> api,
-                           std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                           std::shared_ptr<const FirmwareCameraHandleResolver> handles,
-                           std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator = nullptr,
-                           std::shared_ptr<FirmwareMainPreviewAccess> preview = nullptr,
-                           FirmwareUpdatePauses pauses = {});
+    // Borrows everything it is given: all of it lives for the run. Without an orchestrator or a
+    // preview access those steps are left out.
+    FirmwareRepositoryImpl(FirmwareApiDatasource& api, QuorbelDeviceDatasource& gateway,
+                           const FirmwareCameraHandleResolver& handles,
+                           LocalCameraStreamOrchestrator* orchestrator = nullptr,
+                           FirmwareMainPreviewAccess* preview = nullptr, FirmwareUpdatePauses pauses = {});
 
     QCoro::Task<FirmwareProduct> getProduct(QString productName) override;
     QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind,
@@ -55,11 +55,11 @@ private:
     QCoro::Task<ZnCameraHandle> requireSameCamera(FirmwareLocalCameraContext camera);
     EventStream<int> fakeProgress() const;
 
-    std::shared_ptr<FirmwareApiDatasource> api_;
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<const FirmwareCameraHandleResolver> handles_;
-    std::shared_ptr<LocalCameraStreamOrchestrator> orchestrator_;
-    std::shared_ptr<FirmwareMainPreviewAccess> preview_;
+    FirmwareApiDatasource& api_;
+    QuorbelDeviceDatasource& gateway_;
+    const FirmwareCameraHandleResolver& handles_;
+    LocalCameraStreamOrchestrator* orchestrator_;
+    FirmwareMainPreviewAccess* preview_;
     FirmwareUpdatePauses pauses_;
 };
 
@@ -71,7 +71,7 @@ FirmwareMcuType firmwareMcuFromSdkCode(int code);
 
 // The unique id the camera behind the handle reports (its bootdata's sensor fuse id, upper case);
 // empty when it reports none or the reading fails.
-QCoro::Task<QString> readFirmwareCameraUid(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           ZnCameraHandle handle);
+// The gateway is borrowed.
+QCoro::Task<QString> readFirmwareCameraUid(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle);
 
 }  // namespace zv

@@ -6,9 +6,8 @@
 
 namespace zv {
 
-GuardedFirmwareMainPreviewAccess::GuardedFirmwareMainPreviewAccess(
-    std::shared_ptr<MainCameraLifecycleGuard> guard)
-    : guard_(std::move(guard)), current_(std::make_shared<std::optional<MainCameraLifecycleOwnership>>()) {}
+GuardedFirmwareMainPreviewAccess::GuardedFirmwareMainPreviewAccess(MainCameraLifecycleGuard& guard)
+    : guard_(guard), current_(std::make_shared<std::optional<MainCameraLifecycleOwnership>>()) {}
 
 GuardedFirmwareMainPreviewAccess::~GuardedFirmwareMainPreviewAccess() = default;
 
@@ -32,8 +31,7 @@ QCoro::Task<void> holdRun(std::shared_ptr<std::optional<MainCameraLifecycleOwner
 
 QCoro::Task<void> GuardedFirmwareMainPreviewAccess::runExclusive(std::function<QCoro::Task<void>()> work) {
     auto current = current_;
-    auto guard = guard_;
-    auto run = guard->runExclusive(
+    auto run = guard_.runExclusive(
         [current, work](const MainCameraLifecycleOwnership& token) { return holdRun(current, token, work); });
     co_await std::move(run);
 }

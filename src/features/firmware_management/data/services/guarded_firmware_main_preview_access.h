@@ -19,7 +19,8 @@ public:
         std::function<QCoro::Task<bool>(MainCameraLifecycleOwnership, QString devicePath)>;
     using SelectionClearer = std::function<void()>;
 
-    explicit GuardedFirmwareMainPreviewAccess(std::shared_ptr<MainCameraLifecycleGuard> guard);
+    // Borrows the guard: it lives for the run.
+    explicit GuardedFirmwareMainPreviewAccess(MainCameraLifecycleGuard& guard);
     ~GuardedFirmwareMainPreviewAccess() override;
 
     void setInTransactionStop(InTransactionStop stop) { stop_ = std::move(stop); }
@@ -30,7 +31,8 @@ public:
     bool clearSelection() override;
 
 private:
-    std::shared_ptr<MainCameraLifecycleGuard> guard_;
+    MainCameraLifecycleGuard& guard_;
+    // shared: the exclusive run's coroutine sets and clears it.
     std::shared_ptr<std::optional<MainCameraLifecycleOwnership>> current_;
     InTransactionStop stop_;
     SelectionClearer clear_;

@@ -6,7 +6,7 @@ namespace zv {
 
 std::optional<ZnCameraHandle> MainFirmwareCameraHandleResolver::getActiveHandle(
     const QString& devicePath) const {
-    const auto& main = store_->mainLocalSession;
+    const auto& main = store_.mainLocalSession;
     if (!main || main->session().descriptor.devicePath != devicePath) return std::nullopt;
     return main->session().handle;
 }

@@ -21,12 +21,11 @@ public:
 // Only the main preview session's camera: its handle when its device path is the asked one.
 class MainFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
 public:
-    explicit MainFirmwareCameraHandleResolver(std::shared_ptr<const LocalCameraMainSessionStore> store)
-        : store_(std::move(store)) {}
+    explicit MainFirmwareCameraHandleResolver(const LocalCameraMainSessionStore& store) : store_(store) {}
     std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override;
 
 private:
-    std::shared_ptr<const LocalCameraMainSessionStore> store_;
+    const LocalCameraMainSessionStore& store_;
 };
 
 }  // namespace zv

@@ -51,9 +51,9 @@ void FirmwareUpdateFileResolver::validateExtension(const QString& path, Firmware
 namespace {
 
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
-    std::shared_ptr<FirmwareRepository> repository,
-    FirmwareUpdateFileResolver::FirmwareFilePath firmwareFilePath, FirmwareArtifact artifact,
-    FirmwareKind kind, FirmwareDownloadProgress progress, std::shared_ptr<const CancelToken> cancel) {
+    FirmwareRepository* repository, FirmwareUpdateFileResolver::FirmwareFilePath firmwareFilePath,
+    FirmwareArtifact artifact, FirmwareKind kind, FirmwareDownloadProgress progress,
+    std::shared_ptr<const CancelToken> cancel) {
     const QString name = FirmwareDownloadRules::fileNameForArtifact(artifact.url, artifact.artifactName);
     const QString target = firmwareFilePath(name);
     auto folder = std::make_unique<QTemporaryDir>(
@@ -87,7 +87,7 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> FirmwareUpdateFileResolver::r
         validateExtension(*localFile, kind);
         co_return std::make_shared<FirmwareResolvedFile>(*localFile);
     }
-    auto task = downloadToPrivateFolder(repository_, firmwareFilePath_, *artifact, kind, std::move(progress),
+    auto task = downloadToPrivateFolder(&repository_, firmwareFilePath_, *artifact, kind, std::move(progress),
                                         std::move(cancel));
     std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(task);
     co_return file;

@@ -45,9 +45,9 @@ class FirmwareUpdateFileResolver {
 public:
     using FirmwareFilePath = std::function<QString(const QString& fileName)>;
 
-    FirmwareUpdateFileResolver(std::shared_ptr<FirmwareRepository> repository,
-                               FirmwareFilePath firmwareFilePath)
-        : repository_(std::move(repository)), firmwareFilePath_(std::move(firmwareFilePath)) {}
+    // Borrows the repository: it lives for the run.
+    FirmwareUpdateFileResolver(FirmwareRepository& repository, FirmwareFilePath firmwareFilePath)
+        : repository_(repository), firmwareFilePath_(std::move(firmwareFilePath)) {}
 
     // Exactly one source; a local file must exist; the extension must fit the kind (".img" for
     // uvc, ".bin" for sensor). An artifact is downloaded (cancel ends it) and verified first.
@@ -58,7 +58,7 @@ public:
     static void validateExtension(const QString& path, FirmwareKind kind);
 
 private:
-    std::shared_ptr<FirmwareRepository> repository_;
+    FirmwareRepository& repository_;
     FirmwareFilePath firmwareFilePath_;
 };
 

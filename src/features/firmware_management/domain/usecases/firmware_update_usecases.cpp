@@ -82,8 +82,7 @@ QCoro::Task<bool> forwardProgress(Out out, EventStream<int> flash, int stepLimit
     }
 }
 
-QCoro::Task<void> runUvc(Out out, std::shared_ptr<FirmwareRepository> repo,
-                         std::shared_ptr<const FirmwareUpdateFileResolver> files,
+QCoro::Task<void> runUvc(Out out, FirmwareRepository* repo, const FirmwareUpdateFileResolver* files,
                          FirmwareFlashStepLimit limit, FirmwareUpdateRequest r,
                          std::shared_ptr<const CancelToken> cancel) {
     try {
@@ -147,8 +146,7 @@ bool shouldSetOspProfile(const FirmwareUpdateRequest& r) {
     return r.artifact && r.artifact->artifactName.toLower().contains(QLatin1String("kroa"));
 }
 
-QCoro::Task<void> runSensor(Out out, std::shared_ptr<FirmwareRepository> repo,
-                            std::shared_ptr<const FirmwareUpdateFileResolver> files,
+QCoro::Task<void> runSensor(Out out, FirmwareRepository* repo, const FirmwareUpdateFileResolver* files,
                             FirmwareUpdatePauses pauses, FirmwareFlashStepLimit limit,
                             FirmwareUpdateRequest r, std::shared_ptr<const CancelToken> cancel) {
     try {
@@ -293,14 +291,14 @@ std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntit
 }
 
 FirmwareUpdateStream UpdateUvcFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
-    return FirmwareUpdateStream([repo = repository_, files = files_, limit = stepLimit_, request](
+    return FirmwareUpdateStream([repo = &repository_, files = &files_, limit = stepLimit_, request](
                                     Out out, std::shared_ptr<const CancelToken> cancel) {
         runUvc(std::move(out), repo, files, limit, request, std::move(cancel));
     });
 }
 
 FirmwareUpdateStream UpdateSensorFirmwareUseCase::operator()(const FirmwareUpdateRequest& request) const {
-    return FirmwareUpdateStream([repo = repository_, files = files_, pauses = pauses_, limit = stepLimit_,
+    return FirmwareUpdateStream([repo = &repository_, files = &files_, pauses = pauses_, limit = stepLimit_,
                                  request](Out out, std::shared_ptr<const CancelToken> cancel) {
         runSensor(std::move(out), repo, files, pauses, limit, request, std::move(cancel));
     });

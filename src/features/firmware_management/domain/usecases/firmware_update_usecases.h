@@ -66,32 +66,28 @@ std::optional<int> findLowestResolutionFormat(const QList<LocalCameraFormatEntit
 // FirmwareFlashTimeoutFailure.
 class UpdateUvcFirmwareUseCase {
 public:
-    UpdateUvcFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
-                             std::shared_ptr<const FirmwareUpdateFileResolver> files,
+    // Borrows the repository and the file resolver: both live for the run, longer than any update.
+    UpdateUvcFirmwareUseCase(FirmwareRepository& repository, const FirmwareUpdateFileResolver& files,
                              FirmwareFlashStepLimit stepLimit = {})
-        : repository_(std::move(repository)), files_(std::move(files)), stepLimit_(stepLimit) {}
+        : repository_(repository), files_(files), stepLimit_(stepLimit) {}
     FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
-    std::shared_ptr<FirmwareRepository> repository_;
-    std::shared_ptr<const FirmwareUpdateFileResolver> files_;
+    FirmwareRepository& repository_;
+    const FirmwareUpdateFileResolver& files_;
     FirmwareFlashStepLimit stepLimit_;
 };
 
 class UpdateSensorFirmwareUseCase {
 public:
-    UpdateSensorFirmwareUseCase(std::shared_ptr<FirmwareRepository> repository,
-                                std::shared_ptr<const FirmwareUpdateFileResolver> files,
+    UpdateSensorFirmwareUseCase(FirmwareRepository& repository, const FirmwareUpdateFileResolver& files,
                                 FirmwareUpdatePauses pauses = {}, FirmwareFlashStepLimit stepLimit = {})
-        : repository_(std::move(repository)),
-          files_(std::move(files)),
-          pauses_(pauses),
-          stepLimit_(stepLimit) {}
+        : repository_(repository), files_(files), pauses_(pauses), stepLimit_(stepLimit) {}
     FirmwareUpdateStream operator()(const FirmwareUpdateRequest& request) const;
 
 private:
-    std::shared_ptr<FirmwareRepository> repository_;
-    std::shared_ptr<const FirmwareUpdateFileResolver> files_;
+    FirmwareRepository& repository_;
+    const FirmwareUpdateFileResolver& files_;
     FirmwareUpdatePauses pauses_;
     FirmwareFlashStepLimit stepLimit_;
 };

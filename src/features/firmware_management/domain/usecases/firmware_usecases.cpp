@@ -19,7 +19,7 @@ QString mcuText(FirmwareMcuType mcu) {
 }
 
 // Asks without an MCU type; a product with several variants is asked again for the camera's own.
-QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(std::shared_ptr<FirmwareRepository> repository,
+QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(FirmwareRepository* repository,
                                                          FirmwareLocalCameraContext camera,
                                                          FirmwareChannel channel, FirmwareKind kind,
                                                          QString productName) {
@@ -36,7 +36,7 @@ QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(std::shared_ptr<Firmwar
 
 // The newest latest over the channels; on equal or incomparable versions the earlier channel stays
 // unless the later one is newer or not comparable.
-QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(std::shared_ptr<FirmwareRepository> repository,
+QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(FirmwareRepository* repository,
                                                                QList<FirmwareChannel> channels,
                                                                FirmwareKind kind, FirmwareMcuType mcu,
                                                                QString productName) {
@@ -66,8 +66,7 @@ QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(std::shared_ptr<F
     co_return result;
 }
 
-QCoro::Task<std::optional<FirmwareVersion>> latestForRow(std::shared_ptr<FirmwareRepository> repository,
-                                                         bool allowMcuRetry,
+QCoro::Task<std::optional<FirmwareVersion>> latestForRow(FirmwareRepository* repository, bool allowMcuRetry,
                                                          FirmwareLocalCameraContext camera,
                                                          QList<FirmwareChannel> channels, FirmwareMcuType mcu,
                                                          FirmwareKind kind, QString productName) {
@@ -96,8 +95,8 @@ QCoro::Task<std::optional<FirmwareVersion>> latestForRow(std::shared_ptr<Firmwar
     co_return retried;
 }
 
-QCoro::Task<QString> readCurrentVersion(std::shared_ptr<FirmwareRepository> repository,
-                                        FirmwareLocalCameraContext camera, FirmwareKind kind, int timeoutMs) {
+QCoro::Task<QString> readCurrentVersion(FirmwareRepository* repository, FirmwareLocalCameraContext camera,
+                                        FirmwareKind kind, int timeoutMs) {
     try {
         auto read = repository->readCurrentFirmwareVersion(camera, kind);
         auto limited = withTimeout(std::move(read), timeoutMs);
@@ -118,7 +117,7 @@ QCoro::Task<QString> readCurrentVersion(std::shared_ptr<FirmwareRepository> repo
 QCoro::Task<QList<FirmwareVersion>> GetFirmwareVersionsUseCase::operator()(FirmwareLocalCameraContext camera,
                                                                            bool includeBeta,
                                                                            FirmwareKind kind) const {
-    auto repository = repository_;
+    FirmwareRepository* repository = &repository_;
     const QString productName = FirmwareProductNameResolver::resolve(camera);
     QList<FirmwareVersion> versions;
     if (includeBeta) {
@@ -135,7 +134,7 @@ QCoro::Task<QList<FirmwareVersion>> GetFirmwareVersionsUseCase::operator()(Firmw
 QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(
     FirmwareLocalCameraContext camera, FirmwareChannel channel, FirmwareKind kind, FirmwareMcuType mcu,
     QString version) const {
-    auto repository = repository_;
+    FirmwareRepository* repository = &repository_;
     const QString productName = FirmwareProductNameResolver::resolve(camera);
     auto task = repository->getVersionDetail(channel, kind, mcu, productName, version);
     FirmwareVersionDetail detail = co_await std::move(task);
@@ -144,7 +143,7 @@ QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(
 
 QCoro::Task<> DownloadFirmwareArtifactUseCase::operator()(FirmwareArtifact artifact, QString savePath,
                                                           FirmwareDownloadProgress progress) const {
-    auto repository = repository_;
+    FirmwareRepository* repository = &repository_;
     FirmwareDownloadRequest request{artifact.url,        savePath, artifact.sha256, artifact.size,
                                     std::move(progress), nullptr};
     auto task = repository->downloadArtifact(std::move(request));
@@ -154,7 +153,7 @@ QCoro::Task<> DownloadFirmwareArtifactUseCase::operator()(FirmwareArtifact artif
 QCoro::Task<std::optional<FirmwareInformation>> GetFirmwareInformationUseCase::operator()(
     std::optional<FirmwareLocalCameraContext> camera, bool includeBeta) const {
     if (!camera) co_return std::nullopt;
-    auto repository = repository_;
+    FirmwareRepository* repository = &repository_;
     const FirmwareCameraPolicy policy = policy_;
     const int timeoutMs = readTimeoutMs_;
     const QString productName = FirmwareProductNameResolver::resolve(*camera);

@@ -18,37 +18,34 @@ namespace zv {
 // The catalogue's versions of one kind for a camera: beta then stable with beta, else stable.
 class GetFirmwareVersionsUseCase {
 public:
-    explicit GetFirmwareVersionsUseCase(std::shared_ptr<FirmwareRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit GetFirmwareVersionsUseCase(FirmwareRepository& repository) : repository_(repository) {}
     QCoro::Task<QList<FirmwareVersion>> operator()(FirmwareLocalCameraContext camera, bool includeBeta,
                                                    FirmwareKind kind) const;
 
 private:
-    std::shared_ptr<FirmwareRepository> repository_;
+    FirmwareRepository& repository_;
 };
 
 class GetFirmwareVersionDetailUseCase {
 public:
-    explicit GetFirmwareVersionDetailUseCase(std::shared_ptr<FirmwareRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit GetFirmwareVersionDetailUseCase(FirmwareRepository& repository) : repository_(repository) {}
     QCoro::Task<FirmwareVersionDetail> operator()(FirmwareLocalCameraContext camera, FirmwareChannel channel,
                                                   FirmwareKind kind, FirmwareMcuType mcu,
                                                   QString version) const;
 
 private:
-    std::shared_ptr<FirmwareRepository> repository_;
+    FirmwareRepository& repository_;
 };
 
 class DownloadFirmwareArtifactUseCase {
 public:
-    explicit DownloadFirmwareArtifactUseCase(std::shared_ptr<FirmwareRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit DownloadFirmwareArtifactUseCase(FirmwareRepository& repository) : repository_(repository) {}
     // The artifact's URL to the path, checked against the artifact's digest and size.
     QCoro::Task<void> operator()(FirmwareArtifact artifact, QString savePath,
                                  FirmwareDownloadProgress progress = {}) const;
 
 private:
-    std::shared_ptr<FirmwareRepository> repository_;
+    FirmwareRepository& repository_;
 };
 
 // The information rows of a camera: current version, latest version, whether to update.
@@ -56,9 +53,9 @@ class GetFirmwareInformationUseCase {
 public:
     static constexpr int kDefaultReadTimeoutMs = 3000;
 
-    GetFirmwareInformationUseCase(std::shared_ptr<FirmwareRepository> repository,
-                                  FirmwareCameraPolicy policy = {}, int readTimeoutMs = kDefaultReadTimeoutMs)
-        : repository_(std::move(repository)), policy_(policy), readTimeoutMs_(readTimeoutMs) {}
+    GetFirmwareInformationUseCase(FirmwareRepository& repository, FirmwareCameraPolicy policy = {},
+                                  int readTimeoutMs = kDefaultReadTimeoutMs)
+        : repository_(repository), policy_(policy), readTimeoutMs_(readTimeoutMs) {}
 
     // Nothing without a camera. Catalogue failures and unreadable versions are logged and absorbed;
     // an empty product name and a failing first MCU read are not.
@@ -66,7 +63,7 @@ public:
         std::optional<FirmwareLocalCameraContext> camera, bool includeBeta) const;
 
 private:
-    std::shared_ptr<FirmwareRepository> repository_;
+    FirmwareRepository& repository_;
     FirmwareCameraPolicy policy_;
     int readTimeoutMs_;
 };

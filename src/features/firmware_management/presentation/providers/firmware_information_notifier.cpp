@@ -17,7 +17,7 @@ struct RefreshOutcome {
     std::optional<QString> error;
 };
 
-QCoro::Task<RefreshOutcome> runRefresh(std::shared_ptr<const GetFirmwareInformationUseCase> useCase,
+QCoro::Task<RefreshOutcome> runRefresh(const GetFirmwareInformationUseCase* useCase,
                                        std::optional<FirmwareLocalCameraContext> camera, bool includeBeta) {
     RefreshOutcome outcome;
     try {
@@ -31,9 +31,9 @@ QCoro::Task<RefreshOutcome> runRefresh(std::shared_ptr<const GetFirmwareInformat
 
 }  // namespace
 
-void FirmwareInformationNotifier::configure(std::shared_ptr<const GetFirmwareInformationUseCase> useCase) {
+void FirmwareInformationNotifier::configure(const GetFirmwareInformationUseCase& useCase) {
     if (useCase_) throw StateError(QStringLiteral("Firmware information notifier is already configured"));
-    useCase_ = std::move(useCase);
+    useCase_ = &useCase;
 }
 
 void FirmwareInformationNotifier::refresh(std::optional<FirmwareLocalCameraContext> camera,

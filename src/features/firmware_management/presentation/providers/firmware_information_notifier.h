@@ -28,13 +28,13 @@ public:
 
     FirmwareInformationNotifier() : StateNotifier<FirmwareInformationState>({}) {}
 
-    // Exactly once, before the first refresh.
-    void configure(std::shared_ptr<const GetFirmwareInformationUseCase> useCase);
+    // Exactly once, before the first refresh. The use case is borrowed: it lives for the run.
+    void configure(const GetFirmwareInformationUseCase& useCase);
     // Loading, then NoCamera, Ready or Error. A later refresh supersedes an earlier one still running.
     void refresh(std::optional<FirmwareLocalCameraContext> camera, bool includeBeta);
 
 private:
-    std::shared_ptr<const GetFirmwareInformationUseCase> useCase_;
+    const GetFirmwareInformationUseCase* useCase_ = nullptr;
     quint64 generation_ = 0;
 };
 

@@ -19,9 +19,9 @@ struct Outcome {
     std::optional<QString> error;
 };
 
-QCoro::Task<Outcome<QList<FirmwareVersion>>> fetchVersions(
-    std::shared_ptr<const GetFirmwareVersionsUseCase> useCase, FirmwareLocalCameraContext camera,
-    bool includeBeta, FirmwareKind kind) {
+QCoro::Task<Outcome<QList<FirmwareVersion>>> fetchVersions(const GetFirmwareVersionsUseCase* useCase,
+                                                           FirmwareLocalCameraContext camera,
+                                                           bool includeBeta, FirmwareKind kind) {
     Outcome<QList<FirmwareVersion>> out;
     try {
         auto task = (*useCase)(camera, includeBeta, kind);
@@ -32,9 +32,9 @@ QCoro::Task<Outcome<QList<FirmwareVersion>>> fetchVersions(
     co_return out;
 }
 
-QCoro::Task<Outcome<FirmwareVersionDetail>> fetchDetail(
-    std::shared_ptr<const GetFirmwareVersionDetailUseCase> useCase, FirmwareLocalCameraContext camera,
-    FirmwareKind kind, FirmwareVersion version) {
+QCoro::Task<Outcome<FirmwareVersionDetail>> fetchDetail(const GetFirmwareVersionDetailUseCase* useCase,
+                                                        FirmwareLocalCameraContext camera, FirmwareKind kind,
+                                                        FirmwareVersion version) {
     Outcome<FirmwareVersionDetail> out;
     try {
         auto task = (*useCase)(camera, version.channel, kind, version.mcuType, version.version);
@@ -57,12 +57,12 @@ std::size_t FirmwareListDialogParamsHash::operator()(const FirmwareListDialogPar
     return h * 31 + (p.includeBeta ? 1 : 0);
 }
 
-void FirmwareListDialogNotifier::configure(std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
-                                           std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail) {
+void FirmwareListDialogNotifier::configure(const GetFirmwareVersionsUseCase& versions,
+                                           const GetFirmwareVersionDetailUseCase& detail) {
     if (versions_ || detail_)
         throw StateError(QStringLiteral("Firmware list notifier is already configured"));
-    versions_ = std::move(versions);
-    detail_ = std::move(detail);
+    versions_ = &versions;
+    detail_ = &detail;
 }
 
 void FirmwareListDialogNotifier::requireConfigured() const {

@@ -46,8 +46,8 @@ class FirmwareListDialogNotifier : public StateNotifier<FirmwareListDialogState>
 public:
     FirmwareListDialogNotifier() : StateNotifier<FirmwareListDialogState>({}) {}
 
-    void configure(std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
-                   std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail);
+    // The use cases are borrowed: they live for the run.
+    void configure(const GetFirmwareVersionsUseCase& versions, const GetFirmwareVersionDetailUseCase& detail);
     void load(FirmwareLocalCameraContext camera, QString currentVersion, bool includeBeta, FirmwareKind kind);
     // Ready only; a detail that arrives after another version was chosen is dropped.
     void selectVersion(FirmwareLocalCameraContext camera, bool includeBeta, FirmwareKind kind,
@@ -60,8 +60,8 @@ public:
 private:
     void requireConfigured() const;
 
-    std::shared_ptr<const GetFirmwareVersionsUseCase> versions_;
-    std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail_;
+    const GetFirmwareVersionsUseCase* versions_ = nullptr;
+    const GetFirmwareVersionDetailUseCase* detail_ = nullptr;
     quint64 loadGeneration_ = 0;
 };
 

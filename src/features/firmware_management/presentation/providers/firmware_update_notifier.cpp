@@ -64,17 +64,15 @@ FirmwareUpdateNotifier::~FirmwareUpdateNotifier() {
     if (cleanup_) cleanup_->unregister(this);
 }
 
-void FirmwareUpdateNotifier::configure(EventBus& bus,
-                                       std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
-                                       std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc,
-                                       std::shared_ptr<FirmwareMainPreviewAccess> preview,
-                                       std::shared_ptr<AppCleanupRegistry> cleanup) {
+void FirmwareUpdateNotifier::configure(EventBus& bus, const UpdateSensorFirmwareUseCase& sensor,
+                                       const UpdateUvcFirmwareUseCase& uvc,
+                                       FirmwareMainPreviewAccess* preview, AppCleanupRegistry* cleanup) {
     if (bus_) throw StateError(QStringLiteral("Firmware update notifier is already configured"));
     bus_ = &bus;
-    sensor_ = std::move(sensor);
-    uvc_ = std::move(uvc);
-    preview_ = std::move(preview);
-    cleanup_ = std::move(cleanup);
+    sensor_ = &sensor;
+    uvc_ = &uvc;
+    preview_ = preview;
+    cleanup_ = cleanup;
 }
 
 void FirmwareUpdateNotifier::interruptForExit() {

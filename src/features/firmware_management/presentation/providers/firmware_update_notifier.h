@@ -44,11 +44,11 @@ public:
     // Exactly once; StateError "Firmware update notifier is already configured". The preview
     // access, when given, holds the main camera's exclusive section for the whole update. The
     // clean-up registry, when given, ends a running update first when the application closes, so
-    // that the camera's release does not wait behind the flash.
-    void configure(EventBus& bus, std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor,
-                   std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc,
-                   std::shared_ptr<FirmwareMainPreviewAccess> preview = nullptr,
-                   std::shared_ptr<AppCleanupRegistry> cleanup = nullptr);
+    // that the camera's release does not wait behind the flash. All are borrowed: they live for the
+    // run, longer than the notifier and the update it started.
+    void configure(EventBus& bus, const UpdateSensorFirmwareUseCase& sensor,
+                   const UpdateUvcFirmwareUseCase& uvc, FirmwareMainPreviewAccess* preview = nullptr,
+                   AppCleanupRegistry* cleanup = nullptr);
 
     // Ignored while an update runs. StateError "Firmware update notifier has no use cases" when
     // not configured.
@@ -71,10 +71,10 @@ private:
     void forgetInterruption();
 
     EventBus* bus_ = nullptr;
-    std::shared_ptr<const UpdateSensorFirmwareUseCase> sensor_;
-    std::shared_ptr<const UpdateUvcFirmwareUseCase> uvc_;
-    std::shared_ptr<FirmwareMainPreviewAccess> preview_;
-    std::shared_ptr<AppCleanupRegistry> cleanup_;
+    const UpdateSensorFirmwareUseCase* sensor_ = nullptr;
+    const UpdateUvcFirmwareUseCase* uvc_ = nullptr;
+    FirmwareMainPreviewAccess* preview_ = nullptr;
+    AppCleanupRegistry* cleanup_ = nullptr;
     std::function<void()> interrupt_;  // of the running update; empty between updates
     bool interrupted_ = false;
     bool flashBegan_ = false;

@@ -52,9 +52,9 @@ public:
 FirmwareInformationContent::FirmwareInformationContent(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       container_(container),
-      notifier_(container.readShared(firmwareInformationNotifierProvider)),
-      camera_(container.readShared(firmwareLocalCameraContextProvider)),
-      developer_(container.readShared(firmwareDeveloperModeProvider)) {
+      notifier_(container.read(firmwareInformationNotifierProvider)),
+      camera_(container.read(firmwareLocalCameraContextProvider)),
+      developer_(container.read(firmwareDeveloperModeProvider)) {
     setObjectName(QStringLiteral("firmwareInformationContent"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -73,9 +73,9 @@ FirmwareInformationContent::FirmwareInformationContent(ProviderContainer& contai
     layout->addStretch(1);
     bindTheme(this, [recondition](const ThemeColors& c) { recondition->setColors(c); });
 
-    connect(notifier_.get(), &NotifierBase::changed, this, &FirmwareInformationContent::render);
-    connect(camera_.get(), &NotifierBase::changed, this, &FirmwareInformationContent::refreshIfNeeded);
-    connect(developer_.get(), &NotifierBase::changed, this, &FirmwareInformationContent::refreshIfNeeded);
+    connect(&notifier_, &NotifierBase::changed, this, &FirmwareInformationContent::render);
+    connect(&camera_, &NotifierBase::changed, this, &FirmwareInformationContent::refreshIfNeeded);
+    connect(&developer_, &NotifierBase::changed, this, &FirmwareInformationContent::refreshIfNeeded);
     render();
 }
 
@@ -89,8 +89,8 @@ void FirmwareInformationContent::showEvent(QShowEvent* event) {
 // A refresh runs once the current frame is drawn and only while the panel is shown; the key is
 // remembered only then, so a hidden panel refreshes when it is shown again.
 void FirmwareInformationContent::refreshIfNeeded() {
-    const QString key = refreshKey(camera_->camera());
-    const bool developer = developer_->state();
+    const QString key = refreshKey(camera_.camera());
+    const bool developer = developer_.state();
     if (lastKey_ == key && lastDeveloperMode_ == developer) return;
     if (refreshScheduled_) return;
     refreshScheduled_ = true;
@@ -99,18 +99,18 @@ void FirmwareInformationContent::refreshIfNeeded() {
         if (!self) return;
         self->refreshScheduled_ = false;
         if (!self->isVisible()) return;
-        const auto camera = self->camera_->camera();
+        const auto camera = self->camera_.camera();
         const QString now = refreshKey(camera);
-        const bool beta = self->developer_->state();
+        const bool beta = self->developer_.state();
         if (self->lastKey_ == now && self->lastDeveloperMode_ == beta) return;
         self->lastKey_ = now;
         self->lastDeveloperMode_ = beta;
-        self->notifier_->refresh(camera, beta);
+        self->notifier_.refresh(camera, beta);
     });
 }
 
 void FirmwareInformationContent::render() {
-    const FirmwareInformationViewModel vm = FirmwareInformationViewModel::fromState(notifier_->state());
+    const FirmwareInformationViewModel vm = FirmwareInformationViewModel::fromState(notifier_.state());
     if (rendered_ && vm == viewModel_) return;
     rendered_ = true;
     viewModel_ = vm;
@@ -135,7 +135,7 @@ void FirmwareInformationContent::render() {
         message->setWordWrap(true);
         layout->addWidget(message);
     } else {
-        const bool hasCamera = camera_->camera().has_value();
+        const bool hasCamera = camera_.camera().has_value();
         for (const FirmwareRowViewModel& row : vm.rows) {
             auto* line = new QHBoxLayout;
             line->setSpacing(8);
@@ -161,14 +161,14 @@ void FirmwareInformationContent::render() {
 }
 
 void FirmwareInformationContent::openVersionList(const FirmwareRowViewModel& row) {
-    const auto camera = camera_->camera();
+    const auto camera = camera_.camera();
     if (!camera || !isVisible()) return;
     // The dialogs get the row's version text, never the shown one with " (latest)".
     std::optional<QString> uvc;
     for (const FirmwareRowViewModel& r : viewModel_.rows) {
         if (r.kind == FirmwareKind::uvc) uvc = r.currentVersion;
     }
-    FirmwareListDialog::open(container_, this, {*camera, row.kind, row.currentVersion, developer_->state()},
+    FirmwareListDialog::open(container_, this, {*camera, row.kind, row.currentVersion, developer_.state()},
                              uvc);
 }
 

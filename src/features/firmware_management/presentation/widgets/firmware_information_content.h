@@ -35,9 +35,9 @@ private:
     void openReconditionTool();
 
     ProviderContainer& container_;
-    std::shared_ptr<FirmwareInformationNotifier> notifier_;
-    std::shared_ptr<FirmwareLocalCameraContextNotifier> camera_;
-    std::shared_ptr<FirmwareDeveloperModeNotifier> developer_;
+    FirmwareInformationNotifier& notifier_;
+    FirmwareLocalCameraContextNotifier& camera_;
+    FirmwareDeveloperModeNotifier& developer_;
     std::optional<QString> lastKey_;
     bool lastDeveloperMode_ = false;
     bool refreshScheduled_ = false;

@@ -236,7 +236,8 @@ QCoro::Task<void> FirmwareListDialog::saveAs() {
 
     saving_ = true;
     if (auto* link = findChild<QPushButton*>(QStringLiteral("firmwareSaveAsLink"))) link->setEnabled(false);
-    auto useCase = container_.readShared(downloadFirmwareArtifactUseCaseProvider);
+    const DownloadFirmwareArtifactUseCase* useCase =
+        &container_.read(downloadFirmwareArtifactUseCaseProvider);
     FirmwareDownloadProgress progress = [self](qint64 received, qint64 total) {
         if (!self || !self->saveProgress_) return;
         if (total > 0)

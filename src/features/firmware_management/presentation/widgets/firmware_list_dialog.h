@@ -59,6 +59,7 @@ private:
     ProviderContainer& container_;
     FirmwareListDialogParams params_;
     std::optional<QString> currentUvcVersion_;
+    // shared: the auto-dispose handle of the list's notifier.
     std::shared_ptr<FirmwareListDialogNotifier> notifier_;
     FirmwareListDialogViewModel viewModel_;
     bool rendered_ = false;

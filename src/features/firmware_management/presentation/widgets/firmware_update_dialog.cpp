@@ -154,9 +154,9 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
     testMode_->setStyleSheet(QStringLiteral("QCheckBox { color: %1; }").arg(kKitDialogInk.name()));
     top->addWidget(testMode_);
     layout->addLayout(top);
-    auto testModeFlag = container_.readShared(firmwareUpdateTestModeProvider);
+    auto* testModeFlag = &container_.read(firmwareUpdateTestModeProvider);
     connect(testMode_, &QCheckBox::toggled, this, [testModeFlag](bool on) { testModeFlag->set(on); });
-    connect(testModeFlag.get(), &NotifierBase::changed, this, [this, testModeFlag] {
+    connect(testModeFlag, &NotifierBase::changed, this, [this, testModeFlag] {
         const QSignalBlocker block(testMode_);
         testMode_->setChecked(testModeFlag->state());
     });
@@ -192,7 +192,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
         for (ThemedTextButton* b : {confirm_, retry_, ok_}) makePrimary(b, colors);
     });
     connect(notifier_.get(), &NotifierBase::changed, this, &FirmwareUpdateDialog::render);
-    connect(container_.readShared(firmwareDeveloperModeProvider).get(), &NotifierBase::changed, this,
+    connect(&container_.read(firmwareDeveloperModeProvider), &NotifierBase::changed, this,
             &FirmwareUpdateDialog::render);
     render();
 

@@ -63,6 +63,7 @@ private:
     std::optional<FirmwareArtifact> artifact_;
     std::optional<QString> localFilePath_;
     FirmwareUpdateConfirmation confirmation_;
+    // shared: the auto-dispose handle that keeps the update's notifier while the dialog shows it.
     std::shared_ptr<FirmwareUpdateNotifier> notifier_;
     FirmwareUpdateDialogViewModel viewModel_;
     bool rendered_ = false;

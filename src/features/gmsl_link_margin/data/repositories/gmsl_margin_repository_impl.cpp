@@ -54,6 +54,7 @@ struct RunSettlement {
     }
 };
 
+// shared: the SDK call and its time limit each hold the settlement.
 QCoro::Task<> enforceTimeLimit(GmslMarginWait wait, int limitMs, int handleId,
                                std::shared_ptr<RunSettlement> settlement,
                                EventStream<GmslMarginRunUpdate> stream) {
@@ -67,7 +68,7 @@ QCoro::Task<> enforceTimeLimit(GmslMarginWait wait, int limitMs, int handleId,
     stream.close();
 }
 
-QCoro::Task<> runOnSdk(std::shared_ptr<GmslMarginDatasource> datasource, ZnCameraHandle handle, int runCount,
+QCoro::Task<> runOnSdk(GmslMarginDatasource* datasource, ZnCameraHandle handle, int runCount,
                        GmslMarginWait wait, int limitMs, EventStream<GmslMarginRunUpdate> stream) {
     auto settlement = std::make_shared<RunSettlement>();
     enforceTimeLimit(wait, limitMs, handle.value, settlement, stream);
@@ -94,13 +95,10 @@ GmslMarginWait gmslMarginRealWait() {
     return [](int ms, GmslMarginPauseCut cut) { return cuttablePause(ms, std::move(cut)); };
 }
 
-GmslMarginRepositoryImpl::GmslMarginRepositoryImpl(std::shared_ptr<GmslMarginDatasource> datasource,
-                                                   std::shared_ptr<GmslMarginCameraHandleResolver> resolver,
+GmslMarginRepositoryImpl::GmslMarginRepositoryImpl(GmslMarginDatasource& datasource,
+                                                   const GmslMarginCameraHandleResolver& resolver,
                                                    GmslMarginWait wait, GmslMarginRunTimings timings)
-    : datasource_(std::move(datasource)),
-      resolver_(std::move(resolver)),
-      wait_(std::move(wait)),
-      timings_(timings) {}
+    : datasource_(datasource), resolver_(resolver), wait_(std::move(wait)), timings_(timings) {}
 
 EventStream<GmslMarginRunUpdate> GmslMarginRepositoryImpl::runGmslMarginAlgo(bool isTestMode, int runCount,
                                                                              GmslMarginCameraTarget target) {
@@ -109,13 +107,13 @@ EventStream<GmslMarginRunUpdate> GmslMarginRepositoryImpl::runGmslMarginAlgo(boo
         runSimulated(wait_, timings_.simulatedStepMs, stream);
         return stream;
     }
-    const std::optional<ZnCameraHandle> handle = resolver_->getActiveHandle(target.devicePath);
+    const std::optional<ZnCameraHandle> handle = resolver_.getActiveHandle(target.devicePath);
     if (!handle) {
         stream.addError(GmslMarginFailure(gmsl_margin_texts::kHandleUnavailable));
         stream.close();
         return stream;
     }
-    runOnSdk(datasource_, *handle, runCount, wait_, timings_.timeLimitMs(runCount), stream);
+    runOnSdk(&datasource_, *handle, runCount, wait_, timings_.timeLimitMs(runCount), stream);
     return stream;
 }
 

@@ -27,16 +27,17 @@ public:
     static constexpr int kSimulatedForward = 350;
     static constexpr int kSimulatedReverse = 80;
 
-    GmslMarginRepositoryImpl(std::shared_ptr<GmslMarginDatasource> datasource,
-                             std::shared_ptr<GmslMarginCameraHandleResolver> resolver,
+    // Borrows the datasource and the resolver; a run still going keeps using the datasource, which
+    // lives for the run.
+    GmslMarginRepositoryImpl(GmslMarginDatasource& datasource, const GmslMarginCameraHandleResolver& resolver,
                              GmslMarginWait wait = gmslMarginRealWait(), GmslMarginRunTimings timings = {});
 
     EventStream<GmslMarginRunUpdate> runGmslMarginAlgo(bool isTestMode, int runCount,
                                                        GmslMarginCameraTarget target) override;
 
 private:
-    std::shared_ptr<GmslMarginDatasource> datasource_;
-    std::shared_ptr<GmslMarginCameraHandleResolver> resolver_;
+    GmslMarginDatasource& datasource_;
+    const GmslMarginCameraHandleResolver& resolver_;
     GmslMarginWait wait_;
     GmslMarginRunTimings timings_;
 };

@@ -8,7 +8,8 @@ namespace zv {
 
 namespace {
 
-using GmslGateway = std::shared_ptr<QuorbelDeviceDatasource>;
+// Borrowed: the gateway lives for the run.
+using GmslGateway = QuorbelDeviceDatasource*;
 
 QCoro::Task<ZnUsbDeviceSpeed> resolveUsbSpeed(GmslGateway gateway, ZnCameraHandle handle) {
     try {
@@ -92,9 +93,8 @@ CameraBatchPreparer<GmslMarginSessionBundle>::Steps gmslPreparerSteps() {
 }  // namespace
 
 GmslMarginLocalCameraPreparer::GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                                             std::shared_ptr<GmslMarginSessionStore> store)
-    : CameraBatchPreparer<GmslMarginSessionBundle>(std::move(gateway), std::move(store),
-                                                   gmslPreparerSteps()) {}
+                                                             GmslMarginSessionStore& store)
+    : CameraBatchPreparer<GmslMarginSessionBundle>(std::move(gateway), store, gmslPreparerSteps()) {}
 
 bool GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(const QString& devicePath) {
     return devicePath.startsWith(kDeveloperFakePathPrefix);

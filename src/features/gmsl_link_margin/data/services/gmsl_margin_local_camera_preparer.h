@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <QString>
 
 #include "features/camera_batch/data/services/camera_batch_preparer.h"
@@ -19,8 +17,9 @@ public:
         QStringLiteral("developer://gmsl-link-margin/fake-");
     static constexpr int kDeveloperFakeHandleBase = -910000;
 
+    // The camera leases take a share of the gateway; the store is borrowed.
     GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                  std::shared_ptr<GmslMarginSessionStore> store);
+                                  GmslMarginSessionStore& store);
 
     static bool isDeveloperFakeDevicePath(const QString& devicePath);
     // "developer://gmsl-link-margin/fake-<n>".

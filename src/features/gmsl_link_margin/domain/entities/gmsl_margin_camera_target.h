@@ -13,6 +13,7 @@ namespace zv {
 
 // One camera that can be tested. The device path is the camera's identity in this feature.
 struct GmslMarginCameraTarget {
+    // shared: an immutable value copied with the target.
     std::shared_ptr<const PreparedLocalCamera> camera;
     QString devicePath;
     QString deviceName;

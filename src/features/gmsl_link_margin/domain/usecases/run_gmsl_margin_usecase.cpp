@@ -9,7 +9,8 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<> runSingle(std::shared_ptr<GmslMarginRepository> repository, GmslMarginRequest request,
+// The repository and the single run are borrowed: they live for the run.
+QCoro::Task<> runSingle(GmslMarginRepository* repository, GmslMarginRequest request,
                         EventStream<GmslMarginEvent> out) {
     if (!request.target.isGmslCamera) {
         out.addError(GmslMarginFailure(gmsl_margin_texts::kNotGmslCamera));
@@ -40,7 +41,7 @@ QCoro::Task<> runSingle(std::shared_ptr<GmslMarginRepository> repository, GmslMa
     out.close();
 }
 
-QCoro::Task<> runBatch(std::shared_ptr<const RunGmslMarginUseCase> single, GmslMarginBatchRequest request,
+QCoro::Task<> runBatch(const RunGmslMarginUseCase* single, GmslMarginBatchRequest request,
                        EventStream<GmslMarginBatchEvent> out) {
     // The camera in hand, so that a cancelling listener also cancels its run.
     auto current = std::make_shared<std::optional<EventStream<GmslMarginEvent>>>();
@@ -77,14 +78,14 @@ QCoro::Task<> runBatch(std::shared_ptr<const RunGmslMarginUseCase> single, GmslM
 
 EventStream<GmslMarginEvent> RunGmslMarginUseCase::operator()(GmslMarginRequest request) const {
     EventStream<GmslMarginEvent> out;
-    runSingle(repository_, std::move(request), out);
+    runSingle(&repository_, std::move(request), out);
     return out;
 }
 
 EventStream<GmslMarginBatchEvent> RunGmslMarginBatchUseCase::operator()(
     GmslMarginBatchRequest request) const {
     EventStream<GmslMarginBatchEvent> out;
-    runBatch(runSingle_, std::move(request), out);
+    runBatch(&runSingle_, std::move(request), out);
     return out;
 }
 

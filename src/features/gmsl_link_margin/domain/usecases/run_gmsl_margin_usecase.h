@@ -14,28 +14,26 @@ class GmslMarginRepository;
 // preparation and passes the run's progress and result on.
 class RunGmslMarginUseCase {
 public:
-    explicit RunGmslMarginUseCase(std::shared_ptr<GmslMarginRepository> repository)
-        : repository_(std::move(repository)) {}
+    explicit RunGmslMarginUseCase(GmslMarginRepository& repository) : repository_(repository) {}
     virtual ~RunGmslMarginUseCase() = default;
 
     virtual EventStream<GmslMarginEvent> operator()(GmslMarginRequest request) const;
 
 private:
-    std::shared_ptr<GmslMarginRepository> repository_;
+    GmslMarginRepository& repository_;
 };
 
 // Tests cameras strictly one after another. A camera's failure becomes its failed event and the
 // batch goes on; the stream always ends with GmslMarginBatchCompletedEvent unless cancelled.
 class RunGmslMarginBatchUseCase {
 public:
-    explicit RunGmslMarginBatchUseCase(std::shared_ptr<const RunGmslMarginUseCase> runSingle)
-        : runSingle_(std::move(runSingle)) {}
+    explicit RunGmslMarginBatchUseCase(const RunGmslMarginUseCase& runSingle) : runSingle_(runSingle) {}
     virtual ~RunGmslMarginBatchUseCase() = default;
 
     virtual EventStream<GmslMarginBatchEvent> operator()(GmslMarginBatchRequest request) const;
 
 private:
-    std::shared_ptr<const RunGmslMarginUseCase> runSingle_;
+    const RunGmslMarginUseCase& runSingle_;
 };
 
 }  // namespace zv

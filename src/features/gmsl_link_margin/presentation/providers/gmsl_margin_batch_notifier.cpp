@@ -112,7 +112,7 @@ QList<QuorbelDiscoveredDevice> GmslMarginBatchNotifier::withDeveloperFakeDevices
 QCoro::Task<> GmslMarginBatchNotifier::applyDiscoveredDevices(Self self,
                                                               QList<QuorbelDiscoveredDevice> devices,
                                                               bool refresh) {
-    const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
+    GmslMarginLocalCameraPreparer* const preparer = self->deps_->preparer;
     if (self->developerMode()) devices = withDeveloperFakeDevices(std::move(devices));
     QHash<QString, QuorbelDiscoveredDevice> byPath;
     for (const auto& device : devices) byPath.insert(device.devicePath, device);
@@ -187,7 +187,8 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
     const QString path = device.devicePath;
     if (self->preparing_.contains(path)) co_return;
     self->preparing_.insert(path);
-    const std::shared_ptr<GmslMarginLocalCameraPreparer> preparer = self->deps_->preparer;
+    GmslMarginLocalCameraPreparer* const preparer = self->deps_->preparer;
+    const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
     std::optional<GmslMarginSessionBundle> bundle;
     std::exception_ptr failure;
     try {
@@ -197,8 +198,9 @@ QCoro::Task<> GmslMarginBatchNotifier::prepareDiscoveredDevice(Self self, Quorbe
         failure = std::current_exception();
     }
     if (!self) {
-        // Nobody will ever release a camera opened for a tool that is gone.
-        if (bundle) preparer->release(*bundle);
+        // Nobody will ever release a camera opened for a tool that is gone (unless the container
+        // went too, and with it the preparer and its cameras).
+        if (bundle && !preparerAlive.expired()) preparer->release(*bundle);
         co_return;
     }
     self->preparing_.remove(path);

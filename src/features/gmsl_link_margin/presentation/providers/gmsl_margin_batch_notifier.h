@@ -33,10 +33,11 @@ struct GmslMarginBatchDependencies {
     // Keep the tool alive while a batch runs.
     std::function<void()> onBatchStarted;
     std::function<void()> onBatchFinished;
-    std::shared_ptr<GmslMarginLocalCameraPreparer> preparer;
+    // Borrowed, as the use case: they live for the run.
+    GmslMarginLocalCameraPreparer* preparer = nullptr;
     std::function<bool()> readDeveloperMode;
     std::function<MainCameraState()> readMainCameraState;
-    std::shared_ptr<const RunGmslMarginBatchUseCase> runBatchUseCase;
+    const RunGmslMarginBatchUseCase* runBatchUseCase = nullptr;
     // Device paths of the cameras the firmware batch is flashing (queued or running); none when
     // not given.
     std::function<QSet<QString>()> readFirmwareBatchDevicePaths;

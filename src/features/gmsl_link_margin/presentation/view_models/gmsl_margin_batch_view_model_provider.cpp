@@ -23,7 +23,7 @@ std::shared_ptr<GmslMarginBatchViewModelNotifier> GmslMarginBatchViewModelHost::
 }
 
 const Provider<GmslMarginBatchViewModelHost> gmslMarginBatchViewModelProvider{
-    [](ProviderContainer& c) { return std::make_shared<GmslMarginBatchViewModelHost>(c); },
+    [](ProviderContainer& c) { return std::make_unique<GmslMarginBatchViewModelHost>(c); },
     "gmslMarginBatchViewModelProvider"};
 
 }  // namespace zv

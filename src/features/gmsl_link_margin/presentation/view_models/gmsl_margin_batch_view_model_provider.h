@@ -21,6 +21,7 @@ public:
     GmslMarginBatchNotifier& batch() const { return *batch_; }
 
 private:
+    // shared: the auto-dispose handle that keeps the tool's holder alive.
     std::shared_ptr<GmslMarginBatchNotifier> batch_;
 };
 
@@ -29,6 +30,7 @@ class GmslMarginBatchViewModelHost {
 public:
     explicit GmslMarginBatchViewModelHost(ProviderContainer& container) : container_(container) {}
 
+    // shared: an auto-dispose handle.
     std::shared_ptr<GmslMarginBatchViewModelNotifier> watch();
     bool isAlive() const { return live_.isAlive(); }
 

@@ -71,6 +71,7 @@ private:
     void applyViewModel(const GmslMarginBatchViewModel& next);
     void handOffIfDone(const GmslMarginBatchState& state);
 
+    // shared: the view model's auto-dispose handle, which keeps the tool alive while shown.
     std::shared_ptr<GmslMarginBatchViewModelNotifier> vm_;
     GmslMarginResultsOpener opener_;
     GmslMarginBatchViewModel viewModel_;

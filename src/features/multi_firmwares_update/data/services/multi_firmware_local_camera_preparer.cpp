@@ -32,7 +32,7 @@ using MultiFwExpectedUids = std::shared_ptr<MultiFirmwareLocalCameraPreparer::Ex
 
 // The camera's formats and its unique id, read when it is prepared; a camera opened again must
 // report the id it had then.
-QCoro::Task<MultiFirmwareSessionBundle> finishMultiFwCamera(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+QCoro::Task<MultiFirmwareSessionBundle> finishMultiFwCamera(QuorbelDeviceDatasource* gateway,
                                                             CameraBatchOpenedCamera opened,
                                                             MultiFwExpectedUids expectedUids) {
     auto readFormats = gateway->getFormatList(opened.handle);
@@ -105,9 +105,8 @@ CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps(
     steps.failure = [](const QString& message) { return std::make_exception_ptr(Failure(message)); };
     steps.isDemonstration = &MultiFirmwareDeveloperFakes::isFakeDevicePath;
     steps.demonstration = &multiFwFakeBundle;
-    steps.finish = [expectedUids](std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                  CameraBatchOpenedCamera camera) {
-        return finishMultiFwCamera(std::move(gateway), std::move(camera), expectedUids);
+    steps.finish = [expectedUids](QuorbelDeviceDatasource* gateway, CameraBatchOpenedCamera camera) {
+        return finishMultiFwCamera(gateway, std::move(camera), expectedUids);
     };
     return steps;
 }
@@ -115,14 +114,13 @@ CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps(
 }  // namespace
 
 MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<MultiFirmwareSessionStore> store)
-    : MultiFirmwareLocalCameraPreparer(std::move(gateway), std::move(store),
-                                       std::make_shared<ExpectedUids>()) {}
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, MultiFirmwareSessionStore& store)
+    : MultiFirmwareLocalCameraPreparer(std::move(gateway), store, std::make_shared<ExpectedUids>()) {}
 
 MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, std::shared_ptr<MultiFirmwareSessionStore> store,
+    std::shared_ptr<QuorbelDeviceDatasource> gateway, MultiFirmwareSessionStore& store,
     std::shared_ptr<ExpectedUids> expectedUids)
-    : CameraBatchPreparer<MultiFirmwareSessionBundle>(std::move(gateway), std::move(store),
+    : CameraBatchPreparer<MultiFirmwareSessionBundle>(std::move(gateway), store,
                                                       multiFwPreparerSteps(expectedUids)),
       expectedUids_(std::move(expectedUids)) {}
 

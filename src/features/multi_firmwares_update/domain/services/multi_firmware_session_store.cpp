@@ -13,14 +13,14 @@ std::optional<ZnCameraHandle> CompositeFirmwareCameraHandleResolver::getActiveHa
 }
 
 bool MainSessionMultiFirmwareCameraAvailabilityGuard::isOwnedByMainSession(const QString& devicePath) const {
-    const auto& main = store_->mainLocalSession;
+    const auto& main = store_.mainLocalSession;
     return main && main->session().descriptor.devicePath == devicePath;
 }
 
 std::optional<FirmwareLocalCameraContext>
 MainSessionMultiFirmwareCameraAvailabilityGuard::mainSessionCameraContext(const QString& devicePath) const {
     if (!isOwnedByMainSession(devicePath)) return std::nullopt;
-    return FirmwareLocalCameraContext::fromPreparedCamera(store_->mainLocalSession->camera());
+    return FirmwareLocalCameraContext::fromPreparedCamera(store_.mainLocalSession->camera());
 }
 
 }  // namespace zv

@@ -24,13 +24,13 @@ using MultiFirmwareCameraHandleResolver =
 // The first of its resolvers that knows a handle for the path.
 class CompositeFirmwareCameraHandleResolver final : public FirmwareCameraHandleResolver {
 public:
-    explicit CompositeFirmwareCameraHandleResolver(
-        QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers)
+    // Borrows the resolvers: they live for the run.
+    explicit CompositeFirmwareCameraHandleResolver(QList<const FirmwareCameraHandleResolver*> resolvers)
         : resolvers_(std::move(resolvers)) {}
     std::optional<ZnCameraHandle> getActiveHandle(const QString& devicePath) const override;
 
 private:
-    QList<std::shared_ptr<const FirmwareCameraHandleResolver>> resolvers_;
+    QList<const FirmwareCameraHandleResolver*> resolvers_;
 };
 
 // Keeps the batch away from the camera the main preview holds.
@@ -45,15 +45,14 @@ public:
 
 class MainSessionMultiFirmwareCameraAvailabilityGuard final : public MultiFirmwareCameraAvailabilityGuard {
 public:
-    explicit MainSessionMultiFirmwareCameraAvailabilityGuard(
-        std::shared_ptr<const LocalCameraMainSessionStore> store)
-        : store_(std::move(store)) {}
+    explicit MainSessionMultiFirmwareCameraAvailabilityGuard(const LocalCameraMainSessionStore& store)
+        : store_(store) {}
     bool isOwnedByMainSession(const QString& devicePath) const override;
     std::optional<FirmwareLocalCameraContext> mainSessionCameraContext(
         const QString& devicePath) const override;
 
 private:
-    std::shared_ptr<const LocalCameraMainSessionStore> store_;
+    const LocalCameraMainSessionStore& store_;
 };
 
 }  // namespace zv

@@ -21,10 +21,9 @@ struct KindReading {
     std::optional<FirmwareVersion> target;
 };
 
-QCoro::Task<KindReading> readKind(std::shared_ptr<FirmwareRepository> repository,
-                                  std::shared_ptr<const GetFirmwareVersionsUseCase> versionsUseCase,
-                                  int timeoutMs, FirmwareLocalCameraContext camera, FirmwareKind kind,
-                                  bool developerMode) {
+QCoro::Task<KindReading> readKind(FirmwareRepository* repository,
+                                  const GetFirmwareVersionsUseCase* versionsUseCase, int timeoutMs,
+                                  FirmwareLocalCameraContext camera, FirmwareKind kind, bool developerMode) {
     KindReading reading;
     std::optional<QString> failure;
     try {
@@ -61,7 +60,7 @@ QCoro::Task<KindReading> readKind(std::shared_ptr<FirmwareRepository> repository
 }
 
 QCoro::Task<std::optional<FirmwareArtifact>> loadCatalogueArtifact(
-    std::shared_ptr<const GetFirmwareVersionDetailUseCase> detailUseCase, FirmwareLocalCameraContext camera,
+    const GetFirmwareVersionDetailUseCase* detailUseCase, FirmwareLocalCameraContext camera,
     FirmwareKind kind, FirmwareVersion version) {
     if (MultiFirmwareDeveloperFakes::isFakeDevicePath(camera.devicePath)) {
         co_return MultiFirmwareDeveloperFakes::artifact(kind, version.version);
@@ -83,9 +82,9 @@ QCoro::Task<std::optional<FirmwareArtifact>> loadCatalogueArtifact(
     co_return std::nullopt;
 }
 
-QCoro::Task<MultiFirmwareCameraRow> contextRow(std::shared_ptr<FirmwareRepository> repository,
-                                               std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
-                                               std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail,
+QCoro::Task<MultiFirmwareCameraRow> contextRow(FirmwareRepository* repository,
+                                               const GetFirmwareVersionsUseCase* versions,
+                                               const GetFirmwareVersionDetailUseCase* detail,
                                                FirmwareCameraPolicy policy, int timeoutMs,
                                                FirmwareLocalCameraContext camera,
                                                QuorbelDiscoveredDevice device, bool developerMode) {
@@ -122,10 +121,10 @@ QCoro::Task<MultiFirmwareCameraRow> contextRow(std::shared_ptr<FirmwareRepositor
     co_return row;
 }
 
-QCoro::Task<MultiFirmwareCameraRow> prepareRow(std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
-                                               std::shared_ptr<FirmwareRepository> repository,
-                                               std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
-                                               std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail,
+QCoro::Task<MultiFirmwareCameraRow> prepareRow(MultiFirmwareLocalCameraPreparer* preparer,
+                                               FirmwareRepository* repository,
+                                               const GetFirmwareVersionsUseCase* versions,
+                                               const GetFirmwareVersionDetailUseCase* detail,
                                                FirmwareCameraPolicy policy, int timeoutMs,
                                                QuorbelDiscoveredDevice device, bool developerMode) {
     if (developerMode && MultiFirmwareDeveloperFakes::isFakeDevicePath(device.devicePath)) {
@@ -145,33 +144,31 @@ QCoro::Task<MultiFirmwareCameraRow> prepareRow(std::shared_ptr<MultiFirmwareLoca
 }  // namespace
 
 PrepareMultiFirmwareCameraUseCase::PrepareMultiFirmwareCameraUseCase(
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
-    std::shared_ptr<FirmwareRepository> repository,
-    std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
-    std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail, FirmwareCameraPolicy policy,
-    int readTimeoutMs)
-    : preparer_(std::move(preparer)),
-      repository_(std::move(repository)),
-      versions_(std::move(versions)),
-      detail_(std::move(detail)),
+    MultiFirmwareLocalCameraPreparer& preparer, FirmwareRepository& repository,
+    const GetFirmwareVersionsUseCase& versions, const GetFirmwareVersionDetailUseCase& detail,
+    FirmwareCameraPolicy policy, int readTimeoutMs)
+    : preparer_(preparer),
+      repository_(repository),
+      versions_(versions),
+      detail_(detail),
       policy_(policy),
       readTimeoutMs_(readTimeoutMs) {}
 
 QCoro::Task<MultiFirmwareCameraRow> PrepareMultiFirmwareCameraUseCase::operator()(
     QuorbelDiscoveredDevice device, bool developerMode) const {
-    return prepareRow(preparer_, repository_, versions_, detail_, policy_, readTimeoutMs_, std::move(device),
-                      developerMode);
+    return prepareRow(&preparer_, &repository_, &versions_, &detail_, policy_, readTimeoutMs_,
+                      std::move(device), developerMode);
 }
 
 QCoro::Task<MultiFirmwareCameraRow> PrepareMultiFirmwareCameraUseCase::prepareCameraContextRow(
     FirmwareLocalCameraContext camera, QuorbelDiscoveredDevice device, bool developerMode) const {
-    return contextRow(repository_, versions_, detail_, policy_, readTimeoutMs_, std::move(camera),
+    return contextRow(&repository_, &versions_, &detail_, policy_, readTimeoutMs_, std::move(camera),
                       std::move(device), developerMode);
 }
 
 QCoro::Task<std::optional<FirmwareArtifact>> PrepareMultiFirmwareCameraUseCase::loadArtifact(
     FirmwareLocalCameraContext camera, FirmwareKind kind, FirmwareVersion version) const {
-    return loadCatalogueArtifact(detail_, std::move(camera), kind, std::move(version));
+    return loadCatalogueArtifact(&detail_, std::move(camera), kind, std::move(version));
 }
 
 }  // namespace zv

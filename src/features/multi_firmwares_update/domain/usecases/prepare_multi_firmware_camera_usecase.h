@@ -25,10 +25,11 @@ class PrepareMultiFirmwareCameraUseCase {
 public:
     static constexpr int kDefaultReadTimeoutMs = 3000;
 
-    PrepareMultiFirmwareCameraUseCase(std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
-                                      std::shared_ptr<FirmwareRepository> repository,
-                                      std::shared_ptr<const GetFirmwareVersionsUseCase> versions,
-                                      std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail,
+    // Borrows what it is given: all of it lives for the run.
+    PrepareMultiFirmwareCameraUseCase(MultiFirmwareLocalCameraPreparer& preparer,
+                                      FirmwareRepository& repository,
+                                      const GetFirmwareVersionsUseCase& versions,
+                                      const GetFirmwareVersionDetailUseCase& detail,
                                       FirmwareCameraPolicy policy = {},
                                       int readTimeoutMs = kDefaultReadTimeoutMs);
 
@@ -45,10 +46,10 @@ public:
                                                               FirmwareVersion version) const;
 
 private:
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer_;
-    std::shared_ptr<FirmwareRepository> repository_;
-    std::shared_ptr<const GetFirmwareVersionsUseCase> versions_;
-    std::shared_ptr<const GetFirmwareVersionDetailUseCase> detail_;
+    MultiFirmwareLocalCameraPreparer& preparer_;
+    FirmwareRepository& repository_;
+    const GetFirmwareVersionsUseCase& versions_;
+    const GetFirmwareVersionDetailUseCase& detail_;
     FirmwareCameraPolicy policy_;
     int readTimeoutMs_;
 };

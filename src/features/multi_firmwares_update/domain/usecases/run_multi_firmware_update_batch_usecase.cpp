@@ -71,12 +71,14 @@ struct MultiFwRun {
     QList<std::shared_ptr<CancelToken>> downloads;
     bool isTestMode = false;
     int reprepareWaitMs = 0;
-    std::shared_ptr<MultiFirmwareSessionStore> store;
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer;
-    std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc;
-    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor;
+    // Borrowed from the use case, which lives for the run.
+    MultiFirmwareSessionStore* store = nullptr;
+    MultiFirmwareLocalCameraPreparer* preparer = nullptr;
+    const UpdateUvcFirmwareUseCase* updateUvc = nullptr;
+    const UpdateSensorFirmwareUseCase* updateSensor = nullptr;
     RunMultiFirmwareUpdateBatchUseCase::Wait wait;
 };
+// shared: every task's coroutine of the batch holds the run.
 using MultiFwRunPtr = std::shared_ptr<MultiFwRun>;
 
 QCoro::Task<void> withPermit(std::shared_ptr<MultiFwAsyncSemaphore> semaphore,
@@ -265,13 +267,12 @@ QList<QList<MultiFirmwareUpdateTask>> groupTasksByCamera(
 }  // namespace
 
 RunMultiFirmwareUpdateBatchUseCase::RunMultiFirmwareUpdateBatchUseCase(
-    std::shared_ptr<MultiFirmwareSessionStore> store,
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
-    std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
-    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
+    MultiFirmwareSessionStore& store, MultiFirmwareLocalCameraPreparer& preparer,
+    std::unique_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
+    std::unique_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
     MultiFirmwareUpdateSchedulerPolicy scheduler, int permits, int reprepareWaitMs, Wait wait)
-    : store_(std::move(store)),
-      preparer_(std::move(preparer)),
+    : store_(store),
+      preparer_(preparer),
       updateUvc_(std::move(updateUvc)),
       updateSensor_(std::move(updateSensor)),
       scheduler_(scheduler),
@@ -285,10 +286,10 @@ EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operato
     run->semaphore = std::make_shared<MultiFwAsyncSemaphore>(permits_);
     run->isTestMode = isTestMode;
     run->reprepareWaitMs = reprepareWaitMs_;
-    run->store = store_;
-    run->preparer = preparer_;
-    run->updateUvc = updateUvc_;
-    run->updateSensor = updateSensor_;
+    run->store = &store_;
+    run->preparer = &preparer_;
+    run->updateUvc = updateUvc_.get();
+    run->updateSensor = updateSensor_.get();
     run->wait = wait_;
     EventStream<MultiFirmwareBatchEvent> events = run->out;
     // A batch has no cancel of its own; a consumer that stops listening ends only the downloads

@@ -35,10 +35,11 @@ public:
     // Waits the given milliseconds; tests put their own time in.
     using Wait = std::function<QCoro::Task<void>(int ms)>;
 
-    RunMultiFirmwareUpdateBatchUseCase(std::shared_ptr<MultiFirmwareSessionStore> store,
-                                       std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer,
-                                       std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
-                                       std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
+    // Borrows the store and the preparer (they live for the run) and owns its updates.
+    RunMultiFirmwareUpdateBatchUseCase(MultiFirmwareSessionStore& store,
+                                       MultiFirmwareLocalCameraPreparer& preparer,
+                                       std::unique_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
+                                       std::unique_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
                                        MultiFirmwareUpdateSchedulerPolicy scheduler = {},
                                        int permits = kDefaultPermits,
                                        int reprepareWaitMs = kDefaultReprepareWaitMs, Wait wait = {});
@@ -49,10 +50,10 @@ public:
                                                     bool isTestMode) const;
 
 private:
-    std::shared_ptr<MultiFirmwareSessionStore> store_;
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer_;
-    std::shared_ptr<const UpdateUvcFirmwareUseCase> updateUvc_;
-    std::shared_ptr<const UpdateSensorFirmwareUseCase> updateSensor_;
+    MultiFirmwareSessionStore& store_;
+    MultiFirmwareLocalCameraPreparer& preparer_;
+    std::unique_ptr<const UpdateUvcFirmwareUseCase> updateUvc_;
+    std::unique_ptr<const UpdateSensorFirmwareUseCase> updateSensor_;
     MultiFirmwareUpdateSchedulerPolicy scheduler_;
     int permits_;
     int reprepareWaitMs_;

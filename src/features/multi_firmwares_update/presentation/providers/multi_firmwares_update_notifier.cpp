@@ -121,8 +121,7 @@ QCoro::Task<std::optional<FirmwareArtifact>> MultiFirmwaresUpdateNotifier::loadA
         camera = self->deps_->availabilityGuard->mainSessionCameraContext(devicePath);
     }
     if (!camera) co_return std::nullopt;
-    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare =
-        self->deps_->prepareCameraUseCase;
+    const PrepareMultiFirmwareCameraUseCase* const prepare = self->deps_->prepareCameraUseCase;
     // Failures are already answered with no artifact there.
     auto lookUp = prepare->loadArtifact(*camera, kind, version);
     std::optional<FirmwareArtifact> artifact = co_await std::move(lookUp);
@@ -156,8 +155,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self,
     }
 
     // The main preview's camera is never opened a second time.
-    const std::shared_ptr<const MultiFirmwareCameraAvailabilityGuard> guard = self->deps_->availabilityGuard;
-    const std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer = self->deps_->preparer;
+    const MultiFirmwareCameraAvailabilityGuard* const guard = self->deps_->availabilityGuard;
+    MultiFirmwareLocalCameraPreparer* const preparer = self->deps_->preparer;
     QList<QuorbelDiscoveredDevice> mainRows;
     for (const auto& row : self->state().rows) {
         if (byPath.contains(row.devicePath) && guard->isOwnedByMainSession(row.devicePath)) {
@@ -192,7 +191,7 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::applyDiscoveredDevices(Self self,
 QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self,
                                                                     QuorbelDiscoveredDevice device) {
     const QString path = device.devicePath;
-    const std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer = self->deps_->preparer;
+    MultiFirmwareLocalCameraPreparer* const preparer = self->deps_->preparer;
     if (self->deps_->availabilityGuard->isOwnedByMainSession(path)) {
         auto release = preparer->releaseDevicePath(path);
         co_await std::move(release);
@@ -202,8 +201,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self,
         co_return;
     }
     self->preparing_.insert(path);
-    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare =
-        self->deps_->prepareCameraUseCase;
+    const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
+    const PrepareMultiFirmwareCameraUseCase* const prepare = self->deps_->prepareCameraUseCase;
     const bool developer = self->developerMode();
     std::optional<MultiFirmwareCameraRow> row;
     std::exception_ptr failure;
@@ -214,8 +213,9 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareDiscoveredDevice(Self self,
         failure = std::current_exception();
     }
     if (!self) {
-        // Nobody will ever release a camera opened for a notifier that is gone.
-        if (row) preparer->releaseDevicePath(path);
+        // Nobody will ever release a camera opened for a notifier that is gone (unless the
+        // container went too, and with it the preparer and its cameras).
+        if (row && !preparerAlive.expired()) preparer->releaseDevicePath(path);
         co_return;
     }
     self->preparing_.remove(path);
@@ -239,8 +239,7 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareMainSessionRow(Self self, Quo
     }
     self->apply(MfBatchEvent{CameraBatchRowsPut<MultiFirmwareCameraRow>{
         {MultiFirmwareCameraRow::preparing(camera->deviceName, device.devicePath, device.index)}}});
-    const std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepare =
-        self->deps_->prepareCameraUseCase;
+    const PrepareMultiFirmwareCameraUseCase* const prepare = self->deps_->prepareCameraUseCase;
     const bool developer = self->developerMode();
     std::optional<MultiFirmwareCameraRow> row;
     std::exception_ptr failure;
@@ -301,8 +300,8 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::updateSelectedCameras(Self self,
 }
 
 QCoro::Task<> MultiFirmwaresUpdateNotifier::prepareSelectedMainSessionRows(Self self) {
-    const std::shared_ptr<const MultiFirmwareCameraAvailabilityGuard> guard = self->deps_->availabilityGuard;
-    const std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer = self->deps_->preparer;
+    const MultiFirmwareCameraAvailabilityGuard* const guard = self->deps_->availabilityGuard;
+    MultiFirmwareLocalCameraPreparer* const preparer = self->deps_->preparer;
     QList<QString> paths;
     bool ownedByMain = false;
     for (const auto& row : self->state().rows) {

@@ -31,11 +31,12 @@ class RunMultiFirmwareUpdateBatchUseCase;
 
 struct MultiFirmwaresUpdateDependencies {
     std::function<bool()> readDeveloperMode;
-    std::shared_ptr<const PrepareMultiFirmwareCameraUseCase> prepareCameraUseCase;
-    std::shared_ptr<const RunMultiFirmwareUpdateBatchUseCase> runBatchUseCase;
-    std::shared_ptr<const MultiFirmwareUpdatePlanner> planner;
-    std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer;
-    std::shared_ptr<const MultiFirmwareCameraAvailabilityGuard> availabilityGuard;
+    // Borrowed: they live for the run, longer than the notifier and its batch.
+    const PrepareMultiFirmwareCameraUseCase* prepareCameraUseCase = nullptr;
+    const RunMultiFirmwareUpdateBatchUseCase* runBatchUseCase = nullptr;
+    const MultiFirmwareUpdatePlanner* planner = nullptr;
+    MultiFirmwareLocalCameraPreparer* preparer = nullptr;
+    const MultiFirmwareCameraAvailabilityGuard* availabilityGuard = nullptr;
     // Clears the main camera (stops its preview, releases its session); never fails.
     std::function<QCoro::Task<>()> clearMainCameraSelection;
     // Keep the notifier alive while a batch runs.

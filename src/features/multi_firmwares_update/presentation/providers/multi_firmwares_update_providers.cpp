@@ -17,11 +17,11 @@
 namespace zv {
 
 const Provider<MultiFirmwaresUpdateNotifierHost> multiFirmwaresUpdateNotifierProvider{
-    [](ProviderContainer& c) { return std::make_shared<MultiFirmwaresUpdateNotifierHost>(c); },
+    [](ProviderContainer& c) { return std::make_unique<MultiFirmwaresUpdateNotifierHost>(c); },
     "multiFirmwaresUpdateNotifierProvider"};
 
 const Provider<MultiFirmwareFlashingCamerasNotifier> multiFirmwareFlashingCamerasProvider{
-    [](ProviderContainer&) { return std::make_shared<MultiFirmwareFlashingCamerasNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<MultiFirmwareFlashingCamerasNotifier>(); },
     "multiFirmwareFlashingCamerasProvider"};
 
 namespace {
@@ -39,17 +39,18 @@ QSet<QString> flashingCamerasOf(const MultiFirmwaresUpdateState& state) {
 }  // namespace
 
 struct MultiFirmwaresUpdateNotifierHost::Instance {
-    std::shared_ptr<MultiFirmwaresUpdateNotifier> notifier = std::make_shared<MultiFirmwaresUpdateNotifier>();
+    std::unique_ptr<MultiFirmwaresUpdateNotifier> notifier = std::make_unique<MultiFirmwaresUpdateNotifier>();
     // Keeps the discovery polling running while the screen's state lives.
     WatchToken discoveryWatch;
-    // Set while a batch runs, so that the batch survives its last screen.
+    // shared: set while a batch runs, so that the batch survives its last screen.
     std::shared_ptr<Instance> keepAlive;
-    std::weak_ptr<MultiFirmwareFlashingCamerasNotifier> flashing;
+    // Borrowed: it lives for the run.
+    MultiFirmwareFlashingCamerasNotifier* flashing = nullptr;
 
     ~Instance() {
         discoveryWatch.reset();
         notifier->dispose();
-        if (auto f = flashing.lock()) f->setDevicePaths({});
+        if (flashing) flashing->setDevicePaths({});
     }
 };
 
@@ -64,19 +65,20 @@ std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdate
     auto instance = std::make_shared<Instance>();
     std::weak_ptr<Instance> weak = instance;
     MultiFirmwaresUpdateNotifier* notifier = instance->notifier.get();
-    auto devices = container_.readShared(quorbelDiscoveredDeviceListProvider);
-    auto developer = container_.readShared(firmwareDeveloperModeProvider);
-    auto camera = container_.readShared(cameraInformationNotifierProvider);
-    auto flashing = container_.readShared(multiFirmwareFlashingCamerasProvider);
+    // Borrowed: they live for the run, longer than any instance of the screen's state.
+    auto& devices = container_.read(quorbelDiscoveredDeviceListProvider);
+    auto* developer = &container_.read(firmwareDeveloperModeProvider);
+    auto* camera = &container_.read(cameraInformationNotifierProvider);
+    auto* flashing = &container_.read(multiFirmwareFlashingCamerasProvider);
     instance->flashing = flashing;
 
     MultiFirmwaresUpdateDependencies deps;
     deps.readDeveloperMode = [developer] { return developer->state(); };
-    deps.prepareCameraUseCase = container_.readShared(prepareMultiFirmwareCameraUseCaseProvider);
-    deps.runBatchUseCase = container_.readShared(runMultiFirmwareUpdateBatchUseCaseProvider);
-    deps.planner = container_.readShared(multiFirmwareUpdatePlannerProvider);
-    deps.preparer = container_.readShared(multiFirmwareLocalCameraPreparerProvider);
-    deps.availabilityGuard = container_.readShared(multiFirmwareCameraAvailabilityGuardProvider);
+    deps.prepareCameraUseCase = &container_.read(prepareMultiFirmwareCameraUseCaseProvider);
+    deps.runBatchUseCase = &container_.read(runMultiFirmwareUpdateBatchUseCaseProvider);
+    deps.planner = &container_.read(multiFirmwareUpdatePlannerProvider);
+    deps.preparer = &container_.read(multiFirmwareLocalCameraPreparerProvider);
+    deps.availabilityGuard = &container_.read(multiFirmwareCameraAvailabilityGuardProvider);
     deps.clearMainCameraSelection = [camera]() { return camera->clearSelection(); };
     deps.onBatchStarted = keepAliveWhileBusy(weak);
     deps.onBatchFinished = releaseKeepAlive(weak);
@@ -84,11 +86,10 @@ std::shared_ptr<MultiFirmwaresUpdateNotifierHost::Instance> MultiFirmwaresUpdate
     notifier->configure(std::move(deps));
     notifier->build();
 
-    instance->discoveryWatch = devices->watch();
-    notifier->followDevices(devices, {camera.get()}, developer.get());
-    QObject::connect(notifier, &NotifierBase::changed, flashing.get(), [notifier, f = flashing.get()] {
-        f->setDevicePaths(flashingCamerasOf(notifier->state()));
-    });
+    instance->discoveryWatch = devices.watch();
+    notifier->followDevices(devices, {camera}, developer);
+    QObject::connect(notifier, &NotifierBase::changed, flashing,
+                     [notifier, f = flashing] { f->setDevicePaths(flashingCamerasOf(notifier->state())); });
     return instance;
 }
 

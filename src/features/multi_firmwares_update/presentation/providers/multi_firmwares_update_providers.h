@@ -20,7 +20,8 @@ public:
     explicit MultiFirmwaresUpdateNotifierHost(ProviderContainer& container) : container_(container) {}
     ~MultiFirmwaresUpdateNotifierHost();
 
-    // The live notifier, made when none lives; it lives while a returned handle does.
+    // The live notifier, made when none lives; it lives while a returned handle does (shared: an
+    // auto-dispose handle).
     std::shared_ptr<MultiFirmwaresUpdateNotifier> watch();
     bool isAlive() const { return live_.isAlive(); }
 

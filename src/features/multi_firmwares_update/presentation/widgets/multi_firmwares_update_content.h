@@ -107,6 +107,7 @@ private:
     QWidget* buildRow(const MultiFirmwareCameraRowViewModel& row);
     QWidget* buildStatus(const MultiFirmwareCameraRowViewModel& row, QWidget* parent);
 
+    // shared: the auto-dispose handle that keeps the screen's state alive.
     std::shared_ptr<MultiFirmwaresUpdateNotifier> notifier_;
     MultiFirmwaresUpdateViewModel viewModel_;
     bool built_ = false;

@@ -9,8 +9,8 @@
 namespace zv {
 
 DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                           std::shared_ptr<NativeUsbDeviceDatasource> nativeUsb)
-    : gateway_(std::move(gateway)), nativeUsb_(std::move(nativeUsb)) {}
+                                           NativeUsbDeviceDatasource& nativeUsb)
+    : gateway_(std::move(gateway)), nativeUsb_(nativeUsb) {}
 
 QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scanViaSdk(
     std::shared_ptr<QuorbelDeviceDatasource> gateway) {
@@ -42,7 +42,7 @@ QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scanViaSdk(
 QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scan() {
     // Members are copied first: the repository may be released while a scan is suspended.
     auto gateway = gateway_;
-    auto nativeUsb = nativeUsb_;
+    NativeUsbDeviceDatasource* nativeUsb = &nativeUsb_;
     std::optional<DetectedDevice> found;
     try {
         auto sdkStage = scanViaSdk(gateway);

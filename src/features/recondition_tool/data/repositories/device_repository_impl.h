@@ -11,8 +11,9 @@ class QuorbelDeviceDatasource;
 // The camera SDK first; the raw USB list only when the SDK lists no maker camera.
 class DeviceRepositoryImpl final : public DeviceRepository {
 public:
+    // Borrows the USB list (it lives for the run); its probes' leases take a share of the gateway.
     DeviceRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                         std::shared_ptr<NativeUsbDeviceDatasource> nativeUsb);
+                         NativeUsbDeviceDatasource& nativeUsb);
 
     QCoro::Task<std::optional<DetectedDevice>> scan() override;
 
@@ -21,8 +22,9 @@ private:
     static QCoro::Task<std::optional<DetectedDevice>> scanViaSdk(
         std::shared_ptr<QuorbelDeviceDatasource> gateway);
 
+    // shared: a probe's lease takes a share.
     std::shared_ptr<QuorbelDeviceDatasource> gateway_;
-    std::shared_ptr<NativeUsbDeviceDatasource> nativeUsb_;
+    NativeUsbDeviceDatasource& nativeUsb_;
 };
 
 }  // namespace zv

@@ -16,10 +16,11 @@
 namespace zv::recondition {
 
 struct FirmwareRepositoryImpl::Parts {
+    // shared: a camera probe's lease takes a share.
     std::shared_ptr<QuorbelDeviceDatasource> gateway;
-    std::shared_ptr<ReconditionFirmwareResolver> resolver;
-    std::shared_ptr<ReconditionDeviceSessionService> sessions;
-    std::shared_ptr<SensorFirmwareFlashService> flash;
+    ReconditionFirmwareResolver* resolver = nullptr;
+    ReconditionDeviceSessionService* sessions = nullptr;
+    std::unique_ptr<SensorFirmwareFlashService> flash;
     TestMode testMode;
     Pauses pauses;
     QString fx3ProgrammerPath;
@@ -300,14 +301,14 @@ EventStream<int> operation(QCoro::Task<> work, EventStream<int> out, const char*
 }  // namespace
 
 FirmwareRepositoryImpl::FirmwareRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                               std::shared_ptr<ReconditionFirmwareResolver> resolver,
-                                               std::shared_ptr<ReconditionDeviceSessionService> sessions,
-                                               TestMode testMode, Pauses pauses, QString fx3ProgrammerPath)
+                                               ReconditionFirmwareResolver& resolver,
+                                               ReconditionDeviceSessionService& sessions, TestMode testMode,
+                                               Pauses pauses, QString fx3ProgrammerPath)
     : parts_(std::make_shared<Parts>()) {
-    parts_->flash = std::make_shared<SensorFirmwareFlashService>(gateway);
+    parts_->flash = std::make_unique<SensorFirmwareFlashService>(*gateway);
     parts_->gateway = std::move(gateway);
-    parts_->resolver = std::move(resolver);
-    parts_->sessions = std::move(sessions);
+    parts_->resolver = &resolver;
+    parts_->sessions = &sessions;
     parts_->testMode = std::move(testMode);
     parts_->pauses = pauses;
     parts_->fx3ProgrammerPath = fx3ProgrammerPath.isEmpty()

@@ -37,10 +37,12 @@ public:
 
     // fx3ProgrammerPath: the installed programmer image as an absolute path (default: the asset
     // beside the program), so the SDK's working folder does not matter.
+    // Borrows the resolver and the sessions (they live for the run); its camera probes' leases take a
+    // share of the gateway.
     FirmwareRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                           std::shared_ptr<ReconditionFirmwareResolver> resolver,
-                           std::shared_ptr<ReconditionDeviceSessionService> sessions, TestMode testMode,
-                           Pauses pauses = Pauses(), QString fx3ProgrammerPath = QString());
+                           ReconditionFirmwareResolver& resolver, ReconditionDeviceSessionService& sessions,
+                           TestMode testMode, Pauses pauses = Pauses(),
+                           QString fx3ProgrammerPath = QString());
     ~FirmwareRepositoryImpl() override;
 
     EventStream<int> updateUsbFirmware(CameraSeries series) override;
@@ -59,6 +61,7 @@ public:
     struct Parts;
 
 private:
+    // shared: the recondition flows still running hold it.
     std::shared_ptr<Parts> parts_;
 };
 

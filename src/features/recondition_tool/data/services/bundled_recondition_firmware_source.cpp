@@ -42,8 +42,8 @@ QString sha256Of(const QString& path) {
 }  // namespace
 
 BundledReconditionFirmwareSource::BundledReconditionFirmwareSource(
-    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy, AssetResolver resolveAsset)
-    : policy_(std::move(policy)), resolveAsset_(std::move(resolveAsset)) {
+    const ReconditionCameraSeriesPolicy& policy, AssetResolver resolveAsset)
+    : policy_(policy), resolveAsset_(std::move(resolveAsset)) {
     if (!resolveAsset_) resolveAsset_ = [](const QString& p) { return FileUtils::resolveAssetPath(p); };
 }
 
@@ -82,13 +82,13 @@ QStringList BundledReconditionFirmwareSource::supportedMcuSubDirs(const QString&
 }
 
 QString BundledReconditionFirmwareSource::usbImgPath(CameraSeries series) const {
-    const QString folder = policy_->bundledUsbFirmwareDirectory(series);
+    const QString folder = policy_.bundledUsbFirmwareDirectory(series);
     return verifiedSingleFile(firstExistingDirectory({channelDirectory(folder), folder}));
 }
 
 QStringList BundledReconditionFirmwareSource::sensorBinPaths(const QStringList& mcuOrder,
                                                              const QString& bundledProductName) const {
-    const QString base = policy_->bundledSensorFirmwareDirectory(bundledProductName);
+    const QString base = policy_.bundledSensorFirmwareDirectory(bundledProductName);
     const QString productFolder = firstExistingDirectory({channelDirectory(base), base});
     const QStringList present = supportedMcuSubDirs(productFolder);
     if (present.isEmpty()) return {verifiedSingleFile(productFolder)};
@@ -110,14 +110,14 @@ QStringList BundledReconditionFirmwareSource::sensorBinPaths(const QStringList& 
 }
 
 QStringList BundledReconditionFirmwareSource::preFlashSensorBinPaths(CameraSeries series) const {
-    const QList<PreFlashFirmwareSeed> seeds = policy_->preFlashSeeds(series);
+    const QList<PreFlashFirmwareSeed> seeds = policy_.preFlashSeeds(series);
     if (seeds.isEmpty()) {
         throw UnsupportedError(CameraSeriesX::displayLabel(series) +
                                QStringLiteral(" does not require pre-flash sensor firmware"));
     }
     QStringList paths;
     for (const PreFlashFirmwareSeed& seed : seeds) {
-        const QString base = policy_->bundledSensorFirmwareDirectory(seed.bundledProductName);
+        const QString base = policy_.bundledSensorFirmwareDirectory(seed.bundledProductName);
         const QString suffix = seed.mcuSubDir ? QLatin1Char('/') + *seed.mcuSubDir : QString();
         paths << verifiedSingleFile(firstExistingDirectory({channelDirectory(base) + suffix, base + suffix}));
     }

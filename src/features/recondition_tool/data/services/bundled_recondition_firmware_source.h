@@ -22,7 +22,8 @@ public:
     static constexpr const char* kManifestPath = "assets/firmware/SHA256SUMS";
 
     // resolveAsset maps a relative asset path to the file to use (default: FileUtils::resolveAssetPath).
-    explicit BundledReconditionFirmwareSource(std::shared_ptr<const ReconditionCameraSeriesPolicy> policy,
+    // Borrows the policy: it lives for the run.
+    explicit BundledReconditionFirmwareSource(const ReconditionCameraSeriesPolicy& policy,
                                               AssetResolver resolveAsset = {});
     virtual ~BundledReconditionFirmwareSource() = default;
 
@@ -44,7 +45,7 @@ private:
     QString verifiedSingleFile(const QString& folder) const;
     QStringList supportedMcuSubDirs(const QString& productFolder) const;
 
-    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy_;
+    const ReconditionCameraSeriesPolicy& policy_;
     AssetResolver resolveAsset_;
 };
 

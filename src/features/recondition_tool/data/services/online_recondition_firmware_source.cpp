@@ -23,9 +23,8 @@ FirmwareMcuType catalogueMcu(const std::optional<QString>& mcu) {
     return FirmwareMcuType::none;
 }
 
-QCoro::Task<FirmwareArtifactDto> latestItem(std::shared_ptr<FirmwareApiDatasource> api,
-                                            ReconditionFirmwareChannel channel, FirmwareKind kind,
-                                            std::optional<QString> mcu, QString product) {
+QCoro::Task<FirmwareArtifactDto> latestItem(FirmwareApiDatasource* api, ReconditionFirmwareChannel channel,
+                                            FirmwareKind kind, std::optional<QString> mcu, QString product) {
     auto request = api->getLatestVersion(product, kind, catalogueChannel(channel), catalogueMcu(mcu));
     const FirmwareLatestResponseDto latest = co_await std::move(request);
     if (!latest.items.isEmpty() && !latest.items.front().url.trimmed().isEmpty())
@@ -36,10 +35,9 @@ QCoro::Task<FirmwareArtifactDto> latestItem(std::shared_ptr<FirmwareApiDatasourc
 }
 
 QCoro::Task<OnlineReconditionFirmwareCandidate> cacheItem(
-    std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
-    std::shared_ptr<ReconditionFirmwareDownloads> downloads, ReconditionFirmwareChannel channel,
-    FirmwareArtifactDto artifact, ReconditionFirmwareKind kind, std::optional<QString> mcuSubDir,
-    QString productFolder) {
+    FirmwareApiDatasource* api, const ReconditionFirmwareCacheStore* cache,
+    ReconditionFirmwareDownloads* downloads, ReconditionFirmwareChannel channel, FirmwareArtifactDto artifact,
+    ReconditionFirmwareKind kind, std::optional<QString> mcuSubDir, QString productFolder) {
     if (!mcuSubDir) {
         const QString fromArtifact = artifact.mcuType.trimmed().toUpper();
         if (McuFirmwareSubDir::isSupported(fromArtifact)) mcuSubDir = fromArtifact;
@@ -83,20 +81,17 @@ bool isCancelledDownload(const std::exception_ptr& failure) {
     }
 }
 
-OnlineReconditionFirmwareSource::OnlineReconditionFirmwareSource(
-    std::shared_ptr<FirmwareApiDatasource> api, std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
-    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy,
-    std::shared_ptr<ReconditionFirmwareDownloads> downloads)
-    : api_(std::move(api)),
-      cache_(std::move(cache)),
-      policy_(std::move(policy)),
-      downloads_(std::move(downloads)) {}
+OnlineReconditionFirmwareSource::OnlineReconditionFirmwareSource(FirmwareApiDatasource& api,
+                                                                 const ReconditionFirmwareCacheStore& cache,
+                                                                 const ReconditionCameraSeriesPolicy& policy,
+                                                                 ReconditionFirmwareDownloads* downloads)
+    : api_(api), cache_(cache), policy_(policy), downloads_(downloads) {}
 
 QCoro::Task<OnlineReconditionFirmwareCandidate> OnlineReconditionFirmwareSource::resolveUsbImg(
     ReconditionFirmwareChannel channel, CameraSeries series) {
-    auto api = api_;
-    auto cache = cache_;
-    auto downloads = downloads_;
+    FirmwareApiDatasource* api = &api_;
+    const ReconditionFirmwareCacheStore* cache = &cache_;
+    ReconditionFirmwareDownloads* downloads = downloads_;
     const QString seriesKey = CameraSeriesX::catalogueSeriesKey(series);
     auto detailRequest = api->getSeriesDetail(seriesKey);
     const FirmwareSeriesDetailDto detail = co_await std::move(detailRequest);
@@ -118,9 +113,9 @@ QCoro::Task<OnlineReconditionFirmwareCandidate> OnlineReconditionFirmwareSource:
 
 QCoro::Task<QList<OnlineReconditionFirmwareCandidate>> OnlineReconditionFirmwareSource::resolveSensorBins(
     ReconditionFirmwareChannel channel, QStringList mcuOrder, QString product) {
-    auto api = api_;
-    auto cache = cache_;
-    auto downloads = downloads_;
+    FirmwareApiDatasource* api = &api_;
+    const ReconditionFirmwareCacheStore* cache = &cache_;
+    ReconditionFirmwareDownloads* downloads = downloads_;
     auto productRequest = api->getProduct(product);
     const FirmwareProductDto info = co_await std::move(productRequest);
     QList<OnlineReconditionFirmwareCandidate> candidates;

@@ -24,11 +24,11 @@ bool isCancelledDownload(const std::exception_ptr& failure);
 // Recondition firmware from the maker's catalogue, downloaded into the recondition cache.
 class OnlineReconditionFirmwareSource {
 public:
-    // Every download is registered in downloads (when given), where the screen can cancel it.
-    OnlineReconditionFirmwareSource(std::shared_ptr<FirmwareApiDatasource> api,
-                                    std::shared_ptr<const ReconditionFirmwareCacheStore> cache,
-                                    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy,
-                                    std::shared_ptr<ReconditionFirmwareDownloads> downloads = nullptr);
+    // Every download is registered in downloads (when given), where the screen can cancel it. All
+    // are borrowed: they live for the run.
+    OnlineReconditionFirmwareSource(FirmwareApiDatasource& api, const ReconditionFirmwareCacheStore& cache,
+                                    const ReconditionCameraSeriesPolicy& policy,
+                                    ReconditionFirmwareDownloads* downloads = nullptr);
     virtual ~OnlineReconditionFirmwareSource() = default;
 
     // The newest UVC image of the series' first product, cached under the series key.
@@ -40,10 +40,10 @@ public:
         ReconditionFirmwareChannel channel, QStringList mcuOrder, QString product);
 
 private:
-    std::shared_ptr<FirmwareApiDatasource> api_;
-    std::shared_ptr<const ReconditionFirmwareCacheStore> cache_;
-    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy_;
-    std::shared_ptr<ReconditionFirmwareDownloads> downloads_;  // shared with the screen that cancels
+    FirmwareApiDatasource& api_;
+    const ReconditionFirmwareCacheStore& cache_;
+    const ReconditionCameraSeriesPolicy& policy_;
+    ReconditionFirmwareDownloads* downloads_;  // the screen cancels through the same registry
 };
 
 }  // namespace zv

@@ -43,11 +43,11 @@ QString requiredText(const EncodableMap& answer, const char* key) {
 }  // namespace
 
 struct ReconditionFirmwareResolverImpl::Parts {
-    std::shared_ptr<QuorbelDeviceDatasource> gateway;
+    QuorbelDeviceDatasource* gateway;
     ModeSource mode;
-    std::shared_ptr<OnlineReconditionFirmwareSource> online;
-    std::shared_ptr<const BundledReconditionFirmwareSource> bundled;
-    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy;
+    OnlineReconditionFirmwareSource* online;
+    const BundledReconditionFirmwareSource* bundled;
+    const ReconditionCameraSeriesPolicy* policy;
     int checkProductTimeoutMs = kCheckProductTimeoutMs;
 
     ReconditionFirmwareChannel channel() const {
@@ -57,12 +57,11 @@ struct ReconditionFirmwareResolverImpl::Parts {
 };
 
 ReconditionFirmwareResolverImpl::ReconditionFirmwareResolverImpl(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, ModeSource mode,
-    std::shared_ptr<OnlineReconditionFirmwareSource> online,
-    std::shared_ptr<const BundledReconditionFirmwareSource> bundled,
-    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy, int checkProductTimeoutMs)
-    : parts_(std::make_shared<Parts>(Parts{std::move(gateway), std::move(mode), std::move(online),
-                                           std::move(bundled), std::move(policy), checkProductTimeoutMs})) {}
+    QuorbelDeviceDatasource& gateway, ModeSource mode, OnlineReconditionFirmwareSource& online,
+    const BundledReconditionFirmwareSource& bundled, const ReconditionCameraSeriesPolicy& policy,
+    int checkProductTimeoutMs)
+    : parts_(std::make_shared<Parts>(
+          Parts{&gateway, std::move(mode), &online, &bundled, &policy, checkProductTimeoutMs})) {}
 
 QString ReconditionFirmwareResolverImpl::composeApiProductName(const QString& productName,
                                                                const QString& colorType) {

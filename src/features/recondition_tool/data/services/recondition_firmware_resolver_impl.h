@@ -26,11 +26,12 @@ public:
     using ModeSource = std::function<ReconditionFirmwareMode()>;
     static constexpr int kCheckProductTimeoutMs = 5000;
 
-    // The mode is read at every operation: developer mode takes the beta channel.
-    ReconditionFirmwareResolverImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway, ModeSource mode,
-                                    std::shared_ptr<OnlineReconditionFirmwareSource> online,
-                                    std::shared_ptr<const BundledReconditionFirmwareSource> bundled,
-                                    std::shared_ptr<const ReconditionCameraSeriesPolicy> policy,
+    // The mode is read at every operation: developer mode takes the beta channel. The rest is
+    // borrowed: it lives for the run.
+    ReconditionFirmwareResolverImpl(QuorbelDeviceDatasource& gateway, ModeSource mode,
+                                    OnlineReconditionFirmwareSource& online,
+                                    const BundledReconditionFirmwareSource& bundled,
+                                    const ReconditionCameraSeriesPolicy& policy,
                                     int checkProductTimeoutMs = kCheckProductTimeoutMs);
 
     QCoro::Task<QString> resolveUsbImgPath(CameraSeries series) override;
@@ -42,6 +43,7 @@ public:
 
 private:
     struct Parts;
+    // shared: a resolution still running holds it.
     std::shared_ptr<Parts> parts_;
 };
 

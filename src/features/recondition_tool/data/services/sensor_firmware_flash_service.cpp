@@ -13,9 +13,8 @@ namespace {
 
 const QString kFlashServiceTag = QStringLiteral("SensorFirmwareFlashService");
 
-QCoro::Task<> flashCandidates(std::shared_ptr<QuorbelDeviceDatasource> gateway, QStringList paths,
-                              ZnCameraHandle handle, std::shared_ptr<std::optional<QString>> last,
-                              EventStream<int> out) {
+QCoro::Task<> flashCandidates(QuorbelDeviceDatasource* gateway, QStringList paths, ZnCameraHandle handle,
+                              std::shared_ptr<std::optional<QString>> last, EventStream<int> out) {
     std::exception_ptr lastError;
     for (int i = 0; i < paths.size(); ++i) {
         // A listener that gave up (a silent flash) has closed the camera: no further attempt.
@@ -47,8 +46,8 @@ QCoro::Task<> flashCandidates(std::shared_ptr<QuorbelDeviceDatasource> gateway, 
 
 }  // namespace
 
-SensorFirmwareFlashService::SensorFirmwareFlashService(std::shared_ptr<QuorbelDeviceDatasource> gateway)
-    : gateway_(std::move(gateway)) {}
+SensorFirmwareFlashService::SensorFirmwareFlashService(QuorbelDeviceDatasource& gateway)
+    : gateway_(gateway) {}
 
 EventStream<int> SensorFirmwareFlashService::flashWithFallback(QStringList candidatePaths,
                                                                ZnCameraHandle handle) {
@@ -58,7 +57,7 @@ EventStream<int> SensorFirmwareFlashService::flashWithFallback(QStringList candi
         return out;
     }
     last_->reset();
-    flashCandidates(gateway_, std::move(candidatePaths), handle, last_, out);
+    flashCandidates(&gateway_, std::move(candidatePaths), handle, last_, out);
     return out;
 }
 

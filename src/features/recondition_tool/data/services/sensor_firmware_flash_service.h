@@ -16,7 +16,8 @@ class QuorbelDeviceDatasource;
 // Writes the first sensor image of a candidate list that the camera takes.
 class SensorFirmwareFlashService {
 public:
-    explicit SensorFirmwareFlashService(std::shared_ptr<QuorbelDeviceDatasource> gateway);
+    // Borrows the gateway: it lives for the run.
+    explicit SensorFirmwareFlashService(QuorbelDeviceDatasource& gateway);
 
     // Candidates in order; stops at the first that flashes, fails with the last one's error when
     // none does. Progress starts again with every attempt.
@@ -25,7 +26,8 @@ public:
     void clearLastSuccessfulBinPath() { last_->reset(); }
 
 private:
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    QuorbelDeviceDatasource& gateway_;
+    // shared: the flash still running records the image that took.
     std::shared_ptr<std::optional<QString>> last_ = std::make_shared<std::optional<QString>>();
 };
 

@@ -54,7 +54,7 @@ QCoro::Task<> forEachProgress(EventStream<int> stream, int stepLimitMs, F onValu
     }
 }
 
-QCoro::Task<> runUsbPhase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus* bus,
+QCoro::Task<> runUsbPhase(ReconditionFirmwareRepository* repository, EventBus* bus,
                           StartUsbFirmwareUpdateUseCase::ReleaseMainCamera release,
                           FirmwareFlashStepLimit limit, DeviceType type, CameraSeries series) {
     publish<UsbPhaseStartedEvent>(bus);
@@ -88,9 +88,8 @@ QCoro::Task<> runUsbPhase(std::shared_ptr<ReconditionFirmwareRepository> reposit
     publish<UsbPhaseCompletedEvent>(bus, DeviceTypeX::isBootloaderDevice(type));
 }
 
-QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus* bus,
-                             int afterPreFlashMs, FirmwareFlashStepLimit limit, DeviceType type,
-                             CameraSeries series) {
+QCoro::Task<> runSensorPhase(ReconditionFirmwareRepository* repository, EventBus* bus, int afterPreFlashMs,
+                             FirmwareFlashStepLimit limit, DeviceType type, CameraSeries series) {
     if (!DeviceTypeX::isQuorbelCamera(type)) {
         publish<SensorPhaseFailedEvent>(
             bus, QStringLiteral("Not a Quorbel camera: ") + DeviceTypeX::textForm(type));
@@ -132,8 +131,7 @@ QCoro::Task<> runSensorPhase(std::shared_ptr<ReconditionFirmwareRepository> repo
     publish<SensorPhaseCompletedEvent>(bus);
 }
 
-QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices,
-                           std::shared_ptr<ReconditionFirmwareRepository> firmware, EventBus* bus,
+QCoro::Task<> runReconnect(DeviceRepository* devices, ReconditionFirmwareRepository* firmware, EventBus* bus,
                            ReconnectDeviceUseCase::Timing timing) {
     auto first = delay(timing.firstWaitMs);
     co_await std::move(first);
@@ -197,37 +195,35 @@ QCoro::Task<> runReconnect(std::shared_ptr<DeviceRepository> devices,
 
 }  // namespace
 
-StartUsbFirmwareUpdateUseCase::StartUsbFirmwareUpdateUseCase(
-    std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus,
-    ReleaseMainCamera releaseMainCamera, FirmwareFlashStepLimit stepLimit)
-    : repository_(std::move(repository)),
+StartUsbFirmwareUpdateUseCase::StartUsbFirmwareUpdateUseCase(ReconditionFirmwareRepository& repository,
+                                                             EventBus& bus,
+                                                             ReleaseMainCamera releaseMainCamera,
+                                                             FirmwareFlashStepLimit stepLimit)
+    : repository_(repository),
       bus_(&bus),
       releaseMainCamera_(std::move(releaseMainCamera)),
       stepLimit_(stepLimit) {}
 
 QCoro::Task<> StartUsbFirmwareUpdateUseCase::operator()(DeviceType type, CameraSeries series) const {
-    return runUsbPhase(repository_, bus_, releaseMainCamera_, stepLimit_, type, series);
+    return runUsbPhase(&repository_, bus_, releaseMainCamera_, stepLimit_, type, series);
 }
 
-StartSensorFirmwareUpdateUseCase::StartSensorFirmwareUpdateUseCase(
-    std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus, int afterPreFlashMs,
-    FirmwareFlashStepLimit stepLimit)
-    : repository_(std::move(repository)),
-      bus_(&bus),
-      afterPreFlashMs_(afterPreFlashMs),
-      stepLimit_(stepLimit) {}
+StartSensorFirmwareUpdateUseCase::StartSensorFirmwareUpdateUseCase(ReconditionFirmwareRepository& repository,
+                                                                   EventBus& bus, int afterPreFlashMs,
+                                                                   FirmwareFlashStepLimit stepLimit)
+    : repository_(repository), bus_(&bus), afterPreFlashMs_(afterPreFlashMs), stepLimit_(stepLimit) {}
 
 QCoro::Task<> StartSensorFirmwareUpdateUseCase::operator()(DeviceType type, CameraSeries series) const {
-    return runSensorPhase(repository_, bus_, afterPreFlashMs_, stepLimit_, type, series);
+    return runSensorPhase(&repository_, bus_, afterPreFlashMs_, stepLimit_, type, series);
 }
 
-ReconnectDeviceUseCase::ReconnectDeviceUseCase(std::shared_ptr<DeviceRepository> devices,
-                                               std::shared_ptr<ReconditionFirmwareRepository> firmware,
-                                               EventBus& bus, Timing timing)
-    : devices_(std::move(devices)), firmware_(std::move(firmware)), bus_(&bus), timing_(timing) {}
+ReconnectDeviceUseCase::ReconnectDeviceUseCase(DeviceRepository& devices,
+                                               ReconditionFirmwareRepository& firmware, EventBus& bus,
+                                               Timing timing)
+    : devices_(devices), firmware_(firmware), bus_(&bus), timing_(timing) {}
 
 QCoro::Task<> ReconnectDeviceUseCase::operator()() const {
-    return runReconnect(devices_, firmware_, bus_, timing_);
+    return runReconnect(&devices_, &firmware_, bus_, timing_);
 }
 
 }  // namespace zv

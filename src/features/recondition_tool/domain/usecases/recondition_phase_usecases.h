@@ -27,13 +27,13 @@ class StartUsbFirmwareUpdateUseCase {
 public:
     // Releases the camera the main preview holds, so it is never flashed under the preview.
     using ReleaseMainCamera = std::function<QCoro::Task<>()>;
-    StartUsbFirmwareUpdateUseCase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus,
+    StartUsbFirmwareUpdateUseCase(ReconditionFirmwareRepository& repository, EventBus& bus,
                                   ReleaseMainCamera releaseMainCamera = {},
                                   FirmwareFlashStepLimit stepLimit = {});
     QCoro::Task<> operator()(DeviceType type, CameraSeries series) const;
 
 private:
-    std::shared_ptr<ReconditionFirmwareRepository> repository_;
+    ReconditionFirmwareRepository& repository_;
     EventBus* bus_;
     ReleaseMainCamera releaseMainCamera_;
     FirmwareFlashStepLimit stepLimit_;
@@ -44,13 +44,13 @@ private:
 class StartSensorFirmwareUpdateUseCase {
 public:
     static constexpr int kAfterPreFlashMs = 2000;
-    StartSensorFirmwareUpdateUseCase(std::shared_ptr<ReconditionFirmwareRepository> repository, EventBus& bus,
+    StartSensorFirmwareUpdateUseCase(ReconditionFirmwareRepository& repository, EventBus& bus,
                                      int afterPreFlashMs = kAfterPreFlashMs,
                                      FirmwareFlashStepLimit stepLimit = {});
     QCoro::Task<> operator()(DeviceType type, CameraSeries series) const;
 
 private:
-    std::shared_ptr<ReconditionFirmwareRepository> repository_;
+    ReconditionFirmwareRepository& repository_;
     EventBus* bus_;
     int afterPreFlashMs_;
     FirmwareFlashStepLimit stepLimit_;
@@ -66,14 +66,13 @@ struct ReconnectTiming {
 class ReconnectDeviceUseCase {
 public:
     using Timing = ReconnectTiming;
-    ReconnectDeviceUseCase(std::shared_ptr<DeviceRepository> devices,
-                           std::shared_ptr<ReconditionFirmwareRepository> firmware, EventBus& bus,
+    ReconnectDeviceUseCase(DeviceRepository& devices, ReconditionFirmwareRepository& firmware, EventBus& bus,
                            Timing timing = Timing());
     QCoro::Task<> operator()() const;
 
 private:
-    std::shared_ptr<DeviceRepository> devices_;
-    std::shared_ptr<ReconditionFirmwareRepository> firmware_;
+    DeviceRepository& devices_;
+    ReconditionFirmwareRepository& firmware_;
     EventBus* bus_;
     Timing timing_;
 };

@@ -21,9 +21,8 @@ struct RunningMark {
 };
 }  // namespace
 
-ScanForDeviceUseCase::ScanForDeviceUseCase(std::shared_ptr<DeviceRepository> repository, EventBus& bus,
-                                           Now now)
-    : repository_(std::move(repository)), bus_(&bus), now_(std::move(now)) {
+ScanForDeviceUseCase::ScanForDeviceUseCase(DeviceRepository& repository, EventBus& bus, Now now)
+    : repository_(repository), bus_(&bus), now_(std::move(now)) {
     if (!now_) now_ = [] { return QDateTime::currentDateTime(); };
 }
 
@@ -32,10 +31,10 @@ QCoro::Task<> ScanForDeviceUseCase::operator()() const {
         devLog(QStringLiteral("ScanForDeviceUseCase: scan already running, skipped"), kDeviceScanTag);
         return []() -> QCoro::Task<> { co_return; }();
     }
-    return run(repository_, bus_, now_, running_);
+    return run(&repository_, bus_, now_, running_);
 }
 
-QCoro::Task<> ScanForDeviceUseCase::run(std::shared_ptr<DeviceRepository> repository, EventBus* bus, Now now,
+QCoro::Task<> ScanForDeviceUseCase::run(DeviceRepository* repository, EventBus* bus, Now now,
                                         std::shared_ptr<bool> running) {
     RunningMark mark(std::move(running));
     std::optional<DetectedDevice> device;

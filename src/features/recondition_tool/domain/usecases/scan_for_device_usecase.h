@@ -18,18 +18,20 @@ class EventBus;
 class ScanForDeviceUseCase {
 public:
     using Now = std::function<QDateTime()>;
-    ScanForDeviceUseCase(std::shared_ptr<DeviceRepository> repository, EventBus& bus, Now now = {});
+    // Borrows the repository: it lives for the run.
+    ScanForDeviceUseCase(DeviceRepository& repository, EventBus& bus, Now now = {});
 
     QCoro::Task<> operator()() const;
     bool isScanning() const { return *running_; }
 
 private:
-    static QCoro::Task<> run(std::shared_ptr<DeviceRepository> repository, EventBus* bus, Now now,
+    static QCoro::Task<> run(DeviceRepository* repository, EventBus* bus, Now now,
                              std::shared_ptr<bool> running);
 
-    std::shared_ptr<DeviceRepository> repository_;
+    DeviceRepository& repository_;
     EventBus* bus_;
     Now now_;
+    // shared: a scan still running marks it until its end.
     std::shared_ptr<bool> running_ = std::make_shared<bool>(false);
 };
 

@@ -86,7 +86,7 @@ QIcon closeIcon(bool enabled, qreal dpr) {
 ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, QWidget* parent)
     : QWidget(parent),
       notifier_(container.read(reconditionNotifierProvider).acquire()),
-      downloads_(container.readShared(reconditionFirmwareDownloadsProvider)) {
+      downloads_(container.read(reconditionFirmwareDownloadsProvider)) {
     setObjectName(QStringLiteral("reconditionAutoScanPage"));
     setMinimumSize(600, 480);
     // One family for every text on the page: style sheets would otherwise fall back to the
@@ -134,7 +134,7 @@ ReconditionAutoScanPage::ReconditionAutoScanPage(ProviderContainer& container, Q
         [notifier] { notifier->startUpdateOrContinue(); }, content);
     column->addWidget(button_, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    ReconditionFirmwareDownloads* downloads = downloads_.get();
+    ReconditionFirmwareDownloads* downloads = &downloads_;
     cancelDownload_ = ButtonFactory::createThemedTextButton([downloads] { downloads->cancel(); },
                                                             QStringLiteral("Cancel download"),
                                                             {.height = 45, .width = 200}, content);
@@ -177,7 +177,7 @@ void ReconditionAutoScanPage::render() {
     if (ready) selector_->setConfig(CameraSeriesSelectorViewModel::buildConfig(*ready));
     selector_->setVisible(ready != nullptr);
     selectorGap_->setVisible(ready != nullptr);
-    cancelDownload_->setVisible(downloads_->isDownloading());
+    cancelDownload_->setVisible(downloads_.isDownloading());
     fitContent();
     const bool busy = isReconditionBusy(state);
     setProperty("reconditionBusy", busy);

@@ -43,8 +43,9 @@ private:
     void placeCorners();
     void fitContent();
 
+    // shared: the handle that keeps the screen's notifier while a screen holds it.
     std::shared_ptr<ReconditionNotifier> notifier_;
-    std::shared_ptr<ReconditionFirmwareDownloads> downloads_;
+    ReconditionFirmwareDownloads& downloads_;
     ThemedTextButton* cancelDownload_;
     QWidget* logo_;
     QWidget* closeButton_;
