@@ -385,7 +385,7 @@ namespace {
 
 // Through the repository, each camera is told as it answers: long before a 10-minute window ends.
 TEST_F(BralixDiscoveryTest, EachCameraIsToldAsSoonAsItAnswers) {
-    auto source = std::make_shared<BralixRemoteDataSourceImpl>(client, BralixRequestLimits{}, settings);
+    BralixRemoteDataSourceImpl source(*client, BralixRequestLimits{}, settings);
     BralixRepositoryImpl repository(source, 600000);
     QStringList heard;
     auto scanning = repository.discoverDevices([&](const BralixEntity& camera) { heard << camera.ip(); });

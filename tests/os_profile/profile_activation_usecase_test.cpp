@@ -270,7 +270,8 @@ public:
 
 TEST(ProfileActivationRepositoryTest, CloseFailureIsOnlyAWarning) {
     CloseFailsGateway gateway;
-    BralixRemoteDataSourceImpl bralix{std::make_shared<HttpClient>()};
+    HttpClient client;
+    BralixRemoteDataSourceImpl bralix{client};
     LocalCameraMainSessionStore sessions;
     ProfileActivationRepositoryImpl repository(gateway, bralix, sessions);
     auto camera =

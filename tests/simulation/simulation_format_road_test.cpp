@@ -140,8 +140,9 @@ protected:
     }
 
     test::BralixCameraRig rig;
-    BralixRepositoryImpl repository{
-        std::make_shared<BralixRemoteDataSourceImpl>(std::make_shared<HttpClient>())};
+    HttpClient client;
+    BralixRemoteDataSourceImpl source{client};
+    BralixRepositoryImpl repository{source};
     SimulationSlotSessionStoreImpl store;
     SimulationSlotFormatResolver resolver;
     test::GatewayStub gateway;

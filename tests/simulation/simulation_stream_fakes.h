@@ -303,8 +303,8 @@ struct SimulationStreamRig {
     LocalCameraStreamPolicy policy{[] { return false; }};
     StreamProfiles profiles{log, script};
     std::shared_ptr<StreamBralixRepository> bralix = std::make_shared<StreamBralixRepository>(log, script);
-    StartStreamingSessionUseCase startBralixSession{bralix, noBralixWaits()};
-    StopStreamingSessionUseCase stopBralixSession{bralix, noBralixWaits()};
+    StartStreamingSessionUseCase startBralixSession{*bralix, noBralixWaits()};
+    StopStreamingSessionUseCase stopBralixSession{*bralix, noBralixWaits()};
     SimulationSlotFormatResolver resolver;
     // What the callbacks were told: "frame 0 YUY2-code", "fps 0 29.5", "clearFrame 0", "clearFps 0".
     QStringList reports;
