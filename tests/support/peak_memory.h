@@ -6,10 +6,14 @@
 namespace zv::test {
 
 // The most resident memory the process reached since construction, above what it held then
-// (Linux: the peak is reset through /proc/self/clear_refs). -1 when the figures cannot be read.
+// (Linux: the peak is reset through /proc/self/clear_refs). -1 when the figures cannot be read, and
+// under AddressSanitizer, whose quarantine keeps freed memory resident on purpose.
 class PeakResidentGrowth {
 public:
     PeakResidentGrowth() {
+#if defined(__SANITIZE_ADDRESS__)
+        return;
+#endif
         QFile reset(QStringLiteral("/proc/self/clear_refs"));
         resetOk_ = reset.open(QIODevice::WriteOnly) && reset.write("5") == 1;
         baseline_ = field("VmRSS:");
