@@ -212,6 +212,9 @@ protected:
     void TearDown() override {
         panel.reset();
         container.disposeAll();
+        // The client's end cancels the reads and writes still on their way; they end here, while the
+        // bus and the camera they report to are still there.
+        settle();
     }
 
     void open() {

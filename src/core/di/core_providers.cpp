@@ -4,6 +4,7 @@
 
 namespace zv {
 
-std::shared_ptr<HttpClient> createHttpClient(ProviderContainer&) { return std::make_shared<HttpClient>(); }
+const Provider<HttpClient> httpClientProvider{
+    [](ProviderContainer&) { return std::make_unique<HttpClient>(); }, "httpClientProvider"};
 
 }  // namespace zv

@@ -9,17 +9,11 @@ namespace zv {
 
 class HttpClient;
 
-// Made where the client's header is, so that users of the bus do not parse the HTTP stack.
-std::shared_ptr<HttpClient> createHttpClient(ProviderContainer& container);
-
-// The process-wide bus; disposing the provider never closes it. Features publish and listen through
-// this provider while tests and a few defaults use EventBus::instance(), so the container lends the
-// one bus rather than owning a bus of its own.
 inline const Provider<EventBus> eventBusProvider{
-    [](ProviderContainer&) { return std::shared_ptr<EventBus>(&EventBus::instance(), [](EventBus*) {}); },
-    "eventBusProvider"};
+    [](ProviderContainer&) -> EventBus& { return EventBus::instance(); }, "eventBusProvider"};
 
-// The one HTTP client, kept for the life of the container. shared: features still hold it as a share.
-inline const Provider<HttpClient> httpClientProvider{createHttpClient, "httpClientProvider"};
+// The one HTTP client, owned by the container for its whole life and lent by reference. Defined
+// where the client's header is, so that users of the bus do not parse the HTTP stack.
+extern const Provider<HttpClient> httpClientProvider;
 
 }  // namespace zv

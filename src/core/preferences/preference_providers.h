@@ -5,9 +5,11 @@
 
 namespace zv {
 
-// shared: features still hold the store as a share; it lives for the whole run.
+// The settings file's store, owned by the container for the whole run and lent by reference.
 inline const Provider<PreferenceStore> preferenceStoreProvider{
-    [](ProviderContainer&) { return std::make_shared<SettingsPreferenceStore>(); },
+    [](ProviderContainer&) -> std::unique_ptr<PreferenceStore> {
+        return std::make_unique<SettingsPreferenceStore>();
+    },
     "preferenceStoreProvider"};
 
 }  // namespace zv
