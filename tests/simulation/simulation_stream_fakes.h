@@ -208,12 +208,14 @@ public:
     StreamBralixRepository(QStringList& log, StreamScript& script) : log_(log), script_(script) {}
     bool running = false;
     QString rtspUrl = QStringLiteral("rtsp://127.0.0.2:8554/stream");
+    // The codec and format a running stream reports.
+    BralixStreamStatus runningStatus;
 
     QCoro::Task<BralixStreamStatus> getStreamStatus(QString ip, int) override {
         auto run =
             script_.run(log_, QStringLiteral("bralix.status"), QStringLiteral("bralix.status(%1)").arg(ip));
         co_await std::move(run);
-        BralixStreamStatus s;
+        BralixStreamStatus s = runningStatus;
         s.running = running;
         if (running) s.rtspUrl = rtspUrl;
         co_return s;
@@ -237,10 +239,24 @@ public:
         co_await std::move(run);
     }
     QCoro::Task<QList<BralixEntity>> discoverDevices() override { throw StateError("unused"); }
-    QCoro::Task<BralixSystemStatus> getSystemStatus(QString, int) override { throw StateError("unused"); }
-    QCoro::Task<QList<BralixCodec>> getCodecs(QString, int) override { throw StateError("unused"); }
+    // What a camera's selection reads.
+    BralixSystemStatus systemStatus{true, QStringLiteral("bralix-sim")};
+    QList<BralixStreamFormat> formats;
+    QList<BralixCodec> codecs;
+    QCoro::Task<BralixSystemStatus> getSystemStatus(QString ip, int) override {
+        auto run =
+            script_.run(log_, QStringLiteral("bralix.system"), QStringLiteral("bralix.system(%1)").arg(ip));
+        co_await std::move(run);
+        BralixSystemStatus copy = systemStatus;
+        co_return copy;
+    }
+    QCoro::Task<QList<BralixCodec>> getCodecs(QString, int) override {
+        QList<BralixCodec> copy = codecs;
+        co_return copy;
+    }
     QCoro::Task<QList<BralixStreamFormat>> getStreamFormats(QString, int) override {
-        throw StateError("unused");
+        QList<BralixStreamFormat> copy = formats;
+        co_return copy;
     }
     QCoro::Task<void> updateCodec(QString, int, QString) override { throw StateError("unused"); }
     QCoro::Task<QList<BralixModelRecord>> getAiModels(QString, int) override { throw StateError("unused"); }
