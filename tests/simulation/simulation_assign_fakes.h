@@ -190,7 +190,7 @@ struct SimulationAssignRig : SimulationStreamRig {
     AssignProfileStore profileStore;
     AssignOspProfiles osp;
     SimulationSlotConfigResolver configResolver{profileStore, osp};
-    SelectBralixDeviceUseCase selectBralix{bralix};
+    SelectBralixDeviceUseCase selectBralix{*bralix};
     SimulationSlotSessionRelease::Collaborators releaseParts{localCameras, gateway,      textures,
                                                              holds,        orchestrator, stopBralixSession};
     AssignCameraToSlotUseCase assign{
