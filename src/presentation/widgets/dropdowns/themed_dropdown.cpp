@@ -16,6 +16,7 @@
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_styles.h"
 #include "presentation/widgets/common/kit_icon.h"
+#include "presentation/widgets/common/outside_press_overlay.h"
 
 namespace zv {
 
@@ -34,28 +35,6 @@ QColor halfWhite() {
     return c;
 }
 
-// Covers the window while the menu is open; a press outside the menu closes it and goes no
-// further.
-class DropdownMenuOverlay : public QWidget {
-public:
-    DropdownMenuOverlay(QWidget* window, std::function<void()> onOutsidePress)
-        : QWidget(window), onOutsidePress_(std::move(onOutsidePress)) {
-        setObjectName(QStringLiteral("themedDropdownOverlay"));
-        setAttribute(Qt::WA_NoSystemBackground);
-        setGeometry(window->rect());
-    }
-    QWidget* box = nullptr;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        e->accept();
-        if (box && box->geometry().contains(e->position().toPoint())) return;
-        if (onOutsidePress_) QTimer::singleShot(0, this, onOutsidePress_);
-    }
-
-private:
-    std::function<void()> onOutsidePress_;
-};
 }  // namespace
 
 // ---- DropdownMenuItem ------------------------------------------------------------------
@@ -294,7 +273,8 @@ void ThemedDropdown::openDropdown() {
         resolvedWidth_.reset();
     }
 
-    auto* overlay = new DropdownMenuOverlay(win, [this] { dismissDropdown(); });
+    auto* overlay =
+        new OutsidePressOverlay(win, QStringLiteral("themedDropdownOverlay"), [this] { dismissDropdown(); });
     overlay_ = overlay;
     auto* box = new QWidget(overlay);
     box->setObjectName(QStringLiteral("themedDropdownMenu"));
@@ -372,7 +352,7 @@ void ThemedDropdown::openDropdown() {
 
 void ThemedDropdown::positionMenu() {
     if (!overlay_) return;
-    auto* overlay = static_cast<DropdownMenuOverlay*>(overlay_.data());
+    auto* overlay = static_cast<OutsidePressOverlay*>(overlay_.data());
     overlay->setGeometry(overlay->parentWidget()->rect());
     const QPoint below = mapTo(overlay->parentWidget(), QPoint(0, height()));
     overlay->box->move(below);
@@ -416,7 +396,7 @@ void ThemedDropdown::onMenuClosed() {
 
 QWidget* ThemedDropdown::menuBox() const {
     if (!overlay_) return nullptr;
-    return static_cast<DropdownMenuOverlay*>(overlay_.data())->box;
+    return static_cast<OutsidePressOverlay*>(overlay_.data())->box;
 }
 
 QList<DropdownMenuItem*> ThemedDropdown::menuItems() const {

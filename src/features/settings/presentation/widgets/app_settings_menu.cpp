@@ -17,6 +17,7 @@
 #include "presentation/theme/theme.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/common/kit_icon.h"
+#include "presentation/widgets/common/outside_press_overlay.h"
 
 namespace zv {
 
@@ -26,28 +27,6 @@ constexpr int kEntryInset = 12;
 constexpr int kEntryGap = 16;
 
 const ThemeColors& settingsTheme(const QWidget* w) { return ThemeProvider::of(w)->currentTheme(); }
-
-// Covers the window while the menu is open; a press outside the menu closes it and goes no further.
-class AppSettingsMenuOverlay : public QWidget {
-public:
-    AppSettingsMenuOverlay(QWidget* window, std::function<void()> onOutsidePress)
-        : QWidget(window), onOutsidePress_(std::move(onOutsidePress)) {
-        setObjectName(QStringLiteral("appSettingsMenuOverlay"));
-        setAttribute(Qt::WA_NoSystemBackground);
-        setGeometry(window->rect());
-    }
-    QWidget* box = nullptr;
-
-protected:
-    void mousePressEvent(QMouseEvent* e) override {
-        e->accept();
-        if (box && box->geometry().contains(e->position().toPoint())) return;
-        if (onOutsidePress_) QTimer::singleShot(0, this, onOutsidePress_);
-    }
-
-private:
-    std::function<void()> onOutsidePress_;
-};
 
 void paintSettingsRow(QPainter& p, const QWidget* w, const QColor& background, const QString& glyph,
                       const QString& svgName, const QString& label) {
@@ -183,7 +162,7 @@ AppSettingsMenu::AppSettingsMenu(ProviderContainer& container, QWidget* parent)
 AppSettingsMenu::~AppSettingsMenu() { delete overlay_.data(); }
 
 QWidget* AppSettingsMenu::menuBox() const {
-    return overlay_ ? static_cast<AppSettingsMenuOverlay*>(overlay_.data())->box : nullptr;
+    return overlay_ ? static_cast<OutsidePressOverlay*>(overlay_.data())->box : nullptr;
 }
 
 QList<QWidget*> AppSettingsMenu::entries() const {
@@ -200,7 +179,8 @@ void AppSettingsMenu::openMenu() {
     if (overlay_) return;
     QWidget* win = window();
     if (!win || win == this) return;
-    auto* overlay = new AppSettingsMenuOverlay(win, [this] { closeMenu(); });
+    auto* overlay =
+        new OutsidePressOverlay(win, QStringLiteral("appSettingsMenuOverlay"), [this] { closeMenu(); });
     overlay_ = overlay;
     auto* box = new QWidget(overlay);
     box->setObjectName(QStringLiteral("appSettingsMenu"));
