@@ -75,8 +75,8 @@ private:
 };
 
 // The tool's step reads the formats; a camera called "BROKEN" fails it.
-QCoro::Task<ToolBundle> finishToolCamera(QuorbelDeviceDatasource* gateway, CameraBatchOpenedCamera camera) {
-    auto read = gateway->getFormatList(camera.handle);
+QCoro::Task<ToolBundle> finishToolCamera(const CameraBatchHandles& handles, CameraBatchOpenedCamera camera) {
+    auto read = handles.gateway().getFormatList(camera.handle);
     co_await std::move(read);
     if (camera.name == QStringLiteral("BROKEN")) throw PlainException(QStringLiteral("unreadable formats"));
     LocalCameraDescriptor descriptor{camera.name, camera.device.devicePath, camera.device.index,
@@ -118,7 +118,7 @@ protected:
     std::shared_ptr<ToolGateway> gateway_ = std::make_shared<ToolGateway>();
     std::shared_ptr<CameraBatchSessionStore<ToolBundle>> store_ =
         std::make_shared<CameraBatchSessionStore<ToolBundle>>();
-    CameraBatchPreparer<ToolBundle> preparer_{gateway_, *store_, toolSteps()};
+    CameraBatchPreparer<ToolBundle> preparer_{*gateway_, *store_, toolSteps()};
     test::LogCapture log_;
 };
 
@@ -185,7 +185,7 @@ TEST_F(CameraBatchPreparerTest, ACutDuringTheToolsStepClosesTheCameraOnce) {
         log_.clear();
         auto gateway = std::make_shared<ToolGateway>();
         auto store = std::make_shared<CameraBatchSessionStore<ToolBundle>>();
-        CameraBatchPreparer<ToolBundle> preparer(gateway, *store, toolSteps());
+        CameraBatchPreparer<ToolBundle> preparer(*gateway, *store, toolSteps());
         gateway->holdFormats = true;
         std::optional<std::optional<QString>> outcome;
         auto watch = [](QCoro::Task<ToolBundle> t,
@@ -211,6 +211,34 @@ TEST_F(CameraBatchPreparerTest, ACutDuringTheToolsStepClosesTheCameraOnce) {
         EXPECT_EQ(log_.find(QStringLiteral("Tool camera preparation cut off")).has_value(),
                   c.failure.has_value());
     }
+}
+
+// The preparer only borrows the gateway and the store: a preparation that outlives it fails as cut
+// at its next step and ends its camera through the lease, storing nothing.
+TEST_F(CameraBatchPreparerTest, APreparationThatOutlivesThePreparerEndsItsCameraAndStoresNothing) {
+    auto gateway = std::make_shared<ToolGateway>();
+    auto store = std::make_shared<CameraBatchSessionStore<ToolBundle>>();
+    auto preparer = std::make_unique<CameraBatchPreparer<ToolBundle>>(*gateway, *store, toolSteps());
+    gateway->holdFormats = true;
+    std::optional<QString> failure;
+    auto watch = [](QCoro::Task<ToolBundle> t, std::optional<QString>* out) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+            *out = QStringLiteral("stored");
+        } catch (const ToolFailure& e) {
+            *out = e.message();
+        }
+    };
+    auto running = watch(preparer->prepare(camera()), &failure);
+    ASSERT_EQ(gateway->formatHold.waiting(), 1);
+    preparer.reset();
+
+    gateway->formatHold.release();
+    ASSERT_TRUE(test::waitUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, CameraBatchHandles::kCutOffMessage);
+    EXPECT_EQ(gateway->log,
+              (QStringList{"init(0)=10", "open(10)", "formats(10)", "stop(10)", "close(10)", "release(10)"}));
+    EXPECT_TRUE(store->preparedRows().isEmpty());
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ protected:
 
     std::shared_ptr<test::FakeGmslGateway> gateway_ = std::make_shared<test::FakeGmslGateway>();
     std::shared_ptr<GmslMarginSessionStore> store_ = std::make_shared<GmslMarginSessionStore>();
-    GmslMarginLocalCameraPreparer preparer_{gateway_, *store_};
+    GmslMarginLocalCameraPreparer preparer_{*gateway_, *store_};
     std::shared_ptr<test::ScriptedGmslDatasource> datasource_ =
         std::make_shared<test::ScriptedGmslDatasource>();
     test::RecordingWait waits_;

@@ -23,7 +23,7 @@ protected:
 
     std::shared_ptr<test::FakeGmslGateway> gateway_ = std::make_shared<test::FakeGmslGateway>();
     std::shared_ptr<GmslMarginSessionStore> store_ = std::make_shared<GmslMarginSessionStore>();
-    Preparer preparer_{gateway_, *store_};
+    Preparer preparer_{*gateway_, *store_};
     test::LogCapture log_;
 };
 

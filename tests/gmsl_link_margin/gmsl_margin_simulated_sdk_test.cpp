@@ -54,7 +54,7 @@ TEST(GmslMarginBatchSimulatedSdkTest, RigOfThreeCamerasGivesTwoPassesAndOneFail)
     {
         ProviderContainer container;
         container.overrideWith(pluginHostProvider, host);
-        auto gateway = container.readShared(quorbelDeviceDatasourceProvider);
+        QuorbelDeviceDatasource& gateway = container.read(quorbelDeviceDatasourceProvider);
         GmslMarginSessionStore store;
         GmslMarginLocalCameraPreparer preparer(gateway, store);
         GmslMarginDatasourceImpl datasource(ZantriSDK::instance());
@@ -70,7 +70,7 @@ TEST(GmslMarginBatchSimulatedSdkTest, RigOfThreeCamerasGivesTwoPassesAndOneFail)
         deps.runBatchUseCase = &batch;
         notifier.configure(std::move(deps));
 
-        const QStringList texts = test::await(gateway->discoverDevices());
+        const QStringList texts = test::await(gateway.discoverDevices());
         ASSERT_EQ(texts.size(), 3) << texts.join(QStringLiteral("; ")).toStdString();
         QList<QuorbelDiscoveredDevice> devices;
         for (int i = 0; i < texts.size(); ++i)

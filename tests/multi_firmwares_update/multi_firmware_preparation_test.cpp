@@ -33,7 +33,7 @@ protected:
 
     std::shared_ptr<MultiFwGateway> gateway = std::make_shared<MultiFwGateway>();
     std::shared_ptr<MultiFirmwareSessionStore> store = std::make_shared<MultiFirmwareSessionStore>();
-    MultiFirmwareLocalCameraPreparer preparer{gateway, *store};
+    MultiFirmwareLocalCameraPreparer preparer{*gateway, *store};
 };
 
 TEST_F(MultiFirmwarePreparation, OpensACameraAsABatchSessionOfItsOwn) {
@@ -55,7 +55,7 @@ TEST_F(MultiFirmwarePreparation, OpensACameraAsABatchSessionOfItsOwn) {
         SCOPED_TRACE(c.deviceName.toStdString());
         gateway = std::make_shared<MultiFwGateway>();
         store = std::make_shared<MultiFirmwareSessionStore>();
-        MultiFirmwareLocalCameraPreparer fresh(gateway, *store);
+        MultiFirmwareLocalCameraPreparer fresh(*gateway, *store);
         gateway->add(c.discoveryName, QStringLiteral("/dev/video4"), QStringLiteral("MIPI_CSI2"));
         gateway->byIndex[0].name = c.sdkName;
         const auto bundle = await(fresh.prepare(device(0)));
@@ -143,7 +143,7 @@ TEST_F(MultiFirmwarePreparation, ACutClosesACameraStillOpeningAndItsLateOpenStor
         SCOPED_TRACE(c.name);
         gateway = std::make_shared<MultiFwGateway>();
         store = std::make_shared<MultiFirmwareSessionStore>();
-        MultiFirmwareLocalCameraPreparer fresh(gateway, *store);
+        MultiFirmwareLocalCameraPreparer fresh(*gateway, *store);
         gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
         gateway->holdOpens = true;
         bool done = false;

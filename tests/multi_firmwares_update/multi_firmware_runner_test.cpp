@@ -115,7 +115,7 @@ protected:
     std::shared_ptr<MultiFwGateway> gateway = std::make_shared<MultiFwGateway>();
     std::shared_ptr<MultiFirmwareSessionStore> store = std::make_shared<MultiFirmwareSessionStore>();
     std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer =
-        std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, *store);
+        std::make_shared<MultiFirmwareLocalCameraPreparer>(*gateway, *store);
     std::shared_ptr<MultiFwRepository> repo = std::make_shared<MultiFwRepository>();
     ManualWaits waits;
     std::shared_ptr<const FirmwareUpdateFileResolver> files;
@@ -216,7 +216,7 @@ TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrRepr
         preparer.reset();
         gateway = std::make_shared<MultiFwGateway>();
         store = std::make_shared<MultiFirmwareSessionStore>();
-        preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, *store);
+        preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(*gateway, *store);
         repo = std::make_shared<MultiFwRepository>();
         collected = Collected{};
         openCameras(1);

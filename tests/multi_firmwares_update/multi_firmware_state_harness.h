@@ -161,7 +161,7 @@ public:
     std::shared_ptr<MultiFwGateway> gateway = std::make_shared<MultiFwGateway>();
     std::shared_ptr<MultiFirmwareSessionStore> store = std::make_shared<MultiFirmwareSessionStore>();
     std::shared_ptr<MultiFirmwareLocalCameraPreparer> preparer =
-        std::make_shared<MultiFirmwareLocalCameraPreparer>(gateway, *store);
+        std::make_shared<MultiFirmwareLocalCameraPreparer>(*gateway, *store);
     std::shared_ptr<MultiFwRepository> repo = std::make_shared<MultiFwRepository>();
     std::shared_ptr<MultiFwFakeGuard> guard = std::make_shared<MultiFwFakeGuard>();
     std::shared_ptr<const FirmwareUpdateFileResolver> files;

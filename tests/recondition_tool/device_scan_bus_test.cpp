@@ -98,7 +98,7 @@ TEST(DeviceScanSimulatedBus, AnFx3BootLoaderIsFoundFlashedAndBecomesTheCamera) {
     auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
     auto plugwatch = std::make_shared<Plugwatch>(std::make_shared<MethodChannelPlugwatch>(host.get()));
     NativeUsbDeviceDatasourceImpl native(plugwatch);
-    DeviceRepositoryImpl repository(gateway, native);
+    DeviceRepositoryImpl repository(*gateway, native);
 
     EXPECT_TRUE(await(gateway->discoverDevices()).isEmpty());
     auto found = await(repository.scan());
@@ -115,7 +115,7 @@ TEST(DeviceScanSimulatedBus, AnFx3BootLoaderIsFoundFlashedAndBecomesTheCamera) {
             co_return n;
         }(plugwatch);
     };
-    ReconditionDeviceSessionService sessions(gateway, countBoot, 1);
+    ReconditionDeviceSessionService sessions(*gateway, countBoot, 1);
 
     // Stage 1: the programmer into RAM, through a synthetic handle; the relative path is the SDK's to
     // resolve.
@@ -164,7 +164,7 @@ TEST(DeviceScanSimulatedBus, AWorkingCameraIsFoundThroughTheSdk) {
     auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
     auto usb = std::make_shared<Plugwatch>(std::make_shared<MethodChannelPlugwatch>(nullptr));
     NativeUsbDeviceDatasourceImpl native(usb);
-    DeviceRepositoryImpl repository(gateway, native);
+    DeviceRepositoryImpl repository(*gateway, native);
     const auto found = await(repository.scan());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->deviceType, DeviceType::quorbelHZA);

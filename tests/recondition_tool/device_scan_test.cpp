@@ -99,7 +99,7 @@ struct ScanRig {
     std::shared_ptr<NativeUsbDeviceDatasourceImpl> native =
         std::make_shared<NativeUsbDeviceDatasourceImpl>(std::make_shared<Plugwatch>(usb));
     std::shared_ptr<DeviceRepositoryImpl> repository =
-        std::make_shared<DeviceRepositoryImpl>(gateway, *native);
+        std::make_shared<DeviceRepositoryImpl>(*gateway, *native);
 };
 
 // A repository whose scans wait until released.

@@ -59,10 +59,10 @@ struct FlowRig {
     QStringList callsAtRelease;
     std::shared_ptr<ReconditionDeviceSessionService> sessions =
         std::make_shared<ReconditionDeviceSessionService>(
-            gateway, [this] { return countOf(bootDevices); }, 1);
+            *gateway, [this] { return countOf(bootDevices); }, 1);
     std::shared_ptr<recondition::FirmwareRepositoryImpl> repository =
         std::make_shared<recondition::FirmwareRepositoryImpl>(
-            gateway, *resolver, *sessions, [] { return false; }, quickPauses(),
+            *gateway, *resolver, *sessions, [] { return false; }, quickPauses(),
             QStringLiteral("/opt/zv/CyBootProgrammer.img"));
     StartUsbFirmwareUpdateUseCase usb{*repository, bus, [this]() -> QCoro::Task<> {
                                           releasedMainCamera = true;
@@ -383,7 +383,7 @@ TEST(ReconditionFlowRepository, TestModeSimulatesTheCameraFlashesButNotTheBootLo
     pauses.simulatedSensorWait = 1;
     pauses.simulatedSensorStep = 0;
     auto repository = std::make_shared<recondition::FirmwareRepositoryImpl>(
-        rig.gateway, *rig.resolver, *rig.sessions, [&testMode] { return testMode; }, pauses,
+        *rig.gateway, *rig.resolver, *rig.sessions, [&testMode] { return testMode; }, pauses,
         QStringLiteral("/p.img"));
     StartUsbFirmwareUpdateUseCase usb(*repository, rig.bus);
     StartSensorFirmwareUpdateUseCase sensor(*repository, rig.bus, 1);

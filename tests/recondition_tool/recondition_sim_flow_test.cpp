@@ -91,14 +91,14 @@ TEST(ReconditionFlowSimulatedSdk, Fx3BootLoaderBecomesAFlashedCamera) {
     auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
     auto plugwatch = std::make_shared<Plugwatch>(std::make_shared<MethodChannelPlugwatch>(host.get()));
     auto native = std::make_shared<NativeUsbDeviceDatasourceImpl>(plugwatch);
-    auto devices = std::make_shared<DeviceRepositoryImpl>(gateway, *native);
+    auto devices = std::make_shared<DeviceRepositoryImpl>(*gateway, *native);
     auto sessions = std::make_shared<ReconditionDeviceSessionService>(
-        gateway, [plugwatch] { return bootDevicesOn(plugwatch); }, 1);
+        *gateway, [plugwatch] { return bootDevicesOn(plugwatch); }, 1);
     recondition::FirmwareRepositoryImpl::Pauses pauses;
     pauses.fx3Stages = 10;
     auto shipped = std::make_shared<ShippedFilesResolver>();
     auto firmware = std::make_shared<recondition::FirmwareRepositoryImpl>(
-        gateway, *shipped, *sessions, [] { return false; }, pauses);
+        *gateway, *shipped, *sessions, [] { return false; }, pauses);
     auto scan = std::make_shared<ScanForDeviceUseCase>(*devices, events);
     auto usb = std::make_shared<StartUsbFirmwareUpdateUseCase>(*firmware, events);
     auto reconnect = std::make_shared<ReconnectDeviceUseCase>(*devices, *firmware, events,
@@ -216,12 +216,12 @@ TEST(ReconditionFlowSimulatedSdk, ASilentFlashFailsItsPhaseAndReleasesTheCamera)
         ReconditionEventLog log(events);
         auto gateway = std::make_shared<QuorbelDeviceDatasourceImpl>();
         auto sessions = std::make_shared<ReconditionDeviceSessionService>(
-            gateway, [] { return []() -> QCoro::Task<int> { co_return 0; }(); }, 1);
+            *gateway, [] { return []() -> QCoro::Task<int> { co_return 0; }(); }, 1);
         recondition::FirmwareRepositoryImpl::Pauses pauses;
         pauses.fx3Stages = 10;
         auto shipped = std::make_shared<ShippedFilesResolver>();
         auto firmware = std::make_shared<recondition::FirmwareRepositoryImpl>(
-            gateway, *shipped, *sessions, [] { return false; }, pauses);
+            *gateway, *shipped, *sessions, [] { return false; }, pauses);
         if (c.usbPhase) {
             StartUsbFirmwareUpdateUseCase usb(*firmware, events, {}, limit);
             await(usb(DeviceType::quorbelHZA, CameraSeries::hza), 10000);

@@ -63,7 +63,7 @@ EncodableMap format(int w, int h, ZnImageFormat f) {
 struct SessionRig {
     std::shared_ptr<ReconditionGateway> gateway = std::make_shared<ReconditionGateway>();
     int bootDevices = 0;
-    ReconditionDeviceSessionService service{gateway,
+    ReconditionDeviceSessionService service{*gateway,
                                             [this]() -> QCoro::Task<int> { return count(bootDevices); }, 1};
     static QCoro::Task<int> count(int n) { co_return n; }
 };

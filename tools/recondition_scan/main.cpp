@@ -29,7 +29,7 @@ QCoro::Task<int> run(zv::PluginHost* host, QString series) {
         auto gateway = std::make_shared<zv::QuorbelDeviceDatasourceImpl>();
         auto plugwatch = std::make_shared<zv::Plugwatch>(std::make_shared<zv::MethodChannelPlugwatch>(host));
         zv::NativeUsbDeviceDatasourceImpl native(plugwatch);
-        zv::DeviceRepositoryImpl repository(gateway, native);
+        zv::DeviceRepositoryImpl repository(*gateway, native);
         auto discovery = gateway->discoverDevices();
         const QStringList names = co_await std::move(discovery);
         print(QStringLiteral("SDK discovery: %1 device(s)").arg(names.size()));

@@ -52,7 +52,7 @@ const Provider<RunGmslMarginBatchUseCase> runGmslMarginBatchUseCaseProvider{
 
 const Provider<GmslMarginLocalCameraPreparer> gmslMarginLocalCameraPreparerProvider{
     [](ProviderContainer& c) {
-        return std::make_unique<GmslMarginLocalCameraPreparer>(c.readShared(quorbelDeviceDatasourceProvider),
+        return std::make_unique<GmslMarginLocalCameraPreparer>(c.read(quorbelDeviceDatasourceProvider),
                                                                c.read(gmslMarginSessionStoreProvider));
     },
     "gmslMarginLocalCameraPreparerProvider"};

@@ -8,11 +8,12 @@
 
 namespace zv {
 
-// The one gateway of the container, kept until the container is disposed.
+// The one gateway of the container, owned by it until it is disposed; everyone else borrows it. A
+// camera lease ended later goes on with the gateway's handle-ending calls, which need the facade only.
 inline const Provider<QuorbelDeviceDatasource> quorbelDeviceDatasourceProvider{
-    [](ProviderContainer& c) -> std::shared_ptr<QuorbelDeviceDatasource> {
+    [](ProviderContainer& c) -> std::unique_ptr<QuorbelDeviceDatasource> {
         c.read(zantriSdkProvider);  // binds the facade's back end to the plug-in host first
-        return std::make_shared<QuorbelDeviceDatasourceImpl>();  // its destructor ends the log forwarding
+        return std::make_unique<QuorbelDeviceDatasourceImpl>();  // its destructor ends the log forwarding
     },
     "quorbelDeviceDatasourceProvider"};
 

@@ -49,10 +49,10 @@ QCoro::Task<> releaseIdleMultiFwCameras(MultiFirmwareLocalCameraPreparer* prepar
 // The preparer with its exit clean-up; the registration ends with it.
 class RegisteredMultiFirmwareLocalCameraPreparer final : public MultiFirmwareLocalCameraPreparer {
 public:
-    RegisteredMultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+    RegisteredMultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway,
                                                MultiFirmwareSessionStore& store, AppCleanupRegistry& registry,
                                                const MultiFirmwareFlashingCamerasNotifier& flashing)
-        : MultiFirmwareLocalCameraPreparer(std::move(gateway), store), registry_(registry) {
+        : MultiFirmwareLocalCameraPreparer(gateway, store), registry_(registry) {
         MultiFirmwareLocalCameraPreparer* preparer = this;
         const MultiFirmwareSessionStore* stored = &store;
         const MultiFirmwareFlashingCamerasNotifier* busy = &flashing;
@@ -75,7 +75,7 @@ const Provider<MultiFirmwareLocalCameraPreparer> multiFirmwareLocalCameraPrepare
     [](ProviderContainer& c) {
         // The container ends it as the registered preparer it made.
         return std::make_unique<RegisteredMultiFirmwareLocalCameraPreparer>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.read(multiFirmwareSessionStoreProvider),
+            c.read(quorbelDeviceDatasourceProvider), c.read(multiFirmwareSessionStoreProvider),
             c.read(appCleanupRegistryProvider), c.read(multiFirmwareFlashingCamerasProvider));
     },
     "multiFirmwareLocalCameraPreparerProvider"};

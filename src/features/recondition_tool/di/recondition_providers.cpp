@@ -48,7 +48,7 @@ const Provider<NativeUsbDeviceDatasource> nativeUsbDeviceDatasourceProvider{
 
 const Provider<DeviceRepository> deviceRepositoryProvider{
     [](ProviderContainer& c) -> std::unique_ptr<DeviceRepository> {
-        return std::make_unique<DeviceRepositoryImpl>(c.readShared(quorbelDeviceDatasourceProvider),
+        return std::make_unique<DeviceRepositoryImpl>(c.read(quorbelDeviceDatasourceProvider),
                                                       c.read(nativeUsbDeviceDatasourceProvider));
     },
     "deviceRepositoryProvider"};
@@ -112,8 +112,7 @@ const Provider<ReconditionDeviceSessionService> reconditionDeviceSessionServiceP
     [](ProviderContainer& c) {
         std::shared_ptr<Plugwatch> plugwatch = c.readShared(plugwatchProvider);
         return std::make_unique<ReconditionDeviceSessionService>(
-            c.readShared(quorbelDeviceDatasourceProvider),
-            [plugwatch] { return countBootDevices(plugwatch); });
+            c.read(quorbelDeviceDatasourceProvider), [plugwatch] { return countBootDevices(plugwatch); });
     },
     "reconditionDeviceSessionServiceProvider"};
 
@@ -130,7 +129,7 @@ const Provider<FirmwareRepository> firmwareRepositoryProvider{
     [](ProviderContainer& c) -> std::unique_ptr<FirmwareRepository> {
         const ReconditionFirmwareTestModeNotifier* testMode = &c.read(reconditionFirmwareTestModeProvider);
         return std::make_unique<FirmwareRepositoryImpl>(
-            c.readShared(quorbelDeviceDatasourceProvider), c.read(reconditionFirmwareResolverProvider),
+            c.read(quorbelDeviceDatasourceProvider), c.read(reconditionFirmwareResolverProvider),
             c.read(reconditionDeviceSessionServiceProvider), [testMode] { return testMode->state(); });
     },
     "firmwareRepositoryProvider"};

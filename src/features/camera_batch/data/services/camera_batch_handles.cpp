@@ -16,14 +16,24 @@ CameraBatchHandles::Entry::Entry(std::shared_ptr<CameraBatchHandles> handles, QS
 
 void CameraBatchHandles::Entry::end() { handles_->openings_.removeOne(opening_); }
 
-CameraBatchHandles::CameraBatchHandles(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+CameraBatchHandles::CameraBatchHandles(QuorbelDeviceDatasource& gateway,
+                                       std::weak_ptr<const void> preparerAlive,
                                        CameraBatchPreparerTexts texts, CameraBatchFailureFactory failure)
-    : gateway_(std::move(gateway)), texts_(std::move(texts)), failure_(std::move(failure)) {}
+    : gateway_(gateway),
+      endCalls_(gateway.handleEndCalls()),
+      preparerAlive_(std::move(preparerAlive)),
+      texts_(std::move(texts)),
+      failure_(std::move(failure)) {}
 
 void CameraBatchHandles::raise(const QString& message) const { std::rethrow_exception(failure_(message)); }
 
 void CameraBatchHandles::throwIfCut(const Opening& opening) const {
-    if (opening.cut) raise(kCutOffMessage);
+    if (opening.cut || preparerAlive_.expired()) raise(kCutOffMessage);
+}
+
+QuorbelDeviceDatasource& CameraBatchHandles::gateway() const {
+    if (preparerAlive_.expired()) raise(kCutOffMessage);
+    return gateway_;
 }
 
 QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<CameraBatchHandles> self,
@@ -31,8 +41,7 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
                                                               QuorbelDiscoveredDevice device,
                                                               std::optional<QString> expectedName) {
     self->throwIfCut(*opening);
-    QuorbelDeviceDatasource& gateway = *self->gateway_;
-    auto init = gateway.initDevice(device.index);
+    auto init = self->gateway_.initDevice(device.index);
     const ZnCameraHandle handle = co_await std::move(init);
     if (!handle.isValid()) {
         self->openings_.removeOne(opening);
@@ -42,7 +51,7 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
     }
     const CameraBatchPreparerTexts& texts = self->texts_;
     opening->lease = LocalCameraHandleLease(
-        gateway, handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
+        self->endCalls_, handle, LocalCameraHandleLease::warningUnder(texts.logTag, texts.cameraWords));
     // Whether the tool's work streams the camera is not followed here, so the end stops a stream in
     // any case.
     opening->lease.setStreaming(true);
@@ -50,6 +59,7 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
     try {
         // A cut during the initialisation knew no handle to close: the close of the failure does it.
         self->throwIfCut(*opening);
+        QuorbelDeviceDatasource& gateway = self->gateway_;
         auto readName = gateway.getDeviceName(handle);
         const QString reported = co_await std::move(readName);
         self->throwIfCut(*opening);
@@ -89,7 +99,7 @@ QCoro::Task<> CameraBatchHandles::fail(std::shared_ptr<CameraBatchHandles> self,
     const CameraBatchPreparerTexts& texts = self->texts_;
     const LogData where{{QStringLiteral("devicePath"), device.devicePath},
                         {QStringLiteral("index"), device.index}};
-    if (opening->cut) {
+    if (opening->cut || self->preparerAlive_.expired()) {
         devLogInfo(texts.preparationCut, texts.logTag, where);
     } else {
         devLogError(texts.failedToPrepare, texts.logTag, errorText(failure), std::nullopt, where);

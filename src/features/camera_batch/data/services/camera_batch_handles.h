@@ -12,13 +12,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "zantrisdk/zn_types.h"
 
 namespace zv {
-
-class QuorbelDeviceDatasource;
 
 // What a batch tool's preparer says in the developer log and in its failures.
 struct CameraBatchPreparerTexts {
@@ -81,8 +80,10 @@ public:
         OpeningPtr opening_;
     };
 
-    CameraBatchHandles(std::shared_ptr<QuorbelDeviceDatasource> gateway, CameraBatchPreparerTexts texts,
-                       CameraBatchFailureFactory failure);
+    // Borrows the gateway while the preparer's token lives (the container that owns the gateway
+    // owns the preparer too); past it, only its handle-ending calls are used.
+    CameraBatchHandles(QuorbelDeviceDatasource& gateway, std::weak_ptr<const void> preparerAlive,
+                       CameraBatchPreparerTexts texts, CameraBatchFailureFactory failure);
 
     // Initialises and opens the camera (handle, name, interface, open), checking for a cut after
     // each step. With an expected name, another camera's name fails with cameraNotBack before the
@@ -90,8 +91,11 @@ public:
     static QCoro::Task<CameraBatchOpenedCamera> open(std::shared_ptr<CameraBatchHandles> self,
                                                      OpeningPtr opening, QuorbelDiscoveredDevice device,
                                                      std::optional<QString> expectedName);
-    // Fails with kCutOffMessage once the opening is cut.
+    // Fails with kCutOffMessage once the opening is cut or the preparer is gone.
     void throwIfCut(const Opening& opening) const;
+    // The gateway for a step of a preparation; fails with kCutOffMessage once the preparer is gone,
+    // as the gateway may be gone with it.
+    QuorbelDeviceDatasource& gateway() const;
     // Ends the opening; its lease is kept under its path.
     void hold(const OpeningPtr& opening);
     // Ends the opening, logs the failure and closes its handle (after a cut the cut closes it).
@@ -112,9 +116,10 @@ public:
     [[noreturn]] void raise(const QString& message) const;
 
 private:
-    // shared: a camera lease takes a share, as the steps of a lease ended late still need the
-    // gateway after the container let it go.
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    QuorbelDeviceDatasource& gateway_;
+    // Taken while the gateway lives: a camera opened after the preparer went is still ended.
+    QuorbelDeviceDatasource::HandleEndCalls endCalls_;
+    std::weak_ptr<const void> preparerAlive_;
     CameraBatchPreparerTexts texts_;
     CameraBatchFailureFactory failure_;
     QList<OpeningPtr> openings_;

@@ -34,17 +34,16 @@ public:
         CameraBatchFailureFactory failure;
         std::function<bool(const QString& devicePath)> isDemonstration;
         std::function<Bundle(const QuorbelDiscoveredDevice& device)> demonstration;
-        // Reads what the tool needs of the open camera and builds its bundle; may fail. The gateway is
-        // borrowed.
-        std::function<QCoro::Task<Bundle>(QuorbelDeviceDatasource* gateway, CameraBatchOpenedCamera camera)>
+        // Reads what the tool needs of the open camera and builds its bundle; may fail. It reaches the
+        // gateway through the handles before each call: the preparer may go while the step waits.
+        std::function<QCoro::Task<Bundle>(const CameraBatchHandles& handles, CameraBatchOpenedCamera camera)>
             finish;
     };
 
-    // Borrows the store: it lives longer than the preparer and its coroutines. The camera leases
-    // take a share of the gateway.
-    CameraBatchPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                        CameraBatchSessionStore<Bundle>& store, Steps steps)
-        : shared_(makeShared(std::move(gateway), store, std::move(steps))) {}
+    // Borrows the store (it lives longer than the preparer and its coroutines) and the gateway: a
+    // preparation resumed after the preparer went fails as cut before it calls the gateway again.
+    CameraBatchPreparer(QuorbelDeviceDatasource& gateway, CameraBatchSessionStore<Bundle>& store, Steps steps)
+        : shared_(makeShared(gateway, store, std::move(steps), lifetime_)) {}
 
     // Opens the camera (a camera already stored under its path is closed first) and stores its
     // bundle. Fails with the gateway's error, leaving nothing open and nothing stored.
@@ -94,11 +93,11 @@ private:
     // shared: the preparations and releases still running when the preparer goes.
     using SharedPtr = std::shared_ptr<Shared>;
 
-    static SharedPtr makeShared(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                CameraBatchSessionStore<Bundle>& store, Steps steps) {
-        QuorbelDeviceDatasource& borrowed = *gateway;
-        auto handles = std::make_shared<CameraBatchHandles>(std::move(gateway), steps.texts, steps.failure);
-        return std::make_shared<Shared>(Shared{borrowed, store, std::move(steps), std::move(handles)});
+    static SharedPtr makeShared(QuorbelDeviceDatasource& gateway, CameraBatchSessionStore<Bundle>& store,
+                                Steps steps, std::weak_ptr<const void> preparerAlive) {
+        auto handles = std::make_shared<CameraBatchHandles>(gateway, std::move(preparerAlive), steps.texts,
+                                                            steps.failure);
+        return std::make_shared<Shared>(Shared{gateway, store, std::move(steps), std::move(handles)});
     }
 
     static Bundle putDemonstration(const SharedPtr& shared, const QuorbelDiscoveredDevice& device) {
@@ -126,7 +125,7 @@ private:
         const CameraBatchOpenedCamera camera = co_await std::move(open);
         std::exception_ptr failure;
         try {
-            auto finish = shared->steps.finish(&shared->gateway, camera);
+            auto finish = shared->steps.finish(*handles, camera);
             Bundle bundle = co_await std::move(finish);
             handles->throwIfCut(*opening);
             shared->store.set(bundle);
@@ -190,9 +189,9 @@ private:
         co_await std::move(closeOpening);
     }
 
-    SharedPtr shared_;
-    // shared: only as the token lifetime() hands out.
+    // shared: only as the token lifetime() hands out. Made before the state, whose handles watch it.
     std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
+    SharedPtr shared_;
 };
 
 }  // namespace zv

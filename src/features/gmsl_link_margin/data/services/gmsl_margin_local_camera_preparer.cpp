@@ -8,7 +8,7 @@ namespace zv {
 
 namespace {
 
-// Borrowed: the gateway lives for the run.
+// Borrowed for the one call made before the step's first wait.
 using GmslGateway = QuorbelDeviceDatasource*;
 
 QCoro::Task<ZnUsbDeviceSpeed> resolveUsbSpeed(GmslGateway gateway, ZnCameraHandle handle) {
@@ -39,8 +39,9 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> createPreparedCamera(Gms
                             znDebugText(opened.interfaceType));
 }
 
-QCoro::Task<GmslMarginSessionBundle> finishGmslCamera(GmslGateway gateway, CameraBatchOpenedCamera opened) {
-    auto build = createPreparedCamera(gateway, opened);
+QCoro::Task<GmslMarginSessionBundle> finishGmslCamera(const CameraBatchHandles& handles,
+                                                      CameraBatchOpenedCamera opened) {
+    auto build = createPreparedCamera(&handles.gateway(), opened);
     std::shared_ptr<const PreparedLocalCamera> camera = co_await std::move(build);
     const QuorbelDiscoveredDevice& device = opened.device;
     LocalCameraDescriptor descriptor{opened.name, device.devicePath, device.index, device.rawName};
@@ -92,9 +93,9 @@ CameraBatchPreparer<GmslMarginSessionBundle>::Steps gmslPreparerSteps() {
 
 }  // namespace
 
-GmslMarginLocalCameraPreparer::GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+GmslMarginLocalCameraPreparer::GmslMarginLocalCameraPreparer(QuorbelDeviceDatasource& gateway,
                                                              GmslMarginSessionStore& store)
-    : CameraBatchPreparer<GmslMarginSessionBundle>(std::move(gateway), store, gmslPreparerSteps()) {}
+    : CameraBatchPreparer<GmslMarginSessionBundle>(gateway, store, gmslPreparerSteps()) {}
 
 bool GmslMarginLocalCameraPreparer::isDeveloperFakeDevicePath(const QString& devicePath) {
     return devicePath.startsWith(kDeveloperFakePathPrefix);

@@ -17,9 +17,8 @@ public:
         QStringLiteral("developer://gmsl-link-margin/fake-");
     static constexpr int kDeveloperFakeHandleBase = -910000;
 
-    // The camera leases take a share of the gateway; the store is borrowed.
-    GmslMarginLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                  GmslMarginSessionStore& store);
+    // Borrows the gateway and the store.
+    GmslMarginLocalCameraPreparer(QuorbelDeviceDatasource& gateway, GmslMarginSessionStore& store);
 
     static bool isDeveloperFakeDevicePath(const QString& devicePath);
     // "developer://gmsl-link-margin/fake-<n>".

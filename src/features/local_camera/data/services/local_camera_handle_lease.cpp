@@ -20,10 +20,14 @@ LocalCameraHandleLease::StepFailureLog LocalCameraHandleLease::warningUnder(QStr
 }
 
 LocalCameraHandleLease::LocalCameraHandleLease(QuorbelDeviceDatasource& gateway, ZnCameraHandle handle,
-                                               StepFailureLog log) {
+                                               StepFailureLog log)
+    : LocalCameraHandleLease(gateway.handleEndCalls(), handle, std::move(log)) {}
+
+LocalCameraHandleLease::LocalCameraHandleLease(QuorbelDeviceDatasource::HandleEndCalls calls,
+                                               ZnCameraHandle handle, StepFailureLog log) {
     if (!handle.isValid()) return;
     if (!log) log = warningUnder(QStringLiteral("LocalCameraHandleLease"));
-    state_.emplace(State{gateway.handleEndCalls(), handle, std::move(log)});
+    state_.emplace(State{std::move(calls), handle, std::move(log)});
 }
 
 LocalCameraHandleLease LocalCameraHandleLease::releaseOnly(QuorbelDeviceDatasource& gateway,

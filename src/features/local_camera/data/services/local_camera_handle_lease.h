@@ -38,6 +38,9 @@ public:
     // a log, failed steps are warnings under the tag "LocalCameraHandleLease". The gateway is only
     // borrowed here: the lease keeps its handle-ending calls.
     LocalCameraHandleLease(QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, StepFailureLog log = {});
+    // With the calls taken from the gateway earlier, for a holder that may no longer reach it.
+    LocalCameraHandleLease(QuorbelDeviceDatasource::HandleEndCalls calls, ZnCameraHandle handle,
+                           StepFailureLog log = {});
     // A handle whose camera its holder never opens (a probe): the end only releases it.
     static LocalCameraHandleLease releaseOnly(QuorbelDeviceDatasource& gateway, ZnCameraHandle handle,
                                               StepFailureLog log = {});

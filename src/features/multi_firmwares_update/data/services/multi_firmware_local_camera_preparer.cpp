@@ -32,12 +32,12 @@ using MultiFwExpectedUids = std::shared_ptr<MultiFirmwareLocalCameraPreparer::Ex
 
 // The camera's formats and its unique id, read when it is prepared; a camera opened again must
 // report the id it had then.
-QCoro::Task<MultiFirmwareSessionBundle> finishMultiFwCamera(QuorbelDeviceDatasource* gateway,
+QCoro::Task<MultiFirmwareSessionBundle> finishMultiFwCamera(const CameraBatchHandles& handles,
                                                             CameraBatchOpenedCamera opened,
                                                             MultiFwExpectedUids expectedUids) {
-    auto readFormats = gateway->getFormatList(opened.handle);
+    auto readFormats = handles.gateway().getFormatList(opened.handle);
     const QList<EncodableMap> maps = co_await std::move(readFormats);
-    auto readUid = readFirmwareCameraUid(gateway, opened.handle);
+    auto readUid = readFirmwareCameraUid(&handles.gateway(), opened.handle);
     const QString uid = co_await std::move(readUid);
     const QuorbelDiscoveredDevice& device = opened.device;
     const QString expectedUid = expectedUids->value(device.devicePath);
@@ -105,23 +105,22 @@ CameraBatchPreparer<MultiFirmwareSessionBundle>::Steps multiFwPreparerSteps(
     steps.failure = [](const QString& message) { return std::make_exception_ptr(Failure(message)); };
     steps.isDemonstration = &MultiFirmwareDeveloperFakes::isFakeDevicePath;
     steps.demonstration = &multiFwFakeBundle;
-    steps.finish = [expectedUids](QuorbelDeviceDatasource* gateway, CameraBatchOpenedCamera camera) {
-        return finishMultiFwCamera(gateway, std::move(camera), expectedUids);
+    steps.finish = [expectedUids](const CameraBatchHandles& handles, CameraBatchOpenedCamera camera) {
+        return finishMultiFwCamera(handles, std::move(camera), expectedUids);
     };
     return steps;
 }
 
 }  // namespace
 
-MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, MultiFirmwareSessionStore& store)
-    : MultiFirmwareLocalCameraPreparer(std::move(gateway), store, std::make_shared<ExpectedUids>()) {}
+MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway,
+                                                                   MultiFirmwareSessionStore& store)
+    : MultiFirmwareLocalCameraPreparer(gateway, store, std::make_shared<ExpectedUids>()) {}
 
-MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, MultiFirmwareSessionStore& store,
-    std::shared_ptr<ExpectedUids> expectedUids)
-    : CameraBatchPreparer<MultiFirmwareSessionBundle>(std::move(gateway), store,
-                                                      multiFwPreparerSteps(expectedUids)),
+MultiFirmwareLocalCameraPreparer::MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway,
+                                                                   MultiFirmwareSessionStore& store,
+                                                                   std::shared_ptr<ExpectedUids> expectedUids)
+    : CameraBatchPreparer<MultiFirmwareSessionBundle>(gateway, store, multiFwPreparerSteps(expectedUids)),
       expectedUids_(std::move(expectedUids)) {}
 
 QCoro::Task<MultiFirmwareSessionBundle> MultiFirmwareLocalCameraPreparer::prepareAgain(

@@ -19,9 +19,8 @@ public:
     static inline const QString kNotBackMessage =
         QStringLiteral("Camera did not come back after the firmware update.");
 
-    // The camera leases take a share of the gateway; the store is borrowed.
-    MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                     MultiFirmwareSessionStore& store);
+    // Borrows the gateway and the store.
+    MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway, MultiFirmwareSessionStore& store);
 
     // Opens the camera of a bundle again after a flash restarted it, if it still answers its name
     // and, when it had one at its preparation, its unique id (cameras of one model share their
@@ -37,8 +36,7 @@ public:
     using ExpectedUids = QHash<QString, QString>;
 
 private:
-    MultiFirmwareLocalCameraPreparer(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                     MultiFirmwareSessionStore& store,
+    MultiFirmwareLocalCameraPreparer(QuorbelDeviceDatasource& gateway, MultiFirmwareSessionStore& store,
                                      std::shared_ptr<ExpectedUids> expectedUids);
 
     // shared: the finishing step and a reopening still running read it past the preparer.

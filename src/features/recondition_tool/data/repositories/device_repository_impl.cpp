@@ -8,12 +8,12 @@
 
 namespace zv {
 
-DeviceRepositoryImpl::DeviceRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+DeviceRepositoryImpl::DeviceRepositoryImpl(QuorbelDeviceDatasource& gateway,
                                            NativeUsbDeviceDatasource& nativeUsb)
-    : gateway_(std::move(gateway)), nativeUsb_(nativeUsb) {}
+    : gateway_(gateway), nativeUsb_(nativeUsb) {}
 
 QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scanViaSdk(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway) {
+    QuorbelDeviceDatasource* gateway) {
     auto discovery = gateway->discoverDevices();
     const QStringList names = co_await std::move(discovery);
     for (int index = 0; index < names.size(); ++index) {
@@ -41,7 +41,7 @@ QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scanViaSdk(
 
 QCoro::Task<std::optional<DetectedDevice>> DeviceRepositoryImpl::scan() {
     // Members are copied first: the repository may be released while a scan is suspended.
-    auto gateway = gateway_;
+    QuorbelDeviceDatasource* gateway = &gateway_;
     NativeUsbDeviceDatasource* nativeUsb = &nativeUsb_;
     std::optional<DetectedDevice> found;
     try {

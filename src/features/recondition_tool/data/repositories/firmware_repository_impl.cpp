@@ -16,8 +16,8 @@
 namespace zv::recondition {
 
 struct FirmwareRepositoryImpl::Parts {
-    // shared: a camera probe's lease takes a share.
-    std::shared_ptr<QuorbelDeviceDatasource> gateway;
+    // Borrowed: the gateway lives for the run, longer than the operations' coroutines.
+    QuorbelDeviceDatasource* gateway = nullptr;
     ReconditionFirmwareResolver* resolver = nullptr;
     ReconditionDeviceSessionService* sessions = nullptr;
     std::unique_ptr<SensorFirmwareFlashService> flash;
@@ -270,7 +270,7 @@ void logProbeStepFailure(const QString& step, ZnCameraHandle handle, const std::
                   LogData{{QStringLiteral("handle"), handle.value}});
 }
 
-QCoro::Task<int> countMakerCameras(std::shared_ptr<QuorbelDeviceDatasource> gateway) {
+QCoro::Task<int> countMakerCameras(QuorbelDeviceDatasource* gateway) {
     auto discovery = gateway->discoverDevices();
     const QStringList names = co_await std::move(discovery);
     int count = 0;
@@ -300,13 +300,13 @@ EventStream<int> operation(QCoro::Task<> work, EventStream<int> out, const char*
 
 }  // namespace
 
-FirmwareRepositoryImpl::FirmwareRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
+FirmwareRepositoryImpl::FirmwareRepositoryImpl(QuorbelDeviceDatasource& gateway,
                                                ReconditionFirmwareResolver& resolver,
                                                ReconditionDeviceSessionService& sessions, TestMode testMode,
                                                Pauses pauses, QString fx3ProgrammerPath)
     : parts_(std::make_shared<Parts>()) {
-    parts_->flash = std::make_unique<SensorFirmwareFlashService>(*gateway);
-    parts_->gateway = std::move(gateway);
+    parts_->flash = std::make_unique<SensorFirmwareFlashService>(gateway);
+    parts_->gateway = &gateway;
     parts_->resolver = &resolver;
     parts_->sessions = &sessions;
     parts_->testMode = std::move(testMode);

@@ -37,12 +37,10 @@ public:
 
     // fx3ProgrammerPath: the installed programmer image as an absolute path (default: the asset
     // beside the program), so the SDK's working folder does not matter.
-    // Borrows the resolver and the sessions (they live for the run); its camera probes' leases take a
-    // share of the gateway.
-    FirmwareRepositoryImpl(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                           ReconditionFirmwareResolver& resolver, ReconditionDeviceSessionService& sessions,
-                           TestMode testMode, Pauses pauses = Pauses(),
-                           QString fx3ProgrammerPath = QString());
+    // Borrows the gateway, the resolver and the sessions: they live for the run.
+    FirmwareRepositoryImpl(QuorbelDeviceDatasource& gateway, ReconditionFirmwareResolver& resolver,
+                           ReconditionDeviceSessionService& sessions, TestMode testMode,
+                           Pauses pauses = Pauses(), QString fx3ProgrammerPath = QString());
     ~FirmwareRepositoryImpl() override;
 
     EventStream<int> updateUsbFirmware(CameraSeries series) override;

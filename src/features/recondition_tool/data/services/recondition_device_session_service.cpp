@@ -19,7 +19,8 @@ namespace {
 const QString kSessionTag = QStringLiteral("ReconditionDeviceSessionService");
 std::atomic<int> gNextSyntheticHandle{-1};
 
-using Gateway = std::shared_ptr<QuorbelDeviceDatasource>;
+// Borrowed: the gateway lives for the run, longer than any session's coroutine.
+using Gateway = QuorbelDeviceDatasource*;
 using Body = ReconditionDeviceSessionService::ProgressBody;
 
 void sessionLog(const QString& message) { devLogInfo(message, kSessionTag); }
@@ -306,9 +307,10 @@ QCoro::Task<> runStreamingSession(Gateway gateway, ZnCameraHandle handle, bool r
 
 }  // namespace
 
-ReconditionDeviceSessionService::ReconditionDeviceSessionService(
-    std::shared_ptr<QuorbelDeviceDatasource> gateway, BootDeviceCounter bootDevices, int streamWarmUpMs)
-    : gateway_(std::move(gateway)), bootDevices_(std::move(bootDevices)), streamWarmUpMs_(streamWarmUpMs) {}
+ReconditionDeviceSessionService::ReconditionDeviceSessionService(QuorbelDeviceDatasource& gateway,
+                                                                 BootDeviceCounter bootDevices,
+                                                                 int streamWarmUpMs)
+    : gateway_(gateway), bootDevices_(std::move(bootDevices)), streamWarmUpMs_(streamWarmUpMs) {}
 
 ZnCameraHandle ReconditionDeviceSessionService::nextSyntheticHandle() {
     return ZnCameraHandle{gNextSyntheticHandle--};
@@ -335,14 +337,14 @@ int ReconditionDeviceSessionService::selectBestFormat(const QList<EncodableMap>&
 EventStream<int> ReconditionDeviceSessionService::withHandleStream(ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runOnAcquiredHandle(gateway_, acquireMakerHandle(gateway_), std::move(body), out, link);
+    runOnAcquiredHandle(&gateway_, acquireMakerHandle(&gateway_), std::move(body), out, link);
     return out;
 }
 
 EventStream<int> ReconditionDeviceSessionService::withAnyHandleStream(ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runOnAcquiredHandle(gateway_, acquireAnyHandle(gateway_, bootDevices_), std::move(body), out, link);
+    runOnAcquiredHandle(&gateway_, acquireAnyHandle(&gateway_, bootDevices_), std::move(body), out, link);
     return out;
 }
 
@@ -350,7 +352,7 @@ EventStream<int> ReconditionDeviceSessionService::withOpenCameraStream(ZnCameraH
                                                                        ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runWithOpenCamera(gateway_, handle, std::move(body), out, link);
+    runWithOpenCamera(&gateway_, handle, std::move(body), out, link);
     return out;
 }
 
@@ -359,7 +361,7 @@ EventStream<int> ReconditionDeviceSessionService::withStreamingSessionStream(ZnC
                                                                              ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runStreamingSession(gateway_, handle, resetAfter, streamWarmUpMs_, std::move(body), out, link);
+    runStreamingSession(&gateway_, handle, resetAfter, streamWarmUpMs_, std::move(body), out, link);
     return out;
 }
 

@@ -25,8 +25,9 @@ public:
     using BootDeviceCounter = std::function<QCoro::Task<int>()>;
     static constexpr int kStreamWarmUpMs = 1000;
 
-    ReconditionDeviceSessionService(std::shared_ptr<QuorbelDeviceDatasource> gateway,
-                                    BootDeviceCounter bootDevices, int streamWarmUpMs = kStreamWarmUpMs);
+    // Borrows the gateway: it lives for the run, longer than any session's coroutine.
+    ReconditionDeviceSessionService(QuorbelDeviceDatasource& gateway, BootDeviceCounter bootDevices,
+                                    int streamWarmUpMs = kStreamWarmUpMs);
 
     // A fresh handle of the first maker camera, released afterwards.
     EventStream<int> withHandleStream(ProgressBody body) const;
@@ -45,7 +46,7 @@ public:
     static ZnCameraHandle nextSyntheticHandle();
 
 private:
-    std::shared_ptr<QuorbelDeviceDatasource> gateway_;
+    QuorbelDeviceDatasource& gateway_;
     BootDeviceCounter bootDevices_;
     int streamWarmUpMs_;
 };
