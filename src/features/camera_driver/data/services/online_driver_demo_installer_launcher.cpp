@@ -135,7 +135,7 @@ QString OnlineDriverDemoInstallerLauncher::copyScript(const QString& source, con
     return copy;
 }
 
-QCoro::Task<> OnlineDriverDemoInstallerLauncher::launch(OnlineDriverDemoInstallRequest request,
+QCoro::Task<> OnlineDriverDemoInstallerLauncher::launch(const OnlineDriverDemoInstallRequest& request,
                                                         DriverInstallerLogCallback log) const {
     const OnlineDriverDemoScript script = onlineDriverDemoScriptOf(request.selection.family);
     QString copy;

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <qcoro/qcorofwd.h>
+#include <qcoro/qcorotask.h>
 
 #include "features/camera_driver/domain/entities/driver_installer_log_entry.h"
 #include "features/camera_driver/domain/entities/online_driver_demo_install_request.h"
@@ -33,7 +33,7 @@ public:
     // Completes when the script exited with 0; fails with a ProcessException otherwise, or with a
     // FileSystemException when its copy cannot be made. The log callback must stay valid until the
     // task ends.
-    QCoro::Task<> launch(OnlineDriverDemoInstallRequest request, DriverInstallerLogCallback log) const;
+    QCoro::Task<> launch(const OnlineDriverDemoInstallRequest& request, DriverInstallerLogCallback log) const;
 
     // Copies source into a new private folder below the system's temporary folder, created there
     // exclusively as "<epoch ms>_<copyName>"; answers the copy's path. Kept after the run.

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include <qcoro/qcorofwd.h>
+#include <qcoro/qcorotask.h>
 
 #include "features/camera_driver/domain/entities/driver_install_plan.h"
 #include "features/camera_driver/domain/entities/driver_installer_log_entry.h"

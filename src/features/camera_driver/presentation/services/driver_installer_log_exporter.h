@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include <qcoro/qcorofwd.h>
+#include <qcoro/qcorotask.h>
 
 #include "features/camera_driver/domain/entities/driver_installer_log_entry.h"
 
