@@ -235,6 +235,17 @@ TEST_F(DriverInstallerRunnerTest, OddOutputEndsByTheExitCode) {
     EXPECT_FALSE(lines().contains("O late"));
 }
 
+// What the installer wrote right before it exited is still in the pipes then; none of it is lost.
+TEST_F(DriverInstallerRunnerTest, NoLineIsLostAtTheExit) {
+    const QString path =
+        script("i=0\nwhile [ $i -lt 3000 ]; do echo \"out $i\"; echo \"err $i\" >&2; i=$((i+1)); done\n");
+    await(runner.launch(request(path), collect()));
+    EXPECT_EQ(lines().filter(QRegularExpression("^O out \\d+$")).size(), 3000);
+    EXPECT_EQ(lines().filter(QRegularExpression("^E err \\d+$")).size(), 3000);
+    EXPECT_TRUE(lines().contains("O out 2999"));
+    EXPECT_TRUE(lines().contains("E err 2999"));
+}
+
 TEST(DriverInstallerRunnerLines, CutsStreamsAtEveryLineEnd) {
     struct Case {
         const char* name;
