@@ -10,8 +10,9 @@ class LaunchOnlineDriverDemoInstaller {
 public:
     explicit LaunchOnlineDriverDemoInstaller(const OnlineDriverDemoInstallerLauncher& launcher)
         : launcher_(launcher) {}
-    QCoro::Task<> operator()(OnlineDriverDemoInstallRequest request, DriverInstallerLogCallback log) const {
-        return launcher_.launch(std::move(request), std::move(log));
+    QCoro::Task<> operator()(const OnlineDriverDemoInstallRequest& request,
+                             DriverInstallerLogCallback log) const {
+        return launcher_.launch(request, std::move(log));
     }
 
 private:
