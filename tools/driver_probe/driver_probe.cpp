@@ -1,6 +1,9 @@
 // driver_probe: what the camera driver installer sees of this machine. Prints the platform, kernel,
 // architecture and status; --family adds the environment the registry would receive; --prepare
-// resolves the family's first driver at the registry and downloads, checks and unpacks its package.
+// resolves the family's first driver at the registry and downloads, checks and unpacks its package;
+// --install also runs its installer through pkexec (with --developer: the demonstration script)
+// and prints the installer log; --reboot asks for the reboot. --system-programs points pkexec,
+// sync, sudo and systemctl at a folder of stand-ins.
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -18,12 +21,19 @@
 #include "features/camera_driver/data/datasources/driver_registry_api_client.h"
 #include "features/camera_driver/data/repositories/driver_registry_repository_impl.h"
 #include "features/camera_driver/data/services/io_process_command_runner.h"
+#include "features/camera_driver/data/services/online_driver_demo_installer_launcher.h"
 #include "features/camera_driver/data/services/online_driver_package_downloader.h"
 #include "features/camera_driver/data/services/online_driver_package_extractor.h"
+#include "features/camera_driver/data/services/process_system_reboot_service.h"
+#include "features/camera_driver/data/services/shell_installer_runner.h"
+#include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/mappers/online_driver_selection_mappers.h"
 #include "features/camera_driver/domain/services/camera_driver_platform_detection.h"
+#include "features/camera_driver/domain/services/driver_installer_log_format.h"
 #include "features/camera_driver/domain/services/online_driver_environment_probe.h"
 #include "features/camera_driver/domain/usecases/detect_camera_driver_platform.h"
+#include "features/camera_driver/domain/usecases/launch_online_driver_demo_installer.h"
+#include "features/camera_driver/domain/usecases/launch_online_driver_installer.h"
 #include "features/camera_driver/domain/usecases/prepare_driver_install_package.h"
 
 using namespace zv;
@@ -34,8 +44,19 @@ struct ProbeOptions {
     std::optional<OnlineDriverFamily> family;
     bool developer = false;
     bool prepare = false;
+    bool install = false;
+    bool reboot = false;
     QString registry;
+    DriverSystemPrograms programs;
 };
+
+// Prints each entry as the dialog's live log shows it.
+DriverInstallerLogCallback printingLog(QTextStream* out) {
+    return [out](const DriverInstallerLogEntry& entry) {
+        *out << formatDriverInstallerLogEntry(entry) << "\n";
+        out->flush();
+    };
+}
 
 QString errorTextOf(const std::exception& e) {
     if (const auto* app = dynamic_cast<const AppError*>(&e)) return app->toText();
@@ -78,6 +99,16 @@ QCoro::Task<int> prepareFirst(ProbeOptions options, DriverEnvironment environmen
     const DriverResolution resolution = co_await std::move(resolving);
     const QMap<QString, QString> choices = OnlineDriverInstallerOptionsMapper().map(env, family, selection);
 
+    if (options.install && options.developer) {
+        const OnlineDriverDemoInstallerLauncher launcher(QCoreApplication::applicationDirPath() +
+                                                         QStringLiteral("/data/app_assets"));
+        const LaunchOnlineDriverDemoInstaller launch(launcher);
+        const OnlineDriverDemoInstallRequest demo{environment, *resolutionSelection};
+        auto running = launch(demo, printingLog(out));
+        co_await std::move(running);
+        co_return 0;
+    }
+
     const OnlineDriverPackageDownloader downloader(http, options.registry);
     const OnlineDriverPackageExtractor extractor;
     const PrepareDriverInstallPackage prepare(downloader, extractor);
@@ -88,6 +119,28 @@ QCoro::Task<int> prepareFirst(ProbeOptions options, DriverEnvironment environmen
          << "Installer script: " << plan.scriptFile << "\n"
          << "Installer arguments: " << plan.installerArguments.join(QLatin1Char(' ')) << "\n";
     out->flush();
+    if (!options.install) co_return 0;
+    ShellInstallerRunner runner(options.programs);
+    OnlineDriverInstallerLauncher launcher(runner);
+    const LaunchOnlineDriverInstaller launch(launcher);
+    auto installing = launch(plan, printingLog(out));
+    co_await std::move(installing);
+    co_return 0;
+}
+
+QCoro::Task<int> runReboot(ProbeOptions options) {
+    QTextStream out(stdout);
+    auto developerMode = std::make_shared<CameraDriverDeveloperModeNotifier>(options.developer);
+    DeveloperModeSystemRebootService service(developerMode,
+                                             std::make_unique<ProcessSystemRebootService>(options.programs));
+    try {
+        auto rebooting = service.reboot();
+        co_await std::move(rebooting);
+    } catch (const std::exception& e) {
+        out << errorTextOf(e) << "\n";
+        co_return 1;
+    }
+    out << (options.developer ? "Developer mode: nothing was rebooted.\n" : "Reboot started.\n");
     co_return 0;
 }
 
@@ -119,7 +172,7 @@ QCoro::Task<int> runProbe(ProbeOptions options) {
     const DriverEnvironment environment = co_await std::move(probing);
     out << QString::fromStdString(environmentJson(environment).dump(2)) << "\n";
     out.flush();
-    if (!options.prepare) co_return 0;
+    if (!options.prepare && !options.install) co_return 0;
     try {
         auto preparing = prepareFirst(options, environment, &out);
         const int code = co_await std::move(preparing);
@@ -152,12 +205,26 @@ int main(int argc, char** argv) {
         QStringLiteral("registry"),
         QStringLiteral("Driver registry base address (default ZV_MAKER_SERVICE_URL)."),
         QStringLiteral("url"));
-    parser.addOptions({family, developer, prepare, registry});
+    const QCommandLineOption install(
+        QStringLiteral("install"),
+        QStringLiteral(
+            "Prepare the family's first driver and run its installer (with --developer: the demo)."));
+    const QCommandLineOption reboot(QStringLiteral("reboot"),
+                                    QStringLiteral("Ask for the reboot that follows an installation."));
+    const QCommandLineOption systemPrograms(
+        QStringLiteral("system-programs"),
+        QStringLiteral("Folder holding the pkexec, sync, sudo and systemctl to use instead of the system's."),
+        QStringLiteral("folder"));
+    parser.addOptions({family, developer, prepare, registry, install, reboot, systemPrograms});
     parser.process(app);
 
     ProbeOptions options;
     options.developer = parser.isSet(developer);
     options.prepare = parser.isSet(prepare);
+    options.install = parser.isSet(install);
+    options.reboot = parser.isSet(reboot);
+    if (parser.isSet(systemPrograms))
+        options.programs = DriverSystemPrograms::inFolder(parser.value(systemPrograms));
     options.registry =
         parser.isSet(registry) ? parser.value(registry) : qEnvironmentVariable("ZV_MAKER_SERVICE_URL");
     if (parser.isSet(family)) {
@@ -171,15 +238,15 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (options.prepare && !options.family) {
-        QTextStream(stderr) << "--prepare needs --family\n";
+    if ((options.prepare || options.install) && !options.family) {
+        QTextStream(stderr) << "--prepare and --install need --family\n";
         return 2;
     }
     int code = 1;
     QTimer::singleShot(0, &app, [&] {
         [](ProbeOptions o, int* result) -> QCoro::Task<> {
             try {
-                auto running = runProbe(o);
+                auto running = o.reboot ? runReboot(o) : runProbe(o);
                 *result = co_await std::move(running);
             } catch (const std::exception& e) {
                 QTextStream(stderr) << errorTextOf(e) << "\n";

@@ -16,6 +16,13 @@ QString PlatformException::toText() const {
         .arg(code_, rawMessage_.value_or(nullText()), details_.value_or(nullText()));
 }
 
+QString ProcessException::toText() const {
+    QString text = QStringLiteral("ProcessException: ") + message() + QStringLiteral("\n  Command: ") +
+                   executable_ + u' ' + arguments_.join(u' ');
+    if (exitCode_ != 0) text += QStringLiteral(", exit code ") + QString::number(exitCode_);
+    return text;
+}
+
 QString errorText(const std::exception& e) {
     if (auto* app = dynamic_cast<const AppError*>(&e)) return app->toText();
     return QStringLiteral("Exception: ") + QString::fromUtf8(e.what());

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace zv {
@@ -77,6 +78,26 @@ private:
     QString code_;
     std::optional<QString> rawMessage_;
     std::optional<QString> details_;
+};
+
+// A child process that could not start or ended badly: "ProcessException: <message>", then on a
+// second line "  Command: <executable> <arguments>" and ", exit code N" when the code is not 0.
+class ProcessException : public AppError {
+public:
+    ProcessException(QString executable, QStringList arguments, QString message, int exitCode = 0)
+        : AppError(std::move(message)),
+          executable_(std::move(executable)),
+          arguments_(std::move(arguments)),
+          exitCode_(exitCode) {}
+    const QString& executable() const { return executable_; }
+    const QStringList& arguments() const { return arguments_; }
+    int exitCode() const { return exitCode_; }
+    QString toText() const override;
+
+private:
+    QString executable_;
+    QStringList arguments_;
+    int exitCode_;
 };
 
 // Text form of any error: AppError's own form, else the plain "Exception: " form of what().

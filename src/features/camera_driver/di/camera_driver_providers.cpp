@@ -2,20 +2,29 @@
 
 #include <memory>
 
+#include <QCoreApplication>
+
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
+#include "core/utils/file_utils.h"
 #include "features/camera_driver/data/datasources/driver_registry_api_client.h"
 #include "features/camera_driver/data/repositories/driver_registry_repository_impl.h"
 #include "features/camera_driver/data/services/io_process_command_runner.h"
+#include "features/camera_driver/data/services/online_driver_demo_installer_launcher.h"
 #include "features/camera_driver/data/services/online_driver_package_downloader.h"
 #include "features/camera_driver/data/services/online_driver_package_extractor.h"
+#include "features/camera_driver/data/services/process_system_reboot_service.h"
+#include "features/camera_driver/data/services/shell_installer_runner.h"
 #include "features/camera_driver/domain/mappers/online_driver_selection_mappers.h"
 #include "features/camera_driver/domain/services/camera_driver_platform_detection.h"
 #include "features/camera_driver/domain/services/online_driver_environment_probe.h"
 #include "features/camera_driver/domain/usecases/detect_camera_driver_platform.h"
 #include "features/camera_driver/domain/usecases/driver_registry_usecases.h"
+#include "features/camera_driver/domain/usecases/launch_online_driver_demo_installer.h"
+#include "features/camera_driver/domain/usecases/launch_online_driver_installer.h"
 #include "features/camera_driver/domain/usecases/prepare_driver_install_package.h"
 #include "features/camera_driver/presentation/providers/online_driver_environment_provider.h"
+#include "features/camera_driver/presentation/services/driver_installer_log_exporter.h"
 
 namespace zv {
 
@@ -132,5 +141,64 @@ const Provider<const PrepareDriverInstallPackage> prepareDriverInstallPackagePro
             c.read(onlineDriverPackageDownloaderProvider), c.read(onlineDriverPackageExtractorProvider));
     },
     "prepareDriverInstallPackageProvider"};
+
+const Provider<const DriverSystemPrograms> driverSystemProgramsProvider{
+    [](ProviderContainer&) { return std::make_unique<const DriverSystemPrograms>(); },
+    "driverSystemProgramsProvider"};
+
+const Provider<ShellInstallerRunner> shellInstallerRunnerProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<ShellInstallerRunner>(c.read(driverSystemProgramsProvider));
+    },
+    "shellInstallerRunnerProvider"};
+
+const Provider<OnlineDriverInstallerLauncher> onlineDriverInstallerLauncherProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<OnlineDriverInstallerLauncher>(c.read(shellInstallerRunnerProvider));
+    },
+    "onlineDriverInstallerLauncherProvider"};
+
+const Provider<const LaunchOnlineDriverInstaller> launchOnlineDriverInstallerProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const LaunchOnlineDriverInstaller>(
+            c.read(onlineDriverInstallerLauncherProvider));
+    },
+    "launchOnlineDriverInstallerProvider"};
+
+const Provider<SystemRebootService> systemRebootServiceProvider{
+    [](ProviderContainer& c) -> std::unique_ptr<SystemRebootService> {
+        return std::make_unique<DeveloperModeSystemRebootService>(
+            c.readShared(cameraDriverDeveloperModeProvider),
+            std::make_unique<ProcessSystemRebootService>(c.read(driverSystemProgramsProvider)));
+    },
+    "systemRebootServiceProvider"};
+
+const Provider<const OnlineDriverDemoInstallerLauncher> onlineDriverDemoInstallerLauncherProvider{
+    [](ProviderContainer&) {
+        return std::make_unique<const OnlineDriverDemoInstallerLauncher>(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/data/") +
+            QString::fromLatin1(FileUtils::kAssetFolderName));
+    },
+    "onlineDriverDemoInstallerLauncherProvider"};
+
+const Provider<const LaunchOnlineDriverDemoInstaller> launchOnlineDriverDemoInstallerProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const LaunchOnlineDriverDemoInstaller>(
+            c.read(onlineDriverDemoInstallerLauncherProvider));
+    },
+    "launchOnlineDriverDemoInstallerProvider"};
+
+const Provider<DriverInstallerLogFolderPicker> driverInstallerLogFolderPickerProvider{
+    [](ProviderContainer& c) -> std::unique_ptr<DriverInstallerLogFolderPicker> {
+        return std::make_unique<FilePickerDriverInstallerLogFolderPicker>(c);
+    },
+    "driverInstallerLogFolderPickerProvider"};
+
+const Provider<const DriverInstallerLogExporter> driverInstallerLogExporterProvider{
+    [](ProviderContainer& c) {
+        return std::make_unique<const DriverInstallerLogExporter>(
+            c.read(driverInstallerLogFolderPickerProvider));
+    },
+    "driverInstallerLogExporterProvider"};
 
 }  // namespace zv

@@ -24,6 +24,15 @@ class OnlineDriverEnvironmentSource;
 class OnlineDriverPackageDownloader;
 class OnlineDriverPackageExtractor;
 class PrepareDriverInstallPackage;
+struct DriverSystemPrograms;
+class ShellInstallerRunner;
+class OnlineDriverInstallerLauncher;
+class LaunchOnlineDriverInstaller;
+class SystemRebootService;
+class OnlineDriverDemoInstallerLauncher;
+class LaunchOnlineDriverDemoInstaller;
+class DriverInstallerLogFolderPicker;
+class DriverInstallerLogExporter;
 
 // Developer mode as driver installation sees it (demonstration platforms and environments); the
 // application drives it from its switch.
@@ -66,5 +75,21 @@ extern const ProviderFamily<OnlineDriverEnvironmentSource, OnlineDriverFamily>
 extern const Provider<const OnlineDriverPackageDownloader> onlineDriverPackageDownloaderProvider;
 extern const Provider<const OnlineDriverPackageExtractor> onlineDriverPackageExtractorProvider;
 extern const Provider<const PrepareDriverInstallPackage> prepareDriverInstallPackageProvider;
+
+// The privileged programs by absolute path; tests and demonstrations override it with stand-ins.
+extern const Provider<const DriverSystemPrograms> driverSystemProgramsProvider;
+// The installer run as root through pkexec: one runner for the run, so an installer still running
+// when the window closes is noted.
+extern const Provider<ShellInstallerRunner> shellInstallerRunnerProvider;
+extern const Provider<OnlineDriverInstallerLauncher> onlineDriverInstallerLauncherProvider;
+extern const Provider<const LaunchOnlineDriverInstaller> launchOnlineDriverInstallerProvider;
+// Nothing while developer mode is on, "sudo -n reboot" or "systemctl reboot" otherwise.
+extern const Provider<SystemRebootService> systemRebootServiceProvider;
+// Developer mode's demonstration installer over the application's assets.
+extern const Provider<const OnlineDriverDemoInstallerLauncher> onlineDriverDemoInstallerLauncherProvider;
+extern const Provider<const LaunchOnlineDriverDemoInstaller> launchOnlineDriverDemoInstallerProvider;
+// Export of installer logs through the application's folder picker.
+extern const Provider<DriverInstallerLogFolderPicker> driverInstallerLogFolderPickerProvider;
+extern const Provider<const DriverInstallerLogExporter> driverInstallerLogExporterProvider;
 
 }  // namespace zv

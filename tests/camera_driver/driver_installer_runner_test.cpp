@@ -1,0 +1,368 @@
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/errors/app_errors.h"
+#include "core/errors/exceptions.h"
+#include "features/camera_driver/data/services/shell_installer_runner.h"
+#include "features/camera_driver/domain/exceptions/driver_installer_exceptions.h"
+#include "features/camera_driver/domain/services/installer_output_lines.h"
+#include "installer_stubs.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+using zv::test::await;
+
+// Writes an executable script into folder (made if needed) and answers its path.
+QString writeScript(const QString& folder, const QString& name, const QByteArray& body) {
+    QDir().mkpath(folder);
+    const QString path = folder + '/' + name;
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QStringList nulSeparated(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {"<missing>"};
+    QList<QByteArray> parts = f.readAll().split('\0');
+    parts.removeLast();  // after the last NUL
+    QStringList out;
+    for (const QByteArray& p : parts) out << QString::fromUtf8(p);
+    return out;
+}
+
+template <class E>
+std::optional<E> failureOf(QCoro::Task<>&& task) {
+    try {
+        await(std::move(task));
+    } catch (const E& e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+constexpr const char* kRecordArguments =
+    ": > ./received-arguments\nfor a in \"$@\"; do printf '%s\\0' \"$a\" >> ./received-arguments; done\necho "
+    "done\n";
+
+class DriverInstallerRunnerTest : public zv::test::DriverInstallerStubs {
+protected:
+    ShellInstallerLaunchRequest request(const QString& script, QStringList arguments = {}) {
+        ShellInstallerLaunchRequest r;
+        r.scriptFile = script;
+        r.installerArguments = std::move(arguments);
+        return r;
+    }
+    QString script(const QByteArray& body, const QString& sub = "pkg") {
+        return writeScript(folder.filePath(sub), "install.sh", body);
+    }
+    ShellInstallerRunner runner{programs};
+};
+
+TEST(DriverInstallerRunnerCommand, QuotesEveryWordAndBuildsTheDocumentedCommandLine) {
+    struct Case {
+        QString text, quoted;
+    } cases[] = {
+        {"plain", "'plain'"}, {"it's", "'it'\"'\"'s'"}, {"", "''"}, {"$(x) `y`; z", "'$(x) `y`; z'"}};
+    for (const Case& c : cases) EXPECT_EQ(shellSingleQuote(c.text), c.quoted) << c.text.toStdString();
+
+    ShellInstallerLaunchRequest r{"/tmp/a b/install.sh", {"--profile", "x y"}, std::nullopt};
+    EXPECT_EQ(r.scriptDirectory(), "/tmp/a b");
+    EXPECT_EQ(r.scriptName(), "install.sh");
+    EXPECT_EQ(r.displayCommand(), "bash '/tmp/a b/install.sh' '--profile' 'x y'");
+    const DriverSystemPrograms production;
+    EXPECT_EQ(
+        r.pkexecArguments(production),
+        (QStringList{"/bin/bash", "-lc", "cd '/tmp/a b' && /bin/bash './install.sh' '--profile' 'x y'"}));
+    r.installerArguments.clear();
+    EXPECT_TRUE(r.commandText(production).endsWith("'./install.sh' ")) << "no arguments: a trailing blank";
+}
+
+// Every argument reaches the script as one unchanged word, whatever the shell would make of it,
+// and the script runs in its own folder even when the path has blanks and quotes.
+TEST_F(DriverInstallerRunnerTest, ArgumentsReachTheScriptUnchanged) {
+    const QStringList arguments{"--label",
+                                "Jetson's kit",
+                                "two  blanks",
+                                "$(touch pwned)",
+                                "`touch pwned`",
+                                "a; touch pwned",
+                                "line\nbreak",
+                                "",
+                                "*"};
+    const QString path = script(kRecordArguments, "with blanks 'and quotes'");
+    await(runner.launch(request(path, arguments), collect()));
+    EXPECT_EQ(nulSeparated(QFileInfo(path).dir().filePath("received-arguments")), arguments);
+    EXPECT_FALSE(QFile::exists(QFileInfo(path).dir().filePath("pwned")));
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries[0].message, "Running: " + request(path, arguments).displayCommand());
+    EXPECT_EQ(lines().mid(1), (QStringList{"O done", "O Syncing filesystem changes to disk...",
+                                           "O Filesystem sync completed."}));
+    EXPECT_TRUE(stubCalls().first().startsWith("pkexec /bin/bash -lc cd '" + folder.path()));
+}
+
+TEST_F(DriverInstallerRunnerTest, NoArgumentsRunTheScriptWithNone) {
+    const QString path = script(kRecordArguments);
+    await(runner.launch(request(path), collect()));
+    EXPECT_EQ(nulSeparated(QFileInfo(path).dir().filePath("received-arguments")), QStringList{});
+}
+
+// The script waits for a file the log callback creates on its first line, so it only ends when
+// that line was delivered while it was still running.
+TEST_F(DriverInstallerRunnerTest, LinesArriveWhileTheScriptRuns) {
+    const QString path = script(
+        "echo first\ni=0\nwhile [ ! -f ./go ]; do i=$((i+1)); [ $i -gt 200 ] && exit 9; sleep 0.05; done\n"
+        "echo second\n");
+    const QString go = QFileInfo(path).dir().filePath("go");
+    auto log = [&](const DriverInstallerLogEntry& e) {
+        entries << e;
+        if (e.message == "first") QFile(go).open(QIODevice::WriteOnly);
+    };
+    await(runner.launch(request(path), log));
+    EXPECT_EQ(lines().mid(1, 2), (QStringList{"O first", "O second"}));
+}
+
+TEST_F(DriverInstallerRunnerTest, PolkitUnavailableRefusesWithoutRunningTheInstaller) {
+    const QString fake =
+        writeScript(folder.filePath("fake"), "pkexec", "echo \"$ZV_FAKE_LINE\" >&2\nexit 127\n");
+    struct Case {
+        QString program;
+        QByteArray line;
+    } cases[] = {
+        {programs.pkexec, ""},  // the stand-in's own "No authentication agent found."
+        {fake, "Error executing command as another user: No polkit authentication agent found."},
+        {fake, "polkit-agent-helper-1: error response to PolicyKit daemon: No session for cookie"},
+        {fake, "Cannot open display: :0"},
+        {"/nonexistent/zv/pkexec", ""},
+    };
+    qputenv("ZV_STUB_PKEXEC", "no-agent");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString() + " " + c.line.toStdString());
+        entries.clear();
+        qputenv("ZV_FAKE_LINE", c.line);
+        DriverSystemPrograms p = programs;
+        p.pkexec = c.program;
+        ShellInstallerRunner r(p);
+        const QString path = script(kRecordArguments);
+        const auto failure = failureOf<ProcessException>(r.launch(request(path), collect()));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->executable(), "pkexec");
+        EXPECT_TRUE(failure->arguments().isEmpty());
+        EXPECT_EQ(failure->message(), pkexecUnavailableMessage());
+        EXPECT_EQ(failure->exitCode(), 0);
+        EXPECT_EQ(lines().last(), "E " + pkexecUnavailableMessage());
+        if (c.program != "/nonexistent/zv/pkexec") {
+            EXPECT_EQ(lines().size(), 3) << lines().join('|').toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(QFileInfo(path).dir().filePath("received-arguments")));
+    }
+    qunsetenv("ZV_FAKE_LINE");
+    EXPECT_TRUE(stubCalls().filter(QRegularExpression("^sync")).isEmpty());
+}
+
+TEST_F(DriverInstallerRunnerTest, FailuresCarryTheExitCodeAndAllOutput) {
+    qputenv("ZV_STUB_PKEXEC", "dismissed");
+    const QString path = script(kRecordArguments);
+    const auto dismissed = failureOf<ProcessException>(runner.launch(request(path), collect()));
+    ASSERT_TRUE(dismissed);
+    EXPECT_EQ(dismissed->exitCode(), 126);
+    EXPECT_EQ(dismissed->message(),
+              "Error executing command as another user: Not authorized\n\nThis incident has been reported.");
+    EXPECT_EQ(dismissed->arguments(), request(path).pkexecArguments(programs));
+
+    qputenv("ZV_STUB_PKEXEC", "run");
+    entries.clear();
+    const QString three = script("echo '  out line'\necho 'err line' >&2\necho second\nexit 3\n", "three");
+    const auto failed = failureOf<ProcessException>(runner.launch(request(three, {"--x"}), collect()));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->exitCode(), 3);
+    EXPECT_EQ(failed->message(), "out line\nsecond\nerr line");
+    EXPECT_EQ(failed->toText(), "ProcessException: out line\nsecond\nerr line\n  Command: pkexec " +
+                                    request(three, {"--x"}).pkexecArguments(programs).join(' ') +
+                                    ", exit code 3");
+    EXPECT_TRUE(lines().contains("E err line"));
+    EXPECT_FALSE(lines().contains("O Syncing filesystem changes to disk..."));
+}
+
+TEST_F(DriverInstallerRunnerTest, TheFlushNeverFailsTheInstallation) {
+    const QString path = script("exit 0\n");
+    qputenv("ZV_STUB_SYNC", "fail");
+    await(runner.launch(request(path), collect()));
+    EXPECT_EQ(lines().mid(1), (QStringList{"O Syncing filesystem changes to disk...",
+                                           "E Filesystem sync failed with exit code 1.\n"
+                                           "sync: error syncing: Input/output error"}));
+
+    entries.clear();
+    DriverSystemPrograms noSync = programs;
+    noSync.sync = "/nonexistent/zv/sync";
+    ShellInstallerRunner missing(noSync);
+    await(missing.launch(request(path), collect()));
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(lines()[2].startsWith("E Filesystem sync could not be started: "))
+        << lines()[2].toStdString();
+}
+
+// Bytes that are not UTF-8 become replacement characters; a child that keeps the pipe open after
+// the installer exited does not hold the run.
+TEST_F(DriverInstallerRunnerTest, OddOutputEndsByTheExitCode) {
+    const QString bad = script("printf 'caf\\351 \\377\\n'\nprintf 'ok\\r\\nlast'\n", "bad");
+    await(runner.launch(request(bad), collect()));
+    EXPECT_EQ(lines().mid(1, 2),
+              (QStringList{QString("O caf") + QChar(0xFFFD) + " " + QChar(0xFFFD), "O ok"}));
+    EXPECT_EQ(lines()[3], "O last");
+
+    entries.clear();
+    const QString daemon = script("(sleep 10; echo late) &\necho started\nexit 4\n", "daemon");
+    QElapsedTimer clock;
+    clock.start();
+    const auto failure = failureOf<ProcessException>(runner.launch(request(daemon), collect()));
+    EXPECT_LT(clock.elapsed(), 8000);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->exitCode(), 4);
+    EXPECT_FALSE(lines().contains("O late"));
+}
+
+// What the installer wrote right before it exited is still in the pipes then; none of it is lost.
+TEST_F(DriverInstallerRunnerTest, NoLineIsLostAtTheExit) {
+    const QString path =
+        script("i=0\nwhile [ $i -lt 3000 ]; do echo \"out $i\"; echo \"err $i\" >&2; i=$((i+1)); done\n");
+    await(runner.launch(request(path), collect()));
+    EXPECT_EQ(lines().filter(QRegularExpression("^O out \\d+$")).size(), 3000);
+    EXPECT_EQ(lines().filter(QRegularExpression("^E err \\d+$")).size(), 3000);
+    EXPECT_TRUE(lines().contains("O out 2999"));
+    EXPECT_TRUE(lines().contains("E err 2999"));
+}
+
+TEST(DriverInstallerRunnerLines, CutsStreamsAtEveryLineEnd) {
+    struct Case {
+        const char* name;
+        QList<QByteArray> chunks;
+        QStringList lines;
+    } cases[] = {
+        {"lf crlf cr", {"a\nb\r\nc\rd"}, {"a", "b", "c", "d"}},
+        {"crlf split between reads", {"a\r", "\nb\n"}, {"a", "b"}},
+        {"empty lines kept", {"\n\r\n\n"}, {"", "", ""}},
+        {"character split between reads", {"\xc3", "\xa9\n"}, {QString(QChar(0xE9))}},
+        {"unterminated last line", {"x\ny"}, {"x", "y"}},
+    };
+    for (const Case& c : cases) {
+        QStringList got;
+        InstallerOutputLines splitter([&](const QString& l) { got << l; });
+        for (const QByteArray& chunk : c.chunks) splitter.feed(chunk);
+        splitter.finish();
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
+TEST_F(DriverInstallerRunnerTest, ArgumentsWithNulAreRefusedBeforeAnythingStarts) {
+    const QString path = script(kRecordArguments);
+    const auto failure =
+        failureOf<ArgumentError>(runner.launch(request(path, {QString("a") + QChar(0) + "b"}), collect()));
+    EXPECT_TRUE(failure);
+    EXPECT_TRUE(entries.isEmpty());
+    EXPECT_TRUE(stubCalls().isEmpty());
+}
+
+// Root runs only the script that was prepared: a regular file of ours inside the plan's private
+// folder, which is still private.
+TEST_F(DriverInstallerRunnerTest, TheScriptIsCheckedAgainstItsPrivateFolderRightBeforeRoot) {
+    QTemporaryDir outside;
+    const QString elsewhere = writeScript(outside.path(), "install.sh", kRecordArguments);
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& privateFolder)> arrange;  // answers the script path
+        bool runs;
+    } cases[] = {
+        {"prepared", [](const QString& f) { return writeScript(f + "/pkg", "install.sh", kRecordArguments); },
+         true},
+        {"symlink to elsewhere",
+         [&](const QString& f) {
+             QFile::link(elsewhere, f + "/install.sh");
+             return f + "/install.sh";
+         },
+         false},
+        {"outside", [&](const QString&) { return elsewhere; }, false},
+        {"folder opened to others",
+         [](const QString& f) {
+             ::chmod(QFile::encodeName(f).constData(), 0755);
+             return writeScript(f, "install.sh", kRecordArguments);
+         },
+         false},
+        {"folder gone",
+         [](const QString& f) {
+             const QString path = writeScript(f, "install.sh", kRecordArguments);
+             QDir(f).removeRecursively();
+             return path;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(stubLogPath());
+        QTemporaryDir privateFolder;
+        ShellInstallerLaunchRequest r = request(c.arrange(privateFolder.path()));
+        r.privateFolder = privateFolder.path();
+        if (c.runs) {
+            await(runner.launch(r, collect()));
+        } else {
+            const auto failure = failureOf<StateError>(runner.launch(r, collect()));
+            ASSERT_TRUE(failure);
+            EXPECT_TRUE(failure->message().startsWith("The installer script is not the prepared one: "));
+            EXPECT_TRUE(stubCalls().isEmpty());
+        }
+    }
+    EXPECT_FALSE(QFile::exists(QFileInfo(elsewhere).dir().filePath("received-arguments")));
+}
+
+TEST_F(DriverInstallerRunnerTest, TheLauncherRunsOnlyThePkexecContract) {
+    OnlineDriverInstallerLauncher launcher(runner);
+    DriverInstallPlan plan;
+    plan.contract.runner = "shell";
+    const auto unsupported = failureOf<UnsupportedError>(launcher.launch(plan, collect()));
+    ASSERT_TRUE(unsupported);
+    EXPECT_EQ(unsupported->toText(),
+              "Unsupported operation: Unsupported online driver installer runner: shell");
+    EXPECT_TRUE(stubCalls().isEmpty());
+
+    plan.contract.runner = "bash_pkexec";
+    plan.extractFolder = std::make_unique<QTemporaryDir>();
+    plan.extractDirectory = plan.extractFolder->path();
+    plan.scriptFile = writeScript(plan.extractDirectory, "install.sh", kRecordArguments);
+    plan.installerArguments = {"--profile", "p 1"};
+    await(launcher.launch(plan, collect()));
+    EXPECT_EQ(nulSeparated(plan.extractDirectory + "/received-arguments"), plan.installerArguments);
+}
+
+// Closing the window mid-install destroys the runner; the installer is left to finish.
+TEST_F(DriverInstallerRunnerTest, ARunningInstallerOutlivesItsRunner) {
+    const QString path = script("sleep 0.5\necho finished > ./finished\n");
+    auto runnerGone = std::make_unique<ShellInstallerRunner>(programs);
+    bool done = false;
+    auto watch = [](ShellInstallerRunner* r, ShellInstallerLaunchRequest rq, DriverInstallerLogCallback log,
+                    bool* flag) -> QCoro::Task<> {
+        auto t = r->launch(std::move(rq), std::move(log));
+        co_await std::move(t);
+        *flag = true;
+    };
+    auto running = watch(runnerGone.get(), request(path), collect(), &done);
+    ASSERT_TRUE(zv::test::waitUntil([&] { return runnerGone->runningInstallers() == 1; }));
+    runnerGone.reset();
+    EXPECT_TRUE(zv::test::waitUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(QFile::exists(QFileInfo(path).dir().filePath("finished")));
+}
+
+}  // namespace
+}  // namespace zv
