@@ -15,6 +15,7 @@
 #include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 #include "features/local_camera/di/main_preview_stream_providers.h"
 #include "features/local_camera/domain/services/main_local_preview_stream_service.h"
+#include "features/video_texture/domain/services/video_frame_output.h"
 #include "preview_stream_control_fixture.h"
 
 namespace zv::test {
@@ -87,6 +88,15 @@ struct SharedSinks {
 };
 
 QCoro::Task<> awaitNothing(int, int) { co_return; }
+
+// The texture upload sink borrows an output; these tests only look at the list.
+std::shared_ptr<VideoFrameOutput> nullOutput() {
+    class NullFrameOutput final : public VideoFrameOutput {
+    public:
+        void uploadNativeFrame(std::uintptr_t, int, int, int, int, int) override {}
+    };
+    return std::make_shared<NullFrameOutput>();
+}
 QCoro::Task<> takeNoFrame(int, QByteArray, int, int, int, double) { co_return; }
 
 TEST(MainPreviewSinkListTest, TheListKeepsItsOrderWithOrWithoutSoftwareRenderingAndTheFocusSink) {
@@ -104,14 +114,14 @@ TEST(MainPreviewSinkListTest, TheListKeepsItsOrderWithOrWithoutSoftwareRendering
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "software " << c.softwareRendering << " focus " << c.focus);
         SharedSinks shared;
-        MainPreviewLocalStreamSinkFactory factory(shared.snapshot, shared.recording, nullptr,
+        MainPreviewLocalStreamSinkFactory factory(shared.snapshot, shared.recording, nullOutput(),
                                                   c.focus ? shared.focus : nullptr);
         const LocalCameraFrameSinkList list = factory.build(
             c.softwareRendering, awaitNothing, [](int, double) {}, takeNoFrame);
         EXPECT_EQ(shared.kinds(list), c.expected);
     }
     // The collaborators that do not exist yet are left out, the order of the rest kept.
-    MainPreviewLocalStreamSinkFactory bare(nullptr, nullptr, nullptr, nullptr);
+    MainPreviewLocalStreamSinkFactory bare(nullptr, nullptr, nullOutput(), nullptr);
     EXPECT_EQ(SharedSinks{}.kinds(bare.build(
                   false, awaitNothing, [](int, double) {}, takeNoFrame)),
               QStringList({"diagnostic", "texture upload", "callback"}));
@@ -120,7 +130,7 @@ TEST(MainPreviewSinkListTest, TheListKeepsItsOrderWithOrWithoutSoftwareRendering
 TEST(MainPreviewSinkListTest, TwoStartsShareTheSnapshotRecordingAndFocusSinksAndGetNewOthers) {
     SharedSinks shared;
     auto factory = std::make_shared<MainPreviewLocalStreamSinkFactory>(shared.snapshot, shared.recording,
-                                                                       nullptr, shared.focus);
+                                                                       nullOutput(), shared.focus);
     auto service = std::make_shared<SinkCapturingService>();
     StartMainLocalPreviewStreamUseCase start(
         *service,

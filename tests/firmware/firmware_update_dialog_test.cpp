@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,6 +55,15 @@ protected:
     }
     void TearDown() override {
         bridge.reset();
+        // A dialog's notifier unregisters from the exit clean-up, which the container ends.
+        for (const QPointer<FirmwareUpdateDialog>& d : [this] {
+                 QList<QPointer<FirmwareUpdateDialog>> open;
+                 for (auto* d : window.findChildren<FirmwareUpdateDialog*>()) open << d;
+                 return open;
+             }()) {
+            delete d.data();
+        }
+        settle();
         container.disposeAll();
     }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
 
+#include "core/async/async.h"
 #include "features/branding/data/repositories/shared_preferences_logo_preferences_repository.h"
 #include "features/branding/data/services/logo_file_validator.h"
 #include "features/branding/di/branding_providers.h"
@@ -153,10 +154,7 @@ public:
     QCoro::Task<LogoConfiguration> load() override { co_return LogoConfiguration{}; }
     QCoro::Task<> save(LogoConfiguration) override {
         ++saves;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(50);
-        co_await qCoro(&timer, &QTimer::timeout);
+        co_await delay(50);
     }
 };
 

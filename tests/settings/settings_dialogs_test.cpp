@@ -8,6 +8,7 @@
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/async.h"
 #include "core/config/app_version.h"
 #include "features/branding/di/branding_providers.h"
 #include "features/branding/presentation/widgets/customize_logo_dialog.h"
@@ -250,10 +251,7 @@ public:
     bool release = false;
     QCoro::Task<QString> getSdkVersion() override {
         while (!release) {
-            QTimer timer;
-            timer.setSingleShot(true);
-            timer.start(10);
-            co_await qCoro(&timer, &QTimer::timeout);
+            co_await delay(10);
         }
         co_return QStringLiteral("3.1.4");
     }
