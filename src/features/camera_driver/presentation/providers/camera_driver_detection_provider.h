@@ -51,6 +51,8 @@ public:
 
 private:
     const DetectCameraDriverPlatform& detect_;
+    // shared: the flags' providers are shares (developer mode is followed through one), and a watched
+    // notifier may outlive a test's container.
     std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
     std::shared_ptr<CameraDriverDemoPlatformNotifier> demoPlatform_;
     std::shared_ptr<RaspberryPiDriverDemoBoardFamilyNotifier> demoBoardFamily_;

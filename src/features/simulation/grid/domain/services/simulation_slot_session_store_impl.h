@@ -45,6 +45,8 @@ private:
     std::vector<std::shared_ptr<const SimulationSlotSession>>::iterator find(int slotIndex);
     std::vector<std::shared_ptr<const SimulationSlotSession>>::const_iterator find(int slotIndex) const;
 
+    // shared: sessions are immutable records that a running start, stop or apply keeps while the
+    // store replaces them with a changed copy.
     std::vector<std::shared_ptr<const SimulationSlotSession>> sessions_;
 };
 
