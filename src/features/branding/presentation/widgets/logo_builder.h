@@ -40,6 +40,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // shared: the parse cache hands one renderer to every header showing that file.
     std::shared_ptr<QSvgRenderer> renderer_;
 };
 

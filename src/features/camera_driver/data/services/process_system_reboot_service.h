@@ -35,6 +35,7 @@ public:
     QCoro::Task<> reboot() override;
 
 private:
+    // shared: the flag is followed through a share of its provider.
     std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
     std::unique_ptr<SystemRebootService> real_;
     NoopSystemRebootService noop_;

@@ -37,6 +37,7 @@ private:
     const DriverSystemPrograms& programs_;
     const DriverInstallerLogClock& clock_;
     // Shared with the launches, which outlive the runner when the window closes mid-install.
+    // shared: a running installer may end after the runner and still counts itself out here.
     std::shared_ptr<int> running_;
 };
 

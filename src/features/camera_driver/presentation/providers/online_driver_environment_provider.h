@@ -33,6 +33,7 @@ signals:
 private:
     OnlineDriverFamily family_;
     const OnlineDriverEnvironmentProbe& probe_;
+    // shared: the flag is followed through a share of its provider.
     std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
     std::optional<DriverEnvironment> current_;
     int generation_ = 0;

@@ -26,6 +26,7 @@ signals:
     void changed();
 
 private:
+    // shared: each token with the running download it can end.
     QList<std::shared_ptr<CancelToken>> active_;
 };
 

@@ -46,6 +46,7 @@ private:
     explicit LocalCameraUiSendPort(std::shared_ptr<detail::LocalCameraUiPortCore> core)
         : core_(std::move(core)) {}
     // shared: the sending threads and the receive port hold it; items in transit outlive both ends
+    // shared: with the worker thread, which posts through it until it stops.
     std::shared_ptr<detail::LocalCameraUiPortCore> core_;
 };
 

@@ -53,6 +53,7 @@ public:
     QString typeName() const override { return QStringLiteral("SimulationSlotUpdatedEvent"); }
 
 private:
+    // shared: an immutable slot record that the state and the event both hold.
     std::shared_ptr<const ConfiguredSimulationSlot> slot_;
 };
 

@@ -64,6 +64,7 @@ private:
     Collaborators c_;
     SimulationSlotStreamCallbacks callbacks_;
     // The sinks' callbacks outlive nothing: a report after the use case is gone finds this expired.
+    // shared: a lifetime token that resumed work checks before it touches this use case.
     std::shared_ptr<int> lifetime_ = std::make_shared<int>(0);
 };
 
