@@ -5,7 +5,7 @@
 #include <QMap>
 #include <QString>
 
-#include <qcoro/qcorofwd.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/di/auto_dispose_family.h"
 #include "core/state/state_notifier.h"
