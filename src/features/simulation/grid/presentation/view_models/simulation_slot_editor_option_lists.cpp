@@ -109,13 +109,22 @@ SimulationCameraDropdownViewModel SimulationCameraSelectionNotifier::compute() c
                                                    sources_.grid.gridState().slotList(), sources_.assigning);
 }
 
+const Provider<SimulationSlotAssigningLookup> simulationSlotAssigningLookupProvider{
+    [](ProviderContainer& c) {
+        // The configuring use case lives for the run, as long as this lookup.
+        const auto& configure = c.read(configureSimulationSlotUseCaseProvider);
+        return std::make_unique<SimulationSlotAssigningLookup>(
+            [&configure](const QString& cameraId, int slot) {
+                return configure.slotAssigning(cameraId, slot);
+            });
+    },
+    "simulationSlotAssigningLookupProvider"};
+
 const AutoDisposeFamily<SimulationCameraSelectionNotifier, int> simulationCameraSelectionProvider{
     [](ProviderContainer& c, const int& slotIndex) {
         auto& options = c.read(crossFeatureCameraOptionsProvider);
         auto& names = c.read(crossFeatureCameraDisplayNameListProvider);
         auto& loading = c.read(isCrossFeatureCameraOptionsLoadingProvider);
-        // The configuring use case lives for the run, longer than any camera list.
-        const auto& configure = c.read(configureSimulationSlotUseCaseProvider);
         std::vector<WatchToken> watches;
         watches.push_back(options.watch());
         watches.push_back(names.watch());
@@ -123,10 +132,7 @@ const AutoDisposeFamily<SimulationCameraSelectionNotifier, int> simulationCamera
         return std::make_unique<SimulationCameraSelectionNotifier>(
             slotIndex, SimulationCameraSelectionNotifier::Sources{
                            options, names, loading, c.read(simulationGridStateSourceProvider),
-                           [&configure](const QString& cameraId, int slot) {
-                               return configure.slotAssigning(cameraId, slot);
-                           },
-                           std::move(watches)});
+                           c.read(simulationSlotAssigningLookupProvider), std::move(watches)});
     },
     "simulationCameraSelectionProvider"};
 

@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/auto_dispose_family.h"
+#include "core/di/provider_container.h"
 #include "core/di/watch_token.h"
 #include "core/state/state_notifier.h"
 #include "features/cross_feature_camera/domain/entities/cross_feature_camera_option.h"
@@ -48,6 +49,10 @@ struct SimulationCameraDropdownItemViewModel {
 // camera right now; none when there is none.
 using SimulationSlotAssigningLookup =
     std::function<std::optional<int>(const QString& cameraId, int slotIndex)>;
+
+// The marks of the slot configuration use case, for the run; a test without the grid's use cases
+// overrides it with an empty lookup.
+extern const Provider<SimulationSlotAssigningLookup> simulationSlotAssigningLookupProvider;
 
 struct SimulationCameraDropdownViewModel {
     // In option order: local cameras in discovery order, then network cameras.
