@@ -22,12 +22,6 @@ using zv::test::settle;
 
 const QString kTag = QStringLiteral("OnlineCameraDriverDialog");
 
-QString phaseName(Phase p) {
-    static const char* names[] = {"loading",    "ready",   "resolving", "preparing",
-                                  "installing", "success", "failure"};
-    return QString::fromLatin1(names[static_cast<int>(p)]);
-}
-
 // The lines as the live log shows them: "O " for stdout, "E " for stderr.
 QStringList logLines(const OnlineDriverDialogState& s) {
     QStringList out;
@@ -56,7 +50,7 @@ protected:
                                                      logMapper, bus});
         notifier->listen(
             &context, [this](const OnlineDriverDialogState& previous, const OnlineDriverDialogState& next) {
-                if (previous.phase != next.phase) phases << phaseName(next.phase);
+                if (previous.phase != next.phase) phases << zv::test::onlineDriverPhaseName(next.phase);
                 ++changes;
             });
         return *notifier;

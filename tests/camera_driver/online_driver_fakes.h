@@ -60,6 +60,12 @@ private:
     std::vector<std::shared_ptr<Held>> held_;
 };
 
+inline QString onlineDriverPhaseName(OnlineDriverDialogPhase p) {
+    static const char* names[] = {"loading",    "ready",   "resolving", "preparing",
+                                  "installing", "success", "failure"};
+    return QString::fromLatin1(names[static_cast<int>(p)]);
+}
+
 inline DriverCatalogOption catalogOption(const QString& profile, const QString& module, const QString& label,
                                          const QString& interfaceLabel = {}, bool isDefault = false) {
     DriverCatalogOption o;
