@@ -19,6 +19,7 @@
 #include "features/camera_driver/presentation/view_models/online_driver_dialog_view_model.h"
 #include "firmware_catalogue_peer.h"
 #include "installer_stubs.h"
+#include "online_driver_fakes.h"
 #include "support/test_support.h"
 
 namespace zv {
