@@ -159,6 +159,9 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
         if (url.empty()) return written ? error : "cannot write the catalogue's fault knobs";
         ::setenv("ZV_MAKER_SERVICE_URL", url.c_str(), 1);
     }
+    // The version document from the same place, unless its address is given (empty: no check).
+    if (!std::getenv("ZV_DOWNLOAD_SERVICE_URL"))
+        ::setenv("ZV_DOWNLOAD_SERVICE_URL", std::getenv("ZV_MAKER_SERVICE_URL"), 1);
     return {};
 }
 

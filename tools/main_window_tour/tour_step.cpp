@@ -7,6 +7,7 @@
 
 #include "ai_model_scenes.h"
 #include "app_settings_scenes.h"
+#include "app_update_scenes.h"
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "capture_scenes.h"
@@ -182,6 +183,13 @@ QString parseOne(const QString& text, Step& step) {
                    ? QString()
                    : QStringLiteral("expected saved:snapshot or saved:recording");
     }
+    if (kind == QStringLiteral("answered")) {
+        step.kind = StepKind::answered;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("version-check")
+                   ? QString()
+                   : QStringLiteral("expected answered:version-check");
+    }
     if (kind == QStringLiteral("signal")) {
         step.kind = StepKind::signal;
         step.target = arg.trimmed();
@@ -276,6 +284,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
         appSettingsScene(),
+        aboutVersionScene(),
     };
     static const QList<Scene> withCameras = [] {
         // One area per line.
