@@ -12,6 +12,7 @@
 #include "core/di/core_providers.h"
 #include "core/events/event_bus.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
+#include "features/camera_driver/domain/events/camera_driver_events.h"
 #include "features/camera_driver/presentation/providers/camera_driver_detection_provider.h"
 #include "features/camera_driver/presentation/providers/camera_driver_installer_providers.h"
 #include "features/camera_driver/presentation/widgets/camera_driver_platform_card.h"
@@ -317,6 +318,7 @@ void CameraDriverInstallerDialog::installPressed() {
     const auto* loaded = std::get_if<CameraDriverInstallerLoaded>(&installer_);
     if (!loaded || !loaded->viewModel.canInstall) return;
     const CameraDriverPlatformTarget target = loaded->viewModel.target;
+    bus_.publish(std::make_shared<CameraDriverInstallTargetOpenedEvent>(target));
     if (opener_) opener_(target, this);
 }
 
