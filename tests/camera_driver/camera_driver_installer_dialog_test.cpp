@@ -8,9 +8,11 @@
 
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
+#include "core/events/event_bus.h"
 #include "fake_board.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/entities/driver_catalog.h"
+#include "features/camera_driver/domain/events/camera_driver_events.h"
 #include "features/camera_driver/domain/repositories/driver_registry_repository.h"
 #include "features/camera_driver/presentation/providers/camera_driver_detection_provider.h"
 #include "features/camera_driver/presentation/providers/camera_driver_installer_providers.h"
@@ -262,6 +264,11 @@ TEST_F(CameraDriverInstallerDialogTest, AnUnsupportedBoardShowsWhyWithoutInstall
 
 TEST_F(CameraDriverInstallerDialogTest, InstallOpensTheDetectedTargetAndTheDemoSelectorFollowsDeveloperMode) {
     jetson();
+    std::vector<CameraDriverPlatformTarget> reported;
+    EventBus::instance().on<CameraDriverInstallTargetOpenedEvent>(
+        &window, [&](std::shared_ptr<const CameraDriverInstallTargetOpenedEvent> e) {
+            reported.push_back(e->target());
+        });
     ASSERT_TRUE(openDialog());
     ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
     test::settle();
@@ -276,6 +283,7 @@ TEST_F(CameraDriverInstallerDialogTest, InstallOpensTheDetectedTargetAndTheDemoS
     EXPECT_EQ(opened[0], CameraDriverPlatformTarget::nvidia);
     EXPECT_EQ(openedOver, dialog.data());
     EXPECT_TRUE(NavigatorRoute::of(dialog)->isOpen()) << "the installer dialog stays open underneath";
+    EXPECT_EQ(reported, std::vector<CameraDriverPlatformTarget>{CameraDriverPlatformTarget::nvidia});
 
     container.read(cameraDriverDeveloperModeProvider).setEnabled(true);
     test::settle();
