@@ -85,14 +85,14 @@ void setDriverDialogButton(ThemedTextButton* button, const QString& text, std::f
 }
 
 DriverDialogIcon::DriverDialogIcon(QString svgName, int size, std::optional<QColor> color, QWidget* parent)
-    : QWidget(parent), svgName_(std::move(svgName)), color_(std::move(color)) {
+    : QWidget(parent), svgName_(std::move(svgName)), color_(color) {
     setFixedSize(size, size);
     bindTheme(this, [this](const ThemeColors&) { update(); });
 }
 
 void DriverDialogIcon::setIcon(QString svgName, std::optional<QColor> color) {
     svgName_ = std::move(svgName);
-    color_ = std::move(color);
+    color_ = color;
     update();
 }
 

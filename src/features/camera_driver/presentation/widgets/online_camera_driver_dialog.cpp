@@ -1,6 +1,7 @@
 #include "features/camera_driver/presentation/widgets/online_camera_driver_dialog.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QTimer>
 

@@ -205,14 +205,15 @@ OnlineDriverDropdownField::OnlineDriverDropdownField(const OnlineDriverDropdownV
 
 OnlineDriverAdvancedOptions::OnlineDriverAdvancedOptions(const OnlineDriverAdvancedOptionsViewModel& options,
                                                          std::function<void()> onToggle,
-                                                         std::function<void(bool)> onTwoLane, QWidget* parent)
+                                                         const std::function<void(bool)>& onTwoLane,
+                                                         QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("onlineDriverAdvancedOptions"));
     setFixedWidth(kOnlineFieldWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 6, 12, 6);
     column->setSpacing(4);
-    header_ = new OnlinePressRow(onToggle, options.disabled, this);
+    header_ = new OnlinePressRow(std::move(onToggle), options.disabled, this);
     header_->setObjectName(QStringLiteral("onlineDriverAdvancedOptionsHeader"));
     header_->setAccessibleName(QStringLiteral("Advanced options"));
     auto* headerRow = new QHBoxLayout(header_);

@@ -63,7 +63,7 @@ class OnlineDriverAdvancedOptions : public QWidget {
     Q_OBJECT
 public:
     OnlineDriverAdvancedOptions(const OnlineDriverAdvancedOptionsViewModel& options,
-                                std::function<void()> onToggle, std::function<void(bool)> onTwoLane,
+                                std::function<void()> onToggle, const std::function<void(bool)>& onTwoLane,
                                 QWidget* parent = nullptr);
     QWidget* header() const { return header_; }
     QWidget* twoLaneRow() const { return twoLane_; }
