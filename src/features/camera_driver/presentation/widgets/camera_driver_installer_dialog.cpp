@@ -104,7 +104,6 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
           installerTitle(), new QWidget,
           DriverDialogContentSize(kContentWidth, kInstallerHeightShare, kInstallerMaxHeight, true), {},
           parent),
-      container_(container),
       opener_(opener ? std::move(opener) : cameraDriverOnlineDialogOpener(container)),
       bus_(container.read(eventBusProvider)),
       developerMode_(container.readShared(cameraDriverDeveloperModeProvider)),

@@ -66,7 +66,6 @@ private:
     void applyCardsState(const CameraDriverPlatformCardsState& state);
     void applyDeveloperMode();
 
-    ProviderContainer& container_;
     CameraDriverInstallOpener opener_;
     EventBus& bus_;
     // shared: the auto-dispose handles of the two states, kept while the dialog is shown.
