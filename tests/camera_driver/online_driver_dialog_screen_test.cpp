@@ -1,6 +1,9 @@
 #include <QBoxLayout>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -11,6 +14,7 @@
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/services/system_reboot_service.h"
 #include "features/camera_driver/presentation/providers/online_driver_dialog_notifier.h"
+#include "features/camera_driver/presentation/services/driver_installer_log_exporter.h"
 #include "features/camera_driver/presentation/widgets/driver_installation_info_row.h"
 #include "features/camera_driver/presentation/widgets/driver_installation_log_view.h"
 #include "features/camera_driver/presentation/widgets/driver_reboot_prompt_dialog.h"
@@ -139,11 +143,26 @@ public:
     int calls = 0;
 };
 
+// Answers every folder question with one folder.
+class FixedFolderPicker : public DriverInstallerLogFolderPicker {
+public:
+    QCoro::Task<std::optional<QString>> pickFolder(QWidget*, QString) override {
+        ++asked;
+        std::optional<QString> copy = folder;
+        co_return copy;
+    }
+    QString folder;
+    int asked = 0;
+};
+
 class OnlineDriverDialogScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         container.overrideWith<OnlineDriverDialogServices>(onlineDriverDialogServicesProvider, services);
         container.overrideWith<SystemRebootService>(systemRebootServiceProvider, reboot);
+        picker.folder = exportFolder.path();
+        container.overrideWith<DriverInstallerLogFolderPicker>(driverInstallerLogFolderPickerProvider,
+                                                               picker);
         window.resize(1100, 900);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -193,6 +212,8 @@ protected:
 
     ScreenServices services;
     CountingRebootService reboot;
+    QTemporaryDir exportFolder;
+    FixedFolderPicker picker;
     ProviderContainer container;
     QWidget window;
     RootNavigator* navigator = nullptr;
@@ -302,6 +323,20 @@ TEST_F(OnlineDriverDialogScreenTest, AFailedInstallShowsItsLogAndLeavesConfirmAn
     EXPECT_EQ(installing->rebootButton(), nullptr) << "no Reboot after a failure";
     EXPECT_TRUE(installing->logView()->logText()->toPlainText().contains("[error] Installer failed: "));
     EXPECT_EQ(openRoutesNamed(QStringLiteral("driverRebootPromptDialog")), 0);
+
+    // Export: the family's file name and the dialog's title, every line of the log.
+    click(installing->exportButton());
+    ASSERT_TRUE(test::waitUntil([&] { return !QDir(exportFolder.path()).entryList(QDir::Files).isEmpty(); }));
+    const QStringList files = QDir(exportFolder.path()).entryList(QDir::Files);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files[0].startsWith("nvidia_online_driver_installer_")) << files[0].toStdString();
+    QFile file(QDir(exportFolder.path()).filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(written.startsWith("Online NVIDIA Camera Driver Installer Log\n"));
+    EXPECT_TRUE(written.contains("[error] <b>markup stays text</b>"));
+    EXPECT_TRUE(written.contains("[error] Installer failed: "));
+
     click(installing->closeButton());
     EXPECT_TRUE(text(QStringLiteral("onlineDriverErrorMessage")).startsWith("Installer failed: "));
     EXPECT_TRUE(dialog->retryButton()->isVisible());
