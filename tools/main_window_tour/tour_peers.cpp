@@ -165,4 +165,17 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
     return {};
 }
 
+std::string driverBoardStubFolder() { return programFolder() + "/driver_board_stubs"; }
+
+std::string useDriverBoardStubs() {
+    const std::string folder = driverBoardStubFolder();
+    if (::access((folder + "/pkexec").c_str(), X_OK) != 0)
+        return "the driver board stand-ins are missing in " + folder;
+    const char* path = std::getenv("PATH");
+    const std::string joined = path && *path ? folder + ":" + path : folder;
+    ::setenv("PATH", joined.c_str(), 1);
+    ::setenv("ZV_STUB_BOARD", "jetson", 0);
+    return {};
+}
+
 }  // namespace zv::tour

@@ -11,6 +11,7 @@
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "capture_scenes.h"
+#include "driver_scenes.h"
 #include "e2e_scenes.h"
 #include "encoder_scenes.h"
 #include "gmsl_scenes.h"
@@ -305,6 +306,7 @@ const QList<Scene>& scenes() {
         list += encoderScenes();
         list += previewPanelScenes();
         list += gmslScenes();
+        list += driverScenes();
         list += endToEndScenes();
         list += newcomerScenes();
         return list;
