@@ -18,7 +18,7 @@ std::string ownFolder() {
 
 }  // namespace
 
-SiblingLibrary::SiblingLibrary(std::string fileName) : path_(ownFolder() + fileName) {}
+SiblingLibrary::SiblingLibrary(const std::string& fileName) : path_(ownFolder() + fileName) {}
 
 void* SiblingLibrary::symbol(const char* name, std::string* error) {
     std::lock_guard lock(mutex_);

@@ -11,7 +11,7 @@ namespace zv::embedder {
 class SiblingLibrary {
 public:
     // fileName: a bare file name ("libframepost_rtsp.so"), looked up in the calling plug-in's folder.
-    explicit SiblingLibrary(std::string fileName);
+    explicit SiblingLibrary(const std::string& fileName);
     SiblingLibrary(const SiblingLibrary&) = delete;
     SiblingLibrary& operator=(const SiblingLibrary&) = delete;
 
