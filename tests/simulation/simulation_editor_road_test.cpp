@@ -15,6 +15,8 @@
 #include "embedder/plugin_host_provider.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
+#include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
+#include "features/simulation/grid/presentation/providers/simulation_grid_state_source.h"
 #include "features/simulation/grid/presentation/providers/simulation_slot_editor_controller.h"
 #include "frame_stats.h"
 #include "simulation_editor_fakes.h"
@@ -189,6 +191,41 @@ TEST_F(SimulationCameraContextRoadTest, BralixCheckReadsTheCamerasFlag) {
         EXPECT_EQ(context.deviceName, camera->state().deviceName.isEmpty() ? QStringLiteral("fallback")
                                                                            : camera->state().deviceName);
     }
+}
+
+// The application's grid: a camera the grid put into slot 0 is slot 0's editor's baseline and is in
+// use for slot 1.
+TEST_F(SimulationCameraContextRoadTest, EditorAndCameraListFollowTheApplicationsGrid) {
+    auto& grid = container.read(simulationGridNotifierProvider);
+    SimulationGridStateSource& source = container.read(simulationGridStateSourceProvider);
+    const auto cameras = [&](int slot) {
+        return std::make_shared<SimulationCameraSelectionNotifier>(
+            slot, SimulationCameraSelectionNotifier::Sources{
+                      rig.options, rig.displayNames, rig.loading, source, {}, {}});
+    };
+    const auto slot1List = cameras(1);
+    SimulationSlotEditorController editor(
+        0, {source, cameras(0), std::make_shared<SimulationSlotEditorCameraSelectionRevisionNotifier>(),
+            [this](const std::optional<SimulationSlotEditorCameraContextQuery>& query) {
+                return simulationSlotEditorCameraContextProvider.watch(container, query);
+            },
+            container.read(resolveSimulationSlotEditorSelectionUseCaseProvider)});
+    EXPECT_EQ(editor.state(), SimulationSlotEditorState{});
+
+    test::await(grid.configureSlot(rig.options.state().at(0).identity, SimulationConfigType::defaultConfig, 0,
+                                   std::nullopt, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return editor.state().selectedCameraUniqueId.has_value(); }));
+    EXPECT_EQ(editor.state().selectedCameraIndex, 0);
+    EXPECT_TRUE(slot1List->state().items.at(0).isInUse);
+    EXPECT_TRUE(slot1List->state().items.at(0).label.endsWith(QStringLiteral(" [in use - slot 1]")));
+    // The slot holds the camera open; the editor's own check opens it once more and closes it again.
+    ASSERT_TRUE(test::waitUntil([&] { return !editor.state().isCheckingOspProfile; }));
+    EXPECT_EQ(editor.state().isOspProfileConfigAvailable, true);
+    EXPECT_EQ(editor.state().selectedCameraDeviceName, QStringLiteral("HZA-AR0144-C-0A"));
+
+    test::await(grid.clearSlot(0));
+    EXPECT_TRUE(test::waitUntil([&] { return editor.state() == SimulationSlotEditorState{}; }));
+    EXPECT_TRUE(test::waitUntil([&] { return handles().liveHandles == 0; }));
 }
 
 }  // namespace
