@@ -1,8 +1,7 @@
 // The log file source, the export use case with its archive read back, and the logger's flush and
 // rotation hold around it.
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <sys/stat.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -156,7 +155,8 @@ TEST_F(LogExportTest, TheArchiveHoldsEveryFileInOrderAsDeflatedUtf8EntriesOfMode
         SCOPED_TRACE(e.name.toStdString());
         EXPECT_EQ(e.name, expectedNames[i]);
         EXPECT_EQ(e.method, 8) << "deflate";
-        const bool ascii = std::all_of(e.name.begin(), e.name.end(), [](char ch) { return uchar(ch) < 0x80; });
+        const bool ascii =
+            std::all_of(e.name.begin(), e.name.end(), [](char ch) { return uchar(ch) < 0x80; });
         if (!ascii) EXPECT_TRUE(e.flags & 0x0800) << "UTF-8 name flag";
         EXPECT_EQ(e.madeBy >> 8, 3) << "Unix attributes";
         EXPECT_EQ(e.externalAttributes >> 16, quint32(S_IFREG | 0644));

@@ -3,8 +3,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
