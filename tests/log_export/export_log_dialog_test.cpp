@@ -260,12 +260,12 @@ TEST_F(ExportLogDialogTest, TheFieldsFeedTheNotifierAndAFailureStaysInTheDialog)
 
     // Browse: a chosen folder replaces the field; closing the picker changes nothing.
     const QString typed = part<QLineEdit>(d, "exportLogLocationField")->text();
-    part<ActionButton>(d, "exportLogBrowseButton")->click();
+    part<ThemedTextButton>(d, "exportLogBrowseButton")->click();
     test::settle();
     EXPECT_EQ(pickerStartedAt, QStringList{typed});
     EXPECT_EQ(part<QLineEdit>(d, "exportLogLocationField")->text(), typed);
     pickerAnswer = tmp.path() + QStringLiteral("/chosen");
-    part<ActionButton>(d, "exportLogBrowseButton")->click();
+    part<ThemedTextButton>(d, "exportLogBrowseButton")->click();
     test::settle();
     EXPECT_EQ(part<QLineEdit>(d, "exportLogLocationField")->text(), *pickerAnswer);
     EXPECT_EQ(d->notifier().state().value->directoryPath, *pickerAnswer);
@@ -295,6 +295,8 @@ TEST_F(ExportLogDialogTest, ClosingTheWindowMidExportLeavesNoWorkerAndNoPartialF
               QStringLiteral("Exporting..."));
     EXPECT_TRUE(part<ActionButton>(d, "exportLogCloseButton")->params().isDisabled);
     EXPECT_FALSE(part<QLineEdit>(d, "exportLogFileNameField")->isEnabled());
+    EXPECT_FALSE(part<QLineEdit>(d, "exportLogLocationField")->isEnabled());
+    EXPECT_TRUE(part<ThemedTextButton>(d, "exportLogBrowseButton")->isEffectivelyDisabled());
 
     RootNavigator::closeAllRoutes(window.get());
     test::settle();

@@ -152,12 +152,8 @@ ExportLogDialog::ExportLogDialog(ProviderContainer& container, QWidget* parent)
     location_ = exportLogField(QStringLiteral("exportLogLocationField"),
                                QStringLiteral("Select export location"), content_);
     locationRow->addWidget(location_, 1);
-    browse_ = ButtonFactory::createIconActionButton(
-        QStringLiteral("folder_open"), [this] { (void)browse(QPointer<ExportLogDialog>(this), &picker_); },
-        {.height = 36, .iconColor = Qt::white, .iconSize = 22, .width = 44}, content_);
+    browse_ = ButtonFactory::createMediumThemedTextButton({}, QStringLiteral("Browse"), content_);
     browse_->setObjectName(QStringLiteral("exportLogBrowseButton"));
-    browse_->setAccessibleName(QStringLiteral("Browse"));
-    browse_->setToolTip(QStringLiteral("Browse"));
     locationRow->addWidget(browse_);
     body->addLayout(locationRow);
 
@@ -233,8 +229,12 @@ void ExportLogDialog::rebuild() {
     }
     location_->setEnabled(!model.isExporting);
     fileName_->setEnabled(!model.isExporting);
-    ActionButtonParams browseParams = browse_->params();
-    browseParams.isDisabled = model.isExporting;
+    ThemedTextButtonParams browseParams = browse_->params();
+    if (model.isExporting) {
+        browseParams.onPressed = {};
+    } else {
+        browseParams.onPressed = [this] { (void)browse(QPointer<ExportLogDialog>(this), &picker_); };
+    }
     browse_->setParams(std::move(browseParams));
     ActionButtonParams closeParams = close_->params();
     closeParams.isDisabled = model.isExporting;

@@ -75,7 +75,7 @@ private:
     QVBoxLayout* fileLines_ = nullptr;
     QWidget* noFiles_ = nullptr;
     QLineEdit* location_ = nullptr;
-    ActionButton* browse_ = nullptr;
+    ThemedTextButton* browse_ = nullptr;
     QLineEdit* fileName_ = nullptr;
     QLabel* error_ = nullptr;
     ThemedTextButton* export_ = nullptr;

@@ -136,7 +136,6 @@ OptionsDialog::OptionsDialog(ProviderContainer& container, QWidget* parent)
                                  notifier_->selectVideoEncodeType(kOptionsVideoCodecs[size_t(index)]);
                          });
     error_ = optionsMessage(QStringLiteral("optionsError"), rows_);
-    rows->addSpacing(16 - rows->spacing());
     rows->addWidget(error_);
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
