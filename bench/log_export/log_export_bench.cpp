@@ -1,6 +1,7 @@
 // Exports six log files of 10 MiB each (app.log and its five rotations) into one ZIP archive, as the
 // export dialog does, and prints how long the UI thread's event loop went without a turn at worst,
-// as a share of the export's time. Median of five runs.
+// as a share of the export's time, beside the same figure for the idle loop (the machine's own
+// noise). Median of five runs.
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -23,7 +24,13 @@
 
 namespace {
 
-constexpr int kRuns = 5;
+constexpr int kDefaultRuns = 5;
+
+const char kLogExportBenchUsage[] =
+    "usage: log_export_bench [--runs N (5)]\n"
+    "Writes six 10 MiB log files into a private temporary folder, exports them into one ZIP archive\n"
+    "as the export dialog does, and prints the UI thread's longest gap between event-loop turns as a\n"
+    "share of the export time (median of the runs), and the same gap over an idle second.\n";
 constexpr int kFiles = 6;
 constexpr qint64 kFileBytes = 10 * 1024 * 1024;
 
@@ -75,6 +82,7 @@ QCoro::Task<> listInto(zv::ApplicationLogFileSource* source, QList<zv::Applicati
 struct RunFigures {
     double exportMs = 0;
     double longestGapMs = 0;
+    double gapEndedAtMs = 0;  // when the longest gap ended, from the export's start
     qint64 archiveBytes = 0;
 };
 
@@ -86,9 +94,13 @@ RunFigures runOnce(zv::ExportApplicationLogsUseCase& useCase, const QList<zv::Ap
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
     ticker.setInterval(1);
+    double gapEndedAt = 0;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
-        longestGap = std::max(longestGap, double(now - lastTurn) / 1e6);
+        if (double(now - lastTurn) / 1e6 > longestGap) {
+            longestGap = double(now - lastTurn) / 1e6;
+            gapEndedAt = double(now) / 1e6;
+        }
         lastTurn = now;
     });
     bool done = false;
@@ -98,15 +110,49 @@ RunFigures runOnce(zv::ExportApplicationLogsUseCase& useCase, const QList<zv::Ap
     auto task = exportInto(&useCase, files, target, &failure, &done);
     while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const qint64 end = clock.nsecsElapsed();
-    longestGap = std::max(longestGap, double(end - lastTurn) / 1e6);
     ticker.stop();
     if (!failure.isEmpty()) qFatal("export failed: %s", qPrintable(failure));
-    return {double(end) / 1e6, longestGap, QFileInfo(target + QStringLiteral("/bench.zip")).size()};
+    if (double(end - lastTurn) / 1e6 > longestGap) gapEndedAt = double(end) / 1e6;
+    return {double(end) / 1e6, std::max(longestGap, double(end - lastTurn) / 1e6), gapEndedAt,
+            QFileInfo(target + QStringLiteral("/bench.zip")).size()};
+}
+
+// The longest gap of the same ticker while nothing else runs.
+double idleLongestGapMs(int ms) {
+    QElapsedTimer clock;
+    double longestGap = 0;
+    qint64 lastTurn = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longestGap = std::max(longestGap, double(now - lastTurn) / 1e6);
+        lastTurn = now;
+    });
+    clock.start();
+    ticker.start();
+    while (clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return longestGap;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    int runCount = kDefaultRuns;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kLogExportBenchUsage, stdout);
+            return 0;
+        }
+        if (arg == "--runs" && i + 1 < argc) {
+            runCount = std::max(1, QByteArray(argv[++i]).toInt());
+        } else {
+            std::fputs(kLogExportBenchUsage, stderr);
+            return 2;
+        }
+    }
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
     const QString logs = tmp.path() + QStringLiteral("/logs");
@@ -129,7 +175,7 @@ int main(int argc, char** argv) {
     while (!listed) QCoreApplication::processEvents();
 
     std::vector<RunFigures> runs;
-    for (int i = 0; i < kRuns; ++i)
+    for (int i = 0; i < runCount; ++i)
         runs.push_back(runOnce(useCase, files, tmp.path() + QStringLiteral("/out")));
     std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) {
         return a.longestGapMs / a.exportMs < b.longestGapMs / b.exportMs;
@@ -138,9 +184,10 @@ int main(int argc, char** argv) {
     std::printf("log_export_bench: %d files of %lld bytes, archive %lld bytes\n", kFiles,
                 static_cast<long long>(kFileBytes), static_cast<long long>(median.archiveBytes));
     for (const RunFigures& r : runs)
-        std::printf("  run: export %.1f ms, longest UI gap %.2f ms (%.2f %%)\n", r.exportMs, r.longestGapMs,
-                    100.0 * r.longestGapMs / r.exportMs);
+        std::printf("  run: export %.1f ms, longest UI gap %.2f ms (%.2f %%), ended at %.1f ms\n", r.exportMs,
+                    r.longestGapMs, 100.0 * r.longestGapMs / r.exportMs, r.gapEndedAtMs);
     std::printf("median: export %.1f ms, longest UI gap %.2f ms = %.2f %% of the export time\n",
                 median.exportMs, median.longestGapMs, 100.0 * median.longestGapMs / median.exportMs);
+    std::printf("idle loop over 1 s: longest gap %.2f ms\n", idleLongestGapMs(1000));
     return 0;
 }

@@ -163,7 +163,8 @@ QCoro::Task<void> LibarchiveApplicationLogArchiveWriter::write(ApplicationLogArc
     const std::exception_ptr failure = co_await done;
     if (alive.expired()) throw StateError(QStringLiteral("The export was cancelled."));
     running_ = false;
-    joinThread();
+    // Joined by the next write, a cancel or the destructor: by then the thread has ended, whereas
+    // joining now could wait for a busy machine to schedule its last steps.
     if (failure) std::rethrow_exception(failure);
 }
 
