@@ -155,7 +155,7 @@ int main(int argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     QTemporaryDir tmp;
-    const QString logs = tmp.path() + QStringLiteral("/logs");
+    QString logs = tmp.path() + QStringLiteral("/logs");  // not const: the resolvers return copies of it
     QDir().mkpath(logs);
     for (int i = 0; i < kFiles; ++i)
         writeLogFile(logs + (i == 0 ? QStringLiteral("/app.log") : QStringLiteral("/app.log.%1").arg(i)), i);
@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
     while (!listed) QCoreApplication::processEvents();
 
     std::vector<RunFigures> runs;
+    runs.reserve(size_t(runCount));
     for (int i = 0; i < runCount; ++i)
         runs.push_back(runOnce(useCase, files, tmp.path() + QStringLiteral("/out")));
     std::sort(runs.begin(), runs.end(), [](const RunFigures& a, const RunFigures& b) {

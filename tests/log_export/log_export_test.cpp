@@ -297,18 +297,21 @@ TEST_F(LogExportTest, ACancelledWriteLeavesTheEarlierArchiveAndNothingElse) {
     EXPECT_EQ(strayFiles(documents(), {"logs.zip"}), QStringList{});
 }
 
-TEST_F(LogExportTest, TheExportFlushesTheLoggerFirstSoTheNewestEntriesAreInTheArchive) {
+TEST_F(LogExportTest, TheLoggerIsFlushedBeforeTheListingAndBeforeTheExport) {
     logger->initialize();
-    logger->flushNow();  // app.log is there, with the configuration line
+    ASSERT_FALSE(QFile::exists(logPath("app.log"))) << "the first entries are still queued";
+    const ApplicationLogExportDefaults defaults = await(useCase->loadDefaults());
+    EXPECT_EQ(defaults.logFiles, (QList<ApplicationLogFile>{{"app.log", logPath("app.log")}}));
+
     logger->log(QStringLiteral("rtsp://admin:pw@127.0.0.1/s is the newest entry"), QStringLiteral("Test"),
                 LogLevel::info);
     ASSERT_GT(logger->queueLength(), 0) << "still queued: the flush timer has not run";
-    const QList<ApplicationLogFile> files = await(source->listLogFiles());
-    const QString path = exportTo(documents(), QStringLiteral("logs"), files);
+    const QString path = exportTo(documents(), QStringLiteral("logs"), defaults.logFiles);
     QString error;
     const auto entries = test::readZipEntries(path, &error);
     ASSERT_EQ(entries.size(), 1) << error.toStdString();
     EXPECT_EQ(entries[0].name, "app.log");
+    EXPECT_TRUE(entries[0].bytes.contains("Logging configuration:"));
     EXPECT_TRUE(entries[0].bytes.contains("rtsp://***@127.0.0.1/s is the newest entry"));
     EXPECT_FALSE(entries[0].bytes.contains("pw@"));
     EXPECT_EQ(logger->queueLength(), 0);

@@ -36,6 +36,8 @@ QCoro::Task<ApplicationLogExportDefaults> ExportApplicationLogsUseCase::loadDefa
     QString stamp = clock_.now().toString(Qt::ISODate).left(19);
     stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
     const QString fileName = QStringLiteral("ZantriViewer_logs_") + stamp + QStringLiteral(".zip");
+    // A run's first entries may still be queued, before app.log even exists.
+    logger_.flushNow();
     auto listing = source_.listLogFiles();
     QList<ApplicationLogFile> logFiles = co_await std::move(listing);
     co_return ApplicationLogExportDefaults{directory, fileName, std::move(logFiles)};

@@ -26,7 +26,7 @@ public:
                                  const Clock& clock, AppLogger& logger, ApplicationLogArchiveWriter& writer);
 
     // The documents folder, "ZantriViewer_logs_<local time to the second, '-' for ':'>.zip" and the
-    // log files.
+    // log files, listed after the logger's queue was written.
     QCoro::Task<ApplicationLogExportDefaults> loadDefaults();
     // Writes the archive of logFiles, in their order, into the folder (created when missing) and
     // answers its full path. The file name gets ".zip" unless it ends with it; a name that is not
