@@ -25,7 +25,8 @@ enum class StepKind {
     drag,
     saved,
     signal,
-    fixture
+    fixture,
+    grid
 };
 
 // One step of a tour, as parsed from its text form.
@@ -38,7 +39,8 @@ struct Step {
     bool hasValue = false;
     bool on = false;  // developer mode
     int ms = 0;       // wait
-    int index = 0;    // format: the position in the main camera's format list; signal: its number
+    int index = 0;    // format: the position in the main camera's format list; signal: its number;
+                      // grid: the number of slots to fill
     int dx = 0;       // drag: pixels to the right
     int dy = 0;       // drag: pixels down; wheel: notches away from the user
 
