@@ -301,6 +301,27 @@ TEST_F(SimulationNotifierTest, BusyIsSetWhileEachOperationRunsAndClearedAfter) {
     EXPECT_FALSE(notifier->state().isBusy());
 }
 
+TEST_F(SimulationNotifierTest, AThrowingOperationEndsBusyWithItsErrorAndTheNextOneStillRuns) {
+    auto ops = fake.operations();
+    ops.streamAll = [](SimulationSlotList) -> QCoro::Task<> {
+        throw std::runtime_error("stream worker refused");
+        co_return;
+    };
+    notifier = std::make_unique<SimulationGridNotifier>(
+        SimulationGridNotifier::Collaborators{bus, sessions, preferences,
+                                              SimulationSlotSnapshotService::instance(),
+                                              SimulationSlotRestartPolicy::instance()},
+        ops);
+    place(readySlot(0, simUsbCamera()));
+
+    EXPECT_NO_THROW(await(notifier->streamAll()));
+    EXPECT_FALSE(notifier->state().isBusy());
+    EXPECT_EQ(notifier->state().error(), QStringLiteral("Exception: stream worker refused"));
+    await(notifier->clearSlot(0));
+    settle();
+    EXPECT_TRUE(notifier->state().slotList().at(0)->isEmpty());
+}
+
 TEST_F(SimulationNotifierTest, SameLayoutPublishesNothing) {
     std::vector<SimulationLayoutType> published;
     QObject context;

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "core/async/async.h"
+#include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
@@ -193,8 +194,29 @@ QCoro::Task<> SimulationGridNotifier::settleEvents() {
 
 // --- queued operations -----------------------------------------------------------------------
 
+QCoro::Task<> SimulationGridNotifier::guardedStep(QPointer<SimulationGridNotifier> self, QCoro::Task<> step) {
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        const QString text = errorText(std::current_exception());
+        devLogError(QStringLiteral("Simulation grid operation failed"), kTag, text);
+        // The grid must not stay busy for ever after a use case broke its word never to fail.
+        if (self) self->setState(self->state().copyWith({.isBusy = false, .error = text}));
+    }
+}
+
+QCoro::Task<> SimulationGridNotifier::enqueue(SerialTaskQueue::Step step) {
+    QPointer<SimulationGridNotifier> self(this);
+    auto queued = queue_.run([self, step = std::move(step)] { return guardedStep(self, step()); });
+    try {
+        co_await std::move(queued);
+    } catch (...) {
+        // The queue ended with the notifier before this step's turn.
+    }
+}
+
 QCoro::Task<> SimulationGridNotifier::setLayout(SimulationLayoutType layout) {
-    auto step = queue_.run([this, layout] { return runSetLayout(layout); });
+    auto step = enqueue([this, layout] { return runSetLayout(layout); });
     co_await std::move(step);
 }
 
@@ -246,7 +268,7 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
 }
 
 QCoro::Task<> SimulationGridNotifier::streamAll() {
-    auto step = queue_.run([this] { return runStreamAll(); });
+    auto step = enqueue([this] { return runStreamAll(); });
     co_await std::move(step);
 }
 
@@ -263,7 +285,7 @@ QCoro::Task<> SimulationGridNotifier::runStreamAll() {
 }
 
 QCoro::Task<> SimulationGridNotifier::stopAll() {
-    auto step = queue_.run([this] { return runStopAll(); });
+    auto step = enqueue([this] { return runStopAll(); });
     co_await std::move(step);
 }
 
@@ -281,7 +303,7 @@ QCoro::Task<> SimulationGridNotifier::runStopAll() {
 }
 
 QCoro::Task<> SimulationGridNotifier::clearSlot(int slotIndex) {
-    auto step = queue_.run([this, slotIndex] { return runClearSlot(slotIndex, false); });
+    auto step = enqueue([this, slotIndex] { return runClearSlot(slotIndex, false); });
     co_await std::move(step);
 }
 
@@ -312,7 +334,7 @@ void SimulationGridNotifier::toggleSlotInfoVisibility(int slotIndex) {
 QCoro::Task<> SimulationGridNotifier::configureSlot(SimulationCamera camera, SimulationConfigType configType,
                                                     std::optional<int> localDeviceIndex,
                                                     std::optional<int> profileIndex, int slotIndex) {
-    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+    auto step = enqueue([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
         return runConfigureSlot(camera, configType, localDeviceIndex, profileIndex, slotIndex);
     });
     co_await std::move(step);
@@ -378,7 +400,7 @@ QCoro::Task<bool> SimulationGridNotifier::configureSlotAndMaybeRestart(Simulatio
 QCoro::Task<> SimulationGridNotifier::configureSlotAndAddMatchingLocalCameras(
     SimulationCamera camera, SimulationConfigType configType, std::optional<int> localDeviceIndex,
     std::optional<int> profileIndex, int slotIndex) {
-    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+    auto step = enqueue([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
         return runAddMatching(camera, configType, localDeviceIndex, profileIndex, slotIndex);
     });
     co_await std::move(step);
@@ -405,7 +427,7 @@ QCoro::Task<> SimulationGridNotifier::runAddMatching(SimulationCamera camera, Si
 QCoro::Task<> SimulationGridNotifier::configureSlotAndUpdateMatchingLocalCameras(
     SimulationCamera camera, SimulationConfigType configType, std::optional<int> localDeviceIndex,
     std::optional<int> profileIndex, int slotIndex) {
-    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+    auto step = enqueue([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
         return runUpdateMatching(camera, configType, localDeviceIndex, profileIndex, slotIndex);
     });
     co_await std::move(step);
@@ -428,7 +450,7 @@ QCoro::Task<> SimulationGridNotifier::runUpdateMatching(SimulationCamera camera,
 }
 
 QCoro::Task<> SimulationGridNotifier::handleSimulationTabEntered() {
-    auto step = queue_.run([this] { return runTabEntered(); });
+    auto step = enqueue([this] { return runTabEntered(); });
     co_await std::move(step);
 }
 
@@ -457,7 +479,7 @@ QCoro::Task<> SimulationGridNotifier::runTabEntered() {
 }
 
 QCoro::Task<> SimulationGridNotifier::handleSimulationTabExited() {
-    auto step = queue_.run([this] { return runTabExited(); });
+    auto step = enqueue([this] { return runTabExited(); });
     co_await std::move(step);
 }
 
@@ -493,7 +515,7 @@ QCoro::Task<> SimulationGridNotifier::clearDisconnectedSlot(int slotIndex, QStri
     devLogWarning(
         QStringLiteral("Local camera disconnected, clearing simulation slot"), kTag,
         LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
-    auto step = queue_.run([this, slotIndex] { return runClearSlot(slotIndex, true); });
+    auto step = enqueue([this, slotIndex] { return runClearSlot(slotIndex, true); });
     co_await std::move(step);
 }
 
@@ -547,7 +569,7 @@ void SimulationGridNotifier::syncBralixCamera(const BralixEntity& device) {
 }
 
 QCoro::Task<> SimulationGridNotifier::shutDown() {
-    auto step = queue_.run([this] { return runShutDown(); });
+    auto step = enqueue([this] { return runShutDown(); });
     co_await std::move(step);
 }
 
