@@ -31,13 +31,14 @@ QList<Scene> encoderScenes() {
              "cameras put into the grid and streaming; the Logger's Simulation entries; back to "
              "Simulation, where the grid streams again; then the window closes with the grid streaming "
              "and nothing may be left open"),
-         QStringLiteral("tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
-                        "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;wait:1000;"
-                        "tab:Simulation;grid:2;wait:1000;shot:grid-streaming;"
-                        "tab:Tools;until:activityLogEntrySource=Simulation;scroll:workspace-panel-header:"
-                        "logger;wait:400;"
-                        "shot:grid-logger;"
-                        "tab:Simulation;wait:2000;shot:grid-streaming-again")},
+         QStringLiteral(
+             "tab:Settings;select:/dev/video0;until:camera-preview-play-stop=Play;"
+             "click:camera-preview-play-stop;hover:camera-preview-viewport=Stop;wait:1000;"
+             "tab:Simulation;grid:2;wait:1000;shot:grid-streaming;"
+             // The preview's own entries come after the grid's, so the step waits for any entry.
+             "tab:Tools;until:activityLogEntrySource;scroll:workspace-panel-header:logger;wait:1500;"
+             "shot:grid-logger;"
+             "tab:Simulation;wait:2000;shot:grid-streaming-again")},
     };
 }
 
