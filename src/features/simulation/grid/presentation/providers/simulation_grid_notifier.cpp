@@ -83,9 +83,9 @@ SimulationGridNotifier::SimulationGridNotifier(Collaborators collaborators,
                                                SimulationGridOperations operations)
     : StateNotifier(SimulationState::initial()), c_(collaborators), ops_(std::move(operations)) {
     simulationEvents_ = c_.eventBus.on<SimulationEvent>(
-        this, [this](std::shared_ptr<const SimulationEvent> event) { handleSimulationEvent(*event); });
+        this, [this](const std::shared_ptr<const SimulationEvent>& event) { handleSimulationEvent(*event); });
     formatEvents_ = c_.eventBus.on<LocalCameraFormatEvent>(
-        this, [this](std::shared_ptr<const LocalCameraFormatEvent> event) {
+        this, [this](const std::shared_ptr<const LocalCameraFormatEvent>& event) {
             syncCameraFormat(event->devicePath(), event->formatIndex());
         });
     if (c_.cleanup != nullptr) {
