@@ -299,6 +299,14 @@ TEST_F(SimulationNotifierTest, BusyIsSetWhileEachOperationRunsAndClearedAfter) {
     EXPECT_FALSE(sawBusy);
     EXPECT_EQ(notifier->state().error(), QStringLiteral("Camera already in slot 2"));
     EXPECT_FALSE(notifier->state().isBusy());
+
+    // Matching that changes no slot publishes no event; the grid is not left busy.
+    sawBusy = false;
+    await(notifier->configureSlotAndAddMatchingLocalCameras(simUsbCamera(QStringLiteral("/dev/video1")),
+                                                            SimulationConfigType::defaultConfig, 0,
+                                                            std::nullopt, 1));
+    EXPECT_TRUE(sawBusy);
+    EXPECT_FALSE(notifier->state().isBusy());
 }
 
 TEST_F(SimulationNotifierTest, AThrowingOperationEndsBusyWithItsErrorAndTheNextOneStillRuns) {

@@ -195,14 +195,23 @@ QCoro::Task<> SimulationGridNotifier::settleEvents() {
 // --- queued operations -----------------------------------------------------------------------
 
 QCoro::Task<> SimulationGridNotifier::guardedStep(QPointer<SimulationGridNotifier> self, QCoro::Task<> step) {
+    std::optional<QString> failure;
     try {
         co_await std::move(step);
     } catch (...) {
-        const QString text = errorText(std::current_exception());
-        devLogError(QStringLiteral("Simulation grid operation failed"), kTag, text);
-        // The grid must not stay busy for ever after a use case broke its word never to fail.
-        if (self) self->setState(self->state().copyWith({.isBusy = false, .error = text}));
+        failure = errorText(std::current_exception());
+        devLogError(QStringLiteral("Simulation grid operation failed"), kTag, *failure);
     }
+    if (!self) co_return;
+    if (failure) {
+        self->setState(self->state().copyWith({.isBusy = false, .error = *failure}));
+        co_return;
+    }
+    // An operation that changed no slot publishes no event to end its busy flag; once its events are
+    // in, nothing of the grid runs any more.
+    auto settling = self->settleEvents();
+    co_await std::move(settling);
+    if (self) self->clearBusyIfBusy();
 }
 
 QCoro::Task<> SimulationGridNotifier::enqueue(SerialTaskQueue::Step step) {
