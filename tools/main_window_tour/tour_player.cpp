@@ -311,6 +311,8 @@ QString Player::run(const Step& step) {
             return runFixture(step);
         case StepKind::grid:
             return runGrid(step);
+        case StepKind::answered:
+            return runAnswered(step);
     }
     return QStringLiteral("unknown step");
 }

@@ -26,7 +26,8 @@ enum class StepKind {
     saved,
     signal,
     fixture,
-    grid
+    grid,
+    answered
 };
 
 // One step of a tour, as parsed from its text form.

@@ -2,7 +2,9 @@
 
 #include "core/di/provider_container.h"
 #include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
+#include "features/app_update/presentation/providers/app_update_user_event_log_bridge.h"
 #include "features/bralix/presentation/providers/bralix_user_event_log_bridge.h"
+#include "features/camera_driver/presentation/providers/driver_user_event_log_bridges.h"
 #include "features/camera_preview/presentation/providers/local_camera_user_event_log_bridge.h"
 #include "features/capture_tools/presentation/providers/capture_tools_user_event_log_bridge.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
@@ -20,6 +22,7 @@ namespace zv {
 
 void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     auto& registry = container.read(userEventLogBridgeRegistryProvider);
+    registry.add(appUpdateUserEventLogBridgeProvider);
     registry.add(propertyControlsUserEventLogBridgeProvider);
     registry.add(firmwareManagementUserEventLogBridgeProvider);
     registry.add(gmslMarginUserEventLogBridgeProvider);
@@ -33,6 +36,9 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(multiFirmwaresUpdateUserEventLogBridgeProvider);
     registry.add(bralixUserEventLogBridgeProvider);
     registry.add(simulationUserEventLogBridgeProvider);
+    registry.add(cameraDriverUserEventLogBridgeProvider);
+    registry.add(onlineCameraDriverUserEventLogBridgeProvider);
+    registry.add(driverInstallationUserEventLogBridgeProvider);
 }
 
 }  // namespace zv
