@@ -76,10 +76,11 @@ struct SimulationGridOperations {
 //
 // Operations never throw: a failure shows as state().error(). They run strictly one after another
 // in one queue: an operation started while another runs waits for it (Stop All pressed during a
-// Stream All stops what that Stream All started). All on the UI thread. Busy: set at the start of Stream All, Stop All, a clear, a configuration that restarts
-// streams, both matching operations, entering the tab with configured slots and leaving it with
-// streaming slots; cleared by any slot event, a failure event, a configuration refused with an error
-// text, and at the latest when the operation has ended and its events are in.
+// Stream All stops what that Stream All started). All on the UI thread. Busy: set at the start of Stream All,
+// Stop All, a clear, a configuration that restarts streams, both matching operations, entering the tab with
+// configured slots and leaving it with streaming slots; cleared by any slot event, a failure event, a
+// configuration refused with an error text, and at the latest when the operation has ended and its events are
+// in.
 class SimulationGridNotifier final : public StateNotifier<SimulationState>, public SimulationNotifier {
 public:
     static constexpr const char* kLogTag = "SimulationNotifier";
