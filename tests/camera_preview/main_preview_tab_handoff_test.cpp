@@ -63,6 +63,13 @@ public:
     void syncBralixCamera(const BralixEntity&) override {}
 };
 
+// A grid whose slots hold no local camera.
+class NoSlotSessions final : public SimulationSlotSessionStore {
+public:
+    bool hasLocalSessionForDevicePath(const QString&) const override { return false; }
+    QList<int> localSlotIndicesForDevicePath(const QString&) const override { return {}; }
+};
+
 // The real port, with every command written down.
 class RecordingCommandPort final : public MainPreviewCommandPort {
 public:
@@ -101,6 +108,9 @@ protected:
         container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
                                                                  std::make_shared<IdleBackgroundDiscovery>());
         container.overrideWith<SimulationNotifier>(simulationNotifierProvider, grid);
+        container.overrideWith<SimulationSlotSessionStore>(
+            simulationSlotSessionStoreProvider,
+            std::unique_ptr<SimulationSlotSessionStore>(std::make_unique<NoSlotSessions>()));
         container.overrideFactory<MainPreviewCommandPort>(
             mainPreviewCommandPortProvider, [this](ProviderContainer& c) {
                 port = std::make_shared<RecordingCommandPort>(&c.read(cameraPreviewNotifierProvider));

@@ -55,6 +55,8 @@ const char kUsage[] =
     "  scroll:<objectName>            wheels each scrolling area holding the widget until its top\n"
     "                                 is at the top of the area\n"
     "  capture:snapshot               a snapshot of the streaming main preview; prints the path\n"
+    "  grid:<count>                   puts the first <count> local cameras of the camera list into the\n"
+    "                                 simulation grid's first slots and streams them (Stream All)\n"
     "  format:<index>                 switches the main local camera to that entry of its format\n"
     "                                 list, the preview stopped before and restarted after\n"
     "  hover:<objectName>[=<text>]    moves the pointer over the widget (until it shows the text)\n"

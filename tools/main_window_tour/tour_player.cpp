@@ -310,6 +310,8 @@ QString Player::run(const Step& step) {
             return runSignal(step);
         case StepKind::fixture:
             return runFixture(step);
+        case StepKind::grid:
+            return runGrid(step);
         case StepKind::answered:
             return runAnswered(step);
     }

@@ -66,6 +66,7 @@ private:
     QString runCapture(const Step& step);
     // Applies a stream format to the main local camera as the format panel does (tour_format_step.cpp).
     QString runFormat(const Step& step);
+    QString runGrid(const Step& step);
     QString requestClose();
     // Sends the signal to the program and waits for the close path it starts.
     QString runSignal(const Step& step);

@@ -146,6 +146,14 @@ QString parseOne(const QString& text, Step& step) {
         step.target = arg.trimmed();
         return isValidKeySequence(step.target) ? QString() : QStringLiteral("not a key sequence");
     }
+    if (kind == QStringLiteral("grid")) {
+        step.kind = StepKind::grid;
+        static const QRegularExpression count(QStringLiteral("^[1-8]$"));
+        if (!count.match(arg.trimmed()).hasMatch())
+            return QStringLiteral("expected a slot count from 1 to 8");
+        step.index = arg.trimmed().toInt();
+        return {};
+    }
     if (kind == QStringLiteral("format")) {
         step.kind = StepKind::format;
         static const QRegularExpression index(QStringLiteral("^[0-9]{1,3}$"));

@@ -26,6 +26,7 @@ enum class StepKind {
     saved,
     signal,
     fixture,
+    grid,
     answered
 };
 
@@ -39,7 +40,8 @@ struct Step {
     bool hasValue = false;
     bool on = false;  // developer mode
     int ms = 0;       // wait
-    int index = 0;    // format: the position in the main camera's format list; signal: its number
+    int index = 0;    // format: the position in the main camera's format list; signal: its number;
+                      // grid: the number of slots to fill
     int dx = 0;       // drag: pixels to the right
     int dy = 0;       // drag: pixels down; wheel: notches away from the user
 

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include "core/async/async.h"
+#include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
@@ -82,9 +83,9 @@ SimulationGridNotifier::SimulationGridNotifier(Collaborators collaborators,
                                                SimulationGridOperations operations)
     : StateNotifier(SimulationState::initial()), c_(collaborators), ops_(std::move(operations)) {
     simulationEvents_ = c_.eventBus.on<SimulationEvent>(
-        this, [this](std::shared_ptr<const SimulationEvent> event) { handleSimulationEvent(*event); });
+        this, [this](const std::shared_ptr<const SimulationEvent>& event) { handleSimulationEvent(*event); });
     formatEvents_ = c_.eventBus.on<LocalCameraFormatEvent>(
-        this, [this](std::shared_ptr<const LocalCameraFormatEvent> event) {
+        this, [this](const std::shared_ptr<const LocalCameraFormatEvent>& event) {
             syncCameraFormat(event->devicePath(), event->formatIndex());
         });
     if (c_.cleanup != nullptr) {
@@ -193,8 +194,38 @@ QCoro::Task<> SimulationGridNotifier::settleEvents() {
 
 // --- queued operations -----------------------------------------------------------------------
 
+QCoro::Task<> SimulationGridNotifier::guardedStep(QPointer<SimulationGridNotifier> self, QCoro::Task<> step) {
+    std::optional<QString> failure;
+    try {
+        co_await std::move(step);
+    } catch (...) {
+        failure = errorText(std::current_exception());
+        devLogError(QStringLiteral("Simulation grid operation failed"), kTag, *failure);
+    }
+    if (!self) co_return;
+    if (failure) {
+        self->setState(self->state().copyWith({.isBusy = false, .error = *failure}));
+        co_return;
+    }
+    // An operation that changed no slot publishes no event to end its busy flag; once its events are
+    // in, nothing of the grid runs any more.
+    auto settling = self->settleEvents();
+    co_await std::move(settling);
+    if (self) self->clearBusyIfBusy();
+}
+
+QCoro::Task<> SimulationGridNotifier::enqueue(SerialTaskQueue::Step step) {
+    QPointer<SimulationGridNotifier> self(this);
+    auto queued = queue_.run([self, step = std::move(step)] { return guardedStep(self, step()); });
+    try {
+        co_await std::move(queued);
+    } catch (...) {
+        // The queue ended with the notifier before this step's turn.
+    }
+}
+
 QCoro::Task<> SimulationGridNotifier::setLayout(SimulationLayoutType layout) {
-    auto step = queue_.run([this, layout] { return runSetLayout(layout); });
+    auto step = enqueue([this, layout] { return runSetLayout(layout); });
     co_await std::move(step);
 }
 
@@ -246,7 +277,7 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
 }
 
 QCoro::Task<> SimulationGridNotifier::streamAll() {
-    auto step = queue_.run([this] { return runStreamAll(); });
+    auto step = enqueue([this] { return runStreamAll(); });
     co_await std::move(step);
 }
 
@@ -263,7 +294,7 @@ QCoro::Task<> SimulationGridNotifier::runStreamAll() {
 }
 
 QCoro::Task<> SimulationGridNotifier::stopAll() {
-    auto step = queue_.run([this] { return runStopAll(); });
+    auto step = enqueue([this] { return runStopAll(); });
     co_await std::move(step);
 }
 
@@ -281,7 +312,7 @@ QCoro::Task<> SimulationGridNotifier::runStopAll() {
 }
 
 QCoro::Task<> SimulationGridNotifier::clearSlot(int slotIndex) {
-    auto step = queue_.run([this, slotIndex] { return runClearSlot(slotIndex, false); });
+    auto step = enqueue([this, slotIndex] { return runClearSlot(slotIndex, false); });
     co_await std::move(step);
 }
 
@@ -312,7 +343,7 @@ void SimulationGridNotifier::toggleSlotInfoVisibility(int slotIndex) {
 QCoro::Task<> SimulationGridNotifier::configureSlot(SimulationCamera camera, SimulationConfigType configType,
                                                     std::optional<int> localDeviceIndex,
                                                     std::optional<int> profileIndex, int slotIndex) {
-    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+    auto step = enqueue([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
         return runConfigureSlot(camera, configType, localDeviceIndex, profileIndex, slotIndex);
     });
     co_await std::move(step);
@@ -378,7 +409,7 @@ QCoro::Task<bool> SimulationGridNotifier::configureSlotAndMaybeRestart(Simulatio
 QCoro::Task<> SimulationGridNotifier::configureSlotAndAddMatchingLocalCameras(
     SimulationCamera camera, SimulationConfigType configType, std::optional<int> localDeviceIndex,
     std::optional<int> profileIndex, int slotIndex) {
-    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+    auto step = enqueue([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
         return runAddMatching(camera, configType, localDeviceIndex, profileIndex, slotIndex);
     });
     co_await std::move(step);
@@ -405,7 +436,7 @@ QCoro::Task<> SimulationGridNotifier::runAddMatching(SimulationCamera camera, Si
 QCoro::Task<> SimulationGridNotifier::configureSlotAndUpdateMatchingLocalCameras(
     SimulationCamera camera, SimulationConfigType configType, std::optional<int> localDeviceIndex,
     std::optional<int> profileIndex, int slotIndex) {
-    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+    auto step = enqueue([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
         return runUpdateMatching(camera, configType, localDeviceIndex, profileIndex, slotIndex);
     });
     co_await std::move(step);
@@ -428,7 +459,7 @@ QCoro::Task<> SimulationGridNotifier::runUpdateMatching(SimulationCamera camera,
 }
 
 QCoro::Task<> SimulationGridNotifier::handleSimulationTabEntered() {
-    auto step = queue_.run([this] { return runTabEntered(); });
+    auto step = enqueue([this] { return runTabEntered(); });
     co_await std::move(step);
 }
 
@@ -457,7 +488,7 @@ QCoro::Task<> SimulationGridNotifier::runTabEntered() {
 }
 
 QCoro::Task<> SimulationGridNotifier::handleSimulationTabExited() {
-    auto step = queue_.run([this] { return runTabExited(); });
+    auto step = enqueue([this] { return runTabExited(); });
     co_await std::move(step);
 }
 
@@ -493,7 +524,7 @@ QCoro::Task<> SimulationGridNotifier::clearDisconnectedSlot(int slotIndex, QStri
     devLogWarning(
         QStringLiteral("Local camera disconnected, clearing simulation slot"), kTag,
         LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
-    auto step = queue_.run([this, slotIndex] { return runClearSlot(slotIndex, true); });
+    auto step = enqueue([this, slotIndex] { return runClearSlot(slotIndex, true); });
     co_await std::move(step);
 }
 
@@ -547,7 +578,7 @@ void SimulationGridNotifier::syncBralixCamera(const BralixEntity& device) {
 }
 
 QCoro::Task<> SimulationGridNotifier::shutDown() {
-    auto step = queue_.run([this] { return runShutDown(); });
+    auto step = enqueue([this] { return runShutDown(); });
     co_await std::move(step);
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -73,12 +74,13 @@ struct SimulationGridOperations {
 // simulation events of the bus, so an operation's task may complete before the state shows its
 // effect.
 //
-// Operations run strictly one after another in one queue: an operation started while another runs
-// waits for it (Stop All pressed during a Stream All stops what that Stream All started). All on the
-// UI thread. Busy: set at the start of Stream All, Stop All, a clear, a configuration that restarts
-// streams, both matching operations, entering the tab with configured slots and leaving it with
-// streaming slots; cleared by any slot event, a failure event, the end of Stream All / Stop All and
-// a configuration refused with an error text.
+// Operations never throw: a failure shows as state().error(). They run strictly one after another
+// in one queue: an operation started while another runs waits for it (Stop All pressed during a
+// Stream All stops what that Stream All started). All on the UI thread. Busy: set at the start of Stream All,
+// Stop All, a clear, a configuration that restarts streams, both matching operations, entering the tab with
+// configured slots and leaving it with streaming slots; cleared by any slot event, a failure event, a
+// configuration refused with an error text, and at the latest when the operation has ended and its events are
+// in.
 class SimulationGridNotifier final : public StateNotifier<SimulationState>, public SimulationNotifier {
 public:
     static constexpr const char* kLogTag = "SimulationNotifier";
@@ -184,6 +186,9 @@ private:
                                                    std::optional<int> localDeviceIndex,
                                                    std::optional<int> profileIndex, int slotIndex);
     QCoro::Task<> clearDisconnectedSlot(int slotIndex, QString devicePath);
+    // Runs the step in its turn; a failure is logged and shown as the state's error, never thrown.
+    QCoro::Task<> enqueue(SerialTaskQueue::Step step);
+    static QCoro::Task<> guardedStep(QPointer<SimulationGridNotifier> self, QCoro::Task<> step);
     // Resumes after the bus delivered every event published before the call.
     QCoro::Task<> settleEvents();
 
