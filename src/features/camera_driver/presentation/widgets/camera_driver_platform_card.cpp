@@ -77,14 +77,6 @@ CameraDriverPlatformCard::CameraDriverPlatformCard(CameraDriverPlatformCardViewM
     });
 }
 
-void CameraDriverPlatformCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    p.fillPath(box, Qt::white);
-    p.setPen(QPen(QColor(0xD5, 0xDA, 0xE1), 1));
-    p.drawPath(box);
-}
+void CameraDriverPlatformCard::paintEvent(QPaintEvent*) { paintDriverCardBox(*this, 10); }
 
 }  // namespace zv

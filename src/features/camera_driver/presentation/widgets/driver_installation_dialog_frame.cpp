@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollArea>
 
@@ -250,6 +251,16 @@ QSize DriverInstallationDialogFrame::sizeHint() const {
         kMarginTop + kMarginBottom + title_->sizeHint().height() + kDriverDialogSpacing + contentHeight;
     if (!actions_.isEmpty()) height += actionBox_->sizeHint().height();
     return {size_.width + kMarginLeft + kMarginRight, height};
+}
+
+void paintDriverCardBox(QWidget& widget, qreal radius) {
+    QPainter p(&widget);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    p.fillPath(box, Qt::white);
+    p.setPen(QPen(QColor(0xD5, 0xDA, 0xE1), 1));
+    p.drawPath(box);
 }
 
 }  // namespace zv

@@ -131,4 +131,7 @@ private:
     QList<QWidget*> actions_;
 };
 
+// The white card with a thin grey border behind the driver dialogs' boxes and platform cards.
+void paintDriverCardBox(QWidget& widget, qreal radius);
+
 }  // namespace zv

@@ -119,15 +119,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        p.fillPath(box, Qt::white);
-        p.setPen(QPen(QColor(0xD5, 0xDA, 0xE1), 1));
-        p.drawPath(box);
-    }
+    void paintEvent(QPaintEvent*) override { paintDriverCardBox(*this, 8); }
 };
 
 // A row that runs its action on a press, unless disabled.
@@ -259,15 +251,7 @@ OnlineDriverAdvancedOptions::OnlineDriverAdvancedOptions(const OnlineDriverAdvan
     column->addWidget(twoLane_);
 }
 
-void OnlineDriverAdvancedOptions::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    p.fillPath(box, Qt::white);
-    p.setPen(QPen(QColor(0xD5, 0xDA, 0xE1), 1));
-    p.drawPath(box);
-}
+void OnlineDriverAdvancedOptions::paintEvent(QPaintEvent*) { paintDriverCardBox(*this, 8); }
 
 OnlineDriverDialogBody::OnlineDriverDialogBody(OnlineDriverDialogBodyActions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)) {

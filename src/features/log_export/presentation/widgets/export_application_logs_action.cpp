@@ -13,17 +13,10 @@ ExportApplicationLogsAction::ExportApplicationLogsAction(ProviderContainer& cont
     setObjectName(QStringLiteral("exportApplicationLogsAction"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    ButtonThemedTextOptions options;
-    options.width = width;
-    options.height = height;
-    options.fontSize = 15;
-    options.leadingIcon = QStringLiteral("description");
-    options.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    options.isBackgroundTransparent = true;
-    options.disabledBackgroundColor = QColor(Qt::transparent);
     ProviderContainer* c = &container;
-    button_ = ButtonFactory::createThemedTextButton([this, c] { (void)ExportLogDialog::show(*c, this); },
-                                                    QStringLiteral("Export Log File"), options, this);
+    button_ = ButtonFactory::createPanelActionButton([this, c] { (void)ExportLogDialog::show(*c, this); },
+                                                     QStringLiteral("Export Log File"),
+                                                     QStringLiteral("description"), width, height, this);
     button_->setObjectName(QStringLiteral("exportLogsButton"));
     row->addWidget(button_);
 }

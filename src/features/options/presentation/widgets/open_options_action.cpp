@@ -12,17 +12,10 @@ OpenOptionsAction::OpenOptionsAction(ProviderContainer& container, int width, in
     setObjectName(QStringLiteral("openOptionsAction"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    ButtonThemedTextOptions options;
-    options.width = width;
-    options.height = height;
-    options.fontSize = 15;
-    options.leadingIcon = QStringLiteral("settings");
-    options.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    options.isBackgroundTransparent = true;
-    options.disabledBackgroundColor = QColor(Qt::transparent);
     ProviderContainer* c = &container;
-    button_ = ButtonFactory::createThemedTextButton([this, c] { (void)OptionsDialog::show(*c, this); },
-                                                    QStringLiteral("Options"), options, this);
+    button_ = ButtonFactory::createPanelActionButton([this, c] { (void)OptionsDialog::show(*c, this); },
+                                                     QStringLiteral("Options"), QStringLiteral("settings"),
+                                                     width, height, this);
     button_->setObjectName(QStringLiteral("optionsButton"));
     row->addWidget(button_);
 }

@@ -32,6 +32,20 @@ ActionButton* ButtonFactory::createIconActionButton(const QString& icon, Action 
     return new ActionButton(std::move(p), parent);
 }
 
+ThemedTextButton* ButtonFactory::createPanelActionButton(Action onPressed, const QString& text,
+                                                         const QString& leadingIcon, int width, int height,
+                                                         QWidget* parent) {
+    ButtonThemedTextOptions options;
+    options.width = width;
+    options.height = height;
+    options.fontSize = 15;
+    options.leadingIcon = leadingIcon;
+    options.alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    options.isBackgroundTransparent = true;
+    options.disabledBackgroundColor = QColor(Qt::transparent);
+    return createThemedTextButton(std::move(onPressed), text, options, parent);
+}
+
 ThemedTextButton* ButtonFactory::createThemedTextButton(Action onPressed, const QString& text,
                                                         const ButtonThemedTextOptions& o, QWidget* parent) {
     ThemedTextButtonParams p;

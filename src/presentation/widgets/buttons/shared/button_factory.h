@@ -76,6 +76,10 @@ public:
     static ThemedTextButton* createThemedTextButton(Action onPressed, const QString& text,
                                                     const ButtonThemedTextOptions& options = {},
                                                     QWidget* parent = nullptr);
+    // A tools panel's row action: icon and text on the left, font 15, no background of its own.
+    static ThemedTextButton* createPanelActionButton(Action onPressed, const QString& text,
+                                                     const QString& leadingIcon, int width, int height,
+                                                     QWidget* parent = nullptr);
     // 65 x 35, font 12, padding 6 / 4.
     static ThemedTextButton* createSmallThemedTextButton(Action onPressed, const QString& text,
                                                          bool isInitiallyHovered = false,
