@@ -3,6 +3,7 @@
 #include "core/di/provider_container.h"
 #include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
 #include "features/bralix/presentation/providers/bralix_user_event_log_bridge.h"
+#include "features/camera_driver/presentation/providers/driver_user_event_log_bridges.h"
 #include "features/camera_preview/presentation/providers/local_camera_user_event_log_bridge.h"
 #include "features/capture_tools/presentation/providers/capture_tools_user_event_log_bridge.h"
 #include "features/firmware_management/presentation/providers/firmware_management_user_event_log_bridge.h"
@@ -31,6 +32,9 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(captureToolsUserEventLogBridgeProvider);
     registry.add(multiFirmwaresUpdateUserEventLogBridgeProvider);
     registry.add(bralixUserEventLogBridgeProvider);
+    registry.add(cameraDriverUserEventLogBridgeProvider);
+    registry.add(onlineCameraDriverUserEventLogBridgeProvider);
+    registry.add(driverInstallationUserEventLogBridgeProvider);
 }
 
 }  // namespace zv
