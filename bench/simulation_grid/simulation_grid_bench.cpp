@@ -429,6 +429,7 @@ int main(int argc, char** argv) {
         for (const Turn& t : mainTurns) mainCpu.push_back(t.cpuMsPerFrame);
         const double mainMs = median(mainCpu);
         std::vector<double> mainDrawn;
+        mainDrawn.reserve(mainTurns.size());
         for (const Turn& t : mainTurns) mainDrawn.push_back(t.drawnPerStreamSecond);
         if (drawn) {
             std::printf("main preview: %.2f ms CPU per frame, %.1f frames drawn a second\n", mainMs,

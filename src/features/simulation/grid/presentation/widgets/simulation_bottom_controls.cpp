@@ -51,7 +51,7 @@ protected:
 }  // namespace
 
 SimulationLayoutControls::SimulationLayoutControls(SimulationLayoutType selected,
-                                                   std::function<void(SimulationLayoutType)> onPressed,
+                                                   const std::function<void(SimulationLayoutType)>& onPressed,
                                                    QWidget* parent)
     : QWidget(parent), selected_(selected) {
     setObjectName(QStringLiteral("simulationLayoutControls"));

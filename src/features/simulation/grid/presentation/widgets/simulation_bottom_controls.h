@@ -21,7 +21,8 @@ public:
     static constexpr int kSpacing = 8;
 
     SimulationLayoutControls(SimulationLayoutType selected,
-                             std::function<void(SimulationLayoutType)> onPressed, QWidget* parent = nullptr);
+                             const std::function<void(SimulationLayoutType)>& onPressed,
+                             QWidget* parent = nullptr);
 
     void setSelected(SimulationLayoutType layout);
     SimulationLayoutType selected() const { return selected_; }

@@ -68,7 +68,7 @@ void SimulationBusyOverlay::hideEvent(QHideEvent* event) {
     timer_ = 0;
 }
 
-SimulationCameraGrid::SimulationCameraGrid(ProviderContainer& container, SimulationGridActions actions,
+SimulationCameraGrid::SimulationCameraGrid(ProviderContainer& container, const SimulationGridActions& actions,
                                            const SimulationState& state, QWidget* parent)
     : QWidget(parent), state_(state) {
     setObjectName(QStringLiteral("simulationCameraGrid"));

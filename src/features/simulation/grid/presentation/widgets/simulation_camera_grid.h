@@ -47,7 +47,7 @@ public:
     static constexpr int kSpacing = 12;
     static constexpr int kMargin = 8;
 
-    SimulationCameraGrid(ProviderContainer& container, SimulationGridActions actions,
+    SimulationCameraGrid(ProviderContainer& container, const SimulationGridActions& actions,
                          const SimulationState& state = SimulationState::initial(),
                          QWidget* parent = nullptr);
 
