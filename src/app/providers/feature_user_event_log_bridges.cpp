@@ -15,6 +15,7 @@
 #include "features/preview_overlay/presentation/providers/preview_overlay_user_event_log_bridge.h"
 #include "features/property_controls/presentation/providers/property_controls_user_event_log_bridge.h"
 #include "features/recondition_tool/presentation/providers/recondition_user_event_log_bridge.h"
+#include "features/simulation/grid/presentation/providers/simulation_user_event_log_bridge.h"
 
 namespace zv {
 
@@ -32,6 +33,7 @@ void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     registry.add(captureToolsUserEventLogBridgeProvider);
     registry.add(multiFirmwaresUpdateUserEventLogBridgeProvider);
     registry.add(bralixUserEventLogBridgeProvider);
+    registry.add(simulationUserEventLogBridgeProvider);
     registry.add(cameraDriverUserEventLogBridgeProvider);
     registry.add(onlineCameraDriverUserEventLogBridgeProvider);
     registry.add(driverInstallationUserEventLogBridgeProvider);

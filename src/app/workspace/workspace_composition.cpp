@@ -15,6 +15,7 @@
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "app/workspace/recondition_composition.h"
+#include "app/workspace/simulation_composition.h"
 #include "core/di/provider_container.h"
 #include "features/bralix/di/bralix_model_upload_providers.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
@@ -103,6 +104,7 @@ void composeWorkspace(ProviderContainer& container) {
     composeMainCamera(container);
     composeLocalCameraSelection(container);
     composeCaptureTools(container);
+    composeSimulation(container);
     composeRecondition(container);
     composeMultiFirmware(container);
     container.overrideFactory<const WorkspacePanelRegistry>(

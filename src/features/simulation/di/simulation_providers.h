@@ -3,21 +3,25 @@
 #include <memory>
 
 #include "core/di/provider_container.h"
-#include "features/simulation/data/services/slotless_simulation.h"
+#include "features/simulation/domain/services/simulation_notifier.h"
+#include "features/simulation/domain/services/simulation_slot_session_store.h"
 
 namespace zv {
 
-// For the life of the application; tests override them with fakes. shared: the main preview tab
-// handoff (camera_preview) still holds both by shared_ptr.
+// Fails with a std::logic_error naming the provider.
+[[noreturn]] void failSimulationGridNotComposed(const char* providerName);
+
+// The grid sits above the features that use it: the application puts it behind these (tests put
+// fakes). Read without that, they fail loudly instead of acting on a grid that is not there.
 inline const Provider<SimulationNotifier> simulationNotifierProvider{
-    [](ProviderContainer&) -> std::shared_ptr<SimulationNotifier> {
-        return std::make_shared<SlotlessSimulationNotifier>();
+    [](ProviderContainer&) -> std::unique_ptr<SimulationNotifier> {
+        failSimulationGridNotComposed("simulationNotifierProvider");
     },
     "simulationNotifierProvider"};
 
 inline const Provider<SimulationSlotSessionStore> simulationSlotSessionStoreProvider{
-    [](ProviderContainer&) -> std::shared_ptr<SimulationSlotSessionStore> {
-        return std::make_shared<SlotlessSimulationSlotSessionStore>();
+    [](ProviderContainer&) -> std::unique_ptr<SimulationSlotSessionStore> {
+        failSimulationGridNotComposed("simulationSlotSessionStoreProvider");
     },
     "simulationSlotSessionStoreProvider"};
 

@@ -26,8 +26,8 @@
 
 namespace zv {
 
-// The grid's one session store for the run. Until the grid replaces the slot-less implementation
-// behind simulationSlotSessionStoreProvider, the rest of the application does not see it.
+// The grid's one session store for the run; the application also puts it behind
+// simulationSlotSessionStoreProvider.
 inline const Provider<SimulationSlotSessionStoreImpl> simulationSlotSessionStoreImplProvider{
     [](ProviderContainer&) { return std::make_unique<SimulationSlotSessionStoreImpl>(); },
     "simulationSlotSessionStoreImplProvider"};

@@ -1,0 +1,572 @@
+#include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
+
+#include <utility>
+#include <vector>
+
+#include <QPointer>
+
+#include "core/async/async.h"
+#include "core/events/event_bus.h"
+#include "core/lifecycle/app_cleanup_registry.h"
+#include "core/utils/app_logger.h"
+#include "features/bralix/domain/entities/bralix_entity.h"
+#include "features/local_camera/domain/entities/local_camera.h"
+#include "features/local_camera/domain/events/local_camera_format_events.h"
+#include "features/simulation/grid/domain/events/simulation_events.h"
+#include "features/simulation/grid/domain/services/simulation_slot_restart_policy.h"
+#include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
+#include "features/simulation/grid/domain/services/simulation_slot_snapshot_service.h"
+#include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
+
+namespace zv {
+
+namespace {
+
+const QString kTag = QString::fromLatin1(SimulationGridNotifier::kLogTag);
+
+bool isLocalCamera(const SimulationCamera& camera) {
+    return camera && camera->cameraType() == CameraType::local;
+}
+
+// The same slot under another index; empty slots become new empty slots.
+std::shared_ptr<const SimulationSlotEntity> withSlotIndex(
+    const std::shared_ptr<const SimulationSlotEntity>& slot, int slotIndex) {
+    if (!slot || slot->isEmpty()) return std::make_shared<EmptySimulationSlot>(slotIndex);
+    if (slot->slotIndex() == slotIndex) return slot;
+    if (slot->isStreaming()) {
+        return std::make_shared<StreamingSimulationSlot>(slotIndex, slot->camera(), *slot->config(),
+                                                         slot->isInfoHidden());
+    }
+    return std::make_shared<ReadySimulationSlot>(slotIndex, slot->camera(), *slot->config(),
+                                                 slot->isInfoHidden());
+}
+
+// A configured slot of the same class with another camera record.
+std::shared_ptr<const SimulationSlotEntity> withCamera(const SimulationSlotEntity& slot,
+                                                       SimulationCamera camera) {
+    if (slot.isStreaming()) {
+        return std::make_shared<StreamingSimulationSlot>(slot.slotIndex(), std::move(camera), *slot.config(),
+                                                         slot.isInfoHidden());
+    }
+    return std::make_shared<ReadySimulationSlot>(slot.slotIndex(), std::move(camera), *slot.config(),
+                                                 slot.isInfoHidden());
+}
+
+// The session under another slot index, with its open camera and formats.
+std::shared_ptr<const SimulationSlotSession> rekeyed(const SimulationSlotSession& session, int slotIndex) {
+    if (const auto* local = dynamic_cast<const LocalSimulationSlotSession*>(&session)) {
+        return std::make_shared<LocalSimulationSlotSession>(
+            slotIndex, local->camera(), local->cameraSession(), local->desiredFormatIndex(),
+            local->appliedFormatIndex());
+    }
+    if (const auto* bralix = dynamic_cast<const BralixSimulationSlotSession*>(&session)) {
+        return std::make_shared<BralixSimulationSlotSession>(slotIndex, bralix->camera(), bralix->formats(),
+                                                             bralix->codecs(), bralix->desiredFormatIndex(),
+                                                             bralix->appliedFormatIndex());
+    }
+    return nullptr;
+}
+
+QCoro::Task<> waitForPostedEvents() {
+    detail::CompletionSignal marker;
+    // Posted after every event the bus queued so far; the thread's posted events run in order.
+    QMetaObject::invokeMethod(
+        &marker, [m = &marker] { emit m->done(); }, Qt::QueuedConnection);
+    auto done = qCoro(&marker, &detail::CompletionSignal::done);
+    co_await std::move(done);
+}
+
+}  // namespace
+
+SimulationGridNotifier::SimulationGridNotifier(Collaborators collaborators,
+                                               SimulationGridOperations operations)
+    : StateNotifier(SimulationState::initial()), c_(collaborators), ops_(std::move(operations)) {
+    simulationEvents_ = c_.eventBus.on<SimulationEvent>(
+        this, [this](std::shared_ptr<const SimulationEvent> event) { handleSimulationEvent(*event); });
+    formatEvents_ = c_.eventBus.on<LocalCameraFormatEvent>(
+        this, [this](std::shared_ptr<const LocalCameraFormatEvent> event) {
+            syncCameraFormat(event->devicePath(), event->formatIndex());
+        });
+    if (c_.cleanup != nullptr) {
+        c_.cleanup->registerCallback([this] { return shutDown(); }, this,
+                                     QStringLiteral("SimulationGridNotifier"), kCloseTimeoutMs);
+    }
+}
+
+SimulationGridNotifier::~SimulationGridNotifier() {
+    if (c_.cleanup != nullptr) c_.cleanup->unregister(this);
+    QObject::disconnect(simulationEvents_);
+    QObject::disconnect(formatEvents_);
+    clearingDisconnected_.clear();
+}
+
+// --- state helpers ---------------------------------------------------------------------------
+
+void SimulationGridNotifier::setBusy() { setState(state().copyWith({.isBusy = true})); }
+
+void SimulationGridNotifier::setTransientState(std::optional<bool> isBusy,
+                                               std::optional<SimulationSlotList> slotList) {
+    setState(state().copyWith({.slotList = std::move(slotList), .isBusy = isBusy}));
+}
+
+void SimulationGridNotifier::clearBusyIfBusy() {
+    if (state().isBusy()) setTransientState(false, std::nullopt);
+}
+
+SimulationSlotList SimulationGridNotifier::ensureSlotPoolCapacity(const SimulationSlotList& slotList) const {
+    SimulationSlotList normalised;
+    const int count = SimulationState::maxSlotCount();
+    normalised.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        normalised.append(withSlotIndex(i < slotList.size() ? slotList.at(i) : nullptr, i));
+    }
+    return normalised;
+}
+
+void SimulationGridNotifier::rememberPreference(const CameraIdentity& camera, SimulationConfigType configType,
+                                                std::optional<int> profileIndex) {
+    if (camera.cameraType() != CameraType::local) return;
+    SimulationSlotConfigPreference preference;
+    preference.configType = configType;
+    if (configType == SimulationConfigType::profile) preference.profileIndex = profileIndex;
+    c_.preferences.set(simulationCameraName(camera), preference);
+}
+
+std::optional<SimulationSlotConfigPreference> SimulationGridNotifier::rememberedConfiguration(
+    const QString& cameraName) const {
+    return c_.preferences.get(cameraName);
+}
+
+void SimulationGridNotifier::replaceSlot(std::shared_ptr<const SimulationSlotEntity> slot,
+                                         const QString& message) {
+    if (!slot->isEmpty() && isLocalCamera(slot->camera())) {
+        rememberPreference(*slot->camera(), slot->config()->configType, slot->config()->profileIndex);
+    }
+    SimulationSlotList slotList = ensureSlotPoolCapacity(state().slotList());
+    const int index = slot->slotIndex();
+    if (index < 0 || index >= slotList.size()) {
+        devLogWarning(QStringLiteral("Ignoring simulation event for out-of-range slot %1").arg(index), kTag);
+        return;
+    }
+    slotList[index] = std::move(slot);
+    setState(state().copyWith({.slotList = std::move(slotList), .isBusy = false, .successMessage = message}));
+}
+
+void SimulationGridNotifier::handleSimulationEvent(const SimulationEvent& event) {
+    const int n = event.slotIndex() + 1;
+    if (const auto* failed = dynamic_cast<const SimulationOperationFailedEvent*>(&event)) {
+        devLogWarning(QStringLiteral("Simulation operation failed on slot %1 during %2: %3")
+                          .arg(event.slotIndex())
+                          .arg(failed->operation(), failed->message()),
+                      kTag);
+        clearingDisconnected_.remove(event.slotIndex());
+        setState(state().copyWith({.isBusy = false, .error = failed->message()}));
+    } else if (const auto* stopped = dynamic_cast<const SimulationSlotStreamingStoppedEvent*>(&event)) {
+        replaceSlot(std::make_shared<ReadySimulationSlot>(stopped->slot()),
+                    QStringLiteral("Slot %1 streaming stopped").arg(n));
+    } else if (const auto* started = dynamic_cast<const SimulationSlotStreamingStartedEvent*>(&event)) {
+        replaceSlot(std::make_shared<StreamingSimulationSlot>(started->slot()),
+                    QStringLiteral("Slot %1 streaming started").arg(n));
+    } else if (dynamic_cast<const SimulationSlotClearedEvent*>(&event) != nullptr) {
+        clearingDisconnected_.remove(event.slotIndex());
+        replaceSlot(std::make_shared<EmptySimulationSlot>(event.slotIndex()),
+                    QStringLiteral("Slot %1 cleared").arg(n));
+    } else if (const auto* updated = dynamic_cast<const SimulationSlotUpdatedEvent*>(&event)) {
+        replaceSlot(updated->slotPtr(), QStringLiteral("Slot %1 updated").arg(n));
+    } else if (const auto* assigned = dynamic_cast<const SimulationSlotAssignedEvent*>(&event)) {
+        replaceSlot(std::make_shared<ReadySimulationSlot>(assigned->slot()),
+                    QStringLiteral("Camera assigned to slot %1").arg(n));
+    }
+    // A layout change is the notifier's own doing: nothing to apply.
+}
+
+bool SimulationGridNotifier::handleConfigurationResult(bool success, const std::optional<QString>& error) {
+    if (success) return true;
+    if (error) setState(state().copyWith({.isBusy = false, .error = *error}));
+    return false;
+}
+
+QCoro::Task<> SimulationGridNotifier::settleEvents() {
+    auto waiting = waitForPostedEvents();
+    co_await std::move(waiting);
+}
+
+// --- queued operations -----------------------------------------------------------------------
+
+QCoro::Task<> SimulationGridNotifier::setLayout(SimulationLayoutType layout) {
+    auto step = queue_.run([this, layout] { return runSetLayout(layout); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) {
+    QPointer<SimulationGridNotifier> self(this);
+    if (layout == state().layout()) co_return;
+
+    // Streams are keyed by slot index: a streaming slot that moves stops under its old index first.
+    SimulationSlotList moving;
+    {
+        const SimulationSlotList current = ensureSlotPoolCapacity(state().slotList());
+        int next = 0;
+        for (const auto& slot : current) {
+            if (slot->isEmpty()) continue;
+            if (slot->slotIndex() != next && slot->isStreaming()) moving.append(slot);
+            ++next;
+        }
+    }
+    if (!moving.isEmpty()) {
+        auto stopping = ops_.stopAll(moving);
+        co_await std::move(stopping);
+        if (!self) co_return;
+        auto settling = settleEvents();
+        co_await std::move(settling);
+        if (!self) co_return;
+        if (layout == state().layout()) co_return;
+    }
+
+    const SimulationSlotList current = ensureSlotPoolCapacity(state().slotList());
+    SimulationSlotList compacted;
+    compacted.reserve(current.size());
+    for (const auto& slot : current) {
+        if (slot->isEmpty()) continue;
+        const int from = slot->slotIndex();
+        const int to = static_cast<int>(compacted.size());
+        compacted.append(withSlotIndex(slot, to));
+        if (from == to) continue;
+        // Ascending order: the target index was emptied or left by an earlier move.
+        if (auto session = c_.sessionStore.take(from)) {
+            if (auto moved = rekeyed(*session, to)) c_.sessionStore.set(std::move(moved));
+        }
+        if (ops_.forgetSlotRuntime) ops_.forgetSlotRuntime(from);
+    }
+    while (compacted.size() < current.size()) {
+        compacted.append(std::make_shared<EmptySimulationSlot>(static_cast<int>(compacted.size())));
+    }
+    setState(state().copyWith({.layout = layout, .slotList = std::move(compacted)}));
+    c_.eventBus.publish(std::make_shared<SimulationLayoutChangedEvent>(layout));
+}
+
+QCoro::Task<> SimulationGridNotifier::streamAll() {
+    auto step = queue_.run([this] { return runStreamAll(); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runStreamAll() {
+    QPointer<SimulationGridNotifier> self(this);
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return;
+    setBusy();
+    auto streaming = ops_.streamAll(state().slotList());
+    co_await std::move(streaming);
+    if (!self) co_return;
+    clearBusyIfBusy();
+}
+
+QCoro::Task<> SimulationGridNotifier::stopAll() {
+    auto step = queue_.run([this] { return runStopAll(); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runStopAll() {
+    QPointer<SimulationGridNotifier> self(this);
+    // The starts of an operation before this one show only once their events are in.
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return;
+    setBusy();
+    auto stopping = ops_.stopAll(state().slotList());
+    co_await std::move(stopping);
+    if (!self) co_return;
+    clearBusyIfBusy();
+}
+
+QCoro::Task<> SimulationGridNotifier::clearSlot(int slotIndex) {
+    auto step = queue_.run([this, slotIndex] { return runClearSlot(slotIndex, false); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runClearSlot(int slotIndex, bool deviceDisconnected) {
+    QPointer<SimulationGridNotifier> self(this);
+    if (!deviceDisconnected) setBusy();
+    auto clearing = ops_.clearSlot(slotIndex, deviceDisconnected);
+    co_await std::move(clearing);
+    if (!self) co_return;
+}
+
+void SimulationGridNotifier::toggleSlotInfoVisibility(int slotIndex) {
+    SimulationSlotList slotList = state().slotList();
+    if (slotIndex < 0 || slotIndex >= slotList.size()) return;
+    const auto& slot = slotList.at(slotIndex);
+    if (!slot || slot->isEmpty()) return;
+    const ConfiguredSimulationSlotChanges flipped{.isInfoHidden = !slot->isInfoHidden()};
+    if (const auto* streaming = dynamic_cast<const StreamingSimulationSlot*>(slot.get())) {
+        slotList[slotIndex] = std::make_shared<StreamingSimulationSlot>(streaming->copyWith(flipped));
+    } else if (const auto* ready = dynamic_cast<const ReadySimulationSlot*>(slot.get())) {
+        slotList[slotIndex] = std::make_shared<ReadySimulationSlot>(ready->copyWith(flipped));
+    } else {
+        return;
+    }
+    setTransientState(std::nullopt, std::move(slotList));
+}
+
+QCoro::Task<> SimulationGridNotifier::configureSlot(SimulationCamera camera, SimulationConfigType configType,
+                                                    std::optional<int> localDeviceIndex,
+                                                    std::optional<int> profileIndex, int slotIndex) {
+    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+        return runConfigureSlot(camera, configType, localDeviceIndex, profileIndex, slotIndex);
+    });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runConfigureSlot(SimulationCamera camera,
+                                                       SimulationConfigType configType,
+                                                       std::optional<int> localDeviceIndex,
+                                                       std::optional<int> profileIndex, int slotIndex) {
+    auto configuring = configureSlotAndMaybeRestart(std::move(camera), configType, localDeviceIndex,
+                                                    profileIndex, slotIndex);
+    co_await std::move(configuring);
+}
+
+QCoro::Task<bool> SimulationGridNotifier::configureSlotAndMaybeRestart(SimulationCamera camera,
+                                                                       SimulationConfigType configType,
+                                                                       std::optional<int> localDeviceIndex,
+                                                                       std::optional<int> profileIndex,
+                                                                       int slotIndex) {
+    QPointer<SimulationGridNotifier> self(this);
+    if (!camera) co_return false;
+    rememberPreference(*camera, configType, profileIndex);
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return false;
+
+    const auto slot = c_.snapshots.slotAt(state().slotList(), slotIndex);
+    if (!slot) co_return false;
+    const SimulationSlotRestartStrategy strategy =
+        c_.restartPolicy.resolveAfterConfigure(*camera, configType, profileIndex, slot.get());
+
+    if (strategy == SimulationSlotRestartStrategy::globalLocalRestart) {
+        setBusy();
+        devLogInfo(QStringLiteral("Reconfiguring local slot after local-only restart sequence"), kTag,
+                   LogData{{QStringLiteral("slotIndex"), slotIndex},
+                           {QStringLiteral("previousStatus"), simulationSlotStatusName(slot->status())},
+                           {QStringLiteral("cameraType"), cameraTypeName(camera->cameraType())},
+                           {QStringLiteral("configType"), simulationConfigTypeName(configType)}});
+        const QList<SimulationSlotConfigurationTarget> targets{
+            SimulationSlotConfigurationTarget{slotIndex, camera, localDeviceIndex}};
+        auto restarting =
+            ops_.configureWithLocalRestart(configType, profileIndex, state().slotList(), targets);
+        const ConfigureSimulationTargetsWithLocalRestartResult result = co_await std::move(restarting);
+        if (!self) co_return false;
+        const bool ok = handleConfigurationResult(result.success, result.error);
+        co_return ok;
+    }
+
+    auto configuring =
+        ops_.configureSlot(camera, configType, localDeviceIndex, profileIndex, slotIndex, state().slotList());
+    const ConfigureSimulationSlotResult result = co_await std::move(configuring);
+    if (!self) co_return false;
+    if (!handleConfigurationResult(result.success, result.error)) co_return false;
+
+    if (strategy == SimulationSlotRestartStrategy::slotRestart) {
+        setBusy();
+        auto restarting = ops_.streamAll(result.slotList);
+        co_await std::move(restarting);
+    }
+    co_return true;
+}
+
+QCoro::Task<> SimulationGridNotifier::configureSlotAndAddMatchingLocalCameras(
+    SimulationCamera camera, SimulationConfigType configType, std::optional<int> localDeviceIndex,
+    std::optional<int> profileIndex, int slotIndex) {
+    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+        return runAddMatching(camera, configType, localDeviceIndex, profileIndex, slotIndex);
+    });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runAddMatching(SimulationCamera camera, SimulationConfigType configType,
+                                                     std::optional<int> localDeviceIndex,
+                                                     std::optional<int> profileIndex, int slotIndex) {
+    QPointer<SimulationGridNotifier> self(this);
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return;
+    setBusy();
+    const SimulationSlotConfigurationTarget target{slotIndex, std::move(camera), localDeviceIndex};
+    QList<SimulationLocalCameraAssignmentOption> options;
+    if (ops_.localCameraOptions) options = ops_.localCameraOptions();
+    auto adding = ops_.addMatchingLocalCameras(options, configType, profileIndex, target, state().slotList(),
+                                               state().visibleSlots());
+    const ConfigureSimulationTargetsResult result = co_await std::move(adding);
+    if (!self) co_return;
+    handleConfigurationResult(result.success, result.error);
+}
+
+QCoro::Task<> SimulationGridNotifier::configureSlotAndUpdateMatchingLocalCameras(
+    SimulationCamera camera, SimulationConfigType configType, std::optional<int> localDeviceIndex,
+    std::optional<int> profileIndex, int slotIndex) {
+    auto step = queue_.run([this, camera, configType, localDeviceIndex, profileIndex, slotIndex] {
+        return runUpdateMatching(camera, configType, localDeviceIndex, profileIndex, slotIndex);
+    });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runUpdateMatching(SimulationCamera camera,
+                                                        SimulationConfigType configType,
+                                                        std::optional<int> localDeviceIndex,
+                                                        std::optional<int> profileIndex, int slotIndex) {
+    QPointer<SimulationGridNotifier> self(this);
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return;
+    setBusy();
+    const SimulationSlotConfigurationTarget target{slotIndex, std::move(camera), localDeviceIndex};
+    auto updating = ops_.updateMatchingLocalCameras(configType, profileIndex, target, state().slotList());
+    const ConfigureSimulationTargetsResult result = co_await std::move(updating);
+    if (!self) co_return;
+    handleConfigurationResult(result.success, result.error);
+}
+
+QCoro::Task<> SimulationGridNotifier::handleSimulationTabEntered() {
+    auto step = queue_.run([this] { return runTabEntered(); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runTabEntered() {
+    QPointer<SimulationGridNotifier> self(this);
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return;
+    SimulationSlotList configured;
+    for (const auto& slot : state().slotList()) {
+        if (slot && !slot->isEmpty()) configured.append(slot);
+    }
+    if (configured.isEmpty()) co_return;
+    setBusy();
+    SimulationSlotList working = state().slotList();
+    for (const auto& slot : configured) {
+        auto updating = ops_.updateSlotConfig(slot->config()->configType, slot->config()->profileIndex, slot);
+        std::shared_ptr<const ConfiguredSimulationSlot> updated = co_await std::move(updating);
+        if (!self) co_return;
+        if (updated && updated->slotIndex() >= 0 && updated->slotIndex() < working.size()) {
+            working[updated->slotIndex()] = std::move(updated);
+        }
+    }
+    auto streaming = ops_.streamAll(working);
+    co_await std::move(streaming);
+}
+
+QCoro::Task<> SimulationGridNotifier::handleSimulationTabExited() {
+    auto step = queue_.run([this] { return runTabExited(); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runTabExited() {
+    QPointer<SimulationGridNotifier> self(this);
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return;
+    bool anyStreaming = false;
+    for (const auto& slot : state().slotList()) anyStreaming = anyStreaming || (slot && slot->isStreaming());
+    if (!anyStreaming) co_return;
+    setBusy();
+    auto stopping = ops_.stopAll(state().slotList());
+    co_await std::move(stopping);
+}
+
+void SimulationGridNotifier::handleDiscoveredDevicesChanged(const QList<QuorbelDiscoveredDevice>& devices) {
+    QSet<QString> present;
+    for (const auto& device : devices) present.insert(device.devicePath);
+    for (const auto& slot : state().slotList()) {
+        if (!slot || slot->isEmpty() || !isLocalCamera(slot->camera())) continue;
+        const QString devicePath = simulationCameraId(*slot->camera());
+        if (present.contains(devicePath)) continue;
+        const int slotIndex = slot->slotIndex();
+        if (clearingDisconnected_.contains(slotIndex)) continue;
+        clearingDisconnected_.insert(slotIndex);
+        // Not awaited: the scan goes on; the clearing takes its turn in the queue.
+        clearDisconnectedSlot(slotIndex, devicePath);
+    }
+}
+
+QCoro::Task<> SimulationGridNotifier::clearDisconnectedSlot(int slotIndex, QString devicePath) {
+    devLogWarning(
+        QStringLiteral("Local camera disconnected, clearing simulation slot"), kTag,
+        LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
+    auto step = queue_.run([this, slotIndex] { return runClearSlot(slotIndex, true); });
+    co_await std::move(step);
+}
+
+void SimulationGridNotifier::syncCameraFormat(const QString& devicePath, int formatIndex) {
+    SimulationSlotList slotList = state().slotList();
+    bool replaced = false;
+    for (qsizetype i = 0; i < slotList.size(); ++i) {
+        const auto& slot = slotList.at(i);
+        if (!slot || slot->isEmpty() || slot->config()->configType != SimulationConfigType::defaultConfig)
+            continue;
+        const auto prepared = std::dynamic_pointer_cast<const PreparedLocalCamera>(slot->camera());
+        if (!prepared || prepared->devicePath() != devicePath) continue;
+        SimulationCamera camera = prepared->withSelectedFormatIndex(formatIndex);
+        c_.sessionStore.update(
+            slot->slotIndex(),
+            SimulationSlotSessionChanges{.camera = camera, .desiredFormatIndex = formatIndex},
+            [&devicePath](const SimulationSlotSession& session) {
+                return dynamic_cast<const LocalSimulationSlotSession*>(&session) != nullptr &&
+                       session.cameraIdentity() &&
+                       simulationCameraId(*session.cameraIdentity()) == devicePath;
+            });
+        slotList[i] = withCamera(*slot, std::move(camera));
+        replaced = true;
+    }
+    if (replaced) setTransientState(std::nullopt, std::move(slotList));
+}
+
+void SimulationGridNotifier::syncBralixCamera(const BralixEntity& device) {
+    SimulationSlotList slotList = state().slotList();
+    bool replaced = false;
+    for (qsizetype i = 0; i < slotList.size(); ++i) {
+        const auto& slot = slotList.at(i);
+        if (!slot || slot->isEmpty() || slot->config()->configType != SimulationConfigType::defaultConfig)
+            continue;
+        const auto* bralix = dynamic_cast<const BralixEntity*>(slot->camera().get());
+        if (bralix == nullptr || bralix->ip() != device.ip()) continue;
+        SimulationCamera record = copyBralixRecord(device, {});
+        if (const auto session = std::dynamic_pointer_cast<const BralixSimulationSlotSession>(
+                c_.sessionStore.get(slot->slotIndex()))) {
+            SimulationSlotSessionChanges changes{.camera = record};
+            // Without a known selection the desired index stays.
+            changes.desiredFormatIndex = session->resolveDesiredFormatIndex(device);
+            c_.sessionStore.update(slot->slotIndex(), changes, [](const SimulationSlotSession& present) {
+                return dynamic_cast<const BralixSimulationSlotSession*>(&present) != nullptr;
+            });
+        }
+        slotList[i] = withCamera(*slot, std::move(record));
+        replaced = true;
+    }
+    if (replaced) setTransientState(std::nullopt, std::move(slotList));
+}
+
+QCoro::Task<> SimulationGridNotifier::shutDown() {
+    auto step = queue_.run([this] { return runShutDown(); });
+    co_await std::move(step);
+}
+
+QCoro::Task<> SimulationGridNotifier::runShutDown() {
+    QPointer<SimulationGridNotifier> self(this);
+    auto settling = settleEvents();
+    co_await std::move(settling);
+    if (!self) co_return;
+    auto stopping = ops_.stopAll(state().slotList());
+    co_await std::move(stopping);
+    if (!self) co_return;
+    // A slot that failed to stop still holds a session: the clearing gives back whatever it holds.
+    QList<int> held = c_.sessionStore.slotIndices();
+    for (const auto& slot : state().slotList()) {
+        if (slot && !slot->isEmpty() && !held.contains(slot->slotIndex())) held.append(slot->slotIndex());
+    }
+    std::vector<QCoro::Task<>> clearings;
+    for (const int slotIndex : held) clearings.push_back(ops_.clearSlot(slotIndex, false));
+    for (auto& clearing : clearings) co_await std::move(clearing);
+}
+
+}  // namespace zv

@@ -1,0 +1,203 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include "core/async/serial_task_queue.h"
+#include "core/di/provider_container.h"
+#include "core/state/state_notifier.h"
+#include "features/local_camera/presentation/models/quorbel_discovered_device.h"
+#include "features/simulation/domain/services/simulation_notifier.h"
+#include "features/simulation/grid/domain/entities/simulation_layout_type.h"
+#include "features/simulation/grid/domain/entities/simulation_slot_configuration_target.h"
+#include "features/simulation/grid/domain/entities/simulation_slot_entity.h"
+#include "features/simulation/grid/domain/entities/simulation_slot_enums.h"
+#include "features/simulation/grid/domain/entities/simulation_state.h"
+#include "features/simulation/grid/domain/services/simulation_slot_config_preference_store.h"
+#include "features/simulation/grid/domain/usecases/configure_simulation_slot_usecase.h"
+
+namespace zv {
+
+class AppCleanupRegistry;
+class EventBus;
+class SimulationEvent;
+class SimulationSlotRestartPolicy;
+class SimulationSlotSessionStoreImpl;
+class SimulationSlotSnapshotService;
+
+// The grid's use cases as the notifier calls them; the provider binds them to the real ones, tests
+// to fakes. Each completes when its work has finished; effects on slots arrive as events.
+struct SimulationGridOperations {
+    std::function<QCoro::Task<>(SimulationSlotList)> streamAll;
+    std::function<QCoro::Task<>(SimulationSlotList)> stopAll;
+    std::function<QCoro::Task<>(int slotIndex, bool deviceDisconnected)> clearSlot;
+    std::function<QCoro::Task<ConfigureSimulationSlotResult>(
+        SimulationCamera, SimulationConfigType, std::optional<int> localDeviceIndex,
+        std::optional<int> profileIndex, int slotIndex, SimulationSlotList)>
+        configureSlot;
+    std::function<QCoro::Task<ConfigureSimulationTargetsWithLocalRestartResult>(
+        SimulationConfigType, std::optional<int> profileIndex, SimulationSlotList,
+        QList<SimulationSlotConfigurationTarget>)>
+        configureWithLocalRestart;
+    std::function<QCoro::Task<ConfigureSimulationTargetsResult>(
+        QList<SimulationLocalCameraAssignmentOption>, SimulationConfigType, std::optional<int> profileIndex,
+        SimulationSlotConfigurationTarget, SimulationSlotList slotList, SimulationSlotList visibleSlots)>
+        addMatchingLocalCameras;
+    std::function<QCoro::Task<ConfigureSimulationTargetsResult>(
+        SimulationConfigType, std::optional<int> profileIndex, SimulationSlotConfigurationTarget,
+        SimulationSlotList)>
+        updateMatchingLocalCameras;
+    // The slot's configuration read again (profiles may have changed); null after a failure event.
+    std::function<QCoro::Task<std::shared_ptr<const ConfiguredSimulationSlot>>(
+        SimulationConfigType, std::optional<int> profileIndex, std::shared_ptr<const SimulationSlotEntity>)>
+        updateSlotConfig;
+    // The local cameras of the cross-feature camera list, in list order.
+    std::function<QList<SimulationLocalCameraAssignmentOption>()> localCameraOptions;
+    // Forget a slot index's software-rendered frame and frame rate (after the layout moved its camera).
+    std::function<void(int slotIndex)> forgetSlotRuntime;
+};
+
+// The simulation grid for the run of the application: holds SimulationState and is the one entry
+// point through which the Simulation page, its dialogs, the main preview's tab handoff and the
+// Bralix encoder panel act on the grid.
+//
+// Reading: state() is the grid (always SimulationState::maxSlotCount() slots, the layout shows the
+// first); listen() / the changed() signal report each real change. Slot changes arrive as the
+// simulation events of the bus, so an operation's task may complete before the state shows its
+// effect.
+//
+// Operations run strictly one after another in one queue: an operation started while another runs
+// waits for it (Stop All pressed during a Stream All stops what that Stream All started). All on the
+// UI thread. Busy: set at the start of Stream All, Stop All, a clear, a configuration that restarts
+// streams, both matching operations, entering the tab with configured slots and leaving it with
+// streaming slots; cleared by any slot event, a failure event, the end of Stream All / Stop All and
+// a configuration refused with an error text.
+class SimulationGridNotifier final : public StateNotifier<SimulationState>, public SimulationNotifier {
+public:
+    static constexpr const char* kLogTag = "SimulationNotifier";
+
+    // All borrowed; they live for the run, as the notifier does.
+    struct Collaborators {
+        EventBus& eventBus;
+        SimulationSlotSessionStoreImpl& sessionStore;
+        SimulationSlotConfigPreferenceStore& preferences;
+        const SimulationSlotSnapshotService& snapshots;
+        const SimulationSlotRestartPolicy& restartPolicy;
+        // When given, the grid closes down with the window (shutDown) and unregisters when it ends.
+        AppCleanupRegistry* cleanup = nullptr;
+    };
+
+    // Stops and clearings run side by side, so a full grid takes about as long as its slowest camera.
+    static constexpr int kCloseTimeoutMs = 20000;
+
+    // Subscribes to the simulation and local camera format events; starts from SimulationState::initial().
+    SimulationGridNotifier(Collaborators collaborators, SimulationGridOperations operations);
+    ~SimulationGridNotifier() override;
+
+    // Changes the layout; the same layout does nothing. The configured slots move to the front
+    // (indices 0, 1, ...) with their sessions and open cameras; the streaming ones among those that
+    // move are stopped first and start again with the next Stream All. Publishes
+    // SimulationLayoutChangedEvent. Applied at once when the grid is idle and no streaming slot moves.
+    QCoro::Task<> setLayout(SimulationLayoutType layout);
+    // Starts every configured slot ("Stream All").
+    QCoro::Task<> streamAll();
+    // Stops every streaming slot ("Stop All").
+    QCoro::Task<> stopAll();
+    // Empties the slot and gives back its camera.
+    QCoro::Task<> clearSlot(int slotIndex);
+    // Shows or hides a configured slot's info panel; an empty slot or an index outside the grid
+    // changes nothing.
+    void toggleSlotInfoVisibility(int slotIndex);
+
+    // Places a camera with a configuration into a slot (restarting streams when the restart policy
+    // says so). Remembers the configuration for a local camera even when the index is outside the
+    // grid. localDeviceIndex: the camera's position in the local device scan, none for a network
+    // camera; profileIndex: only for SimulationConfigType::profile. A refusal shows as state().error().
+    QCoro::Task<> configureSlot(SimulationCamera camera, SimulationConfigType configType,
+                                std::optional<int> localDeviceIndex, std::optional<int> profileIndex,
+                                int slotIndex);
+    // As configureSlot, and also puts the other free local cameras of the same product into the
+    // empty visible slots.
+    QCoro::Task<> configureSlotAndAddMatchingLocalCameras(SimulationCamera camera,
+                                                          SimulationConfigType configType,
+                                                          std::optional<int> localDeviceIndex,
+                                                          std::optional<int> profileIndex, int slotIndex);
+    // As configureSlot, and also re-configures every slot holding a local camera of the same product.
+    QCoro::Task<> configureSlotAndUpdateMatchingLocalCameras(SimulationCamera camera,
+                                                             SimulationConfigType configType,
+                                                             std::optional<int> localDeviceIndex,
+                                                             std::optional<int> profileIndex, int slotIndex);
+
+    // The configuration last chosen for a local camera of that name, for the run; none before.
+    std::optional<SimulationSlotConfigPreference> rememberedConfiguration(const QString& cameraName) const;
+
+    QCoro::Task<> handleSimulationTabEntered() override;
+    QCoro::Task<> handleSimulationTabExited() override;
+    void syncBralixCamera(const BralixEntity& device) override;
+    // The main local camera of that device path now uses that format: default-configured slots
+    // showing it take the index over (a streaming slot switches with its next start).
+    void syncCameraFormat(const QString& devicePath, int formatIndex);
+
+    // A new local device scan: slots whose local camera is no longer listed are cleared, each once.
+    void handleDiscoveredDevicesChanged(const QList<QuorbelDiscoveredDevice>& devices);
+
+    // The window's close: after the operations before it, stops every streaming slot and empties
+    // every configured slot, so that no stream runs and no camera stays open.
+    QCoro::Task<> shutDown();
+
+private:
+    void handleSimulationEvent(const SimulationEvent& event);
+    void replaceSlot(std::shared_ptr<const SimulationSlotEntity> slot, const QString& message);
+    void rememberPreference(const CameraIdentity& camera, SimulationConfigType configType,
+                            std::optional<int> profileIndex);
+    void setBusy();
+    void setTransientState(std::optional<bool> isBusy, std::optional<SimulationSlotList> slotList);
+    void clearBusyIfBusy();
+    SimulationSlotList ensureSlotPoolCapacity(const SimulationSlotList& slotList) const;
+    bool handleConfigurationResult(bool success, const std::optional<QString>& error);
+
+    // The queued steps.
+    QCoro::Task<> runSetLayout(SimulationLayoutType layout);
+    QCoro::Task<> runStreamAll();
+    QCoro::Task<> runStopAll();
+    QCoro::Task<> runClearSlot(int slotIndex, bool deviceDisconnected);
+    QCoro::Task<> runConfigureSlot(SimulationCamera camera, SimulationConfigType configType,
+                                   std::optional<int> localDeviceIndex, std::optional<int> profileIndex,
+                                   int slotIndex);
+    QCoro::Task<> runAddMatching(SimulationCamera camera, SimulationConfigType configType,
+                                 std::optional<int> localDeviceIndex, std::optional<int> profileIndex,
+                                 int slotIndex);
+    QCoro::Task<> runUpdateMatching(SimulationCamera camera, SimulationConfigType configType,
+                                    std::optional<int> localDeviceIndex, std::optional<int> profileIndex,
+                                    int slotIndex);
+    QCoro::Task<> runTabEntered();
+    QCoro::Task<> runTabExited();
+    QCoro::Task<> runShutDown();
+    QCoro::Task<bool> configureSlotAndMaybeRestart(SimulationCamera camera, SimulationConfigType configType,
+                                                   std::optional<int> localDeviceIndex,
+                                                   std::optional<int> profileIndex, int slotIndex);
+    QCoro::Task<> clearDisconnectedSlot(int slotIndex, QString devicePath);
+    // Resumes after the bus delivered every event published before the call.
+    QCoro::Task<> settleEvents();
+
+    Collaborators c_;
+    SimulationGridOperations ops_;
+    SerialTaskQueue queue_;
+    // Slots whose clearing after a disconnect is under way.
+    QSet<int> clearingDisconnected_;
+    QMetaObject::Connection simulationEvents_;
+    QMetaObject::Connection formatEvents_;
+};
+
+// The grid for the run of the application (created on first read, never released early). It
+// listens to the local device scan's results for unplugged cameras; it does not start scans itself.
+extern const Provider<SimulationGridNotifier> simulationGridNotifierProvider;
+
+}  // namespace zv
