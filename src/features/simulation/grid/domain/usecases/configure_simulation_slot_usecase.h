@@ -43,10 +43,11 @@ public:
                                                           std::optional<int> profileIndex, int slotIndex,
                                                           SimulationSlotList slotList);
 
-private:
-    // The slot another assignment under way is putting the camera into; none when there is none.
+    // The slot other than slotIndex that an assignment under way is putting the camera into; none
+    // when there is none. Camera lists mark such a camera in use.
     std::optional<int> slotAssigning(const QString& cameraId, int slotIndex) const;
 
+private:
     AssignCameraToSlotUseCase& assign_;
     UpdateSimulationSlotConfigUseCase& update_;
     const SimulationSlotSnapshotService& snapshots_;
