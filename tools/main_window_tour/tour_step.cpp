@@ -23,6 +23,7 @@
 #include "profile_scenes.h"
 #include "property_controls_scene.h"
 #include "recondition_scenes.h"
+#include "simulation_scenes.h"
 #include "streaming_format_scenes.h"
 
 namespace zv::tour {
@@ -298,6 +299,7 @@ const QList<Scene>& scenes() {
         list += gmslScenes();
         list += endToEndScenes();
         list += newcomerScenes();
+        list += simulationScenes();
         return list;
     }();
     return withCameras;

@@ -30,11 +30,7 @@ private:
     SimulationState state_;
 };
 
-// The grid state the editor reads, for the run.
-inline const Provider<SimulationGridStateSource> simulationGridStateSourceProvider{
-    [](ProviderContainer&) -> std::unique_ptr<SimulationGridStateSource> {
-        return std::make_unique<SimulationGridStateHolder>();
-    },
-    "simulationGridStateSourceProvider"};
+// The grid state the editor reads, for the run: the grid's notifier.
+extern const Provider<SimulationGridStateSource> simulationGridStateSourceProvider;
 
 }  // namespace zv

@@ -1,0 +1,30 @@
+#include "features/simulation/grid/presentation/providers/simulation_grid_state_source.h"
+
+#include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
+
+namespace zv {
+
+namespace {
+
+// The grid's notifier as the slot editor and its lists read it.
+class SimulationGridNotifierStateSource final : public SimulationGridStateSource {
+public:
+    // Borrowed: the notifier lives for the run, as this source does.
+    explicit SimulationGridNotifierStateSource(SimulationGridNotifier& grid) : grid_(grid) {
+        grid_.listen(this, [this](const SimulationState&, const SimulationState&) { emit changed(); });
+    }
+    const SimulationState& gridState() const override { return grid_.state(); }
+
+private:
+    SimulationGridNotifier& grid_;
+};
+
+}  // namespace
+
+const Provider<SimulationGridStateSource> simulationGridStateSourceProvider{
+    [](ProviderContainer& c) -> std::unique_ptr<SimulationGridStateSource> {
+        return std::make_unique<SimulationGridNotifierStateSource>(c.read(simulationGridNotifierProvider));
+    },
+    "simulationGridStateSourceProvider"};
+
+}  // namespace zv
