@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "features/simulation/grid/domain/usecases/add_matching_local_cameras_to_empty_slots_usecase.h"
+#include "features/simulation/grid/domain/usecases/update_matching_local_camera_configurations_usecase.h"
+#include "features/simulation/grid/domain/entities/simulation_state.h"
 #include "features/simulation/grid/presentation/view_models/available_cameras_dialog_model.h"
 #include "features/simulation/grid/presentation/widgets/available_cameras_dialog.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
@@ -248,6 +251,27 @@ TEST(SimulationDialogTest, MatchingOptionShowsOnlyWithAffectedSlots) {
     rig.body->setModel(model);
     EXPECT_EQ(rig.body->matchingDescription()->text(),
               "Add 1 unassigned matching camera to available slots.");
+}
+
+TEST(SimulationDialogTest, ANetworkCameraNeverOffersMatchingCameras) {
+    // Two free cameras of one product and a network camera; the grid is empty.
+    SimulationCameraDropdownViewModel cameras;
+    cameras.items = {item("/dev/video0", "HZA-AR0144-C-52716"), item("/dev/video2", "HZA-AR0144-C-8047D"),
+                     item("127.0.0.2", "bralix (127.0.0.2)", false, CameraType::bralix)};
+    cameras.hintText = QStringLiteral("Select Camera");
+    cameras.isDisabled = false;
+    const PlanMatchingLocalCameraSlotConfigUpdatesUseCase planUpdates;
+    const PlanMatchingLocalCameraSlotAssignmentsUseCase planAssignments;
+    BodyRig rig(Mode::add, 0);
+    AvailableCamerasDialogModel model;
+    model.cameras = cameras;
+    for (const int chosenCamera : {0, 2}) {
+        model.editor = chosen(chosenCamera);
+        model.matching = planSimulationMatchingCameraAction(
+            {0, Mode::add}, model.editor, cameras, SimulationState::initial(), planUpdates, planAssignments);
+        rig.body->setModel(model);
+        EXPECT_EQ(rig.body->matchingOption()->isVisible(), chosenCamera == 0) << chosenCamera;
+    }
 }
 
 TEST(SimulationDialogTest, ProfileListFollowsTheTypeAndItsLoading) {
