@@ -324,9 +324,13 @@ TEST(SimulationGridTest, ASlotEventElsewhereKeepsAStreamingBralixSlotsView) {
     grid.resize(1600, 900);
     grid.show();
     ASSERT_TRUE(test::waitUntil([&] { return fake.rtsp.starts() >= 1; }));
-    // The first layout passes may still resize the picture; what counts is what follows.
-    QTest::qWait(BralixRtspTexture::kResizeDebounceMs + 50);
-    const int startsBefore = fake.rtsp.starts();
+    // The first layout passes may still resize the picture (a restart once the size settles); what
+    // counts is what follows, so wait until the starts stop.
+    int startsBefore = 0;
+    for (int round = 0; round < 10 && startsBefore != fake.rtsp.starts(); ++round) {
+        startsBefore = fake.rtsp.starts();
+        QTest::qWait(BralixRtspTexture::kResizeDebounceMs * 2);
+    }
     const QSize sizeBefore = grid.slotWidget(7)->preview()->picture()->size();
     QWidget* view = grid.slotWidget(7)->preview()->picture();
     ASSERT_NE(view, nullptr);
