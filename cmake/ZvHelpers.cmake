@@ -89,6 +89,21 @@ function(zv_add_plugin name)
   set_property(GLOBAL APPEND PROPERTY ZV_PLUGINS ${name}_plugin)
 endfunction()
 
+# A library lib<name>.so beside the plug-ins that one of them opens itself when a feature first
+# needs it (embedder/sibling_library.h), keeping a heavy dependency out of the application until then.
+# The plug-in that opens it names it with add_dependencies, so it is built with that plug-in.
+function(zv_add_plugin_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} SHARED ${A_SOURCES})
+  set_target_properties(${name} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${ZV_PLUGIN_DIR}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON
+    AUTOMOC OFF
+    BUILD_RPATH "$ORIGIN")
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+endfunction()
+
 # One test executable per area. GUI tests get QApplication on the offscreen platform.
 function(zv_add_test name)
   cmake_parse_arguments(A "GUI" "LABEL" "SOURCES;LIBS" ${ARGN})

@@ -23,6 +23,7 @@ set(ZV_LAYER_TABLE
 # provider of its own that src/app fills (docs/ARCHITECTURE.md, section 1).
 set(ZV_FEATURE_ORDER
   activity_log          # the activity log and its Logger panel
+  app_update            # the application version check and the start-up update notice
   file_picker           # the in-app file and folder picker
   branding              # the header logo the user chooses
   workspace_layout      # the dockable workspace the application fills

@@ -17,6 +17,7 @@ const char kUsage[] =
     "  ZV_BRALIX_DISCOVERY_TARGETS=a,b     IPv4 addresses probed for Bralix cameras (empty: none)\n"
     "  ZV_BRALIX_DISCOVERY_PORT=N          UDP port of that probe (9999)\n"
     "  ZV_MAKER_SERVICE_URL=URL            firmware catalogue and driver registry\n"
+    "  ZV_DOWNLOAD_SERVICE_URL=URL         version document read by About (empty: no check)\n"
     "  ZV_SCREENSHOT=f.png                 saves a picture of the window ZV_SCREENSHOT_DELAY_MS\n"
     "                                      (1500) after start\n"
     "  QZ_CAMERA_DMA_MODE, QZ_TRACE_DMA_FD_LIFECYCLE, QZ_DUMP_CAMERA_FRAME_COUNT,\n"

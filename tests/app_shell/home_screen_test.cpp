@@ -17,11 +17,15 @@
 #include "app/workspace/workspace_composition.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
+#include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
+#include "features/app_update/presentation/services/app_update_notification_service.h"
+#include "features/app_update/presentation/widgets/app_update_startup_listener.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "presentation/navigation/current_tab_provider.h"
 #include "presentation/theme/predefined_themes.h"
 #include "presentation/theme/theme_provider.h"
 #include "shell_fakes.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -81,6 +85,28 @@ TEST_F(ShellFixture, ContentFollowsTheSelectedTabAndTheLogoSkipsSimulation) {
         EXPECT_EQ(area->logo()->isVisibleTo(area), tab != TabType::simulation) << label(tab).toStdString();
         EXPECT_TRUE(home.tabButtons()->button(tab)->isSelectedTab());
     }
+}
+
+// The home screen as the program composes it runs the start-up update notice once after its first
+// frame and keeps the update activity-log bridge with the others.
+TEST_F(ShellFixture, StartsTheUpdateNoticeAfterTheFirstFrameAndItsBridge) {
+    test::LogCapture log;
+    composeWorkspace(container);
+    container.overrideWith(appUpdateStartupDelayProvider, std::make_unique<const int>(50));
+    auto& theme = container.read(themeNotifierProvider);
+    test::await(theme.initialize());
+    MyApp app(container, theme, false, {});
+    app.resize(1188, 720);
+    app.show();
+    ASSERT_TRUE(test::waitUntil([&] { return app.initializer()->isInitialized(); }));
+    ASSERT_NE(app.findChild<AppUpdateStartupListener*>(), nullptr);
+    const QString line = QStringLiteral("App update notification skipped: not Windows platform");
+    EXPECT_TRUE(test::waitUntil([&] { return !log.withMessage(line).empty(); }));
+    test::waitUntil([] { return false; }, 200);
+    EXPECT_EQ(log.withMessage(line).size(), 1);
+    EXPECT_TRUE(container.read(userEventLogBridgeRegistryProvider)
+                    .registeredNames()
+                    .contains(QStringLiteral("appUpdateUserEventLogBridgeProvider")));
 }
 
 // The whole application view as the program shows it: real tab contents, real tab switch, theme.

@@ -57,6 +57,17 @@ TEST(DriverInstallerLogFormat, StampsLinesWithMillisecondsAndMicrosecondsWhenThe
     EXPECT_LE(before.timestamp, after.timestamp) << "the system clock stamps entries";
 }
 
+// A log the live view had to cut says so under its stamp; a whole one does not.
+TEST(DriverInstallerLogFormat, ACutLogSaysHowManyEarlierLinesWereNotKept) {
+    const ManualLogClock clock;
+    const QList<DriverInstallerLogEntry> kept{driverInstallerStdoutEntry("line 801", clock)};
+    EXPECT_EQ(driverInstallerLogFileText("T", localTime(10, 0, 0, 0), kept, 3),
+              "T\nExported at: 2026-03-05T10:00:00.000\n3 earlier lines were not kept.\n\n"
+              "2026-03-05T10:00:00.000 [info] line 801\n");
+    EXPECT_EQ(driverInstallerLogFileText("T", localTime(10, 0, 0, 0), kept, 0),
+              "T\nExported at: 2026-03-05T10:00:00.000\n\n2026-03-05T10:00:00.000 [info] line 801\n");
+}
+
 class DriverInstallerLogExportTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -232,6 +232,29 @@ TEST(RetryService, ThreeAttemptsTwoThenThreeSecondsApart) {
     }
 }
 
+TEST(RetryService, AFailureThePolicyRefusesIsPassedOnAtOnce) {
+    RetryRun run;
+    RetryPolicy p = run.policy();
+    p.shouldRetry = [](const std::exception_ptr& failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const StateError&) {
+            return false;
+        } catch (...) {
+            return true;
+        }
+    };
+    auto op = [&]() -> QCoro::Task<int> {
+        ++run.calls;
+        if (run.calls == 1) throw PlainException(QStringLiteral("worth another try"));
+        throw StateError(QStringLiteral("final"));
+        co_return 0;
+    };
+    EXPECT_THROW(test::await(RetryService::executeWithRetry<int>(op, "x", p)), StateError);
+    EXPECT_EQ(run.calls, 2);
+    EXPECT_EQ(run.waits, std::vector<int>{2000});
+}
+
 TEST(RetryService, RealWaitsUseTheEventLoop) {
     RetryPolicy p;
     p.initialDelayMs = 5;

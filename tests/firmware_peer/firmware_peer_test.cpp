@@ -1,12 +1,15 @@
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "firmware_catalogue_peer.h"
 #include "support/test_support.h"
+#include "version_document.h"
 
 namespace fwpeer {
 namespace {
@@ -267,6 +270,68 @@ TEST(FirmwarePeerSetup, FixtureFaultsAndLogDocuments) {
     EXPECT_EQ(j["method"], "GET");
     EXPECT_EQ(j["query"], (Json{"channel", "mcu"}));
     EXPECT_EQ(j["status"], 200);
+}
+
+// The version document beside the catalogue: served as given, other methods refused, and shaped
+// by the fault knobs and logged like every other path.
+class VersionDocumentRoute : public FirmwarePeer {};
+
+TEST_F(VersionDocumentRoute, ServesTheBuiltInDocumentAndOnlyToGet) {
+    peer.addRoute(versionDocumentRoute());
+    RawAnswer a = get(kVersionDocumentPath);
+    ASSERT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, builtInVersionDocument());
+    const Json doc = a.json();
+    EXPECT_EQ(doc["latest_version"], "26.09.0");
+    EXPECT_TRUE(doc["download_url"].is_string());
+    EXPECT_TRUE(doc["release_notes"].is_array());
+    EXPECT_TRUE(doc["file_size_bytes"].is_number_integer());
+    EXPECT_EQ(rawGet(peer.port(), kVersionDocumentPath, 3000, "POST").status, 405);
+    EXPECT_EQ(get("/.zantriviewer/other.json").status, 404) << "only its own path";
+    EXPECT_EQ(get("/api/v1/series/HZC").status, 200) << "the catalogue still answers beside it";
+}
+
+TEST_F(VersionDocumentRoute, ServesAGivenDocumentVerbatimWithKnobsAndLog) {
+    const QByteArray notJson = "latest_version=27.0.0\x01\xff";
+    peer.addRoute(versionDocumentRoute(notJson));
+    Fault unavailable{QStringLiteral("/.zantriviewer/*"), 2};
+    unavailable.status = 503;
+    peer.setFaults({unavailable});
+    EXPECT_EQ(get(kVersionDocumentPath).status, 503);
+    EXPECT_EQ(get(kVersionDocumentPath).status, 503);
+    RawAnswer a = get(kVersionDocumentPath);
+    EXPECT_EQ(a.status, 200);
+    EXPECT_EQ(a.body, notJson);
+    ASSERT_EQ(peer.requests().size(), 3);
+    EXPECT_EQ(peer.requests()[0].fault, "status");
+    EXPECT_EQ(peer.requests()[2].status, 200);
+    EXPECT_EQ(peer.requests()[2].rawTarget, kVersionDocumentPath);
+}
+
+// The program serves the document always, a given file's bytes with --version-document.
+TEST(VersionDocumentRouteProgram, ServesTheFileItIsGiven) {
+    QTemporaryDir dir;
+    const QByteArray document = R"({"latest_version": "99.0.0", "extra": [1, 2]})";
+    QFile file(dir.filePath("version.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(document);
+    file.close();
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "given" : "built in");
+        QProcess program;
+        QStringList args{QStringLiteral("--port"), QStringLiteral("0")};
+        if (given) args << QStringLiteral("--version-document") << file.fileName();
+        program.start(QStringLiteral(ZV_FIRMWARE_PEER_PROGRAM), args);
+        ASSERT_TRUE(program.waitForStarted(5000));
+        zv::test::waitUntil([&] { return program.canReadLine(); }, 10000);
+        const QUrl base(QString::fromUtf8(program.readLine()).trimmed());
+        ASSERT_EQ(base.host(), QStringLiteral("127.0.0.1"));
+        RawAnswer a = rawGet(quint16(base.port()), kVersionDocumentPath);
+        EXPECT_EQ(a.status, 200);
+        EXPECT_EQ(a.body, given ? document : builtInVersionDocument());
+        program.terminate();
+        EXPECT_TRUE(program.waitForFinished(5000));
+    }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"signal:TERM", StepKind::signal, "TERM", nullptr, false, 0, SIGTERM},
         {"signal: INT", StepKind::signal, "INT", nullptr, false, 0, SIGINT},
         {"fixture: tour-logo.svg", StepKind::fixture, "tour-logo.svg", nullptr},
+        {"answered: version-check", StepKind::answered, "version-check", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -135,6 +136,8 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"signal:15", "signal:TERM or signal:INT"},
         {"fixture:../x.svg", "no folders"},
         {"fixture:", "no folders"},
+        {"answered:", "expected answered:version-check"},
+        {"answered:firmware", "expected answered:version-check"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

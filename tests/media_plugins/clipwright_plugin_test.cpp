@@ -8,6 +8,7 @@
 #include "camera_frames.h"
 #include "clipwright/clipwright.h"
 #include "embedder/plugin_host.h"
+#include "mapped_libraries.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -67,6 +68,9 @@ QImage movingPattern(int index) {
     return image;
 }
 
+// A test of this process ran before (it may have recorded: the writer library then stays mapped).
+bool g_recorderUsed = false;
+
 class ClipwrightPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -74,7 +78,10 @@ protected:
         ASSERT_TRUE(host_.loadPlugin(QStringLiteral("clipwright"), &error)) << error.toStdString();
         ASSERT_TRUE(dir_.isValid());
     }
-    void TearDown() override { host_.shutdown(); }
+    void TearDown() override {
+        host_.shutdown();
+        g_recorderUsed = true;
+    }
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
@@ -120,6 +127,16 @@ TEST_F(ClipwrightPluginTest, RecordsAPlayableAviWithEachCodec) {
         EXPECT_EQ(info.value(QStringLiteral("nb_read_frames")).toInt(), frameCount);
         EXPECT_NEAR(info.value(QStringLiteral("duration")).toDouble(), 3.0, 0.01);
     }
+}
+
+TEST_F(ClipwrightPluginTest, FfmpegIsMappedOnlyOnceARecordingStarts) {
+    if (g_recorderUsed) GTEST_SKIP() << "an earlier test of this process may have recorded";
+    constexpr const char* kWriter = "libclipwright_avi.so";
+    EXPECT_FALSE(zv::test::libraryMapped(kWriter)) << "the plug-in's load must not map the writer";
+    ASSERT_EQ(zv::test::await(clipwright_.startRecording(path("first.avi"), kWidth, kHeight, kFps)),
+              ClipwrightError::success);
+    EXPECT_TRUE(zv::test::libraryMapped(kWriter));
+    EXPECT_EQ(zv::test::await(clipwright_.stopRecordingWithResult()).error, ClipwrightError::success);
 }
 
 TEST_F(ClipwrightPluginTest, OneRecordingTakesFramesOfEveryPixelFormat) {

@@ -15,6 +15,7 @@
 #include "embedder/plugin_host.h"
 #include "embedder/texture_registry.h"
 #include "framepost/framepost.h"
+#include "mapped_libraries.h"
 #include "sim_camera.h"
 #include "support/bralix_camera_rig.h"
 #include "support/test_support.h"
@@ -38,6 +39,9 @@ int rtspWorkers() {
     }
     return count;
 }
+
+// A stream was started earlier in this process (the decoder library then stays mapped).
+bool g_streamStarted = false;
 
 struct Figures {
     std::int64_t decoded = 0;
@@ -96,6 +100,7 @@ protected:
 
     // The error text of a start, or empty when it played.
     QString start(int cameraId, const QString& uri, int width, int height) {
+        g_streamStarted = true;
         try {
             zv::test::await(Framepost::startRtspStreamForCamera(cameraId, uri, width, height));
             return {};
@@ -150,6 +155,17 @@ TEST_F(FramepostRtspTest, FramesOfTheAskedSizeReachTheCameraIdsTextureUntilTheSt
     // Nothing to wait for: a few frame periods (40 ms) pass without a frame.
     waitUntil([&] { return figures(kRtspCamera).shown != atStop.shown; }, 200);
     EXPECT_EQ(figures(kRtspCamera).shown, atStop.shown) << "no frame after the stop";
+}
+
+TEST_F(FramepostRtspTest, FfmpegIsMappedOnlyOnceAStreamStarts) {
+    if (g_streamStarted) GTEST_SKIP() << "an earlier test of this process started a stream";
+    constexpr const char* kDecoder = "libframepost_rtsp.so";
+    EXPECT_FALSE(zv::test::libraryMapped(kDecoder)) << "the plug-in's load must not map the decoder";
+    const QString url = stream("h264");
+    textureFor(kRtspCamera, 160, 90);
+    ASSERT_EQ(start(kRtspCamera, url, 160, 90), QString());
+    EXPECT_TRUE(zv::test::libraryMapped(kDecoder));
+    EXPECT_LT(timedStop(kRtspCamera), kStopBoundMs);
 }
 
 TEST_F(FramepostRtspTest, ANewStartOnABusyCameraIdReplacesItsStream) {

@@ -10,6 +10,8 @@
 
 #include "core/async/async.h"
 #include "core/config/app_version.h"
+#include "features/app_update/di/app_update_providers.h"
+#include "features/app_update/presentation/providers/app_update_notifier.h"
 #include "features/branding/di/branding_providers.h"
 #include "features/branding/presentation/widgets/customize_logo_dialog.h"
 #include "features/branding/presentation/widgets/logo_builder.h"
@@ -243,6 +245,33 @@ TEST(SettingsDialogsTest, AboutShowsABetaVersionWithItsSuffixInBrackets) {
     AboutDialog about(bed.container);
     EXPECT_EQ(about.versionText()->text(), QStringLiteral("Version: 26.08.1 (beta_3)"));
     EXPECT_EQ(builtAppVersion(), QStringLiteral("26.08.1"));
+}
+
+// A version check that counts how often it is asked.
+class CountingAppUpdateRepository final : public AppUpdateRepository {
+public:
+    int checks = 0;
+    QCoro::Task<AppVersionEntity> checkForUpdates(QString current) override {
+        ++checks;
+        AppVersionEntity e;
+        e.currentVersion = current;
+        e.latestVersion = QStringLiteral("26.09.0");
+        co_return e;
+    }
+};
+
+TEST(SettingsDialogsTest, AboutStartsTheVersionCheckOnItsFirstOpeningOnly) {
+    SettingsTestBed bed;
+    auto repository = std::make_shared<CountingAppUpdateRepository>();
+    bed.container.overrideWith(appUpdateRepositoryProvider,
+                               std::static_pointer_cast<AppUpdateRepository>(repository));
+    { AboutDialog first(bed.container); }
+    { AboutDialog second(bed.container); }
+    test::settle();
+    EXPECT_EQ(repository->checks, 1);
+    const auto& answer = bed.container.read(refreshableAppVersionProvider).state();
+    ASSERT_TRUE(answer.value);
+    EXPECT_EQ(answer.value->latestVersion, QStringLiteral("26.09.0"));
 }
 
 // An SDK that answers when the test lets it.

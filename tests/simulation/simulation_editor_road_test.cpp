@@ -13,8 +13,12 @@
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
+#include "features/bralix/di/bralix_discovery_providers.h"
+#include "features/bralix/domain/services/background_bralix_discovery_service.h"
 #include "features/local_camera/presentation/models/quorbel_discovered_device.h"
 #include "features/local_camera/presentation/providers/quorbel_device_scan_provider.h"
+#include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
+#include "features/simulation/grid/presentation/providers/simulation_grid_state_source.h"
 #include "features/simulation/grid/presentation/providers/simulation_slot_editor_controller.h"
 #include "frame_stats.h"
 #include "simulation_editor_fakes.h"
@@ -39,6 +43,16 @@ const char* const kEditorRoadScenario = R"({
   ]
 })";
 
+// Network discovery stays off: the lists show the scan's cameras only.
+class EditorRoadIdleDiscovery final : public BackgroundBralixDiscoveryService {
+public:
+    QCoro::Task<void> start(BackgroundBralixDiscoveryConfig, DevicesCallback, ErrorCallback) override {
+        co_return;
+    }
+    QCoro::Task<void> stop() override { co_return; }
+    bool isRunning() const override { return true; }
+};
+
 class SimulationCameraContextRoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -52,6 +66,8 @@ protected:
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith(preferenceStoreProvider,
                                std::shared_ptr<PreferenceStore>(std::make_shared<InMemoryPreferenceStore>()));
+        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
+                                                                 std::make_shared<EditorRoadIdleDiscovery>());
         auto& discovery = container.read(quorbelDiscoveryStringListProvider);
         scanWatch = discovery.watch();
         ASSERT_TRUE(test::waitUntil([&] { return discovery.state().size() == 4; }));
@@ -189,6 +205,66 @@ TEST_F(SimulationCameraContextRoadTest, BralixCheckReadsTheCamerasFlag) {
         EXPECT_EQ(context.deviceName, camera->state().deviceName.isEmpty() ? QStringLiteral("fallback")
                                                                            : camera->state().deviceName);
     }
+}
+
+// The application's grid: a camera the grid put into slot 0 is slot 0's editor's baseline and is in
+// use for slot 1.
+TEST_F(SimulationCameraContextRoadTest, EditorAndCameraListFollowTheApplicationsGrid) {
+    auto& grid = container.read(simulationGridNotifierProvider);
+    SimulationGridStateSource& source = container.read(simulationGridStateSourceProvider);
+    const auto cameras = [&](int slot) {
+        return std::make_shared<SimulationCameraSelectionNotifier>(
+            slot, SimulationCameraSelectionNotifier::Sources{
+                      rig.options, rig.displayNames, rig.loading, source, {}, {}});
+    };
+    const auto slot1List = cameras(1);
+    SimulationSlotEditorController editor(
+        0, {source, cameras(0), std::make_shared<SimulationSlotEditorCameraSelectionRevisionNotifier>(),
+            [this](const std::optional<SimulationSlotEditorCameraContextQuery>& query) {
+                return simulationSlotEditorCameraContextProvider.watch(container, query);
+            },
+            container.read(resolveSimulationSlotEditorSelectionUseCaseProvider)});
+    EXPECT_EQ(editor.state(), SimulationSlotEditorState{});
+
+    test::await(grid.configureSlot(rig.options.state().at(0).identity, SimulationConfigType::defaultConfig, 0,
+                                   std::nullopt, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return editor.state().selectedCameraUniqueId.has_value(); }));
+    EXPECT_EQ(editor.state().selectedCameraIndex, 0);
+    EXPECT_TRUE(slot1List->state().items.at(0).isInUse);
+    EXPECT_TRUE(slot1List->state().items.at(0).label.endsWith(QStringLiteral(" [in use - slot 1]")));
+    // The slot holds the camera open; the editor's own check opens it once more and closes it again.
+    ASSERT_TRUE(test::waitUntil([&] { return !editor.state().isCheckingOspProfile; }));
+    EXPECT_EQ(editor.state().isOspProfileConfigAvailable, true);
+    EXPECT_EQ(editor.state().selectedCameraDeviceName, QStringLiteral("HZA-AR0144-C-0A"));
+
+    test::await(grid.clearSlot(0));
+    EXPECT_TRUE(test::waitUntil([&] { return editor.state() == SimulationSlotEditorState{}; }));
+    EXPECT_TRUE(test::waitUntil([&] { return handles().liveHandles == 0; }));
+}
+
+// The dialog's families as the application wires them: the editor, its camera list and the
+// matching-cameras action share the slot's entries and are gone once the last watcher lets go.
+TEST_F(SimulationCameraContextRoadTest, DialogFamiliesOverTheApplicationsProviders) {
+    auto editor = simulationSlotEditorProvider.watch(container, 1);
+    auto cameras = simulationCameraSelectionProvider.watch(container, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return cameras->state().items.size() == 4; }));
+    auto matching = simulationMatchingCameraActionProvider.watch(
+        container, SimulationMatchingCameraActionQuery{1, SimulationSlotCameraDialogMode::add});
+    EXPECT_FALSE(matching->state().hasAffectedCameras());
+
+    editor->selectCamera(0);
+    ASSERT_TRUE(test::waitUntil([&] { return !editor->state().isCheckingOspProfile; }));
+    EXPECT_EQ(editor->state().isOspProfileConfigAvailable, true);
+    // The three other free cameras of the product would fill the first visible empty slots but 1.
+    EXPECT_EQ(matching->state().affectedSlotIndexes, (QList<int>{0, 2, 3}));
+
+    editor.reset();
+    cameras.reset();
+    EXPECT_TRUE(simulationSlotEditorProvider.isAlive(container, 1));
+    matching.reset();
+    EXPECT_FALSE(simulationSlotEditorProvider.isAlive(container, 1));
+    EXPECT_FALSE(simulationCameraSelectionProvider.isAlive(container, 1));
+    EXPECT_EQ(simulationSlotEditorProvider.watch(container, 1)->state(), SimulationSlotEditorState{});
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // No test broadcasts a discovery probe; a test that needs one names its loopback peer.
     qputenv("ZV_BRALIX_DISCOVERY_TARGETS", QByteArray());
+    // Nor asks for the version document; a test that does names its loopback peer.
+    qputenv("ZV_DOWNLOAD_SERVICE_URL", QByteArray());
     ::testing::InitGoogleTest(&argc, argv);
     TestApp app(argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DrainAfterEachTest);

@@ -1,5 +1,5 @@
-// firmware_catalogue_peer: the simulated firmware catalogue service and driver registry on loopback
-// until SIGINT/SIGTERM.
+// firmware_catalogue_peer: the simulated firmware catalogue service, driver registry and version
+// document on loopback until SIGINT/SIGTERM.
 // The first line printed is the base address.
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <QSocketNotifier>
 
 #include "firmware_catalogue_peer.h"
+#include "version_document.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ int main(int argc, char** argv) {
 
     QCommandLineParser args;
     args.setApplicationDescription(
-        "Simulated firmware catalogue service and driver registry (plain HTTP on loopback only). Prints its "
+        "Simulated firmware catalogue service, driver registry and version document (plain HTTP on loopback "
+        "only). Prints its "
         "base address first.");
     args.addHelpOption();
     args.addOption({"address", "Loopback address to listen on.", "address", "127.0.0.1"});
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
     args.addOption({"fixture", "Catalogue JSON replacing the built-in one (format: README.md).", "file"});
     args.addOption({"driver-fixture",
                     "Driver registry catalogs replacing the built-in ones (format: README.md).", "file"});
+    args.addOption({"version-document",
+                    "Served verbatim as the application version document (default: README.md).", "file"});
     args.addOption({"faults", "Fault knobs, a JSON list (format: README.md).", "file"});
     args.addOption({"log", "Append one JSON line per request to this file.", "file"});
     args.addOption({"verbose", "Print one line per request."});
@@ -69,6 +73,9 @@ int main(int argc, char** argv) {
     if (args.isSet("driver-fixture") &&
         !peer.driverRegistry().loadFixture(readFile(args.value("driver-fixture")), &error))
         die(error);
+    peer.addRoute(fwpeer::versionDocumentRoute(args.isSet("version-document")
+                                                   ? readFile(args.value("version-document"))
+                                                   : fwpeer::builtInVersionDocument()));
     if (args.isSet("faults")) {
         const auto faults = fwpeer::parseFaults(readFile(args.value("faults")), &error);
         if (!error.isEmpty()) die("faults: " + error);

@@ -15,6 +15,8 @@
 #include "app/windowing/data/services/app_main_window.h"
 #include "core/di/provider_container.h"
 #include "core/platform/display_check.h"
+#include "features/camera_driver/di/camera_driver_providers.h"
+#include "features/camera_driver/domain/entities/driver_system_programs.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 #include "tour_exit_checks.h"
 #include "tour_peers.h"
@@ -146,22 +148,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // Driver installation plays a Jetson through the stand-ins: nothing is installed or rebooted.
+    if (const std::string stubError = zv::tour::useDriverBoardStubs(); !stubError.empty()) {
+        printErr(QString::fromStdString(stubError));
+        return 1;
+    }
+    const QString driverStubs = QString::fromStdString(zv::tour::driverBoardStubFolder());
+
     zv::tour::PlayerOptions options;
     options.shotsDir = shotsDir;
     // Kept past the run so its outcome can be read.
     std::unique_ptr<zv::tour::Player> player;
     bool neverShown = false;
     zv::AppRunHooks hooks;
-    // The start-up camera dialog would cover the window the steps click; it is kept on request.
-    if (!startupCameraDialog) {
-        hooks.composed = [](zv::ProviderContainer& container) {
-            container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(
-                zv::localCameraStartupDialogLauncherProvider,
-                std::make_shared<const zv::LocalCameraStartupDialogLauncher>(
-                    zv::LocalCameraStartupDialogLauncher{
-                        [](QWidget*, zv::ProviderContainer&) -> QCoro::Task<void> { co_return; }}));
-        };
-    }
+    hooks.composed = [startupCameraDialog, driverStubs](zv::ProviderContainer& container) {
+        // pkexec, sync, sudo and systemctl go by absolute path: the stand-ins', never the system's.
+        container.overrideWith<const zv::DriverSystemPrograms>(
+            zv::driverSystemProgramsProvider, std::make_unique<const zv::DriverSystemPrograms>(
+                                                  zv::DriverSystemPrograms::inFolder(driverStubs)));
+        // The start-up camera dialog would cover the window the steps click; it is kept on request.
+        if (startupCameraDialog) return;
+        container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(
+            zv::localCameraStartupDialogLauncherProvider,
+            std::make_shared<const zv::LocalCameraStartupDialogLauncher>(zv::LocalCameraStartupDialogLauncher{
+                [](QWidget*, zv::ProviderContainer&) -> QCoro::Task<void> { co_return; }}));
+    };
     hooks.beforeLoop = [&](zv::AppMainWindow&, zv::ProviderContainer&) {
         QTimer::singleShot(kShowLimitMs, [&] {
             if (player) return;

@@ -159,6 +159,22 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
         if (url.empty()) return written ? error : "cannot write the catalogue's fault knobs";
         ::setenv("ZV_MAKER_SERVICE_URL", url.c_str(), 1);
     }
+    // The version document from the same place, unless its address is given (empty: no check).
+    if (!std::getenv("ZV_DOWNLOAD_SERVICE_URL"))
+        ::setenv("ZV_DOWNLOAD_SERVICE_URL", std::getenv("ZV_MAKER_SERVICE_URL"), 1);
+    return {};
+}
+
+std::string driverBoardStubFolder() { return programFolder() + "/driver_board_stubs"; }
+
+std::string useDriverBoardStubs() {
+    const std::string folder = driverBoardStubFolder();
+    if (::access((folder + "/pkexec").c_str(), X_OK) != 0)
+        return "the driver board stand-ins are missing in " + folder;
+    const char* path = std::getenv("PATH");
+    const std::string joined = path && *path ? folder + ":" + path : folder;
+    ::setenv("PATH", joined.c_str(), 1);
+    ::setenv("ZV_STUB_BOARD", "jetson", 0);
     return {};
 }
 

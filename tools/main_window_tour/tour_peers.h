@@ -44,4 +44,11 @@ std::string programFolder();
 // Returns why a peer could not be started, empty on success.
 std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue);
 
+// The driver board stand-ins (build/bin/driver_board_stubs), which play a board and never install,
+// reboot or ask for a password.
+std::string driverBoardStubFolder();
+// Puts the stand-ins first on PATH (so the probes and pwsh find them) and plays a Jetson unless
+// ZV_STUB_BOARD is set. Returns why it could not, empty on success.
+std::string useDriverBoardStubs();
+
 }  // namespace zv::tour

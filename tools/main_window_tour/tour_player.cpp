@@ -309,6 +309,8 @@ QString Player::run(const Step& step) {
             return runSignal(step);
         case StepKind::fixture:
             return runFixture(step);
+        case StepKind::answered:
+            return runAnswered(step);
     }
     return QStringLiteral("unknown step");
 }

@@ -7,9 +7,11 @@
 
 #include "ai_model_scenes.h"
 #include "app_settings_scenes.h"
+#include "app_update_scenes.h"
 #include "bralix_scenes.h"
 #include "camera_scenes.h"
 #include "capture_scenes.h"
+#include "driver_scenes.h"
 #include "e2e_scenes.h"
 #include "encoder_scenes.h"
 #include "gmsl_scenes.h"
@@ -183,6 +185,13 @@ QString parseOne(const QString& text, Step& step) {
                    ? QString()
                    : QStringLiteral("expected saved:snapshot or saved:recording");
     }
+    if (kind == QStringLiteral("answered")) {
+        step.kind = StepKind::answered;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("version-check")
+                   ? QString()
+                   : QStringLiteral("expected answered:version-check");
+    }
     if (kind == QStringLiteral("signal")) {
         step.kind = StepKind::signal;
         step.target = arg.trimmed();
@@ -277,6 +286,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
         appSettingsScene(),
+        aboutVersionScene(),
     };
     static const QList<Scene> withCameras = [] {
         // One area per line.
@@ -297,6 +307,7 @@ const QList<Scene>& scenes() {
         list += encoderScenes();
         list += previewPanelScenes();
         list += gmslScenes();
+        list += driverScenes();
         list += endToEndScenes();
         list += newcomerScenes();
         list += simulationScenes();

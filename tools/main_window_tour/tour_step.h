@@ -25,7 +25,8 @@ enum class StepKind {
     drag,
     saved,
     signal,
-    fixture
+    fixture,
+    answered
 };
 
 // One step of a tour, as parsed from its text form.

@@ -10,17 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "avi_file.h"
+
 namespace clipwright {
-
-// Result codes shared by the channel methods and the direct entry points.
-inline constexpr std::int32_t kSuccess = 0;
-inline constexpr std::int32_t kAlreadyRecording = -1;
-inline constexpr std::int32_t kNotRecording = -2;
-inline constexpr std::int32_t kGeneralError = -3;
-inline constexpr std::int32_t kInvalidArguments = -4;
-inline constexpr std::int32_t kInitializationFailed = -5;
-
-enum class Codec { ffv1 = 0, h264 = 1 };
 
 struct StopOutcome {
     std::int32_t code = kSuccess;
@@ -55,9 +47,7 @@ private:
         int height = 0;
         int pixelFormat = 0;
     };
-    struct Session;
-
-    void run(Session* session);
+    void run(AviFile* file, int fps);
 
     std::mutex mutex_;
     std::condition_variable changed_;

@@ -31,6 +31,7 @@ struct RtspStreamStats {
 
 // Plays one RTSP address on a worker thread of its own: FFmpeg's RTSP demuxer over TCP, decoded
 // and scaled to RGBA at the size the sink picks (the asked size at most), each picture handed to the sink.
+// The decoding lives in libframepost_rtsp.so, which the first stream's worker loads.
 class RtspStream {
 public:
     // Fills width x height x 4 RGBA bytes (the size the sink picks); false drops the picture.

@@ -2,6 +2,7 @@
 
 #include "core/di/provider_container.h"
 #include "features/activity_log/presentation/providers/user_event_log_bridge_registry.h"
+#include "features/app_update/presentation/providers/app_update_user_event_log_bridge.h"
 #include "features/bralix/presentation/providers/bralix_user_event_log_bridge.h"
 #include "features/camera_driver/presentation/providers/driver_user_event_log_bridges.h"
 #include "features/camera_preview/presentation/providers/local_camera_user_event_log_bridge.h"
@@ -21,6 +22,7 @@ namespace zv {
 
 void registerFeatureUserEventLogBridges(ProviderContainer& container) {
     auto& registry = container.read(userEventLogBridgeRegistryProvider);
+    registry.add(appUpdateUserEventLogBridgeProvider);
     registry.add(propertyControlsUserEventLogBridgeProvider);
     registry.add(firmwareManagementUserEventLogBridgeProvider);
     registry.add(gmslMarginUserEventLogBridgeProvider);

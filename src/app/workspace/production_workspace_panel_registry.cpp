@@ -2,6 +2,7 @@
 
 #include "features/activity_log/presentation/widgets/activity_log_content.h"
 #include "features/bralix/presentation/widgets/bralix_encoder_config_content.h"
+#include "features/camera_driver/presentation/widgets/camera_driver_content.h"
 #include "features/camera_preview/presentation/widgets/streaming_format_content.h"
 #include "features/file_tools/presentation/widgets/file_tools_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
@@ -10,18 +11,10 @@
 #include "features/os_profile/presentation/widgets/os_profile_content.h"
 #include "features/osp_profile/presentation/widgets/osp_profile_content.h"
 #include "features/property_controls/presentation/widgets/property_controls_panel.h"
-#include "features/workspace_layout/presentation/widgets/workspace_placeholder_content.h"
 
 namespace zv {
 
 namespace {
-
-// Views of features not in this build yet.
-WorkspacePanelWidgetBuilder placeholder(const char* title, const char* viewName) {
-    return [title, viewName](ProviderContainer&, const WorkspacePanelContext&) -> QWidget* {
-        return new WorkspacePlaceholderContent(QString::fromUtf8(title), QString::fromUtf8(viewName));
-    };
-}
 
 WorkspacePanelDefinition always(WorkspacePanelId id, const char* title, WorkspacePanelWidgetBuilder builder) {
     WorkspacePanelDefinition d;
@@ -100,7 +93,9 @@ WorkspacePanelRegistry createProductionWorkspacePanelRegistry() {
                               return new GmslMarginContent(pc);
                           }));
     defs.push_back(always(P::cameraDriver, "Camera Driver (beta)",
-                          placeholder("Camera Driver (beta)", "CameraDriverContent")));
+                          [](ProviderContainer& pc, const WorkspacePanelContext&) -> QWidget* {
+                              return new CameraDriverContent(pc);
+                          }));
     return WorkspacePanelRegistry(defs);
 }
 

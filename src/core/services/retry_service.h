@@ -19,10 +19,13 @@ struct RetryPolicy {
     double backoffFactor = 1.5;
     // Waits between attempts; tests replace it to record the pauses without waiting.
     std::function<QCoro::Task<>(int ms)> wait = [](int ms) { return delay(ms); };
+    // Whether a failure is worth another attempt; empty: every failure is. A refused one reaches the
+    // caller at once.
+    std::function<bool(const std::exception_ptr& failure)> shouldRetry;
 };
 
 // Retries a flaky asynchronous operation: at most three attempts, 2 s then 3 s apart; the last
-// failure reaches the caller unchanged.
+// failure (or one the policy does not retry) reaches the caller unchanged.
 class RetryService {
 public:
     template <class T>
@@ -37,7 +40,9 @@ public:
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (attempt >= policy.maxAttempts) std::rethrow_exception(failure);
+            if (attempt >= policy.maxAttempts || (policy.shouldRetry && !policy.shouldRetry(failure))) {
+                std::rethrow_exception(failure);
+            }
             co_await policy.wait(waitMs);
             waitMs = static_cast<int>(std::lround(waitMs * policy.backoffFactor));
         }

@@ -4,11 +4,11 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/presentation/placeholders/placeholder_panel.h"
 #include "app/presentation/widgets/developer_mode_shortcut_listener.h"
 #include "app/presentation/widgets/tab_buttons.h"
 #include "app/providers/user_event_log_bridge_provider.h"
 #include "app/windowing/presentation/widgets/custom_title_bar.h"
+#include "features/app_update/presentation/widgets/app_update_startup_listener.h"
 #include "features/camera_preview/presentation/providers/main_preview_tab_transition_coordinator.h"
 #include "features/camera_preview/presentation/widgets/camera_selection_feedback_listener.h"
 #include "features/main_camera/presentation/widgets/local_camera_app_listener.h"
@@ -64,8 +64,7 @@ HomeScreen::HomeScreen(ProviderContainer& container, TabSwitch tabSwitch, Conten
 }
 
 QWidget* HomeScreen::wrapped(ProviderContainer& container, HomeScreen* home) {
-    QWidget* w =
-        new PassThroughListenerPlaceholder(QStringLiteral("placeholder-app-update-startup-listener"), home);
+    QWidget* w = new AppUpdateStartupListener(container, home);
     w = new CameraSelectionFeedbackListener(container, w);
     w = new LocalCameraAppListener(container, w);
     return new DeveloperModeShortcutListener(container, w);

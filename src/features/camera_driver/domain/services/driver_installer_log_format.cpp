@@ -25,9 +25,13 @@ QString driverInstallerLogTimestampText(DriverInstallerLogTime time) {
 }
 
 QString driverInstallerLogFileText(const QString& logTitle, DriverInstallerLogTime exportedAt,
-                                   const QList<DriverInstallerLogEntry>& entries) {
+                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines) {
     QString text = logTitle + u'\n' + QStringLiteral("Exported at: ") +
-                   driverInstallerLogTimestampText(exportedAt) + QStringLiteral("\n\n");
+                   driverInstallerLogTimestampText(exportedAt) + u'\n';
+    // A cut log is never passed off as the full one.
+    if (droppedLines > 0)
+        text += QString::number(droppedLines) + QStringLiteral(" earlier lines were not kept.\n");
+    text += u'\n';
     for (const DriverInstallerLogEntry& entry : entries) {
         text += driverInstallerLogTimestampText(entry.timestamp) + u' ' +
                 formatDriverInstallerLogEntry(entry) + u'\n';

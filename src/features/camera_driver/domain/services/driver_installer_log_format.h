@@ -14,10 +14,10 @@ QString formatDriverInstallerLogEntry(const DriverInstallerLogEntry& entry);
 // Local time, "2026-03-05T14:07:09.123", with ".123456" when the microseconds are not zero.
 QString driverInstallerLogTimestampText(DriverInstallerLogTime time);
 
-// The exported file: title, "Exported at: …", a blank line, one stamped line per entry, ending
-// with a line feed.
+// The exported file: title, "Exported at: …", "<N> earlier lines were not kept." when the live log
+// dropped lines, a blank line, one stamped line per entry, ending with a line feed.
 QString driverInstallerLogFileText(const QString& logTitle, DriverInstallerLogTime exportedAt,
-                                   const QList<DriverInstallerLogEntry>& entries);
+                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines = 0);
 
 // <folder>/<prefix>_<yyyy-MM-ddTHH-mm-ss>.log; the folder is taken as the picker gave it.
 QString driverInstallerLogFilePath(const QString& folder, const QString& prefix,

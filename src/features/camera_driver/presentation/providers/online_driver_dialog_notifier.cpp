@@ -198,12 +198,15 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
     const DriverResolution resolution = *start.resolution;
     const bool demo = start.environment && start.environment->developerDemo;
 
-    setState(start.copyWith({.phase = Phase::preparing,
-                             .installerLogs = QList<DriverInstallerLogEntry>{},
-                             .installerRunning = true,
-                             .installerSucceeded = false,
-                             .installDialogRequestId = start.installDialogRequestId + 1,
-                             .droppedInstallerLogLines = 0}));
+    setState(start
+                 .copyWith({.phase = Phase::preparing,
+                            .installerLogs = QList<DriverInstallerLogEntry>{},
+                            .installerRunning = true,
+                            .installerSucceeded = false,
+                            .installDialogRequestId = start.installDialogRequestId + 1,
+                            .droppedInstallerLogLines = 0})
+                 // The last attempt's error would otherwise stay beside this attempt's outcome.
+                 .withoutError());
     bus.publish(std::make_shared<const OnlineDriverInstallStartedEvent>(family));
 
     std::optional<QString> failure;

@@ -50,8 +50,8 @@ DriverInstallerLogExporter::DriverInstallerLogExporter(DriverInstallerLogFolderP
 }
 
 QCoro::Task<> DriverInstallerLogExporter::exportLog(QWidget* view, EventBus* bus, QString fileNamePrefix,
-                                                    QList<DriverInstallerLogEntry> entries,
-                                                    QString logTitle) const {
+                                                    QList<DriverInstallerLogEntry> entries, QString logTitle,
+                                                    int droppedLines) const {
     QPointer<QWidget> guard(view);
     if (entries.isEmpty()) {
         SnackbarService::showError(view, QStringLiteral("No installer log to export"));
@@ -67,7 +67,7 @@ QCoro::Task<> DriverInstallerLogExporter::exportLog(QWidget* view, EventBus* bus
         if (!guard) co_return;
         if (!folder || folder->trimmed().isEmpty()) co_return;
         const QString path = driverInstallerLogFilePath(*folder, fileNamePrefix, clock_.now());
-        writeLogFile(path, driverInstallerLogFileText(logTitle, clock_.now(), entries));
+        writeLogFile(path, driverInstallerLogFileText(logTitle, clock_.now(), entries, droppedLines));
         if (!guard) co_return;
         if (eventsGuard)
             eventsGuard->publish(

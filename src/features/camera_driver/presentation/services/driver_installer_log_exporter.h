@@ -49,8 +49,10 @@ public:
 
     // The whole export; never fails. Stops silently when view goes away or no folder is picked.
     // bus: none is the process-wide one. entries: a snapshot; later lines are not in the file.
+    // droppedLines: earlier lines the live log no longer holds; the file says how many.
     QCoro::Task<> exportLog(QWidget* view, EventBus* bus, QString fileNamePrefix,
-                            QList<DriverInstallerLogEntry> entries, QString logTitle) const;
+                            QList<DriverInstallerLogEntry> entries, QString logTitle,
+                            int droppedLines = 0) const;
 
 private:
     DriverInstallerLogFolderPicker& picker_;

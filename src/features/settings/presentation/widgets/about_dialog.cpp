@@ -7,6 +7,7 @@
 
 #include "core/config/app_version.h"
 #include "core/utils/svg_helper.h"
+#include "features/app_update/presentation/providers/app_update_notifier.h"
 #include "features/local_camera/di/local_camera_sdk_info_providers.h"
 #include "features/settings/presentation/utils/about_version_display.h"
 #include "presentation/theme/theme_provider.h"
@@ -31,6 +32,8 @@ QLabel* aboutLabel(const QString& text, int pixelSize, QFont::Weight weight, QWi
 
 AboutDialog::AboutDialog(ProviderContainer& container, QWidget* parent)
     : SettingsDialogBox(parent), sdkVersion_(container.read(localCameraSdkVersionProvider)) {
+    // The first opening in a run starts the version check; its result is not shown here.
+    container.read(appUpdateUIStateProvider);
     setObjectName(QStringLiteral("aboutDialog"));
     setFixedSize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);

@@ -6,12 +6,12 @@ namespace zv {
 
 namespace {
 
-// The grid's notifier as the slot editor and its lists read it.
+// The grid's notifier as the editor reads it.
 class SimulationGridNotifierStateSource final : public SimulationGridStateSource {
 public:
-    // Borrowed: the notifier lives for the run, as this source does.
+    // Borrowed: the notifier lives for the run, longer than this view of it.
     explicit SimulationGridNotifierStateSource(SimulationGridNotifier& grid) : grid_(grid) {
-        grid_.listen(this, [this](const SimulationState&, const SimulationState&) { emit changed(); });
+        connect(&grid_, &NotifierBase::changed, this, &NotifierBase::changed);
     }
     const SimulationState& gridState() const override { return grid_.state(); }
 

@@ -30,7 +30,8 @@ private:
     SimulationState state_;
 };
 
-// The grid state the editor reads, for the run: the grid's notifier.
+// The grid state the editor reads, for the run: the grid's notifier; tests override it with a
+// holder.
 extern const Provider<SimulationGridStateSource> simulationGridStateSourceProvider;
 
 }  // namespace zv

@@ -1,0 +1,41 @@
+// One AVI file being written. The writer (FFmpeg) is a library of its own beside the plug-in,
+// libclipwright_avi.so, opened with the first recording: the application maps FFmpeg only once
+// something is recorded. Both sides are built from this header in the same build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace clipwright {
+
+// Result codes shared by the channel methods and the direct entry points.
+inline constexpr std::int32_t kSuccess = 0;
+inline constexpr std::int32_t kAlreadyRecording = -1;
+inline constexpr std::int32_t kNotRecording = -2;
+inline constexpr std::int32_t kGeneralError = -3;
+inline constexpr std::int32_t kInvalidArguments = -4;
+inline constexpr std::int32_t kInitializationFailed = -5;
+
+enum class Codec { ffv1 = 0, h264 = 1 };
+
+// Used by one thread at a time; destroying it frees everything (a file not finished stays incomplete).
+class AviFile {
+public:
+    virtual ~AviFile() = default;
+    // Encodes one camera frame (any pixel format, scaled to the file's size); false when the encoder
+    // or the file failed. A frame that cannot be decoded is left out and answers true.
+    virtual bool addPicture(const std::uint8_t* data, std::size_t size, int width, int height,
+                            int pixelFormat) = 0;
+    // Flushes the encoder and writes the index; false when either failed.
+    virtual bool finish() = 0;
+    virtual std::int64_t framesEncoded() const = 0;
+};
+
+// Opens the encoder and the file: kSuccess and *file (owned by the caller), or an error code.
+using OpenAviFileFunction = std::int32_t (*)(const char* outputPath, Codec codec, int width, int height,
+                                             int fps, AviFile** file);
+// Named with its version: a writer library from another build is refused, not misused.
+inline constexpr const char* kAviLibrary = "libclipwright_avi.so";
+inline constexpr const char* kOpenAviFileSymbol = "clipwright_open_avi_file_v1";
+
+}  // namespace clipwright

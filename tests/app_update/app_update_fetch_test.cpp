@@ -1,0 +1,406 @@
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <qcoro/qcorotask.h>
+
+#include "core/config/download_service_settings.h"
+#include "core/errors/exceptions.h"
+#include "core/preferences/preference_providers.h"
+#include "core/services/http_client.h"
+#include "features/app_update/data/datasources/app_update_remote_data_source.h"
+#include "features/app_update/data/repositories/app_update_repository_impl.h"
+#include "features/app_update/di/app_update_providers.h"
+#include "features/app_update/domain/exceptions/app_update_exceptions.h"
+#include "features/app_update/presentation/providers/app_update_notifier.h"
+#include "firmware_catalogue_peer.h"
+#include "support/log_capture.h"
+#include "support/test_support.h"
+#include "version_document.h"
+
+namespace zv {
+namespace {
+
+using Impl = AppUpdateRemoteDataSourceImpl;
+
+const QString kDataFormatText =
+    QStringLiteral("Data format error in app version check. Please contact support if this issue persists.");
+
+QCoro::Task<> noPause() { co_return; }
+
+// The simulated download service with the built-in version document, and data sources whose
+// pauses between attempts are recorded instead of waited.
+class AppUpdateFetch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.start());
+        peer.addRoute(fwpeer::versionDocumentRoute());
+    }
+
+    RetryPolicy recordingPolicy() {
+        RetryPolicy policy;
+        policy.wait = [this](int ms) {
+            pauses.push_back(ms);
+            return noPause();
+        };
+        return policy;
+    }
+
+    std::unique_ptr<Impl> source(AppUpdateFetchLimits limits = {},
+                                 std::optional<QString> base = std::nullopt) {
+        return std::make_unique<Impl>(Impl::createHttpClient(limits), base.value_or(peer.baseUrl()), limits,
+                                      recordingPolicy());
+    }
+
+    // The check's failure text; empty (and a failed test) when it succeeded.
+    QString failureOf(Impl& impl) {
+        try {
+            test::await(impl.checkLatestVersion(QStringLiteral("26.08.1")));
+            ADD_FAILURE() << "the check succeeded";
+        } catch (const ServerException& e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    fwpeer::FirmwareCataloguePeer peer;
+    std::vector<int> pauses;
+};
+
+TEST_F(AppUpdateFetch, SendsOneGetWithItsHeadersAndReadsTheDocument) {
+    auto impl = source();
+    const AppVersionModel model = test::await(impl->checkLatestVersion(QStringLiteral("26.08.1")));
+    EXPECT_EQ(model.latestVersion, "26.09.0");
+    EXPECT_EQ(model.currentVersion, "26.08.1");
+    EXPECT_TRUE(model.isUpdateAvailable());
+    ASSERT_EQ(peer.requests().size(), 1);
+    const fwpeer::RequestRecord& r = peer.requests()[0];
+    EXPECT_EQ(r.method, "GET");
+    EXPECT_EQ(r.rawTarget, fwpeer::kVersionDocumentPath);
+    EXPECT_EQ(r.header("Accept"), "application/json");
+    EXPECT_EQ(r.header("User-Agent"), "ZantriViewer/1.0");
+    EXPECT_TRUE(pauses.empty());
+}
+
+TEST_F(AppUpdateFetch, StatusesEndAsTheSharedTextsAndOnlyPassingOnesAreAskedAgain) {
+    struct Case {
+        int status;
+        int requests;
+        const char* text;
+    };
+    const Case cases[] = {
+        {404, 1, "app version check not found. The server configuration may have changed."},
+        {400, 1, "Bad request when fetching app version check. Please try again later."},
+        {401, 1, "Authentication required to access app version check."},
+        {403, 1, "Access denied to app version check. Please check your permissions."},
+        {418, 1,
+         "Client error while fetching app version check (HTTP 418). Please check your request and try "
+         "again."},
+        {408, 3, "Request timeout while fetching app version check. Please try again."},
+        {429, 3, "Too many requests. Please wait a moment before trying again."},
+        {500, 3, "Server error while fetching app version check. Please try again later."},
+        {503, 3, "Service temporarily unavailable. Please try again in a few minutes."},
+        {204, 3,
+         "Failed to fetch app version check (HTTP 204). Please check your internet connection and try "
+         "again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        fwpeer::Fault fault{QStringLiteral("/.zantriviewer/*")};
+        fault.status = c.status;
+        peer.setFaults({fault});
+        peer.clearRequests();
+        pauses.clear();
+        auto impl = source();
+        EXPECT_EQ(failureOf(*impl), QString::fromUtf8(c.text));
+        EXPECT_EQ(peer.requests().size(), c.requests);
+        EXPECT_EQ(pauses, c.requests == 3 ? std::vector<int>({2000, 3000}) : std::vector<int>{});
+    }
+}
+
+TEST_F(AppUpdateFetch, ARecoveredAttemptAnswersAfterTheFailedOnes) {
+    fwpeer::Fault fault{QStringLiteral("/.zantriviewer/*"), 2};
+    fault.status = 503;
+    peer.setFaults({fault});
+    auto impl = source();
+    EXPECT_EQ(test::await(impl->checkLatestVersion(QStringLiteral("26.08.1"))).latestVersion, "26.09.0");
+    EXPECT_EQ(peer.requests().size(), 3);
+    EXPECT_EQ(pauses, (std::vector<int>{2000, 3000}));
+}
+
+TEST_F(AppUpdateFetch, UnusableDocumentsEndAsDataFormatErrors) {
+    struct Case {
+        const char* name;
+        fwpeer::Fault fault;
+    };
+    std::vector<Case> cases;
+    auto add = [&](const char* name, const std::function<void(fwpeer::Fault&)>& shape) {
+        fwpeer::Fault f{QStringLiteral("/.zantriviewer/*")};
+        shape(f);
+        cases.push_back({name, f});
+    };
+    add("not JSON", [](fwpeer::Fault& f) { f.rawBody = QByteArray("<html>nope</html>"); });
+    add("a list", [](fwpeer::Fault& f) { f.jsonList = true; });
+    add("null", [](fwpeer::Fault& f) { f.jsonNull = true; });
+    add("empty", [](fwpeer::Fault& f) { f.emptyBody = true; });
+    add("a key of the wrong type",
+        [](fwpeer::Fault& f) { f.rawBody = QByteArray(R"({"latest_version": 27})"); });
+    add("one byte over 64 KiB, announced",
+        [](fwpeer::Fault& f) { f.rawBody = "{\"pad\": \"" + QByteArray(64 * 1024, 'p') + "\"}"; });
+    add("a flood without a length", [](fwpeer::Fault& f) {
+        f.floodBytes = 8 * 1024 * 1024;
+        f.floodUnannounced = true;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peer.setFaults({c.fault});
+        peer.clearRequests();
+        auto impl = source();
+        EXPECT_EQ(failureOf(*impl), kDataFormatText);
+        EXPECT_EQ(peer.requests().size(), 3) << "every kind of failure is asked again";
+    }
+    EXPECT_LT(peer.floodBytesSent(), 3 * 4 * 1024 * 1024) << "the floods were cut, not read through";
+}
+
+TEST_F(AppUpdateFetch, AStallEndsAtTheLimit) {
+    fwpeer::Fault stall{QStringLiteral("/.zantriviewer/*")};
+    stall.stall = true;
+    stall.cutAfter = 10;
+    peer.setFaults({stall});
+    AppUpdateFetchLimits limits;
+    limits.timeoutMs = 300;
+    auto impl = source(limits);
+    EXPECT_EQ(
+        failureOf(*impl),
+        "Connection timeout while fetching app version check. Please check your internet connection and try "
+        "again.");
+    EXPECT_EQ(pauses.size(), 2);
+}
+
+TEST_F(AppUpdateFetch, AddressesAreCheckedBeforeAnyRequest) {
+    struct Case {
+        QString base;
+        const char* text;
+    };
+    const Case refused[] = {
+        {QString(), "The app version check is off: no download service address is set."},
+        {QStringLiteral("  "), "The app version check is off: no download service address is set."},
+        {QStringLiteral("http://downloads.zantri-cameras.example"),
+         "Refusing download service address: http://downloads.zantri-cameras.example"},
+        {QStringLiteral("ftp://127.0.0.1:21"), "Refusing download service address: ftp://127.0.0.1:21"},
+        {QStringLiteral("http://user:secret@10.1.2.3"), "Refusing download service address: http://10.1.2.3"},
+        {QStringLiteral("no address"), "Refusing download service address: no address"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.base.toStdString());
+        pauses.clear();
+        auto impl = source({}, c.base);
+        EXPECT_EQ(failureOf(*impl), QString::fromUtf8(c.text));
+        EXPECT_TRUE(pauses.empty()) << "refused once, not asked again";
+    }
+    // Loopback by name, with a trailing slash, is fine over plain http.
+    auto local = source({}, QStringLiteral("http://localhost:%1/").arg(peer.port()));
+    EXPECT_EQ(test::await(local->checkLatestVersion(QStringLiteral("26.08.1"))).latestVersion, "26.09.0");
+    ASSERT_EQ(peer.requests().size(), 1);
+    EXPECT_EQ(peer.requests()[0].rawTarget, fwpeer::kVersionDocumentPath);
+}
+
+TEST_F(AppUpdateFetch, ADataSourceClosedMidCheckEndsItWithoutAnotherAttempt) {
+    fwpeer::Fault stall{QStringLiteral("/.zantriviewer/*")};
+    stall.stall = true;
+    peer.setFaults({stall});
+    auto impl = source();
+    bool ended = false;
+    QString text;
+    auto runner = [](Impl* source, bool* ended, QString* text) -> QCoro::Task<> {
+        try {
+            auto checking = source->checkLatestVersion(QStringLiteral("26.08.1"));
+            co_await std::move(checking);
+        } catch (const ServerException& e) {
+            *text = e.message();
+        }
+        *ended = true;
+    };
+    auto running = runner(impl.get(), &ended, &text);
+    test::waitUntil([] { return false; }, 300);
+    impl.reset();
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    EXPECT_EQ(text, "The app version check ended: its HTTP client was closed.");
+    EXPECT_TRUE(pauses.empty());
+    test::settle();
+}
+
+// A data source that fails as the test says.
+class FailingDataSource final : public AppUpdateRemoteDataSource {
+public:
+    std::function<void()> fail;
+    QCoro::Task<AppVersionModel> checkLatestVersion(QString) override {
+        fail();
+        co_return AppVersionModel{};
+    }
+};
+
+TEST(AppUpdateRepository, WrapsEveryFailureInAnAppUpdateException) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        const char* type;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"server", [] { throw ServerException(QStringLiteral("down")); }, "AppUpdateServerException", "down"},
+        {"validation", [] { throw ValidationException(QStringLiteral("odd")); },
+         "AppUpdateValidationException", "odd"},
+        {"own", [] { throw AppUpdateValidationException(QStringLiteral("mine")); },
+         "AppUpdateValidationException", "mine"},
+        {"other", [] { throw StateError(QStringLiteral("broken")); }, "AppUpdateServerException",
+         "Failed to check for updates: Bad state: broken"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingDataSource source;
+        source.fail = c.fail;
+        AppUpdateRepositoryImpl repository(source);
+        try {
+            test::await(repository.checkForUpdates(QStringLiteral("26.08.1")));
+            ADD_FAILURE() << "no failure";
+        } catch (const AppUpdateException& e) {
+            EXPECT_EQ(e.typeName(), c.type);
+            EXPECT_EQ(e.message(), c.message);
+            if (QString::fromUtf8(c.name) != "own") EXPECT_TRUE(e.cause()) << "the cause is kept";
+        }
+    }
+}
+
+TEST_F(AppUpdateFetch, AVersionBreakingTheRuleSendsNothing) {
+    auto impl = source();
+    AppUpdateRepositoryImpl repository(*impl);
+    for (const char* version : {"26.8", "26.08.1-rc1", "26.08.1_beta_"}) {
+        CheckAppVersionUseCase check(repository, QString::fromUtf8(version));
+        try {
+            test::await(check(CheckAppVersionParams{QString::fromUtf8(version)}));
+            ADD_FAILURE() << version;
+        } catch (const AppUpdateValidationException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Invalid version format: ") + version);
+        }
+    }
+    EXPECT_TRUE(peer.requests().empty());
+    CheckAppVersionUseCase beta(repository, QStringLiteral("26.09.0_beta_1"));
+    const AppVersionEntity entity =
+        test::await(beta(CheckAppVersionParams{QStringLiteral("26.09.0_beta_1")}));
+    EXPECT_TRUE(entity.isUpdateAvailable()) << "a beta counts the release of its base version";
+}
+
+// The providers as the application makes them, from the About dialog's provider down.
+class AppUpdateRoad : public AppUpdateFetch {
+protected:
+    void SetUp() override {
+        AppUpdateFetch::SetUp();
+        container = std::make_unique<ProviderContainer>();
+        container->overrideWith(preferenceStoreProvider, std::unique_ptr<PreferenceStore>(
+                                                             std::make_unique<InMemoryPreferenceStore>()));
+        container->overrideWith(appDownloadBaseUrlProvider, std::make_unique<const QString>(peer.baseUrl()));
+    }
+    void TearDown() override {
+        test::settle();
+        container.reset();
+    }
+    void withRecordedPauses() {
+        container->overrideFactory(appUpdateRemoteDataSourceProvider, [this](ProviderContainer&) {
+            return std::unique_ptr<AppUpdateRemoteDataSource>(std::make_unique<Impl>(
+                Impl::createHttpClient(), peer.baseUrl(), AppUpdateFetchLimits{}, recordingPolicy()));
+        });
+    }
+    const RefreshableAppVersionState& answer() {
+        auto& version = container->read(refreshableAppVersionProvider);
+        EXPECT_TRUE(test::waitUntil([&] { return !version.state().isLoading; }, 10000));
+        return version.state();
+    }
+
+    std::unique_ptr<ProviderContainer> container;
+    test::LogCapture log;
+};
+
+TEST_F(AppUpdateRoad, TheAboutProviderRunsOneCheckAndLogsItsComparisonOnce) {
+    container->read(appUpdateUIStateProvider);
+    const RefreshableAppVersionState& state = answer();
+    ASSERT_TRUE(state.value);
+    EXPECT_EQ(state.value->latestVersion, "26.09.0");
+    container->read(appUpdateUIStateProvider);
+    state.value->isUpdateAvailable();
+    test::settle();
+    EXPECT_EQ(peer.requests().size(), 1) << "one check per run";
+    EXPECT_EQ(log.withMessage(QStringLiteral("[AppVersionEntity] Regular version check: current=26.08.1, "
+                                             "latest=26.09.0, updateAvailable=true"))
+                  .size(),
+              1);
+    EXPECT_TRUE(log.withMessage(QStringLiteral("Error checking app version")).empty());
+    EXPECT_EQ(container->read(appUpdateProvider).state(), AppUpdateEntity{}) << "the update run stays idle";
+}
+
+TEST_F(AppUpdateRoad, ThreeUnavailableAnswersEndInTheErrorLineAndNoResult) {
+    withRecordedPauses();
+    fwpeer::Fault fault{QStringLiteral("/.zantriviewer/*")};
+    fault.status = 503;
+    peer.setFaults({fault});
+    container->read(appUpdateUIStateProvider);
+    EXPECT_FALSE(answer().value);
+    EXPECT_EQ(peer.requests().size(), 3);
+    EXPECT_EQ(pauses, (std::vector<int>{2000, 3000}));
+    const auto errors = log.withMessage(QStringLiteral("Error checking app version"));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0].tag, "RefreshableAppVersionProvider");
+    EXPECT_EQ(errors[0].level, LogLevel::error);
+    EXPECT_EQ(errors[0].error,
+              "AppUpdateServerException: Service temporarily unavailable. Please try again in a "
+              "few minutes.");
+}
+
+TEST_F(AppUpdateRoad, AnEmptyAddressTurnsTheCheckOffWithoutARequest) {
+    container->overrideWith(appDownloadBaseUrlProvider, std::make_unique<const QString>());
+    container->read(appUpdateUIStateProvider);
+    EXPECT_FALSE(answer().value);
+    EXPECT_TRUE(peer.requests().empty());
+    EXPECT_EQ(log.withMessage(QStringLiteral("Error checking app version")).size(), 1);
+}
+
+TEST_F(AppUpdateRoad, ACheckStillRunningWhenTheContainerEndsTouchesNothingFreed) {
+    withRecordedPauses();
+    fwpeer::Fault stall{QStringLiteral("/.zantriviewer/*")};
+    stall.stall = true;
+    peer.setFaults({stall});
+    container->read(appUpdateUIStateProvider);
+    test::waitUntil([] { return false; }, 300);
+    container.reset();
+    // The aborted request ends on the event loop, after everything it could reach was freed.
+    test::waitUntil([] { return false; }, 300);
+    test::settle();
+    EXPECT_TRUE(pauses.empty()) << "no attempt after the close";
+}
+
+TEST(DownloadServiceSettings, EnvironmentThenPreferenceThenDefault) {
+    InMemoryPreferenceStore prefs;
+    const QByteArray saved = qgetenv(DownloadServiceSettings::kEnvironmentVariable);
+    const bool wasSet = qEnvironmentVariableIsSet(DownloadServiceSettings::kEnvironmentVariable);
+    qunsetenv(DownloadServiceSettings::kEnvironmentVariable);
+    EXPECT_EQ(DownloadServiceSettings::baseUrl(prefs), "https://downloads.zantri-cameras.example");
+    prefs.setString(QString::fromLatin1(DownloadServiceSettings::kPreferenceKey),
+                    QStringLiteral(" http://127.0.0.1:9 "));
+    EXPECT_EQ(DownloadServiceSettings::baseUrl(prefs), "http://127.0.0.1:9");
+    prefs.setString(QString::fromLatin1(DownloadServiceSettings::kPreferenceKey), QString());
+    EXPECT_EQ(DownloadServiceSettings::baseUrl(prefs), "") << "stored empty: off";
+    qputenv(DownloadServiceSettings::kEnvironmentVariable, "http://127.0.0.2:8");
+    EXPECT_EQ(DownloadServiceSettings::baseUrl(prefs), "http://127.0.0.2:8");
+    qputenv(DownloadServiceSettings::kEnvironmentVariable, "");
+    prefs.setString(QString::fromLatin1(DownloadServiceSettings::kPreferenceKey),
+                    QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(DownloadServiceSettings::baseUrl(prefs), "") << "set but empty: off";
+    if (wasSet) {
+        qputenv(DownloadServiceSettings::kEnvironmentVariable, saved);
+    } else {
+        qunsetenv(DownloadServiceSettings::kEnvironmentVariable);
+    }
+}
+
+}  // namespace
+}  // namespace zv
