@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "features/simulation/grid/domain/entities/simulation_state.h"
 #include "features/simulation/grid/domain/usecases/add_matching_local_cameras_to_empty_slots_usecase.h"
 #include "features/simulation/grid/domain/usecases/update_matching_local_camera_configurations_usecase.h"
-#include "features/simulation/grid/domain/entities/simulation_state.h"
 #include "features/simulation/grid/presentation/view_models/available_cameras_dialog_model.h"
 #include "features/simulation/grid/presentation/widgets/available_cameras_dialog.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
