@@ -46,6 +46,8 @@ set(ZV_FEATURE_ORDER
   os_profile            # camera profiles on the host
   osp_profile           # the camera's on-sensor profile
   simulation/grid       # the simulation grid: slots, sessions, formats, frame rates
+  log_export            # the ZIP archive of the application's log files
+  options               # the Options dialog over the capture and stream preferences
   file_tools            # the workspace's File panel
   camera_driver         # camera driver installation: registry client, driver selection
   settings)             # the title bar's settings menu and its dialogs

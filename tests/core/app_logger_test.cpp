@@ -1,6 +1,7 @@
 #include "core/utils/app_logger.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include <QDir>
@@ -354,6 +355,66 @@ TEST_F(LoggerTest, RotationHappensOnlyAboveTheLimit) {
     logger->log("fresh", "R", LogLevel::info);
     logger->flushNow();
     EXPECT_TRUE(readLog().endsWith("| fresh\n"));
+}
+
+TEST_F(LoggerTest, RotationWaitsWhileAHoldLastsAndComesWithTheNextWriteAfter) {
+    auto logger = makeLogger();
+    QDir().mkpath(logDir());
+    {
+        QFile f(logFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(AppLogger::kMaxFileSize));
+    }
+    logger->initialize();
+    std::optional<AppLogger::RotationHold> hold(logger->holdRotation());
+    std::optional<AppLogger::RotationHold> second(logger->holdRotation());
+    logger->flushNow();
+    logger->log("during", "R", LogLevel::info);
+    logger->flushNow();
+    EXPECT_FALSE(QFile::exists(logFile(1))) << "no file may change its name while one is read";
+    EXPECT_TRUE(readLog().endsWith("| during\n"));
+
+    // Readers end their holds on their own threads.
+    std::thread([&] { hold.reset(); }).join();
+    logger->log("still held", "R", LogLevel::info);
+    logger->flushNow();
+    EXPECT_FALSE(QFile::exists(logFile(1)));
+    second.reset();
+    EXPECT_FALSE(logger->isRotationHeld());
+    logger->log("after", "R", LogLevel::info);
+    logger->flushNow();
+    EXPECT_TRUE(readLog(1).endsWith("| after\n"));
+    EXPECT_FALSE(QFile::exists(logFile()));
+}
+
+TEST(LogLineFormat, UrlUserInfoIsMaskedWhereverItStands) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"rtsp with password", "Playing rtsp://admin:s3cret@127.0.0.1:8554/stream1",
+         "Playing rtsp://***@127.0.0.1:8554/stream1"},
+        {"user only", "GET http://bob@example.test/x?y=1", "GET http://***@example.test/x?y=1"},
+        {"password holding @", "rtsp://u:p@ss@cam.local/a", "rtsp://***@cam.local/a"},
+        {"two URLs", "a=rtsp://u:p@h1/s b=https://v:q@h2", "a=rtsp://***@h1/s b=https://***@h2"},
+        {"no user-info", "rtsp://127.0.0.1:8554/stream1 user@mail",
+         "rtsp://127.0.0.1:8554/stream1 user@mail"},
+        {"@ in the path only", "http://h/p@q", "http://h/p@q"},
+        {"no URL", "user:pass@host", "user:pass@host"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppLogger::maskUrlUserInfo(c.text), c.expected) << c.name;
+    }
+    const LogEntry entry(QStringLiteral("Stream failed"), LogLevel::error, QStringLiteral("Rtsp"), kStart,
+                         QStringLiteral("Exception: cannot open rtsp://admin:pw@10.0.0.9/live"), std::nullopt,
+                         LogData{{QStringLiteral("url"), QStringLiteral("rtsp://admin:pw@10.0.0.9/live")}});
+    const QString line = AppLogger::formatLogEntryForFile(entry);
+    EXPECT_FALSE(line.contains(QStringLiteral("pw"))) << line.toStdString();
+    EXPECT_EQ(line, head(LogLevel::error, QStringLiteral("Rtsp")) +
+                        "Stream failed | url=rtsp://***@10.0.0.9/live\n    ERROR: Exception: cannot open "
+                        "rtsp://***@10.0.0.9/live\n");
 }
 
 TEST_F(LoggerTest, OversizedFileFromEarlierRunIsRotatedAtStartAndRotationFailureIsPrinted) {

@@ -2,13 +2,15 @@
 // for itself whether it acts.
 #include "features/file_tools/presentation/widgets/file_tools_content.h"
 
-#include <QLabel>
+#include <algorithm>
+
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "app/workspace/production_workspace_panel_registry.h"
 #include "core/di/provider_container.h"
+#include "features/file_tools/presentation/view_models/file_tools_view_model.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/main_camera/di/main_camera_lifecycle_providers.h"
 #include "features/os_profile/presentation/providers/profile_camera_context_providers.h"
@@ -33,16 +35,18 @@ class FileToolsContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("HOME", home.path().toLocal8Bit());
-        container.overrideWith(currentProfileCameraContextProvider,
-                               std::make_unique<CurrentProfileCameraContextNotifier>(camera, target));
-        container.overrideWith(mainCameraStreamLivenessProvider, liveness);
-        container.overrideWith(currentProfileStreamingStatusProvider,
-                               std::make_unique<CurrentProfileStreamingStatusNotifier>(
-                                   container.read(currentProfileCameraContextProvider), preview, liveness));
-        container.overrideWith(profileFileActionAvailabilityProvider,
-                               std::make_unique<ProfileFileActionAvailabilityNotifier>(camera));
-        container.overrideWith(profileExportCameraProvider,
-                               std::make_unique<ProfileExportCameraNotifier>(camera));
+        followTheTestCamera(container);
+    }
+    void followTheTestCamera(ProviderContainer& c) {
+        c.overrideWith(currentProfileCameraContextProvider,
+                       std::make_unique<CurrentProfileCameraContextNotifier>(camera, target));
+        c.overrideWith(mainCameraStreamLivenessProvider, liveness);
+        c.overrideWith(currentProfileStreamingStatusProvider,
+                       std::make_unique<CurrentProfileStreamingStatusNotifier>(
+                           c.read(currentProfileCameraContextProvider), preview, liveness));
+        c.overrideWith(profileFileActionAvailabilityProvider,
+                       std::make_unique<ProfileFileActionAvailabilityNotifier>(camera));
+        c.overrideWith(profileExportCameraProvider, std::make_unique<ProfileExportCameraNotifier>(camera));
     }
     void TearDown() override {
         container.disposeAll();
@@ -92,15 +96,19 @@ TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesItsActionsInOrder) {
 
     auto* import = panel->findChild<ThemedTextButton*>("importProfileButton");
     auto* exportButton = panel->findChild<ThemedTextButton*>("exportProfileButton");
-    auto* pending = panel->findChild<QLabel*>("fileToolsPendingActions");
+    auto* logs = panel->findChild<ThemedTextButton*>("exportLogsButton");
+    auto* options = panel->findChild<ThemedTextButton*>("optionsButton");
     auto* openFolder = panel->findChild<ThemedTextButton*>("open-media-directory");
     auto* chooseFolder = panel->findChild<ThemedTextButton*>("choose-media-directory");
-    ASSERT_TRUE(import && exportButton && pending && openFolder && chooseFolder);
+    ASSERT_TRUE(import && exportButton && logs && options && openFolder && chooseFolder);
     EXPECT_EQ(openFolder->text(), "Open Image/Video Folder");
     EXPECT_EQ(chooseFolder->text(), "Choose Image/Video save location");
     EXPECT_EQ(import->text(), "Import Profile");
     EXPECT_EQ(exportButton->text(), "Export Profile");
-    for (QWidget* action : {static_cast<QWidget*>(import), static_cast<QWidget*>(exportButton)}) {
+    EXPECT_EQ(logs->text(), "Export Log File");
+    EXPECT_EQ(options->text(), "Options");
+    for (QWidget* action : {static_cast<QWidget*>(import), static_cast<QWidget*>(exportButton),
+                            static_cast<QWidget*>(logs), static_cast<QWidget*>(options)}) {
         EXPECT_EQ(action->size(), QSize(FileToolsContent::kActionWidth, FileToolsContent::kActionHeight));
     }
     const auto top = [&](QWidget* w) { return w->mapTo(panel.get(), QPoint(0, 0)); };
@@ -108,13 +116,47 @@ TEST_F(FileToolsContentTest, TheRegisteredFilePanelPlacesItsActionsInOrder) {
     EXPECT_LT(top(openFolder).y(), top(chooseFolder).y()) << "the media folder actions come first";
     EXPECT_LT(top(chooseFolder).y(), top(import).y());
     EXPECT_LT(top(import).y(), top(exportButton).y());
-    EXPECT_LT(top(exportButton).y(), top(pending).y()) << "the actions still to come follow the profile ones";
+    EXPECT_LT(top(exportButton).y(), top(logs).y());
+    EXPECT_LT(top(logs).y(), top(options).y());
+    EXPECT_EQ(top(options).x(), top(import).x());
 
     EXPECT_FALSE(import->isEnabled());
     EXPECT_FALSE(exportButton->isEnabled());
     selectLocal();
     EXPECT_TRUE(import->isEnabled());
     EXPECT_TRUE(exportButton->isEnabled());
+    EXPECT_TRUE(logs->isEnabled()) << "the log export and the options need no camera";
+    EXPECT_TRUE(options->isEnabled());
+}
+
+TEST_F(FileToolsContentTest, SixActionsOnTheDesktopAndFiveInTheEmbeddedBuild) {
+    struct Case {
+        bool elinux;
+        QStringList labels;
+    };
+    const QStringList common{"Choose Image/Video save location", "Import Profile", "Export Profile",
+                             "Export Log File", "Options"};
+    const QList<Case> cases{{false, QStringList{"Open Image/Video Folder"} + common}, {true, common}};
+    for (const Case& c : cases) {
+        ProviderContainer build;
+        build.overrideWith(fileToolsViewModelProvider,
+                           std::make_unique<FileToolsViewModel>(FileToolsViewModel::forBuild(c.elinux)));
+        followTheTestCamera(build);
+        auto panel = std::make_unique<FileToolsContent>(build);
+        panel->resize(620, 500);
+        panel->show();
+        test::settle();
+        QList<ThemedTextButton*> buttons = panel->findChildren<ThemedTextButton*>();
+        std::sort(buttons.begin(), buttons.end(), [&](ThemedTextButton* a, ThemedTextButton* b) {
+            return a->mapTo(panel.get(), QPoint(0, 0)).y() < b->mapTo(panel.get(), QPoint(0, 0)).y();
+        });
+        QStringList labels;
+        for (ThemedTextButton* b : buttons) labels << b->text();
+        EXPECT_EQ(labels, c.labels) << (c.elinux ? "embedded" : "desktop");
+        panel.reset();
+        test::settle();
+        build.disposeAll();
+    }
 }
 
 }  // namespace

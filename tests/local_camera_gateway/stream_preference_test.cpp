@@ -97,22 +97,27 @@ TEST_F(PreferenceNotifierTest, SavedFormatBecomesTheValue) {
     EXPECT_EQ(store->getString(kKey), QStringLiteral("UYVY"));
 }
 
-TEST_F(PreferenceNotifierTest, FailingStoreGivesFalseAndTheErrorState) {
+TEST_F(PreferenceNotifierTest, FailingStoreGivesFalseAndKeepsTheHeldValue) {
+    store->setString(kKey, QStringLiteral("NV12"));
     auto& notifier = container.read(localCameraStreamPreferenceProvider);
     await(notifier.future());
     store->failWrites = true;
+    int changes = 0;
+    QObject::connect(&notifier, &NotifierBase::changed, [&changes] { ++changes; });
     EXPECT_FALSE(await(notifier.setPreferredFormat(PreferredStreamFormat::yuy2)));
 
     const auto& state = notifier.state();
-    EXPECT_FALSE(state.value.has_value());
-    EXPECT_EQ(state.error, QStringLiteral("Bad state: Failed to save the preferred stream format."));
-    EXPECT_THROW(await(notifier.future()), StateError);
+    EXPECT_EQ(state.value, PreferredStreamFormat::nv12) << "the stored value did not change";
+    EXPECT_FALSE(state.error.has_value());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(await(notifier.future()), PreferredStreamFormat::nv12);
+    EXPECT_EQ(store->getString(kKey), QStringLiteral("NV12"));
 
     const auto entries = logs.withTag(QStringLiteral("LocalCameraStreamPreferenceNotifier"));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].level, LogLevel::error);
     EXPECT_EQ(entries[0].message, QStringLiteral("Failed to save the preferred local camera stream format."));
-    EXPECT_EQ(entries[0].error, state.error);
+    EXPECT_EQ(entries[0].error, QStringLiteral("Bad state: Failed to save the preferred stream format."));
 }
 
 }  // namespace

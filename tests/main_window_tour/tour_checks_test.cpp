@@ -37,6 +37,7 @@ TEST(TourExitChecks, NamesEachThingLeftBehind) {
          {QStringLiteral("the simulated SDK still streams 1 camera handle(s)"),
           QStringLiteral("the simulated SDK still has 2 open camera handle(s)")}},
         {{true, 0, 0, 1}, {QStringLiteral("1 RTSP worker(s) still running")}},
+        {{true, 0, 0, 0, 1}, {QStringLiteral("1 log export worker(s) still running")}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(exitLeftovers(c.counts), c.expected) << describeExitCounts(c.counts).toStdString();

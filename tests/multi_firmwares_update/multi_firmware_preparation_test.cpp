@@ -351,6 +351,41 @@ TEST_F(MultiFirmwarePreparationRow, UnreadableThingsShowAsMissingWithoutFailingT
     EXPECT_EQ(store->preparedRows().size(), 3);
 }
 
+TEST_F(MultiFirmwarePreparationRow, AReadingThatAnswersAfterTheUseCaseWentReadsNothingMoreAndFails) {
+    gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
+    repo->currentVersions = {{"/dev/video0/uvc", "hang"}, {"/dev/video0/sensor", "1.0.9"}};
+    repo->catalogue = {{"HZC-AR0234-C/uvc/stable", {"2.2.0"}}, {"HZC-AR0234-C/sensor/stable", {"1.1.0"}}};
+    auto versionsOwned = std::make_unique<const GetFirmwareVersionsUseCase>(*repo);
+    auto detailOwned = std::make_unique<const GetFirmwareVersionDetailUseCase>(*repo);
+    auto owned = std::make_unique<const PrepareMultiFirmwareCameraUseCase>(
+        preparer, *repo, *versionsOwned, *detailOwned, FirmwareCameraPolicy{}, 60000);
+
+    bool done = false;
+    std::optional<QString> failure;
+    auto watch = [](QCoro::Task<MultiFirmwareCameraRow> t, bool* done,
+                    std::optional<QString>* failure) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+        } catch (const std::exception& e) {
+            *failure = errorText(e);
+        }
+        *done = true;
+    };
+    auto running = watch((*owned)(device(0), false), &done, &failure);
+    ASSERT_TRUE(waitUntil([&] { return repo->hung.waiting() == 1; }));
+
+    // The container ends: the use case and what it borrows go while the reading still waits.
+    owned.reset();
+    detailOwned.reset();
+    versionsOwned.reset();
+    repo->hung.release();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(repo->versionListReads, 0) << "nothing is read through the freed use cases";
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QStringLiteral("closed before the camera was read")))
+        << failure->toStdString();
+}
+
 TEST_F(MultiFirmwarePreparationRow, DemonstrationCamerasGetTheirRowAndASessionOnlyInDeveloperMode) {
     const auto fake = MultiFirmwareDeveloperFakes::fillDeviceList({})[4];
     const MultiFirmwareCameraRow row = await(useCase()(fake, true));

@@ -112,6 +112,7 @@ public:
     // Catalogue lists by "<product>/<uvc|sensor>/<stable|beta>".
     QMap<QString, QList<QString>> catalogue;
     bool failArtifacts = false;
+    int versionListReads = 0;
 
     QCoro::Task<FirmwareProduct> getProduct(QString productName) override {
         FirmwareProduct p{productName, false};
@@ -119,6 +120,7 @@ public:
     }
     QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind,
                                                     QString product, FirmwareMcuType) override {
+        ++versionListReads;
         const QString key = product + QLatin1Char('/') + firmwareKindWire(kind) + QLatin1Char('/') +
                             firmwareChannelWire(channel);
         if (!catalogue.contains(key)) throw PlainException(QStringLiteral("not found: ") + key);

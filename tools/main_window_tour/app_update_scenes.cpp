@@ -2,6 +2,16 @@
 
 namespace zv::tour {
 
+QString aboutVersionSteps(const QString& shotPrefix) {
+    return QStringLiteral(
+               "tab:Settings;wait:500;"
+               "click:appSettingsButton;until:appSettingsEntry_about;click:appSettingsEntry_about;"
+               "until:aboutVersionText=Version: ;wait:300;shot:%1-about;"
+               "answered:version-check;wait:300;shot:%1-answered;"
+               "click:aboutCloseButton;wait:300")
+        .arg(shotPrefix);
+}
+
 // A new user opens About, which starts the version check against the catalogue peer's version
 // document; the tour waits for the answer and finds its line in app.log.
 Scene aboutVersionScene() {
@@ -9,11 +19,7 @@ Scene aboutVersionScene() {
         QStringLiteral("about-version"),
         QStringLiteral("About from the App Settings menu, which runs the version check; the answer waited "
                        "for and its comparison line found in app.log; a picture before and after"),
-        QStringLiteral("tab:Settings;wait:500;"
-                       "click:appSettingsButton;until:appSettingsEntry_about;click:appSettingsEntry_about;"
-                       "until:aboutVersionText=Version: ;wait:300;shot:about-version-01-about;"
-                       "answered:version-check;wait:300;shot:about-version-02-answered;"
-                       "click:aboutCloseButton;wait:300")};
+        aboutVersionSteps(QStringLiteral("about-version-01"))};
 }
 
 }  // namespace zv::tour

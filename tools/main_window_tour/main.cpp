@@ -61,6 +61,8 @@ const char kUsage[] =
     "  wheel:<objectName>=<notches>   mouse-wheel notches over it, positive away from the user\n"
     "  drag:<objectName>=<dx>,<dy>    a left-button drag from its middle\n"
     "  saved:snapshot|recording       the last saved snapshot or recording is there and opens\n"
+    "  saved:logs                     the newest log archive in the documents folder is a ZIP\n"
+    "                                 holding app.log\n"
     "  signal:TERM|INT                sends the signal to the program, which closes as a service\n"
     "                                 manager stops it; the run ends there\n"
     "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"

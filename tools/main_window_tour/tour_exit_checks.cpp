@@ -13,6 +13,8 @@ namespace {
 
 // The name the video output's RTSP workers give their threads.
 constexpr char kRtspWorkerName[] = "framepost-rtsp";
+// The log export's worker; it ends with its dialog.
+constexpr char kLogExportWorkerName[] = "zv-log-export";
 
 int threadsNamed(const QByteArray& name) {
     int count = 0;
@@ -41,6 +43,7 @@ ExitCounts readExitCounts() {
         ::dlclose(sdk);
     }
     counts.rtspWorkers = threadsNamed(kRtspWorkerName);
+    counts.logExportWorkers = threadsNamed(kLogExportWorkerName);
     return counts;
 }
 
@@ -54,6 +57,8 @@ QStringList exitLeftovers(const ExitCounts& counts) {
             << QStringLiteral("the simulated SDK still has %1 open camera handle(s)").arg(counts.openCameras);
     if (counts.rtspWorkers > 0)
         left << QStringLiteral("%1 RTSP worker(s) still running").arg(counts.rtspWorkers);
+    if (counts.logExportWorkers > 0)
+        left << QStringLiteral("%1 log export worker(s) still running").arg(counts.logExportWorkers);
     return left;
 }
 

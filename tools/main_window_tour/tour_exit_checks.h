@@ -10,7 +10,8 @@ struct ExitCounts {
     bool sdkLoaded = false;  // the simulated camera SDK is in the program
     int openCameras = 0;
     int streamingCameras = 0;
-    int rtspWorkers = 0;  // threads still decoding an RTSP stream for the video output
+    int rtspWorkers = 0;       // threads still decoding an RTSP stream for the video output
+    int logExportWorkers = 0;  // threads still writing a log archive
 };
 
 // Reads the counts from the loaded simulated SDK and from the program's threads.

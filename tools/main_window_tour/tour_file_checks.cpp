@@ -1,10 +1,13 @@
 #include "tour_file_checks.h"
 
+#include <archive_entry.h>
 #include <memory>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <archive.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -100,6 +103,37 @@ QString checkVideoPlays(const QString& path, int minFrames, VideoFacts* facts) {
     if (frames < minFrames)
         return QStringLiteral("%1 holds %2 pictures, fewer than %3").arg(path).arg(frames).arg(minFrames);
     if (facts) *facts = {frames, codec->width, codec->height, QString::fromLatin1(decoder->name)};
+    return {};
+}
+
+QString checkZipHolds(const QString& path, const QString& entryName, QStringList* names) {
+    std::unique_ptr<archive, int (*)(archive*)> reader(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(reader.get());
+    const QByteArray native = QFile::encodeName(path);
+    if (archive_read_open_filename(reader.get(), native.constData(), 64 * 1024) != ARCHIVE_OK)
+        return QStringLiteral("%1 is no ZIP archive: %2")
+            .arg(path, QString::fromUtf8(archive_error_string(reader.get())));
+    QStringList found;
+    archive_entry* entry = nullptr;
+    int status = ARCHIVE_OK;
+    while ((status = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        const char* utf8 = archive_entry_pathname_utf8(entry);
+        found << QString::fromUtf8(utf8 ? utf8 : archive_entry_pathname(entry));
+        char buffer[65536];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(reader.get(), buffer, sizeof buffer)) > 0) {
+        }
+        if (n < 0)
+            return QStringLiteral("entry %1 of %2 does not read: %3")
+                .arg(found.last(), path, QString::fromUtf8(archive_error_string(reader.get())));
+    }
+    if (status != ARCHIVE_EOF)
+        return QStringLiteral("%1 does not read to its end: %2")
+            .arg(path, QString::fromUtf8(archive_error_string(reader.get())));
+    if (names) *names = found;
+    if (!found.contains(entryName))
+        return QStringLiteral("%1 holds no %2 (it holds %3)")
+            .arg(path, entryName, found.join(QStringLiteral(", ")));
     return {};
 }
 

@@ -140,6 +140,7 @@ QString shownText(QWidget* w) {
     if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->currentText();
     // The rows of an open themed drop-down paint their text themselves.
     if (auto* row = qobject_cast<DropdownMenuItem*>(w)) return row->text();
+    if (auto* dropdown = qobject_cast<ThemedDropdown*>(w)) return dropdown->displayText();
     return {};
 }
 

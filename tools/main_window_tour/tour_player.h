@@ -89,6 +89,8 @@ private:
     QString runDrag(const Step& step);
     // Checks the file of the last saved snapshot or recording (tour_saved_step.cpp).
     QString runSaved(const Step& step);
+    // The newest log archive of the documents folder is a ZIP holding app.log.
+    QString runSavedLogs();
     // Copies a sample file kept with the tour into the home folder (tour_saved_step.cpp).
     QString runFixture(const Step& step);
     // Waits for the answer of the application version check and finds its line in app.log

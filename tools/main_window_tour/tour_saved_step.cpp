@@ -4,8 +4,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "core/di/provider_container.h"
+#include "core/platform/app_directories.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "tour_file_checks.h"
@@ -21,6 +23,7 @@ constexpr int kMinRecordedFrames = 10;
 }  // namespace
 
 QString Player::runSaved(const Step& step) {
+    if (step.target == QStringLiteral("logs")) return runSavedLogs();
     const bool recording = step.target == QStringLiteral("recording");
     const auto event = container_.read(captureToolEventProvider).state();
     const auto wanted =
@@ -40,6 +43,22 @@ QString Player::runSaved(const Step& step) {
         std::printf("main_window_tour: recording plays: %s (%d pictures, %d x %d, %s)\n", qPrintable(path),
                     facts.frames, facts.width, facts.height, qPrintable(facts.codec));
     }
+    std::fflush(stdout);
+    return {};
+}
+
+QString Player::runSavedLogs() {
+    // The export proposes the documents folder, so the newest archive there is the last one.
+    const QDir documents(AppDirectories::documentsWithFallback());
+    const QFileInfoList archives =
+        documents.entryInfoList({QStringLiteral("ZantriViewer_logs_*.zip")}, QDir::Files, QDir::Time);
+    if (archives.isEmpty()) return QStringLiteral("no log archive in %1").arg(documents.path());
+    const QString path = archives.first().filePath();
+    QStringList names;
+    const QString why = checkZipHolds(path, QStringLiteral("app.log"), &names);
+    if (!why.isEmpty()) return why;
+    std::printf("main_window_tour: log archive holds %s: %s\n", qPrintable(names.join(QStringLiteral(", "))),
+                qPrintable(path));
     std::fflush(stdout);
     return {};
 }

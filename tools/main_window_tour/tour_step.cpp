@@ -14,6 +14,7 @@
 #include "driver_scenes.h"
 #include "e2e_scenes.h"
 #include "encoder_scenes.h"
+#include "file_tools_scenes.h"
 #include "gmsl_scenes.h"
 #include "imu_scenes.h"
 #include "multi_firmware_scenes.h"
@@ -181,9 +182,10 @@ QString parseOne(const QString& text, Step& step) {
     if (kind == QStringLiteral("saved")) {
         step.kind = StepKind::saved;
         step.target = arg.trimmed();
-        return step.target == QStringLiteral("snapshot") || step.target == QStringLiteral("recording")
+        return step.target == QStringLiteral("snapshot") || step.target == QStringLiteral("recording") ||
+                       step.target == QStringLiteral("logs")
                    ? QString()
-                   : QStringLiteral("expected saved:snapshot or saved:recording");
+                   : QStringLiteral("expected saved:snapshot, saved:recording or saved:logs");
     }
     if (kind == QStringLiteral("answered")) {
         step.kind = StepKind::answered;
@@ -287,6 +289,7 @@ const QList<Scene>& scenes() {
         cameraInfoScene(),
         appSettingsScene(),
         aboutVersionScene(),
+        fileToolsScene(),
     };
     static const QList<Scene> withCameras = [] {
         // One area per line.

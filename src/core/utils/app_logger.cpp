@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include "core/async/clock.h"
@@ -426,7 +428,17 @@ bool AppLogger::writeLogEntryToFileWithRetry(const LogEntry& entry, QString* err
     return true;
 }
 
+AppLogger::RotationHold::RotationHold(AppLogger& logger) : logger_(&logger) { ++logger_->rotationHolds_; }
+
+AppLogger::RotationHold::RotationHold(RotationHold&& other) noexcept
+    : logger_(std::exchange(other.logger_, nullptr)) {}
+
+AppLogger::RotationHold::~RotationHold() {
+    if (logger_) --logger_->rotationHolds_;
+}
+
 void AppLogger::rotateLogsIfNeeded() {
+    if (isRotationHeld()) return;
     const auto path = currentLogFilePath();
     if (!path || !fs_->exists(*path)) return;
     QString error;
@@ -475,7 +487,18 @@ QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
         }
     }
     return timestamp + QStringLiteral(" | ") + level + QStringLiteral(" | ") + tag + QStringLiteral(" | ") +
-           messagePart + QLatin1Char('\n');
+           maskUrlUserInfo(messagePart) + QLatin1Char('\n');
+}
+
+QString AppLogger::maskUrlUserInfo(const QString& text) {
+    if (!text.contains(QStringLiteral("://"))) return text;
+    // The authority ends at the first "/", "?", "#" or blank; its user-info runs to the last "@"
+    // before that, so a password holding "@" is masked whole.
+    static const QRegularExpression userInfo(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.\\-]*://)[^\\s/?#@]*(?:@[^\\s/?#@]*)*@"));
+    QString masked = text;
+    masked.replace(userInfo, QStringLiteral("\\1***@"));
+    return masked;
 }
 
 }  // namespace zv

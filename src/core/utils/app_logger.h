@@ -161,11 +161,32 @@ public:
     // tests use it to observe what the application logs.
     void setDeveloperLog(DeveloperLog sink);
 
-    // Writes the queue now (at a clean shutdown); on the logger's thread only.
+    // Writes the queue now (at a clean shutdown, before the files are read); on the logger's thread
+    // only.
     void flushNow();
 
-    // One record as written to the file, final line feed included.
+    // While one is held, the files keep their names: a reader of app.log and its rotations sees each
+    // file once. Rotation waits for the next write after the last hold ends. Any thread may end one.
+    class RotationHold {
+    public:
+        explicit RotationHold(AppLogger& logger);
+        ~RotationHold();
+        RotationHold(RotationHold&& other) noexcept;
+        RotationHold& operator=(RotationHold&&) = delete;
+        RotationHold(const RotationHold&) = delete;
+        RotationHold& operator=(const RotationHold&) = delete;
+
+    private:
+        AppLogger* logger_;
+    };
+    [[nodiscard]] RotationHold holdRotation() { return RotationHold(*this); }
+    bool isRotationHeld() const { return rotationHolds_.load() > 0; }
+
+    // One record as written to the file, final line feed included. The user-info of URLs
+    // ("rtsp://user:password@host") is masked, so the files never hold credentials.
     static QString formatLogEntryForFile(const LogEntry& entry);
+    // "scheme://user:password@host/path" becomes "scheme://***@host/path"; the rest is kept.
+    static QString maskUrlUserInfo(const QString& text);
 
     bool isInitialized() const { return initialized_.load(); }
     std::optional<QString> logDirectoryPath() const { return logDirectoryPath_; }
@@ -209,6 +230,7 @@ private:
     bool writeSuspended_ = false;
     int backoffMs_ = 0;
     std::atomic<QThread*> loggerThread_{nullptr};
+    std::atomic<int> rotationHolds_{0};
     std::unique_ptr<QObject> context_;
     QTimer* flushTimer_ = nullptr;  // owned by context_
     QTimer* retryTimer_ = nullptr;  // owned by context_

@@ -26,8 +26,8 @@ QCoro::Task<> LocalCameraStreamPreferenceNotifier::build() {
         setState({false, loaded, std::nullopt});
     } catch (...) {
         if (!self) co_return;
-        lastError_ = std::current_exception();
-        setState({false, std::nullopt, errorText(lastError_)});
+        loadError_ = std::current_exception();
+        setState({false, std::nullopt, errorText(loadError_)});
     }
 }
 
@@ -36,7 +36,7 @@ QCoro::Task<PreferredStreamFormat> LocalCameraStreamPreferenceNotifier::future()
     while (self && state().isLoading) co_await qCoro(this, &NotifierBase::changed);
     if (!self) throw StateError(QStringLiteral("The preferred stream format is no longer available."));
     if (state().value) co_return *state().value;
-    std::rethrow_exception(lastError_);
+    std::rethrow_exception(loadError_);
 }
 
 QCoro::Task<bool> LocalCameraStreamPreferenceNotifier::setPreferredFormat(PreferredStreamFormat format) {
@@ -48,10 +48,7 @@ QCoro::Task<bool> LocalCameraStreamPreferenceNotifier::setPreferredFormat(Prefer
         const std::exception_ptr error = std::current_exception();
         devLogError(QStringLiteral("Failed to save the preferred local camera stream format."),
                     QStringLiteral("LocalCameraStreamPreferenceNotifier"), errorText(error));
-        if (self) {
-            lastError_ = error;
-            setState({false, std::nullopt, errorText(error)});
-        }
+        // The stored value did not change, so the value held stays; the caller hears of the failure.
         co_return false;
     }
     if (self) setState({false, format, std::nullopt});

@@ -16,7 +16,7 @@
 
 namespace zv {
 
-// Loading until the stored value is read; then the value, or the error of the last failed save.
+// Loading until the stored value is read; then the value, or the error of a failed load.
 struct LocalCameraStreamPreferenceState {
     bool isLoading = true;
     std::optional<PreferredStreamFormat> value;
@@ -32,16 +32,16 @@ public:
     // Starts loading the stored value at once.
     explicit LocalCameraStreamPreferenceNotifier(LocalCameraStreamPreferenceRepository& repository);
 
-    // The first value (waits for the load); rethrows a failed load or a failed save's error.
+    // The first value (waits for the load); rethrows a failed load.
     QCoro::Task<PreferredStreamFormat> future();
-    // True once stored; false (and the error state) when the store refused.
+    // True once stored; false when the store refused, and the value held stays.
     QCoro::Task<bool> setPreferredFormat(PreferredStreamFormat format);
 
 private:
     QCoro::Task<> build();
 
     LocalCameraStreamPreferenceRepository& repository_;
-    std::exception_ptr lastError_;
+    std::exception_ptr loadError_;
 };
 
 // Completes when the preference has its first value; start-up forces it so the value is read early.

@@ -82,6 +82,7 @@ const QHash<QString, GlyphAssets>& glyphAssets() {
         {QStringLiteral("watermark"), {"glyphs/watermark"}},
         {QStringLiteral("info"), {"glyphs/info"}},
         {QStringLiteral("palette"), {"glyphs/palette"}},
+        {QStringLiteral("description"), {"glyphs/description"}},
     };
     return assets;
 }

@@ -13,7 +13,7 @@ namespace zv {
 // "info_outline", "view_in_ar", "receipt_long", "warning_rounded", "error_outline", "close",
 // "settings", "camera_alt", "check", "add", "refresh", "play_arrow", "clear", "content_copy", "code",
 // "system_update", "check_circle", "picture_in_picture_alt", "hourglass_empty", "folder_open", "folder",
-// "image", "camera", "download", "upload", "tune", "watermark", "info", "palette"), drawn from
+// "image", "camera", "download", "upload", "tune", "watermark", "info", "palette", "description"), drawn from
 // assets/svg/glyphs, or an SVG asset under assets/svg, both tinted in one colour.
 class KitIcon {
 public:

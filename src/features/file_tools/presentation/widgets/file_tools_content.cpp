@@ -1,10 +1,11 @@
 #include "features/file_tools/presentation/widgets/file_tools_content.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "features/capture_tools/presentation/widgets/media_directory_action_buttons.h"
 #include "features/file_tools/presentation/view_models/file_tools_view_model.h"
+#include "features/log_export/presentation/widgets/export_application_logs_action.h"
+#include "features/options/presentation/widgets/open_options_action.h"
 #include "features/os_profile/presentation/widgets/export_profile_action.h"
 #include "features/os_profile/presentation/widgets/import_profile_action.h"
 
@@ -24,15 +25,8 @@ FileToolsContent::FileToolsContent(ProviderContainer& container, QWidget* parent
     column->addWidget(new ImportProfileAction(container, kActionWidth, kActionHeight, this));
     column->addWidget(new ExportProfileAction(container, kActionWidth, kActionHeight, this));
 
-    // "Export Log File" and "Options" follow here; they are not in this build yet.
-    auto* pending = new QLabel(QStringLiteral("Not in this build yet: Export Log File, Options"), this);
-    pending->setObjectName(QStringLiteral("fileToolsPendingActions"));
-    pending->setTextFormat(Qt::PlainText);
-    pending->setFixedHeight(kActionHeight);
-    pending->setContentsMargins(12, 0, 12, 0);
-    pending->setStyleSheet(
-        QStringLiteral("color: rgba(255, 255, 255, 110); font-style: italic; font-size: 13px;"));
-    column->addWidget(pending);
+    column->addWidget(new ExportApplicationLogsAction(container, kActionWidth, kActionHeight, this));
+    column->addWidget(new OpenOptionsAction(container, kActionWidth, kActionHeight, this));
     column->addStretch(1);
 }
 

@@ -15,13 +15,22 @@ namespace {
 
 const QString kPrepareMultiFwTag = QStringLiteral("PrepareMultiFirmwareCameraUseCase");
 
+// Says whether the use case (and everything it borrows) still lives: a reading can answer after
+// the container that owned them has gone.
+using UseCaseAlive = std::weak_ptr<const void>;
+
+void ensureAlive(const UseCaseAlive& alive) {
+    if (alive.expired())
+        throw StateError(QStringLiteral("The firmware reader closed before the camera was read."));
+}
+
 struct KindReading {
     QString current = QStringLiteral("N/A");
     QList<FirmwareVersion> versions;
     std::optional<FirmwareVersion> target;
 };
 
-QCoro::Task<KindReading> readKind(FirmwareRepository* repository,
+QCoro::Task<KindReading> readKind(UseCaseAlive alive, FirmwareRepository* repository,
                                   const GetFirmwareVersionsUseCase* versionsUseCase, int timeoutMs,
                                   FirmwareLocalCameraContext camera, FirmwareKind kind, bool developerMode) {
     KindReading reading;
@@ -42,6 +51,7 @@ QCoro::Task<KindReading> readKind(FirmwareRepository* repository,
                               {QStringLiteral("error"), *failure}});
         failure.reset();
     }
+    ensureAlive(alive);
     try {
         auto list = (*versionsUseCase)(camera, developerMode, kind);
         reading.versions = co_await std::move(list);
@@ -82,7 +92,7 @@ QCoro::Task<std::optional<FirmwareArtifact>> loadCatalogueArtifact(
     co_return std::nullopt;
 }
 
-QCoro::Task<MultiFirmwareCameraRow> contextRow(FirmwareRepository* repository,
+QCoro::Task<MultiFirmwareCameraRow> contextRow(UseCaseAlive alive, FirmwareRepository* repository,
                                                const GetFirmwareVersionsUseCase* versions,
                                                const GetFirmwareVersionDetailUseCase* detail,
                                                FirmwareCameraPolicy policy, int timeoutMs,
@@ -91,15 +101,18 @@ QCoro::Task<MultiFirmwareCameraRow> contextRow(FirmwareRepository* repository,
     KindReading uvc;
     KindReading sensor;
     for (const FirmwareRowPolicy& kindRow : policy.rowsFor(camera.interfaceType)) {
-        auto read = readKind(repository, versions, timeoutMs, camera, kindRow.kind, developerMode);
+        ensureAlive(alive);
+        auto read = readKind(alive, repository, versions, timeoutMs, camera, kindRow.kind, developerMode);
         KindReading reading = co_await std::move(read);
         (kindRow.kind == FirmwareKind::uvc ? uvc : sensor) = std::move(reading);
     }
     MultiFirmwareCameraRow row;
+    ensureAlive(alive);
     if (uvc.target) {
         auto load = loadCatalogueArtifact(detail, camera, FirmwareKind::uvc, *uvc.target);
         row.selectedUvcArtifact = co_await std::move(load);
     }
+    ensureAlive(alive);
     if (sensor.target) {
         auto load = loadCatalogueArtifact(detail, camera, FirmwareKind::sensor, *sensor.target);
         row.selectedSensorArtifact = co_await std::move(load);
@@ -121,7 +134,7 @@ QCoro::Task<MultiFirmwareCameraRow> contextRow(FirmwareRepository* repository,
     co_return row;
 }
 
-QCoro::Task<MultiFirmwareCameraRow> prepareRow(MultiFirmwareLocalCameraPreparer* preparer,
+QCoro::Task<MultiFirmwareCameraRow> prepareRow(UseCaseAlive alive, MultiFirmwareLocalCameraPreparer* preparer,
                                                FirmwareRepository* repository,
                                                const GetFirmwareVersionsUseCase* versions,
                                                const GetFirmwareVersionDetailUseCase* detail,
@@ -135,8 +148,9 @@ QCoro::Task<MultiFirmwareCameraRow> prepareRow(MultiFirmwareLocalCameraPreparer*
     }
     auto open = preparer->prepare(device);
     const MultiFirmwareSessionBundle bundle = co_await std::move(open);
-    auto read =
-        contextRow(repository, versions, detail, policy, timeoutMs, bundle.context, device, developerMode);
+    ensureAlive(alive);
+    auto read = contextRow(alive, repository, versions, detail, policy, timeoutMs, bundle.context, device,
+                           developerMode);
     MultiFirmwareCameraRow row = co_await std::move(read);
     co_return row;
 }
@@ -156,13 +170,13 @@ PrepareMultiFirmwareCameraUseCase::PrepareMultiFirmwareCameraUseCase(
 
 QCoro::Task<MultiFirmwareCameraRow> PrepareMultiFirmwareCameraUseCase::operator()(
     QuorbelDiscoveredDevice device, bool developerMode) const {
-    return prepareRow(&preparer_, &repository_, &versions_, &detail_, policy_, readTimeoutMs_,
+    return prepareRow(alive_, &preparer_, &repository_, &versions_, &detail_, policy_, readTimeoutMs_,
                       std::move(device), developerMode);
 }
 
 QCoro::Task<MultiFirmwareCameraRow> PrepareMultiFirmwareCameraUseCase::prepareCameraContextRow(
     FirmwareLocalCameraContext camera, QuorbelDiscoveredDevice device, bool developerMode) const {
-    return contextRow(&repository_, &versions_, &detail_, policy_, readTimeoutMs_, std::move(camera),
+    return contextRow(alive_, &repository_, &versions_, &detail_, policy_, readTimeoutMs_, std::move(camera),
                       std::move(device), developerMode);
 }
 

@@ -52,6 +52,8 @@ private:
     const GetFirmwareVersionDetailUseCase& detail_;
     FirmwareCameraPolicy policy_;
     int readTimeoutMs_;
+    // Shared only to hand its running readings a weak token: they check it after each await.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv

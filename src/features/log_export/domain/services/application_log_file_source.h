@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QList>
+
+#include <qcoro/qcorotask.h>
+
+#include "features/log_export/domain/entities/application_log_file.h"
+
+namespace zv {
+
+// Where the application's log files are found.
+class ApplicationLogFileSource {
+public:
+    virtual ~ApplicationLogFileSource() = default;
+    // The log files sorted by name; empty when the folder does not exist. Fails when the folder
+    // cannot be found or listed.
+    virtual QCoro::Task<QList<ApplicationLogFile>> listLogFiles() = 0;
+};
+
+}  // namespace zv
