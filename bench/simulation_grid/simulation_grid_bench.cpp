@@ -1,7 +1,12 @@
 // CPU time per frame of the simulation grid's slot streams against the main preview's, and the
 // frames that do not reach a slot's texture (or, with --software, its frame store).
 //
-//   simulation_grid_bench [--seconds S] [--slots 4,8] [--format YUY2|NV12] [--software]
+//   simulation_grid_bench [--seconds S] [--slots 4,8] [--format YUY2|NV12] [--software] [--drawn]
+//
+// With --drawn (a display is needed, e.g. under xvfb-run) the pictures are drawn as the window draws
+// them: the main preview by the window's preview widget in a 768 x 432 box, the slots by the
+// Simulation page's camera grid in a 1188 x 636 window; each line then adds the frames drawn per
+// stream and second.
 //
 // Nine simulated 1080p30 USB cameras (a scenario in a private temporary folder) through the real
 // plug-in host, the simulated camera SDK and the framepost stand-in. The main preview runs as the
@@ -20,6 +25,7 @@
 #include <time.h>
 #include <vector>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -39,8 +45,10 @@
 #include "core/preferences/preference_store.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
+#include "embedder/texture_view.h"
 #include "features/camera_preview/data/services/main_preview_local_stream_sink_factory.h"
 #include "features/camera_preview/di/camera_preview_providers.h"
+#include "features/camera_preview/presentation/widgets/camera_texture_widget.h"
 #include "features/local_camera/data/services/local_camera_handle_lease.h"
 #include "features/local_camera/di/local_camera_main_session_store_provider.h"
 #include "features/local_camera/di/main_preview_stream_providers.h"
@@ -49,6 +57,9 @@
 #include "features/main_camera/di/local_camera_main_session_providers.h"
 #include "features/simulation/grid/di/simulation_grid_providers.h"
 #include "features/simulation/grid/domain/events/simulation_events.h"
+#include "features/simulation/grid/presentation/widgets/preview_section.h"
+#include "features/simulation/grid/presentation/widgets/simulation_camera_grid.h"
+#include "features/simulation/grid/presentation/widgets/simulation_slot_widget.h"
 #include "features/video_texture/data/services/plugin_video_frame_output.h"
 #include "framepost/framepost.h"
 #include "zantrisdk/zantrisdk_channel.h"
@@ -133,6 +144,8 @@ struct Turn {
     double cpuMsPerFrame = 0;
     long expected = 0;
     long delivered = 0;
+    // Frames drawn on screen per stream and second (--drawn only).
+    double drawnPerStreamSecond = 0;
 };
 
 double median(std::vector<double> values) {
@@ -156,7 +169,8 @@ QByteArray scenario(const QString& format) {
 
 class Bench {
 public:
-    Bench(std::shared_ptr<zv::PluginHost> host, bool software) : host_(std::move(host)), software_(software) {
+    Bench(std::shared_ptr<zv::PluginHost> host, bool software, bool drawn)
+        : host_(std::move(host)), software_(software), drawn_(drawn) {
         container_.overrideWith(zv::pluginHostProvider, host_);
         container_.overrideWith(zv::videoFrameOutputProvider, std::shared_ptr<zv::VideoFrameOutput>(output_));
         container_.overrideWith(
@@ -225,7 +239,25 @@ public:
                     });
             },
             path));
-        const Turn turn = measure(1, ms);
+        std::unique_ptr<QWidget> window;
+        zv::CameraTextureWidget* preview = nullptr;
+        if (drawn_) {
+            window = std::make_unique<QWidget>();
+            window->resize(1188, 720);
+            zv::LocalCameraPreviewTarget target;
+            target.id = path;
+            target.devicePath = path;
+            target.streamKey = zv::LocalCameraStreamKey::main(path);
+            target.width = 1920;
+            target.height = 1080;
+            preview = new zv::CameraTextureWidget(container_, target, QSizeF(768, 432), {}, window.get());
+            window->show();
+        }
+        const Turn turn = measure(1, ms, [preview] {
+            const zv::TextureView* view = preview ? preview->textureView() : nullptr;
+            return view ? long(view->framesDrawn()) : 0L;
+        });
+        window.reset();
         runToEnd(service.stop(path, zv::LocalCameraStreamStopReason::userRequested));
         return turn;
     }
@@ -235,7 +267,34 @@ public:
         const zv::SimulationSlotList chosen = slots_.mid(0, count);
         runToEnd(container_.read(zv::streamAllSimulationSlotsUseCaseProvider)(chosen));
         runFor(50);
-        const Turn turn = measure(count, ms);
+        std::unique_ptr<zv::SimulationCameraGrid> grid;
+        if (drawn_) {
+            // The page's grid over the started slots, in the layout that shows them all.
+            zv::SimulationSlotList pool;
+            for (int i = 0; i < zv::SimulationState::maxSlotCount(); ++i) {
+                pool << (started_.contains(i) ? started_.value(i) : zv::SimulationSlotEntity::empty(i));
+            }
+            const auto layout = count > 4   ? zv::SimulationLayoutType::simulation8
+                                : count > 2 ? zv::SimulationLayoutType::simulation4
+                                : count > 1 ? zv::SimulationLayoutType::simulation
+                                            : zv::SimulationLayoutType::simulation1;
+            grid = std::make_unique<zv::SimulationCameraGrid>(container_, zv::SimulationGridActions{},
+                                                              zv::SimulationState(layout, pool));
+            grid->resize(1188, 636);
+            grid->show();
+        }
+        zv::SimulationCameraGrid* shown = grid.get();
+        const Turn turn = measure(count, ms, [shown, count] {
+            long drawn = 0;
+            for (int i = 0; shown && i < count; ++i) {
+                const auto* preview = shown->slotWidget(i)->preview();
+                const auto* view =
+                    preview ? qobject_cast<const zv::TextureView*>(preview->picture()) : nullptr;
+                if (view) drawn += view->framesDrawn();
+            }
+            return drawn;
+        });
+        grid.reset();
         zv::SimulationSlotList streaming;
         for (const auto& slot : started_) streaming << slot;
         runToEnd(container_.read(zv::stopAllSimulationSlotsUseCaseProvider)(streaming));
@@ -248,9 +307,10 @@ public:
 private:
     long delivered() const { return software_ ? softwareFrames_ : output_->total(); }
 
-    Turn measure(int streams, int ms) {
+    Turn measure(int streams, int ms, const std::function<long()>& framesDrawn) {
         runFor(kSettleMs);
         const long before = delivered();
+        const long drawnBefore = framesDrawn();
         const double cpuBefore = cpuSeconds();
         QElapsedTimer clock;
         clock.start();
@@ -258,6 +318,7 @@ private:
         const double wall = clock.elapsed() / 1000.0;
         Turn turn;
         turn.delivered = delivered() - before;
+        turn.drawnPerStreamSecond = double(framesDrawn() - drawnBefore) / (streams * std::max(wall, 0.001));
         turn.expected = std::lround(streams * kCameraFps * wall);
         turn.cpuMsPerFrame = (cpuSeconds() - cpuBefore) * 1000 / double(std::max(1L, turn.delivered));
         return turn;
@@ -265,6 +326,7 @@ private:
 
     std::shared_ptr<zv::PluginHost> host_;
     bool software_;
+    bool drawn_;
     std::shared_ptr<CountingFrameOutput> output_ = std::make_shared<CountingFrameOutput>();
     zv::ProviderContainer container_;
     QObject context_;
@@ -279,11 +341,13 @@ private:
 int main(int argc, char** argv) {
     if (zv::asksForUsage(argc, argv)) {
         std::fputs(
-            "usage: simulation_grid_bench [--seconds S] [--slots 4,8] [--format YUY2|NV12] [--software]\n"
+            "usage: simulation_grid_bench [--seconds S] [--slots 4,8] [--format YUY2|NV12] [--software] "
+            "[--drawn]\n"
             "Prints, for each slot count, the CPU time per slot frame, its ratio to the main preview's CPU\n"
             "time per frame, and the frames the cameras' rate promised that did not reach a slot's texture\n"
             "(with --software: its frame store). Nine simulated 1080p30 cameras; S seconds per case\n"
-            "(default 5), measured in five turns, each figure the median.\n",
+            "(default 5), measured in five turns, each figure the median. --drawn (needs a display) draws\n"
+            "the pictures as the window does and adds the frames drawn per stream and second.\n",
             stdout);
         return 0;
     }
@@ -291,11 +355,14 @@ int main(int argc, char** argv) {
     QList<int> slotCounts{4, 8};
     QString format = QStringLiteral("YUY2");
     bool software = false;
+    bool drawn = false;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         const bool hasValue = i + 1 < argc;
         if (arg == "--software") {
             software = true;
+        } else if (arg == "--drawn") {
+            drawn = true;
         } else if (arg == "--seconds" && hasValue) {
             seconds = std::atof(argv[++i]);
         } else if (arg == "--slots" && hasValue) {
@@ -309,6 +376,10 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    if (drawn && software) {
+        std::fputs("--drawn counts drawn textures; run it without --software\n", stderr);
+        return 2;
+    }
     if (format != "YUY2" && format != "NV12") {
         std::fputs("--format takes YUY2 or NV12\n", stderr);
         return 2;
@@ -317,7 +388,8 @@ int main(int argc, char** argv) {
     if (software) qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
     qputenv("QZ_CAMERA_DMA_MODE", "regular");
 
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app =
+        drawn ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QTemporaryDir dir;
     QFile file(dir.filePath(QStringLiteral("simulation-grid-bench.json")));
     if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(scenario(format)) < 0) {
@@ -343,7 +415,7 @@ int main(int argc, char** argv) {
                 qPrintable(format), kCameraFps, software ? "software rendering" : "texture upload", seconds,
                 kTurns);
     {
-        Bench bench(host, software);
+        Bench bench(host, software, drawn);
         bench.prepare(maxSlots);
         const int turnMs = std::max(200, int(seconds * 1000 / kTurns));
         std::vector<Turn> mainTurns;
@@ -356,13 +428,23 @@ int main(int argc, char** argv) {
         mainCpu.reserve(mainTurns.size());
         for (const Turn& t : mainTurns) mainCpu.push_back(t.cpuMsPerFrame);
         const double mainMs = median(mainCpu);
-        std::printf("main preview: %.2f ms CPU per frame\n", mainMs);
+        std::vector<double> mainDrawn;
+        mainDrawn.reserve(mainTurns.size());
+        for (const Turn& t : mainTurns) mainDrawn.push_back(t.drawnPerStreamSecond);
+        if (drawn) {
+            std::printf("main preview: %.2f ms CPU per frame, %.1f frames drawn a second\n", mainMs,
+                        median(mainDrawn));
+        } else {
+            std::printf("main preview: %.2f ms CPU per frame\n", mainMs);
+        }
         for (const int n : slotCounts) {
             std::vector<double> cpu;
+            std::vector<double> drawnPerSlot;
             long expected = 0;
             long dropped = 0;
             for (const Turn& t : slotTurns[n]) {
                 cpu.push_back(t.cpuMsPerFrame);
+                drawnPerSlot.push_back(t.drawnPerStreamSecond);
                 const long d = std::max(0L, t.expected - t.delivered);
                 expected += t.expected;
                 dropped += d;
@@ -370,9 +452,11 @@ int main(int argc, char** argv) {
             const double ms = median(cpu);
             std::printf(
                 "slots %d: %.2f ms CPU per slot-frame, %.2fx the main preview, dropped %ld of %ld frames "
-                "(%.1f %%)\n",
+                "(%.1f %%)",
                 n, ms, mainMs > 0 ? ms / mainMs : 0.0, dropped, expected,
                 expected > 0 ? 100.0 * double(dropped) / double(expected) : 0.0);
+            if (drawn) std::printf(", %.1f frames drawn a second per slot", median(drawnPerSlot));
+            std::printf("\n");
         }
     }
     zv::Framepost::useHost(nullptr);

@@ -26,6 +26,7 @@
 #include "profile_scenes.h"
 #include "property_controls_scene.h"
 #include "recondition_scenes.h"
+#include "simulation_scenes.h"
 #include "streaming_format_scenes.h"
 
 namespace zv::tour {
@@ -320,6 +321,7 @@ const QList<Scene>& scenes() {
         list += driverScenes();
         list += endToEndScenes();
         list += newcomerScenes();
+        list += simulationScenes();
         return list;
     }();
     return withCameras;

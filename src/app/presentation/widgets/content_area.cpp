@@ -3,8 +3,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/presentation/placeholders/placeholder_panel.h"
 #include "features/branding/presentation/widgets/logo_widget.h"
+#include "features/simulation/grid/presentation/pages/simulation_page.h"
 #include "features/workspace_layout/presentation/pages/workspace_surface_page.h"
 #include "presentation/navigation/current_tab_provider.h"
 
@@ -32,9 +32,7 @@ QWidget* ContentArea::defaultContent(ProviderContainer& container, TabType tab, 
         case TabType::labs:
             return new WorkspaceSurfacePage(container, WorkspaceSurfaceId::labs, parent);
         case TabType::simulation:
-            return new PlaceholderPanel(QStringLiteral("simulation page"),
-                                        QStringLiteral("The multi-camera simulation grid is not built yet."),
-                                        parent);
+            return new SimulationPage(container, parent);
     }
     return nullptr;
 }

@@ -1,0 +1,231 @@
+#include "features/simulation/grid/presentation/widgets/simulation_slot_widget.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "features/simulation/grid/domain/entities/simulation_slot_entity.h"
+#include "features/simulation/grid/presentation/widgets/camera_info_section.h"
+#include "features/simulation/grid/presentation/widgets/preview_section.h"
+#include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
+
+namespace zv {
+
+namespace {
+
+constexpr int kSlotActionSize = 35;
+constexpr int kEmptySlotIconSize = 120;
+
+void call(const std::function<void(int)>& action, int slotIndex) {
+    if (action) action(slotIndex);
+}
+
+// The empty slot's body: the theme's darkest colour under the camera button.
+class SimulationEmptySlotBody : public QWidget {
+public:
+    SimulationEmptySlotBody(int slotIndex, std::function<void()> onPressed, QWidget* parent)
+        : QWidget(parent) {
+        setObjectName(QStringLiteral("simulationEmptySlot_%1").arg(slotIndex));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        ButtonSvgActionOptions options;
+        options.iconSize = kEmptySlotIconSize;
+        options.isBackgroundTransparent = true;
+        auto* button =
+            ButtonFactory::createSvgActionButton(std::move(onPressed), QStringLiteral("camera"), options);
+        button->setObjectName(QStringLiteral("simulationEmptySlotButton_%1").arg(slotIndex));
+        // The whole slot takes the press, the icon stays at its size in the middle.
+        button->setMinimumSize(0, 0);
+        button->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        layout->addWidget(button);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), ThemeProvider::of(this)->currentTheme().primaryColor);
+    }
+};
+
+}  // namespace
+
+SimulationInfoToggle::SimulationInfoToggle(int slotIndex, bool isInfoHidden, std::function<void()> onPressed,
+                                           QWidget* parent)
+    : QWidget(parent), hidden_(isInfoHidden) {
+    setFixedHeight(kHeight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ActionButtonParams params;
+    params.svgName = hidden_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more");
+    params.onPressed = std::move(onPressed);
+    params.iconSize = kHeight;
+    params.isBackgroundTransparent = true;
+    params.useIconColorStates = true;
+    params.isCircular = true;
+    button_ = new ActionButton(std::move(params));
+    button_->setObjectName(QStringLiteral("simulationSlotInfoToggle_%1").arg(slotIndex));
+    CustomHoverTooltipParams tip;
+    tip.message = tooltipText();
+    tip.child = button_;
+    tip.placement = CustomHoverTooltipPlacement::belowCenter;
+    tip.tooltipOffset = QPointF(0, 4);
+    tooltip_ = new CustomHoverTooltip(std::move(tip), this);
+    layout->addStretch(1);
+    layout->addWidget(tooltip_);
+    layout->addStretch(1);
+}
+
+void SimulationInfoToggle::setInfoHidden(bool isInfoHidden) {
+    if (isInfoHidden == hidden_) return;
+    hidden_ = isInfoHidden;
+    ActionButtonParams params = button_->params();
+    params.svgName = hidden_ ? QStringLiteral("expand_less") : QStringLiteral("expand_more");
+    button_->setParams(std::move(params));
+    tooltip_->setMessage(tooltipText());
+}
+
+QString SimulationInfoToggle::tooltipText() const {
+    return hidden_ ? QStringLiteral("Show Info") : QStringLiteral("Hide Info");
+}
+
+SimulationSlotWidget::SimulationSlotWidget(ProviderContainer& container,
+                                           std::shared_ptr<const SimulationSlotEntity> slot,
+                                           SimulationGridActions actions, QWidget* parent)
+    : QWidget(parent), container_(container), slot_(std::move(slot)), actions_(std::move(actions)) {
+    setObjectName(QStringLiteral("simulationSlot_%1").arg(slot_->slotIndex()));
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    viewModel_ = SimulationSlotViewModel::fromSlot(*slot_);
+    rebuild();
+    bindTheme(this, [this](const ThemeColors&) {
+        if (info_) info_->setInputs(viewModel_.cameraInfo, colors(), viewModel_.isInfoHidden);
+        update();
+    });
+}
+
+const ThemeColors& SimulationSlotWidget::colors() const { return ThemeProvider::of(this)->currentTheme(); }
+
+void SimulationSlotWidget::setSlot(std::shared_ptr<const SimulationSlotEntity> slot) {
+    if (slot_ && slot && *slot_ == *slot) {
+        slot_ = std::move(slot);
+        return;
+    }
+    const bool wasEmpty = viewModel_.isEmpty;
+    slot_ = std::move(slot);
+    viewModel_ = SimulationSlotViewModel::fromSlot(*slot_);
+    if (wasEmpty != viewModel_.isEmpty) {
+        rebuild();
+        return;
+    }
+    if (viewModel_.isEmpty) return;
+    preview_->setSlot(slot_, viewModel_.isStreaming);
+    info_->setInputs(viewModel_.cameraInfo, colors(), viewModel_.isInfoHidden);
+    toggle_->setInfoHidden(viewModel_.isInfoHidden);
+}
+
+void SimulationSlotWidget::rebuild() {
+    if (body_) delete body_.data();
+    if (slotActions_) delete slotActions_.data();
+    preview_ = nullptr;
+    info_ = nullptr;
+    toggle_ = nullptr;
+    if (viewModel_.isEmpty) {
+        buildEmptyBody();
+    } else {
+        buildConnectedBody();
+    }
+    layout()->addWidget(body_);
+    body_->show();
+    placeActions();
+}
+
+void SimulationSlotWidget::buildEmptyBody() {
+    const int index = viewModel_.slotIndex;
+    body_ = new SimulationEmptySlotBody(
+        index, [this, index] { call(actions_.openAddDialog, index); }, this);
+}
+
+void SimulationSlotWidget::buildConnectedBody() {
+    const int index = viewModel_.slotIndex;
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("simulationConnectedSlot_%1").arg(index));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The picture fills the area; the toggle lies over its bottom edge.
+    auto* area = new QWidget(body);
+    area->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    auto* stack = new QVBoxLayout(area);
+    stack->setContentsMargins(0, 0, 0, 0);
+    preview_ = new PreviewSection(container_, slot_, viewModel_.isStreaming, area);
+    stack->addWidget(preview_);
+    toggle_ = new SimulationInfoToggle(
+        index, viewModel_.isInfoHidden, [this, index] { call(actions_.toggleSlotInfoVisibility, index); },
+        area);
+    toggle_->raise();
+    area->installEventFilter(this);
+    column->addWidget(area, 1);
+
+    info_ = new CameraInfoSection(container_, index, viewModel_.cameraInfo, colors(), viewModel_.isInfoHidden,
+                                  body);
+    column->addWidget(info_, 0);
+    body_ = body;
+
+    auto* actions = new QWidget(this);
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    ButtonSvgActionOptions options;
+    options.iconSize = kSlotActionSize;
+    options.isBackgroundTransparent = true;
+    options.useIconColorStates = true;
+    auto* edit = ButtonFactory::createSvgActionButton([this, index] { call(actions_.openEditDialog, index); },
+                                                      QStringLiteral("edit_profile"), options);
+    edit->setObjectName(QStringLiteral("simulationSlotEditButton_%1").arg(index));
+    auto* clear = ButtonFactory::createSvgActionButton([this, index] { call(actions_.clearSlot, index); },
+                                                       QStringLiteral("close"), options);
+    clear->setObjectName(QStringLiteral("simulationSlotClearButton_%1").arg(index));
+    row->addWidget(edit);
+    row->addWidget(clear);
+    actions->adjustSize();
+    slotActions_ = actions;
+}
+
+void SimulationSlotWidget::placeActions() {
+    if (toggle_ && preview_) {
+        QWidget* area = preview_->parentWidget();
+        toggle_->setGeometry(0, area->height() - SimulationInfoToggle::kHeight, area->width(),
+                             SimulationInfoToggle::kHeight);
+    }
+    if (!slotActions_) return;
+    const QSize s = slotActions_->sizeHint();
+    slotActions_->setGeometry(width() - 1 - s.width(), 1, s.width(), s.height());
+    slotActions_->show();
+    slotActions_->raise();
+}
+
+void SimulationSlotWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeActions();
+}
+
+bool SimulationSlotWidget::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && preview_ && watched == preview_->parentWidget()) placeActions();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SimulationSlotWidget::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), withOpacity(colors().primaryColor, 0.7));
+    p.setPen(QPen(withOpacity(Qt::white, 0.8), 1));
+    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+}  // namespace zv

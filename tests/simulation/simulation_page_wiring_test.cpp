@@ -1,0 +1,115 @@
+#include <QApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "core/di/core_providers.h"
+#include "core/events/event_bus.h"
+#include "core/preferences/preference_providers.h"
+#include "core/preferences/preference_store.h"
+#include "features/simulation/grid/di/simulation_grid_providers.h"
+#include "features/simulation/grid/domain/events/simulation_events.h"
+#include "features/simulation/grid/domain/services/simulation_slot_restart_policy.h"
+#include "features/simulation/grid/domain/services/simulation_slot_snapshot_service.h"
+#include "features/simulation/grid/presentation/pages/simulation_page.h"
+#include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
+#include "features/simulation/grid/presentation/widgets/simulation_bottom_controls.h"
+#include "features/simulation/grid/presentation/widgets/simulation_camera_grid.h"
+#include "presentation/feedback/snackbar_service.h"
+#include "simulation_page_fakes.h"
+#include "simulation_test_support.h"
+#include "support/test_support.h"
+
+namespace zv {
+namespace {
+
+QCoro::Task<> doneAtOnce() { co_return; }
+
+// The page over a real grid notifier whose operations only record what they were asked.
+struct PageRig {
+    PageRig() {
+        SimulationGridOperations ops;
+        ops.streamAll = [this](SimulationSlotList slotList) {
+            streamed.push_back(slotList.size());
+            return doneAtOnce();
+        };
+        ops.stopAll = [this](SimulationSlotList) {
+            ++stops;
+            return doneAtOnce();
+        };
+        ops.clearSlot = [this](int slotIndex, bool) {
+            cleared.push_back(slotIndex);
+            return doneAtOnce();
+        };
+        ops.forgetSlotRuntime = [](int) {};
+        auto& c = fake.container;
+        c.overrideWith<PreferenceStore>(preferenceStoreProvider, std::make_shared<InMemoryPreferenceStore>());
+        c.overrideFactory<SimulationGridNotifier>(
+            simulationGridNotifierProvider, [ops](ProviderContainer& c) {
+                return std::make_unique<SimulationGridNotifier>(
+                    SimulationGridNotifier::Collaborators{
+                        c.read(eventBusProvider), c.read(simulationSlotSessionStoreImplProvider),
+                        c.read(simulationSlotConfigPreferenceStoreProvider),
+                        SimulationSlotSnapshotService::instance(), SimulationSlotRestartPolicy::instance()},
+                    ops);
+            });
+        page = std::make_unique<SimulationPage>(c);
+        page->resize(1188, 640);
+        page->show();
+        QApplication::processEvents();
+    }
+    ~PageRig() {
+        page.reset();
+        test::settle();
+    }
+    SimulationGridNotifier& notifier() { return fake.container.read(simulationGridNotifierProvider); }
+
+    test::PageContainer fake;
+    std::vector<qsizetype> streamed;
+    int stops = 0;
+    std::vector<int> cleared;
+    std::unique_ptr<SimulationPage> page;
+};
+
+TEST(SimulationPageTest, ButtonsReachTheGridAndItsStateReachesTheViews) {
+    PageRig rig;
+    auto* bottom = rig.page->bottomControls();
+    EXPECT_EQ(bottom->height(), SimulationBottomControls::kHeight);
+    EXPECT_EQ(rig.page->height() - bottom->geometry().bottom() - 1, SimulationPage::kBottomSpace);
+    // The logo is the window's header logo, flush right.
+    EXPECT_EQ(bottom->logo()->metaObject()->className(), QByteArray("zv::LogoWidget"));
+    EXPECT_EQ(bottom->logo()->geometry().right(), bottom->width() - 1);
+
+    QTest::mouseClick(rig.page->findChild<QWidget*>("simulationStreamAllButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return rig.streamed.size() == 1; }));
+    EXPECT_EQ(rig.streamed.front(), SimulationState::maxSlotCount());
+    QTest::mouseClick(rig.page->findChild<QWidget*>("simulationStopAllButton"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return rig.stops == 1; }));
+
+    QTest::mouseClick(rig.page->findChild<QWidget*>("simulationLayoutButton_simulation4"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return rig.notifier().state().layout() == SimulationLayoutType::simulation4; }));
+    EXPECT_EQ(rig.page->grid()->shownRows(), (QList<QList<int>>{{0, 1}, {2, 3}}));
+    EXPECT_EQ(rig.page->layoutControls()->selected(), SimulationLayoutType::simulation4);
+
+    // A camera assigned by an event shows in its slot; its clear button reaches the grid.
+    auto slot = std::make_shared<const ReadySimulationSlot>(1, test::simUsbCamera(), SimulationSlotConfig{});
+    EventBus::instance().publish(std::make_shared<const SimulationSlotAssignedEvent>(*slot));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return rig.page->findChild<QWidget*>("simulationSlotClearButton_1"); }));
+    QApplication::processEvents();
+    QTest::mouseClick(rig.page->findChild<QWidget*>("simulationSlotClearButton_1"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return rig.cleared == std::vector<int>{1}; }));
+}
+
+TEST(SimulationPageTest, EachNewGridErrorShowsAsARedSnackBar) {
+    PageRig rig;
+    EventBus::instance().publish(std::make_shared<const SimulationOperationFailedEvent>(
+        2, QStringLiteral("assign_camera_to_slot"), QStringLiteral("Bad state: camera busy")));
+    auto* messenger = SnackbarMessenger::of(rig.page.get());
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == "Bad state: camera busy"; }));
+    EXPECT_EQ(messenger->currentBackground(), SnackbarService::errorColor);
+}
+
+}  // namespace
+}  // namespace zv
