@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,6 +30,25 @@ std::optional<QString> rebootFailure(SystemRebootService& service) {
         return e.toText();
     }
     return std::nullopt;
+}
+
+// Processes whose parent is this test (a reaped child is gone from /proc).
+int childProcesses() {
+    const QByteArray self = QByteArray::number(::getpid());
+    int count = 0;
+    for (const QFileInfo& entry :
+         QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        entry.fileName().toInt(&isPid);
+        if (!isPid) continue;
+        QFile stat(entry.filePath() + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // "pid (name) state ppid ...": the name may hold spaces, so read after its last ")".
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields.at(1) == self) ++count;
+    }
+    return count;
 }
 
 using DriverRebootTest = zv::test::DriverInstallerStubs;
@@ -81,6 +103,12 @@ TEST_F(DriverRebootTest, AHangingOrMissingCommandIsSummarisedAndNotWaitedFor) {
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->startsWith("Could not start system reboot.\nsudo -n reboot: exit 2\n"))
         << none->toStdString();
+
+    // The hung command was left running, never killed: it ends by itself, is reaped, and its
+    // process object goes with it.
+    EXPECT_TRUE(zv::test::waitUntil([] { return childProcesses() == 0; }, 8000));
+    zv::test::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(DriverRebootTest, DeveloperModeRebootsNothing) {
