@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 #include <libyuv/convert_argb.h>
 #include <libyuv/convert_from_argb.h>
 #include <libyuv/row.h>
+#include <libyuv/scale_argb.h>
 
 #include "frame_samples.h"
 #include "rgba_frame_converter.h"
@@ -238,6 +240,91 @@ TEST_P(RgbaMatchesWholeFrameLibyuv, LastPixelOfAnOddFrameTakesItsChromaFromThePr
 
 INSTANTIATE_TEST_SUITE_P(OwnKernels, RgbaMatchesWholeFrameLibyuv, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Allowed" : "LibyuvOnly"; });
+
+}  // namespace
+}  // namespace zv
+
+namespace zv {
+namespace {
+
+// A smooth picture (horizontal and vertical ramps of each channel) in a camera format, so that
+// scaling in YUV and scaling in RGB agree to a level or two.
+std::vector<std::uint8_t> rampFrame(int format, int width, int height) {
+    QImage rgb(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            rgb.setPixel(
+                x, y,
+                qRgb(40 + 170 * x / width, 200 - 150 * y / height, 60 + 90 * (x + y) / (width + height)));
+    }
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint8_t> frame(media::rawFrameSize(format, width, height));
+    const int stride = static_cast<int>(rgb.bytesPerLine());
+    if (format == 1) {
+        libyuv::ARGBToYUY2(rgb.constBits(), stride, frame.data(), width * 2, width, height);
+    } else if (format == 2) {
+        libyuv::ARGBToUYVY(rgb.constBits(), stride, frame.data(), width * 2, width, height);
+    } else if (format == 3) {
+        libyuv::ARGBToNV12(rgb.constBits(), stride, frame.data(), width, frame.data() + pixels, width, width,
+                           height);
+    } else {  // 7: B, G, R
+        libyuv::ARGBToRGB24(rgb.constBits(), stride, frame.data(), width * 3, width, height);
+    }
+    return frame;
+}
+
+TEST(RgbaScaledConversion, BgraOrderIsTheRgbaPictureSwappedAndScalesLikeTheFullFrame) {
+    struct Case {
+        int format;
+        Size from;
+        Size to;
+    };
+    // Made smaller by the ratios of the preview (3 and 6 times), made larger, left alone, odd sizes.
+    const Case cases[] = {{1, {192, 108}, {64, 36}}, {1, {384, 216}, {64, 36}}, {2, {192, 108}, {64, 36}},
+                          {3, {192, 108}, {64, 36}}, {3, {384, 216}, {64, 36}}, {7, {192, 108}, {64, 36}},
+                          {1, {64, 36}, {96, 54}},   {3, {64, 36}, {96, 54}},   {1, {64, 36}, {64, 36}},
+                          {2, {33, 7}, {33, 7}},     {3, {64, 36}, {64, 36}},   {1, {33, 7}, {16, 3}}};
+    for (const bool ownKernels : {true, false}) {
+        rgba::allowOwnKernels(ownKernels);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "format " << c.format << ", " << c.from.width << "x" << c.from.height << " to "
+                         << c.to.width << "x" << c.to.height << (ownKernels ? "" : ", libyuv only"));
+            const std::vector<std::uint8_t> frame = rampFrame(c.format, c.from.width, c.from.height);
+            const std::size_t outBytes = static_cast<std::size_t>(c.to.width) * c.to.height * 4;
+            std::vector<std::uint8_t> rgbaOut(outBytes, 0x55);
+            std::vector<std::uint8_t> bgraOut(outBytes, 0x55);
+            rgba::ScaleScratch scratch;
+            ASSERT_TRUE(rgba::convertToRgbaScaled(frame.data(), frame.size(), c.from.width, c.from.height,
+                                                  c.format, rgbaOut.data(), outBytes, c.to.width, c.to.height,
+                                                  scratch));
+            ASSERT_TRUE(rgba::convertToRgbaScaled(frame.data(), frame.size(), c.from.width, c.from.height,
+                                                  c.format, bgraOut.data(), outBytes, c.to.width, c.to.height,
+                                                  scratch, rgba::ByteOrder::bgra));
+            std::vector<std::uint8_t> swapped(outBytes);
+            libyuv::ARGBToABGR(rgbaOut.data(), 0, swapped.data(), 0, int(outBytes / 4), 1);
+            const auto mismatch = std::mismatch(bgraOut.begin(), bgraOut.end(), swapped.begin());
+            ASSERT_TRUE(mismatch.first == bgraOut.end())
+                << "first differing byte " << (mismatch.first - bgraOut.begin());
+
+            // Reference: the full frame converted, then scaled bilinearly in RGB.
+            std::vector<std::uint8_t> full(static_cast<std::size_t>(c.from.width) * c.from.height * 4);
+            ASSERT_TRUE(rgba::convertToRgba(frame.data(), frame.size(), c.from.width, c.from.height, c.format,
+                                            full.data(), full.size()));
+            std::vector<std::uint8_t> reference(outBytes);
+            libyuv::ARGBScale(full.data(), c.from.width * 4, c.from.width, c.from.height, reference.data(),
+                              c.to.width * 4, c.to.width, c.to.height, libyuv::kFilterBilinear);
+            int worst = 0;
+            for (std::size_t i = 0; i < outBytes; ++i)
+                worst = std::max(worst, std::abs(rgbaOut[i] - reference[i]));
+            // Enlarged NV12 chroma is scaled as its own half-size plane, whose samples sit a little
+            // apart from those of a scaled RGB picture.
+            const bool enlarged = c.to.width > c.from.width;
+            EXPECT_LE(worst, enlarged ? 8 : 4);
+        }
+    }
+    rgba::allowOwnKernels(true);
+}
 
 }  // namespace
 }  // namespace zv

@@ -226,6 +226,7 @@ int64_t apiRegisterPixelBuffer(ZvTextureRegistrarRef t, ZvPixelBufferCopyCallbac
             f.pixels = pb->buffer;
             f.width = pb->width;
             f.height = pb->height;
+            f.bgrx = pb->pixel_order == ZV_PIXEL_ORDER_BGRX8;
             if (pb->release_callback) {
                 auto release = pb->release_callback;
                 void* ctx = pb->release_context;

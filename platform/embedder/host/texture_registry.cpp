@@ -172,16 +172,17 @@ QImage TextureRegistry::sharedFrame(int64_t id, QSize wished) {
     }
     const bool usable = frame && frame->pixels && frame->width > 0 && frame->height > 0 &&
                         frame->width <= 32768 && frame->height <= 32768;
+    const QImage::Format format = frame && frame->bgrx ? QImage::Format_RGB32 : QImage::Format_RGBA8888;
     if (usable && frame->release) {
         // No copy: the image borrows the pixels, and the texture counts as in use until it goes.
         auto* lent = new Lent{d_, entry, std::move(frame->release)};
         return QImage(frame->pixels, static_cast<int>(frame->width), static_cast<int>(frame->height),
-                      static_cast<qsizetype>(frame->width * 4), QImage::Format_RGBA8888, &returnLent, lent);
+                      static_cast<qsizetype>(frame->width * 4), format, &returnLent, lent);
     }
     QImage image;
     if (usable) {
         image = QImage(frame->pixels, static_cast<int>(frame->width), static_cast<int>(frame->height),
-                       static_cast<qsizetype>(frame->width * 4), QImage::Format_RGBA8888)
+                       static_cast<qsizetype>(frame->width * 4), format)
                     .copy();
     }
     if (frame && frame->release) frame->release();

@@ -73,6 +73,7 @@ struct Frame {
     std::vector<std::uint8_t> pixels;
     std::size_t width = 0;
     std::size_t height = 0;
+    bool bgrx = false;
     // The picture's own size, before it was fitted to the view.
     int sourceWidth = 0;
     int sourceHeight = 0;
@@ -118,7 +119,7 @@ public:
     // A picture of width x height written straight into the next frame buffer (decoded video).
     bool showWith(int width, int height, const FillAt& fill) {
         std::lock_guard uploadLock(uploadMutex_);
-        return publish(width, height, fill);
+        return publish(width, height, fill, false);
     }
 
     // A texture made again at a new size shows nothing of the old size until a frame comes.
@@ -135,18 +136,22 @@ public:
 
 private:
     bool showLocked(const std::uint8_t* data, std::size_t size, int width, int height, int format) {
-        return publish(width, height, [&](std::uint8_t* rgba, int outWidth, int outHeight) {
-            return zv::rgba::convertToRgbaScaled(
-                data, size, width, height, format, rgba,
-                static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4, outWidth,
-                outHeight, scratch_);
-        });
+        // In the painter's own byte order: drawing it is then a plain copy, not a conversion per pixel.
+        return publish(
+            width, height,
+            [&](std::uint8_t* pixels, int outWidth, int outHeight) {
+                return zv::rgba::convertToRgbaScaled(
+                    data, size, width, height, format, pixels,
+                    static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4, outWidth,
+                    outHeight, scratch_, zv::rgba::ByteOrder::bgra);
+            },
+            true);
     }
 
     // At most two frames live in steady state: the one the view holds and the one being written.
     // A frame nobody holds is written again even when it is the newest not yet shown: the view
     // then keeps its picture a little longer and gets the newer one.
-    bool publish(int width, int height, const FillAt& fill) {
+    bool publish(int width, int height, const FillAt& fill, bool bgrx) {
         int outWidth = width;
         int outHeight = height;
         const std::uint64_t wished = wished_.load(std::memory_order_relaxed);
@@ -181,6 +186,7 @@ private:
         if (!fill(target->pixels.data(), outWidth, outHeight)) return false;
         target->width = static_cast<std::size_t>(outWidth);
         target->height = static_cast<std::size_t>(outHeight);
+        target->bgrx = bgrx;
         target->sourceWidth = width;
         target->sourceHeight = height;
         std::lock_guard lock(frameMutex_);
@@ -216,6 +222,7 @@ private:
         out->buffer.buffer = out->frame->pixels.data();
         out->buffer.width = out->frame->width;
         out->buffer.height = out->frame->height;
+        out->buffer.pixel_order = out->frame->bgrx ? ZV_PIXEL_ORDER_BGRX8 : ZV_PIXEL_ORDER_RGBA8;
         out->buffer.release_callback = [](void* context) { delete static_cast<HandedOutFrame*>(context); };
         out->buffer.release_context = out;
         return &out->buffer;

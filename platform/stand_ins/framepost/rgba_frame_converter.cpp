@@ -127,15 +127,24 @@ __attribute__((target("avx2"))) void packed422ToRgbaAvx2(const std::uint8_t* src
 
 // Packed 4:2:2 (YUY2 or UYVY). An odd pixel count leaves the last pixel without its V byte; it
 // borrows the previous pair's V instead of reading past the frame.
-bool packed422ToRgba(const std::uint8_t* frame, std::size_t pixels, bool yuy2, std::uint8_t* out) {
+bool packed422ToRgba(const std::uint8_t* frame, std::size_t pixels, bool yuy2, std::uint8_t* out,
+                     ByteOrder order = ByteOrder::rgba) {
     const Packed422Row row = packed422Row(yuy2);
     const auto decodeRun = [row](const std::uint8_t* src, std::uint8_t* bgra, int count) {
         row(src, bgra, &fullRange(), count);
     };
     const std::size_t paired = pixels & ~std::size_t{1};
+    const bool swap = order == ByteOrder::rgba;
     std::size_t done = 0;
+    if (!swap) {
+        // libyuv's own order: straight into the output.
+        for (; done < paired; done += kStripPixels * 64) {
+            const int count = static_cast<int>(std::min<std::size_t>(kStripPixels * 64, paired - done));
+            decodeRun(frame + done * 2, out + done * 4, count);
+        }
+    }
 #ifdef ZV_RGBA_AVX2_KERNEL
-    if (haveAvx2() && g_ownKernelsAllowed.load(std::memory_order_relaxed)) {
+    if (swap && haveAvx2() && g_ownKernelsAllowed.load(std::memory_order_relaxed)) {
         packed422ToRgbaAvx2(frame, out, paired / 16, yuy2);
         done = paired / 16 * 16;
     }
@@ -161,8 +170,35 @@ bool packed422ToRgba(const std::uint8_t* frame, std::size_t pixels, bool yuy2, s
     }
     std::uint8_t bgra[8];
     decodeRun(pair, bgra, 2);
-    libyuv::ARGBToABGR(bgra, 0, out + paired * 4, 0, 1, 1);
+    if (swap) {
+        libyuv::ARGBToABGR(bgra, 0, out + paired * 4, 0, 1, 1);
+    } else {
+        std::copy_n(bgra, 4, out + paired * 4);
+    }
     return true;
+}
+
+// convertToRgba in either byte order; formats without a kernel of the order are swapped after.
+bool convertInOrder(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
+                    std::uint8_t* out, std::size_t capacity, ByteOrder order) {
+    // The BGRA order is declared opaque, so a camera's alpha byte must not reach it.
+    if (order == ByteOrder::bgra && format == pixel::bgra) format = pixel::bgrx;
+    if (order == ByteOrder::rgba ||
+        (format != pixel::yuy2 && format != pixel::uyvy && format != pixel::nv12)) {
+        if (!convertToRgba(frame, size, width, height, format, out, capacity)) return false;
+        if (order == ByteOrder::bgra) libyuv::ARGBToABGR(out, width * 4, out, width * 4, width, height);
+        return true;
+    }
+    if (frame == nullptr || out == nullptr || width <= 0 || height <= 0) return false;
+    if (width > 32768 || height > 32768) return false;
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (capacity < pixels * 4) return false;
+    if (size < media::rawFrameSize(format, width, height)) return false;
+    if (format == pixel::nv12) {
+        return libyuv::NV12ToARGBMatrix(frame, width, frame + pixels, 2 * ((width + 1) / 2), out, width * 4,
+                                        &fullRange(), width, height) == 0;
+    }
+    return packed422ToRgba(frame, pixels, format == pixel::yuy2, out, ByteOrder::bgra);
 }
 
 }  // namespace
@@ -262,9 +298,9 @@ void fitInside(int width, int height, int boxWidth, int boxHeight, int& fittedWi
 
 bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
                          std::uint8_t* out, std::size_t capacity, int outWidth, int outHeight,
-                         ScaleScratch& scratch) {
+                         ScaleScratch& scratch, ByteOrder order) {
     if (outWidth == width && outHeight == height)
-        return convertToRgba(frame, size, width, height, format, out, capacity);
+        return convertInOrder(frame, size, width, height, format, out, capacity, order);
     if (frame == nullptr || out == nullptr || width <= 0 || height <= 0 || outWidth <= 0 || outHeight <= 0)
         return false;
     if (width > 32768 || height > 32768 || outWidth > 32768 || outHeight > 32768) return false;
@@ -299,7 +335,7 @@ bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width,
                                          weight);
                 row = blended;
             }
-            packed422ToRgba(row, static_cast<std::size_t>(width), yuy2, wide);
+            packed422ToRgba(row, static_cast<std::size_t>(width), yuy2, wide, order);
             if (libyuv::ARGBScale(wide, width * 4, width, 1, out + static_cast<std::size_t>(y) * outStride,
                                   outStride, outWidth, 1, libyuv::kFilterLinear) != 0) {
                 return false;
@@ -318,11 +354,16 @@ bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width,
                               outUvStride, outWidth, outHeight, filter) != 0) {
             return false;
         }
+        if (order == ByteOrder::bgra) {
+            return libyuv::NV12ToARGBMatrix(sy, outWidth, suv, outUvStride, out, outStride, &fullRange(),
+                                            outWidth, outHeight) == 0;
+        }
         return libyuv::NV21ToARGBMatrix(sy, outWidth, suv, outUvStride, out, outStride,
                                         &libyuv::kYvuJPEGConstants, outWidth, outHeight) == 0;
     }
     scratch.source.resize(pixels * 4);
-    if (!convertToRgba(frame, size, width, height, format, scratch.source.data(), scratch.source.size()))
+    if (!convertInOrder(frame, size, width, height, format, scratch.source.data(), scratch.source.size(),
+                        order))
         return false;
     // The ARGB scaler treats the four channels alike, so it scales RGBA as well.
     return libyuv::ARGBScale(scratch.source.data(), width * 4, width, height, out, outStride, outWidth,

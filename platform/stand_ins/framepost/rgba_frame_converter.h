@@ -22,12 +22,17 @@ struct ScaleScratch {
     std::vector<std::uint8_t> scaled;
 };
 
+// Bytes per output pixel: R, G, B, A, or opaque B, G, R, 0xFF (a little-endian 0xFFRRGGBB word, what a
+// raster painter draws without converting each pixel).
+enum class ByteOrder { rgba, bgra };
+
 // Like convertToRgba, but writes outWidth x outHeight (any size; the picture is stretched to it),
-// scaled bilinearly. YUV is scaled before or while it is converted, so a picture made smaller
-// costs less than a full one; other formats are converted at full size into the scratch first.
+// scaled bilinearly, in the given byte order. YUV is scaled before or while it is converted, so a
+// picture made smaller costs less than a full one; other formats are converted at full size into
+// the scratch first.
 bool convertToRgbaScaled(const std::uint8_t* frame, std::size_t size, int width, int height, int format,
                          std::uint8_t* out, std::size_t capacity, int outWidth, int outHeight,
-                         ScaleScratch& scratch);
+                         ScaleScratch& scratch, ByteOrder order = ByteOrder::rgba);
 
 // The largest size of width x height's shape inside box (as Qt's aspect-fit computes it);
 // width x height itself when box is empty.

@@ -61,16 +61,22 @@ typedef void (*ZvBinaryReply)(const uint8_t* data, size_t data_size, void* user_
 
 typedef void (*ZvVoidCallback)(void* user_data);
 
-/* An RGBA8 image, rows top first, width * 4 bytes per row, handed out by a copy callback.
- * With release_callback set, the host draws straight from the bytes, which must stay valid and
- * unchanged until it calls release_callback(release_context) (later, from any thread); without it,
- * the host copies them during the callback. */
+/* Byte orders of a pixel buffer. BGRX8 is opaque B, G, R, 0xFF, which a raster painter draws
+ * without converting each pixel. */
+#define ZV_PIXEL_ORDER_RGBA8 0u
+#define ZV_PIXEL_ORDER_BGRX8 1u
+
+/* An RGBA8 image (or the order in pixel_order), rows top first, width * 4 bytes per row, handed
+ * out by a copy callback. With release_callback set, the host draws straight from the bytes, which
+ * must stay valid and unchanged until it calls release_callback(release_context) (later, from any
+ * thread); without it, the host copies them during the callback. */
 typedef struct ZvPixelBuffer {
     const uint8_t* buffer;
     size_t width;
     size_t height;
     void (*release_callback)(void* release_context);
     void* release_context;
+    uint32_t pixel_order; /* ZV_PIXEL_ORDER_*; 0 (RGBA8) when zero-initialised */
 } ZvPixelBuffer;
 
 /* Asked for the newest image when the texture is drawn, on the drawing thread; width/height are the

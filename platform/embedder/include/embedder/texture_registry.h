@@ -24,6 +24,7 @@ public:
         size_t width = 0;
         size_t height = 0;
         std::function<void()> release;
+        bool bgrx = false;  // opaque B, G, R, 0xFF bytes instead of R, G, B, A
     };
     using CopyCallback = std::function<std::optional<Frame>(size_t wishedWidth, size_t wishedHeight)>;
 
