@@ -105,8 +105,8 @@ TEST_F(PluginHostTest, LoadsByBareNameOnceAndRefusesOthers) {
     EXPECT_EQ(host.resolveSymbol("not_loaded", "zvtest_echo_registrations"), nullptr);
 }
 
-// A plug-in built for a newer interface, or with a shorter interface record than the host's, is
-// refused by name before its registration function runs.
+// A plug-in built for a newer interface, for one older than its pixel buffers' byte order, or with a
+// shorter interface record than the host's, is refused by name before its registration function runs.
 TEST_F(PluginHostTest, RefusesPluginsBuiltForAnotherInterface) {
     struct Case {
         const char* name;
@@ -117,6 +117,9 @@ TEST_F(PluginHostTest, RefusesPluginsBuiltForAnotherInterface) {
         {"zvtest_newer", "libzvtest_newer_plugin.so",
          QStringLiteral("was built for plug-in interface version %1; this host has version %2")
              .arg(ZV_PLUGIN_API_VERSION + 1)
+             .arg(ZV_PLUGIN_API_VERSION)},
+        {"zvtest_older", "libzvtest_older_plugin.so",
+         QStringLiteral("was built for plug-in interface version 1; this host needs version %1")
              .arg(ZV_PLUGIN_API_VERSION)},
         {"zvtest_short", "libzvtest_short_plugin.so",
          QStringLiteral("has a plug-in interface record of %1 bytes; this host needs %2")

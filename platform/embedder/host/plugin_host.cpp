@@ -601,6 +601,14 @@ bool PluginHost::loadPlugin(const QString& name, QString* error) {
                         .arg(abi->struct_size)
                         .arg(sizeof(ZvPluginAbi)));
     }
+    // Version 2 added ZvPixelBuffer::pixel_order: an older plug-in hands out shorter buffers.
+    if (abi->version < 2) {
+        return fail(
+            QStringLiteral("%1 was built for plug-in interface version %2; this host needs version %3")
+                .arg(file)
+                .arg(abi->version)
+                .arg(ZV_PLUGIN_API_VERSION));
+    }
     if (abi->version > ZV_PLUGIN_API_VERSION) {
         return fail(QStringLiteral("%1 was built for plug-in interface version %2; this host has version %3")
                         .arg(file)

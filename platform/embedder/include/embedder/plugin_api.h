@@ -23,7 +23,7 @@
 extern "C" {
 #endif
 
-#define ZV_PLUGIN_API_VERSION 1
+#define ZV_PLUGIN_API_VERSION 2
 
 typedef struct ZvHostApi ZvHostApi;
 
