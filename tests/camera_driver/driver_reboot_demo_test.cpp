@@ -113,12 +113,12 @@ TEST_F(DriverRebootTest, AHangingOrMissingCommandIsSummarisedAndNotWaitedFor) {
 
 TEST_F(DriverRebootTest, DeveloperModeRebootsNothing) {
     qputenv("ZV_STUB_SUDO", "ok");
-    auto developerMode = std::make_shared<CameraDriverDeveloperModeNotifier>(true);
+    CameraDriverDeveloperModeNotifier developerMode(true);
     DeveloperModeSystemRebootService service(developerMode,
                                              std::make_unique<ProcessSystemRebootService>(programs));
     await(service.reboot());
     EXPECT_TRUE(stubCalls().isEmpty());
-    developerMode->setEnabled(false);
+    developerMode.setEnabled(false);
     await(service.reboot());
     EXPECT_EQ(stubCalls(), QStringList{"sudo -n reboot"});
 }

@@ -130,7 +130,7 @@ QCoro::Task<int> prepareFirst(ProbeOptions options, DriverEnvironment environmen
 
 QCoro::Task<int> runReboot(ProbeOptions options) {
     QTextStream out(stdout);
-    auto developerMode = std::make_shared<CameraDriverDeveloperModeNotifier>(options.developer);
+    CameraDriverDeveloperModeNotifier developerMode(options.developer);
     DeveloperModeSystemRebootService service(developerMode,
                                              std::make_unique<ProcessSystemRebootService>(options.programs));
     try {

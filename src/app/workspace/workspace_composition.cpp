@@ -66,12 +66,12 @@ QCoro::Task<void> refreshMainCameraPropertyControls(std::optional<CameraProperty
 }
 
 // Keeps a feature's developer-mode flag (a StateNotifier<bool> with setEnabled) in step with the setting.
-// shared: several features still hold their flag as a share.
+// The container owns the flag; its features borrow it.
 template <class Flag>
 void followDeveloperMode(ProviderContainer& container, const Provider<Flag>& provider) {
     container.overrideFactory<Flag>(provider, [](ProviderContainer& c) {
         auto& developer = c.read(developerModeProvider);
-        auto value = std::make_shared<Flag>(developer.state().isEnabled);
+        auto value = std::make_unique<Flag>(developer.state().isEnabled);
         QObject::connect(&developer, &NotifierBase::changed, value.get(),
                          [v = value.get(), d = &developer] { v->setEnabled(d->state().isEnabled); });
         return value;

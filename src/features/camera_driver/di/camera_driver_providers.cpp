@@ -29,7 +29,7 @@
 namespace zv {
 
 const Provider<CameraDriverDeveloperModeNotifier> cameraDriverDeveloperModeProvider{
-    [](ProviderContainer&) { return std::make_shared<CameraDriverDeveloperModeNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<CameraDriverDeveloperModeNotifier>(); },
     "cameraDriverDeveloperModeProvider"};
 
 const Provider<DriverRegistryApiClient> driverRegistryApiClientProvider{
@@ -119,8 +119,7 @@ const Provider<const OnlineDriverEnvironmentProbe> onlineDriverEnvironmentProbeP
 const ProviderFamily<OnlineDriverEnvironmentSource, OnlineDriverFamily> onlineDriverEnvironmentProvider{
     [](ProviderContainer& c, const OnlineDriverFamily& family) {
         return std::make_unique<OnlineDriverEnvironmentSource>(
-            family, c.read(onlineDriverEnvironmentProbeProvider),
-            c.readShared(cameraDriverDeveloperModeProvider));
+            family, c.read(onlineDriverEnvironmentProbeProvider), c.read(cameraDriverDeveloperModeProvider));
     },
     "onlineDriverEnvironmentProvider"};
 
@@ -168,7 +167,7 @@ const Provider<const LaunchOnlineDriverInstaller> launchOnlineDriverInstallerPro
 const Provider<SystemRebootService> systemRebootServiceProvider{
     [](ProviderContainer& c) -> std::unique_ptr<SystemRebootService> {
         return std::make_unique<DeveloperModeSystemRebootService>(
-            c.readShared(cameraDriverDeveloperModeProvider),
+            c.read(cameraDriverDeveloperModeProvider),
             std::make_unique<ProcessSystemRebootService>(c.read(driverSystemProgramsProvider)));
     },
     "systemRebootServiceProvider"};

@@ -70,7 +70,7 @@ QCoro::Task<> rebootWith(DriverSystemPrograms programs, int timeoutMs) {
 QCoro::Task<> ProcessSystemRebootService::reboot() { return rebootWith(programs_, commandTimeoutMs_); }
 
 QCoro::Task<> DeveloperModeSystemRebootService::reboot() {
-    if (developerMode_->state()) return noop_.reboot();
+    if (developerMode_.state()) return noop_.reboot();
     return real_->reboot();
 }
 

@@ -29,14 +29,14 @@ private:
 class DeveloperModeSystemRebootService final : public SystemRebootService {
 public:
     // Shares the developer-mode flag with the probes; owns both services.
-    DeveloperModeSystemRebootService(std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode,
+    DeveloperModeSystemRebootService(const CameraDriverDeveloperModeNotifier& developerMode,
                                      std::unique_ptr<SystemRebootService> real)
-        : developerMode_(std::move(developerMode)), real_(std::move(real)) {}
+        : developerMode_(developerMode), real_(std::move(real)) {}
     QCoro::Task<> reboot() override;
 
 private:
     // shared: the flag is followed through a share of its provider.
-    std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
+    const CameraDriverDeveloperModeNotifier& developerMode_;  // outlives this service
     std::unique_ptr<SystemRebootService> real_;
     NoopSystemRebootService noop_;
 };

@@ -35,11 +35,11 @@ QCoro::Task<> runCameraDriverDetection(QPointer<CameraDriverDetectionNotifier> n
 }  // namespace
 
 const Provider<CameraDriverDemoPlatformNotifier> cameraDriverDemoPlatformProvider{
-    [](ProviderContainer&) { return std::make_shared<CameraDriverDemoPlatformNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<CameraDriverDemoPlatformNotifier>(); },
     "cameraDriverDemoPlatformProvider"};
 
 const Provider<RaspberryPiDriverDemoBoardFamilyNotifier> raspberryPiDriverDemoBoardFamilyProvider{
-    [](ProviderContainer&) { return std::make_shared<RaspberryPiDriverDemoBoardFamilyNotifier>(); },
+    [](ProviderContainer&) { return std::make_unique<RaspberryPiDriverDemoBoardFamilyNotifier>(); },
     "raspberryPiDriverDemoBoardFamilyProvider"};
 
 const Provider<CameraDriverDetectionHost> cameraDriverDetectionProvider{
@@ -47,18 +47,16 @@ const Provider<CameraDriverDetectionHost> cameraDriverDetectionProvider{
     "cameraDriverDetectionProvider"};
 
 CameraDriverDetectionNotifier::CameraDriverDetectionNotifier(
-    const DetectCameraDriverPlatform& detect,
-    std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode,
-    std::shared_ptr<CameraDriverDemoPlatformNotifier> demoPlatform,
-    std::shared_ptr<RaspberryPiDriverDemoBoardFamilyNotifier> demoBoardFamily)
+    const DetectCameraDriverPlatform& detect, CameraDriverDeveloperModeNotifier& developerMode,
+    CameraDriverDemoPlatformNotifier& demoPlatform, RaspberryPiDriverDemoBoardFamilyNotifier& demoBoardFamily)
     : ReplacingStateNotifier(CameraDriverDetectionState{}),
       detect_(detect),
-      developerMode_(std::move(developerMode)),
-      demoPlatform_(std::move(demoPlatform)),
-      demoBoardFamily_(std::move(demoBoardFamily)) {
+      developerMode_(developerMode),
+      demoPlatform_(demoPlatform),
+      demoBoardFamily_(demoBoardFamily) {
     for (NotifierBase* input :
-         {static_cast<NotifierBase*>(developerMode_.get()), static_cast<NotifierBase*>(demoPlatform_.get()),
-          static_cast<NotifierBase*>(demoBoardFamily_.get())}) {
+         {static_cast<NotifierBase*>(&developerMode_), static_cast<NotifierBase*>(&demoPlatform_),
+          static_cast<NotifierBase*>(&demoBoardFamily_)}) {
         connect(input, &NotifierBase::changed, this, [this] { refresh(); });
     }
     refresh();
@@ -69,10 +67,10 @@ void CameraDriverDetectionNotifier::refresh() {
     CameraDriverDetectionState loading = state();
     loading.loading = true;
     setState(std::move(loading));
-    RaspberryPiBoardFamily family = demoBoardFamily_->state();
+    RaspberryPiBoardFamily family = demoBoardFamily_.state();
     if (family == RaspberryPiBoardFamily::unknown) family = RaspberryPiBoardFamily::pi5;
     runCameraDriverDetection(QPointer<CameraDriverDetectionNotifier>(this), &detect_, run, family,
-                             demoPlatform_->state(), developerMode_->state());
+                             demoPlatform_.state(), developerMode_.state());
 }
 
 void CameraDriverDetectionNotifier::finish(int run, CameraDriverDetectionState state) {
@@ -84,9 +82,8 @@ std::shared_ptr<CameraDriverDetectionNotifier> CameraDriverDetectionHost::watch(
     if (auto live = live_.lock()) return live;
     auto made = std::make_shared<CameraDriverDetectionNotifier>(
         container_.read(detectCameraDriverPlatformProvider),
-        container_.readShared(cameraDriverDeveloperModeProvider),
-        container_.readShared(cameraDriverDemoPlatformProvider),
-        container_.readShared(raspberryPiDriverDemoBoardFamilyProvider));
+        container_.read(cameraDriverDeveloperModeProvider), container_.read(cameraDriverDemoPlatformProvider),
+        container_.read(raspberryPiDriverDemoBoardFamilyProvider));
     live_ = made;
     return made;
 }

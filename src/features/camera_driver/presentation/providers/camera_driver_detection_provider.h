@@ -25,7 +25,7 @@ public:
     RaspberryPiDriverDemoBoardFamilyNotifier() : StateNotifier(RaspberryPiBoardFamily::pi5) {}
     void set(RaspberryPiBoardFamily family) { setState(family); }
 };
-// Shared with the detection and the dialog that sets them.
+// Owned by the container; the detection and the dialog that sets them borrow them.
 extern const Provider<CameraDriverDemoPlatformNotifier> cameraDriverDemoPlatformProvider;
 extern const Provider<RaspberryPiDriverDemoBoardFamilyNotifier> raspberryPiDriverDemoBoardFamilyProvider;
 
@@ -41,9 +41,9 @@ struct CameraDriverDetectionState {
 class CameraDriverDetectionNotifier : public ReplacingStateNotifier<CameraDriverDetectionState> {
 public:
     CameraDriverDetectionNotifier(const DetectCameraDriverPlatform& detect,
-                                  std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode,
-                                  std::shared_ptr<CameraDriverDemoPlatformNotifier> demoPlatform,
-                                  std::shared_ptr<RaspberryPiDriverDemoBoardFamilyNotifier> demoBoardFamily);
+                                  CameraDriverDeveloperModeNotifier& developerMode,
+                                  CameraDriverDemoPlatformNotifier& demoPlatform,
+                                  RaspberryPiDriverDemoBoardFamilyNotifier& demoBoardFamily);
 
     void refresh();
     // For the detection run that finishes.
@@ -51,11 +51,10 @@ public:
 
 private:
     const DetectCameraDriverPlatform& detect_;
-    // shared: the flags' providers are shares (developer mode is followed through one), and a watched
-    // notifier may outlive a test's container.
-    std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
-    std::shared_ptr<CameraDriverDemoPlatformNotifier> demoPlatform_;
-    std::shared_ptr<RaspberryPiDriverDemoBoardFamilyNotifier> demoBoardFamily_;
+    // The container's, for the run.
+    CameraDriverDeveloperModeNotifier& developerMode_;
+    CameraDriverDemoPlatformNotifier& demoPlatform_;
+    RaspberryPiDriverDemoBoardFamilyNotifier& demoBoardFamily_;
     int run_ = 0;
 };
 

@@ -9,11 +9,11 @@
 
 namespace zv {
 
-OnlineDriverEnvironmentSource::OnlineDriverEnvironmentSource(
-    OnlineDriverFamily family, const OnlineDriverEnvironmentProbe& probe,
-    std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode)
-    : family_(family), probe_(probe), developerMode_(std::move(developerMode)) {
-    connect(developerMode_.get(), &NotifierBase::changed, this, [this] {
+OnlineDriverEnvironmentSource::OnlineDriverEnvironmentSource(OnlineDriverFamily family,
+                                                             const OnlineDriverEnvironmentProbe& probe,
+                                                             CameraDriverDeveloperModeNotifier& developerMode)
+    : family_(family), probe_(probe), developerMode_(developerMode) {
+    connect(&developerMode_, &NotifierBase::changed, this, [this] {
         ++generation_;
         current_.reset();
         emit changed();
@@ -27,7 +27,7 @@ QCoro::Task<DriverEnvironment> OnlineDriverEnvironmentSource::environment() {
     }
     const int generation = generation_;
     QPointer<OnlineDriverEnvironmentSource> self(this);
-    auto probing = probe_.probe(family_, developerMode_->state());
+    auto probing = probe_.probe(family_, developerMode_.state());
     DriverEnvironment probed = co_await std::move(probing);
     // An answer probed before developer mode was switched is handed out but not kept.
     if (self && self->generation_ == generation) {

@@ -22,7 +22,7 @@ class OnlineDriverEnvironmentSource : public QObject {
 public:
     // Borrows the probe, which the container keeps longer; shares the developer-mode flag.
     OnlineDriverEnvironmentSource(OnlineDriverFamily family, const OnlineDriverEnvironmentProbe& probe,
-                                  std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode);
+                                  CameraDriverDeveloperModeNotifier& developerMode);
 
     QCoro::Task<DriverEnvironment> environment();
     const std::optional<DriverEnvironment>& current() const { return current_; }
@@ -34,7 +34,7 @@ private:
     OnlineDriverFamily family_;
     const OnlineDriverEnvironmentProbe& probe_;
     // shared: the flag is followed through a share of its provider.
-    std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
+    CameraDriverDeveloperModeNotifier& developerMode_;  // the container's, for the run
     std::optional<DriverEnvironment> current_;
     int generation_ = 0;
 };

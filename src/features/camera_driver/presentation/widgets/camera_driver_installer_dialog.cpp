@@ -106,8 +106,8 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
           parent),
       opener_(opener ? std::move(opener) : cameraDriverOnlineDialogOpener(container)),
       bus_(container.read(eventBusProvider)),
-      developerMode_(container.readShared(cameraDriverDeveloperModeProvider)),
-      demoPlatform_(container.readShared(cameraDriverDemoPlatformProvider)) {
+      developerMode_(container.read(cameraDriverDeveloperModeProvider)),
+      demoPlatform_(container.read(cameraDriverDemoPlatformProvider)) {
     setObjectName(QStringLiteral("cameraDriverInstallerDialog"));
     QPointer<CameraDriverInstallerDialog> self(this);
     title()->setOnClose([self] {
@@ -136,12 +136,12 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     demoColumn->addWidget(demoLabel);
     DropdownConfig demoConfig;
     demoConfig.items = kDemoPlatformItems;
-    demoConfig.selectedIndex = demoPlatformIndex(demoPlatform_->state());
+    demoConfig.selectedIndex = demoPlatformIndex(demoPlatform_.state());
     demoConfig.width = 210;
     demoDropdown_ = new ThemedDropdown(
         demoConfig,
         [self](int index) {
-            if (self) self->demoPlatform_->set(demoPlatformAt(index));
+            if (self) self->demoPlatform_.set(demoPlatformAt(index));
         },
         demoBox_);
     demoDropdown_->setObjectName(QStringLiteral("cameraDriverDemoPlatformDropdown"));
@@ -205,10 +205,10 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
             [this] { applyInstallerState(installerNotifier_->state()); });
     connect(cardsNotifier_.get(), &NotifierBase::changed, this,
             [this] { applyCardsState(cardsNotifier_->state()); });
-    connect(developerMode_.get(), &NotifierBase::changed, this, [this] { applyDeveloperMode(); });
-    connect(demoPlatform_.get(), &NotifierBase::changed, this, [this] {
+    connect(&developerMode_, &NotifierBase::changed, this, [this] { applyDeveloperMode(); });
+    connect(&demoPlatform_, &NotifierBase::changed, this, [this] {
         DropdownConfig c = demoDropdown_->config();
-        c.selectedIndex = demoPlatformIndex(demoPlatform_->state());
+        c.selectedIndex = demoPlatformIndex(demoPlatform_.state());
         demoDropdown_->setConfig(c);
     });
     applyDeveloperMode();
@@ -235,7 +235,7 @@ CameraDriverInstallerDialog* CameraDriverInstallerDialog::open(ProviderContainer
     return guard;
 }
 
-void CameraDriverInstallerDialog::applyDeveloperMode() { demoBox_->setVisible(developerMode_->state()); }
+void CameraDriverInstallerDialog::applyDeveloperMode() { demoBox_->setVisible(developerMode_.state()); }
 
 void CameraDriverInstallerDialog::applyInstallerState(const CameraDriverInstallerState& state) {
     installer_ = state;

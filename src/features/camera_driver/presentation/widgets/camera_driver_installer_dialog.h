@@ -72,8 +72,9 @@ private:
     std::shared_ptr<CameraDriverInstallerStateNotifier> installerNotifier_;
     std::shared_ptr<CameraDriverPlatformCardsNotifier> cardsNotifier_;
     // shared: the flags' providers share them with the detection.
-    std::shared_ptr<CameraDriverDeveloperModeNotifier> developerMode_;
-    std::shared_ptr<CameraDriverDemoPlatformNotifier> demoPlatform_;
+    // The container's, for the run.
+    CameraDriverDeveloperModeNotifier& developerMode_;
+    CameraDriverDemoPlatformNotifier& demoPlatform_;
     CameraDriverInstallerState installer_;
     CameraDriverPlatformCardsState cards_;
 
