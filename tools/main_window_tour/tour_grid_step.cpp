@@ -52,6 +52,7 @@ QString Player::runGrid(const Step& step) {
             .arg(options_.untilTimeoutMs);
     }
     auto& grid = container_.read(simulationGridNotifierProvider);
+    // shared: with the run below, which may still end after this step has given up waiting.
     auto error = std::make_shared<QString>();
     auto done = std::make_shared<bool>(false);
     fillAndStream(&grid, cameras, error, done);

@@ -90,7 +90,7 @@ QList<CameraInfoFieldViewModel> localFields(const PreparedLocalCamera& camera,
     if (const auto* usb = dynamic_cast<const UsbLocalCamera*>(&camera)) {
         return streamFields(info) +
                QList<CameraInfoFieldViewModel>{
-                   infoField(QStringLiteral("Speed"), simulationUsbSpeedLabel(usb->usbSpeed())),
+                   infoField(QStringLiteral("Speed"), znDisplayText(usb->usbSpeed())),
                    infoField(QStringLiteral("PID:VID"), pidVid(*usb)),
                    infoField(QStringLiteral("UID"), CameraUidFormatter::suffix(usb->uid())),
                    infoField(QStringLiteral("UVC Ver."), usb->usbFirmwareVersion()),
@@ -132,24 +132,6 @@ CameraInfoSectionViewModel withColumns(QString title, QString subtitle, std::opt
 const CameraInfoFieldViewModel& CameraInfoFieldViewModel::placeholder() {
     static const CameraInfoFieldViewModel kPlaceholder{QString(), QString(), true};
     return kPlaceholder;
-}
-
-QString simulationUsbSpeedLabel(ZnUsbDeviceSpeed speed) {
-    switch (speed) {
-        case ZnUsbDeviceSpeed::low:
-            return QStringLiteral("1.5Mbit/s");
-        case ZnUsbDeviceSpeed::full:
-            return QStringLiteral("12Mbit/s");
-        case ZnUsbDeviceSpeed::high:
-            return QStringLiteral("480Mbit/s");
-        case ZnUsbDeviceSpeed::superSpeed:
-            return QStringLiteral("5Gbit/s");
-        case ZnUsbDeviceSpeed::superSpeedPlus:
-            return QStringLiteral("10Gbit/s");
-        case ZnUsbDeviceSpeed::unknown:
-            break;
-    }
-    return QStringLiteral("0Gbit/s");
 }
 
 CameraInfoSectionViewModel CameraInfoSectionViewModel::fromSlot(const CameraIdentity* camera,

@@ -26,9 +26,6 @@ struct CameraInfoFieldViewModel {
 // Where a slot's stream facts come from.
 enum class SimulationSlotInfoSource { camera, profile };
 
-// "480Mbit/s"; "0Gbit/s" for a speed the camera does not report.
-QString simulationUsbSpeedLabel(ZnUsbDeviceSpeed speed);
-
 // The texts of the info panel below a slot's picture. Immutable; rebuilt at every slot change.
 struct CameraInfoSectionViewModel {
     QString title{};
