@@ -147,8 +147,11 @@ TEST_F(AppUpdateFetch, UnusableDocumentsEndAsDataFormatErrors) {
         [](fwpeer::Fault& f) { f.rawBody = QByteArray(R"({"latest_version": 27})"); });
     add("one byte over 64 KiB, announced",
         [](fwpeer::Fault& f) { f.rawBody = "{\"pad\": \"" + QByteArray(64 * 1024, 'p') + "\"}"; });
+    // Far larger than what loopback's socket buffers hold, so only a client that reads it through
+    // lets the peer write all of it.
+    static constexpr qint64 kFloodBytes = 64 * 1024 * 1024;
     add("a flood without a length", [](fwpeer::Fault& f) {
-        f.floodBytes = 8 * 1024 * 1024;
+        f.floodBytes = kFloodBytes;
         f.floodUnannounced = true;
     });
     for (const Case& c : cases) {
@@ -159,7 +162,7 @@ TEST_F(AppUpdateFetch, UnusableDocumentsEndAsDataFormatErrors) {
         EXPECT_EQ(failureOf(*impl), kDataFormatText);
         EXPECT_EQ(peer.requests().size(), 3) << "every kind of failure is asked again";
     }
-    EXPECT_LT(peer.floodBytesSent(), 3 * 4 * 1024 * 1024) << "the floods were cut, not read through";
+    EXPECT_LT(peer.floodBytesSent(), kFloodBytes) << "the three floods together were cut, not read through";
 }
 
 TEST_F(AppUpdateFetch, AStallEndsAtTheLimit) {
@@ -222,7 +225,7 @@ TEST_F(AppUpdateFetch, ADataSourceClosedMidCheckEndsItWithoutAnotherAttempt) {
         *ended = true;
     };
     auto running = runner(impl.get(), &ended, &text);
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(test::waitUntil([&] { return peer.requests().size() == 1; })) << "the check is under way";
     impl.reset();
     ASSERT_TRUE(test::waitUntil([&] { return ended; }));
     EXPECT_EQ(text, "The app version check ended: its HTTP client was closed.");
@@ -370,7 +373,7 @@ TEST_F(AppUpdateRoad, ACheckStillRunningWhenTheContainerEndsTouchesNothingFreed)
     stall.stall = true;
     peer.setFaults({stall});
     container->read(appUpdateUIStateProvider);
-    test::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(test::waitUntil([&] { return peer.requests().size() == 1; })) << "the check is under way";
     container.reset();
     // The aborted request ends on the event loop, after everything it could reach was freed.
     test::waitUntil([] { return false; }, 300);

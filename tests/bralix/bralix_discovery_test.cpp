@@ -310,15 +310,13 @@ TEST_F(BralixDiscoveryTest, EndingTheDiscoveriesAnswersAListeningScanAtOnceWithW
     auto source = std::make_shared<BralixRemoteDataSourceImpl>(*client, BralixRequestLimits{}, settings);
     BralixRepositoryImpl repository(*source, 600000);
     repository.endDiscoveries();  // nothing listening: nothing happens
-    QElapsedTimer clock;
-    clock.start();
     auto scanning = repository.discoverDevices();
     ASSERT_TRUE(waitUntil([&] { return sim.udpProbes().size() == 1; }));
     settle();  // the responder logs a probe once it sent the replies: they wait to be read
     repository.endDiscoveries();
-    const QList<BralixEntity> cameras = await(std::move(scanning), 5000);
+    // The scan's own window is ten minutes: only the end answers it within the wait.
+    const QList<BralixEntity> cameras = await(std::move(scanning), 30000);
     EXPECT_EQ(cameras.size(), 3);
-    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 TEST_F(BralixDiscoveryTest, AFailedSendIsLoggedAndTheNextTargetStillGetsTheProbe) {

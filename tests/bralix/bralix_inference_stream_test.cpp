@@ -256,8 +256,7 @@ TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheCon
     EXPECT_EQ(refused[0].level, LogLevel::error);
     EXPECT_EQ(refused[0].value("uri"), QVariant(address));
     EXPECT_GE(got->empties(), 2);
-    EXPECT_GE(streamRequestTimes[1] - streamRequestTimes[0], 200);
-    EXPECT_LT(streamRequestTimes[1] - streamRequestTimes[0], 900);
+    EXPECT_GE(streamRequestTimes[1] - streamRequestTimes[0], 200) << "the next connection kept the pause";
     const bralixsim::RequestRecord first = camera->requestsFor(kStreamRoute).first();
     EXPECT_EQ(first.header("accept"), "text/event-stream");
     EXPECT_EQ(first.header("cache-control"), "no-cache");

@@ -621,13 +621,12 @@ TEST_F(BralixDataSourceTest, APeerThatNeverAcceptsFailsAtTheSharedClientsConnect
     FullBacklogPort backlog;
     HttpClient shortConnect(HttpClientDefaults{.connectTimeoutMs = 200});
     BralixRemoteDataSourceImpl over(shortConnect);
-    QElapsedTimer timer;
-    timer.start();
     const auto failure = failureOf([&] { await(over.getSystemStatus("127.0.0.1", backlog.port()), 10000); });
     const auto http = as<HttpException>(failure);
     ASSERT_TRUE(http) << errorText(failure).toStdString();
     EXPECT_EQ(http->kind(), HttpErrorKind::connectionTimeout);
-    EXPECT_LT(timer.elapsed(), 2500);
+    EXPECT_TRUE(errorText(failure).contains("No connection within 200 ms"))
+        << errorText(failure).toStdString();
     ASSERT_EQ(errorsLogged().size(), 1u);
     EXPECT_EQ(errorsLogged()[0].message, "Failed to get system status");
 }

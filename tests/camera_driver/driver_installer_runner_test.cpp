@@ -1,7 +1,6 @@
 #include <sys/stat.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -226,12 +225,11 @@ TEST_F(DriverInstallerRunnerTest, OddOutputEndsByTheExitCode) {
 
     entries.clear();
     const QString daemon = script("(sleep 10; echo late) &\necho started\nexit 4\n", "daemon");
-    QElapsedTimer clock;
-    clock.start();
     const auto failure = failureOf<ProcessException>(runner.launch(request(daemon), collect()));
-    EXPECT_LT(clock.elapsed(), 8000);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->exitCode(), 4);
+    // A run that waited for the pipe to close would have read the child's last line.
+    EXPECT_TRUE(lines().contains("O started"));
     EXPECT_FALSE(lines().contains("O late"));
 }
 

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -82,13 +81,13 @@ TEST_F(DriverRebootTest, SudoFirstThenSystemctlAndBothFailuresSummarised) {
 
 TEST_F(DriverRebootTest, AHangingOrMissingCommandIsSummarisedAndNotWaitedFor) {
     qputenv("ZV_STUB_SUDO", "hang");
-    qputenv("ZV_STUB_HANG_SECONDS", "3");
+    // The hang outlasts the 200 ms limit many times over: a failure that waited for it would find
+    // the command gone.
+    qputenv("ZV_STUB_HANG_SECONDS", "8");
     qputenv("ZV_STUB_SYSTEMCTL", "fail");
     ProcessSystemRebootService service(programs, 200);
-    QElapsedTimer clock;
-    clock.start();
     const std::optional<QString> hung = rebootFailure(service);
-    EXPECT_LT(clock.elapsed(), 2500);
+    EXPECT_GE(childProcesses(), 1) << "the failure came while the hung command still ran";
     ASSERT_TRUE(hung);
     EXPECT_TRUE(
         hung->startsWith("Could not start system reboot.\nsudo -n reboot: exit -1\n"
@@ -106,7 +105,7 @@ TEST_F(DriverRebootTest, AHangingOrMissingCommandIsSummarisedAndNotWaitedFor) {
 
     // The hung command was left running, never killed: it ends by itself, is reaped, and its
     // process object goes with it.
-    EXPECT_TRUE(zv::test::waitUntil([] { return childProcesses() == 0; }, 8000));
+    EXPECT_TRUE(zv::test::waitUntil([] { return childProcesses() == 0; }, 30000));
     zv::test::settle();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

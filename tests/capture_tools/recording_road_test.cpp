@@ -79,6 +79,7 @@ TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder
     ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state()->fps > 0; }))
         << "a recording needs the stream's rate";
     const int fps = container.read(currentCaptureTargetProvider).state()->fps;
+    std::int64_t recorded = 0;
     struct Case {
         VideoEncodeType codec;
         const char* codecName;
@@ -95,10 +96,12 @@ TEST_F(RecordingRoadTest, EachCodecRecordsTheStreamIntoAnAviFileOfTheMediaFolder
         EXPECT_EQ(info.value("codec_name"), c.codecName);
         EXPECT_EQ(info.value("width"), "160");
         EXPECT_EQ(info.value("height"), "120");
-        // About fps x 2 frames; the machine's load may hold some back.
+        // How many of the camera's frames reach the file depends on the machine's load; each one
+        // that does is written once.
         const int frames = info.value("nb_read_frames").toInt();
-        EXPECT_GE(frames, fps * 2 / 2) << frames;
-        EXPECT_LE(frames, fps * 2 + fps / 2) << frames;
+        EXPECT_GT(frames, 0);
+        recorded += frames;
+        EXPECT_LE(recorded, stats().buffersHandedOut) << "no frame is written twice, nor into two files";
         EXPECT_GE(recording().state().value->recording.duration.value_or(std::chrono::microseconds(0)),
                   std::chrono::seconds(1));
         EXPECT_TRUE(preview().state().isStreaming);

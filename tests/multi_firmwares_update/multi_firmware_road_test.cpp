@@ -2,7 +2,6 @@
 // simulated camera SDK (whose write log records every image that reaches a camera) and the
 // firmware catalogue peer on loopback.
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -240,28 +239,37 @@ TEST_F(MultiFirmwareRunnerRoad, ACameraThatComesBackLastGetsItsOwnSensorFlashAnd
 // The batch downloads through the same catalogue client: a trickling artifact ends at the
 // download's time limit, and a consumer that stops listening ends a download under way. Neither
 // leaves a file behind or writes anything to a camera.
-TEST_F(MultiFirmwareRunnerRoad, ATricklingDownloadEndsAtItsLimitOrWhenTheBatchIsLeft) {
-    const QString base = peer.baseUrl();
-    container.overrideFactory(firmwareApiDatasourceProvider,
-                              std::function<std::unique_ptr<FirmwareApiDatasource>(ProviderContainer&)>(
-                                  [base](ProviderContainer& c) -> std::unique_ptr<FirmwareApiDatasource> {
-                                      FirmwareApiLimits limits;
-                                      limits.downloadTimeoutMs = 500;
-                                      return std::make_unique<FirmwareApiDatasourceImpl>(
-                                          c.read(httpClientProvider), base, limits);
-                                  }));
-    const QList<MultiFirmwareCameraRow> rows = prepareAll();
-    const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath});
-    ASSERT_EQ(plan.tasks.size(), 2);
-    auto files = [&] {
+class MultiFirmwareRunnerRoadTrickle : public MultiFirmwareRunnerRoad {
+protected:
+    // The catalogue client with this download limit, and an artifact that trickles in.
+    void useTrickleWithLimit(int downloadTimeoutMs) {
+        const QString base = peer.baseUrl();
+        container.overrideFactory(
+            firmwareApiDatasourceProvider,
+            std::function<std::unique_ptr<FirmwareApiDatasource>(ProviderContainer&)>(
+                [base, downloadTimeoutMs](ProviderContainer& c) -> std::unique_ptr<FirmwareApiDatasource> {
+                    FirmwareApiLimits limits;
+                    limits.downloadTimeoutMs = downloadTimeoutMs;
+                    return std::make_unique<FirmwareApiDatasourceImpl>(c.read(httpClientProvider), base,
+                                                                       limits);
+                }));
+        fwpeer::Fault trickle{QStringLiteral("/files/*"), -1};
+        trickle.trickleMs = 40;
+        peer.setFaults({trickle});
+    }
+    QStringList files() const {
         QStringList out;
         QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) out << it.next();
         return out;
-    };
-    fwpeer::Fault trickle{QStringLiteral("/files/*"), -1};
-    trickle.trickleMs = 40;
-    peer.setFaults({trickle});
+    }
+};
+
+TEST_F(MultiFirmwareRunnerRoadTrickle, ATricklingDownloadEndsAtItsLimit) {
+    useTrickleWithLimit(500);
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath});
+    ASSERT_EQ(plan.tasks.size(), 2);
 
     const QStringList events = run(plan.tasks);
     const QString all = events.join(QLatin1Char('\n'));
@@ -270,17 +278,23 @@ TEST_F(MultiFirmwareRunnerRoad, ATricklingDownloadEndsAtItsLimitOrWhenTheBatchIs
         << all.toStdString();
     EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
     EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
+    EXPECT_TRUE(writes().isEmpty());
+}
 
-    // Left while downloading: the download ends at once, not at its limit.
+// The download's limit is far beyond the wait here, so only leaving the batch can end it.
+TEST_F(MultiFirmwareRunnerRoadTrickle, LeavingTheBatchEndsTheDownloadUnderWay) {
+    constexpr int kLimitMs = 120000;
+    useTrickleWithLimit(kLimitMs);
+    const QList<MultiFirmwareCameraRow> rows = prepareAll();
+    const auto plan = MultiFirmwareUpdatePlanner().plan(rows, {kFirstPath});
+    ASSERT_EQ(plan.tasks.size(), 2);
+
     const auto& runner = container.read(runMultiFirmwareUpdateBatchUseCaseProvider);
-    EventStream<MultiFirmwareBatchEvent> left = runner(plan.tasks, false);
     const int before = int(peer.requests().size());
+    EventStream<MultiFirmwareBatchEvent> left = runner(plan.tasks, false);
     ASSERT_TRUE(waitUntil([&] { return peer.requests().size() > before; }));
-    QElapsedTimer clock;
-    clock.start();
     left.cancel();
-    ASSERT_TRUE(waitUntil([&] { return peer.findChildren<QTcpSocket*>().isEmpty(); }, 3000));
-    EXPECT_LT(clock.elapsed(), 400);
+    ASSERT_TRUE(waitUntil([&] { return peer.findChildren<QTcpSocket*>().isEmpty(); }, kLimitMs / 4));
     settle();
     EXPECT_TRUE(files().isEmpty()) << files().join(',').toStdString();
     EXPECT_TRUE(writes().isEmpty());

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <set>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -22,8 +21,10 @@
 #include "embedder/texture_registry.h"
 #include "features/bralix/di/bralix_repository_providers.h"
 #include "features/local_camera/data/services/local_camera_handle_lease.h"
+#include "features/local_camera/data/services/streaming/local_camera_stream_orchestrator_impl.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
 #include "features/local_camera/di/repository_providers.h"
+#include "features/local_camera/di/streaming_providers.h"
 #include "features/simulation/grid/di/simulation_grid_providers.h"
 #include "features/video_texture/data/services/plugin_video_frame_output.h"
 #include "frame_stats.h"
@@ -53,26 +54,40 @@ QByteArray gridScenario(const QJsonArray& firstCameraGrabScript = {}) {
     return QJsonDocument(scenario).toJson();
 }
 
-// The application's frame output, counting the frames it puts on each camera id's texture.
+// A frame put on a texture: the SDK handle that produced it and its number in that stream (0
+// when the SDK did not know the buffer).
+struct UploadedFrame {
+    int handle = 0;
+    std::uint64_t number = 0;
+};
+
+// The application's frame output, recording which SDK frame it puts on each camera id's texture.
 class CountingFrameOutput final : public VideoFrameOutput {
 public:
+    void useSdk(ZantrisdkSimBufferFrameFn bufferFrame) { bufferFrame_ = bufferFrame; }
     void uploadNativeFrame(std::uintptr_t address, int size, int cameraId, int width, int height,
                            int pixelFormat) override {
+        UploadedFrame frame;
+        if (bufferFrame_ != nullptr &&
+            bufferFrame_(reinterpret_cast<const std::uint8_t*>(address), &frame.handle, &frame.number) == 0) {
+            frame = {};
+        }
         {
             std::lock_guard lock(mutex_);
-            ++uploads_[cameraId];
+            uploads_[cameraId].push_back(frame);
         }
         output_.uploadNativeFrame(address, size, cameraId, width, height, pixelFormat);
     }
-    QMap<int, int> uploads() const {
+    QMap<int, std::vector<UploadedFrame>> uploads() const {
         std::lock_guard lock(mutex_);
         return uploads_;
     }
 
 private:
     PluginVideoFrameOutput output_;
+    ZantrisdkSimBufferFrameFn bufferFrame_ = nullptr;
     mutable std::mutex mutex_;
-    QMap<int, int> uploads_;
+    QMap<int, std::vector<UploadedFrame>> uploads_;
 };
 
 // Every slot event the bus delivers.
@@ -119,7 +134,10 @@ protected:
             host->resolveSymbol("zantrisdk", "zantrisdk_sim_handle_stats"));
         writeLog = reinterpret_cast<ZantrisdkSimWriteLogFn>(
             host->resolveSymbol("zantrisdk", "zantrisdk_sim_write_log"));
-        ASSERT_TRUE(handleStats && writeLog);
+        const auto bufferFrame = reinterpret_cast<ZantrisdkSimBufferFrameFn>(
+            host->resolveSymbol("zantrisdk", "zantrisdk_sim_buffer_frame"));
+        ASSERT_TRUE(handleStats && writeLog && bufferFrame);
+        output->useSdk(bufferFrame);
         container.overrideWith(pluginHostProvider, host);
         container.overrideWith(videoFrameOutputProvider, std::shared_ptr<VideoFrameOutput>(output));
         container.overrideWith(preferenceStoreProvider,
@@ -193,28 +211,55 @@ TEST_F(SimulationStreamingRoadTest, EightSlotsStreamTogetherAndStopAllGivesEvery
         << events.texts.join("; ").toStdString();
     EXPECT_EQ(handles().streamingCameras, kGridCameras);
 
-    // Frames put on each slot's texture over a window, after the streams settled.
-    test::waitUntil([] { return false; }, 500);
-    const QMap<int, int> before = output->uploads();
-    QElapsedTimer clock;
-    clock.start();
-    test::waitUntil([] { return false; }, 2000);
-    const QMap<int, int> uploaded = output->uploads();
-    const double seconds = clock.elapsed() / 1000.0;
-    std::set<int> cameraIds;
+    // Every slot's frames flow: each camera id gets frames on its texture, however busy the
+    // machine is (the rate itself is the benchmark's).
+    constexpr std::size_t kFramesEach = 10;
+    const bool flowing = test::waitUntil(
+        [&] {
+            const auto uploads = output->uploads();
+            if (uploads.size() < kGridCameras) return false;
+            for (const auto& frames : uploads) {
+                if (frames.size() < kFramesEach) return false;
+            }
+            return true;
+        },
+        60000);
+    const QMap<int, std::vector<UploadedFrame>> uploaded = output->uploads();
+    // Taken on the thread that uploads and counts skips, so both describe the same frames.
+    auto* orchestrator = dynamic_cast<LocalCameraStreamOrchestratorImpl*>(
+        &container.read(localCameraStreamOrchestratorProvider));
+    ASSERT_NE(orchestrator, nullptr);
+    std::int64_t skipped = 0;
     for (const auto& slot : ready) {
-        const auto id = textures.textureIdFor(QStringLiteral("/dev/video%1").arg(2 * slot->slotIndex()));
-        EXPECT_TRUE(id.has_value()) << "slot " << slot->slotIndex() << " holds its texture";
+        const QString path = QStringLiteral("/dev/video%1").arg(2 * slot->slotIndex());
+        skipped +=
+            orchestrator->droppedFrameCount(LocalCameraStreamKey::simulationSlot(slot->slotIndex(), path));
+        EXPECT_TRUE(textures.textureIdFor(path).has_value())
+            << "slot " << slot->slotIndex() << " holds its texture";
     }
+    EXPECT_TRUE(flowing) << "every slot's frames reach its texture";
+    EXPECT_EQ(uploaded.size(), kGridCameras) << "one texture per camera";
+
+    // Each texture shows one camera's frames in the order they were taken, none twice; a frame
+    // is missing from the run only where a sink still busy with the one before skipped it.
+    std::set<int> handlesSeen;
+    std::int64_t missing = 0;
     for (auto it = uploaded.begin(); it != uploaded.end(); ++it) {
-        const double fps = (it.value() - before.value(it.key())) / seconds;
-        cameraIds.insert(it.key());
-        // 30 fps cameras. The figure itself is the benchmark's; here every slot's frames flow, and
-        // none is put on its texture twice.
-        EXPECT_GT(fps, 10) << "camera id " << it.key();
-        EXPECT_LT(fps, 33) << "camera id " << it.key();
+        SCOPED_TRACE(testing::Message() << "camera id " << it.key());
+        const std::vector<UploadedFrame>& frames = it.value();
+        ASSERT_FALSE(frames.empty());
+        const int handle = frames.front().handle;
+        EXPECT_NE(handle, 0) << "the frames put on the texture are buffers the SDK handed out";
+        EXPECT_TRUE(handlesSeen.insert(handle).second) << "no two textures share a camera";
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            EXPECT_EQ(frames[i].handle, handle);
+            EXPECT_GT(frames[i].number, frames[i - 1].number)
+                << "frame " << frames[i].number << " after " << frames[i - 1].number;
+        }
+        missing +=
+            std::int64_t(frames.back().number - frames.front().number + 1) - std::int64_t(frames.size());
     }
-    EXPECT_EQ(cameraIds.size(), ready.size()) << "one texture per camera";
+    EXPECT_LE(missing, skipped) << "frames lost beyond those a busy sink skipped";
     const SimulationSlotFpsMap rates = container.read(simulationSlotFpsProvider).state();
     EXPECT_EQ(rates.size(), kGridCameras) << "every slot reports its rate";
 

@@ -13,8 +13,9 @@
 
 namespace zv::test {
 
-// Runs the event loop until pred() holds or timeoutMs passes; answers pred().
-bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 5000);
+// Runs the event loop until pred() holds or timeoutMs passes; answers pred(). The default is
+// generous: a machine busy with other work may take long for what is quick on an idle one.
+bool waitUntil(const std::function<bool()>& pred, int timeoutMs = 20000);
 
 // Lets queued events and zero timers run.
 void settle(int rounds = 5);

@@ -30,7 +30,7 @@ TEST(Scheduler, RunsTasksInDueOrderWithTiesInSchedulingOrder) {
     scheduler.after(10, note(1));
     scheduler.after(10, note(2));
     scheduler.after(0, note(0));
-    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (done < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));

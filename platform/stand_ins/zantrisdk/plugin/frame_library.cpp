@@ -44,6 +44,7 @@ struct Grabbed {
     std::uint64_t number = 0;
     std::vector<std::uint8_t> jpeg;  // MJPG only
     int blur = 0;
+    int handle = 0;
 };
 
 constexpr std::size_t kPooledBuffers = 8;
@@ -109,7 +110,7 @@ public:
             return answer(kTimeout);
         }
         std::this_thread::sleep_until(due);
-        Grabbed g{0, format, width, height, number, {}, view->blur};
+        Grabbed g{0, format, width, height, number, {}, view->blur, handle};
         if (format == pixel::mjpg) {
             g.jpeg = jpeg(width, height, number, view->blur);
             if (g.jpeg.empty()) g.code = kInternalError;
@@ -148,6 +149,7 @@ public:
         std::lock_guard lock(mutex_);
         liveBuffers_.insert(data);
         sizes_[data] = size;
+        frames_[data] = {g.handle, g.number};
         ++stats_.buffersHandedOut;
         return {data, size};
     }
@@ -163,6 +165,7 @@ public:
             ++stats_.buffersFreed;
             const std::size_t size = sizes_[data];
             sizes_.erase(data);
+            frames_.erase(data);
             if (pool_.size() < kPooledBuffers) {
                 pool_.emplace(size, data);
                 return;
@@ -209,6 +212,16 @@ public:
         s.fdsClosedByConsumer = dma.reclaimed;
         s.dmaBuffers = dma.buffers;
         return s;
+    }
+
+    // Which frame a live buffer holds, so tests can tell a frame used twice from two frames.
+    bool bufferFrame(const std::uint8_t* data, int* handle, std::uint64_t* number) {
+        std::lock_guard lock(mutex_);
+        const auto it = frames_.find(const_cast<std::uint8_t*>(data));
+        if (it == frames_.end()) return false;
+        *handle = it->second.first;
+        *number = it->second.second;
+        return true;
     }
 
     void resetStats() {
@@ -269,6 +282,7 @@ private:
     std::map<std::tuple<int, int, int, std::uint64_t>, std::vector<std::uint8_t>> jpegCache_;
     std::set<std::uint8_t*> liveBuffers_;
     std::map<std::uint8_t*, std::size_t> sizes_;
+    std::map<std::uint8_t*, std::pair<int, std::uint64_t>> frames_;  // handle and frame number
     std::multimap<std::size_t, std::uint8_t*> pool_;
     std::set<int> dmaStreams_;  // handles with DMA buffers
     DmaBufferPool dmaPool_;
@@ -351,6 +365,12 @@ __attribute__((visibility("default"))) const char* zantrisdk_sim_write_log() {
 
 __attribute__((visibility("default"))) void zantrisdk_sim_clear_write_log() {
     if (auto sdk = zantrisim::currentSdk()) sdk->clearWriteLog();
+}
+
+__attribute__((visibility("default"))) int zantrisdk_sim_buffer_frame(const std::uint8_t* data, int* handle,
+                                                                      std::uint64_t* number) {
+    if (data == nullptr || handle == nullptr || number == nullptr) return 0;
+    return FrameLibrary::instance().bufferFrame(data, handle, number) ? 1 : 0;
 }
 
 __attribute__((visibility("default"))) void zantrisdk_sim_reset_frame_stats() {

@@ -27,6 +27,9 @@ struct ZantrisdkSimHandleStats {
 typedef void (*ZantrisdkSimFrameStatsFn)(struct ZantrisdkSimFrameStats*);
 typedef void (*ZantrisdkSimHandleStatsFn)(struct ZantrisdkSimHandleStats*);
 typedef void (*ZantrisdkSimResetFrameStatsFn)(void);
+// The camera handle and frame number (counted from 1 per handle's stream) of a regular frame buffer
+// handed out and not yet freed; 0 for any other address (zantrisdk_sim_buffer_frame()).
+typedef int (*ZantrisdkSimBufferFrameFn)(const std::uint8_t* data, int* handle, std::uint64_t* number);
 // The selected format index of a camera handle, -1 for an unknown handle or a camera without
 // formats (zantrisdk_sim_handle_format_index()).
 typedef int (*ZantrisdkSimHandleFormatIndexFn)(int handle);
