@@ -39,12 +39,12 @@ void logStartupVersions(ProviderContainer& container, QObject& context) {
         return;
     }
     auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = sdkVersion.listen(&context, [connection](const LocalCameraSdkVersionState&,
-                                                          const LocalCameraSdkVersionState& next) {
-        if (next.isLoading) return;
-        QObject::disconnect(*connection);
-        logSdkVersion(next);
-    });
+    *connection = sdkVersion.listen(
+        &context, [connection](const LocalCameraSdkVersionState&, const LocalCameraSdkVersionState& next) {
+            if (next.isLoading) return;
+            QObject::disconnect(*connection);
+            logSdkVersion(next);
+        });
 }
 
 }  // namespace zv
