@@ -1,6 +1,7 @@
 #include "gyroscene_plugin.h"
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -298,7 +299,8 @@ void handle_load_model(const MethodCall& call, MethodResult& result) {
 
     GyrosceneState& state = *g_viewer_state;
     std::lock_guard lock(state.mutex);
-    const auto candidates = model_path_candidates(path, GyroscenePlugin::kAssetFolderPrefix);
+    const auto candidates =
+        model_path_candidates(path, GyroscenePlugin::kAssetFolderPrefix, program_folder());
     log_out("Loading GLB model...");
     // The paths are tried in turn; once one loads, the misses before it are no failure to report:
     // the success log carries that attempt's own log, a total failure the log of every attempt.
@@ -459,9 +461,28 @@ ViewParameters GyrosceneState::view() const {
     return v;
 }
 
-std::vector<std::string> model_path_candidates(const std::string& path, const std::string& asset_prefix) {
-    if (path.rfind(asset_prefix, 0) == 0) return {path, path.substr(asset_prefix.size())};
-    return {path, asset_prefix + path};
+std::vector<std::string> model_path_candidates(const std::string& path, const std::string& asset_prefix,
+                                               const std::string& program_dir) {
+    std::vector<std::string> candidates;
+    if (path.rfind(asset_prefix, 0) == 0) {
+        candidates = {path, path.substr(asset_prefix.size())};
+    } else {
+        candidates = {path, asset_prefix + path};
+    }
+    if (program_dir.empty() || path.empty() || path.front() == '/') return candidates;
+    const std::size_t relative = candidates.size();
+    for (std::size_t i = 0; i < relative; ++i) {
+        if (!candidates[i].empty() && candidates[i].front() != '/')
+            candidates.push_back(program_dir + "/" + candidates[i]);
+    }
+    return candidates;
+}
+
+std::string program_folder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    return exe.parent_path().string();
 }
 
 void GyroscenePlugin::RegisterWithRegistrar(zv::embedder::PluginRegistrar* registrar) {

@@ -73,7 +73,14 @@ private:
     std::unique_ptr<zv::embedder::MethodChannel> channel_;
 };
 
-// Candidate paths for a model path, in the order they are tried.
-std::vector<std::string> model_path_candidates(const std::string& path, const std::string& asset_prefix);
+// Candidate paths for a model path, in the order they are tried: the path, then the path with the
+// asset folder prefix added (or removed, when it has it); for a relative path then the relative
+// candidates once more below program_dir. A relative path alone means the working directory, which
+// an installed program or a desktop launcher rarely sets to the program's own folder.
+std::vector<std::string> model_path_candidates(const std::string& path, const std::string& asset_prefix,
+                                               const std::string& program_dir = {});
+
+// The folder of the running program's executable; empty when the system does not say.
+std::string program_folder();
 
 }  // namespace gyroscene

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/presentation/app_startup.h"
+#include "app/services/startup_version_log.h"
 #include "app/services/storage_warning_notice.h"
 #include "app/services/termination_signal_listener.h"
 #include "app/services/unhandled_failure_reporter.h"
@@ -74,6 +75,7 @@ int runApplication(int argc, char** argv, const AppRunHooks& hooks) {
     auto* container = new ProviderContainer();
     composeWorkspace(*container);
     if (hooks.composed) hooks.composed(*container);
+    logStartupVersions(*container, app);
 
     AppMainWindow window;
     auto* storageWarning = new StorageWarningNotice(window);

@@ -122,6 +122,51 @@ TEST_F(SnapshotSinkTest, TheNextRegularFrameIsEncodedAndItsFileMovedToTheOutputP
     EXPECT_EQ(frames.released, 0);
 }
 
+// Raw bytes say nothing about themselves: a description beside them gives their size and format, as
+// the raw frame dumps have, and calls an MJPG camera's bytes what they are.
+TEST_F(SnapshotSinkTest, ARawSnapshotIsDescribedBesideIt) {
+    Outcome out;
+    auto capture = captureInto(sink.get(), request("image.raw"), &out);
+    await(sink->onFrame(frames.regular()));
+    ASSERT_TRUE(waitUntil([&] { return out.done; }));
+    ASSERT_TRUE(out.result) << out.error.toStdString();
+    QFile description(mediaFolder.filePath("image.txt"));
+    ASSERT_TRUE(description.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(description.readAll()).split('\n');
+    ASSERT_EQ(lines.size(), 9) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.mid(0, 8),
+              (QStringList{"source=snapshot", "file=image.raw", "format=1", "formatName=YUY2", "width=4",
+                           "height=2", "dataSize=16",
+                           "content=uncompressed YUY2 frame, rows tightly packed, top row first"}));
+    EXPECT_TRUE(lines[8].startsWith("timestamp=")) << lines[8].toStdString();
+
+    const QString mjpg =
+        MainPreviewSnapshotFrameSink::rawDescription("/m/shot.raw", 1280, 720, 4, 51234, QDateTime());
+    EXPECT_TRUE(mjpg.contains("\nformatName=MJPG\n")) << mjpg.toStdString();
+    EXPECT_TRUE(mjpg.contains("\ncontent=JPEG image")) << mjpg.toStdString();
+
+    // Pictures need no description; a description that cannot be made takes its snapshot along.
+    Outcome png;
+    auto second = captureInto(sink.get(), {mediaFolder.filePath("image.png"), SavedImageFormat::png}, &png);
+    await(sink->onFrame(frames.regular()));
+    ASSERT_TRUE(waitUntil([&] { return png.done; }));
+    ASSERT_TRUE(png.result) << png.error.toStdString();
+    {
+        QFile taken(mediaFolder.filePath("other.txt"));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    }
+    Outcome blocked;
+    auto third = captureInto(sink.get(), request("other.raw"), &blocked);
+    await(sink->onFrame(frames.regular()));
+    ASSERT_TRUE(waitUntil([&] { return blocked.done; }));
+    EXPECT_TRUE(blocked.error.startsWith("Snapshot failed because its description " +
+                                         mediaFolder.filePath("other.txt")))
+        << blocked.error.toStdString();
+    EXPECT_EQ(QDir(mediaFolder.path()).entryList(QDir::Files),
+              (QStringList{"image.png", "image.raw", "image.txt", "other.txt"}))
+        << "the undescribed raw file is not kept, and the file in the way is left alone";
+}
+
 TEST_F(SnapshotSinkTest, DmaFramesAndRateReportsLeaveTheSnapshotPending) {
     Outcome out;
     auto capture = captureInto(sink.get(), request(), &out);

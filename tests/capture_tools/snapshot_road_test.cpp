@@ -94,9 +94,17 @@ TEST_F(SnapshotRoadTest, EachFormatLandsInTheMediaFolderAtTheStreamsSize) {
             EXPECT_EQ(image.size(), QSize(160, 120));
         } else {
             EXPECT_EQ(saved.size(), 160 * 120 * 2) << "YUY2 bytes as delivered";
+            // The bytes say nothing about themselves: their description lies beside them.
+            QFile description(saved.absolutePath() + "/" + saved.completeBaseName() + ".txt");
+            ASSERT_TRUE(description.open(QIODevice::ReadOnly)) << description.fileName().toStdString();
+            const QStringList lines = QString::fromUtf8(description.readAll()).split('\n');
+            for (const char* line :
+                 {"format=1", "formatName=YUY2", "width=160", "height=120", "dataSize=38400"})
+                EXPECT_TRUE(lines.contains(QString::fromLatin1(line)))
+                    << line << " in " << lines.join('|').toStdString();
         }
     }
-    EXPECT_EQ(mediaFiles().size(), 4);
+    EXPECT_EQ(mediaFiles().size(), 5) << "four pictures and the raw one's description";
     EXPECT_TRUE(QDir(stillgrabFolder()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_TRUE(preview().state().isStreaming);
 
@@ -107,7 +115,7 @@ TEST_F(SnapshotRoadTest, EachFormatLandsInTheMediaFolderAtTheStreamsSize) {
     ASSERT_TRUE(waitUntil([&] { return !heard.empty(); }));
     settle();
     EXPECT_EQ(heard.size(), 1u);
-    EXPECT_EQ(mediaFiles().size(), 5);
+    EXPECT_EQ(mediaFiles().size(), 7) << "one more raw snapshot with its description";
 }
 
 TEST_F(SnapshotRoadTest, ADmaStreamAnswersWithARequestedRegularFrame) {

@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,32 @@ TEST_F(GyroscenePluginTest, RelativeModelPathIsFoundInTheAssetFolder) {
     const std::size_t loaderLog = log.find("GLB loader log: ");
     ASSERT_NE(loaderLog, std::string::npos) << log;
     EXPECT_EQ(log.find("fail:", loaderLog), std::string::npos) << log.substr(loaderLog);
+}
+
+// Started from a desktop launcher or an install, the working directory is anything but the
+// program's folder: the model is found beside the program all the same.
+TEST_F(GyroscenePluginTest, RelativeModelPathIsFoundBesideTheProgramFromAnotherWorkingDirectory) {
+    const auto id = createTexture(32, 24);
+    if (!id) GTEST_SKIP() << "no EGL display with GLES2 on this machine";
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(elsewhere.path()));
+    testing::internal::CaptureStderr();
+    const Reply plain = call("loadModel", args({{"modelPath", "assets/3d_models/camera.glb"}}));
+    const std::string log = testing::internal::GetCapturedStderr();
+    const Reply prefixed =
+        call("loadModel", args({{"modelPath", "data/app_assets/assets/3d_models/camera.glb"}}));
+    const Reply missing = call("loadModel", args({{"modelPath", "assets/3d_models/none.glb"}}));
+    QDir::setCurrent(previous);
+    EXPECT_EQ(plain.value, EncodableValue(true)) << plain.message.toStdString();
+    EXPECT_EQ(prefixed.value, EncodableValue(true)) << prefixed.message.toStdString();
+    const std::string besideProgram =
+        QCoreApplication::applicationDirPath().toStdString() + "/data/app_assets/assets/3d_models/camera.glb";
+    EXPECT_NE(log.find("Successfully loaded from: " + besideProgram), std::string::npos) << log;
+    // Four places are tried for a relative path, and a miss names each reason.
+    EXPECT_EQ(missing.code, "LOAD_FAILED");
+    EXPECT_EQ(missing.message.count("fail: read file"), 4) << missing.message.toStdString();
 }
 
 TEST_F(GyroscenePluginTest, RendersTheModelIntoTheTextureAndDisposes) {

@@ -39,6 +39,7 @@ public:
         if (failure) throw StateError(*failure);
         co_return files;
     }
+    QString logDirectoryPath() const override { return QStringLiteral("/home/user/.local/share/logs"); }
     QList<ApplicationLogFile> files;
     std::optional<QString> failure;
 };
@@ -129,7 +130,8 @@ protected:
 };
 
 TEST_F(ExportLogDialogTest, TheViewModelExportsOnlyWithFilesAFolderAndANameWhileIdle) {
-    const ExportLogViewModel ready{{{"app.log", "/l/app.log"}}, "/home/u/Documents", "a.zip", false, {}, {}};
+    const ExportLogViewModel ready{
+        {{"app.log", "/l/app.log"}}, "/home/u/Documents", "a.zip", false, {}, {}, {}};
     ExportLogViewModel::Changes blankFolder;
     blankFolder.directoryPath = QStringLiteral(" ");
     ExportLogViewModel::Changes blankName;
@@ -184,6 +186,11 @@ TEST_F(ExportLogDialogTest, TheFilesBoxShowsThreeNamesThenHowManyMore) {
         EXPECT_EQ(visibleTexts(d, "exportLogFilesFound"), QStringList{c.found});
         EXPECT_EQ(visibleTexts(d, "exportLogFileName") + visibleTexts(d, "exportLogMoreFiles"), c.shown);
         EXPECT_EQ(part<QLabel>(d, "exportLogNoFiles")->isVisible(), c.warning);
+        if (c.warning) {
+            EXPECT_EQ(part<QLabel>(d, "exportLogNoFiles")->text(),
+                      QStringLiteral("No log files found in /home/user/.local/share/logs."))
+                << "the user is told where the files were looked for";
+        }
         EXPECT_EQ(part<ThemedTextButton>(d, "exportLogExportButton")->isEffectivelyDisabled(),
                   c.files.isEmpty());
         EXPECT_EQ(part<QLineEdit>(d, "exportLogFileNameField")->text(),
@@ -253,8 +260,10 @@ TEST_F(ExportLogDialogTest, TheFieldsFeedTheNotifierAndAFailureStaysInTheDialog)
 
     exportButton->click();
     ASSERT_TRUE(test::waitUntil([&] { return !visibleTexts(d, "exportLogError").isEmpty(); }));
-    EXPECT_EQ(visibleTexts(d, "exportLogError"),
-              QStringList{"Export failed: Invalid argument(s): File name must be a plain file name."});
+    EXPECT_EQ(
+        visibleTexts(d, "exportLogError"),
+        QStringList{"Export failed: Invalid argument(s): The file name cannot contain \"/\" or be \".\" or "
+                    "\"..\": type the archive's name only and choose its folder under Location."});
     EXPECT_TRUE(isOpen(d));
     EXPECT_EQ(exportButton->params().text, QStringLiteral("Export"));
 

@@ -1,6 +1,7 @@
 // The log file source, the export use case with its archive read back, and the logger's flush and
 // rotation hold around it.
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QDateTime>
@@ -127,6 +128,7 @@ TEST_F(LogExportTest, DefaultsProposeTheDocumentsFolderAStampWithoutColonsAndThe
     EXPECT_EQ(defaults.directoryPath, documents());
     EXPECT_EQ(defaults.fileName, QStringLiteral("ZantriViewer_logs_2026-11-30T23-59-58.zip"));
     EXPECT_EQ(defaults.logFiles, (QList<ApplicationLogFile>{{"app.log", logPath("app.log")}}));
+    EXPECT_EQ(defaults.logDirectoryPath, logDir());
 }
 
 TEST_F(LogExportTest, TheArchiveHoldsEveryFileInOrderAsDeflatedUtf8EntriesOfMode0644StampedNow) {
@@ -209,7 +211,9 @@ TEST_F(LogExportTest, RefusalsNameWhatIsMissingAndWriteNothing) {
     };
     const QString required =
         QStringLiteral("Invalid argument(s): Export location and file name are required.");
-    const QString plain = QStringLiteral("Invalid argument(s): File name must be a plain file name.");
+    const QString plain = QStringLiteral(
+        "Invalid argument(s): The file name cannot contain \"/\" or be \".\" or \"..\": type the archive's "
+        "name only and choose its folder under Location.");
     const QList<Case> cases{
         {"no files", documents(), "a.zip", {}, "Bad state: No log files found to export."},
         {"blank folder", " \t", "a.zip", one, required},
@@ -274,6 +278,34 @@ TEST_F(LogExportTest, AFileThatCannotBeReadLeavesNoArchiveAndTheEarlierOneStays)
         EXPECT_EQ(strayFiles(documents(), {"logs.zip"}), QStringList{}) << "no half-written file";
         EXPECT_FALSE(logger->isRotationHeld());
     }
+}
+
+// A full disk is named as the system names it, not "Unknown error", and is no success: writes are
+// checked as they happen. /dev/full refuses every write with ENOSPC, as a full disk does.
+TEST_F(LogExportTest, AFullDiskSaysNoSpaceLeftAndKeepsTheEarlierArchive) {
+    makeLogs({{"app.log", QByteArray(300 * 1024, 'x') + "tail"}});
+    QDir().mkpath(documents());
+    writeFile(documents() + QStringLiteral("/logs.zip"), "the earlier archive");
+    const QString temporary = documents() + QStringLiteral("/.logs.zip.test");
+    LibarchiveApplicationLogArchiveWriter fullDisk([temporary](const QString&, QString* path) {
+        // The path stands for the temporary file, removed after the failure like a real one.
+        QFile(temporary).open(QIODevice::WriteOnly);
+        *path = temporary;
+        return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    });
+    ExportApplicationLogsUseCase onFullDisk(
+        *source, [this] { return documents(); }, clock, *logger, fullDisk);
+    try {
+        await(onFullDisk.exportLogs(documents(), QStringLiteral("logs.zip"),
+                                    {{"app.log", logPath("app.log")}}));
+        ADD_FAILURE() << "an export to a full disk must fail";
+    } catch (const FileSystemException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No space left on device"));
+        EXPECT_EQ(e.path(), documents() + QStringLiteral("/logs.zip"));
+    }
+    EXPECT_EQ(readAllOf(documents() + QStringLiteral("/logs.zip")), "the earlier archive");
+    EXPECT_EQ(strayFiles(documents(), {"logs.zip"}), QStringList{}) << "the temporary file is gone";
+    EXPECT_FALSE(logger->isRotationHeld());
 }
 
 TEST_F(LogExportTest, ACancelledWriteLeavesTheEarlierArchiveAndNothingElse) {

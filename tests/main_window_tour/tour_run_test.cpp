@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,28 @@ TEST_F(TourRunTest, UnwritableLogAndSettingsFilesAreShownInAWarning) {
                  "settings to %2;quit")
                  .arg(logFile, settingsFile)});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+}
+
+// An exported log says which program wrote it: the run's first entries name the application's
+// version and the camera SDK's, without About ever being opened.
+TEST_F(TourRunTest, TheVersionsAreAtTheTopOfTheRunsLog) {
+    const auto result = run({QStringLiteral("--steps"), QStringLiteral("wait:200;quit")});
+    ASSERT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    const QStringList lines = appLog().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("| Logging configuration:"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(
+        QRegularExpression(QStringLiteral("\\| Application version: ([0-9.]+) \\| appVersion=\\1$"))))
+        << lines[1].toStdString();
+    int sdkLine = -1;
+    int firstStep = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (sdkLine < 0 && lines[i].contains(QStringLiteral("| Camera SDK version: ZantriSDK"))) sdkLine = i;
+        if (firstStep < 0 && lines[i].contains(QStringLiteral("Tour step 1:"))) firstStep = i;
+    }
+    ASSERT_GE(sdkLine, 0) << appLog().toStdString();
+    EXPECT_LT(sdkLine, firstStep) << "the SDK's answer comes with the start, before anything the user does";
+    EXPECT_FALSE(appLog().contains(QStringLiteral("Regular version check"))) << "About was not opened";
 }
 
 TEST_F(TourRunTest, ListsTheScenes) {

@@ -28,7 +28,7 @@ QMap<QString, QString> probe(const QString& path) {
         QStringLiteral("ffprobe"),
         {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-count_frames"),
          QStringLiteral("-select_streams"), QStringLiteral("v:0"), QStringLiteral("-show_entries"),
-         QStringLiteral("stream=codec_name,width,height,nb_read_frames:format=format_name,duration"),
+         QStringLiteral("stream=codec_name,pix_fmt,width,height,nb_read_frames:format=format_name,duration"),
          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
     QMap<QString, QString> values;
     if (!process.waitForFinished(60000) || process.exitCode() != 0) {
@@ -137,6 +137,49 @@ TEST_F(ClipwrightPluginTest, FfmpegIsMappedOnlyOnceARecordingStarts) {
               ClipwrightError::success);
     EXPECT_TRUE(zv::test::libraryMapped(kWriter));
     EXPECT_EQ(zv::test::await(clipwright_.stopRecordingWithResult()).error, ClipwrightError::success);
+}
+
+// FFV1 is the lossless choice: it keeps the camera's chroma sampling. Rows of alternating colour
+// tell 4:2:2 from 4:2:0, which would mix each pair of rows into one colour. H.264 stays 4:2:0 for
+// every player.
+TEST_F(ClipwrightPluginTest, Ffv1KeepsTheCameraChromaSampling) {
+    QImage stripes(kWidth, kHeight, QImage::Format_RGB32);
+    for (int y = 0; y < kHeight; ++y) {
+        const QRgb colour = y % 2 == 0 ? qRgb(200, 40, 40) : qRgb(40, 40, 200);
+        for (int x = 0; x < kWidth; ++x) stripes.setPixel(x, y, colour);
+    }
+    struct Row {
+        int codec;
+        int format;
+        const char* storedAs;
+        bool rowsKeepTheirColour;
+    };
+    const std::vector<Row> rows{{0, frames::yuy2, "yuv422p", true},
+                                {0, frames::uyvy, "yuv422p", true},
+                                {0, frames::nv12, "yuv420p", false},
+                                {0, frames::bgra, "yuv444p", true},
+                                {1, frames::yuy2, "yuv420p", false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("codec " + std::to_string(row.codec) + " from format " + std::to_string(row.format));
+        const QString file = path(
+            ("sampling-" + std::to_string(row.codec) + "-" + std::to_string(row.format) + ".avi").c_str());
+        ASSERT_EQ(clipwright_.setVideoEncodingPreference(row.codec), 0);
+        ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+                  ClipwrightError::success);
+        for (int i = 0; i < 3; ++i) ASSERT_EQ(add(frames::encode(stripes, row.format), row.format), 0);
+        ASSERT_EQ(zv::test::await(clipwright_.stopRecordingWithResult()).error, ClipwrightError::success);
+        const auto info = probe(file);
+        EXPECT_EQ(info.value(QStringLiteral("pix_fmt")).toStdString(), row.storedAs);
+        EXPECT_EQ(info.value(QStringLiteral("nb_read_frames")).toInt(), 3);
+        const QList<QImage> decoded = decodedFrames(file, kWidth, kHeight);
+        ASSERT_EQ(decoded.size(), 3);
+        const double difference = frames::meanAbsoluteDifference(decoded.front(), stripes);
+        if (row.rowsKeepTheirColour) {
+            EXPECT_LT(difference, 6.0);
+        } else {
+            EXPECT_GT(difference, 30.0) << "4:2:0 mixes the rows: this row checks that the test can tell";
+        }
+    }
 }
 
 TEST_F(ClipwrightPluginTest, OneRecordingTakesFramesOfEveryPixelFormat) {

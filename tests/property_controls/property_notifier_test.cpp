@@ -1,6 +1,7 @@
 #include "features/property_controls/presentation/providers/property_notifier.h"
 
 #include <map>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -239,6 +240,8 @@ public:
     int getDelayMs = 0;
     int setDelayMs = 0;
     std::map<PropertyIdentifier, std::function<void()>> setFailures;
+    // Reads of these fail as the SDK answers a property the camera does not have.
+    std::set<PropertyIdentifier> unsupported;
 
     int getsStarted = 0;
 
@@ -247,6 +250,11 @@ public:
         if (getDelayMs > 0) {
             auto pause = delay(getDelayMs);
             co_await std::move(pause);
+        }
+        if (unsupported.count(id)) {
+            throw PropertyUnsupportedException(
+                QStringLiteral("Unsupported get property: PlatformException(UNSUPPORTED_PROPERTY, "
+                               "HZC-AR0234-C cannot support this function: ISP property 7)"));
         }
         auto read = table.getProperty(target, id);
         const Property p = co_await std::move(read);
@@ -437,6 +445,36 @@ TEST_F(PropertyNotifierTest, NothingIsLoadedOrSetOnceDisposed) {
     ASSERT_TRUE(waitUntil([&] { return !repository->table.calls.isEmpty(); }));
     settle(10);
     EXPECT_TRUE(logs.withPrefix("Error for brightness").empty()) << "the failed read ended after disposal";
+}
+
+// A property the camera does not have shows its error form at every visit of the controls, but is
+// no warning: the log notes it once per camera, and only at debug level.
+TEST_F(PropertyNotifierTest, AnUnsupportedPropertyIsNotedOncePerCameraAndNeverWarned) {
+    repository->unsupported.insert(IspPropertyId::gamma);
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        auto handle = propertyNotifierProvider.watch(container, PropertyParams{target, IspPropertyId::gamma});
+        ASSERT_TRUE(waitUntil([&] { return handle->state().isError(); }));
+        EXPECT_TRUE(handle->state().message.contains("UNSUPPORTED_PROPERTY"))
+            << handle->state().message.toStdString();
+        settle(10);
+    }
+    EXPECT_TRUE(logs.withPrefix("Error for gamma").empty()) << "not a warning, twice or at all";
+    auto& notices = container.read(unsupportedPropertyNoticesProvider);
+    EXPECT_FALSE(notices.firstNotice(target.cameraType, target.cameraId, IspPropertyId::gamma))
+        << "the first visit noted it";
+    EXPECT_TRUE(notices.firstNotice(target.cameraType, QStringLiteral("/dev/video2"), IspPropertyId::gamma))
+        << "another camera is noted on its own";
+    EXPECT_TRUE(notices.firstNotice(target.cameraType, target.cameraId, IspPropertyId::contrast));
+
+    // Any other failure stays a warning each time.
+    repository->table.failing.insert(IspPropertyId::brightness);
+    auto& brightness = watch(IspPropertyId::brightness);
+    ASSERT_TRUE(waitUntil([&] { return brightness.state().isError(); }));
+    settle(10);
+    const auto warnings = logs.withPrefix("Error for brightness");
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.front().level, LogLevel::warning);
 }
 
 TEST_F(PropertyNotifierTest, KeysCompareOnCameraAndPropertyOnly) {

@@ -1,3 +1,4 @@
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -12,22 +13,90 @@ extern "C" {
 
 #include "avi_file.h"
 #include "camera_frame_convert.h"
+#include "media_frames/pixel_formats.h"
 
 namespace clipwright {
 
 namespace {
 
-// Everything FFmpeg needs for one file; touched only by the recorder's thread once started.
+namespace pixel = zv::media::pixel;
+
+// How the file stores a camera's pictures. FFV1 is the lossless choice: it keeps the camera's own
+// chroma sampling (4:2:2 of YUY2 and UYVY, the full chroma of RGB) rather than halving it again.
+// H.264 stays 4:2:0, the one sampling every player decodes. MJPG arrives decoded, so its sampling
+// is not known here: 4:2:0.
+AVPixelFormat storedPixelFormat(Codec codec, int cameraFormat) {
+    if (codec != Codec::ffv1) return AV_PIX_FMT_YUV420P;
+    switch (cameraFormat) {
+        case pixel::yuy2:
+        case pixel::uyvy:
+            return AV_PIX_FMT_YUV422P;
+        case pixel::bgra:
+        case pixel::bgrx:
+        case pixel::bgr:
+        case pixel::rgb16:
+        case pixel::rgb:
+            return AV_PIX_FMT_YUV444P;
+        default:
+            return AV_PIX_FMT_YUV420P;
+    }
+}
+
+// Full-range (JFIF) camera YUV mapped into the studio range, one table per plane kind.
+struct StudioRange {
+    std::array<std::uint8_t, 256> luma{};
+    std::array<std::uint8_t, 256> chroma{};
+    StudioRange() {
+        for (int v = 0; v < 256; ++v) {
+            luma[v] = static_cast<std::uint8_t>(16 + (v * 219 + 127) / 255);
+            const int c = (v - 128) * 224;
+            chroma[v] = static_cast<std::uint8_t>(128 + (c >= 0 ? (c + 127) / 255 : -((-c + 127) / 255)));
+        }
+    }
+};
+
+// Packed 4:2:2 (YUY2 or UYVY, even width) into the planes of yuv422p in the studio range. The
+// scaler's own packed-to-planar path copies the values without mapping their range.
+void unpack422(const std::uint8_t* data, int width, int height, bool lumaFirst,
+               std::vector<std::uint8_t>& out) {
+    static const StudioRange range;
+    const std::size_t lumaSize = static_cast<std::size_t>(width) * height;
+    out.resize(lumaSize * 2);
+    std::uint8_t* y = out.data();
+    std::uint8_t* u = y + lumaSize;
+    std::uint8_t* v = u + lumaSize / 2;
+    const int yAt = lumaFirst ? 0 : 1;
+    const int cAt = lumaFirst ? 1 : 0;
+    for (std::size_t pair = 0; pair < lumaSize / 2; ++pair) {
+        const std::uint8_t* p = data + pair * 4;
+        y[pair * 2] = range.luma[p[yAt]];
+        y[pair * 2 + 1] = range.luma[p[yAt + 2]];
+        u[pair] = range.chroma[p[cAt]];
+        v[pair] = range.chroma[p[cAt + 2]];
+    }
+}
+
+// Everything FFmpeg needs for one file; touched only by the recorder's thread once started. The
+// file is opened at the start; the encoder and the file's header wait for the first frame, whose
+// pixel format decides how the pictures are stored.
 struct FfmpegAviFile final : AviFile {
     AVFormatContext* format = nullptr;
     AVCodecContext* encoder = nullptr;
+    const AVCodec* codecImpl = nullptr;
+    Codec codec = Codec::ffv1;
     AVStream* stream = nullptr;
     SwsContext* scaler = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
     bool fileOpen = false;
+    bool begun = false;
+    // The scaler's source the colour range was last set for.
+    AVPixelFormat rangedSource = AV_PIX_FMT_NONE;
+    int rangedWidth = 0;
+    int rangedHeight = 0;
     std::int64_t encoded = 0;
     std::vector<std::uint8_t> bgra;
+    std::vector<std::uint8_t> planes;
 
     ~FfmpegAviFile() override {
         sws_freeContext(scaler);
@@ -53,18 +122,72 @@ struct FfmpegAviFile final : AviFile {
         }
     }
 
+    // Opens the encoder for the first frame's pixel format and writes the file's header.
+    bool begin(int cameraFormat) {
+        begun = true;
+        encoder->pix_fmt = storedPixelFormat(codec, cameraFormat);
+        // AVI cannot say that a stream is full range, so every player reads its YUV as the studio
+        // range: the camera's full-range values are mapped into it.
+        encoder->color_range = AVCOL_RANGE_MPEG;
+        if (avcodec_open2(encoder, codecImpl, nullptr) < 0) return false;
+        if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0) return false;
+        stream->time_base = encoder->time_base;
+        stream->avg_frame_rate = encoder->framerate;
+        if (avformat_write_header(format, nullptr) < 0) return false;
+        picture = av_frame_alloc();
+        packet = av_packet_alloc();
+        if (!picture || !packet) return false;
+        picture->format = encoder->pix_fmt;
+        picture->width = encoder->width;
+        picture->height = encoder->height;
+        return av_frame_get_buffer(picture, 0) >= 0;
+    }
+
     bool addPicture(const std::uint8_t* data, std::size_t size, int width, int height,
                     int pixelFormat) override {
-        if (zv::media::toBgra(data, size, width, height, pixelFormat, bgra) != zv::media::ConvertStatus::ok) {
-            // An undecodable camera frame (a torn MJPG) is left out rather than ending the recording.
-            std::fprintf(stderr, "clipwright: skipped a frame that could not be decoded\n");
-            return true;
+        if (!begun && !begin(pixelFormat)) return false;
+        if (!picture) return false;
+        AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
+        bool fullRangeSource = true;  // RGB by nature, camera YUV as JFIF has it
+        const std::uint8_t* source[4] = {};
+        int sourceStride[4] = {};
+        const bool complete = size >= zv::media::rawFrameSize(pixelFormat, width, height);
+        if ((pixelFormat == pixel::yuy2 || pixelFormat == pixel::uyvy) && complete && width % 2 == 0) {
+            // The camera's chroma goes into the file without a detour through RGB.
+            unpack422(data, width, height, pixelFormat == pixel::yuy2, planes);
+            sourceFormat = AV_PIX_FMT_YUV422P;
+            fullRangeSource = false;
+            const std::size_t lumaSize = static_cast<std::size_t>(width) * height;
+            source[0] = planes.data();
+            source[1] = planes.data() + lumaSize;
+            source[2] = planes.data() + lumaSize + lumaSize / 2;
+            sourceStride[0] = width;
+            sourceStride[1] = sourceStride[2] = width / 2;
+        } else if (pixelFormat == pixel::nv12 && complete &&
+                   av_image_fill_arrays(const_cast<std::uint8_t**>(source), sourceStride, data,
+                                        AV_PIX_FMT_NV12, width, height, 1) >= 0) {
+            sourceFormat = AV_PIX_FMT_NV12;
+        } else {
+            if (zv::media::toBgra(data, size, width, height, pixelFormat, bgra) !=
+                zv::media::ConvertStatus::ok) {
+                // An undecodable camera frame (a torn MJPG) is left out rather than ending the recording.
+                std::fprintf(stderr, "clipwright: skipped a frame that could not be decoded\n");
+                return true;
+            }
+            sourceFormat = AV_PIX_FMT_BGRA;
+            source[0] = bgra.data();
+            sourceStride[0] = width * 4;
         }
-        scaler = sws_getCachedContext(scaler, width, height, AV_PIX_FMT_BGRA, encoder->width, encoder->height,
+        scaler = sws_getCachedContext(scaler, width, height, sourceFormat, encoder->width, encoder->height,
                                       encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler || av_frame_make_writable(picture) < 0) return false;
-        const std::uint8_t* source[1] = {bgra.data()};
-        const int sourceStride[1] = {width * 4};
+        if (sourceFormat != rangedSource || width != rangedWidth || height != rangedHeight) {
+            const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
+            sws_setColorspaceDetails(scaler, bt601, fullRangeSource ? 1 : 0, bt601, 0, 0, 1 << 16, 1 << 16);
+            rangedSource = sourceFormat;
+            rangedWidth = width;
+            rangedHeight = height;
+        }
         sws_scale(scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
         picture->pts = encoded;
         if (!encode(picture)) return false;
@@ -73,6 +196,9 @@ struct FfmpegAviFile final : AviFile {
     }
 
     bool finish() override {
+        // A recording without a single frame is still a whole (empty) file.
+        if (!begun && !begin(pixel::none)) return false;
+        if (!picture) return false;
         const bool flushed = encode(nullptr);
         const bool trailer = av_write_trailer(format) == 0;
         return flushed && trailer;
@@ -91,6 +217,8 @@ std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int hei
     const AVCodec* encoder = codec == Codec::h264 ? avcodec_find_encoder_by_name("libx264") : nullptr;
     if (!encoder) encoder = avcodec_find_encoder(codec == Codec::h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_FFV1);
     if (!encoder) return kInitializationFailed;
+    session->codecImpl = encoder;
+    session->codec = codec;
     session->stream = avformat_new_stream(session->format, nullptr);
     session->encoder = avcodec_alloc_context3(encoder);
     if (!session->stream || !session->encoder) return kInitializationFailed;
@@ -100,7 +228,6 @@ std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int hei
     ctx->width = codec == Codec::h264 ? (width & ~1) : width;
     ctx->height = codec == Codec::h264 ? (height & ~1) : height;
     if (ctx->width == 0 || ctx->height == 0) return kInvalidArguments;
-    ctx->pix_fmt = AV_PIX_FMT_YUV420P;
     ctx->time_base = AVRational{1, fps};
     ctx->framerate = AVRational{fps, 1};
     ctx->gop_size = fps;
@@ -112,22 +239,8 @@ std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int hei
         av_opt_set(ctx->priv_data, "x264-params", "log=-1", 0);
     }
     if (session->format->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(ctx, encoder, nullptr) < 0) return kInitializationFailed;
-    if (avcodec_parameters_from_context(session->stream->codecpar, ctx) < 0) return kInitializationFailed;
-    session->stream->time_base = ctx->time_base;
-    session->stream->avg_frame_rate = ctx->framerate;
-
     if (avio_open(&session->format->pb, outputPath, AVIO_FLAG_WRITE) < 0) return kInitializationFailed;
     session->fileOpen = true;
-    if (avformat_write_header(session->format, nullptr) < 0) return kInitializationFailed;
-
-    session->picture = av_frame_alloc();
-    session->packet = av_packet_alloc();
-    if (!session->picture || !session->packet) return kInitializationFailed;
-    session->picture->format = ctx->pix_fmt;
-    session->picture->width = ctx->width;
-    session->picture->height = ctx->height;
-    if (av_frame_get_buffer(session->picture, 0) < 0) return kInitializationFailed;
     *file = session.release();
     return kSuccess;
 }

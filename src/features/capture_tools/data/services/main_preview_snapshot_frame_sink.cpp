@@ -7,6 +7,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,7 @@
 #include "features/capture_tools/domain/usecases/manage_media_directory_usecase.h"
 #include "features/local_camera/data/services/streaming/local_camera_one_shot.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_frame_access_controller.h"
+#include "zantrisdk/zn_types.h"
 
 namespace zv {
 
@@ -144,7 +146,66 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
     }
 }
 
+// Writes the whole text into a file that must not exist yet (no link followed); throws why not.
+void writeNewTextFile(const QString& path, const QByteArray& text) {
+    const QByteArray native = QFile::encodeName(path);
+    SnapshotFileDescriptor out(
+        ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+        const int error = errno;
+        throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
+                                   QStringLiteral(" could not be created: ") + systemErrorText(error));
+    }
+    for (qsizetype written = 0; written < text.size();) {
+        const ssize_t put =
+            ::write(out.get(), text.constData() + written, static_cast<size_t>(text.size() - written));
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) {
+            const int error = errno;
+            out.close();
+            ::unlink(native.constData());
+            throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
+                                       QStringLiteral(" could not be written: ") + systemErrorText(error));
+        }
+        written += put;
+    }
+    if (!out.close()) {
+        const int error = errno;
+        ::unlink(native.constData());
+        throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
+                                   QStringLiteral(" could not be written: ") + systemErrorText(error));
+    }
+}
+
 }  // namespace
+
+QString MainPreviewSnapshotFrameSink::rawDescriptionPath(const QString& rawPath) {
+    const QFileInfo info(rawPath);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".txt");
+}
+
+QString MainPreviewSnapshotFrameSink::rawDescription(const QString& rawPath, int width, int height,
+                                                     int pixelFormat, qint64 dataSize,
+                                                     const QDateTime& taken) {
+    const auto format = znTryFromValue<ZnImageFormat>(pixelFormat);
+    const QString formatName = format ? znName(*format).toUpper() : QStringLiteral("UNKNOWN");
+    const QString content = format == ZnImageFormat::mjpg
+                                ? QStringLiteral(
+                                      "JPEG image: the camera's MJPG frame as it arrived, which "
+                                      "opens as a .jpg file")
+                                : QStringLiteral("uncompressed ") + formatName +
+                                      QStringLiteral(" frame, rows tightly packed, top row first");
+    const QStringList lines{QStringLiteral("source=snapshot"),
+                            QStringLiteral("file=") + QFileInfo(rawPath).fileName(),
+                            QStringLiteral("format=") + QString::number(pixelFormat),
+                            QStringLiteral("formatName=") + formatName,
+                            QStringLiteral("width=") + QString::number(width),
+                            QStringLiteral("height=") + QString::number(height),
+                            QStringLiteral("dataSize=") + QString::number(dataSize),
+                            QStringLiteral("content=") + content,
+                            QStringLiteral("timestamp=") + taken.toString(Qt::ISODateWithMs)};
+    return lines.join(QLatin1Char('\n'));
+}
 
 MainPreviewSnapshotFrameSink::MainPreviewSnapshotFrameSink(
     LocalCameraStreamFrameAccessController& frameAccess, const CaptureFrameEncoder& encoder,
@@ -263,6 +324,19 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<Pe
         }
         copySnapshotExclusively(*created, outputPath);
         QFile::remove(*created);
+        if (pending->request.imageFormat == SavedImageFormat::raw) {
+            // Raw bytes say nothing about themselves: the size and format go beside them, or the
+            // snapshot is not kept.
+            try {
+                writeNewTextFile(rawDescriptionPath(outputPath),
+                                 rawDescription(outputPath, width, height, pixelFormat,
+                                                QFileInfo(outputPath).size(), QDateTime::currentDateTime())
+                                     .toUtf8());
+            } catch (...) {
+                QFile::remove(outputPath);  // ours: made by the exclusive copy above
+                throw;
+            }
+        }
         pending->complete(
             SnapshotResult{outputPath, pending->request.imageFormat, width, height, pixelFormat});
     } catch (...) {

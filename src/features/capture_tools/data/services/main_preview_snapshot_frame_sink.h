@@ -4,6 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <QDateTime>
+#include <QString>
+
 #include "features/capture_tools/domain/services/main_preview_snapshot_service.h"
 #include "features/local_camera/domain/services/streaming/local_camera_frame_sink.h"
 
@@ -31,6 +34,14 @@ public:
     LocalCameraFrameSinkFailurePolicy failurePolicy() const override {
         return LocalCameraFrameSinkFailurePolicy::nonFatal;
     }
+
+    // A raw snapshot gets a description beside it, as the raw frame dumps have: "<name>.txt" in
+    // place of the raw file's extension, key=value lines (source, file, format and formatName,
+    // width, height, dataSize, content, timestamp) joined by line feeds. An MJPG camera's raw
+    // snapshot is JPEG data, and its content line says so.
+    static QString rawDescriptionPath(const QString& rawPath);
+    static QString rawDescription(const QString& rawPath, int width, int height, int pixelFormat,
+                                  qint64 dataSize, const QDateTime& taken);
 
 private:
     struct PendingSnapshot;

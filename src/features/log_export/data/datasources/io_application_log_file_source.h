@@ -14,7 +14,7 @@ public:
     explicit IoApplicationLogFileSource(std::function<QString()> logDirectory);
 
     QCoro::Task<QList<ApplicationLogFile>> listLogFiles() override;
-    QString logDirectoryPath() const { return logDirectory_(); }
+    QString logDirectoryPath() const override { return logDirectory_(); }
 
 private:
     std::function<QString()> logDirectory_;

@@ -18,6 +18,8 @@ struct ApplicationLogExportDefaults {
     QString directoryPath;
     QString fileName;
     QList<ApplicationLogFile> logFiles;
+    // Where the log files were looked for: the user reads it when none were found.
+    QString logDirectoryPath;
 
     friend bool operator==(const ApplicationLogExportDefaults&,
                            const ApplicationLogExportDefaults&) = default;

@@ -40,7 +40,8 @@ QCoro::Task<ApplicationLogExportDefaults> ExportApplicationLogsUseCase::loadDefa
     logger_.flushNow();
     auto listing = source_.listLogFiles();
     QList<ApplicationLogFile> logFiles = co_await std::move(listing);
-    co_return ApplicationLogExportDefaults{directory, fileName, std::move(logFiles)};
+    co_return ApplicationLogExportDefaults{directory, fileName, std::move(logFiles),
+                                           source_.logDirectoryPath()};
 }
 
 QCoro::Task<QString> ExportApplicationLogsUseCase::exportLogs(QString directoryPath, QString fileName,
@@ -53,7 +54,9 @@ QCoro::Task<QString> ExportApplicationLogsUseCase::exportLogs(QString directoryP
     // The name stays inside the chosen folder.
     if (trimmedName.contains(QLatin1Char('/')) || trimmedName == QStringLiteral(".") ||
         trimmedName == QStringLiteral(".."))
-        throw ArgumentError(QStringLiteral("File name must be a plain file name."));
+        throw ArgumentError(QStringLiteral(
+            "The file name cannot contain \"/\" or be \".\" or \"..\": type the archive's name only "
+            "and choose its folder under Location."));
     const QString target = folder + QLatin1Char('/') + archiveFileName(trimmedName);
 
     ApplicationLogArchiveRequest request;

@@ -25,8 +25,8 @@ public:
     ExportApplicationLogsUseCase(ApplicationLogFileSource& source, std::function<QString()> documentsFolder,
                                  const Clock& clock, AppLogger& logger, ApplicationLogArchiveWriter& writer);
 
-    // The documents folder, "ZantriViewer_logs_<local time to the second, '-' for ':'>.zip" and the
-    // log files, listed after the logger's queue was written.
+    // The documents folder, "ZantriViewer_logs_<local time to the second, '-' for ':'>.zip", the
+    // log files, listed after the logger's queue was written, and the folder they were listed in.
     QCoro::Task<ApplicationLogExportDefaults> loadDefaults();
     // Writes the archive of logFiles, in their order, into the folder (created when missing) and
     // answers its full path. The file name gets ".zip" unless it ends with it; a name that is not

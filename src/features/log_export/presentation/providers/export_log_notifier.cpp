@@ -37,6 +37,7 @@ QCoro::Task<> ExportLogNotifier::build() {
         model.logFiles = defaults.logFiles;
         model.directoryPath = defaults.directoryPath;
         model.fileName = defaults.fileName;
+        model.logDirectoryPath = defaults.logDirectoryPath;
         setState({model, std::nullopt});
     } catch (...) {
         if (!self) co_return;

@@ -17,6 +17,8 @@ struct ExportLogViewModel {
     bool isExporting = false;
     std::optional<QString> errorMessage;
     std::optional<QString> exportedPath;
+    // Where the log files were looked for; never changes.
+    QString logDirectoryPath;
 
     // Not exporting, files listed, and a folder and a name that are not blank.
     bool canExport() const;

@@ -136,10 +136,10 @@ ExportLogDialog::ExportLogDialog(ProviderContainer& container, QWidget* parent)
     warningRow->setContentsMargins(0, 0, 0, 0);
     warningRow->setSpacing(8);
     warningRow->addWidget(exportLogIcon(QStringLiteral("warning"), kExportLogWarningColor, 18, noFiles_));
-    QLabel* warning = exportLogText(QStringLiteral("No log files found in the log directory."),
-                                    kExportLogWarningColor, 14, noFiles_);
-    warning->setObjectName(QStringLiteral("exportLogNoFiles"));
-    warningRow->addWidget(warning, 1);
+    noFilesText_ = exportLogText({}, kExportLogWarningColor, 14, noFiles_);
+    noFilesText_->setObjectName(QStringLiteral("exportLogNoFiles"));
+    noFilesText_->setWordWrap(true);
+    warningRow->addWidget(noFilesText_, 1);
     filesColumn->addWidget(noFiles_);
     body->addWidget(filesBox);
 
@@ -256,6 +256,8 @@ void ExportLogDialog::rebuild() {
 void ExportLogDialog::rebuildFiles(const ExportLogViewModel& model) {
     filesFound_->setText(QStringLiteral("Log Files Found: ") + QString::number(model.logFiles.size()));
     noFiles_->setVisible(model.logFiles.isEmpty());
+    noFilesText_->setText(QStringLiteral("No log files found in ") + model.logDirectoryPath +
+                          QLatin1Char('.'));
     const QStringList lines = shownFileLines(model);
     for (int i = 0; i < lines.size(); ++i) {
         auto* row = new QHBoxLayout;

@@ -74,6 +74,7 @@ private:
     QLabel* filesFound_ = nullptr;
     QVBoxLayout* fileLines_ = nullptr;
     QWidget* noFiles_ = nullptr;
+    QLabel* noFilesText_ = nullptr;
     QLineEdit* location_ = nullptr;
     ThemedTextButton* browse_ = nullptr;
     QLineEdit* fileName_ = nullptr;

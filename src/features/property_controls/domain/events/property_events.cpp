@@ -22,8 +22,12 @@ PropertyValueChangedEvent::PropertyValueChangedEvent(int value, PropertyIdentifi
 
 PropertyOperationFailedEvent::PropertyOperationFailedEvent(QString reason, QString operation,
                                                            PropertyIdentifier propertyId,
-                                                           const PropertyOperationTarget& target)
-    : PropertyEvent(target, propertyId), operation_(std::move(operation)), reason_(std::move(reason)) {}
+                                                           const PropertyOperationTarget& target,
+                                                           bool unsupported)
+    : PropertyEvent(target, propertyId),
+      operation_(std::move(operation)),
+      reason_(std::move(reason)),
+      unsupported_(unsupported) {}
 
 PropertyRetrievedEvent::PropertyRetrievedEvent(const Property& property, PropertyIdentifier propertyId,
                                                const PropertyOperationTarget& target)

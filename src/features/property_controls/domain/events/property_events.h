@@ -56,19 +56,22 @@ private:
     PropertyChangeSource source_;
 };
 
-// A property operation failed; reason is the text shown to the user.
+// A property operation failed; reason is the text shown to the user. unsupported: the camera or
+// its path does not offer the property at all, which is the camera's nature rather than a fault.
 class PropertyOperationFailedEvent final : public PropertyEvent {
 public:
     PropertyOperationFailedEvent(QString reason, QString operation, PropertyIdentifier propertyId,
-                                 const PropertyOperationTarget& target);
+                                 const PropertyOperationTarget& target, bool unsupported = false);
 
     const QString& operation() const { return operation_; }
     const QString& reason() const { return reason_; }
+    bool unsupported() const { return unsupported_; }
     QString typeName() const override { return QStringLiteral("PropertyOperationFailedEvent"); }
 
 private:
     QString operation_;
     QString reason_;
+    bool unsupported_;
 };
 
 // A property was read.

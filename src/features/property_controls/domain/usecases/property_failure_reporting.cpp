@@ -27,7 +27,9 @@ const PropertyControlException* reportPropertyFailure(const std::exception_ptr& 
     const PropertyControlException* error = asPropertyError(failure);
     if (!error) return nullptr;
     LocalPropertyCameraHealthGuard{}.reportFailure(*error, bus, operation, target);
-    bus.publish(std::make_shared<const PropertyOperationFailedEvent>(error->reason(), operation, id, target));
+    const bool unsupported = dynamic_cast<const PropertyUnsupportedException*>(error) != nullptr;
+    bus.publish(std::make_shared<const PropertyOperationFailedEvent>(error->reason(), operation, id, target,
+                                                                     unsupported));
     return error;
 }
 

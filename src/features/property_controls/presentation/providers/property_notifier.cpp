@@ -15,6 +15,7 @@
 #include "core/utils/app_logger.h"
 #include "features/property_controls/di/property_usecase_providers.h"
 #include "features/property_controls/domain/events/property_events.h"
+#include "features/property_controls/domain/exceptions/property_control_exceptions.h"
 #include "features/property_controls/domain/usecases/get_property_usecase.h"
 #include "features/property_controls/domain/usecases/set_property_value_usecase.h"
 
@@ -25,6 +26,16 @@ namespace {
 const QString kPropertyNotifierTag = QStringLiteral("PropertyNotifier");
 
 QString secondsText(int ms) { return QString::number(ms / 1000.0); }
+
+bool isUnsupported(const std::exception_ptr& failure) {
+    try {
+        if (failure) std::rethrow_exception(failure);
+    } catch (const PropertyUnsupportedException&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -50,6 +61,15 @@ QString PropertyState::toString() const {
     return {};
 }
 
+bool UnsupportedPropertyNotices::firstNotice(CameraType cameraType, const QString& cameraId,
+                                             PropertyIdentifier propertyId) {
+    const QString key = QString::number(static_cast<int>(cameraType)) + QLatin1Char('|') + cameraId +
+                        QLatin1Char('|') + propertyId.toString();
+    if (noted_.contains(key)) return false;
+    noted_.insert(key);
+    return true;
+}
+
 PropertyNotifier::PropertyNotifier(int loadTimeoutMs)
     : StateNotifier<PropertyState>(PropertyState::loading()), loadTimeoutMs_(loadTimeoutMs) {}
 
@@ -63,7 +83,7 @@ bool PropertyNotifier::isHardwareControlled(PropertyIdentifier id) {
 
 void PropertyNotifier::configure(const CameraPropertyControlTarget& target, PropertyIdentifier propertyId,
                                  GetPropertyUseCase& getUseCase, SetPropertyValueUseCase& setUseCase,
-                                 EventBus& eventBus) {
+                                 EventBus& eventBus, UnsupportedPropertyNotices* unsupportedNotices) {
     if (configured_) throw StateError(QStringLiteral("Property notifier is already configured"));
     operationTarget_ = PropertyOperationTarget::fromPropertyTarget(target);
     target_ = target;
@@ -71,6 +91,7 @@ void PropertyNotifier::configure(const CameraPropertyControlTarget& target, Prop
     getUseCase_ = &getUseCase;
     setUseCase_ = &setUseCase;
     eventBus_ = &eventBus;
+    unsupportedNotices_ = unsupportedNotices;
     configured_ = true;
 }
 
@@ -90,8 +111,14 @@ bool PropertyNotifier::checkUsable() {
     return false;
 }
 
-void PropertyNotifier::setError(const QString& message) {
-    devLogWarning(QStringLiteral("Error for %1: %2").arg(propertyId_.name(), message), kPropertyNotifierTag);
+void PropertyNotifier::setError(const QString& message, bool unsupported) {
+    const QString line = QStringLiteral("Error for %1: %2").arg(propertyId_.name(), message);
+    if (!unsupported) {
+        devLogWarning(line, kPropertyNotifierTag);
+    } else if (!unsupportedNotices_ ||
+               unsupportedNotices_->firstNotice(target_.cameraType, target_.cameraId, propertyId_)) {
+        devLog(line, kPropertyNotifierTag, LogLevel::debug);
+    }
     setState(PropertyState::error(message));
 }
 
@@ -128,7 +155,7 @@ QCoro::Task<> PropertyNotifier::load() {
         setError(QStringLiteral("Timeout: load property %1 did not complete within %2 seconds")
                      .arg(name, secondsText(limitMs)));
     } else {
-        setError(errorMapper_.map(failure));
+        setError(errorMapper_.map(failure), isUnsupported(failure));
     }
 }
 
@@ -188,7 +215,7 @@ void PropertyNotifier::onEvent(const PropertyEvent& event) {
                           kPropertyNotifierTag);
             return;
         }
-        setError(failed->reason());
+        setError(failed->reason(), failed->unsupported());
     }
 }
 
@@ -196,11 +223,16 @@ const Provider<int> propertyLoadTimeoutMsProvider{
     [](ProviderContainer&) { return std::make_unique<int>(PropertyNotifier::kDefaultLoadTimeoutMs); },
     "propertyLoadTimeoutMsProvider"};
 
+const Provider<UnsupportedPropertyNotices> unsupportedPropertyNoticesProvider{
+    [](ProviderContainer&) { return std::make_unique<UnsupportedPropertyNotices>(); },
+    "unsupportedPropertyNoticesProvider"};
+
 const AutoDisposeFamily<PropertyNotifier, PropertyParams, PropertyParamsHash> propertyNotifierProvider{
     [](ProviderContainer& c, const PropertyParams& key) {
         auto notifier = std::make_unique<PropertyNotifier>(c.read(propertyLoadTimeoutMsProvider));
         notifier->configure(key.target, key.propertyId, c.read(getPropertyUseCaseProvider),
-                            c.read(setPropertyValueUseCaseProvider), c.read(eventBusProvider));
+                            c.read(setPropertyValueUseCaseProvider), c.read(eventBusProvider),
+                            &c.read(unsupportedPropertyNoticesProvider));
         notifier->build();
         return notifier;
     },

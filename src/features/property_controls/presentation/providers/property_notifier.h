@@ -5,6 +5,7 @@
 #include <optional>
 
 #include <QMetaObject>
+#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -64,6 +65,18 @@ struct PropertyState {
     friend bool operator==(const PropertyState&, const PropertyState&) = default;
 };
 
+// The unsupported properties already noted in this run, by camera and property. A property the
+// camera does not have is the camera's nature, not a fault: it is noted once, not at every visit of
+// the controls.
+class UnsupportedPropertyNotices {
+public:
+    // True the first time for this camera and property.
+    bool firstNotice(CameraType cameraType, const QString& cameraId, PropertyIdentifier propertyId);
+
+private:
+    QSet<QString> noted_;
+};
+
 // One shown property: loads it, writes new values and follows every property event of its
 // camera. Configured once, then built; loads on the next turn of the event loop.
 class PropertyNotifier : public StateNotifier<PropertyState> {
@@ -73,9 +86,11 @@ public:
     explicit PropertyNotifier(int loadTimeoutMs = kDefaultLoadTimeoutMs);
     ~PropertyNotifier() override;
 
-    // Throws StateError when configured before, or when the target cannot be converted.
+    // Throws StateError when configured before, or when the target cannot be converted. Without
+    // notices an unsupported property is noted (at debug level) every time.
     void configure(const CameraPropertyControlTarget& target, PropertyIdentifier propertyId,
-                   GetPropertyUseCase& getUseCase, SetPropertyValueUseCase& setUseCase, EventBus& eventBus);
+                   GetPropertyUseCase& getUseCase, SetPropertyValueUseCase& setUseCase, EventBus& eventBus,
+                   UnsupportedPropertyNotices* unsupportedNotices = nullptr);
     // Subscribes to the property events and posts the first load. Throws StateError unconfigured.
     void build();
 
@@ -90,7 +105,7 @@ public:
 
 private:
     bool checkUsable();
-    void setError(const QString& message);
+    void setError(const QString& message, bool unsupported = false);
     void onEvent(const PropertyEvent& event);
 
     int loadTimeoutMs_;
@@ -102,6 +117,7 @@ private:
     GetPropertyUseCase* getUseCase_ = nullptr;
     SetPropertyValueUseCase* setUseCase_ = nullptr;
     EventBus* eventBus_ = nullptr;
+    UnsupportedPropertyNotices* unsupportedNotices_ = nullptr;
     PropertyErrorMessageMapper errorMapper_{};
     QMetaObject::Connection subscription_;
 };
@@ -110,5 +126,7 @@ private:
 extern const AutoDisposeFamily<PropertyNotifier, PropertyParams, PropertyParamsHash> propertyNotifierProvider;
 // The load time limit of the notifiers the family builds.
 extern const Provider<int> propertyLoadTimeoutMsProvider;
+// One for the run: the notifiers come and go with every visit of the controls.
+extern const Provider<UnsupportedPropertyNotices> unsupportedPropertyNoticesProvider;
 
 }  // namespace zv
