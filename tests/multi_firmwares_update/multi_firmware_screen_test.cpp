@@ -230,8 +230,7 @@ TEST(MultiFirmwareScreenViewModel, RowStatusLabelAndTone) {
                                                         QStringLiteral("Failed to reset UVC (code: -5)")})
                      .rows.first();
          },
-         "Sensor completed, but the UVC reset failed: Failed to reset UVC (code: -5)",
-         MultiFirmwareStatusTone::warning, 1},
+         "UVC reset failed: Failed to reset UVC (code: -5)", MultiFirmwareStatusTone::warning, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
