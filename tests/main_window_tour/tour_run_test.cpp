@@ -256,6 +256,41 @@ TEST_F(TourRunTest, ATerminationSignalDuringAFlashReleasesTheCamera) {
     EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out"))) << log.toStdString();
 }
 
+// The batch update in the Labs tab ended by the title bar's close or by SIGTERM: the exit clean-up
+// leaves the batch within its limit, so no camera stays open and no private download folder stays.
+class TourBatchExitTest : public TourRunTest {
+protected:
+    void expectNothingLeft(const QString& scene, const QString& scenario = {}) {
+        SCOPED_TRACE(scene.toStdString());
+        const auto result = run({QStringLiteral("--scene"), scene}, scenario);
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        EXPECT_TRUE(
+            result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+            << result.output.toStdString();
+        const QString log = appLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("Interrupting the multi-firmware batch for the exit")))
+            << "the batch was under way";
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
+};
+
+TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchDownloadsLeavesNothing) {
+    expectNothingLeft(QStringLiteral("multi-firmware-close-download"));
+    expectNothingLeft(QStringLiteral("multi-firmware-sigterm-download"));
+}
+
+// The camera's flash stops sending progress at 45 % and never ends, as a camera the SDK keeps busy.
+TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchFlashesLeavesNothing) {
+    const QString stalled =
+        QStringLiteral(R"({"faults": {"upgradeUSBFirmwareWithProgramMode": {"stallAtProgress": 45}}})");
+    expectNothingLeft(QStringLiteral("multi-firmware-close-flash"), stalled);
+    expectNothingLeft(QStringLiteral("multi-firmware-sigterm-flash"), stalled);
+}
+
 // Stopped while the start-up "Camera Selection" dialog shows: the dialog's route is closed and its
 // wait ended at the exit (under the sanitizers nothing of it may leak).
 TEST_F(TourRunTest, ATerminationSignalWhileTheStartupCameraDialogShowsEndsCleanly) {
