@@ -262,7 +262,8 @@ class TourBatchExitTest : public TourRunTest {
 protected:
     void expectNothingLeft(const QString& scene, const QString& scenario = {}) {
         SCOPED_TRACE(scene.toStdString());
-        const auto result = run({QStringLiteral("--scene"), scene}, scenario);
+        const auto result =
+            run({QStringLiteral("--scene"), scene, QStringLiteral("--shots"), shots_.path()}, scenario);
         EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
         EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
         EXPECT_TRUE(
