@@ -143,6 +143,12 @@ TEST_F(TourRunTest, ClosingWhileACameraStreamsLeavesNoCameraHandleOrRtspWorker) 
         EXPECT_TRUE(result.output.contains(
             QStringLiteral("after the close: 0 open and 0 streaming camera handle(s), 0 RTSP worker(s)")))
             << result.output.toStdString();
+        // The Bralix camera is told to stop its stream, within the clean-up's limit.
+        const QString log = appLog();
+        EXPECT_EQ(log.contains(QStringLiteral("Stopping the network camera's preview stream for the exit")),
+                  QString::fromUtf8(steps).contains(QStringLiteral("127.0.0.2")));
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
     }
 }
 
