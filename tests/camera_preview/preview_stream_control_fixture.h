@@ -11,6 +11,7 @@
 #include "core/async/async.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
@@ -148,6 +149,7 @@ public:
         deps.bralix = bralix.get();
         deps.softwareFrames = frames.get();
         deps.properties = &properties;
+        deps.cleanup = &cleanup;
         preview = std::make_shared<CameraPreviewNotifier>(deps);
     }
     // The container's shares go first: the preview borrows the members below.
@@ -178,6 +180,8 @@ public:
     const CameraPreviewState& state() const { return preview->state(); }
 
     ProviderContainer container;
+    // The window's close runs it; the preview registers with it and goes first.
+    AppCleanupRegistry cleanup{800, 0};
     std::shared_ptr<MainCameraLifecycleGuard> guard = std::make_shared<MainCameraLifecycleGuard>();
     std::shared_ptr<RecordingLiveness> liveness = std::make_shared<RecordingLiveness>();
     std::shared_ptr<PushedPreviewTargets> targets = std::make_shared<PushedPreviewTargets>();

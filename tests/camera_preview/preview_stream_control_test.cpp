@@ -233,6 +233,28 @@ TEST_F(PreviewStreamControlTest, ABralixStartCountsThePlayerGenerationAndASameCa
     EXPECT_EQ(preview->streamController().operationGeneration(), generationBefore) << "no camera change";
 }
 
+// The window's close stops a network camera's stream the preview plays (a camera would go on
+// encoding for nobody); a local camera's stream is left to the main session's own clean-up, and an
+// idle preview sends nothing.
+TEST_F(PreviewStreamControlTest, TheExitStopsTheNetworkCameraStreamThePreviewPlays) {
+    await(cleanup.cleanup());
+    EXPECT_TRUE(coordinator->calls.isEmpty()) << "nothing plays";
+    targets->push(localPreviewTarget(kUsb0));
+    EXPECT_EQ(textOf(start()), "succeeded:Streaming started");
+    coordinator->calls.clear();
+    await(cleanup.cleanup());
+    EXPECT_TRUE(coordinator->calls.isEmpty()) << coordinator->calls.join(',').toStdString();
+    EXPECT_EQ(textOf(stop()), "succeeded:Streaming stopped");
+
+    addBralixEntry(kBralixIp);
+    targets->push(bralixPreviewTarget(kBralixIp));
+    EXPECT_EQ(textOf(start()), "succeeded:Streaming started");
+    coordinator->calls.clear();
+    await(cleanup.cleanup());
+    EXPECT_EQ(coordinator->calls, QStringList{"stop:127.0.0.2:sessionReleased"});
+    EXPECT_FALSE(state().isStreaming);
+}
+
 TEST_F(PreviewStreamControlTest, TheBralixStateDrivesStreamingLivenessAndAVanishedCameraStopsTheOperations) {
     addBralixEntry(kBralixIp);
     targets->push(bralixPreviewTarget(kBralixIp));

@@ -82,8 +82,10 @@ public:
     }
     QCoro::Task<> resetUVC(ZnCameraHandle) override {
         log << QStringLiteral("resetUVC");
+        if (refuseReset) throw PlainException(QStringLiteral("Failed to reset UVC (code: -5)"));
         co_return;
     }
+    bool refuseReset = false;
     QCoro::Task<> closeCamera(ZnCameraHandle) override {
         log << QStringLiteral("closeCamera");
         co_return;

@@ -129,6 +129,7 @@ TEST_F(FirmwareUpdate, SensorFlashSequencesFollowInterfaceBridgeVersionAndArtifa
         std::optional<QString> uvcVersion;
         QStringList tail;
         QStringList calls;
+        bool refuseReset = false;
     };
     const QList<Case> cases{
         {"usb with reset",
@@ -149,10 +150,20 @@ TEST_F(FirmwareUpdate, SensorFlashSequencesFollowInterfaceBridgeVersionAndArtifa
          std::nullopt,
          {"Completed"},
          {"stopStreaming", "setFormat(0)", "flashSensor(s.bin)"}},
+        // The reset closed nothing: the completion says why, and the camera is left to its holder.
+        {"usb whose reset is refused",
+         false,
+         QStringLiteral("2.1.4"),
+         {"Preparing(Setting OSP profile flag)", "Preparing(Reset UVC)", "Preparing(Closing camera)",
+          "Completed(UVC reset failed: Exception: Failed to reset UVC (code: -5))"},
+         {"stopStreaming", "setFormat(2)", "startStreaming", "flashSensor(s.bin)", "setOSPProfileFlag(2)",
+          "setOSPProfileFlag(0)", "resetUVC"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         gateway->log.clear();
+        gateway->refuseReset = c.refuseReset;
         gateway->deviceName = c.mipi ? mipiCamera.deviceName : usbCamera.deviceName;
         FirmwareUpdateRequest r = request(c.mipi ? mipiCamera : usbCamera, FirmwareKind::sensor,
                                           localFile(QStringLiteral("s.bin")));
@@ -324,6 +335,66 @@ TEST(FirmwareUpdatePaths, DownloadFolderNeedsHome) {
     const QString file = paths.getFirmwareFilePath(QStringLiteral("a.img"));
     EXPECT_EQ(file, home.path() + QStringLiteral("/.local/share/ZantriViewer/firmware/a.img"));
     EXPECT_TRUE(QFileInfo(file).dir().exists());
+    EXPECT_EQ(none.removeLeftoverDownloads(), 0);
+}
+
+// At start the private download folders an interrupted run left go with what they hold; kept
+// firmware, other folders and anything reached through a link stay.
+TEST(FirmwareUpdatePaths, LeftoverDownloadFoldersOfEarlierRunsAreRemovedWithoutFollowingLinks) {
+    QTemporaryDir home;
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(home.isValid() && elsewhere.isValid());
+    FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
+    const QDir firmware(QFileInfo(paths.getFirmwareFilePath(QStringLiteral("kept.img"))).dir());
+    const auto write = [](const QString& path) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ZVFW1 kind=uvc version=2.2.0\n");
+    };
+    write(firmware.filePath(QStringLiteral("kept.img")));
+    ASSERT_TRUE(firmware.mkpath(QStringLiteral(".update-AbC123/.firmware-download-xYz789")));
+    write(firmware.filePath(QStringLiteral(".update-AbC123/image.img")));
+    write(firmware.filePath(QStringLiteral(".update-AbC123/.firmware-download-xYz789/download")));
+    ASSERT_TRUE(firmware.mkpath(QStringLiteral(".firmware-download-Q1w2E3")));
+    ASSERT_TRUE(firmware.mkpath(QStringLiteral("recondition")));
+    // What a link points at is not ours: neither a linked folder nor one reached inside ours goes.
+    write(QDir(elsewhere.path()).filePath(QStringLiteral("precious.img")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), firmware.filePath(QStringLiteral(".update-linked"))));
+    ASSERT_TRUE(firmware.mkpath(QStringLiteral(".update-Z9y8X7")));
+    ASSERT_TRUE(QFile::link(elsewhere.path(), firmware.filePath(QStringLiteral(".update-Z9y8X7/inside"))));
+
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 3);
+    EXPECT_EQ(firmware.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral(".update-linked"), QStringLiteral("kept.img"),
+                           QStringLiteral("recondition")}));
+    EXPECT_TRUE(QFileInfo::exists(QDir(elsewhere.path()).filePath(QStringLiteral("precious.img"))));
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 0);
+}
+
+// A download folder given up while its update still runs (the program closing) goes at once, and
+// the update keeps nothing of it when it ends later.
+TEST(FirmwareUpdatePaths, AnAbandonedPrivateFolderGoesAtOnceAndKeepsNothing) {
+    QTemporaryDir downloads;
+    ASSERT_TRUE(downloads.isValid());
+    auto folders = std::make_shared<FirmwarePrivateFolders>();
+    auto folder = std::make_unique<FirmwarePrivateFolder>(
+        folders, QDir(downloads.path()).filePath(QStringLiteral(".update-XXXXXX")));
+    ASSERT_TRUE(folder->isValid());
+    const QString image = QDir(folder->path()).filePath(QStringLiteral("image.img"));
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString privatePath = folder->path();
+    {
+        FirmwareResolvedFile file(image, QDir(downloads.path()).filePath(QStringLiteral("image.img")),
+                                  std::move(folder));
+        EXPECT_EQ(folders->count(), 1);
+        EXPECT_EQ(folders->removeAll(), 1);
+        EXPECT_FALSE(QFileInfo::exists(privatePath));
+        EXPECT_EQ(folders->count(), 0);
+    }
+    EXPECT_TRUE(
+        QDir(downloads.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 }  // namespace

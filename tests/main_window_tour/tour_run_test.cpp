@@ -144,6 +144,12 @@ TEST_F(TourRunTest, ClosingWhileACameraStreamsLeavesNoCameraHandleOrRtspWorker) 
         EXPECT_TRUE(result.output.contains(
             QStringLiteral("after the close: 0 open and 0 streaming camera handle(s), 0 RTSP worker(s)")))
             << result.output.toStdString();
+        // The Bralix camera is told to stop its stream, within the clean-up's limit.
+        const QString log = appLog();
+        EXPECT_EQ(log.contains(QStringLiteral("Stopping the network camera's preview stream for the exit")),
+                  QString::fromUtf8(steps).contains(QStringLiteral("127.0.0.2")));
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
     }
 }
 
@@ -255,6 +261,42 @@ TEST_F(TourRunTest, ATerminationSignalDuringAFlashReleasesTheCamera) {
     const QString log = appLog();
     EXPECT_TRUE(log.contains(QStringLiteral("App cleanup completed successfully")));
     EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out"))) << log.toStdString();
+}
+
+// The batch update in the Labs tab ended by the title bar's close or by SIGTERM: the exit clean-up
+// leaves the batch within its limit, so no camera stays open and no private download folder stays.
+class TourBatchExitTest : public TourRunTest {
+protected:
+    void expectNothingLeft(const QString& scene, const QString& scenario = {}) {
+        SCOPED_TRACE(scene.toStdString());
+        const auto result =
+            run({QStringLiteral("--scene"), scene, QStringLiteral("--shots"), shots_.path()}, scenario);
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        EXPECT_TRUE(
+            result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+            << result.output.toStdString();
+        const QString log = appLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("Interrupting the multi-firmware batch for the exit")))
+            << "the batch was under way";
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
+};
+
+TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchDownloadsLeavesNothing) {
+    expectNothingLeft(QStringLiteral("multi-firmware-close-download"));
+    expectNothingLeft(QStringLiteral("multi-firmware-sigterm-download"));
+}
+
+// The camera's flash stops sending progress at 45 % and never ends, as a camera the SDK keeps busy.
+TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchFlashesLeavesNothing) {
+    const QString stalled =
+        QStringLiteral(R"({"faults": {"upgradeUSBFirmwareWithProgramMode": {"stallAtProgress": 45}}})");
+    expectNothingLeft(QStringLiteral("multi-firmware-close-flash"), stalled);
+    expectNothingLeft(QStringLiteral("multi-firmware-sigterm-flash"), stalled);
 }
 
 // Stopped while the start-up "Camera Selection" dialog shows: the dialog's route is closed and its

@@ -218,9 +218,21 @@ TEST_F(MultiFirmwareRunnerRoad, ACameraThatComesBackLastGetsItsOwnSensorFlashAnd
     const QStringList events = run(plan.tasks);
     const QString all = events.join(QLatin1Char('\n'));
     EXPECT_TRUE(events.contains("Completed(/dev/video0,uvc)")) << all.toStdString();
-    EXPECT_TRUE(events.contains("Completed(/dev/video0,sensor)")) << all.toStdString();
+    // This camera has no UVC controls, so the simulated SDK refuses its bridge reset: the task says so,
+    // and the batch closes and releases the camera the reset left open (and streaming).
+    EXPECT_TRUE(events.contains(
+        "Completed(/dev/video0,sensor,UVC reset failed: Exception: Failed to reset UVC (code: -6))"))
+        << all.toStdString();
     EXPECT_TRUE(events.contains("Message(/dev/video0,Re-preparing camera)"));
     EXPECT_EQ(events.last(), QStringLiteral("BatchCompleted"));
+    EXPECT_FALSE(container.read(multiFirmwareSessionStoreProvider).get(kFirstPath));
+    auto handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+        host->resolveSymbol(QStringLiteral("zantrisdk"), "zantrisdk_sim_handle_stats"));
+    ASSERT_NE(handleStats, nullptr);
+    ZantrisdkSimHandleStats stats{};
+    handleStats(&stats);
+    EXPECT_EQ(stats.openCameras, 1) << "only the second camera, which the batch did not touch";
+    EXPECT_EQ(stats.streamingCameras, 0);
 
     const QList<RoadWrite> written = writes();
     ASSERT_EQ(written.size(), 2);

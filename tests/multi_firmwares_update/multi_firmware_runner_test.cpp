@@ -1,5 +1,6 @@
 // The batch runner over fakes: cameras in parallel under four first-come permits, UVC before sensor
 // per camera, the stop flag, and what happens to a camera after its flash.
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -204,12 +205,18 @@ TEST_F(MultiFirmwareRunner, ACameraWithoutSessionFailsItsTaskAndStopsTheBatch) {
     EXPECT_TRUE(repo->flashes.isEmpty());
 }
 
+// After a sensor flash the bridge version decides: re-prepared, or reset and detached; a reset that
+// fails closed nothing, so the batch itself closes and releases the still open camera, and the task
+// completes saying that the reset failed.
 TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrReprepare) {
+    enum class After { reprepared, detached, released };
     struct Case {
         const char* uvcVersion;
-        bool detached;
+        const char* resetFailure;
+        After after;
     };
-    for (const Case c : {Case{"23.12.01", false}, Case{" 2.1.4 ", true}}) {
+    for (const Case c : {Case{"23.12.01", "", After::reprepared}, Case{" 2.1.4 ", "", After::detached},
+                         Case{"2.1.4", "Failed to reset UVC (code: -5)", After::released}}) {
         SCOPED_TRACE(c.uvcVersion);
         // The preparer borrows the gateway and the store, the use case the preparer: they go first.
         useCase.reset();
@@ -218,6 +225,7 @@ TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrRepr
         store = std::make_shared<MultiFirmwareSessionStore>();
         preparer = std::make_shared<MultiFirmwareLocalCameraPreparer>(*gateway, *store);
         repo = std::make_shared<MultiFwRepository>();
+        repo->resetFailure = QString::fromLatin1(c.resetFailure);
         collected = Collected{};
         openCameras(1);
         const int oldHandle = store->get(cameraPath(0))->session.handle.value;
@@ -226,15 +234,17 @@ TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrRepr
         ASSERT_TRUE(waitUntil([&] { return collected.done; }));
 
         const QString all = collected.events.join(QLatin1Char('\n'));
-        EXPECT_EQ(indexOf("Completed(/dev/video0,sensor)"), collected.events.size() - 2) << all.toStdString();
+        const QString completed =
+            c.after == After::released
+                ? QStringLiteral(
+                      "Completed(/dev/video0,sensor,UVC reset failed: Failed to reset UVC (code: -5))")
+                : QStringLiteral("Completed(/dev/video0,sensor)");
+        EXPECT_EQ(indexOf(completed), collected.events.size() - 2) << all.toStdString();
         EXPECT_FALSE(repo->flashes[0].simulated);
         EXPECT_TRUE(waits.asked.isEmpty()) << "only a UVC flash waits for the bridge";
-        EXPECT_EQ(repo->log.contains("resetUvcAndClose /dev/video0"), c.detached);
-        EXPECT_EQ(all.contains(QLatin1String("Re-preparing camera")), !c.detached);
-        if (c.detached) {
-            EXPECT_FALSE(store->get(cameraPath(0))) << "the stale session is dropped";
-            EXPECT_TRUE(gateway->log.isEmpty()) << gateway->log.join(QLatin1Char(',')).toStdString();
-        } else {
+        EXPECT_EQ(repo->log.contains("resetUvcAndClose /dev/video0"), c.after != After::reprepared);
+        EXPECT_EQ(all.contains(QLatin1String("Re-preparing camera")), c.after == After::reprepared);
+        if (c.after == After::reprepared) {
             const auto again = store->get(cameraPath(0));
             ASSERT_TRUE(again);
             EXPECT_NE(again->session.handle.value, oldHandle);
@@ -244,8 +254,59 @@ TEST_F(MultiFirmwareRunner, AfterASensorFlashTheBridgeVersionDecidesDetachOrRepr
                                    QStringLiteral("release(%1)").arg(oldHandle), "discover",
                                    QStringLiteral("init(0)=%1").arg(again->session.handle.value),
                                    QStringLiteral("open(%1)").arg(again->session.handle.value)}));
+        } else {
+            EXPECT_FALSE(store->get(cameraPath(0))) << "the session is not the batch's any more";
+            // Closed by the reset, or else by the batch, whose lease is then the one to let it go.
+            const QStringList released = c.after == After::released
+                                             ? QStringList{QStringLiteral("stop(%1)").arg(oldHandle),
+                                                           QStringLiteral("close(%1)").arg(oldHandle),
+                                                           QStringLiteral("release(%1)").arg(oldHandle)}
+                                             : QStringList{};
+            EXPECT_EQ(gateway->log, released) << gateway->log.join(QLatin1Char(',')).toStdString();
         }
     }
+}
+
+// The program's exit during a batch: the flash under way is left at once (the fake never ends it,
+// as an SDK that keeps flashing), the camera waiting for its turn never starts, and both cameras are
+// closed and released; the downloads' private folders go the moment the updates are left.
+TEST_F(MultiFirmwareRunner, TheExitLeavesTheRunAndReleasesItsCamerasAndFolders) {
+    openCameras(2);
+    start({taskFor(cameraPath(0), FirmwareKind::uvc), taskFor(cameraPath(1), FirmwareKind::uvc)}, false, 1);
+    ASSERT_TRUE(waitUntil([&] { return repo->openFlashes() == 1; }));
+    const int first = store->get(cameraPath(0))->session.handle.value;
+    const int second = store->get(cameraPath(1))->session.handle.value;
+    // The image of the flash under way still waits in its private folder.
+    const QStringList privateBefore =
+        QDir(downloads.path()).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(privateBefore.size(), 1);
+    EXPECT_EQ(useCase->activeRuns(), 1);
+
+    int foldersWhenLeft = -1;
+    const FirmwareUpdateFileResolver* resolver = files.get();
+    await(useCase->interruptForExit([&] { foldersWhenLeft = resolver->privateFolders().removeAll(); }));
+    EXPECT_EQ(foldersWhenLeft, 1);
+    EXPECT_TRUE(
+        QDir(downloads.path()).entryList({QStringLiteral(".update-*")}, QDir::Dirs | QDir::Hidden).isEmpty());
+    EXPECT_EQ(
+        gateway->log,
+        (QStringList{QStringLiteral("stop(%1)").arg(first), QStringLiteral("close(%1)").arg(first),
+                     QStringLiteral("release(%1)").arg(first), QStringLiteral("stop(%1)").arg(second),
+                     QStringLiteral("close(%1)").arg(second), QStringLiteral("release(%1)").arg(second)}));
+    EXPECT_TRUE(store->preparedRows().isEmpty());
+
+    ASSERT_TRUE(waitUntil([&] { return collected.done; }));
+    EXPECT_EQ(collected.events.last(), QStringLiteral("BatchCompleted"));
+    EXPECT_GE(indexOf("Failed(/dev/video0,The update was stopped because the application is closing.)"), 0)
+        << collected.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(indexOf("Started(/dev/video2,uvc)"), -1) << "a camera still waiting never starts";
+    EXPECT_EQ(repo->flashes.size(), 1);
+    EXPECT_EQ(useCase->activeRuns(), 0);
+    // Nothing of the left image is kept: no file appears when the abandoned update ends later.
+    repo->finish(cameraPath(0), FirmwareKind::uvc);
+    settle(20);
+    EXPECT_TRUE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).join(',').toStdString();
 }
 
 TEST_F(MultiFirmwareRunner, AfterAUvcFlashTheCameraWaitsHoldingItsPermitBeforeItIsOpenedAgain) {

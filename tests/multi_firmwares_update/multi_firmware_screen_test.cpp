@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "features/multi_firmwares_update/presentation/state/multi_firmware_batch_reducer.h"
 #include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 #include "features/multi_firmwares_update/presentation/widgets/multi_firmware_themed_checkbox.h"
 #include "features/multi_firmwares_update/presentation/widgets/multi_firmwares_update_content.h"
@@ -209,6 +210,27 @@ TEST(MultiFirmwareScreenViewModel, RowStatusLabelAndTone) {
              r.statusMessage = QStringLiteral("Disconnected");
          },
          "Disconnected", MultiFirmwareStatusTone::disabled, 0},
+        {"completed",
+         [](auto& r) {
+             r.taskStatus = Task::completed;
+             r.progress = 100;
+             r.statusMessage = QStringLiteral("Sensor completed");
+         },
+         "Sensor completed", MultiFirmwareStatusTone::success, 1},
+        // Written, but the camera was not restarted into it: said in the row, not shown as a success.
+        {"completed, bridge reset failed",
+         [](auto& r) {
+             r.taskStatus = Task::completed;
+             r.progress = 100;
+             r.statusMessage = QStringLiteral("Sensor completed");
+             MultiFirmwaresUpdateState state;
+             state.rows = {r};
+             r = reduceMultiFirmwareBatch(
+                     state, MultiFirmwareUvcResetFailed{r.devicePath,
+                                                        QStringLiteral("Failed to reset UVC (code: -5)")})
+                     .rows.first();
+         },
+         "UVC reset failed: Failed to reset UVC (code: -5)", MultiFirmwareStatusTone::warning, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -185,10 +185,12 @@ public:
         co_return startFlash(camera.devicePath, FirmwareKind::uvc, simulate);
     }
     QCoro::Task<void> setOspProfileFlag(FirmwareLocalCameraContext, ZnOspProfileFlag) override { co_return; }
-    QCoro::Task<void> resetUvcAndClose(FirmwareLocalCameraContext camera) override {
+    QCoro::Task<QString> resetUvcAndClose(FirmwareLocalCameraContext camera) override {
         log << QStringLiteral("resetUvcAndClose ") + camera.devicePath;
-        co_return;
+        co_return resetFailure;
     }
+    // What every bridge reset answers; empty: it went through.
+    QString resetFailure;
 
     // The flashes that started and have not been ended by the test.
     int openFlashes() const {

@@ -1,6 +1,7 @@
 // Plays steps through the real main window, started by the program's own start-up code, and saves
 // pictures of it. Exit status: 0 every step ran and the closed window left no camera open or
-// streaming and no RTSP worker behind, 1 a step failed or something was left, 2 wrong arguments.
+// streaming, no RTSP worker and no private firmware download folder behind, 1 a step failed or something was
+// left, 2 wrong arguments.
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -201,6 +202,12 @@ int main(int argc, char** argv) {
         std::printf("main_window_tour: %s\n", qPrintable(zv::tour::describeExitCounts(atExit)));
         std::fflush(stdout);
         leftovers = zv::tour::exitLeftovers(atExit);
+        const QStringList folders = zv::tour::firmwarePrivateFolders(qEnvironmentVariable("HOME"));
+        std::printf("main_window_tour: after the close: %lld private firmware download folder(s)\n",
+                    static_cast<long long>(folders.size()));
+        std::fflush(stdout);
+        for (const QString& folder : folders)
+            leftovers << QStringLiteral("the firmware download folder ") + folder;
         for (const QString& left : leftovers) printErr(QStringLiteral("left after the close: ") + left);
     } else if (player) {
         printErr(QStringLiteral("the window's close path did not run; what it would close was not checked"));

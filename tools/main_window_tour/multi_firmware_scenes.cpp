@@ -2,6 +2,25 @@
 
 namespace zv::tour {
 
+namespace {
+
+// The simulated USB camera alone chosen in the Labs tab and its batch started; the run is then ended
+// while the row shows `until` (its status cell's text).
+QString batchOfTheUsbCamera(const QString& until, const QString& shot, const QString& end) {
+    return QStringLiteral(
+               "tab:Labs (beta);until:multiFirmwareRowCheckbox:/dev/video0;"
+               "until:multiFirmwareSelectionSummary=updatable;wait:500;"
+               "scroll:multiFirmwareRowCheckbox:/dev/video0;click:multiFirmwareRowCheckbox:/dev/video0;"
+               "until:multiFirmwareSelectionSummary=1 selected;scroll:multiFirmwareUpdateButton;"
+               "click:multiFirmwareUpdateButton;") +
+           until + QStringLiteral(";shot:") + shot + QLatin1Char(';') + end;
+}
+
+const QString kRowStatus =
+    QStringLiteral("until:multiFirmwareRow:/dev/video0[/dev/video0]>multiFirmwareRowStatus=");
+
+}  // namespace
+
 QList<Scene> multiFirmwareScenes() {
     return {
         {QStringLiteral("multi-firmware"),
@@ -29,6 +48,42 @@ QList<Scene> multiFirmwareScenes() {
              "click:multiFirmwareUpdateButton;until:multiFirmwareProgressLabel=Updating;wait:800;"
              "shot:multi-firmware-test-mode-running;"
              "until:multiFirmwareProgressLabel=Completed;wait:500;shot:multi-firmware-test-mode-completed")},
+        {QStringLiteral("multi-firmware-close-download"),
+         QStringLiteral("a batch update of the simulated USB camera, the window closed with the title bar's "
+                        "close while its firmware downloads: no camera stays open and no download folder "
+                        "stays"),
+         batchOfTheUsbCamera(kRowStatus + QStringLiteral("Downloading firmware"),
+                             QStringLiteral("multi-firmware-close-downloading"), QStringLiteral("quit"))},
+        {QStringLiteral("multi-firmware-sigterm-download"),
+         QStringLiteral(
+             "the same batch stopped by SIGTERM, as a service manager stops the program, while its "
+             "firmware downloads"),
+         batchOfTheUsbCamera(kRowStatus + QStringLiteral("Downloading firmware"),
+                             QStringLiteral("multi-firmware-sigterm-downloading"),
+                             QStringLiteral("signal:TERM"))},
+        {QStringLiteral("multi-firmware-close-flash"),
+         QStringLiteral(
+             "the same batch closed with the title bar's close while the camera is flashed (run with "
+             "ZANTRISDK_SIM_CONFIG=.../stalled-flash.json, whose flash stops at 45 %): the camera is "
+             "closed and released and the downloaded image's folder goes"),
+         batchOfTheUsbCamera(kRowStatus + QStringLiteral("Downloading firmware 100%;") + kRowStatus +
+                                 QStringLiteral("45%;wait:1000"),
+                             QStringLiteral("multi-firmware-close-flashing"), QStringLiteral("quit"))},
+        {QStringLiteral("multi-firmware-sigterm-flash"),
+         QStringLiteral("the same batch stopped by SIGTERM while the camera is flashed (run with "
+                        "ZANTRISDK_SIM_CONFIG=.../stalled-flash.json)"),
+         batchOfTheUsbCamera(kRowStatus + QStringLiteral("Downloading firmware 100%;") + kRowStatus +
+                                 QStringLiteral("45%;wait:1000"),
+                             QStringLiteral("multi-firmware-sigterm-flashing"),
+                             QStringLiteral("signal:TERM"))},
+        {QStringLiteral("multi-firmware-reset-failed"),
+         QStringLiteral("a batch update of the simulated USB camera whose USB bridge reset after the sensor "
+                        "flash fails (run with ZANTRISDK_SIM_CONFIG=.../reset-uvc-fails.json): the row says "
+                        "so in orange, the camera is read again, and the close leaves nothing open"),
+         batchOfTheUsbCamera(QStringLiteral("until:multiFirmwareProgressLabel=Updating;wait:8000;"
+                                            "until:multiFirmwareProgressLabel=Completed;wait:1500;"
+                                            "scroll:multiFirmwareUpdateButton"),
+                             QStringLiteral("multi-firmware-reset-failed"), QStringLiteral("quit"))},
     };
 }
 

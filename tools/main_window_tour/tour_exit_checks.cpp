@@ -70,4 +70,14 @@ QString describeExitCounts(const ExitCounts& counts) {
     return QStringLiteral("after the close: %1, %2 RTSP worker(s)").arg(sdk).arg(counts.rtspWorkers);
 }
 
+QStringList firmwarePrivateFolders(const QString& home) {
+    const QDir firmware(QDir(home).filePath(QStringLiteral(".local/share/ZantriViewer/firmware")));
+    QStringList left;
+    const QStringList names =
+        firmware.entryList({QStringLiteral(".update-*"), QStringLiteral(".firmware-download-*")},
+                           QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    for (const QString& name : names) left << firmware.filePath(name);
+    return left;
+}
+
 }  // namespace zv::tour

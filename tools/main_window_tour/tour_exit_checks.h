@@ -23,4 +23,8 @@ QStringList exitLeftovers(const ExitCounts& counts);
 // The counts as one line for the run's output.
 QString describeExitCounts(const ExitCounts& counts);
 
+// The private download folders (".update-*", ".firmware-download-*") left in the firmware folder of
+// the given home after the close, by path; an update the close interrupted must not leave any.
+QStringList firmwarePrivateFolders(const QString& home);
+
 }  // namespace zv::tour

@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/bralix/di/bralix_ai_model_providers.h"
 #include "features/bralix/di/bralix_session_usecase_providers.h"
 #include "features/bralix/di/bralix_state_providers.h"
@@ -110,6 +111,7 @@ std::shared_ptr<CameraPreviewNotifier> createCameraPreviewNotifier(ProviderConta
     use.bralix = &c.read(bralixProvider);
     use.softwareFrames = &c.read(mainPreviewSoftwareRenderingFramesProvider);
     use.properties = &c.read(mainPreviewPropertyRefresherProvider);
+    use.cleanup = &c.read(appCleanupRegistryProvider);
     return std::make_shared<CameraPreviewNotifier>(use);
 }
 

@@ -150,17 +150,57 @@ const Provider<const FirmwareUpdateFileResolver> multiFirmwareUpdateFileResolver
     },
     "multiFirmwareUpdateFileResolverProvider"};
 
+namespace {
+
+// How long the window's close waits for a batch under way to be left and its cameras let go.
+constexpr int kMultiFwInterruptLimitMs = 3000;
+
+// The batch runner with its part in the exit clean-up, as the single-camera update has: the runs
+// under way are left first, so that the cameras they hold are closed and released before the process
+// ends, and their private download folders go at once. The registration ends with it.
+class RegisteredRunMultiFirmwareUpdateBatchUseCase final : public RunMultiFirmwareUpdateBatchUseCase {
+public:
+    RegisteredRunMultiFirmwareUpdateBatchUseCase(
+        MultiFirmwareSessionStore& store, MultiFirmwareLocalCameraPreparer& preparer,
+        std::unique_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
+        std::unique_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
+        MultiFirmwareUpdateSchedulerPolicy scheduler, AppCleanupRegistry& registry,
+        const FirmwareUpdateFileResolver& files)
+        : RunMultiFirmwareUpdateBatchUseCase(store, preparer, std::move(updateUvc), std::move(updateSensor),
+                                             scheduler),
+          registry_(registry) {
+        const RunMultiFirmwareUpdateBatchUseCase* runner = this;
+        // Borrowed: the resolver lives for the run, longer than this runner's registration.
+        FirmwarePrivateFolders* folders = &files.privateFolders();
+        registry_.registerCallback(
+            [runner, folders] { return runner->interruptForExit([folders] { folders->removeAll(); }); }, this,
+            QStringLiteral("RunMultiFirmwareUpdateBatchUseCase"), kMultiFwInterruptLimitMs,
+            AppCleanupRegistry::Stage::interrupt);
+    }
+    ~RegisteredRunMultiFirmwareUpdateBatchUseCase() { registry_.unregister(this); }
+    RegisteredRunMultiFirmwareUpdateBatchUseCase(const RegisteredRunMultiFirmwareUpdateBatchUseCase&) =
+        delete;
+    RegisteredRunMultiFirmwareUpdateBatchUseCase& operator=(
+        const RegisteredRunMultiFirmwareUpdateBatchUseCase&) = delete;
+
+private:
+    AppCleanupRegistry& registry_;
+};
+
+}  // namespace
+
 const Provider<const RunMultiFirmwareUpdateBatchUseCase> runMultiFirmwareUpdateBatchUseCaseProvider{
     [](ProviderContainer& c) {
         FirmwareRepository& repository = c.read(multiFirmwareRepositoryProvider);
         const FirmwareUpdateFileResolver& files = c.read(multiFirmwareUpdateFileResolverProvider);
-        return std::make_unique<const RunMultiFirmwareUpdateBatchUseCase>(
+        // The container ends it as the registered runner it made.
+        return std::make_unique<const RegisteredRunMultiFirmwareUpdateBatchUseCase>(
             c.read(multiFirmwareSessionStoreProvider), c.read(multiFirmwareLocalCameraPreparerProvider),
             std::make_unique<const UpdateUvcFirmwareUseCase>(repository, files,
                                                              c.read(firmwareFlashStepLimitProvider)),
             std::make_unique<const UpdateSensorFirmwareUseCase>(repository, files, FirmwareUpdatePauses{},
                                                                 c.read(firmwareFlashStepLimitProvider)),
-            c.read(multiFirmwareUpdateSchedulerPolicyProvider));
+            c.read(multiFirmwareUpdateSchedulerPolicyProvider), c.read(appCleanupRegistryProvider), files);
     },
     "runMultiFirmwareUpdateBatchUseCaseProvider"};
 

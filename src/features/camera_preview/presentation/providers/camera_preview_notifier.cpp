@@ -5,6 +5,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/errors/app_errors.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
@@ -50,9 +51,30 @@ CameraPreviewNotifier::CameraPreviewNotifier(Dependencies dependencies)
         use_.bralix->listen(
             this, [this](const BralixState&, const BralixState& next) { syncBralixStreamingState(next); });
     }
+    if (use_.cleanup) {
+        use_.cleanup->registerCallback([self = Self(this)] { return stopNetworkStreamForExit(self); }, this,
+                                       QStringLiteral("CameraPreviewNotifier"), kExitStopLimitMs);
+    }
 }
 
-CameraPreviewNotifier::~CameraPreviewNotifier() = default;
+CameraPreviewNotifier::~CameraPreviewNotifier() {
+    if (use_.cleanup) use_.cleanup->unregister(this);
+}
+
+QCoro::Task<void> CameraPreviewNotifier::stopNetworkStreamForExit(Self self) {
+    if (!self) co_return;
+    const CameraPreviewState& s = self->state();
+    // A local camera's stream ends with the main session's own clean-up.
+    if (!s.target || !std::holds_alternative<BralixPreviewTarget>(*s.target)) co_return;
+    if (!s.isStreaming && !s.isLoading) co_return;
+    devLogInfo(QStringLiteral("Stopping the network camera's preview stream for the exit"),
+               QStringLiteral("CameraPreviewNotifier"),
+               LogData{{QStringLiteral("ip"), std::get<BralixPreviewTarget>(*s.target).ip}});
+    // In the lifecycle guard, after a start still under way.
+    QCoro::Task<PreviewCommandResult> stopping =
+        self->stopStreaming(false, LocalCameraStreamStopReason::sessionReleased);
+    co_await std::move(stopping);
+}
 
 void CameraPreviewNotifier::refreshPropertiesAfterStreamingStarted() {
     if (use_.properties) runPropertyRefresh(use_.properties);

@@ -17,6 +17,7 @@
 
 namespace zv {
 
+class AppCleanupRegistry;
 class BralixNotifier;
 class CameraPreviewStreamCoordinator;
 class MainCameraStreamLivenessNotifier;
@@ -45,7 +46,13 @@ public:
         MainPreviewSoftwareRenderingFramesNotifier* softwareFrames = nullptr;
         // Optional: without it nothing is read again after a start.
         MainPreviewPropertyRefresher* properties = nullptr;
+        // Optional: with it the window's close stops a network camera's stream the preview plays,
+        // which would otherwise go on encoding for nobody.
+        AppCleanupRegistry* cleanup = nullptr;
     };
+
+    // How long the window's close waits for a network camera to stop its stream.
+    static constexpr int kExitStopLimitMs = 3000;
 
     explicit CameraPreviewNotifier(Dependencies dependencies);
     ~CameraPreviewNotifier() override;
@@ -89,6 +96,7 @@ private:
     // failure is only logged.
     void refreshPropertiesAfterStreamingStarted();
     static QCoro::Task<void> runPropertyRefresh(MainPreviewPropertyRefresher* properties);
+    static QCoro::Task<void> stopNetworkStreamForExit(Self self);
     bool isLocalTargetWithPath(const QString& devicePath) const;
 
     Dependencies use_;

@@ -273,12 +273,12 @@ QCoro::Task<void> FirmwareRepositoryImpl::setOspProfileFlag(FirmwareLocalCameraC
     co_await std::move(set);
 }
 
-QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraContext camera) {
+QCoro::Task<QString> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraContext camera) {
     const auto handle = handles_.getActiveHandle(camera.devicePath);
     if (!handle) {
         devLogWarning(QStringLiteral("Skip reset UVC and close because camera handle is already unavailable"),
                       kRepoTag, cameraData(camera));
-        co_return;
+        co_return QString();
     }
     std::optional<QString> failure;
     try {
@@ -291,7 +291,8 @@ QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraCo
         devLogWarning(
             QStringLiteral("resetUVC failed during post-update cleanup; continuing"), kRepoTag,
             LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
-        co_return;
+        // The holder of the handle closes and releases the camera; the caller learns why it must.
+        co_return *failure;
     }
     auto pause = delay(pauses_.resetBeforeCloseMs);
     co_await std::move(pause);
@@ -308,6 +309,7 @@ QCoro::Task<void> FirmwareRepositoryImpl::resetUvcAndClose(FirmwareLocalCameraCo
             kRepoTag,
             LogData{{QStringLiteral("cameraName"), camera.cameraName}, {QStringLiteral("error"), *failure}});
     }
+    co_return QString();
 }
 
 }  // namespace zv

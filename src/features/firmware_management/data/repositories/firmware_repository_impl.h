@@ -43,7 +43,7 @@ public:
     QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera, QString filePath,
                                                     bool simulate) override;
     QCoro::Task<void> setOspProfileFlag(FirmwareLocalCameraContext camera, ZnOspProfileFlag flag) override;
-    QCoro::Task<void> resetUvcAndClose(FirmwareLocalCameraContext camera) override;
+    QCoro::Task<QString> resetUvcAndClose(FirmwareLocalCameraContext camera) override;
 
     // The text the update fails with when the handle now belongs to another camera.
     static QString cameraChangedMessage() {

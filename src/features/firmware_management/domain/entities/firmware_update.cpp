@@ -14,6 +14,9 @@ QString describeFirmwareUpdateEvent(const FirmwareUpdateEvent& event) {
         return QStringLiteral("Downloading(%1/%2)").arg(d->received).arg(d->total);
     if (const auto* u = std::get_if<FirmwareUpdatingEvent>(&event))
         return QStringLiteral("Updating(%1)").arg(u->progress);
+    const auto& c = std::get<FirmwareUpdateCompletedEvent>(event);
+    if (!c.uvcResetFailure.isEmpty())
+        return QStringLiteral("Completed(UVC reset failed: ") + c.uvcResetFailure + QLatin1Char(')');
     return QStringLiteral("Completed");
 }
 

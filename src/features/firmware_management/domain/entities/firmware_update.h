@@ -47,6 +47,9 @@ struct FirmwareUpdatingEvent {
 };
 
 struct FirmwareUpdateCompletedEvent {
+    // The flash went through but the USB bridge reset after it failed (the camera runs its old
+    // bridge state and was not closed by the reset): the failure's text. Empty otherwise.
+    QString uvcResetFailure;
     friend bool operator==(const FirmwareUpdateCompletedEvent&,
                            const FirmwareUpdateCompletedEvent&) = default;
 };
@@ -54,7 +57,8 @@ struct FirmwareUpdateCompletedEvent {
 using FirmwareUpdateEvent = std::variant<FirmwareUpdatePreparingEvent, FirmwareUpdateDownloadingEvent,
                                          FirmwareUpdatingEvent, FirmwareUpdateCompletedEvent>;
 
-// "Preparing(...)", "Downloading(r/t)", "Updating(n)", "Completed": for logs and test failures.
+// "Preparing(...)", "Downloading(r/t)", "Updating(n)", "Completed" (with the reset failure when there is
+// one): for logs and test failures.
 QString describeFirmwareUpdateEvent(const FirmwareUpdateEvent& event);
 
 }  // namespace zv

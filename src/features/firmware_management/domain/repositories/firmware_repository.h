@@ -67,8 +67,10 @@ public:
     virtual QCoro::Task<EventStream<int>> updateUvcFirmware(FirmwareLocalCameraContext camera,
                                                             QString filePath, bool simulate) = 0;
     virtual QCoro::Task<void> setOspProfileFlag(FirmwareLocalCameraContext camera, ZnOspProfileFlag flag) = 0;
-    // Resets the USB bridge and closes the camera; failures are only logged.
-    virtual QCoro::Task<void> resetUvcAndClose(FirmwareLocalCameraContext camera) = 0;
+    // Resets the USB bridge and closes the camera. Never fails: a failed reset is logged and its text
+    // answered (the camera is then left open for its holder to release); a failed close is only
+    // logged. Empty when the reset went through or there was no handle.
+    virtual QCoro::Task<QString> resetUvcAndClose(FirmwareLocalCameraContext camera) = 0;
 };
 
 }  // namespace zv

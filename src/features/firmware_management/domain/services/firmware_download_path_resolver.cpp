@@ -4,6 +4,7 @@
 
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 
 namespace zv {
 
@@ -31,6 +32,13 @@ QString FirmwareDownloadPathResolver::getFirmwareFilePath(const QString& fileNam
     if (!QDir().mkpath(folder))
         throw StateError(QStringLiteral("Cannot create the firmware folder: ") + folder);
     return QDir(folder).filePath(fileName);
+}
+
+int FirmwareDownloadPathResolver::removeLeftoverDownloads() const {
+    const std::optional<QString> home = environment_("HOME");
+    if (!home) return 0;
+    return removeFirmwarePrivateFolderLeftovers(
+        QDir(*home).filePath(QStringLiteral(".local/share/ZantriViewer/firmware")));
 }
 
 }  // namespace zv

@@ -19,6 +19,9 @@ public:
     QString getDownloadDirectoryPath() const;
     // The folder, created with its parents when missing, joined with the name.
     QString getFirmwareFilePath(const QString& fileName) const;
+    // Removes the private download folders earlier runs left in the folder (an update cut off by a
+    // crash or a kill); answers how many. Nothing without HOME or without the folder.
+    int removeLeftoverDownloads() const;
 
 private:
     Environment environment_;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -17,14 +18,80 @@ namespace zv {
 
 FirmwareResolvedFile::FirmwareResolvedFile(QString path) : path_(path), finalPath_(std::move(path)) {}
 
+int FirmwarePrivateFolders::removeAll() {
+    const QList<FirmwarePrivateFolder*> folders = live_;
+    for (FirmwarePrivateFolder* folder : folders) folder->abandon();
+    return static_cast<int>(folders.size());
+}
+
+FirmwarePrivateFolder::FirmwarePrivateFolder(std::shared_ptr<FirmwarePrivateFolders> list,
+                                             const QString& templatePath)
+    : list_(std::move(list)), dir_(std::make_unique<QTemporaryDir>(templatePath)) {
+    if (dir_->isValid()) list_->live_.append(this);
+}
+
+FirmwarePrivateFolder::~FirmwarePrivateFolder() { list_->live_.removeOne(this); }
+
+bool FirmwarePrivateFolder::isValid() const { return dir_->isValid(); }
+
+QString FirmwarePrivateFolder::errorString() const { return dir_->errorString(); }
+
+QString FirmwarePrivateFolder::path() const { return dir_->path(); }
+
+void FirmwarePrivateFolder::abandon() {
+    if (abandoned_) return;
+    abandoned_ = true;
+    list_->live_.removeOne(this);
+    const QString where = dir_->path();
+    if (dir_->isValid() && !dir_->remove()) {
+        devLogWarning(QStringLiteral("Private firmware download folder could not be removed"),
+                      QStringLiteral("FirmwareManagement"), LogData{{QStringLiteral("path"), where}});
+    }
+}
+
+int removeFirmwarePrivateFolderLeftovers(const QString& downloadFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path folder(QFile::encodeName(downloadFolder).toStdString());
+    // The download folder itself must be a real folder: a link in its place is left alone.
+    if (!fs::is_directory(fs::symlink_status(folder, ec))) return 0;
+    int removed = 0;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(".update-", 0) != 0 && name.rfind(".firmware-download-", 0) != 0) continue;
+        std::error_code entryError;
+        const fs::file_status status = it->symlink_status(entryError);
+        if (entryError) continue;
+        // A link of such a name is not ours to follow or remove; remove_all follows no link inside.
+        if (!fs::is_directory(status)) continue;
+        fs::remove_all(it->path(), entryError);
+        const QString path = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
+        if (entryError) {
+            devLogWarning(QStringLiteral("Leftover firmware download folder could not be removed"),
+                          QStringLiteral("FirmwareManagement"),
+                          LogData{{QStringLiteral("path"), path},
+                                  {QStringLiteral("error"), QString::fromStdString(entryError.message())}});
+            continue;
+        }
+        ++removed;
+        devLogInfo(QStringLiteral("Removed a firmware download folder an earlier run left"),
+                   QStringLiteral("FirmwareManagement"), LogData{{QStringLiteral("path"), path}});
+    }
+    return removed;
+}
+
 FirmwareResolvedFile::FirmwareResolvedFile(QString path, QString finalPath,
-                                           std::unique_ptr<QTemporaryDir> privateFolder)
+                                           std::unique_ptr<FirmwarePrivateFolder> privateFolder)
     : path_(std::move(path)), finalPath_(std::move(finalPath)), privateFolder_(std::move(privateFolder)) {}
 
 FirmwareResolvedFile::~FirmwareResolvedFile() { keep(); }
 
 void FirmwareResolvedFile::keep() {
     if (!privateFolder_) return;
+    if (privateFolder_->isAbandoned()) {
+        privateFolder_.reset();
+        return;
+    }
     // rename(2) replaces an older file of the name in one step.
     std::error_code ec;
     std::filesystem::rename(QFile::encodeName(path_).toStdString(),
@@ -52,12 +119,12 @@ namespace {
 
 QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
     FirmwareRepository* repository, FirmwareUpdateFileResolver::FirmwareFilePath firmwareFilePath,
-    FirmwareArtifact artifact, FirmwareKind kind, FirmwareDownloadProgress progress,
-    std::shared_ptr<const CancelToken> cancel) {
+    std::shared_ptr<FirmwarePrivateFolders> folders, FirmwareArtifact artifact, FirmwareKind kind,
+    FirmwareDownloadProgress progress, std::shared_ptr<const CancelToken> cancel) {
     const QString name = FirmwareDownloadRules::fileNameForArtifact(artifact.url, artifact.artifactName);
     const QString target = firmwareFilePath(name);
-    auto folder = std::make_unique<QTemporaryDir>(
-        QFileInfo(target).absoluteDir().filePath(QStringLiteral(".update-XXXXXX")));
+    auto folder = std::make_unique<FirmwarePrivateFolder>(
+        std::move(folders), QFileInfo(target).absoluteDir().filePath(QStringLiteral(".update-XXXXXX")));
     if (!folder->isValid()) {
         throw StateError(QStringLiteral("Cannot create a download folder: ") + folder->errorString());
     }
@@ -66,6 +133,7 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
                                     artifact.size, std::move(progress), std::move(cancel)};
     auto download = repository->downloadArtifact(std::move(request));
     co_await std::move(download);
+    if (folder->isAbandoned()) throw StateError(QStringLiteral("Firmware download was abandoned."));
     auto file = std::make_shared<FirmwareResolvedFile>(privatePath, target, std::move(folder));
     // A wrongly named artifact is refused but still kept (the holder moves it up when released).
     FirmwareUpdateFileResolver::validateExtension(target, kind);
@@ -87,8 +155,8 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> FirmwareUpdateFileResolver::r
         validateExtension(*localFile, kind);
         co_return std::make_shared<FirmwareResolvedFile>(*localFile);
     }
-    auto task = downloadToPrivateFolder(&repository_, firmwareFilePath_, *artifact, kind, std::move(progress),
-                                        std::move(cancel));
+    auto task = downloadToPrivateFolder(&repository_, firmwareFilePath_, folders_, *artifact, kind,
+                                        std::move(progress), std::move(cancel));
     std::shared_ptr<FirmwareResolvedFile> file = co_await std::move(task);
     co_return file;
 }

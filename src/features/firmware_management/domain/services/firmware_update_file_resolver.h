@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include <QList>
 #include <QString>
 
 #include <qcoro/qcorofwd.h>
@@ -16,6 +17,49 @@ class QTemporaryDir;
 
 namespace zv {
 
+class FirmwarePrivateFolder;
+
+// The private download folders of one resolver that are still in use. An update cut off at the
+// program's exit may never end by itself (the camera SDK keeps a flash running): removeAll() takes
+// its folder, and the image in it, away at once, and the update keeps nothing of it later.
+class FirmwarePrivateFolders {
+public:
+    FirmwarePrivateFolders() = default;
+    FirmwarePrivateFolders(const FirmwarePrivateFolders&) = delete;
+    FirmwarePrivateFolders& operator=(const FirmwarePrivateFolders&) = delete;
+
+    // Removes every folder still in use with what it holds; answers how many there were.
+    int removeAll();
+    int count() const { return static_cast<int>(live_.size()); }
+
+private:
+    friend class FirmwarePrivateFolder;
+    QList<FirmwarePrivateFolder*> live_;
+};
+
+// A private (0700, unguessable) folder for one download, listed with its resolver's folders while it
+// lives; it goes with everything in it when it ends, or earlier when abandoned.
+class FirmwarePrivateFolder {
+public:
+    // shared: the list belongs to the resolver, which may go before an update cut off at the exit.
+    FirmwarePrivateFolder(std::shared_ptr<FirmwarePrivateFolders> list, const QString& templatePath);
+    ~FirmwarePrivateFolder();
+    FirmwarePrivateFolder(const FirmwarePrivateFolder&) = delete;
+    FirmwarePrivateFolder& operator=(const FirmwarePrivateFolder&) = delete;
+
+    bool isValid() const;
+    QString errorString() const;
+    QString path() const;
+    // Removed before its update ended: nothing in it is kept.
+    bool isAbandoned() const { return abandoned_; }
+    void abandon();
+
+private:
+    std::shared_ptr<FirmwarePrivateFolders> list_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    bool abandoned_ = false;
+};
+
 // The file one update flashes. A downloaded artifact sits in a private folder of its own until the
 // update is over, so that updates fetching files of the same name never flash each other's file;
 // then it moves up into the download folder under its name.
@@ -23,8 +67,10 @@ class FirmwareResolvedFile {
 public:
     // A local file, flashed where it is.
     explicit FirmwareResolvedFile(QString path);
-    // A download in its private folder, kept as finalPath when released.
-    FirmwareResolvedFile(QString path, QString finalPath, std::unique_ptr<QTemporaryDir> privateFolder);
+    // A download in its private folder, kept as finalPath when released (unless the folder was
+    // abandoned meanwhile).
+    FirmwareResolvedFile(QString path, QString finalPath,
+                         std::unique_ptr<FirmwarePrivateFolder> privateFolder);
     ~FirmwareResolvedFile();
     FirmwareResolvedFile(const FirmwareResolvedFile&) = delete;
     FirmwareResolvedFile& operator=(const FirmwareResolvedFile&) = delete;
@@ -38,7 +84,7 @@ public:
 private:
     QString path_;
     QString finalPath_;
-    std::unique_ptr<QTemporaryDir> privateFolder_;
+    std::unique_ptr<FirmwarePrivateFolder> privateFolder_;
 };
 
 class FirmwareUpdateFileResolver {
@@ -47,7 +93,9 @@ public:
 
     // Borrows the repository: it lives for the run.
     FirmwareUpdateFileResolver(FirmwareRepository& repository, FirmwareFilePath firmwareFilePath)
-        : repository_(repository), firmwareFilePath_(std::move(firmwareFilePath)) {}
+        : repository_(repository),
+          firmwareFilePath_(std::move(firmwareFilePath)),
+          folders_(std::make_shared<FirmwarePrivateFolders>()) {}
 
     // Exactly one source; a local file must exist; the extension must fit the kind (".img" for
     // uvc, ".bin" for sensor). An artifact is downloaded (cancel ends it) and verified first.
@@ -57,9 +105,21 @@ public:
 
     static void validateExtension(const QString& path, FirmwareKind kind);
 
+    // The private folders of this resolver's downloads still in use (one per update that downloads,
+    // from its download's start until its flash is over).
+    FirmwarePrivateFolders& privateFolders() const { return *folders_; }
+
 private:
     FirmwareRepository& repository_;
     FirmwareFilePath firmwareFilePath_;
+    // shared: each private folder unlists itself from it, also after the resolver went.
+    std::shared_ptr<FirmwarePrivateFolders> folders_;
 };
+
+// Removes what earlier runs left in the download folder: the private folders of their downloads
+// (".update-*", ".firmware-download-*") directly inside it, with what they hold. Only real folders of
+// those names are removed; no link is followed (a link of such a name, or a download folder that is a
+// link, is left alone). Answers how many folders were removed.
+int removeFirmwarePrivateFolderLeftovers(const QString& downloadFolder);
 
 }  // namespace zv

@@ -251,17 +251,26 @@ QCoro::Task<void> runSensor(Out out, FirmwareRepository* repo, const FirmwareUpd
             devLogInfo(QStringLiteral("Skipping OSP profile flag update after sensor update"), kSensorTag);
         }
 
+        FirmwareUpdateCompletedEvent completed;
         if (resetUvc) {
             preparing(out, QStringLiteral("Reset UVC"));
             preparing(out, QStringLiteral("Closing camera"));
             devLogInfo(QStringLiteral("Resetting UVC and closing camera after sensor update"), kSensorTag);
             auto reset = repo->resetUvcAndClose(r.camera);
-            co_await std::move(reset);
-            devLogInfo(QStringLiteral("Reset UVC and close camera completed after sensor update"),
-                       kSensorTag);
+            completed.uvcResetFailure = co_await std::move(reset);
+            if (completed.uvcResetFailure.isEmpty()) {
+                devLogInfo(QStringLiteral("Reset UVC and close camera completed after sensor update"),
+                           kSensorTag);
+            } else {
+                // The camera was not closed by the reset: whoever holds its handle has to let it go.
+                devLogWarning(QStringLiteral("Sensor firmware written, but the UVC reset after it failed"),
+                              kSensorTag,
+                              LogData{{QStringLiteral("devicePath"), r.camera.devicePath},
+                                      {QStringLiteral("error"), completed.uvcResetFailure}});
+            }
         }
         devLogInfo(QStringLiteral("Sensor firmware update completed"), kSensorTag);
-        out.add(FirmwareUpdateCompletedEvent{});
+        out.add(completed);
         out.close();
     } catch (const std::exception& e) {
         devLogError(QStringLiteral("Sensor firmware update failed"), kSensorTag, errorText(e));

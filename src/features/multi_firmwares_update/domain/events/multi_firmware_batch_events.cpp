@@ -22,6 +22,10 @@ QString describeMultiFirmwareBatchEvent(const MultiFirmwareBatchEvent& event) {
         return QStringLiteral("Progress(%1,%2)").arg(path).arg(e->progress);
     }
     if (const auto* e = std::get_if<MultiFirmwareTaskCompletedEvent>(&event)) {
+        if (!e->uvcResetFailure.isEmpty()) {
+            return QStringLiteral("Completed(%1,%2,UVC reset failed: %3)")
+                .arg(path, firmwareKindWire(e->task.kind), e->uvcResetFailure);
+        }
         return QStringLiteral("Completed(%1,%2)").arg(path, firmwareKindWire(e->task.kind));
     }
     if (const auto* e = std::get_if<MultiFirmwareTaskFailedEvent>(&event)) {

@@ -35,6 +35,8 @@ struct MultiFirmwareTaskProgressEvent {
 struct MultiFirmwareTaskCompletedEvent {
     QString devicePath;
     MultiFirmwareUpdateTask task;
+    // The firmware was written, but the USB bridge reset after a sensor flash failed: its text.
+    QString uvcResetFailure;
     friend bool operator==(const MultiFirmwareTaskCompletedEvent&,
                            const MultiFirmwareTaskCompletedEvent&) = default;
 };
@@ -51,6 +53,8 @@ struct MultiFirmwareTaskFailedEvent {
 // The last event of every run; its device path is empty.
 struct MultiFirmwareBatchCompletedEvent {
     QString devicePath;
+    // The program's exit ended the run: nothing is to be read from the cameras any more.
+    bool interrupted = false;
     friend bool operator==(const MultiFirmwareBatchCompletedEvent&,
                            const MultiFirmwareBatchCompletedEvent&) = default;
 };

@@ -20,10 +20,6 @@
 
 namespace zv {
 
-namespace {
-
-const QString kRunMultiFwTag = QStringLiteral("RunMultiFirmwareUpdateBatchUseCase");
-
 // Permits served strictly in the order they were asked for, over all cameras of a run: a freed
 // permit goes straight to the oldest waiter instead of back to the pool.
 class MultiFwAsyncSemaphore {
@@ -67,6 +63,7 @@ struct MultiFwRun {
     EventStream<MultiFirmwareBatchEvent> out;
     std::shared_ptr<MultiFwAsyncSemaphore> semaphore;
     bool stop = false;  // set once by the first failure (or a cancel), read before a task asks for its permit
+    bool interrupted = false;  // set once by the program's exit
     // The downloads of the updates under way: a consumer that cancels the batch ends them.
     QList<std::shared_ptr<CancelToken>> downloads;
     bool isTestMode = false;
@@ -77,9 +74,22 @@ struct MultiFwRun {
     const UpdateUvcFirmwareUseCase* updateUvc = nullptr;
     const UpdateSensorFirmwareUseCase* updateSensor = nullptr;
     RunMultiFirmwareUpdateBatchUseCase::Wait wait;
+    // The tasks under way by device path: the camera each runs on and how its update is left.
+    struct Active {
+        MultiFirmwareSessionBundle bundle;
+        std::function<void()> interrupt;
+    };
+    QHash<QString, Active> active;
+    // Every camera of the run, in group order.
+    QList<QString> devicePaths;
 };
+
 // shared: every task's coroutine of the batch holds the run.
 using MultiFwRunPtr = std::shared_ptr<MultiFwRun>;
+
+namespace {
+
+const QString kRunMultiFwTag = QStringLiteral("RunMultiFirmwareUpdateBatchUseCase");
 
 QCoro::Task<void> withPermit(std::shared_ptr<MultiFwAsyncSemaphore> semaphore,
                              std::function<QCoro::Task<void>()> action) {
@@ -102,9 +112,11 @@ QString downloadMessage(const FirmwareUpdateDownloadingEvent& d) {
     return QStringLiteral("Downloading firmware %1%").arg(percent);
 }
 
-// Follows one single-camera update to its end, passing its news on as batch events.
-QCoro::Task<void> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUpdateStream updates) {
+// Follows one single-camera update to its end, passing its news on as batch events; answers the
+// failure of a USB bridge reset after the flash, empty when there was none.
+QCoro::Task<QString> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUpdateStream updates) {
     QString lastDownload;
+    QString resetFailure;
     std::exception_ptr failure;
     try {
         while (true) {
@@ -120,6 +132,7 @@ QCoro::Task<void> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUp
             } else if (const auto* u = std::get_if<FirmwareUpdatingEvent>(&*event)) {
                 run->out.add(MultiFirmwareTaskProgressEvent{devicePath, std::clamp(u->progress, 0, 100)});
             } else {
+                resetFailure = std::get<FirmwareUpdateCompletedEvent>(*event).uvcResetFailure;
                 run->out.add(MultiFirmwareTaskProgressEvent{devicePath, 100});
             }
         }
@@ -130,6 +143,7 @@ QCoro::Task<void> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUp
         updates.cancel();
         std::rethrow_exception(failure);
     }
+    co_return resetFailure;
 }
 
 bool isMultiFwFlashTimeout(const std::exception_ptr& failure) {
@@ -142,12 +156,24 @@ bool isMultiFwFlashTimeout(const std::exception_ptr& failure) {
     }
 }
 
+void throwIfInterrupted(const MultiFwRun& run) {
+    if (run.interrupted) throw Failure(RunMultiFirmwareUpdateBatchUseCase::kInterruptedMessage);
+}
+
 QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle,
-                             MultiFirmwareUpdateTask task) {
+                             MultiFirmwareUpdateTask task, QString resetFailure) {
     if (run->isTestMode) co_return;
+    throwIfInterrupted(*run);
     const QString path = task.devicePath;
     if (task.kind == FirmwareKind::sensor &&
         SensorFirmwareUpdatePolicy::shouldResetUvc(bundle.context, task.currentUvcVersion)) {
+        if (!resetFailure.isEmpty()) {
+            // The bridge did not restart, so the reset closed nothing: the camera is still open (and
+            // streams the flash's format). It is let go here and read again once the batch is over.
+            auto release = run->preparer->release(bundle);
+            co_await std::move(release);
+            co_return;
+        }
         // The sensor update reset the bridge and closed the camera; its handle is stale.
         run->preparer->detachAfterUvcReset(path);
         co_return;
@@ -158,9 +184,11 @@ QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundl
         // The bridge restarts in its new firmware; the permit stays held meanwhile.
         auto pause = run->wait(run->reprepareWaitMs);
         co_await std::move(pause);
+        throwIfInterrupted(*run);
     }
     auto release = run->preparer->release(bundle);
     co_await std::move(release);
+    throwIfInterrupted(*run);
     auto again = run->preparer->prepareAgain(bundle);
     co_await std::move(again);
 }
@@ -168,8 +196,11 @@ QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundl
 QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle,
                             MultiFirmwareUpdateTask task) {
     const QString path = task.devicePath;
+    // A task that waited for its permit while the program began to close never starts.
+    throwIfInterrupted(*run);
     run->out.add(MultiFirmwareTaskStartedEvent{path, task});
     std::exception_ptr failure;
+    QString resetFailure;
     try {
         FirmwareUpdateRequest request;
         request.camera = bundle.context;
@@ -181,27 +212,35 @@ QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle
             task.kind == FirmwareKind::uvc ? (*run->updateUvc)(request) : (*run->updateSensor)(request);
         const std::shared_ptr<CancelToken> download = updates.downloadCancel();
         run->downloads.append(download);
+        run->active.insert(path, MultiFwRun::Active{bundle, updates.interrupter()});
         if (run->out.isCancelled()) download->cancel();
         auto follow = followUpdate(run, path, std::move(updates));
         std::exception_ptr followed;
         try {
-            co_await std::move(follow);
+            resetFailure = co_await std::move(follow);
         } catch (...) {
             followed = std::current_exception();
         }
         run->downloads.removeAll(download);
         if (followed) std::rethrow_exception(followed);
-        auto after = afterFlash(run, bundle, task);
+        // A left update ends as if it were complete: only the run knows it was not.
+        throwIfInterrupted(*run);
+        auto after = afterFlash(run, bundle, task, resetFailure);
         co_await std::move(after);
     } catch (...) {
         failure = std::current_exception();
+    }
+    run->active.remove(path);
+    // Whatever a left update failed with (a download cut off, a camera let go), the exit ended it.
+    if (failure && run->interrupted) {
+        failure = std::make_exception_ptr(Failure(RunMultiFirmwareUpdateBatchUseCase::kInterruptedMessage));
     }
     if (failure) {
         devLogError(QStringLiteral("Multi-firmware task failed"), kRunMultiFwTag, errorText(failure),
                     std::nullopt,
                     LogData{{QStringLiteral("devicePath"), path},
                             {QStringLiteral("kind"), firmwareKindWire(task.kind)}});
-        if (!run->isTestMode && isMultiFwFlashTimeout(failure)) {
+        if (!run->isTestMode && !run->interrupted && isMultiFwFlashTimeout(failure)) {
             // A camera silent in the middle of its flash is let go now: its handle (and the SDK's wait
             // for the flash) must not outlast the batch.
             auto release = run->preparer->release(bundle);
@@ -210,7 +249,7 @@ QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle
         run->out.add(MultiFirmwareTaskFailedEvent{path, failure});
         std::rethrow_exception(failure);
     }
-    run->out.add(MultiFirmwareTaskCompletedEvent{path, task});
+    run->out.add(MultiFirmwareTaskCompletedEvent{path, task, resetFailure});
 }
 
 QCoro::Task<void> runCamera(MultiFwRunPtr run, QList<MultiFirmwareUpdateTask> tasks) {
@@ -247,7 +286,7 @@ QCoro::Task<void> runBatch(MultiFwRunPtr run, QList<QList<MultiFirmwareUpdateTas
         auto done = std::move(sequence);
         co_await std::move(done);
     }
-    run->out.add(MultiFirmwareBatchCompletedEvent{});
+    run->out.add(MultiFirmwareBatchCompletedEvent{QString(), run->interrupted});
     run->out.close();
 }
 
@@ -301,8 +340,58 @@ EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operato
         cancelled->stop = true;
         for (const auto& download : cancelled->downloads) download->cancel();
     });
-    runBatch(run, groupTasksByCamera(tasks, scheduler_));
+    std::erase_if(runs_, [](const std::weak_ptr<MultiFwRun>& r) { return r.expired(); });
+    runs_.push_back(run);
+    const QList<QList<MultiFirmwareUpdateTask>> groups = groupTasksByCamera(tasks, scheduler_);
+    for (const auto& group : groups) run->devicePaths << group.first().devicePath;
+    runBatch(run, groups);
     return events;
+}
+
+int RunMultiFirmwareUpdateBatchUseCase::activeRuns() const {
+    int count = 0;
+    for (const auto& weak : runs_) {
+        const auto run = weak.lock();
+        if (run && !run->out.isClosed()) ++count;
+    }
+    return count;
+}
+
+QCoro::Task<> RunMultiFirmwareUpdateBatchUseCase::interruptForExit(std::function<void()> whenLeft) const {
+    std::vector<MultiFirmwareSessionBundle> cameras;
+    for (const auto& weak : runs_) {
+        const MultiFwRunPtr run = weak.lock();
+        if (!run || run->interrupted || run->out.isClosed()) continue;
+        run->stop = true;
+        run->interrupted = true;
+        for (const auto& download : QList<std::shared_ptr<CancelToken>>(run->downloads)) download->cancel();
+        // A copy: leaving an update may end its task, which forgets it, at once.
+        const QHash<QString, MultiFwRun::Active> active = run->active;
+        for (const MultiFwRun::Active& task : active) {
+            if (task.interrupt) task.interrupt();
+        }
+        // Every camera of the run, also one still waiting for its turn: nothing else lets them go. The
+        // stored session is the newest (a camera may have been opened again since its task began).
+        for (const QString& path : run->devicePaths) {
+            if (const auto stored = store_.get(path)) {
+                cameras.push_back(*stored);
+            } else if (active.contains(path)) {
+                cameras.push_back(active.value(path).bundle);
+            }
+        }
+    }
+    if (whenLeft) whenLeft();
+    if (cameras.empty()) co_return;
+    devLogInfo(QStringLiteral("Interrupting the multi-firmware batch for the exit"), kRunMultiFwTag,
+               LogData{{QStringLiteral("cameras"), static_cast<int>(cameras.size())}});
+    MultiFirmwareLocalCameraPreparer* const preparer = &preparer_;
+    // A camera being opened again after its flash is not stored any more.
+    auto cut = preparer->cutPreparations();
+    co_await std::move(cut);
+    for (const MultiFirmwareSessionBundle& bundle : cameras) {
+        auto release = preparer->release(bundle);
+        co_await std::move(release);
+    }
 }
 
 }  // namespace zv

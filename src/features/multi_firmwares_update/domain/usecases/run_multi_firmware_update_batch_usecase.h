@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QList>
 
@@ -16,6 +17,7 @@ namespace zv {
 
 class MultiFirmwareLocalCameraPreparer;
 class MultiFirmwareSessionStore;
+struct MultiFwRun;
 class UpdateSensorFirmwareUseCase;
 class UpdateUvcFirmwareUseCase;
 
@@ -24,13 +26,16 @@ class UpdateUvcFirmwareUseCase;
 // served. The first failure keeps every camera from starting a further task; what is already
 // flashing or waiting for its turn still runs. Outside test mode a camera is opened again after
 // each flash (after a UVC flash only once its bridge had time to restart), unless a sensor flash
-// already reset its bridge, which leaves the camera closed.
+// already reset its bridge, which leaves the camera closed; a bridge reset that failed leaves the
+// camera open, and the batch then closes and releases it itself.
 class RunMultiFirmwareUpdateBatchUseCase {
 public:
     static constexpr int kDefaultPermits = 4;
     static constexpr int kDefaultReprepareWaitMs = 3000;
     static inline const QString kSessionMissingMessage = QStringLiteral("Camera session is not available.");
     static inline const QString kRepreparingMessage = QStringLiteral("Re-preparing camera");
+    static inline const QString kInterruptedMessage =
+        QStringLiteral("The update was stopped because the application is closing.");
 
     // Waits the given milliseconds; tests put their own time in.
     using Wait = std::function<QCoro::Task<void>(int ms)>;
@@ -49,6 +54,15 @@ public:
     EventStream<MultiFirmwareBatchEvent> operator()(const QList<MultiFirmwareUpdateTask>& tasks,
                                                     bool isTestMode) const;
 
+    // For the program's exit: every run under way starts no further task, its downloads end, its
+    // updates are left at once (each task fails with kInterruptedMessage) and the cameras they ran
+    // on are closed and released, also one the SDK is still flashing (its flash is not waited for).
+    // whenLeft runs as soon as the updates are left, before any camera is let go (a camera that does
+    // not answer may hold the rest up until the exit's limit). Completes once those cameras are let go.
+    QCoro::Task<> interruptForExit(std::function<void()> whenLeft = {}) const;
+    // Runs that have not ended yet.
+    int activeRuns() const;
+
 private:
     MultiFirmwareSessionStore& store_;
     MultiFirmwareLocalCameraPreparer& preparer_;
@@ -58,6 +72,8 @@ private:
     int permits_;
     int reprepareWaitMs_;
     Wait wait_;
+    // The runs started, each until it ends; the exit reaches them here.
+    mutable std::vector<std::weak_ptr<MultiFwRun>> runs_;
 };
 
 }  // namespace zv

@@ -393,10 +393,16 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::runPlannedBatch(Self self,
             self->apply(*change);
             if (const auto* completed = std::get_if<MultiFirmwareTaskCompletedEvent>(&*event)) {
                 if (!flashed.contains(completed->task.devicePath)) flashed.append(completed->task.devicePath);
+                if (!completed->uvcResetFailure.isEmpty()) {
+                    self->apply(
+                        MultiFirmwareUvcResetFailed{completed->devicePath, completed->uvcResetFailure});
+                }
             }
             continue;
         }
-        if (!isTestMode && !flashed.isEmpty()) {
+        // A run the program's exit ended leaves the cameras closed: none is opened again.
+        const auto* end = std::get_if<MultiFirmwareBatchCompletedEvent>(&*event);
+        if (!isTestMode && !flashed.isEmpty() && !(end && end->interrupted)) {
             auto reread = rereadFlashedCameras(self, flashed, bundlesBefore);
             co_await std::move(reread);
             if (!self || self->disposed_) continue;

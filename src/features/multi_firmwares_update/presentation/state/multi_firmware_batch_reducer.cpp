@@ -97,6 +97,10 @@ struct MultiFirmwareApply {
         }
         s = kMfReducer.reduce(std::move(s), CameraBatchRejected{messages.join(QLatin1Char('\n'))});
     }
+    void operator()(const MultiFirmwareUvcResetFailed& e) {
+        kMfReducer.changeRow(s, e.devicePath,
+                             [&](MfRow& r) { r.errorMessage = mfTexts::kUvcResetFailedPrefix + e.reason; });
+    }
     void operator()(const MultiFirmwareCameraReread& e) {
         const MfRow* current = s.row(e.devicePath);
         if (!current) return;

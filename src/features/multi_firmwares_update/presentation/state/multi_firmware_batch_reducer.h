@@ -52,10 +52,17 @@ struct MultiFirmwareCameraReread {
     QString error;
 };
 
+// A completed sensor task whose USB bridge reset failed: the row keeps its completion and says so
+// (its error), since the camera was not restarted into its new firmware.
+struct MultiFirmwareUvcResetFailed {
+    QString devicePath;
+    QString reason;
+};
+
 using MultiFirmwareStateEvent =
     std::variant<CameraBatchEvent<MultiFirmwareCameraRow>, MultiFirmwareTargetChosen,
                  MultiFirmwareArtifactLoaded, MultiFirmwareTargetsRestored, MultiFirmwareMainCameraDeferred,
-                 MultiFirmwarePlanRefused, MultiFirmwareCameraReread>;
+                 MultiFirmwarePlanRefused, MultiFirmwareCameraReread, MultiFirmwareUvcResetFailed>;
 
 // The batch's state after one event (see CameraBatchReducer).
 MultiFirmwaresUpdateState reduceMultiFirmwareBatch(MultiFirmwaresUpdateState state,

@@ -250,8 +250,14 @@ MultiFirmwareCameraRowViewModel MultiFirmwareCameraRowViewModel::fromRow(bool bu
                 vm.statusTone = MultiFirmwareStatusTone::warning;
                 break;
             case MfvPrepare::ready:
-                vm.statusTone = row.taskStatus == MfvTask::failed ? MultiFirmwareStatusTone::failure
-                                                                  : MultiFirmwareStatusTone::success;
+                if (row.taskStatus == MfvTask::failed) {
+                    vm.statusTone = MultiFirmwareStatusTone::failure;
+                } else if (row.taskStatus == MfvTask::completed && row.errorMessage) {
+                    // Completed with something left undone (a bridge reset that failed): not a plain success.
+                    vm.statusTone = MultiFirmwareStatusTone::warning;
+                } else {
+                    vm.statusTone = MultiFirmwareStatusTone::success;
+                }
                 break;
             case MfvPrepare::failed:
                 vm.statusTone = MultiFirmwareStatusTone::failure;
