@@ -38,9 +38,15 @@ public:
     InputFile& operator=(const InputFile&) = delete;
 
     const std::string& write(const uint8_t* data, size_t size) {
-        std::FILE* f = std::fopen(path_.c_str(), "wb");
-        if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) std::abort();
+        writeFile(path_, data, size);
         return path_;
+    }
+    // The private folder, for a target that needs more than the one file.
+    const std::string& directory() const { return folder_; }
+
+    static void writeFile(const std::string& path, const uint8_t* data, size_t size) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) std::abort();
     }
 
 private:

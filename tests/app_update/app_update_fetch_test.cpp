@@ -52,11 +52,16 @@ protected:
                                       recordingPolicy());
     }
 
-    // The check's failure text; empty (and a failed test) when it succeeded.
+    // The check's failure text; empty (and a failed test) when it succeeded. Its reason for the log
+    // lands in lastReason.
     QString failureOf(Impl& impl) {
+        lastReason.clear();
         try {
             test::await(impl.checkLatestVersion(QStringLiteral("26.08.1")));
             ADD_FAILURE() << "the check succeeded";
+        } catch (const AppVersionCheckException& e) {
+            lastReason = e.reason();
+            return e.message();
         } catch (const ServerException& e) {
             return e.message();
         }
@@ -65,6 +70,7 @@ protected:
 
     fwpeer::FirmwareCataloguePeer peer;
     std::vector<int> pauses;
+    QString lastReason;
 };
 
 TEST_F(AppUpdateFetch, SendsOneGetWithItsHeadersAndReadsTheDocument) {
@@ -128,29 +134,41 @@ TEST_F(AppUpdateFetch, ARecoveredAttemptAnswersAfterTheFailedOnes) {
     EXPECT_EQ(pauses, (std::vector<int>{2000, 3000}));
 }
 
-TEST_F(AppUpdateFetch, UnusableDocumentsEndAsDataFormatErrors) {
+TEST_F(AppUpdateFetch, UnusableDocumentsEndAsDataFormatErrorsThatNameTheirCause) {
     struct Case {
         const char* name;
         fwpeer::Fault fault;
+        const char* reason;  // what the log learns besides the shared text
     };
     std::vector<Case> cases;
-    auto add = [&](const char* name, const std::function<void(fwpeer::Fault&)>& shape) {
+    auto add = [&](const char* name, const char* reason, const std::function<void(fwpeer::Fault&)>& shape) {
         fwpeer::Fault f{QStringLiteral("/.zantriviewer/*")};
         shape(f);
-        cases.push_back({name, f});
+        cases.push_back({name, f, reason});
     };
-    add("not JSON", [](fwpeer::Fault& f) { f.rawBody = QByteArray("<html>nope</html>"); });
-    add("a list", [](fwpeer::Fault& f) { f.jsonList = true; });
-    add("null", [](fwpeer::Fault& f) { f.jsonNull = true; });
-    add("empty", [](fwpeer::Fault& f) { f.emptyBody = true; });
+    add("not JSON", "FormatException: [json.exception.parse_error.101] parse error at line 1, column 1",
+        [](fwpeer::Fault& f) { f.rawBody = QByteArray("<html>nope</html>"); });
+    add("a list", "FormatException: The version document is not a JSON object",
+        [](fwpeer::Fault& f) { f.jsonList = true; });
+    add("null", "FormatException: The version document is not a JSON object",
+        [](fwpeer::Fault& f) { f.jsonNull = true; });
+    add("empty", "FormatException: [json.exception.parse_error.101] parse error at line 1, column 1",
+        [](fwpeer::Fault& f) { f.emptyBody = true; });
     add("a key of the wrong type",
+        R"(FormatException: Version document key "latest_version" is not a string)",
         [](fwpeer::Fault& f) { f.rawBody = QByteArray(R"({"latest_version": 27})"); });
-    add("one byte over 64 KiB, announced",
+    add("nested deeper than the reader goes", "FormatException: version document nested too deeply",
+        [](fwpeer::Fault& f) {
+            f.rawBody = R"({"release_notes":)" + QByteArray(1000, '[') + QByteArray(1000, ']') + "}";
+        });
+    add("one byte over 64 KiB, announced", "HttpException [answer too large]: Answer of ",
         [](fwpeer::Fault& f) { f.rawBody = "{\"pad\": \"" + QByteArray(64 * 1024, 'p') + "\"}"; });
+    add("200,000 levels deep: too large before it is read", "HttpException [answer too large]: Answer of ",
+        [](fwpeer::Fault& f) { f.rawBody = QByteArray(200000, '[') + QByteArray(200000, ']'); });
     // Far larger than what loopback's socket buffers hold, so only a client that reads it through
     // lets the peer write all of it.
     static constexpr qint64 kFloodBytes = 64 * 1024 * 1024;
-    add("a flood without a length", [](fwpeer::Fault& f) {
+    add("a flood without a length", "HttpException [answer too large]: Answer of ", [](fwpeer::Fault& f) {
         f.floodBytes = kFloodBytes;
         f.floodUnannounced = true;
     });
@@ -160,9 +178,24 @@ TEST_F(AppUpdateFetch, UnusableDocumentsEndAsDataFormatErrors) {
         peer.clearRequests();
         auto impl = source();
         EXPECT_EQ(failureOf(*impl), kDataFormatText);
+        EXPECT_TRUE(lastReason.startsWith(QString::fromUtf8(c.reason))) << lastReason.toStdString();
         EXPECT_EQ(peer.requests().size(), 3) << "every kind of failure is asked again";
     }
     EXPECT_LT(peer.floodBytesSent(), kFloodBytes) << "the three floods together were cut, not read through";
+}
+
+TEST_F(AppUpdateFetch, ARefusedRedirectIsNamedAndNotTakenForAFormatError) {
+    fwpeer::Fault moved{QStringLiteral("/.zantriviewer/*")};
+    moved.redirectTo = peer.baseUrl() + QStringLiteral("/elsewhere/.version_info.json");
+    peer.setFaults({moved});
+    auto impl = source();
+    EXPECT_EQ(failureOf(*impl),
+              "Network error while fetching app version check. Please check your internet connection and try "
+              "again.");
+    EXPECT_TRUE(lastReason.startsWith("HttpException [bad response]: Refused redirect (HTTP 302) from "))
+        << lastReason.toStdString();
+    EXPECT_TRUE(lastReason.endsWith(" to " + moved.redirectTo)) << lastReason.toStdString();
+    EXPECT_EQ(peer.requests().size(), 3) << "the redirect target is never asked";
 }
 
 TEST_F(AppUpdateFetch, AStallEndsAtTheLimit) {
@@ -356,7 +389,23 @@ TEST_F(AppUpdateRoad, ThreeUnavailableAnswersEndInTheErrorLineAndNoResult) {
     EXPECT_EQ(errors[0].level, LogLevel::error);
     EXPECT_EQ(errors[0].error,
               "AppUpdateServerException: Service temporarily unavailable. Please try again in a "
-              "few minutes.");
+              "few minutes. Cause: HTTP 503");
+}
+
+TEST_F(AppUpdateRoad, TheErrorLineNamesWhichFailureLayBehindTheSharedText) {
+    withRecordedPauses();
+    fwpeer::Fault deep{QStringLiteral("/.zantriviewer/*")};
+    deep.rawBody = R"({"release_notes":)" + QByteArray(1000, '[') + QByteArray(1000, ']') + "}";
+    peer.setFaults({deep});
+    container->read(appUpdateUIStateProvider);
+    EXPECT_FALSE(answer().value);
+    const auto errors = log.withMessage(QStringLiteral("Error checking app version"));
+    ASSERT_EQ(errors.size(), 1);
+    const QString error = errors[0].error.value_or(QString());
+    EXPECT_TRUE(error.startsWith(
+        "AppUpdateServerException: Data format error in app version check. Please contact support if this "
+        "issue persists. Cause: FormatException: version document nested too deeply"))
+        << error.toStdString();
 }
 
 TEST_F(AppUpdateRoad, AnEmptyAddressTurnsTheCheckOffWithoutARequest) {

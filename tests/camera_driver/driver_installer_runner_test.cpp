@@ -254,6 +254,10 @@ TEST(DriverInstallerRunnerLines, CutsStreamsAtEveryLineEnd) {
         {"crlf split between reads", {"a\r", "\nb\n"}, {"a", "b"}},
         {"empty lines kept", {"\n\r\n\n"}, {"", "", ""}},
         {"character split between reads", {"\xc3", "\xa9\n"}, {QString(QChar(0xE9))}},
+        // A broken character ending one read keeps the line end that opens the next.
+        {"broken character before a line end in the next read",
+         {"a\xe2\x82", "\nb\n"},
+         {QString::fromUtf8("a\xe2\x82"), "b"}},
         {"unterminated last line", {"x\ny"}, {"x", "y"}},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,10 @@
 #include "core/utils/app_logger.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <thread>
+#include <unistd.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -415,6 +417,118 @@ TEST(LogLineFormat, UrlUserInfoIsMaskedWhereverItStands) {
     EXPECT_EQ(line, head(LogLevel::error, QStringLiteral("Rtsp")) +
                         "Stream failed | url=rtsp://***@10.0.0.9/live\n    ERROR: Exception: cannot open "
                         "rtsp://***@10.0.0.9/live\n");
+}
+
+TEST(LogLineFormat, ControlCharactersAreEscapedAndReadBackExactly) {
+    struct Case {
+        const char* name;
+        QString text;
+        QString expected;
+    };
+    const std::vector<Case> cases{
+        {"plain text unchanged", QStringLiteral("Camera KRO-1 ready (ünïcode)"),
+         QStringLiteral("Camera KRO-1 ready (ünïcode)")},
+        {"line feed", QStringLiteral("a\nb"), QStringLiteral("a\\nb")},
+        {"carriage return and tab", QStringLiteral("a\r\tb"), QStringLiteral("a\\r\\tb")},
+        {"NUL", QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b"), QStringLiteral("a\\u0000b")},
+        {"escape and DEL", QString(QChar(0x1b)) + QChar(0x7f), QStringLiteral("\\u001b\\u007f")},
+        {"C1 next line", QString(QChar(0x85)), QStringLiteral("\\u0085")},
+        {"line and paragraph separators", QString(QChar(0x2028)) + QChar(0x2029),
+         QStringLiteral("\\u2028\\u2029")},
+        {"a backslash is doubled, so a written escape stays text", QStringLiteral("C:\\n\\u0000"),
+         QStringLiteral("C:\\\\n\\\\u0000")},
+    };
+    // Undoes the escaping: every escaped text reads back to what was logged.
+    auto unescape = [](const QString& text) {
+        QString out;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != QLatin1Char('\\')) {
+                out += text[i];
+                continue;
+            }
+            const QChar next = text.at(++i);
+            if (next == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else if (next == QLatin1Char('r'))
+                out += QLatin1Char('\r');
+            else if (next == QLatin1Char('t'))
+                out += QLatin1Char('\t');
+            else if (next == QLatin1Char('\\'))
+                out += QLatin1Char('\\');
+            else {
+                out += QChar(char16_t(text.mid(i + 1, 4).toUShort(nullptr, 16)));
+                i += 4;
+            }
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        const QString escaped = AppLogger::escapeControlCharacters(c.text);
+        EXPECT_EQ(escaped, c.expected) << c.name;
+        EXPECT_EQ(unescape(escaped), c.text) << c.name;
+    }
+}
+
+TEST_F(LoggerTest, OneCallIsOneLineWhateverAPeerPutInIt) {
+    const QString forged =
+        QStringLiteral("2026-01-01T00:00:00.000 | ERROR | FirmwareUpdate            | forged");
+    auto logger = makeLogger();
+    logger->initialize();
+    // A version document's "latest_version", a camera's name, an error text and a trace, each
+    // carrying what would read as a record of the application's own.
+    logger->log(QStringLiteral("Latest version: 26.09.0\n") + forged, "AppUpdate", LogLevel::info);
+    logger->log(QStringLiteral("Camera found"), "Bralix", LogLevel::info, std::nullopt, std::nullopt,
+                LogData{{QStringLiteral("device_name"),
+                         QString(QStringLiteral("cam")) + QChar(0) + QStringLiteral("\r\n") + forged}});
+    logger->log(QStringLiteral("Stream failed"), "Bralix", LogLevel::error,
+                QStringLiteral("peer said:\n") + forged,
+                QStringLiteral("frame1\n") + forged + QStringLiteral("\rframe3"));
+    logger->flushNow();
+
+    const QStringList written = logLinesWithout();
+    const QRegularExpression record(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3} \| )"));
+    int records = 0;
+    for (const QString& line : written) {
+        if (record.match(line).hasMatch()) {
+            ++records;
+        } else {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("    ")))
+                << "a line of no record: " << line.toStdString();
+        }
+        EXPECT_FALSE(line.startsWith(QStringLiteral("2026-01-01"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QChar(0)));
+    }
+    EXPECT_EQ(records, 3);
+    EXPECT_EQ(
+        written,
+        (QStringList{head(LogLevel::info, "AppUpdate") + "Latest version: 26.09.0\\n" + forged,
+                     head(LogLevel::info, "Bralix") + "Camera found | device_name=cam\\u0000\\r\\n" + forged,
+                     head(LogLevel::error, "Bralix") + "Stream failed", "    ERROR: peer said:\\n" + forged,
+                     "    STACK:", "    frame1", "    " + forged + "\\rframe3"}));
+}
+
+TEST(LoggerDefaults, TheDeveloperLogOnStderrIsOneLinePerCallToo) {
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("stderr.txt"));
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    FILE* capture = std::fopen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(capture, nullptr);
+    ::dup2(::fileno(capture), STDERR_FILENO);
+    {
+        AppLogger::Options o;
+        o.directoryResolver = [&] { return tmp.filePath(QStringLiteral("logs")); };
+        o.printer = [](const QString&) {};
+        AppLogger logger(std::move(o));  // the default developer log: stderr
+        logger.log(QStringLiteral("name=cam\n[ERROR] Main: forged\\n"), "Bralix\n", LogLevel::warning);
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    std::fclose(capture);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()), "[WARN] Bralix\\n: name=cam\\n[ERROR] Main: forged\\\\n\n");
 }
 
 TEST_F(LoggerTest, OversizedFileFromEarlierRunIsRotatedAtStartAndRotationFailureIsPrinted) {

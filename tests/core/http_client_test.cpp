@@ -1,5 +1,7 @@
 #include "core/services/http_client.h"
 
+#include <array>
+
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
@@ -24,7 +26,19 @@ namespace {
 // A loopback HTTP peer that answers each request by its mode.
 class TestServer {
 public:
-    enum class Mode { json, notFound, silent, trickle, cutBody, binary, flood, redirect, badChunk, chunked };
+    enum class Mode {
+        json,
+        notFound,
+        silent,
+        trickle,
+        cutBody,
+        binary,
+        flood,
+        redirect,
+        badChunk,
+        chunked,
+        encoded
+    };
     Mode mode = Mode::json;
     QByteArray lastRequest;
     int requestCount = 0;
@@ -34,6 +48,9 @@ public:
     bool floodUnannounced = false;
     qint64 floodSent = 0;  // bytes the kernel took from the peer
     QUrl redirectTarget;
+    // encoded: this body, sent with this Content-Encoding.
+    QByteArray encodedBody;
+    QByteArray contentEncoding = "gzip";
 
     explicit TestServer(const QHostAddress& address = QHostAddress::LocalHost) {
         server_.listen(address);
@@ -126,6 +143,11 @@ private:
                     "HTTP/1.1 200 OK\r\nTransfer-Encoding: "
                     "chunked\r\n\r\n5\r\n{\"a\":\r\n2\r\n1}\r\n0\r\n\r\n");
                 break;
+            case Mode::encoded:
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: " +
+                         contentEncoding + "\r\nContent-Length: " + QByteArray::number(encodedBody.size()) +
+                         "\r\n\r\n" + encodedBody);
+                break;
             case Mode::trickle: {
                 // A byte every 10 ms of a body that never ends: never stalled, never finished.
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n");
@@ -144,6 +166,35 @@ private:
     QTcpServer server_;
     QHash<QTcpSocket*, QByteArray> buffers_;
 };
+
+quint32 crc32Of(const QByteArray& data) {
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char ch : data) crc = table[(crc ^ quint8(ch)) & 0xFF] ^ (crc >> 8);
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// The gzip form of the bytes: qCompress's zlib stream re-wrapped (its deflate data between a gzip
+// head and a trailer of CRC-32 and length).
+QByteArray gzip(const QByteArray& data) {
+    const QByteArray zlib = qCompress(data, 9).mid(4);  // without qCompress's own length prefix
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03", 10);
+    out += zlib.mid(2, zlib.size() - 6);
+    auto appendLe = [&out](quint32 v) {
+        for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF);
+    };
+    appendLe(crc32Of(data));
+    appendLe(quint32(data.size()));
+    return out;
+}
 
 template <class F>
 std::optional<HttpException> failureOf(F&& f) {
@@ -325,6 +376,75 @@ TEST(HttpClient, AnswersAreCutAtTheirLimitWhileTheyArrive) {
     ASSERT_TRUE(overDefault.has_value());
     EXPECT_EQ(overDefault->kind(), HttpErrorKind::tooLarge);
     EXPECT_EQ(test::await(client.downloadToFile(big.url(), target), 20000), big.floodBytes);
+}
+
+TEST(HttpClient, CompressedAnswersCountWhatTheyInflateToAndAreCutAtOnce) {
+    HttpClient client;
+    TestServer server;
+    server.mode = TestServer::Mode::encoded;
+    // Small gzip and deflate (zlib) answers are read as what they inflate to.
+    server.encodedBody = gzip(R"({"a":1})");
+    const HttpResponse small = test::await(client.get(server.url()), 20000);
+    EXPECT_EQ(small.body, R"({"a":1})");
+    EXPECT_TRUE(server.lastRequest.contains("Accept-Encoding: gzip, deflate\r\n"));
+    server.contentEncoding = "deflate";
+    server.encodedBody = qCompress(QByteArray(R"({"b":2})"), 9).mid(4);
+    EXPECT_EQ(test::await(client.get(server.url()), 20000).body, R"({"b":2})");
+
+    // 64 MiB of blanks in a few dozen KiB, against a limit of 1 MiB: refused as too large as soon as
+    // the limit is passed, long before any time limit (both far longer than the test waits).
+    server.contentEncoding = "gzip";
+    server.encodedBody = gzip(QByteArray(64 * 1024 * 1024, ' '));
+    ASSERT_LT(server.encodedBody.size(), 1024 * 1024);
+    HttpRequestOptions options;
+    options.stallTimeoutMs = 120000;
+    options.transferTimeoutMs = 120000;
+    options.maxAnswerBytes = 1024 * 1024;
+    const test::PeakResidentGrowth memory;
+    const auto failure = failureOf([&] { test::await(client.get(server.url(), options), 60000); });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->toText(), "HttpException [answer too large]: Answer of " + server.url().toString() +
+                                     " is larger than its limit of 1048576 bytes");
+    QTemporaryDir tmp;
+    const QString target = tmp.path() + "/artifact.bin";
+    const auto download =
+        failureOf([&] { test::await(client.downloadToFile(server.url(), target, options), 60000); });
+    ASSERT_TRUE(download.has_value());
+    EXPECT_EQ(download->kind(), HttpErrorKind::tooLarge) << download->toText().toStdString();
+    EXPECT_FALSE(QFile::exists(target));
+    if (memory.bytes() >= 0) {
+        EXPECT_LT(memory.bytes(), 32 * 1024 * 1024) << "the 64 MiB were never inflated whole";
+    }
+
+    // A body that does not inflate, one cut before its stream ends and an encoding that was not
+    // asked for are no answers, and say why.
+    struct Broken {
+        const char* name;
+        QByteArray encoding;
+        QByteArray body;
+        const char* why;
+    };
+    const QByteArray whole = gzip(QByteArray(5000, 'x'));
+    const Broken broken[] = {
+        {"not gzip", "gzip",
+         QByteArray("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03", 10) + QByteArray(4000, '\xff'), "invalid"},
+        {"cut short", "gzip", whole.left(whole.size() - 12),
+         "the compressed body ends before its stream does"},
+        {"brotli", "br", QByteArray("abc"), "an encoding that was not asked for: br"},
+    };
+    for (const Broken& b : broken) {
+        SCOPED_TRACE(b.name);
+        server.contentEncoding = b.encoding;
+        server.encodedBody = b.body;
+        const auto unread = failureOf([&] { test::await(client.get(server.url(), options), 60000); });
+        ASSERT_TRUE(unread.has_value());
+        EXPECT_EQ(unread->kind(), HttpErrorKind::connection);
+        EXPECT_TRUE(
+            unread->message().startsWith("Answer of " + server.url().toString() + " cannot be read: "))
+            << unread->message().toStdString();
+        EXPECT_TRUE(unread->message().contains(QString::fromUtf8(b.why))) << unread->message().toStdString();
+    }
+    test::settle();
 }
 
 TEST(HttpClient, BodyCutShortAfterTheStatusIsAConnectionError) {

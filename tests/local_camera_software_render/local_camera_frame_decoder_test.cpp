@@ -277,6 +277,10 @@ TEST(LocalCameraFrameDecoderTest, FailuresCarryTheirTexts) {
         {"negative height", Fmt::rgba, four, 1, -1, "Frame dimensions must be positive.", ""},
         {"zero width, bytes not looked at", Fmt::mjpg, QByteArray(), 0, 0,
          "Frame dimensions must be positive.", ""},
+        // Sides whose byte counts would not fit 64 bits are refused before any is computed.
+        {"rgba of the largest sides", Fmt::rgba, four, 2147483647, 2147483647,
+         "Frame dimensions 2147483647x2147483647 are too large.", ""},
+        {"one side past the limit", Fmt::yuy2, four, 1, 32769, "Frame dimensions 1x32769 are too large.", ""},
         {"bgra", Fmt::bgra, four, 1, 1, "Unsupported local camera image format: bgra.", ""},
         {"bgrx", Fmt::bgrx, four, 1, 1, "Unsupported local camera image format: bgrx.", ""},
         {"bgr", Fmt::bgr, four, 1, 1, "Unsupported local camera image format: bgr.", ""},

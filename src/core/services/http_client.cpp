@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <zlib.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +181,8 @@ QNetworkRequest buildRequest(const QUrl& url, const HttpClientDefaults& d, const
             request.setRawHeader(k, v);
     }
     for (const auto& [k, v] : o.headers) request.setRawHeader(k, v);
+    // Asked for here, Qt passes compressed bodies through: BoundedBodyReader inflates them.
+    if (!request.hasRawHeader("Accept-Encoding")) request.setRawHeader("Accept-Encoding", "gzip, deflate");
     // A redirect comes back as the answer it is, and is refused there (redirectRefusal).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     return request;
@@ -215,9 +218,67 @@ std::optional<HttpException> redirectRefusal(QNetworkReply* reply, int status, c
 // Qt buffers at most this much of a body we have not read yet; the rest waits in the socket, so a
 // peer that sends faster than the UI thread reads is held back by TCP instead of filling memory.
 constexpr qint64 kReplyReadBuffer = 256 * 1024;
+// Compressed bytes taken per step, and inflated bytes made per step.
+constexpr qsizetype kInflateChunk = 64 * 1024;
+
+// The answer's compressed body, inflated here rather than by Qt: Qt inflates what arrives into its
+// own buffer before anyone reads it, and refuses an answer past its ratio with an error that leaves
+// the reply running until the stall limit. Here the answer's limit counts inflated bytes, so a
+// small answer that inflates past it is cut at once as too large.
+class Inflater {
+public:
+    Inflater() {
+        if (inflateInit2(&stream_, 15 + 32) != Z_OK)
+            failure_ = QStringLiteral("zlib could not start");  // gzip or zlib
+    }
+    ~Inflater() { inflateEnd(&stream_); }
+    Inflater(const Inflater&) = delete;
+    Inflater& operator=(const Inflater&) = delete;
+
+    // Inflates one compressed piece, handing the output to `out` in pieces; false when the piece
+    // does not inflate (failure() says why) or `out` answered false.
+    template <class Out>
+    bool feed(const QByteArray& compressed, Out&& out) {
+        if (failure_) return false;
+        if (ended_) return true;  // what follows the stream's end is not read
+        started_ = started_ || !compressed.isEmpty();
+        stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.constData()));
+        stream_.avail_in = static_cast<uInt>(compressed.size());
+        QByteArray piece(kInflateChunk, Qt::Uninitialized);
+        while (stream_.avail_in > 0 && !ended_) {
+            stream_.next_out = reinterpret_cast<Bytef*>(piece.data());
+            stream_.avail_out = static_cast<uInt>(piece.size());
+            const int rc = inflate(&stream_, Z_NO_FLUSH);
+            if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
+                failure_ =
+                    stream_.msg ? QString::fromLatin1(stream_.msg) : QStringLiteral("zlib error %1").arg(rc);
+                return false;
+            }
+            ended_ = rc == Z_STREAM_END;
+            const qsizetype made = piece.size() - static_cast<qsizetype>(stream_.avail_out);
+            if (made > 0 && !out(piece.left(made))) return false;
+            if (rc == Z_BUF_ERROR && made == 0) break;  // needs more input
+        }
+        return true;
+    }
+    // At the end of the answer: a stream cut before its end is no answer (an empty body is empty).
+    void finish() {
+        if (!failure_ && started_ && !ended_)
+            failure_ = QStringLiteral("the compressed body ends before its stream does");
+    }
+    const std::optional<QString>& failure() const { return failure_; }
+
+private:
+    z_stream stream_{};
+    bool started_ = false;
+    bool ended_ = false;
+    std::optional<QString> failure_;
+};
 
 // Reads a reply's body as it arrives, never past its limit: an announced length past it cuts the
-// exchange before the body, a body that grows past it cuts it there. Connected for its lifetime.
+// exchange before the body, a body that grows past it cuts it there. A body the answer says is
+// gzip- or deflate-encoded is inflated as it arrives and the limit counts what it inflates to.
+// Connected for its lifetime.
 class BoundedBodyReader {
 public:
     using Sink = std::function<bool(const QByteArray&)>;  // false: stop (the sink failed)
@@ -225,45 +286,85 @@ public:
     BoundedBodyReader(QNetworkReply* reply, qint64 limit, Sink sink)
         : reply_(reply), limit_(limit), sink_(std::move(sink)) {
         reply->setReadBufferSize(kReplyReadBuffer);
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, &holder_, [this] { checkAnnounced(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, &holder_, [this] { checkHead(); });
         QObject::connect(reply, &QNetworkReply::readyRead, &holder_, [this] { drain(); });
     }
 
     // Reads what is left once the reply has finished.
     void finish() {
         QObject::disconnect(reply_, nullptr, &holder_, nullptr);
+        if (!headChecked_) checkHead();
         drain();
+        if (inflater_ && !stopped_ && reply_->error() == QNetworkReply::NoError) {
+            inflater_->finish();
+            if (inflater_->failure()) inflateFailure_ = inflater_->failure();
+        }
     }
     // The size the answer announced or reached when it passed the limit.
     std::optional<qint64> tooLargeAt() const { return tooLargeAt_; }
+    // Why an encoded body could not be read: an encoding not asked for, or one that does not inflate.
+    const std::optional<QString>& inflateFailure() const { return inflateFailure_; }
     qint64 limit() const { return limit_; }
     qint64 received() const { return received_; }
 
 private:
-    void checkAnnounced() {
+    void checkHead() {
+        if (headChecked_ || stopped_) return;
+        const QByteArray encoding = reply_->rawHeader("Content-Encoding").trimmed().toLower();
+        if (encoding.isEmpty() && reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
+            return;
+        headChecked_ = true;
+        if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
+            inflater_ = std::make_unique<Inflater>();
+            // The announced length counts compressed bytes; the limit counts what they inflate to.
+            return;
+        }
+        if (!encoding.isEmpty() && encoding != "identity") {
+            inflateFailure_ = QStringLiteral("an encoding that was not asked for: ") +
+                              QString::fromLatin1(encoding.left(64));
+            stopped_ = true;
+            reply_->abort();
+            return;
+        }
         const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
         if (!announced.isValid() || announced.toLongLong() <= limit_) return;
         stop(announced.toLongLong());
     }
     void drain() {
+        if (!headChecked_) checkHead();
         if (stopped_ || !reply_->isOpen()) return;
-        // One byte past the limit is enough to know; read() would reserve whatever it is asked for.
-        const qint64 wanted = std::min(reply_->bytesAvailable(), limit_ - received_ + 1);
-        if (wanted <= 0) return;
-        const QByteArray chunk = reply_->read(wanted);
-        if (chunk.isEmpty()) return;
-        if (received_ + chunk.size() > limit_) {
-            stop(received_ + chunk.size());
-            return;
+        while (!stopped_ && reply_->bytesAvailable() > 0) {
+            // One byte past the limit is enough to know; read() would reserve whatever it is asked for.
+            const qint64 wanted = inflater_ ? std::min<qint64>(reply_->bytesAvailable(), kInflateChunk)
+                                            : std::min(reply_->bytesAvailable(), limit_ - received_ + 1);
+            if (wanted <= 0) return;
+            const QByteArray chunk = reply_->read(wanted);
+            if (chunk.isEmpty()) return;
+            if (!inflater_) {
+                take(chunk);
+                continue;
+            }
+            if (!inflater_->feed(chunk, [this](const QByteArray& piece) { return take(piece); }) &&
+                !stopped_) {
+                inflateFailure_ = inflater_->failure();
+                stopped_ = true;
+                reply_->abort();
+            }
         }
-        received_ += chunk.size();
-        if (!sink_(chunk)) {
+    }
+    // Hands a piece of the body on; false once the reader has stopped.
+    bool take(const QByteArray& piece) {
+        if (received_ + piece.size() > limit_) {
+            stop(received_ + piece.size());
+            return false;
+        }
+        received_ += piece.size();
+        if (!sink_(piece)) {
             stopped_ = true;
             reply_->abort();
-            return;
+            return false;
         }
-        // read() took at most what the limit allows; more may wait.
-        if (reply_->bytesAvailable() > 0) drain();
+        return true;
     }
     void stop(qint64 size) {
         stopped_ = true;
@@ -277,7 +378,10 @@ private:
     QObject holder_;
     qint64 received_ = 0;
     bool stopped_ = false;
+    bool headChecked_ = false;
+    std::unique_ptr<Inflater> inflater_;
     std::optional<qint64> tooLargeAt_;
+    std::optional<QString> inflateFailure_;
 };
 
 [[noreturn]] void throwTooLarge(const BoundedBodyReader& reader, const QUrl& url, bool download) {
@@ -285,6 +389,12 @@ private:
                         (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
                             url.toString() +
                             QStringLiteral(" is larger than its limit of %1 bytes").arg(reader.limit()));
+}
+
+[[noreturn]] void throwNotInflated(const BoundedBodyReader& reader, const QUrl& url, bool download) {
+    throw HttpException(HttpErrorKind::connection,
+                        (download ? QStringLiteral("Download of ") : QStringLiteral("Answer of ")) +
+                            url.toString() + QStringLiteral(" cannot be read: ") + *reader.inflateFailure());
 }
 
 // Cuts the reply when the token is cancelled. A token cancelled already cuts it at once.
@@ -372,6 +482,7 @@ QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater
 
     if (cancel.cancelled()) throw HttpException(HttpErrorKind::cancelled, cancelledText(url, false));
     if (body.tooLargeAt()) throwTooLarge(body, url, false);
+    if (body.inflateFailure()) throwNotInflated(body, url, false);
     if (watchdog.reason()) throwTimeout(watchdog, url);
     const auto status = statusOf(reply.get());
     if (!status) {
@@ -492,9 +603,11 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
 
     const auto status = statusOf(r);
     // Every failure below leaves no file behind: QSaveFile drops its temporary copy.
-    if (cancel.cancelled() || body.tooLargeAt() || writeFailed || watchdog.reason()) file->cancelWriting();
+    if (cancel.cancelled() || body.tooLargeAt() || body.inflateFailure() || writeFailed || watchdog.reason())
+        file->cancelWriting();
     if (cancel.cancelled()) throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
     if (body.tooLargeAt()) throwTooLarge(body, url, true);
+    if (body.inflateFailure()) throwNotInflated(body, url, true);
     if (writeFailed) {
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
                                                      QStringLiteral(": ") + file->errorString());

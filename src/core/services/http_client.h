@@ -29,7 +29,7 @@ enum class HttpErrorKind {
     transferTimeout,    // the overall limit of the whole exchange passed
     connection,         // refused, reset, host not found, TLS failure ...
     badResponse,        // a download answered with a status outside 200-299; any redirect
-    tooLarge,           // the answer passed its size limit
+    tooLarge,           // the answer passed its size limit, or its compressed body inflates too far
     file,               // a download's target could not be written, or an upload's file read
     cancelled,
 };

@@ -30,9 +30,8 @@ void writeStderr(const LogEntry& entry) {
     static const char* const labels[] = {"DEBUG", "INFO", "WARN", "ERROR"};
     const int levelValue = static_cast<int>(entry.level());
     const char* label = levelValue >= 0 && levelValue <= 3 ? labels[levelValue] : "LOG";
-    const QString& tag = entry.tag();
-    QString text = entry.message();
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString tag = AppLogger::escapeControlCharacters(entry.tag());
+    const QString text = AppLogger::escapeControlCharacters(entry.message());
     // One fputs per line keeps lines from different threads whole.
     const QByteArray line = QByteArray("[") + label + "] " + tag.toUtf8() + ": " + text.toUtf8() + "\n";
     std::fputs(line.constData(), stderr);
@@ -381,7 +380,7 @@ void AppLogger::flushLogQueue() {
         }
         ++droppedCount_;
         print(QStringLiteral("AppLogger: Dropped log entry after ") + QString::number(kMaxRetries) +
-              QStringLiteral(" retries: ") + batch.front().message());
+              QStringLiteral(" retries: ") + escapeControlCharacters(batch.front().message()));
         batch.pop_front();
         if (batch.empty()) {
             // The retries are spent: later entries wait for a try after a pause.
@@ -466,9 +465,10 @@ void AppLogger::rotateLogs() {
 }
 
 QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
+    auto clean = [](const QString& text) { return escapeControlCharacters(maskUrlUserInfo(text)); };
     const QString timestamp = entry.timestamp().toString(Qt::ISODateWithMs).left(23);
     const QString level = logLevelLabel(entry.level()).leftJustified(5, QLatin1Char(' '));
-    const QString tag = entry.tag().leftJustified(kTagWidth, QLatin1Char(' '), true);
+    const QString tag = escapeControlCharacters(entry.tag()).leftJustified(kTagWidth, QLatin1Char(' '), true);
 
     QString messagePart = entry.message();
     if (entry.data()) {
@@ -476,18 +476,20 @@ QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
         for (const auto& [key, value] : *entry.data()) pairs << key + QLatin1Char('=') + textForm(value);
         messagePart += QStringLiteral(" | ") + pairs.join(QStringLiteral(", "));
     }
+    messagePart = clean(messagePart);
     if (entry.error()) {
         const QString& error = *entry.error();
         messagePart +=
             QStringLiteral("\n    ERROR: ") +
-            (error.size() > kMaxErrorChars ? error.left(kMaxErrorChars) + QStringLiteral("...") : error);
+            clean(error.size() > kMaxErrorChars ? error.left(kMaxErrorChars) + QStringLiteral("...") : error);
         if (const auto trace = entry.truncatedStackTrace()) {
-            const QStringList lines = trace->split(QLatin1Char('\n')).mid(0, kMaxWrittenStackLines);
+            QStringList lines = trace->split(QLatin1Char('\n')).mid(0, kMaxWrittenStackLines);
+            for (QString& line : lines) line = clean(line);
             messagePart += QStringLiteral("\n    STACK:\n    ") + lines.join(QStringLiteral("\n    "));
         }
     }
     return timestamp + QStringLiteral(" | ") + level + QStringLiteral(" | ") + tag + QStringLiteral(" | ") +
-           maskUrlUserInfo(messagePart) + QLatin1Char('\n');
+           messagePart + QLatin1Char('\n');
 }
 
 QString AppLogger::maskUrlUserInfo(const QString& text) {
@@ -499,6 +501,43 @@ QString AppLogger::maskUrlUserInfo(const QString& text) {
     QString masked = text;
     masked.replace(userInfo, QStringLiteral("\\1***@"));
     return masked;
+}
+
+QString AppLogger::escapeControlCharacters(const QString& text) {
+    auto needsEscape = [](char16_t c) {
+        return c == u'\\' || c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    };
+    const auto first =
+        std::find_if(text.cbegin(), text.cend(), [&](QChar c) { return needsEscape(c.unicode()); });
+    if (first == text.cend()) return text;
+    QString out;
+    out.reserve(text.size() + 16);
+    out.append(QStringView(text.cbegin(), first));
+    for (auto it = first; it != text.cend(); ++it) {
+        const char16_t c = it->unicode();
+        if (!needsEscape(c)) {
+            out.append(*it);
+            continue;
+        }
+        switch (c) {
+            case u'\\':
+                out.append(QLatin1String("\\\\"));
+                break;
+            case u'\n':
+                out.append(QLatin1String("\\n"));
+                break;
+            case u'\r':
+                out.append(QLatin1String("\\r"));
+                break;
+            case u'\t':
+                out.append(QLatin1String("\\t"));
+                break;
+            default:
+                out.append(QStringLiteral("\\u%1").arg(int(c), 4, 16, QLatin1Char('0')));
+                break;
+        }
+    }
+    return out;
 }
 
 }  // namespace zv

@@ -183,10 +183,18 @@ public:
     bool isRotationHeld() const { return rotationHolds_.load() > 0; }
 
     // One record as written to the file, final line feed included. The user-info of URLs
-    // ("rtsp://user:password@host") is masked, so the files never hold credentials.
+    // ("rtsp://user:password@host") is masked, so the files never hold credentials. Message, data,
+    // tag, error and trace lines are escaped (escapeControlCharacters): the only line feeds are the
+    // record's own, and its continuation lines (error, trace) start with four blanks.
     static QString formatLogEntryForFile(const LogEntry& entry);
     // "scheme://user:password@host/path" becomes "scheme://***@host/path"; the rest is kept.
     static QString maskUrlUserInfo(const QString& text);
+    // The text as one line that cannot pass for another record: a backslash becomes "\\", line
+    // feed, carriage return and tab "\n", "\r", "\t", every other control character (C0, DEL,
+    // C1, the line and paragraph separators) a backslash, "u" and its four hexadecimal digits. Text
+    // a peer sent (a device name, a version) thus never starts a line of its own in the file, and
+    // the escaped text still reads back to exactly what was logged.
+    static QString escapeControlCharacters(const QString& text);
 
     bool isInitialized() const { return initialized_.load(); }
     std::optional<QString> logDirectoryPath() const { return logDirectoryPath_; }

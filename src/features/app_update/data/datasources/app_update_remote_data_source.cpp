@@ -17,9 +17,9 @@ namespace {
 using Impl = AppUpdateRemoteDataSourceImpl;
 
 // A failure asking again cannot mend.
-class FinalServerException : public ServerException {
+class FinalServerException : public AppVersionCheckException {
 public:
-    using ServerException::ServerException;
+    using AppVersionCheckException::AppVersionCheckException;
 };
 
 bool isRetryable(const std::exception_ptr& failure) {
@@ -53,15 +53,22 @@ QUrl versionDocumentUrl(QString base) {
     return QUrl(base + QLatin1String(Impl::kVersionDocumentPath));
 }
 
-// A failure without a usable answer: its shared network text. An answer cut at its size limit is a
-// document that cannot be used, so it reads as a format error.
-ServerException networkFailure(const std::exception& error) {
+// A failure without a usable answer: its shared network text, chosen by the kind of failure alone
+// (the address in an error's text, ".json" or "localhost", must not steer it), and the error
+// itself as the reason. An answer cut at its size limit is a document that cannot be used, so it
+// reads as a format error.
+AppVersionCheckException networkFailure(const std::exception& error) {
+    const QString reason = errorText(error);
     const auto* http = dynamic_cast<const HttpException*>(&error);
     if (http && http->kind() == HttpErrorKind::tooLarge) {
         const FormatException format(QStringLiteral("The version document is too large"));
-        return ServerException(ErrorMessageService::getNetworkErrorMessage(format, Impl::kOperationName));
+        return {ErrorMessageService::getNetworkErrorMessage(format, Impl::kOperationName), reason};
     }
-    return ServerException(ErrorMessageService::getNetworkErrorMessage(error, Impl::kOperationName));
+    if (http) {
+        const HttpException kindOnly(http->kind(), QString());
+        return {ErrorMessageService::getNetworkErrorMessage(kindOnly, Impl::kOperationName), reason};
+    }
+    return {ErrorMessageService::getNetworkErrorMessage(error, Impl::kOperationName), reason};
 }
 
 QCoro::Task<AppVersionModel> closedFailure() {
@@ -75,7 +82,7 @@ QCoro::Task<AppVersionModel> fetchLatestVersion(HttpClient* client, QUrl url, Ht
                                                 QString currentVersion,
                                                 std::shared_ptr<const bool> disposed) {
     HttpResponse response;
-    std::optional<ServerException> failure;
+    std::optional<AppVersionCheckException> failure;
     try {
         auto request = client->get(url, options);
         response = co_await std::move(request);
@@ -87,13 +94,15 @@ QCoro::Task<AppVersionModel> fetchLatestVersion(HttpClient* client, QUrl url, Ht
     if (response.statusCode != 200) {
         const QString text =
             ErrorMessageService::getHttpErrorMessage(response.statusCode, Impl::kOperationName);
-        if (isFinalStatus(response.statusCode)) throw FinalServerException(text);
-        throw ServerException(text);
+        const QString reason = QStringLiteral("HTTP %1").arg(response.statusCode);
+        if (isFinalStatus(response.statusCode)) throw FinalServerException(text, reason);
+        throw AppVersionCheckException(text, reason);
     }
     try {
         co_return readAppVersionDocument(response.body, currentVersion);
     } catch (const std::exception& error) {
-        throw ServerException(ErrorMessageService::getNetworkErrorMessage(error, Impl::kOperationName));
+        throw AppVersionCheckException(
+            ErrorMessageService::getNetworkErrorMessage(error, Impl::kOperationName), errorText(error));
     }
 }
 

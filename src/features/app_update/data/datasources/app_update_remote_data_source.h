@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include "core/errors/exceptions.h"
 #include "core/services/retry_service.h"
 #include "features/app_update/data/models/app_version_model.h"
 
@@ -13,11 +14,25 @@ namespace zv {
 
 class HttpClient;
 
+// A failed version check: message() is the shared text of the "app version check" that a user may
+// read; reason() names the failure behind it for the log ("HttpException [answer too large]: ...",
+// "FormatException: version document nested too deeply: ..."); empty when the text says it all.
+class AppVersionCheckException : public ServerException {
+public:
+    AppVersionCheckException(QString message, QString reason = {})
+        : ServerException(std::move(message)), reason_(std::move(reason)) {}
+    const QString& reason() const { return reason_; }
+
+private:
+    QString reason_;
+};
+
 class AppUpdateRemoteDataSource {
 public:
     virtual ~AppUpdateRemoteDataSource() = default;
     // The maker's version document, read for the given application version; fails with
-    // ServerException carrying the shared error text of the "app version check".
+    // ServerException carrying the shared error text of the "app version check"
+    // (AppVersionCheckException, naming the failure, from the implementation).
     virtual QCoro::Task<AppVersionModel> checkLatestVersion(QString currentVersion) = 0;
 };
 

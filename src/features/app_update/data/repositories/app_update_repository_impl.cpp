@@ -17,6 +17,8 @@ namespace {
         std::rethrow_exception(failure);
     } catch (const AppUpdateException&) {
         throw;
+    } catch (const AppVersionCheckException& e) {
+        throw AppUpdateServerException(e.message(), failure, e.reason());
     } catch (const ServerException& e) {
         throw AppUpdateServerException(e.message(), failure);
     } catch (const ValidationException& e) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QStringView>
 
 namespace zv {
 
@@ -10,14 +11,29 @@ namespace {
 
 const QString kBetaMarker = QStringLiteral("_beta_");
 
-std::optional<QList<int>> versionNumbers(const QString& version) {
-    static const QRegularExpression part(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{1,9}")));
-    QList<int> numbers;
-    for (const QString& text : versionWithoutBetaPart(version).split(QLatin1Char('.'))) {
-        if (!part.match(text).hasMatch()) return std::nullopt;
-        numbers.append(text.toInt());
+// Each part as its decimal digits without leading zeros ("" for zero): any number of digits is a
+// number, so a part past every integer type still compares as the larger one it is.
+std::optional<QList<QStringView>> versionNumbers(const QString& version) {
+    const QStringView base = QStringView(version).left(versionWithoutBetaPart(version).size());
+    QList<QStringView> numbers;
+    for (QStringView part : base.split(QLatin1Char('.'))) {
+        if (part.isEmpty()) return std::nullopt;
+        for (const QChar c : part) {
+            // [0-9], not isDigit(): a Unicode digit is no version number.
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+        }
+        qsizetype zeros = 0;
+        while (zeros < part.size() && part[zeros] == QLatin1Char('0')) ++zeros;
+        numbers.append(part.mid(zeros));
     }
     return numbers;
+}
+
+// Two digit strings without leading zeros: the longer is the larger, else the first differing digit.
+int compareNumbers(QStringView a, QStringView b) {
+    if (a.size() != b.size()) return a.size() > b.size() ? 1 : -1;
+    const int order = a.compare(b);
+    return order > 0 ? 1 : order < 0 ? -1 : 0;
 }
 
 }  // namespace
@@ -38,10 +54,11 @@ std::optional<int> compareAppVersions(const QString& candidate, const QString& r
     auto a = versionNumbers(candidate);
     auto b = versionNumbers(reference);
     if (!a || !b) return std::nullopt;
-    while (a->size() < b->size()) a->append(0);
-    while (b->size() < a->size()) b->append(0);
+    // The shorter one counts as padded with zeros (empty digit strings).
+    while (a->size() < b->size()) a->append(QStringView());
+    while (b->size() < a->size()) b->append(QStringView());
     for (qsizetype i = 0; i < a->size(); ++i) {
-        if ((*a)[i] != (*b)[i]) return (*a)[i] > (*b)[i] ? 1 : -1;
+        if (const int order = compareNumbers((*a)[i], (*b)[i]); order != 0) return order;
     }
     return 0;
 }

@@ -101,12 +101,7 @@ LogoSvgPicture LogoFileValidator::picture(const QString& path) {
     LogoSvgPicture picture{read.check, nullptr};
     if (read.check == LogoFileCheck::ok) {
         ++cache.parses;
-        auto renderer = std::make_shared<QSvgRenderer>(read.bytes);
-        if (renderer->isValid() && !renderer->defaultSize().isEmpty()) {
-            picture.renderer = std::move(renderer);
-        } else {
-            picture.check = LogoFileCheck::notSvg;
-        }
+        picture = parse(read.bytes);
     }
     // A file that could not be read is looked at again next time; a parsed one is kept.
     if (read.check != LogoFileCheck::missing) {
@@ -114,6 +109,13 @@ LogoSvgPicture LogoFileValidator::picture(const QString& path) {
         if (cache.entries.size() > kLogoPictureCacheSize) cache.entries.pop_back();
     }
     return picture;
+}
+
+LogoSvgPicture LogoFileValidator::parse(const QByteArray& bytes) {
+    if (bytes.size() > kMaxBytes) return {LogoFileCheck::tooLarge, nullptr};
+    auto renderer = std::make_shared<QSvgRenderer>(bytes);
+    if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return {LogoFileCheck::notSvg, nullptr};
+    return {LogoFileCheck::ok, std::move(renderer)};
 }
 
 int LogoFileValidator::parseCount() { return logoPictureCache().parses; }

@@ -32,6 +32,9 @@ public:
 
     // The picture of the file, parsed once per path, size and modification time for the run.
     static LogoSvgPicture picture(const QString& path);
+    // The bytes of a logo file as read: ok with a renderer when they are at most kMaxBytes and parse
+    // as SVG with a size to draw, else tooLarge or notSvg.
+    static LogoSvgPicture parse(const QByteArray& bytes);
     // How many times a logo file was parsed in this run.
     static int parseCount();
 };

@@ -4,14 +4,14 @@
 
 namespace zv {
 
+// Line ends are found in the bytes: in UTF-8 a CR or LF byte is never part of another character.
 void InstallerOutputLines::feed(const QByteArray& bytes) {
-    const QString text = decoder_.decode(bytes);
-    for (const QChar c : text) {
-        if (c == u'\n') {
-            if (!afterCarriageReturn_) onLine_(std::exchange(partial_, QString()));
+    for (const char c : bytes) {
+        if (c == '\n') {
+            if (!afterCarriageReturn_) deliver();
             afterCarriageReturn_ = false;
-        } else if (c == u'\r') {
-            onLine_(std::exchange(partial_, QString()));
+        } else if (c == '\r') {
+            deliver();
             afterCarriageReturn_ = true;
         } else {
             partial_ += c;
@@ -21,8 +21,10 @@ void InstallerOutputLines::feed(const QByteArray& bytes) {
 }
 
 void InstallerOutputLines::finish() {
-    if (!partial_.isEmpty()) onLine_(std::exchange(partial_, QString()));
+    if (!partial_.isEmpty()) deliver();
     afterCarriageReturn_ = false;
 }
+
+void InstallerOutputLines::deliver() { onLine_(QString::fromUtf8(std::exchange(partial_, QByteArray()))); }
 
 }  // namespace zv

@@ -4,13 +4,14 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 
 namespace zv {
 
-// Cuts one output stream of a child process into lines as its bytes arrive: UTF-8 (bytes that are
-// not become U+FFFD, a character split between reads is kept whole), lines ended by LF, CRLF or CR
-// (a CRLF split between reads is one break), and an unterminated last line kept at the end.
+// Cuts one output stream of a child process into lines as its bytes arrive: lines ended by LF,
+// CRLF or CR (a CRLF split between reads is one break), and an unterminated last line kept at the
+// end. Each line is decoded as UTF-8 once it is whole (bytes that are not become U+FFFD), so where
+// the reads fall changes nothing: a character split between them is kept whole, and a broken one
+// never takes the line end after it along.
 class InstallerOutputLines {
 public:
     explicit InstallerOutputLines(std::function<void(const QString&)> onLine) : onLine_(std::move(onLine)) {}
@@ -19,9 +20,10 @@ public:
     void finish();
 
 private:
+    void deliver();
+
     std::function<void(const QString&)> onLine_;
-    QStringDecoder decoder_{QStringDecoder::Utf8};
-    QString partial_;
+    QByteArray partial_;
     bool afterCarriageReturn_ = false;
 };
 

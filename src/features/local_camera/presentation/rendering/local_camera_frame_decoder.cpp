@@ -203,6 +203,11 @@ LocalCameraFrameDecodeResult LocalCameraFrameDecoder::decodeNow(LocalCameraImage
     if (width <= 0 || height <= 0) {
         return LocalCameraFrameDecodeResult::failure(QStringLiteral("Frame dimensions must be positive."));
     }
+    // No camera frame comes near this; above it the byte counts below would leave 64 bits.
+    if (width > kMaxFrameSide || height > kMaxFrameSide) {
+        return LocalCameraFrameDecodeResult::failure(
+            QStringLiteral("Frame dimensions %1x%2 are too large.").arg(width).arg(height));
+    }
     const QString name = localCameraImageFormatName(format);
     try {
         switch (format) {

@@ -42,6 +42,9 @@ public:
 
     static const LocalCameraFrameDecoder& instance();
 
+    // Frames with a longer side are refused before anything is computed from their size.
+    static constexpr int kMaxFrameSide = 1 << 15;
+
     // Decodes on the thread pool and completes on the calling thread; never fails.
     virtual QCoro::Task<LocalCameraFrameDecodeResult> decode(LocalCameraImageFormat format,
                                                              QByteArray frameData, int width,
