@@ -182,6 +182,27 @@ TEST_F(ClipwrightPluginTest, Ffv1KeepsTheCameraChromaSampling) {
     }
 }
 
+// The first frame decides how the file stores its pictures: a recording of each format alone
+// still shows the camera's picture, in the colours and levels the camera sent.
+TEST_F(ClipwrightPluginTest, ARecordingOfEachFormatAloneShowsThePicture) {
+    const QImage picture = frames::sharpPattern(kWidth, kHeight);
+    for (const int codec : {0, 1}) {
+        ASSERT_EQ(clipwright_.setVideoEncodingPreference(codec), 0);
+        for (const auto& format : frames::allFormats()) {
+            SCOPED_TRACE(std::string(format.name) + " with codec " + std::to_string(codec));
+            const QString file =
+                path(("alone-" + std::to_string(codec) + "-" + format.name + ".avi").c_str());
+            ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+                      ClipwrightError::success);
+            ASSERT_EQ(add(frames::encode(picture, format.code), format.code), 0);
+            ASSERT_EQ(zv::test::await(clipwright_.stopRecordingWithResult()).error, ClipwrightError::success);
+            const QList<QImage> decoded = decodedFrames(file, kWidth, kHeight);
+            ASSERT_EQ(decoded.size(), 1);
+            EXPECT_LT(frames::meanAbsoluteDifference(decoded.front(), picture), codec == 0 ? 8.0 : 12.0);
+        }
+    }
+}
+
 TEST_F(ClipwrightPluginTest, OneRecordingTakesFramesOfEveryPixelFormat) {
     ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
     const QString file = path("mixed.avi");

@@ -56,7 +56,7 @@ struct StudioRange {
 };
 
 // Packed 4:2:2 (YUY2 or UYVY, even width) into the planes of yuv422p in the studio range. The
-// scaler's own packed-to-planar path copies the values without mapping their range.
+// scaler's own unscaled YUV-to-YUV paths copy the values without mapping their range.
 void unpack422(const std::uint8_t* data, int width, int height, bool lumaFirst,
                std::vector<std::uint8_t>& out) {
     static const StudioRange range;
@@ -73,6 +73,24 @@ void unpack422(const std::uint8_t* data, int width, int height, bool lumaFirst,
         y[pair * 2 + 1] = range.luma[p[yAt + 2]];
         u[pair] = range.chroma[p[cAt]];
         v[pair] = range.chroma[p[cAt + 2]];
+    }
+}
+
+// NV12 (a luma plane, then interleaved U and V of half width and height, odd sides rounded up) into
+// the planes of yuv420p in the studio range, for the same reason.
+void unpackNv12(const std::uint8_t* data, int width, int height, std::vector<std::uint8_t>& out) {
+    static const StudioRange range;
+    const std::size_t lumaSize = static_cast<std::size_t>(width) * height;
+    const std::size_t chromaSize = static_cast<std::size_t>((width + 1) / 2) * ((height + 1) / 2);
+    out.resize(lumaSize + chromaSize * 2);
+    std::uint8_t* y = out.data();
+    std::uint8_t* u = y + lumaSize;
+    std::uint8_t* v = u + chromaSize;
+    for (std::size_t i = 0; i < lumaSize; ++i) y[i] = range.luma[data[i]];
+    const std::uint8_t* uv = data + lumaSize;
+    for (std::size_t i = 0; i < chromaSize; ++i) {
+        u[i] = range.chroma[uv[i * 2]];
+        v[i] = range.chroma[uv[i * 2 + 1]];
     }
 }
 
@@ -163,10 +181,18 @@ struct FfmpegAviFile final : AviFile {
             source[2] = planes.data() + lumaSize + lumaSize / 2;
             sourceStride[0] = width;
             sourceStride[1] = sourceStride[2] = width / 2;
-        } else if (pixelFormat == pixel::nv12 && complete &&
-                   av_image_fill_arrays(const_cast<std::uint8_t**>(source), sourceStride, data,
-                                        AV_PIX_FMT_NV12, width, height, 1) >= 0) {
-            sourceFormat = AV_PIX_FMT_NV12;
+        } else if (pixelFormat == pixel::nv12 && complete) {
+            unpackNv12(data, width, height, planes);
+            sourceFormat = AV_PIX_FMT_YUV420P;
+            fullRangeSource = false;
+            const std::size_t lumaSize = static_cast<std::size_t>(width) * height;
+            const int chromaWidth = (width + 1) / 2;
+            const std::size_t chromaSize = static_cast<std::size_t>(chromaWidth) * ((height + 1) / 2);
+            source[0] = planes.data();
+            source[1] = planes.data() + lumaSize;
+            source[2] = planes.data() + lumaSize + chromaSize;
+            sourceStride[0] = width;
+            sourceStride[1] = sourceStride[2] = chromaWidth;
         } else {
             if (zv::media::toBgra(data, size, width, height, pixelFormat, bgra) !=
                 zv::media::ConvertStatus::ok) {
