@@ -234,7 +234,10 @@ TEST_F(CameraDriverInstallerDialogTest, AnUnsupportedBoardShowsWhyWithoutInstall
     EXPECT_EQ(statusRow->valueColor(), DriverDialogColors::failed);
     auto* message = dialog->findChild<QLabel*>(QStringLiteral("cameraDriverDetectionMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), "No supported camera driver installer was detected for this platform.");
+    EXPECT_TRUE(
+        message->text().startsWith("No supported camera driver installer was detected for this platform."));
+    EXPECT_TRUE(message->text().contains("This board is not supported")) << "not a missing installer";
+    EXPECT_TRUE(message->text().contains("Raspberry Pi 4 and 5")) << "which boards are";
     EXPECT_FALSE(dialog->installButton()->isVisible());
     EXPECT_FALSE(dialog->demoPlatformDropdown()->isVisibleTo(dialog)) << "no selector without developer mode";
 

@@ -99,7 +99,8 @@ public:
         r.installer = installer;
         co_return r;
     }
-    QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution, QMap<QString, QString>) override {
+    QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution, QMap<QString, QString>,
+                                           std::shared_ptr<const CancelToken>) override {
         DriverInstallPlan plan;
         plan.artifact = *resolution.artifacts.driverPackage;
         plan.packageFile = QStringLiteral("/tmp/p.tar.gz");

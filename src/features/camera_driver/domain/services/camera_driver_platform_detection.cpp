@@ -53,8 +53,21 @@ QCoro::Task<CameraDriverSystemProbe> CameraDriverSystemProbeService::probe() con
     co_return probe;
 }
 
+std::optional<QString> NvidiaPlatformDetectionService::parseL4tRelease(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("#\\s*R(\\d+)\\b.*REVISION:\\s*([0-9.]+)"));
+    const QRegularExpressionMatch m = pattern.match(*text);
+    if (!m.hasMatch()) return std::nullopt;
+    QString revision = m.captured(2);
+    while (revision.endsWith(u'.')) revision.chop(1);
+    return QStringLiteral("R") + m.captured(1) + u'.' + revision;
+}
+
 QCoro::Task<NvidiaDriverEnvironment> NvidiaPlatformDetectionService::detect(bool developerDemo) const {
-    if (developerDemo) co_return NvidiaDriverEnvironment{true, true};
+    if (developerDemo) {
+        co_return NvidiaDriverEnvironment{true, true, QStringLiteral("NVIDIA Jetson AGX Orin Developer Kit"),
+                                          QStringLiteral("R36.4.4")};
+    }
     auto all = readProbeCommand(runner_, QStringLiteral("uname"), {QStringLiteral("-a")});
     const std::optional<QString> unameAll = co_await std::move(all);
     const std::optional<QString> release =
@@ -63,7 +76,9 @@ QCoro::Task<NvidiaDriverEnvironment> NvidiaPlatformDetectionService::detect(bool
         (unameAll.value_or(QString()) + QLatin1Char('\n') + release.value_or(QString())).toLower();
     const bool detected = text.contains(QLatin1String("tegra")) || text.contains(QLatin1String("jetson")) ||
                           text.contains(QLatin1String("nvidia"));
-    co_return NvidiaDriverEnvironment{false, detected};
+    const std::optional<QString> model = cleanProbeText(
+        files_.readString(QString::fromLatin1(RaspberryPiPlatformDetectionService::kDeviceTreeModelFile)));
+    co_return NvidiaDriverEnvironment{false, detected, model, parseL4tRelease(release)};
 }
 
 RaspberryPiBoardFamily RaspberryPiPlatformDetectionService::parseBoardFamily(
