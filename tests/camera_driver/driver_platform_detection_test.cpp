@@ -175,6 +175,12 @@ TEST_F(DriverPlatformDetectionTest, JetsonWinsOverADeviceTreeModelAndProbesNoPiC
         NvidiaPlatformDetectionService::parseL4tRelease(QString("# R35 (release), REVISION: 5.0, GCID")),
         "R35.5.0");
     EXPECT_FALSE(NvidiaPlatformDetectionService::parseL4tRelease(QString("Linux 5.15")));
+    // Without the release file, the L4T core package names the release.
+    FakeCommandRunner packaged;
+    packaged.answer("uname", {"-a"}, "Linux orin 5.15.148-tegra aarch64 GNU/Linux");
+    packaged.answer("dpkg-query", {"--show", "nvidia-l4t-core"}, "nvidia-l4t-core\t36.4.4-20250616000000\n");
+    FakeFileReader none;
+    EXPECT_EQ(await(NvidiaPlatformDetectionService(packaged, none).detect(false)).l4tRelease, "R36.4.4");
 }
 
 TEST_F(DriverPlatformDetectionTest, NoReleaseOrOneThatIsNotAFolderNameRunsNoHeaderCommand) {

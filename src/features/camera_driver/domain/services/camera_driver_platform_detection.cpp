@@ -63,6 +63,15 @@ std::optional<QString> NvidiaPlatformDetectionService::parseL4tRelease(const std
     return QStringLiteral("R") + m.captured(1) + u'.' + revision;
 }
 
+std::optional<QString> NvidiaPlatformDetectionService::parseL4tPackageVersion(
+    const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("nvidia-l4t-core\\s+(\\d+)\\.(\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch m = pattern.match(*text);
+    if (!m.hasMatch()) return std::nullopt;
+    return QStringLiteral("R%1.%2.%3").arg(m.captured(1), m.captured(2), m.captured(3));
+}
+
 QCoro::Task<NvidiaDriverEnvironment> NvidiaPlatformDetectionService::detect(bool developerDemo) const {
     if (developerDemo) {
         co_return NvidiaDriverEnvironment{true, true, QStringLiteral("NVIDIA Jetson AGX Orin Developer Kit"),
@@ -78,7 +87,14 @@ QCoro::Task<NvidiaDriverEnvironment> NvidiaPlatformDetectionService::detect(bool
                           text.contains(QLatin1String("nvidia"));
     const std::optional<QString> model = cleanProbeText(
         files_.readString(QString::fromLatin1(RaspberryPiPlatformDetectionService::kDeviceTreeModelFile)));
-    co_return NvidiaDriverEnvironment{false, detected, model, parseL4tRelease(release)};
+    std::optional<QString> l4t = parseL4tRelease(release);
+    if (detected && !l4t) {
+        // Images without the release file still carry the L4T core package.
+        auto package = readProbeCommand(runner_, QStringLiteral("dpkg-query"),
+                                        {QStringLiteral("--show"), QStringLiteral("nvidia-l4t-core")});
+        l4t = parseL4tPackageVersion(co_await std::move(package));
+    }
+    co_return NvidiaDriverEnvironment{false, detected, model, l4t};
 }
 
 RaspberryPiBoardFamily RaspberryPiPlatformDetectionService::parseBoardFamily(

@@ -28,6 +28,9 @@ namespace {
 
 constexpr int kInstallerLabelWidth = 86;
 constexpr int kSummaryRightMargin = 4;
+// The developer-mode choices are kept compact: the detected system shares their column.
+constexpr int kDemoItemHeight = 36;
+constexpr int kBoardFamilyWidth = 144;
 constexpr int kInfoRowSpacing = 8 + 2;  // the row's spacing and a little air
 
 // Shrinks label's font (not below 11 px) until its text fits width on one line; past that it wraps.
@@ -99,7 +102,7 @@ int demoPlatformIndex(CameraDriverDemoPlatform platform) {
     return 0;
 }
 
-const QStringList kDemoBoardFamilyItems{QStringLiteral("Raspberry Pi 5"), QStringLiteral("Raspberry Pi 4")};
+const QStringList kDemoBoardFamilyItems{QStringLiteral("Pi 5"), QStringLiteral("Pi 4")};
 
 RaspberryPiBoardFamily demoBoardFamilyAt(int index) {
     return index == 1 ? RaspberryPiBoardFamily::pi4 : RaspberryPiBoardFamily::pi5;
@@ -151,7 +154,7 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     demoBox_ = new QWidget(left);
     auto* demoColumn = new QVBoxLayout(demoBox_);
     demoColumn->setContentsMargins(0, 0, 0, 0);
-    demoColumn->setSpacing(6);
+    demoColumn->setSpacing(4);
     auto* demoLabel = new QLabel(QStringLiteral("Demo platform"), demoBox_);
     demoLabel->setTextFormat(Qt::PlainText);
     demoLabel->setFont(driverDialogFont(15, 600));
@@ -161,6 +164,7 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     demoConfig.items = kDemoPlatformItems;
     demoConfig.selectedIndex = demoPlatformIndex(demoPlatform_.state());
     demoConfig.width = 210;
+    demoConfig.itemHeight = kDemoItemHeight;
     demoDropdown_ = new ThemedDropdown(
         demoConfig,
         [self](int index) {
@@ -171,11 +175,13 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     demoDropdown_->setAccessibleName(QStringLiteral("Demo platform selector"));
     demoColumn->addWidget(demoDropdown_);
     // The Raspberry Pi demonstration runs on a Pi 5 or a Pi 4 (with its own adapter board).
+    // One row, so the detected system below keeps its room.
     boardFamilyBox_ = new QWidget(demoBox_);
-    auto* boardColumn = new QVBoxLayout(boardFamilyBox_);
-    boardColumn->setContentsMargins(0, 4, 0, 0);
+    auto* boardColumn = new QHBoxLayout(boardFamilyBox_);
+    boardColumn->setContentsMargins(0, 0, 0, 0);
     boardColumn->setSpacing(6);
-    auto* boardLabel = new QLabel(QStringLiteral("Board family"), boardFamilyBox_);
+    auto* boardLabel = new QLabel(QStringLiteral("Board"), boardFamilyBox_);
+    boardLabel->setFixedWidth(210 - kBoardFamilyWidth - 6);
     boardLabel->setTextFormat(Qt::PlainText);
     boardLabel->setFont(driverDialogFont(15, 600));
     boardLabel->setProperty("driverHeading", true);
@@ -183,7 +189,8 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     DropdownConfig boardConfig;
     boardConfig.items = kDemoBoardFamilyItems;
     boardConfig.selectedIndex = demoBoardFamilyIndex(demoBoardFamily_.state());
-    boardConfig.width = 210;
+    boardConfig.width = kBoardFamilyWidth;
+    boardConfig.itemHeight = kDemoItemHeight;
     boardFamilyDropdown_ = new ThemedDropdown(
         boardConfig,
         [self](int index) {

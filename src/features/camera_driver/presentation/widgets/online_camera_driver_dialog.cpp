@@ -107,6 +107,7 @@ OnlineCameraDriverDialogContent::OnlineCameraDriverDialogContent(ProviderContain
     demoNotice_->setObjectName(QStringLiteral("onlineDriverDemonstrationNotice"));
     demoNotice_->setWordWrap(true);
     demoNotice_->setVisible(false);
+    demoNotice_->setContentsMargins(0, 0, 0, 8);
     column->addWidget(demoNotice_);
     body_ = new OnlineDriverDialogBody(std::move(actions), content());
     column->addWidget(body_);
@@ -151,7 +152,7 @@ OnlineCameraDriverDialogContent* OnlineCameraDriverDialogContent::open(ProviderC
 void OnlineCameraDriverDialogContent::apply(const std::optional<OnlineDriverDialogViewModel>& previous,
                                             const OnlineDriverDialogViewModel& next) {
     viewModel_ = next;
-    title()->setTitle(next.demonstration ? next.title + QStringLiteral(" (demonstration)") : next.title);
+    title()->setTitle(next.title);
     demoNotice_->setVisible(next.demonstration);
     title()->setBusy(next.busy);
     body_->setViewModel(next.body);
