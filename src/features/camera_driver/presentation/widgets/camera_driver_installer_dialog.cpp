@@ -181,7 +181,7 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     boardColumn->setContentsMargins(0, 0, 0, 0);
     boardColumn->setSpacing(6);
     auto* boardLabel = new QLabel(QStringLiteral("Board"), boardFamilyBox_);
-    boardLabel->setFixedWidth(210 - kBoardFamilyWidth - 6);
+    boardLabel->setFixedWidth(50);
     boardLabel->setTextFormat(Qt::PlainText);
     boardLabel->setFont(driverDialogFont(15, 600));
     boardLabel->setProperty("driverHeading", true);
