@@ -21,6 +21,7 @@ using namespace zv;
 namespace {
 
 void readCatalog(uint8_t choice, const nlohmann::ordered_json& map) {
+    driverCatalogStructureProblem(map);
     const std::optional<DriverCatalog> catalog = DriverCatalogDto::fromMap(map).catalog;
     const auto family = choice & 2 ? OnlineDriverFamily::raspberryPi : OnlineDriverFamily::nvidia;
     DriverEnvironment environment;

@@ -16,6 +16,7 @@
 #include "features/camera_driver/domain/repositories/driver_registry_repository.h"
 #include "features/camera_driver/presentation/providers/camera_driver_detection_provider.h"
 #include "features/camera_driver/presentation/providers/camera_driver_installer_providers.h"
+#include "features/camera_driver/presentation/providers/online_driver_environment_provider.h"
 #include "features/camera_driver/presentation/widgets/camera_driver_content.h"
 #include "features/camera_driver/presentation/widgets/camera_driver_platform_card.h"
 #include "features/camera_driver/presentation/widgets/driver_installation_info_row.h"
@@ -234,7 +235,10 @@ TEST_F(CameraDriverInstallerDialogTest, AnUnsupportedBoardShowsWhyWithoutInstall
     EXPECT_EQ(statusRow->valueColor(), DriverDialogColors::failed);
     auto* message = dialog->findChild<QLabel*>(QStringLiteral("cameraDriverDetectionMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), "No supported camera driver installer was detected for this platform.");
+    EXPECT_TRUE(
+        message->text().startsWith("No supported camera driver installer was detected for this platform."));
+    EXPECT_TRUE(message->text().contains("This board is not supported")) << "not a missing installer";
+    EXPECT_TRUE(message->text().contains("Raspberry Pi 4 and 5")) << "which boards are";
     EXPECT_FALSE(dialog->installButton()->isVisible());
     EXPECT_FALSE(dialog->demoPlatformDropdown()->isVisibleTo(dialog)) << "no selector without developer mode";
 
@@ -305,6 +309,54 @@ TEST_F(CameraDriverInstallerDialogTest, InstallOpensTheDetectedTargetAndTheDemoS
     test::settle();
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened[1], CameraDriverPlatformTarget::raspberryPi);
+
+    // With Raspberry Pi chosen, the board family beside it makes the Pi 4 demonstration reachable,
+    // for the installer dialog and for the online dialog's environment alike.
+    ThemedDropdown* board = dialog->demoBoardFamilyDropdown();
+    ASSERT_TRUE(board->isVisible());
+    EXPECT_EQ(board->config().items, (QStringList{"Pi 5", "Pi 4"}));
+    board->toggleDropdown();
+    test::settle();
+    ASSERT_EQ(board->menuItems().size(), 2);
+    QTest::mouseClick(board->menuItems()[1], Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto* loaded = std::get_if<CameraDriverInstallerLoaded>(&dialog->installerState());
+        return loaded && loaded->viewModel.model == QLatin1String("Raspberry Pi 4 Model B");
+    }));
+    const DriverEnvironment pi4 = test::await(
+        container.read(onlineDriverEnvironmentProvider, OnlineDriverFamily::raspberryPi).environment());
+    EXPECT_EQ(pi4.raspberryPiBoardFamily, "pi4");
+    EXPECT_EQ(pi4.rawValue("deviceTreeModel"), "Raspberry Pi 4 Model B Rev 1.5");
+    container.read(cameraDriverDemoPlatformProvider).set(CameraDriverDemoPlatform::nvidia);
+    test::settle();
+    EXPECT_FALSE(board->isVisible()) << "only beside the Raspberry Pi";
+}
+
+// A Jetson shows its model and L4T release; a kernel release stays one word on one line.
+TEST_F(CameraDriverInstallerDialogTest, AJetsonShowsItsModelReleaseAndAnUnbrokenKernel) {
+    runner.answer("uname", {"-r"}, "6.18.44-fc-v2633\n");
+    runner.answer("uname", {"-m"}, "aarch64\n");
+    runner.answer("uname", {"-a"}, "Linux board 6.18.44-fc-v2633 tegra aarch64 GNU/Linux\n");
+    files.files["/etc/nv_tegra_release"] = "# R36 (release), REVISION: 4.4, GCID: 1";
+    files.files["/proc/device-tree/model"] = "NVIDIA Jetson AGX Orin Developer Kit";
+    ASSERT_TRUE(openDialog());
+    ASSERT_TRUE(test::waitUntil([&] { return settled(); }));
+    test::settle();
+    auto value = [&](const QString& label) -> QLabel* {
+        for (auto* row : dialog->detectionSummary()->findChildren<DriverInstallationInfoRow*>()) {
+            if (row->labelView()->text() == label) return row->valueView();
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(value("Model"));
+    EXPECT_EQ(value("Model")->text(), "NVIDIA Jetson AGX Orin Developer Kit");
+    ASSERT_TRUE(value("L4T"));
+    EXPECT_EQ(value("L4T")->text(), "R36.4.4");
+    QLabel* kernel = value("Kernel");
+    ASSERT_TRUE(kernel);
+    EXPECT_EQ(kernel->text(), "6.18.44-fc-v2633");
+    EXPECT_LE(QFontMetrics(kernel->font()).horizontalAdvance(kernel->text()), kernel->width())
+        << "fits its row on one line";
 }
 
 TEST_F(CameraDriverInstallerDialogTest, AFailedDetectionShowsTheErrorSummaryWithoutInstall) {

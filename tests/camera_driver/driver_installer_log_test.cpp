@@ -120,7 +120,7 @@ TEST_F(DriverInstallerLogExportTest, WritesTheExactFileAndReportsIt) {
     const auto* exported = dynamic_cast<const DriverInstallerLogExportedEvent*>(events[0].get());
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->logTitle(), "NVIDIA Jetson Online Driver Installer Log");
-    EXPECT_EQ(snack(), "Installer log exported");
+    EXPECT_EQ(snack(), "Installer log exported: " + name + " in " + folder.path()) << "names file and folder";
 }
 
 TEST_F(DriverInstallerLogExportTest, TwoExportsInOneSecondShareTheNameAndTheSecondWins) {

@@ -145,7 +145,6 @@ TEST_F(DriverInstallerRunnerTest, PolkitUnavailableRefusesWithoutRunningTheInsta
         {fake, "Error executing command as another user: No polkit authentication agent found."},
         {fake, "polkit-agent-helper-1: error response to PolicyKit daemon: No session for cookie"},
         {fake, "Cannot open display: :0"},
-        {"/nonexistent/zv/pkexec", ""},
     };
     qputenv("ZV_STUB_PKEXEC", "no-agent");
     for (const Case& c : cases) {
@@ -156,27 +155,104 @@ TEST_F(DriverInstallerRunnerTest, PolkitUnavailableRefusesWithoutRunningTheInsta
         p.pkexec = c.program;
         ShellInstallerRunner r(p);
         const QString path = script(kRecordArguments);
-        const auto failure = failureOf<ProcessException>(r.launch(request(path), collect()));
+        const auto failure = failureOf<DriverInstallerNotRunException>(r.launch(request(path), collect()));
         ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->reason(), DriverInstallerNotRunException::Reason::noAuthenticationAgent);
         EXPECT_EQ(failure->executable(), "pkexec");
         EXPECT_TRUE(failure->arguments().isEmpty());
         EXPECT_EQ(failure->message(), pkexecUnavailableMessage());
         EXPECT_EQ(failure->exitCode(), 0);
         EXPECT_EQ(lines().last(), "E " + pkexecUnavailableMessage());
-        if (c.program != "/nonexistent/zv/pkexec") {
-            EXPECT_EQ(lines().size(), 3) << lines().join('|').toStdString();
-        }
+        EXPECT_EQ(lines().size(), 3) << lines().join('|').toStdString();
+        // The dialog's "Installer failed: " line says it once more in other words, not the same lines.
+        EXPECT_FALSE(failure->toText().contains(pkexecUnavailableMessage()));
+        EXPECT_FALSE(failure->toText().contains("Command:"));
         EXPECT_FALSE(QFile::exists(QFileInfo(path).dir().filePath("received-arguments")));
     }
     qunsetenv("ZV_FAKE_LINE");
     EXPECT_TRUE(stubCalls().filter(QRegularExpression("^sync")).isEmpty());
 }
 
+// pkexec that cannot be started is not a missing polkit agent: the failure says which, with the path
+// and the system's reason, and no empty "Command: pkexec".
+TEST_F(DriverInstallerRunnerTest, PkexecThatCannotRunIsToldApartFromAMissingAgent) {
+    const QString notExecutable = folder.filePath("plain-pkexec");
+    {
+        QFile f(notExecutable);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\nexit 0\n");
+    }
+    struct Case {
+        QString program;
+        QString text;
+    } cases[] = {
+        {"/nonexistent/zv/pkexec",
+         "pkexec is not installed or cannot be run: /nonexistent/zv/pkexec: No such file or directory"},
+        {notExecutable, "pkexec is not installed or cannot be run: " + notExecutable + ": Permission denied"},
+        {"build/bin/driver_board_stubs/pkexec",
+         "pkexec is not installed or cannot be run: build/bin/driver_board_stubs/pkexec: not an absolute "
+         "path"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        entries.clear();
+        DriverSystemPrograms p = programs;
+        p.pkexec = c.program;
+        ShellInstallerRunner r(p);
+        const QString path = script(kRecordArguments);
+        const auto failure = failureOf<DriverInstallerNotRunException>(r.launch(request(path), collect()));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->reason(), DriverInstallerNotRunException::Reason::pkexecUnavailable);
+        EXPECT_EQ(failure->toText(), c.text);
+        EXPECT_EQ(errorText(*failure), c.text);
+        EXPECT_FALSE(lines().join('|').contains("authentication was not available"))
+            << "not an agent problem";
+        EXPECT_FALSE(QFile::exists(QFileInfo(path).dir().filePath("received-arguments")));
+    }
+    // A relative folder of stand-ins is made absolute before anything runs from another folder.
+    EXPECT_TRUE(QDir::isAbsolutePath(DriverSystemPrograms::inFolder("relative/stubs").pkexec));
+}
+
+// The programs are looked up in /usr/bin, /bin, /usr/sbin and /sbin, in order, never through PATH; a
+// program found nowhere keeps the first folder's path, so its start fails naming it.
+TEST(DriverSystemProgramsLookup, FirstFolderHoldingAnExecutableWins) {
+    EXPECT_EQ(DriverSystemPrograms::systemFolders(), (QStringList{"/usr/bin", "/bin", "/usr/sbin", "/sbin"}));
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString usrBin = root.filePath("usr/bin"), bin = root.filePath("bin"), sbin = root.filePath("sbin");
+    for (const QString& d : {usrBin, bin, sbin}) ASSERT_TRUE(QDir().mkpath(d));
+    auto put = [](const QString& path, bool executable) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(executable ? QFile::ReadOwner | QFile::ExeOwner : QFile::ReadOwner);
+    };
+    put(bin + "/sync", true);      // only in /bin, as on boards without a merged /usr
+    put(usrBin + "/sudo", false);  // not executable there: the next folder's counts
+    put(sbin + "/sudo", true);
+    put(usrBin + "/systemctl", true);  // in both: the first folder wins
+    put(bin + "/systemctl", true);
+    const QStringList folders{usrBin, bin, root.filePath("usr/sbin"), sbin};
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(root.filePath("elsewhere")) + ':' + QFile::encodeName(bin));
+    const DriverSystemPrograms p = DriverSystemPrograms::lookUp(folders);
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(p.sync, bin + "/sync");
+    EXPECT_EQ(p.sudo, sbin + "/sudo");
+    EXPECT_EQ(p.systemctl, usrBin + "/systemctl");
+    EXPECT_EQ(p.pkexec, usrBin + "/pkexec") << "found nowhere: the first folder's, which fails to start";
+    EXPECT_EQ(p.bash, "/bin/bash");
+}
+
 TEST_F(DriverInstallerRunnerTest, FailuresCarryTheExitCodeAndAllOutput) {
     qputenv("ZV_STUB_PKEXEC", "dismissed");
     const QString path = script(kRecordArguments);
-    const auto dismissed = failureOf<ProcessException>(runner.launch(request(path), collect()));
+    const auto dismissed = failureOf<DriverInstallerNotRunException>(runner.launch(request(path), collect()));
     ASSERT_TRUE(dismissed);
+    EXPECT_EQ(dismissed->reason(), DriverInstallerNotRunException::Reason::authenticationRefused);
+    EXPECT_EQ(dismissed->toText(),
+              "Administrator authentication was refused or dismissed, so the installer was not run.");
     EXPECT_EQ(dismissed->exitCode(), 126);
     EXPECT_EQ(dismissed->message(),
               "Error executing command as another user: Not authorized\n\nThis incident has been reported.");
@@ -185,21 +261,27 @@ TEST_F(DriverInstallerRunnerTest, FailuresCarryTheExitCodeAndAllOutput) {
     qputenv("ZV_STUB_PKEXEC", "run");
     entries.clear();
     const QString three = script("echo '  out line'\necho 'err line' >&2\necho second\nexit 3\n", "three");
-    const auto failed = failureOf<ProcessException>(runner.launch(request(three, {"--x"}), collect()));
+    const auto failed =
+        failureOf<DriverInstallerExitException>(runner.launch(request(three, {"--x"}), collect()));
     ASSERT_TRUE(failed);
     EXPECT_EQ(failed->exitCode(), 3);
     EXPECT_EQ(failed->message(), "out line\nsecond\nerr line");
-    EXPECT_EQ(failed->toText(), "ProcessException: out line\nsecond\nerr line\n  Command: pkexec " +
-                                    request(three, {"--x"}).pkexecArguments(programs).join(' ') +
-                                    ", exit code 3");
+    EXPECT_EQ(failed->arguments(), request(three, {"--x"}).pkexecArguments(programs));
+    // What it printed is in the log once; the failure only names the code.
+    EXPECT_EQ(failed->toText(), "The installer exited with code 3; its output is in the log above.");
     EXPECT_TRUE(lines().contains("E err line"));
     EXPECT_FALSE(lines().contains("O Syncing filesystem changes to disk..."));
 }
 
-TEST_F(DriverInstallerRunnerTest, TheFlushNeverFailsTheInstallation) {
+// A flush that fails or cannot start fails the installation: the files may not be on disk, so the
+// dialog must not offer a reboot as the next step.
+TEST_F(DriverInstallerRunnerTest, AFailedFlushFailsTheInstallation) {
     const QString path = script("exit 0\n");
     qputenv("ZV_STUB_SYNC", "fail");
-    await(runner.launch(request(path), collect()));
+    const auto failed = failureOf<DriverFilesystemSyncException>(runner.launch(request(path), collect()));
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->toText().contains("may not be on disk")) << failed->toText().toStdString();
+    EXPECT_TRUE(failed->toText().contains("Do not reboot")) << failed->toText().toStdString();
     EXPECT_EQ(lines().mid(1), (QStringList{"O Syncing filesystem changes to disk...",
                                            "E Filesystem sync failed with exit code 1.\n"
                                            "sync: error syncing: Input/output error"}));
@@ -208,10 +290,10 @@ TEST_F(DriverInstallerRunnerTest, TheFlushNeverFailsTheInstallation) {
     DriverSystemPrograms noSync = programs;
     noSync.sync = "/nonexistent/zv/sync";
     ShellInstallerRunner missing(noSync);
-    await(missing.launch(request(path), collect()));
+    EXPECT_TRUE(failureOf<DriverFilesystemSyncException>(missing.launch(request(path), collect())));
     ASSERT_EQ(entries.size(), 3);
-    EXPECT_TRUE(lines()[2].startsWith("E Filesystem sync could not be started: "))
-        << lines()[2].toStdString();
+    EXPECT_EQ(lines()[2],
+              "E Filesystem sync could not be started: /nonexistent/zv/sync: No such file or directory");
 }
 
 // Bytes that are not UTF-8 become replacement characters; a child that keeps the pipe open after

@@ -8,11 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <archive.h>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
 #include "features/camera_driver/data/datasources/driver_registry_api_client.h"
@@ -214,7 +216,32 @@ TEST_F(DriverPackageDownload, RefusesAddressesOffTheRulesBeforeAnyRequest) {
     OnlineDriverPackageDownloader secure(http, "https://registry.invalid", {},
                                          foldersBelow(parent.path(), "x_"));
     EXPECT_TRUE(failureOf(secure.download(artifact())).startsWith("Refusing driver package address: "));
+    // An address that does not even parse is shown as it came.
+    DriverPackageArtifact blanks = artifact();
+    blanks.url = peer.baseUrl() + "/driver-packages/my driver.tar.gz";
+    EXPECT_EQ(failureOf(downloader->download(blanks)),
+              "Refusing driver package address: \"" + blanks.url + "\"");
     EXPECT_TRUE(peer.requests().isEmpty());
+    EXPECT_TRUE(isEmptyFolder(parent.path()));
+}
+
+// A download can be left (the dialog's Cancel, the window's close) and a stalled one names its limit;
+// neither leaves a folder.
+TEST_F(DriverPackageDownload, CancelledOrStalledDownloadsSaySoAndLeaveNoFolder) {
+    fwpeer::Fault stall("/driver-packages/*");
+    stall.stall = true;
+    peer.addFault(stall);
+    auto cancel = std::make_shared<CancelToken>();
+    auto downloading = downloader->download(artifact(), cancel);
+    QTimer::singleShot(200, cancel.get(), [cancel] { cancel->cancel(); });
+    EXPECT_EQ(failureOf(std::move(downloading)), "Driver package download cancelled.");
+    EXPECT_TRUE(isEmptyFolder(parent.path()));
+
+    OnlineDriverPackageDownloadLimits quick;
+    quick.stallTimeoutMs = 300;
+    OnlineDriverPackageDownloader impatient(http, peer.baseUrl(), quick, foldersBelow(parent.path(), "s_"));
+    EXPECT_EQ(failureOf(impatient.download(artifact())),
+              "Driver package download failed: no data moved for 300 ms.");
     EXPECT_TRUE(isEmptyFolder(parent.path()));
 }
 
@@ -376,6 +403,23 @@ TEST_F(DriverPackageScript, EscapingPathsFailBeforeAnyCandidateIsLookedAt) {
               "Installer script path escapes extraction root: " + root + "2/install.sh");
     EXPECT_EQ(OnlineDriverPackageExtractor::resolvePackageScript(root, root + "/install.sh"),
               root + "/install.sh");
+}
+
+// A link entry is unpacked as an empty file; bash would run it with exit 0 and nothing installed.
+TEST_F(DriverPackageScript, AnEmptyScriptNamesThePackageAndTheEntry) {
+    QDir().mkpath(root);
+    QFile empty(root + "/install.sh");
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    try {
+        OnlineDriverPackageExtractor::resolvePackageScript(root, "install.sh", "driver.tar.gz");
+        ADD_FAILURE() << "an empty script was accepted";
+    } catch (const OnlineDriverPackageExtractionException& e) {
+        EXPECT_EQ(
+            e.toText(),
+            "Driver package driver.tar.gz has no installer to run: its entry install.sh is not a regular "
+            "file with content (a link, a special entry or an empty file).");
+    }
 }
 
 TEST_F(DriverPackageScript, AScriptReachedThroughALinkIsNotUsed) {

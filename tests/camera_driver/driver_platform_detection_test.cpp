@@ -47,7 +47,7 @@ TEST_F(DriverPlatformDetectionTest, DesktopIsUnsupportedWithTrimmedLabelsAndExac
     EXPECT_EQ(r.kernelLabel, "6.1.0-28-amd64");
     EXPECT_EQ(r.architectureLabel, "x86_64");
     EXPECT_EQ(r.statusLabel(), "Unsupported");
-    EXPECT_EQ(r.message, "No supported camera driver installer was detected for this platform.");
+    EXPECT_EQ(r.message, QString::fromLatin1(DetectCameraDriverPlatform::kUnsupportedMessage));
     EXPECT_FALSE(r.nvidiaEnvironment);
     EXPECT_FALSE(r.raspberryPiEnvironment);
 
@@ -68,7 +68,9 @@ TEST_F(DriverPlatformDetectionTest, DesktopIsUnsupportedWithTrimmedLabelsAndExac
     EXPECT_EQ(runner.calls[7][2],
               "grep -n \"kroa\\|krob\\|camera_auto_detect\" /boot/firmware/config.txt /boot/config.txt "
               "2>/dev/null");
-    EXPECT_EQ(files.reads, QStringList({"/etc/nv_tegra_release", kDeviceTreeModelPath}));
+    // The device-tree model once for the Jetson's model, once for the Raspberry Pi test.
+    EXPECT_EQ(files.reads,
+              QStringList({"/etc/nv_tegra_release", kDeviceTreeModelPath, kDeviceTreeModelPath}));
 }
 
 TEST_F(DriverPlatformDetectionTest, BoardFamilyFromTheDeviceTreeModel) {
@@ -155,13 +157,30 @@ TEST_F(DriverPlatformDetectionTest, JetsonWinsOverADeviceTreeModelAndProbesNoPiC
     ASSERT_TRUE(r.nvidiaEnvironment);
     EXPECT_TRUE(r.nvidiaEnvironment->platformDetected);
     EXPECT_TRUE(runner.callsOf("modinfo").isEmpty());
-    EXPECT_FALSE(files.reads.contains(kDeviceTreeModelPath));
+    EXPECT_EQ(files.reads.count(kDeviceTreeModelPath), 1) << "the Jetson's model only, no Pi test";
+    EXPECT_EQ(r.modelLabel, "Raspberry Pi 5 Model B Rev 1.0") << "what the device tree names";
 
     // The release file alone is enough.
     FakeCommandRunner quiet;
     FakeFileReader release;
     release.files["/etc/nv_tegra_release"] = "# R36 (release), REVISION: 4.4, BOARD: NVIDIA generic";
-    EXPECT_TRUE(await(NvidiaPlatformDetectionService(quiet, release).detect(false)).platformDetected);
+    release.files[kDeviceTreeModelPath] =
+        QStringLiteral("NVIDIA Jetson AGX Orin Developer Kit") + QChar(u'\0');
+    const NvidiaDriverEnvironment jetson =
+        await(NvidiaPlatformDetectionService(quiet, release).detect(false));
+    EXPECT_TRUE(jetson.platformDetected);
+    EXPECT_EQ(jetson.model, "NVIDIA Jetson AGX Orin Developer Kit");
+    EXPECT_EQ(jetson.l4tRelease, "R36.4.4");
+    EXPECT_EQ(
+        NvidiaPlatformDetectionService::parseL4tRelease(QString("# R35 (release), REVISION: 5.0, GCID")),
+        "R35.5.0");
+    EXPECT_FALSE(NvidiaPlatformDetectionService::parseL4tRelease(QString("Linux 5.15")));
+    // Without the release file, the L4T core package names the release.
+    FakeCommandRunner packaged;
+    packaged.answer("uname", {"-a"}, "Linux orin 5.15.148-tegra aarch64 GNU/Linux");
+    packaged.answer("dpkg-query", {"--show", "nvidia-l4t-core"}, "nvidia-l4t-core\t36.4.4-20250616000000\n");
+    FakeFileReader none;
+    EXPECT_EQ(await(NvidiaPlatformDetectionService(packaged, none).detect(false)).l4tRelease, "R36.4.4");
 }
 
 TEST_F(DriverPlatformDetectionTest, NoReleaseOrOneThatIsNotAFolderNameRunsNoHeaderCommand) {

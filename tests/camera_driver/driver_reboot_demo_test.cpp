@@ -186,11 +186,8 @@ TEST_F(DriverDemoInstallerTest, RunsTheFamilysScriptWithItsParametersAsTheUser) 
     const QString copy = call[2];
     EXPECT_EQ(stubCalls()[0], "pwsh -File " + copy + " -Adapter rpi22 -CameraModule KROA AR0144 -Port auto");
     EXPECT_TRUE(QFileInfo(copy).fileName().endsWith("_qb_online_raspberry_pi_driver_demo.ps1"));
-    QFile asset(QString(ZV_SOURCE_ROOT) + "/assets/raspberry_pi_driver/install-kroa-native-demo.ps1");
-    QFile copied(copy);
-    ASSERT_TRUE(asset.open(QIODevice::ReadOnly) && copied.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copied.readAll(), asset.readAll());
-    EXPECT_EQ(QFileInfo(QFileInfo(copy).path()).permissions() & 0x0077, 0) << "a private folder of its own";
+    EXPECT_TRUE(QFileInfo(QFileInfo(copy).path()).fileName().startsWith("qb_online_driver_demo_"));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(copy).path())) << "the copy's folder goes when the run ends";
     EXPECT_EQ(lines().first(), "O Running developer-mode demo: pwsh '-File' '" + copy +
                                    "' '-Adapter' 'rpi22' '-CameraModule' 'KROA AR0144' '-Port' 'auto'");
     EXPECT_TRUE(lines().contains("O Parameter -Adapter = rpi22"));
@@ -204,7 +201,20 @@ TEST_F(DriverDemoInstallerTest, RunsTheFamilysScriptWithItsParametersAsTheUser) 
         "-JetPackLabel nvidia-l4t-core 36.4.4 developer demo -Platform none -Module KROB -Reboot no"));
     const QString second = stubCalls()[0].split(' ')[2];
     EXPECT_NE(QFileInfo(second).path(), QFileInfo(copy).path()) << "every run makes its own copy";
-    EXPECT_TRUE(QFile::exists(copy)) << "copies are kept";
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(second).path())) << "nothing is left behind";
+}
+
+// The copy is the asset's bytes in a private folder of its own.
+TEST(DriverDemoScriptCopy, IsTheAssetInAPrivateFolder) {
+    const QString asset =
+        QString(ZV_SOURCE_ROOT) + "/assets/raspberry_pi_driver/install-kroa-native-demo.ps1";
+    const QString copy = OnlineDriverDemoInstallerLauncher::copyScript(asset, "x.ps1");
+    QFile a(asset);
+    QFile c(copy);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+    EXPECT_EQ(c.readAll(), a.readAll());
+    EXPECT_EQ(QFileInfo(QFileInfo(copy).path()).permissions() & 0x0077, 0);
+    EXPECT_TRUE(QDir(QFileInfo(copy).path()).removeRecursively());
 }
 
 TEST_F(DriverDemoInstallerTest, FailuresNameTheDemo) {

@@ -150,6 +150,41 @@ TEST_F(DriverRegistryClientRoad, AnswersThatCannotBeUsedFailWithTheirOwnErrors) 
     EXPECT_EQ(peer.requests().size(), 4);
 }
 
+// A catalog whose structure has the wrong types would read as an empty catalog ("no options"): it is
+// refused as an unusable answer that says where. A sound structure with missing parts still reads.
+TEST_F(DriverRegistryClientRoad, ACatalogOfWrongTypesIsAnUnusableAnswer) {
+    const struct {
+        const char* body;
+        const char* problem;  // none: it reads
+    } cases[] = {
+        {R"({"family": "nvidia"})", "\"family\" is a text, not an object"},
+        {R"({"family": {"categories": {"id": "x"}}})",
+         "the family's \"categories\" is an object, not a list"},
+        {R"({"family": {"categories": [7]}})",
+         "the family's \"categories\" holds a number where an object belongs"},
+        {R"({"family": {"categories": [{"models": "pi5"}]}})",
+         "a category's \"models\" is a text, not a list"},
+        {R"({"family": {"categories": [{"models": [{"driverOptions": [null]}]}]}})",
+         "a model's \"driverOptions\" holds null where an object belongs"},
+        {R"({})", nullptr},
+        {R"({"family": {"categories": [{"models": [{"id": "m"}]}]}})", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        fwpeer::Fault answer{QStringLiteral("/api/v1/driver/*"), 1};
+        answer.rawBody = QByteArray(c.body);
+        peer.setFaults({answer});
+        try {
+            await(repository->loadCatalog(OnlineDriverFamily::nvidia));
+            EXPECT_EQ(c.problem, nullptr) << "accepted";
+        } catch (const DriverRegistryApiException& e) {
+            ASSERT_NE(c.problem, nullptr) << errorText(e).toStdString();
+            EXPECT_EQ(errorText(e), QStringLiteral("The driver registry's catalog answer was unusable: ") +
+                                        c.problem + ".");
+        }
+    }
+}
+
 TEST_F(DriverRegistryClientRoad, NothingIsSentForARefusedAddressOrSelection) {
     struct Case {
         QString base;

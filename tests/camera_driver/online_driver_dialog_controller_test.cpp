@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/events/event_bus.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/camera_driver/domain/events/online_camera_driver_events.h"
 #include "features/camera_driver/domain/mappers/online_driver_install_log_mapper.h"
 #include "features/camera_driver/domain/mappers/online_driver_selection_mappers.h"
+#include "features/camera_driver/presentation/view_models/online_driver_dialog_view_model.h"
 #include "online_driver_fakes.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -43,11 +45,12 @@ protected:
                 demoFlags << done->developerDemo();
         });
     }
+    AppCleanupRegistry cleanup{2000, 0};
     OnlineDriverDialogNotifier& make(OnlineDriverFamily family = OnlineDriverFamily::nvidia) {
         notifier = std::make_unique<OnlineDriverDialogNotifier>(
             OnlineDriverDialogArgs{family, QStringLiteral("Online Camera Driver"), QStringLiteral("icon")},
             OnlineDriverDialogNotifier::Dependencies{fake, normalizer, selectionMapper, optionsMapper,
-                                                     logMapper, bus});
+                                                     logMapper, bus, &cleanup});
         notifier->listen(
             &context, [this](const OnlineDriverDialogState& previous, const OnlineDriverDialogState& next) {
                 if (previous.phase != next.phase) phases << zv::test::onlineDriverPhaseName(next.phase);
@@ -371,8 +374,18 @@ TEST_F(OnlineDriverDialogControllerTest, TheDemonstrationRunsNoPackageAndIsNever
         logLines(state()),
         (QStringList{"O Running developer-mode demo installer. No system files will be modified.",
                      "O demo line 1", "O demo line 2",
-                     "O Installer completed successfully. Reboot the system to enable the camera driver.",
-                     "O Developer-mode demonstration: no driver was installed."}));
+                     "O Developer-mode demonstration finished: no driver was installed and no reboot is "
+                     "needed."}));
+    for (const QString& line : logLines(state()))
+        EXPECT_FALSE(line.contains("Reboot the system")) << line.toStdString();
+    // The screens say it is a demonstration from the start to the end, and offer no reboot.
+    const OnlineDriverDialogViewModel vm =
+        OnlineDriverDialogViewModelMapper().map({OnlineDriverFamily::nvidia, "T", "i"}, state());
+    EXPECT_TRUE(vm.demonstration);
+    EXPECT_TRUE(vm.installLog.demonstration);
+    EXPECT_FALSE(vm.installLog.cancellable) << "nothing is downloaded";
+    EXPECT_TRUE(vm.installLog.exportHeader.first().endsWith("(developer-mode demonstration)"))
+        << vm.installLog.exportHeader.join('|').toStdString();
     EXPECT_EQ(deliveredEvents(),
               (QStringList{"OnlineDriverInstallStartedEvent", "OnlineDriverInstallSucceededEvent"}));
     EXPECT_EQ(demoFlags, QList<bool>{true});
@@ -487,6 +500,75 @@ TEST_F(OnlineDriverDialogControllerTest, AControllerReleasedWhileWaitingTouchesN
         EXPECT_EQ(fake.launchCalls, 1) << "only the install above";
         EXPECT_FALSE(QDir(fake.planFolders.back()).exists());
     }
+}
+
+// Before root runs anything the attempt can be left, by Cancel or by the window's close through the
+// exit clean-up; it ends as a failed attempt that says so, and no installer starts.
+TEST_F(OnlineDriverDialogControllerTest, ADownloadIsLeftByCancelOrTheWindowsClose) {
+    for (const bool byWindowClose : {false, true}) {
+        SCOPED_TRACE(byWindowClose ? "window closed" : "Cancel");
+        auto& n = loaded();
+        fake.prepareGate.hold = true;
+        auto installing = n.confirmInstall();
+        EXPECT_TRUE(n.canCancelInstall());
+        EXPECT_EQ(cleanup.size(), 1) << "the window's close would interrupt the download";
+        const OnlineDriverDialogViewModel vm =
+            OnlineDriverDialogViewModelMapper().map({OnlineDriverFamily::nvidia, "T", "i"}, state());
+        EXPECT_TRUE(vm.installLog.cancellable);
+        std::optional<QCoro::Task<>> cleaning;
+        if (byWindowClose) {
+            cleaning.emplace(cleanup.cleanup());
+        } else {
+            n.cancelInstall();
+        }
+        ASSERT_TRUE(fake.prepareCancel && fake.prepareCancel->isCancelled());
+        fake.prepareGate.open(static_cast<std::size_t>(fake.prepareGate.held() - 1));
+        fake.prepareGate.hold = false;
+        await(std::move(installing));
+        if (cleaning) await(std::move(*cleaning));
+        EXPECT_EQ(state().phase, Phase::ready);
+        EXPECT_EQ(state().errorMessage, "Installer failed: Driver package download cancelled.");
+        EXPECT_EQ(fake.launchCalls, 0);
+        EXPECT_FALSE(n.canCancelInstall());
+        EXPECT_EQ(cleanup.size(), 0) << "nothing left to interrupt";
+    }
+}
+
+// Root never ran the installer (password dismissed): the package is kept for an install by hand and
+// the log says where, until the controller (its dialog) goes or another attempt starts.
+TEST_F(OnlineDriverDialogControllerTest, APackageRootNeverRanIsKeptUntilTheDialogCloses) {
+    auto& n = loaded();
+    fake.launchRefusal = DriverInstallerNotRunException(
+        DriverInstallerNotRunException::Reason::authenticationRefused, {}, "Not authorized", 126,
+        "Administrator authentication was refused or dismissed, so the installer was not run.");
+    await(n.confirmInstall());
+    ASSERT_NE(n.keptPackage(), nullptr);
+    const QString kept = fake.planFolders.back();
+    EXPECT_TRUE(QDir(kept).exists());
+    const QStringList lines = logLines(state());
+    EXPECT_EQ(lines[lines.size() - 2],
+              "E Installer failed: Administrator authentication was refused or dismissed, so the installer "
+              "was not run.");
+    EXPECT_EQ(lines.last(),
+              "O Next step: confirm again and authenticate as an administrator, or run the installer "
+              "by hand as root (cd '" +
+                  kept +
+                  "' && sudo bash './install.sh' '--non-interactive' "
+                  "'--profile' 'x y'); the package stays in " +
+                  kept + " until this dialog closes.");
+
+    fake.launchRefusal.reset();
+    await(n.confirmInstall());
+    EXPECT_FALSE(QDir(kept).exists()) << "another attempt downloads afresh";
+    EXPECT_EQ(n.keptPackage(), nullptr);
+
+    fake.launchRefusal = DriverInstallerNotRunException(
+        DriverInstallerNotRunException::Reason::pkexecUnavailable, {}, "m", 0, "pkexec is not installed");
+    await(n.confirmInstall());
+    const QString second = fake.planFolders.back();
+    EXPECT_TRUE(QDir(second).exists());
+    notifier.reset();
+    EXPECT_FALSE(QDir(second).exists()) << "the dialog closed";
 }
 
 // The package's private folders live while the installer runs and go as soon as the attempt ends.

@@ -3,15 +3,18 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "core/async/async.h"
+#include "core/async/cancel_token.h"
 #include "core/di/provider_container.h"
 #include "core/errors/app_errors.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
+#include "features/camera_driver/domain/exceptions/online_driver_package_exceptions.h"
 #include "features/camera_driver/domain/services/system_reboot_service.h"
 #include "features/camera_driver/presentation/providers/online_driver_dialog_notifier.h"
 #include "features/camera_driver/presentation/services/driver_installer_log_exporter.h"
@@ -99,7 +102,15 @@ public:
         r.installer = installer;
         co_return r;
     }
-    QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution, QMap<QString, QString>) override {
+    QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution, QMap<QString, QString>,
+                                           std::shared_ptr<const CancelToken> cancel) override {
+        // A download that waits until it is cancelled or let go.
+        while (holdPrepare && !(cancel && cancel->isCancelled())) {
+            auto pause = delay(5);
+            co_await std::move(pause);
+        }
+        if (cancel && cancel->isCancelled())
+            throw OnlineDriverPackageException(QStringLiteral("Driver package download cancelled."));
         DriverInstallPlan plan;
         plan.artifact = *resolution.artifacts.driverPackage;
         plan.packageFile = QStringLiteral("/tmp/p.tar.gz");
@@ -109,6 +120,8 @@ public:
     QCoro::Task<> launch(const DriverInstallPlan&, DriverInstallerLogCallback log) override {
         ++installs;
         log(driverInstallerStdoutEntry(QStringLiteral("install run %1").arg(installs)));
+        for (int i = 1; i <= extraLines; ++i)
+            log(driverInstallerStdoutEntry(QStringLiteral("line %1").arg(i)));
         log(driverInstallerStderrEntry(QStringLiteral("<b>markup stays text</b>")));
         co_await hold(holdInstall);
         if (installFails) throw PlainException(QStringLiteral("exit 3"));
@@ -127,6 +140,8 @@ public:
     bool holdCatalog = false;
     bool holdResolve = false;
     bool holdInstall = false;
+    bool holdPrepare = false;
+    int extraLines = 0;
     bool installFails = false;
     int catalogFailures = 0;
     int catalogLoads = 0;
@@ -307,6 +322,81 @@ TEST_F(OnlineDriverDialogScreenTest,
     services.holdInstall = false;
     ASSERT_TRUE(
         test::waitUntil([&] { return openRoutesNamed(QStringLiteral("driverRebootPromptDialog")) == 1; }));
+}
+
+// The installing dialog's Export hands over how many lines the live log dropped and what a support
+// engineer needs about the board and the package; the bar names the file and its folder.
+TEST_F(OnlineDriverDialogScreenTest, ExportingALogOfAThousandLinesSaysItIsCut) {
+    services.extraLines = 1000;
+    openNvidia();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->confirmButton()->isEnabled(); }));
+    click(dialog->confirmButton());
+    OnlineDriverInstallingDialog* installing = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (NavigatorRoute* r : navigator->routes()) {
+            if (auto* d = qobject_cast<OnlineDriverInstallingDialog*>(r->panel())) installing = d;
+        }
+        return installing && installing->exportButton();
+    }));
+    // The reboot prompt opened over it after the success; Later first.
+    ASSERT_TRUE(test::waitUntil([&] { return find<QWidget>("driverRebootPromptLaterButton", topPanel()); }));
+    click(find<QWidget>("driverRebootPromptLaterButton", topPanel()));
+    click(installing->exportButton());
+    QStringList files;
+    ASSERT_TRUE(test::waitUntil([&] {
+        files = QDir(exportFolder.path()).entryList(QDir::Files);
+        return files.size() == 1;
+    }));
+    QFile file(exportFolder.filePath(files[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    // "Downloading…", four plan lines, "install run 1", 1,000 lines, an error line and the success line:
+    // 1,008, of which the newest 800 are kept.
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[0], "Online NVIDIA Camera Driver Installer Log");
+    EXPECT_TRUE(lines.contains("208 earlier lines were not kept."))
+        << lines.mid(0, 8).join('|').toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Board: NVIDIA Jetson")) << lines[2].toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression("^Package: .*SHA-256 ab$")).size() == 1)
+        << lines.mid(0, 8).join('|').toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("\\[(info|error)\\] ")).size(), 800);
+    EXPECT_TRUE(lines.filter(QRegularExpression("\\[info\\] line 1000$")).size() == 1);
+    EXPECT_TRUE(lines.filter(QRegularExpression("\\[info\\] line 203$")).size() == 1);
+    EXPECT_TRUE(lines.filter(QRegularExpression("\\[info\\] line 202$")).isEmpty()) << "dropped";
+}
+
+// While the package downloads nothing has run as root: Cancel, Escape and the title's close all
+// leave the attempt, which ends as a failed one that says so.
+TEST_F(OnlineDriverDialogScreenTest, ADownloadIsLeftByCancelEscapeOrTheTitlesClose) {
+    openNvidia();
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->confirmButton()->isEnabled(); }));
+    for (const char* way : {"Cancel", "Escape", "close"}) {
+        SCOPED_TRACE(way);
+        services.holdPrepare = true;
+        click(dialog->confirmButton());
+        OnlineDriverInstallingDialog* installing = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] {
+            installing = qobject_cast<OnlineDriverInstallingDialog*>(topPanel());
+            return installing && installing->cancelButton();
+        }));
+        EXPECT_EQ(installing->title()->titleLabel()->text(), "Installing");
+        EXPECT_TRUE(installing->title()->closeButton()->isEnabled());
+        if (QLatin1String(way) == QLatin1String("Cancel")) {
+            click(installing->cancelButton());
+        } else if (QLatin1String(way) == QLatin1String("Escape")) {
+            QTest::keyClick(installing, Qt::Key_Escape);
+        } else {
+            click(installing->title()->closeButton());
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !installing->logView()->isRunning(); }));
+        EXPECT_EQ(installing->title()->titleLabel()->text(), "Installation Log");
+        EXPECT_TRUE(installing->logView()->logText()->toPlainText().endsWith(
+            "[error] Installer failed: Driver package download cancelled."));
+        EXPECT_EQ(services.installs, 0) << "no installer ran";
+        EXPECT_EQ(openRoutesNamed(QStringLiteral("driverInstallingDialog")), 1) << "the log stays to be read";
+        click(installing->closeButton());
+        services.holdPrepare = false;
+    }
 }
 
 TEST_F(OnlineDriverDialogScreenTest, AFailedInstallShowsItsLogAndLeavesConfirmAndRetry) {

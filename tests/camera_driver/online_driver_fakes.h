@@ -16,7 +16,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "core/async/cancel_token.h"
 #include "core/errors/app_errors.h"
+#include "features/camera_driver/domain/exceptions/driver_installer_exceptions.h"
+#include "features/camera_driver/domain/exceptions/online_driver_package_exceptions.h"
 #include "features/camera_driver/presentation/providers/online_driver_dialog_notifier.h"
 #include "support/hanging_answer.h"
 
@@ -177,12 +180,16 @@ public:
         co_return answer;
     }
     // A plan with a real private folder, so a test sees when the plan goes.
-    QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution,
-                                           QMap<QString, QString> options) override {
+    // Cancelled while held at its gate: the download's own "cancelled" failure.
+    QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution, QMap<QString, QString> options,
+                                           std::shared_ptr<const CancelToken> cancel) override {
         prepareCalls.push_back(options);
+        prepareCancel = cancel;
         const std::optional<QString> error = prepareError;
         auto gate = prepareGate.pass();
         co_await std::move(gate);
+        if (cancel && cancel->isCancelled())
+            throw OnlineDriverPackageException(QStringLiteral("Driver package download cancelled."));
         if (error) throw PlainException(*error);
         DriverInstallPlan plan;
         plan.artifact = *resolution.artifacts.driverPackage;
@@ -190,6 +197,7 @@ public:
         plan.downloadFolder = std::make_unique<QTemporaryDir>();
         plan.packageFile = plan.downloadFolder->filePath(QStringLiteral("driver.tar.gz"));
         plan.scriptFile = plan.downloadFolder->filePath(QStringLiteral("install.sh"));
+        plan.extractDirectory = plan.downloadFolder->path();
         plan.installerArguments = {QStringLiteral("--non-interactive"), QStringLiteral("--profile"),
                                    QStringLiteral("x y")};
         planFolders << plan.downloadFolder->path();
@@ -206,6 +214,7 @@ public:
         auto gate = launchGate.pass();
         co_await std::move(gate);
         for (const QString& line : after) log(driverInstallerStdoutEntry(line));
+        if (launchRefusal) throw *launchRefusal;
         if (error) throw *error;
     }
     QCoro::Task<> launchDemo(OnlineDriverDemoInstallRequest request,
@@ -224,6 +233,8 @@ public:
     QMap<QString, QString> resolveErrors;
     std::optional<QString> prepareError;
     std::optional<ProcessException> launchError;
+    std::optional<DriverInstallerNotRunException> launchRefusal;
+    std::shared_ptr<const CancelToken> prepareCancel;
     QStringList linesBefore;
     QStringList linesAfter;
 

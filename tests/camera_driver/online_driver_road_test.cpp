@@ -149,9 +149,8 @@ TEST_F(OnlineDriverDialogControllerRoad, AScriptThatExitsWithThreeEndsReadyWithI
     await(controller().confirmInstall(), 60000);
     EXPECT_EQ(state().phase, Phase::ready);
     ASSERT_TRUE(state().errorMessage);
-    EXPECT_TRUE(state().errorMessage->startsWith("Installer failed: ProcessException: "))
-        << state().errorMessage->toStdString();
-    EXPECT_TRUE(state().errorMessage->endsWith(", exit code 3")) << state().errorMessage->toStdString();
+    EXPECT_EQ(*state().errorMessage,
+              "Installer failed: The installer exited with code 3; its output is in the log above.");
     EXPECT_EQ(state().installerLogs.last().stream, DriverInstallerLogStream::stderr);
     EXPECT_EQ(state().installerLogs.last().message, *state().errorMessage);
     EXPECT_TRUE(messages().contains("Simulated failure: the board refused the driver"));
@@ -159,7 +158,77 @@ TEST_F(OnlineDriverDialogControllerRoad, AScriptThatExitsWithThreeEndsReadyWithI
     ASSERT_TRUE(zv::test::waitUntil([&] { return activityTitles().size() == 2; }));
     EXPECT_EQ(activityTitles().last(), "NVIDIA Jetson driver installation failed");
     EXPECT_EQ(c->read(userEventLogProvider).entries().first().details,
-              "ProcessException: Simulated camera driver installer");  // the first line only
+              "The installer exited with code 3; its output is in the log above.");
+}
+
+// A package whose install.sh is a link unpacks it as an empty file, which bash would run with exit 0:
+// the preparation fails, naming the package and the entry, and root runs nothing.
+TEST_F(OnlineDriverDialogControllerRoad, ALinkedInstallerEntryIsRefusedBeforeAnythingRuns) {
+    waitForFirstResolution();
+    selectProfile("zv-test-linked-installer");
+    await(controller().confirmInstall(), 60000);
+    EXPECT_EQ(state().phase, Phase::ready);
+    EXPECT_FALSE(state().installerSucceeded);
+    ASSERT_TRUE(state().errorMessage);
+    EXPECT_EQ(*state().errorMessage,
+              "Installer failed: Driver package zv_camera_driver_linked_installer.tar.gz has no installer to "
+              "run: its entry install.sh is not a regular file with content (a link, a special entry or an "
+              "empty file).");
+    EXPECT_TRUE(stubCalls().filter(QRegularExpression("^pkexec")).isEmpty()) << "root ran nothing";
+    EXPECT_FALSE(
+        messages().contains("Installer completed successfully. Reboot the system to enable the camera "
+                            "driver."));
+}
+
+// A flush that fails is a failed installation: the log says the files may not be on disk, and no
+// success (so no reboot prompt) follows.
+TEST_F(OnlineDriverDialogControllerRoad, AFailingSyncIsNoSuccess) {
+    waitForFirstResolution();
+    qputenv("ZV_STUB_SYNC", "fail");
+    phases.clear();
+    await(controller().confirmInstall(), 60000);
+    EXPECT_EQ(phases, (QStringList{"preparing", "installing", "ready"}));
+    EXPECT_FALSE(state().installerSucceeded);
+    EXPECT_FALSE(viewModel->state().installLog.succeeded) << "no reboot prompt opens";
+    ASSERT_TRUE(state().errorMessage);
+    EXPECT_TRUE(state().errorMessage->contains("may not be on disk")) << state().errorMessage->toStdString();
+    const QStringList log = messages();
+    EXPECT_TRUE(
+        log.contains("Filesystem sync failed with exit code 1.\nsync: error syncing: Input/output error"));
+    EXPECT_EQ(log.last(), *state().errorMessage);
+    EXPECT_FALSE(log.join('\n').contains("Reboot the system"));
+}
+
+// A dismissed password prompt: pkexec's lines once, one "Installer failed" line, what to do next and
+// where the package is; the package stays until the dialog's controller goes.
+TEST_F(OnlineDriverDialogControllerRoad, ADismissedPromptKeepsThePackageUntilTheDialogCloses) {
+    waitForFirstResolution();
+    qputenv("ZV_STUB_PKEXEC", "dismissed");
+    await(controller().confirmInstall(), 60000);
+    EXPECT_EQ(state().phase, Phase::ready);
+    const QStringList log = messages();
+    EXPECT_EQ(log.count("Error executing command as another user: Not authorized"), 1);
+    EXPECT_EQ(log.count("This incident has been reported."), 1);
+    EXPECT_EQ(log.filter("Not authorized").size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(*state().errorMessage,
+              "Installer failed: Administrator authentication was refused or dismissed, so the installer was "
+              "not run.");
+    ASSERT_NE(controller().keptPackage(), nullptr);
+    const QString kept = controller().keptPackage()->extractDirectory;
+    EXPECT_TRUE(QFileInfo(kept + "/install.sh").isFile());
+    EXPECT_TRUE(
+        log.last().startsWith("Next step: confirm again and authenticate as an administrator, or run "
+                              "the installer by hand as root (cd '" +
+                              kept +
+                              "' && sudo bash './install.sh' "
+                              "'--non-interactive'"))
+        << log.last().toStdString();
+    EXPECT_TRUE(log.last().endsWith("the package stays in " + kept + " until this dialog closes."));
+    for (const QString& line : log) EXPECT_FALSE(line.contains("Zantri Viewer")) << line.toStdString();
+
+    viewModel.reset();  // the dialog closes
+    zv::test::settle();
+    EXPECT_FALSE(QFileInfo::exists(kept));
 }
 
 TEST_F(OnlineDriverDialogControllerRoad, OutputThatIsNotUtf8StillSucceeds) {

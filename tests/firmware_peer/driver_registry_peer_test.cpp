@@ -150,6 +150,8 @@ TEST_F(DriverRegistryPeer, AnswersEverySpecialProfile) {
         {"zv-test-top-folder", "supported", true, "zv_camera_driver_top_folder.tar.gz"},
         {"zv-test-many-lines", "supported", true, "zv_camera_driver_many_lines.tar.gz"},
         {"zv-test-not-utf8", "supported", true, "zv_camera_driver_not_utf8.tar.gz"},
+        {"zv-test-linked-installer", "supported", true, "zv_camera_driver_linked_installer.tar.gz"},
+        {"zv-test-slow-download", "supported", true, "zv_camera_driver_slow.tar.gz"},
         {"no-such-profile", "selection_required", false, nullptr},
     };
     for (const Case& c : cases) {
@@ -190,7 +192,7 @@ TEST_F(DriverRegistryPeer, RaspberryPiNeedsAnAdapterAndOffersIt) {
 
 TEST_F(DriverRegistryPeer, PackagesMatchTheirDigestAndHoldTheInstaller) {
     for (const char* profile : {"agx-orin-kroa-ar0144", "zv-test-exit-3", "zv-test-top-folder",
-                                "zv-test-many-lines", "zv-test-not-utf8"}) {
+                                "zv-test-many-lines", "zv-test-not-utf8", "zv-test-linked-installer"}) {
         SCOPED_TRACE(profile);
         const Json package = resolve("nvidia", nvidiaRequest(QString::fromLatin1(profile)))
                                  .json()["artifacts"]["driverPackage"];

@@ -64,6 +64,9 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"signal: INT", StepKind::signal, "INT", nullptr, false, 0, SIGINT},
         {"fixture: tour-logo.svg", StepKind::fixture, "tour-logo.svg", nullptr},
         {"answered: version-check", StepKind::answered, "version-check", nullptr},
+        {"stub:SYNC=fail", StepKind::stub, "SYNC", "fail"},
+        {"stub:PKEXEC=", StepKind::stub, "PKEXEC", ""},
+        {"stub:hide=pkexec", StepKind::stub, "hide", "pkexec"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -139,6 +142,10 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"fixture:", "no folders"},
         {"answered:", "expected answered:version-check"},
         {"answered:firmware", "expected answered:version-check"},
+        {"stub:SYNC", "expected stub:KNOB=value"},
+        {"stub:sync=fail", "upper-case"},
+        {"stub:SYNC=$(touch x)", "letters, digits"},
+        {"stub:hide=bash", "pkexec, sync, sudo or systemctl"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

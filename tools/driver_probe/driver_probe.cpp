@@ -10,6 +10,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QTextStream>
 #include <QTimer>
 
@@ -47,7 +48,7 @@ struct ProbeOptions {
     bool install = false;
     bool reboot = false;
     QString registry;
-    DriverSystemPrograms programs;
+    DriverSystemPrograms programs = DriverSystemPrograms::inSystemFolders();
 };
 
 // Prints each entry as the dialog's live log shows it.
@@ -224,7 +225,8 @@ int main(int argc, char** argv) {
     options.install = parser.isSet(install);
     options.reboot = parser.isSet(reboot);
     if (parser.isSet(systemPrograms))
-        options.programs = DriverSystemPrograms::inFolder(parser.value(systemPrograms));
+        // Made absolute: the installer runs in the package's folder, where a relative path means nothing.
+        options.programs = DriverSystemPrograms::inFolder(QDir(parser.value(systemPrograms)).absolutePath());
     options.registry =
         parser.isSet(registry) ? parser.value(registry) : qEnvironmentVariable("ZV_MAKER_SERVICE_URL");
     if (parser.isSet(family)) {

@@ -23,6 +23,7 @@
 #include "tour_peers.h"
 #include "tour_player.h"
 #include "tour_step.h"
+#include "tour_stub_step.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ const char kUsage[] =
     "                                 manager stops it; the run ends there\n"
     "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"
     "                                 the tour's home folder\n"
+    "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
+    "  stub:hide|show=<program>       takes pkexec, sync, sudo or systemctl away from the driver\n"
+    "                                 installer, or gives it back\n"
     "An objectName may be written scope[text]>name: the widget named name inside the first visible\n"
     "widget named scope that shows text, e.g. click:propertyControl[Brightness]>plusButton.\n";
 
@@ -158,7 +162,12 @@ int main(int argc, char** argv) {
         printErr(QString::fromStdString(stubError));
         return 1;
     }
-    const QString driverStubs = QString::fromStdString(zv::tour::driverBoardStubFolder());
+    // The installer's own programs come from a private folder of links, so a step can take one away.
+    const QString driverStubs = QString::fromStdString(zv::tour::driverProgramFolder());
+    if (driverStubs.isEmpty()) {
+        printErr(QStringLiteral("cannot make the driver installer's program folder"));
+        return 1;
+    }
 
     zv::tour::PlayerOptions options;
     options.shotsDir = shotsDir;

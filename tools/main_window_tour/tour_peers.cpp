@@ -147,7 +147,9 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
         char faults[] = "/tmp/zv-tour-faults-XXXXXX";
         const int fd = ::mkstemp(faults);
         if (fd < 0) return "cannot write the catalogue's fault knobs";
-        const std::string knobs = R"([{"path": "/files/*", "trickle_ms": 20}])";
+        // The slow driver package trickles for several seconds, so its download can be cancelled.
+        const std::string knobs = R"([{"path": "/files/*", "trickle_ms": 20},
+            {"path": "/driver-packages/zv_camera_driver_slow.tar.gz", "trickle_ms": 500}])";
         const bool written = ::write(fd, knobs.data(), knobs.size()) == static_cast<ssize_t>(knobs.size());
         ::close(fd);
         std::string url;

@@ -314,6 +314,8 @@ QString Player::run(const Step& step) {
             return runGrid(step);
         case StepKind::answered:
             return runAnswered(step);
+        case StepKind::stub:
+            return runStub(step);
     }
     return QStringLiteral("unknown step");
 }

@@ -221,6 +221,31 @@ QString parseOne(const QString& text, Step& step) {
                    ? QString()
                    : QStringLiteral("a fixture name is letters, digits, '.', '_' and '-' (no folders)");
     }
+    if (kind == QStringLiteral("stub")) {
+        // stub:KNOB=value sets ZV_STUB_KNOB for the stand-ins; stub:hide=pkexec and stub:show=pkexec take
+        // a system program away from (or give it back to) the installer.
+        step.kind = StepKind::stub;
+        const qsizetype eq = arg.indexOf(u'=');
+        if (eq <= 0)
+            return QStringLiteral("expected stub:KNOB=value, stub:hide=<program> or stub:show=<program>");
+        step.target = arg.left(eq).trimmed();
+        step.value = arg.mid(eq + 1).trimmed();
+        step.hasValue = true;
+        static const QRegularExpression knob(QStringLiteral("^[A-Z][A-Z_]*$"));
+        static const QRegularExpression value(QStringLiteral("^[A-Za-z0-9._-]*$"));
+        static const QStringList programs{QStringLiteral("pkexec"), QStringLiteral("sync"),
+                                          QStringLiteral("sudo"), QStringLiteral("systemctl")};
+        if (step.target == QStringLiteral("hide") || step.target == QStringLiteral("show")) {
+            return programs.contains(step.value)
+                       ? QString()
+                       : QStringLiteral("hide and show take pkexec, sync, sudo or systemctl");
+        }
+        if (!knob.match(step.target).hasMatch())
+            return QStringLiteral("a knob is upper-case letters and '_'");
+        return value.match(step.value).hasMatch()
+                   ? QString()
+                   : QStringLiteral("a knob's value is letters, digits, '.', '_' and '-'");
+    }
     if (kind == QStringLiteral("wait")) {
         step.kind = StepKind::wait;
         static const QRegularExpression digits(QStringLiteral("^[0-9]{1,9}$"));

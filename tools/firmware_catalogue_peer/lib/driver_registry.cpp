@@ -88,6 +88,7 @@ struct PackageFile {
     QString path;
     QByteArray bytes;
     bool executable = false;
+    QString symlinkTo;  // non-empty: a symbolic link entry to this target
 };
 
 la_ssize_t appendToBuffer(struct archive*, void* buffer, const void* data, size_t size) {
@@ -109,7 +110,12 @@ QByteArray tarGz(const QList<PackageFile>& files) {
         struct archive_entry* e = archive_entry_new();
         const QByteArray path = f.path.toUtf8();
         archive_entry_set_pathname(e, path.constData());
-        if (f.path.endsWith('/')) {
+        if (!f.symlinkTo.isEmpty()) {
+            const QByteArray target = f.symlinkTo.toUtf8();
+            archive_entry_set_filetype(e, AE_IFLNK);
+            archive_entry_set_perm(e, 0777);
+            archive_entry_set_symlink(e, target.constData());
+        } else if (f.path.endsWith('/')) {
             archive_entry_set_filetype(e, AE_IFDIR);
             archive_entry_set_perm(e, 0755);
         } else {
@@ -143,6 +149,8 @@ const Special kSpecials[] = {
     {"zv-test-top-folder", "supported", "zv_camera_driver_top_folder.tar.gz"},
     {"zv-test-many-lines", "supported", "zv_camera_driver_many_lines.tar.gz"},
     {"zv-test-not-utf8", "supported", "zv_camera_driver_not_utf8.tar.gz"},
+    {"zv-test-linked-installer", "supported", "zv_camera_driver_linked_installer.tar.gz"},
+    {"zv-test-slow-download", "supported", "zv_camera_driver_slow.tar.gz"},
 };
 
 const Special* specialOf(const QString& profileId) {
@@ -165,6 +173,13 @@ std::map<QString, QByteArray> buildPackages(const QString& version) {
     out["zv_camera_driver_top_folder.tar.gz"] = tarGz(wrapped);
     out["zv_camera_driver_many_lines.tar.gz"] = tarGz(standard(QString(), kManyLinesScript));
     out["zv_camera_driver_not_utf8.tar.gz"] = tarGz(standard(QString(), kNotUtf8Script));
+    // The standard package under its own name, so a fault knob can slow its download alone.
+    out["zv_camera_driver_slow.tar.gz"] = out["zv_camera_driver.tar.gz"];
+    // install.sh only a link to the real script: unpacked, it holds nothing to run.
+    out["zv_camera_driver_linked_installer.tar.gz"] =
+        tarGz({{"real-install.sh", kStandardScript, true},
+               {"install.sh", {}, false, QStringLiteral("real-install.sh")},
+               {"VERSION", versionFile}});
     return out;
 }
 

@@ -23,6 +23,7 @@
 #include "features/camera_driver/domain/usecases/launch_online_driver_demo_installer.h"
 #include "features/camera_driver/domain/usecases/launch_online_driver_installer.h"
 #include "features/camera_driver/domain/usecases/prepare_driver_install_package.h"
+#include "features/camera_driver/presentation/providers/camera_driver_detection_provider.h"
 #include "features/camera_driver/presentation/providers/online_driver_environment_provider.h"
 #include "features/camera_driver/presentation/services/driver_installer_log_exporter.h"
 
@@ -119,7 +120,8 @@ const Provider<const OnlineDriverEnvironmentProbe> onlineDriverEnvironmentProbeP
 const ProviderFamily<OnlineDriverEnvironmentSource, OnlineDriverFamily> onlineDriverEnvironmentProvider{
     [](ProviderContainer& c, const OnlineDriverFamily& family) {
         return std::make_unique<OnlineDriverEnvironmentSource>(
-            family, c.read(onlineDriverEnvironmentProbeProvider), c.read(cameraDriverDeveloperModeProvider));
+            family, c.read(onlineDriverEnvironmentProbeProvider), c.read(cameraDriverDeveloperModeProvider),
+            &c.read(raspberryPiDriverDemoBoardFamilyProvider));
     },
     "onlineDriverEnvironmentProvider"};
 
@@ -142,7 +144,9 @@ const Provider<const PrepareDriverInstallPackage> prepareDriverInstallPackagePro
     "prepareDriverInstallPackageProvider"};
 
 const Provider<const DriverSystemPrograms> driverSystemProgramsProvider{
-    [](ProviderContainer&) { return std::make_unique<const DriverSystemPrograms>(); },
+    [](ProviderContainer&) {
+        return std::make_unique<const DriverSystemPrograms>(DriverSystemPrograms::inSystemFolders());
+    },
     "driverSystemProgramsProvider"};
 
 const Provider<ShellInstallerRunner> shellInstallerRunnerProvider{

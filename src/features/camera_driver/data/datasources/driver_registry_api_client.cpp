@@ -8,6 +8,8 @@
 #include "core/config/service_address_rules.h"
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
+#include "features/camera_driver/data/dto/driver_registry_dtos.h"
+#include "features/camera_driver/domain/exceptions/driver_registry_api_exception.h"
 
 namespace zv {
 
@@ -53,7 +55,13 @@ QCoro::Task<DriverCatalogDto> DriverRegistryApiClient::fetchCatalog(OnlineDriver
         baseUrl_, QStringLiteral("/api/v1/driver/catalog/") + onlineDriverFamilyCatalogPathSegment(family));
     auto task = http_.get(url, registryOptions());
     const HttpResponse response = co_await std::move(task);
-    co_return DriverCatalogDto::fromMap(answerObject(response, url));
+    const Json answer = answerObject(response, url);
+    // An answer whose structure has the wrong types would read as an empty catalog: say it is unusable.
+    if (const std::optional<QString> problem = driverCatalogStructureProblem(answer)) {
+        throw DriverRegistryApiException(
+            QStringLiteral("The driver registry's catalog answer was unusable: ") + *problem + u'.');
+    }
+    co_return DriverCatalogDto::fromMap(answer);
 }
 
 QCoro::Task<DriverResolutionDto> DriverRegistryApiClient::resolve(OnlineDriverFamily family, Json request) {

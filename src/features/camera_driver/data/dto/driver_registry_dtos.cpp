@@ -142,6 +142,32 @@ DriverCatalogCategory readCategory(const Json& m) {
     return category;
 }
 
+const char* jsonTypeName(const Json& v) {
+    if (v.is_object()) return "an object";
+    if (v.is_array()) return "a list";
+    if (v.is_string()) return "a text";
+    if (v.is_boolean()) return "a boolean";
+    if (v.is_number()) return "a number";
+    return "null";
+}
+
+// Why a present field is not a list of objects; none when it is missing or fine.
+std::optional<QString> listOfObjectsProblem(const Json& map, const char* key, const QString& where) {
+    const Json* v = member(map, key);
+    if (!v) return std::nullopt;
+    const QString field = where + QStringLiteral("\"") + QLatin1String(key) + QStringLiteral("\"");
+    if (!v->is_array())
+        return field + QStringLiteral(" is ") + QLatin1String(jsonTypeName(*v)) +
+               QStringLiteral(", not a list");
+    for (const Json& e : *v) {
+        if (!e.is_object()) {
+            return field + QStringLiteral(" holds ") + QLatin1String(jsonTypeName(e)) +
+                   QStringLiteral(" where an object belongs");
+        }
+    }
+    return std::nullopt;
+}
+
 DriverRelease readRelease(const Json& m) {
     DriverRelease r;
     r.releaseId = optionalTextEither(m, "releaseId", "id");
@@ -251,6 +277,24 @@ DriverResolutionDto DriverResolutionDto::fromMap(const Json& map) {
     if (const Json* installer = member(map, "installer"); installer && installer->is_object())
         r.installer = readInstaller(*installer);
     return dto;
+}
+
+std::optional<QString> driverCatalogStructureProblem(const nlohmann::ordered_json& map) {
+    const Json* family = member(map, "family");
+    if (family && !family->is_object())
+        return QStringLiteral("\"family\" is ") + QLatin1String(jsonTypeName(*family)) +
+               QStringLiteral(", not an object");
+    const Json& f = objectAt(map, "family");
+    if (auto problem = listOfObjectsProblem(f, "categories", QStringLiteral("the family's "))) return problem;
+    for (const Json& category : listAt(f, "categories")) {
+        if (auto problem = listOfObjectsProblem(category, "models", QStringLiteral("a category's ")))
+            return problem;
+        for (const Json& model : listAt(category, "models")) {
+            if (auto problem = listOfObjectsProblem(model, "driverOptions", QStringLiteral("a model's ")))
+                return problem;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace zv

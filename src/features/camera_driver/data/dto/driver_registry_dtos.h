@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
+#include <QString>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -18,6 +21,11 @@ struct DriverCatalogDto {
     DriverCatalog catalog;
     static DriverCatalogDto fromMap(const nlohmann::ordered_json& map);
 };
+
+// Where a catalog answer holds a value of the wrong type in its structure ("family" that is not an
+// object, "categories", "models" or "driverOptions" that are not lists of objects); none when the
+// structure is sound. The lenient reader would take such an answer as an empty catalog.
+std::optional<QString> driverCatalogStructureProblem(const nlohmann::ordered_json& map);
 
 struct DriverResolutionDto {
     DriverResolution resolution;

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <qcoro/qcorotask.h>
 
@@ -62,11 +63,6 @@ QCoro::Task<> runDemo(QString interpreter, QStringList arguments, DriverInstalle
     if (result.exitCode != 0)
         throw ProcessException(QStringLiteral("pwsh"), arguments, result.standardError.join(u'\n'),
                                result.exitCode);
-}
-
-QCoro::Task<> failWith(QString message, QString path) {
-    throw FileSystemException(message, path);
-    co_return;
 }
 
 }  // namespace
@@ -138,15 +134,16 @@ QString OnlineDriverDemoInstallerLauncher::copyScript(const QString& source, con
 QCoro::Task<> OnlineDriverDemoInstallerLauncher::launch(const OnlineDriverDemoInstallRequest& request,
                                                         DriverInstallerLogCallback log) const {
     const OnlineDriverDemoScript script = onlineDriverDemoScriptOf(request.selection.family);
-    QString copy;
-    try {
-        copy = copyScript(assetRoot_ + u'/' + script.asset, script.copyName);
-    } catch (const FileSystemException& e) {
-        return failWith(e.message(), e.path());
-    }
+    const QString copy = copyScript(assetRoot_ + u'/' + script.asset, script.copyName);
+    // The copy's private folder goes when the demonstration ends, however it ends.
+    struct RemovedAtEnd {
+        QString folder;
+        ~RemovedAtEnd() { QDir(folder).removeRecursively(); }
+    } removed{QFileInfo(copy).path()};
     const QStringList arguments =
         QStringList{QStringLiteral("-File"), copy} + onlineDriverDemoScriptParameters(request);
-    return runDemo(interpreter_, arguments, std::move(log), &clock_);
+    auto running = runDemo(interpreter_, arguments, std::move(log), &clock_);
+    co_await std::move(running);
 }
 
 }  // namespace zv

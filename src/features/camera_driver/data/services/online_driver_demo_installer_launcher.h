@@ -31,12 +31,12 @@ public:
         : assetRoot_(std::move(assetRoot)), interpreter_(std::move(interpreter)), clock_(clock) {}
 
     // Completes when the script exited with 0; fails with a ProcessException otherwise, or with a
-    // FileSystemException when its copy cannot be made. The log callback must stay valid until the
-    // task ends.
+    // FileSystemException when its copy cannot be made. The copy's folder is removed when the run
+    // ends. The request and the log callback must stay valid until the task ends.
     QCoro::Task<> launch(const OnlineDriverDemoInstallRequest& request, DriverInstallerLogCallback log) const;
 
     // Copies source into a new private folder below the system's temporary folder, created there
-    // exclusively as "<epoch ms>_<copyName>"; answers the copy's path. Kept after the run.
+    // exclusively as "<epoch ms>_<copyName>"; answers the copy's path.
     static QString copyScript(const QString& source, const QString& copyName);
 
 private:

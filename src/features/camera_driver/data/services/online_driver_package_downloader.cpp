@@ -14,6 +14,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include "core/async/cancel_token.h"
 #include "core/config/service_address_rules.h"
 #include "core/services/http_client.h"
 #include "features/camera_driver/domain/exceptions/online_driver_package_exceptions.h"
@@ -36,6 +37,22 @@ std::optional<QString> hashFile(const QString& path) {
         hash.addData(QByteArrayView(chunk.constData(), n));
     }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+// "30 s", "30 min", "250 ms": the largest unit that states the limit exactly.
+QString downloadLimitText(int ms) {
+    if (ms >= 60000 && ms % 60000 == 0) return QStringLiteral("%1 min").arg(ms / 60000);
+    if (ms >= 1000 && ms % 1000 == 0) return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+// Registry text shown in a message: control characters as "?", cut at 300 characters.
+QString shownRegistryText(const QString& text) {
+    QString shown = text.left(300);
+    for (QChar& c : shown) {
+        if (c.category() == QChar::Other_Control) c = u'?';
+    }
+    return text.size() > 300 ? shown + QStringLiteral("...") : shown;
 }
 
 }  // namespace
@@ -69,15 +86,18 @@ QCoro::Task<std::optional<QString>> OnlineDriverPackageDownloader::sha256OfFile(
 }
 
 QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
-    DriverPackageArtifact artifact) const {
+    DriverPackageArtifact artifact, std::shared_ptr<const CancelToken> cancel) const {
     if (!artifact.hasRequiredMetadata()) {
         throw OnlineDriverPackageException(
             QStringLiteral("Driver package artifact is missing URL or SHA-256 metadata."));
     }
     const QUrl url(artifact.url, QUrl::StrictMode);
     if (!ServiceAddressRules::isAllowedLinkedUrl(QUrl(registryBaseUrl_), url)) {
-        throw OnlineDriverPackageException(QStringLiteral("Refusing driver package address: ") +
-                                           url.toString(QUrl::RemoveUserInfo));
+        // The address as the registry sent it (an invalid one has no parsed form to show).
+        const QString shown =
+            url.isValid() ? url.toString(QUrl::RemoveUserInfo) : shownRegistryText(artifact.url);
+        throw OnlineDriverPackageException(QStringLiteral("Refusing driver package address: \"") + shown +
+                                           u'"');
     }
     DownloadedDriverPackage package;
     package.folder = workFolder_();
@@ -93,6 +113,7 @@ QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
                                  : limits_.maxPackageBytes;
     options.transferTimeoutMs = limits_.overallTimeoutMs;
     options.stallTimeoutMs = limits_.stallTimeoutMs;
+    options.cancel = std::move(cancel);
     try {
         auto downloading = http_.downloadToFile(url, package.file, options);
         co_await std::move(downloading);
@@ -106,6 +127,18 @@ QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
             throw OnlineDriverPackageException(QStringLiteral("Driver package is larger than its limit of ") +
                                                QString::number(limits_.maxPackageBytes) +
                                                QStringLiteral(" bytes."));
+        }
+        if (e.kind() == HttpErrorKind::cancelled)
+            throw OnlineDriverPackageException(QStringLiteral("Driver package download cancelled."));
+        if (e.kind() == HttpErrorKind::stallTimeout || e.kind() == HttpErrorKind::connectionTimeout) {
+            throw OnlineDriverPackageException(
+                QStringLiteral("Driver package download failed: no data moved for ") +
+                downloadLimitText(limits_.stallTimeoutMs) + u'.');
+        }
+        if (e.kind() == HttpErrorKind::transferTimeout) {
+            throw OnlineDriverPackageException(
+                QStringLiteral("Driver package download failed: the download took longer than ") +
+                downloadLimitText(limits_.overallTimeoutMs) + u'.');
         }
         const bool statusFailure = e.kind() == HttpErrorKind::badResponse && e.statusCode() &&
                                    (*e.statusCode() < 200 || *e.statusCode() > 299);

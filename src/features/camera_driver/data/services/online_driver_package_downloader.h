@@ -12,6 +12,7 @@
 
 namespace zv {
 
+class CancelToken;
 class HttpClient;
 
 struct OnlineDriverPackageDownloadLimits {
@@ -41,7 +42,10 @@ public:
                                   OnlineDriverPackageDownloadLimits limits = {},
                                   DriverWorkFolderFactory workFolder = createDriverDownloadFolder);
 
-    QCoro::Task<DownloadedDriverPackage> download(DriverPackageArtifact artifact) const;
+    // Cancelling cancel (none: no way to) ends the download with "Driver package download cancelled."
+    // and removes its folder. A stalled or overlong download names its limit.
+    QCoro::Task<DownloadedDriverPackage> download(DriverPackageArtifact artifact,
+                                                  std::shared_ptr<const CancelToken> cancel = {}) const;
 
     // The last path component, trimmed, with every run of characters outside A-Z, a-z, 0-9, "_",
     // "." and "-" replaced by one "_"; empty, "." and ".." give "driver_package.tar.gz".

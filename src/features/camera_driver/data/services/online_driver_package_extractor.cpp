@@ -213,7 +213,8 @@ QCoro::Task<ExtractedDriverPackage> OnlineDriverPackageExtractor::extract(QStrin
     co_return std::move(package);
 }
 
-QString OnlineDriverPackageExtractor::resolvePackageScript(const QString& root, const QString& scriptPath) {
+QString OnlineDriverPackageExtractor::resolvePackageScript(const QString& root, const QString& scriptPath,
+                                                           const QString& packageName) {
     const QString base = QDir::cleanPath(QDir(root).absolutePath());
     std::vector<std::pair<QString, QString>> candidates;  // (base, script)
     candidates.emplace_back(base, resolveSafely(base, scriptPath));
@@ -227,6 +228,15 @@ QString OnlineDriverPackageExtractor::resolvePackageScript(const QString& root, 
         const QString& script = candidate.second;
         if (!isRegularFile(script) || !reachedWithoutLinks(base, script)) continue;
         QFile file(script);
+        // Links and other special entries are unpacked as empty files: bash would run one with exit 0
+        // and the installation would look done although nothing was installed.
+        if (file.size() == 0) {
+            failExtraction(
+                QStringLiteral(
+                    "Driver package %1 has no installer to run: its entry %2 is not a regular file "
+                    "with content (a link, a special entry or an empty file).")
+                    .arg(packageName.isEmpty() ? QStringLiteral("(unnamed)") : packageName, scriptPath));
+        }
         file.setPermissions(file.permissions() | QFileDevice::ExeOwner | QFileDevice::ExeUser);
         return script;
     }

@@ -45,8 +45,10 @@ public:
     // The installer script at scriptPath inside root, or inside root's one top folder when that is
     // all root holds; both places are checked to stay within their folder before either is looked
     // at. The script must be a regular file reached through no symbolic link; it is made executable
-    // for its owner.
-    static QString resolvePackageScript(const QString& root, const QString& scriptPath);
+    // for its owner, and have content: a link entry (unpacked as an empty file) fails, naming
+    // packageName and the entry.
+    static QString resolvePackageScript(const QString& root, const QString& scriptPath,
+                                        const QString& packageName = {});
 
 private:
     OnlineDriverPackageExtractionLimits limits_;

@@ -1,9 +1,11 @@
 #include "features/camera_driver/data/services/shell_installer_runner.h"
 
+#include <cstring>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -25,6 +27,15 @@ const QStringList& pkexecAgentMarkers() {
         QStringLiteral("no authentication agent"), QStringLiteral("no polkit authentication agent"),
         QStringLiteral("no session for cookie"), QStringLiteral("cannot open display")};
     return markers;
+}
+
+// "<path>: No such file or directory", from the start failure's error code.
+QString startFailureText(const QString& program, const StreamedProcessStartFailure& failure) {
+    // A relative path is looked up from the folder the program runs in, not where it was meant.
+    if (!QDir::isAbsolutePath(program)) return program + QStringLiteral(": not an absolute path");
+    const QString reason =
+        failure.errorCode != 0 ? QString::fromLocal8Bit(std::strerror(failure.errorCode)) : failure.message;
+    return program + QStringLiteral(": ") + reason;
 }
 
 bool holdsNul(const QString& text) { return text.contains(QChar(u'\0')); }
@@ -55,16 +66,24 @@ QString joinedNonEmpty(const QString& first, const QString& second) {
     return parts.join(u'\n');
 }
 
-// Failures of the flush are logged, never thrown: the installation itself succeeded.
+QString syncFailureText() {
+    return QStringLiteral(
+        "The installer finished, but flushing the file systems failed, so the driver files may not be on "
+        "disk. Do not reboot now: run sync as an administrator, and reboot only when it succeeds.");
+}
+
+// A failed flush is logged and then fails the installation: rebooting on files that may not be on
+// disk could leave the board without a working driver.
 QCoro::Task<> flushFileSystems(QString syncProgram, DriverInstallerLogCallback log,
                                const DriverInstallerLogClock* clock) {
     log(driverInstallerStdoutEntry(QStringLiteral("Syncing filesystem changes to disk..."), *clock));
     auto syncing = runCapturedProcess(syncProgram, {}, -1);
     const CapturedProcessResult result = co_await std::move(syncing);
     if (result.startFailure) {
-        log(driverInstallerStderrEntry(
-            QStringLiteral("Filesystem sync could not be started: ") + result.startFailure->message, *clock));
-        co_return;
+        log(driverInstallerStderrEntry(QStringLiteral("Filesystem sync could not be started: ") +
+                                           startFailureText(syncProgram, *result.startFailure),
+                                       *clock));
+        throw DriverFilesystemSyncException(syncFailureText());
     }
     if (result.exitCode == 0) {
         log(driverInstallerStdoutEntry(QStringLiteral("Filesystem sync completed."), *clock));
@@ -74,6 +93,16 @@ QCoro::Task<> flushFileSystems(QString syncProgram, DriverInstallerLogCallback l
     const QString output = joinedNonEmpty(result.standardOutput.trimmed(), result.standardError.trimmed());
     if (!output.isEmpty()) message += u'\n' + output;
     log(driverInstallerStderrEntry(message, *clock));
+    throw DriverFilesystemSyncException(syncFailureText());
+}
+
+// pkexec's own refusal: it exits 126 when the prompt was dismissed and 127 when the password was
+// refused, and says so on stderr (an installer exiting 126 or 127 says something else).
+bool isAuthenticationRefusal(int exitCode, const QString& lowerErrors) {
+    if (exitCode != 126 && exitCode != 127) return false;
+    return lowerErrors.contains(QStringLiteral("not authorized")) ||
+           lowerErrors.contains(QStringLiteral("error executing command as another user")) ||
+           lowerErrors.contains(QStringLiteral("dismissed"));
 }
 
 QCoro::Task<> runPkexecInstaller(DriverSystemPrograms programs, ShellInstallerLaunchRequest request,
@@ -93,6 +122,12 @@ QCoro::Task<> runPkexecInstaller(DriverSystemPrograms programs, ShellInstallerLa
                 throw StateError(QStringLiteral("The installer script is not the prepared one: ") + *problem +
                                  u'.');
         }
+        if (!QDir::isAbsolutePath(programs.pkexec)) {
+            const QString message = QStringLiteral("pkexec is not installed or cannot be run: ") +
+                                    startFailureText(programs.pkexec, {});
+            throw DriverInstallerNotRunException(DriverInstallerNotRunException::Reason::pkexecUnavailable,
+                                                 {}, message, 0, message);
+        }
         const QStringList arguments = request.pkexecArguments(programs);
         const StreamedProcessSpec spec{programs.pkexec, arguments, request.scriptDirectory()};
         auto onStdout = [&log, clock](const QString& line) { log(driverInstallerStdoutEntry(line, *clock)); };
@@ -102,24 +137,38 @@ QCoro::Task<> runPkexecInstaller(DriverSystemPrograms programs, ShellInstallerLa
         const StreamedProcessResult result = co_await std::move(runningInstaller);
         --*running;
         if (result.startFailure) {
-            fallbackRequired = true;
-        } else if (result.exitCode == 0) {
+            // Not the agent's fault: pkexec itself is missing or cannot be executed.
+            const QString message = QStringLiteral("pkexec is not installed or cannot be run: ") +
+                                    startFailureText(programs.pkexec, *result.startFailure);
+            throw DriverInstallerNotRunException(DriverInstallerNotRunException::Reason::pkexecUnavailable,
+                                                 {}, message, 0, message);
+        }
+        if (result.exitCode == 0) {
             auto flushing = flushFileSystems(programs.sync, log, clock);
             co_await std::move(flushing);
             co_return;
-        } else {
-            const QString errors = result.standardError.join(u'\n').toLower();
-            for (const QString& marker : pkexecAgentMarkers())
-                fallbackRequired = fallbackRequired || errors.contains(marker);
-            if (!fallbackRequired) {
-                const QString message = joinedNonEmpty(result.standardOutput.join(u'\n').trimmed(),
-                                                       result.standardError.join(u'\n').trimmed());
-                throw ProcessException(QStringLiteral("pkexec"), arguments, message, result.exitCode);
+        }
+        const QString errors = result.standardError.join(u'\n').toLower();
+        for (const QString& marker : pkexecAgentMarkers())
+            fallbackRequired = fallbackRequired || errors.contains(marker);
+        if (!fallbackRequired) {
+            const QString message = joinedNonEmpty(result.standardOutput.join(u'\n').trimmed(),
+                                                   result.standardError.join(u'\n').trimmed());
+            if (isAuthenticationRefusal(result.exitCode, errors)) {
+                throw DriverInstallerNotRunException(
+                    DriverInstallerNotRunException::Reason::authenticationRefused, arguments, message,
+                    result.exitCode,
+                    QStringLiteral("Administrator authentication was refused or dismissed, so the installer "
+                                   "was not run."));
             }
+            throw DriverInstallerExitException(QStringLiteral("pkexec"), arguments, message, result.exitCode);
         }
     }
     log(driverInstallerStderrEntry(pkexecUnavailableMessage(), *clock));
-    throw ProcessException(QStringLiteral("pkexec"), {}, pkexecUnavailableMessage());
+    throw DriverInstallerNotRunException(
+        DriverInstallerNotRunException::Reason::noAuthenticationAgent, {}, pkexecUnavailableMessage(), 0,
+        QStringLiteral("No polkit authentication agent could ask for the administrator password, so the "
+                       "installer was not run."));
 }
 
 QCoro::Task<> failUnsupportedRunner(QString runner) {
@@ -132,7 +181,7 @@ QCoro::Task<> failUnsupportedRunner(QString runner) {
 QString pkexecUnavailableMessage() {
     return QStringLiteral(
         "pkexec authentication was not available in this desktop session. The installer was not run, because "
-        "launching it in a detached terminal would prevent Zantri Viewer from verifying the exit code or "
+        "launching it in a detached terminal would prevent ZantriViewer from verifying the exit code or "
         "exporting the full installer log.");
 }
 

@@ -25,6 +25,10 @@ enum class CameraDriverDemoPlatform { autoDetect, nvidia, raspberryPi };
 struct NvidiaDriverEnvironment {
     bool developerDemo = false;
     bool platformDetected = false;
+    // What a support engineer asks first: the module or kit ("/proc/device-tree/model") and the L4T
+    // release ("R36.4.4" from "/etc/nv_tegra_release"); absent when unread.
+    std::optional<QString> model;
+    std::optional<QString> l4tRelease;
 };
 
 // Display texts of what the board carries of a camera driver.
@@ -54,6 +58,9 @@ struct CameraDriverDetectionResult {
     std::optional<NvidiaDriverEnvironment> nvidiaEnvironment;
     std::optional<RaspberryPiDriverEnvironment> raspberryPiEnvironment;
     std::optional<QString> message;
+    // The board's model and, on a Jetson, its L4T release; absent when unknown.
+    std::optional<QString> modelLabel;
+    std::optional<QString> releaseLabel;
 
     // "Unsupported" or "Supported".
     QString statusLabel() const {

@@ -53,8 +53,30 @@ QCoro::Task<CameraDriverSystemProbe> CameraDriverSystemProbeService::probe() con
     co_return probe;
 }
 
+std::optional<QString> NvidiaPlatformDetectionService::parseL4tRelease(const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("#\\s*R(\\d+)\\b.*REVISION:\\s*([0-9.]+)"));
+    const QRegularExpressionMatch m = pattern.match(*text);
+    if (!m.hasMatch()) return std::nullopt;
+    QString revision = m.captured(2);
+    while (revision.endsWith(u'.')) revision.chop(1);
+    return QStringLiteral("R") + m.captured(1) + u'.' + revision;
+}
+
+std::optional<QString> NvidiaPlatformDetectionService::parseL4tPackageVersion(
+    const std::optional<QString>& text) {
+    if (!text) return std::nullopt;
+    static const QRegularExpression pattern(QStringLiteral("nvidia-l4t-core\\s+(\\d+)\\.(\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch m = pattern.match(*text);
+    if (!m.hasMatch()) return std::nullopt;
+    return QStringLiteral("R%1.%2.%3").arg(m.captured(1), m.captured(2), m.captured(3));
+}
+
 QCoro::Task<NvidiaDriverEnvironment> NvidiaPlatformDetectionService::detect(bool developerDemo) const {
-    if (developerDemo) co_return NvidiaDriverEnvironment{true, true};
+    if (developerDemo) {
+        co_return NvidiaDriverEnvironment{true, true, QStringLiteral("NVIDIA Jetson AGX Orin Developer Kit"),
+                                          QStringLiteral("R36.4.4")};
+    }
     auto all = readProbeCommand(runner_, QStringLiteral("uname"), {QStringLiteral("-a")});
     const std::optional<QString> unameAll = co_await std::move(all);
     const std::optional<QString> release =
@@ -63,7 +85,16 @@ QCoro::Task<NvidiaDriverEnvironment> NvidiaPlatformDetectionService::detect(bool
         (unameAll.value_or(QString()) + QLatin1Char('\n') + release.value_or(QString())).toLower();
     const bool detected = text.contains(QLatin1String("tegra")) || text.contains(QLatin1String("jetson")) ||
                           text.contains(QLatin1String("nvidia"));
-    co_return NvidiaDriverEnvironment{false, detected};
+    const std::optional<QString> model = cleanProbeText(
+        files_.readString(QString::fromLatin1(RaspberryPiPlatformDetectionService::kDeviceTreeModelFile)));
+    std::optional<QString> l4t = parseL4tRelease(release);
+    if (detected && !l4t) {
+        // Images without the release file still carry the L4T core package.
+        auto package = readProbeCommand(runner_, QStringLiteral("dpkg-query"),
+                                        {QStringLiteral("--show"), QStringLiteral("nvidia-l4t-core")});
+        l4t = parseL4tPackageVersion(co_await std::move(package));
+    }
+    co_return NvidiaDriverEnvironment{false, detected, model, l4t};
 }
 
 RaspberryPiBoardFamily RaspberryPiPlatformDetectionService::parseBoardFamily(

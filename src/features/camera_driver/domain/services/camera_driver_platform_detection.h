@@ -31,6 +31,10 @@ public:
                                    const OnlineDriverEnvironmentFileReader& files)
         : runner_(runner), files_(files) {}
     QCoro::Task<NvidiaDriverEnvironment> detect(bool developerDemo) const;
+    // "# R36 (release), REVISION: 4.4, …" gives "R36.4.4"; anything else none.
+    static std::optional<QString> parseL4tRelease(const std::optional<QString>& text);
+    // "nvidia-l4t-core\t36.4.4-20250616000000" gives "R36.4.4"; anything else none.
+    static std::optional<QString> parseL4tPackageVersion(const std::optional<QString>& text);
 
 private:
     ProcessCommandRunner& runner_;

@@ -25,9 +25,11 @@ QString driverInstallerLogTimestampText(DriverInstallerLogTime time) {
 }
 
 QString driverInstallerLogFileText(const QString& logTitle, DriverInstallerLogTime exportedAt,
-                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines) {
+                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines,
+                                   const QStringList& header) {
     QString text = logTitle + u'\n' + QStringLiteral("Exported at: ") +
                    driverInstallerLogTimestampText(exportedAt) + u'\n';
+    for (const QString& line : header) text += line + u'\n';
     // A cut log is never passed off as the full one.
     if (droppedLines > 0)
         text += QString::number(droppedLines) + QStringLiteral(" earlier lines were not kept.\n");

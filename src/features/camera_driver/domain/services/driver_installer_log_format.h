@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "features/camera_driver/domain/entities/driver_installer_log_entry.h"
 #include "features/camera_driver/domain/entities/online_driver_family.h"
@@ -14,10 +15,12 @@ QString formatDriverInstallerLogEntry(const DriverInstallerLogEntry& entry);
 // Local time, "2026-03-05T14:07:09.123", with ".123456" when the microseconds are not zero.
 QString driverInstallerLogTimestampText(DriverInstallerLogTime time);
 
-// The exported file: title, "Exported at: …", "<N> earlier lines were not kept." when the live log
-// dropped lines, a blank line, one stamped line per entry, ending with a line feed.
+// The exported file: title, "Exported at: …", the header lines (board, choice, release, digest),
+// "<N> earlier lines were not kept." when the live log dropped lines, a blank line, one stamped line
+// per entry, ending with a line feed.
 QString driverInstallerLogFileText(const QString& logTitle, DriverInstallerLogTime exportedAt,
-                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines = 0);
+                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines = 0,
+                                   const QStringList& header = {});
 
 // <folder>/<prefix>_<yyyy-MM-ddTHH-mm-ss>.log; the folder is taken as the picker gave it.
 QString driverInstallerLogFilePath(const QString& folder, const QString& prefix,

@@ -47,12 +47,19 @@ std::optional<QString> OnlineDriverEnvironmentProbe::firstSortedLines(const QStr
     return cleanProbeText(lines.mid(0, 20).join(QLatin1Char('\n')));
 }
 
-DriverEnvironment OnlineDriverEnvironmentProbe::demoEnvironment(OnlineDriverFamily family) {
+DriverEnvironment OnlineDriverEnvironmentProbe::demoEnvironment(OnlineDriverFamily family,
+                                                                const QString& raspberryPiBoardFamily) {
     DriverEnvironment e;
     e.family = family;
     e.developerDemo = true;
     e.platformDetected = true;
-    if (family == OnlineDriverFamily::raspberryPi) {
+    if (family == OnlineDriverFamily::raspberryPi && raspberryPiBoardFamily == QLatin1String("pi4")) {
+        e.raspberryPiBoardFamily = QStringLiteral("pi4");
+        e.rawEnvironment = {{"deviceTreeModel", "Raspberry Pi 4 Model B Rev 1.5"},
+                            {"unameRelease", "6.12.75+rpt-rpi-v8"},
+                            {"osBitness", "64"},
+                            {"architecture", "aarch64"}};
+    } else if (family == OnlineDriverFamily::raspberryPi) {
         e.raspberryPiBoardFamily = QStringLiteral("pi5");
         e.rawEnvironment = {{"deviceTreeModel", "Raspberry Pi 5 Model B Rev 1.0"},
                             {"unameRelease", "6.12.75+rpt-rpi-2712"},
@@ -70,8 +77,9 @@ DriverEnvironment OnlineDriverEnvironmentProbe::demoEnvironment(OnlineDriverFami
 }
 
 QCoro::Task<DriverEnvironment> OnlineDriverEnvironmentProbe::probe(OnlineDriverFamily family,
-                                                                   bool developerMode) const {
-    if (developerMode) co_return demoEnvironment(family);
+                                                                   bool developerMode,
+                                                                   QString demoBoardFamily) const {
+    if (developerMode) co_return demoEnvironment(family, demoBoardFamily);
     if (family == OnlineDriverFamily::raspberryPi) {
         auto probing = probeRaspberryPi();
         co_return co_await std::move(probing);

@@ -22,10 +22,13 @@ public:
     OnlineDriverEnvironmentProbe(ProcessCommandRunner& runner, const OnlineDriverEnvironmentFileReader& files)
         : runner_(runner), files_(files) {}
 
-    QCoro::Task<DriverEnvironment> probe(OnlineDriverFamily family, bool developerMode) const;
+    // demoBoardFamily: the Raspberry Pi demonstration's board, "pi5" (default) or "pi4".
+    QCoro::Task<DriverEnvironment> probe(OnlineDriverFamily family, bool developerMode,
+                                         QString demoBoardFamily = QStringLiteral("pi5")) const;
 
-    // The fixed environments of developer mode.
-    static DriverEnvironment demoEnvironment(OnlineDriverFamily family);
+    // The fixed environments of developer mode; a Raspberry Pi one on a Pi 5 unless "pi4" is asked.
+    static DriverEnvironment demoEnvironment(OnlineDriverFamily family,
+                                             const QString& raspberryPiBoardFamily = QStringLiteral("pi5"));
     // "krob", "kroa" or absent, from the joined answers.
     static std::optional<QString> detectedCameraModule(const QStringList& answers);
     // Lines of a listing sorted and cut to the first 20, as "| sort | head -20" would give them.

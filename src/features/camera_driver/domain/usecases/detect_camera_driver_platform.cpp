@@ -37,6 +37,7 @@ QCoro::Task<CameraDriverDetectionResult> DetectCameraDriverPlatform::operator()(
             labelOr(probe.kernelRelease, labelOr(pi.kernelRelease, QStringLiteral("6.12.75+rpt-rpi-2712")));
         result.architectureLabel = labelOr(probe.machine, QStringLiteral("aarch64"));
         result.raspberryPiEnvironment = pi;
+        result.modelLabel = pi.deviceTreeModel;
         co_return result;
     }
     if (developerMode && demoPlatform == CameraDriverDemoPlatform::nvidia) {
@@ -47,6 +48,8 @@ QCoro::Task<CameraDriverDetectionResult> DetectCameraDriverPlatform::operator()(
         result.kernelLabel = labelOr(probe.kernelRelease, QStringLiteral("5.15.148-tegra"));
         result.architectureLabel = labelOr(probe.machine, QStringLiteral("aarch64"));
         result.nvidiaEnvironment = nvidia;
+        result.modelLabel = nvidia.model;
+        result.releaseLabel = nvidia.l4tRelease;
         co_return result;
     }
 
@@ -58,6 +61,8 @@ QCoro::Task<CameraDriverDetectionResult> DetectCameraDriverPlatform::operator()(
         result.kernelLabel = labelOr(probe.kernelRelease, kUnknownLabel);
         result.architectureLabel = labelOr(probe.machine, kUnknownLabel);
         result.nvidiaEnvironment = nvidia;
+        result.modelLabel = nvidia.model;
+        result.releaseLabel = nvidia.l4tRelease;
         co_return result;
     }
     auto piDetecting = raspberryPi_.detect(false);
@@ -75,6 +80,7 @@ QCoro::Task<CameraDriverDetectionResult> DetectCameraDriverPlatform::operator()(
     result.kernelLabel = labelOr(pi.kernelRelease ? pi.kernelRelease : probe.kernelRelease, kUnknownLabel);
     result.architectureLabel = labelOr(probe.machine, kUnknownLabel);
     result.raspberryPiEnvironment = pi;
+    result.modelLabel = pi.deviceTreeModel;
     co_return result;
 }
 

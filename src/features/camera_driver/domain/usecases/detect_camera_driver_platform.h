@@ -14,8 +14,10 @@ class RaspberryPiPlatformDetectionService;
 // know. In developer mode a demo platform other than auto gives fixed demonstration data.
 class DetectCameraDriverPlatform {
 public:
+    // The first sentence alone read as if an installer were missing; the second says it is the board.
     static constexpr const char* kUnsupportedMessage =
-        "No supported camera driver installer was detected for this platform.";
+        "No supported camera driver installer was detected for this platform. This board is not "
+        "supported: camera drivers are installed on NVIDIA Jetson boards and on Raspberry Pi 4 and 5.";
 
     DetectCameraDriverPlatform(const CameraDriverSystemProbeService& system,
                                const NvidiaPlatformDetectionService& nvidia,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QMap>
 #include <QString>
 
@@ -9,6 +11,7 @@
 
 namespace zv {
 
+class CancelToken;
 class OnlineDriverPackageDownloader;
 class OnlineDriverPackageExtractor;
 
@@ -21,8 +24,9 @@ public:
                                 const OnlineDriverPackageExtractor& extractor)
         : downloader_(downloader), extractor_(extractor) {}
 
-    QCoro::Task<DriverInstallPlan> operator()(DriverResolution resolution,
-                                              QMap<QString, QString> userChoices) const;
+    // Cancelling cancel ends the download (the only long step) and removes what it wrote.
+    QCoro::Task<DriverInstallPlan> operator()(DriverResolution resolution, QMap<QString, QString> userChoices,
+                                              std::shared_ptr<const CancelToken> cancel = {}) const;
 
 private:
     const OnlineDriverPackageDownloader& downloader_;

@@ -6,15 +6,21 @@
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
+#include "core/async/cancel_token.h"
 #include "core/di/core_providers.h"
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/events/online_camera_driver_events.h"
+#include "features/camera_driver/domain/exceptions/driver_installer_exceptions.h"
+#include "features/camera_driver/domain/exceptions/online_driver_package_exceptions.h"
 #include "features/camera_driver/domain/mappers/online_driver_install_log_mapper.h"
 #include "features/camera_driver/domain/mappers/online_driver_selection_mappers.h"
+#include "features/camera_driver/domain/services/shell_installer_command.h"
 #include "features/camera_driver/domain/usecases/driver_registry_usecases.h"
 #include "features/camera_driver/domain/usecases/launch_online_driver_demo_installer.h"
 #include "features/camera_driver/domain/usecases/launch_online_driver_installer.h"
@@ -36,7 +42,12 @@ OnlineDriverDialogNotifier::OnlineDriverDialogNotifier(OnlineDriverDialogArgs ar
       args_(std::move(args)),
       deps_(dependencies) {}
 
-OnlineDriverDialogNotifier::~OnlineDriverDialogNotifier() { *alive_ = false; }
+OnlineDriverDialogNotifier::~OnlineDriverDialogNotifier() {
+    *alive_ = false;
+    // A download nobody waits for any more ends now; its folder goes with it.
+    if (download_) download_->cancel();
+    stopInterruptingOnExit();
+}
 
 void OnlineDriverDialogNotifier::build() {
     QTimer::singleShot(0, this, [this] { load(); });
@@ -188,6 +199,51 @@ void OnlineDriverDialogNotifier::failInstall(const QString& errorText) {
     deps_.bus.publish(std::make_shared<const OnlineDriverInstallFailedEvent>(args_.family, errorText));
 }
 
+bool OnlineDriverDialogNotifier::canCancelInstall() const {
+    return state().phase == Phase::preparing && download_ && !download_->isCancelled();
+}
+
+void OnlineDriverDialogNotifier::cancelInstall() {
+    if (canCancelInstall()) download_->cancel();
+}
+
+void OnlineDriverDialogNotifier::stopInterruptingOnExit() {
+    if (deps_.cleanup && interruptsOnExit_) deps_.cleanup->unregister(this);
+    interruptsOnExit_ = false;
+}
+
+namespace {
+
+// The window's close leaves the download as Cancel does and waits, within the registry's limit, for
+// the preparation to end and its folder to go.
+QCoro::Task<> interruptDownload(std::shared_ptr<CancelToken> cancel, std::shared_ptr<bool> preparing) {
+    cancel->cancel();
+    for (int i = 0; i < 50 && *preparing; ++i) {
+        QTimer pause;
+        pause.setSingleShot(true);
+        pause.start(10);
+        co_await qCoro(pause).waitForTimeout();
+    }
+}
+
+// What to do when root never ran the installer, with where the kept package is.
+QString installByHandLine(const DriverInstallPlan& plan) {
+    ShellInstallerLaunchRequest request;
+    request.scriptFile = plan.scriptFile;
+    request.installerArguments = plan.installerArguments;
+    return QStringLiteral(
+               "Next step: confirm again and authenticate as an administrator, or run the "
+               "installer by hand as root (cd ") +
+           shellSingleQuote(request.scriptDirectory()) + QStringLiteral(" && sudo bash ") +
+           shellSingleQuote(QStringLiteral("./") + request.scriptName()) +
+           (request.installerArguments.isEmpty() ? QString()
+                                                 : u' ' + request.shellEscapedInstallerArguments()) +
+           QStringLiteral("); the package stays in ") + plan.extractDirectory +
+           QStringLiteral(" until this dialog closes.");
+}
+
+}  // namespace
+
 QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
     if (!state().canConfirm()) co_return;
     const std::shared_ptr<bool> alive = alive_;
@@ -197,6 +253,8 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
     const OnlineDriverDialogState start = state();
     const DriverResolution resolution = *start.resolution;
     const bool demo = start.environment && start.environment->developerDemo;
+    // A package kept from the last attempt is not this attempt's.
+    keptPackage_.reset();
 
     setState(start
                  .copyWith({.phase = Phase::preparing,
@@ -210,21 +268,58 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
     bus.publish(std::make_shared<const OnlineDriverInstallStartedEvent>(family));
 
     std::optional<QString> failure;
+    std::unique_ptr<DriverInstallPlan> notRun;
     try {
         if (!demo) {
             appendLog(driverInstallerStdoutEntry(QStringLiteral("Downloading online driver package...")));
             const QMap<QString, QString> options =
                 deps_.optionsMapper.map(start.environment, family, start.selection);
-            auto preparing = services.prepare(resolution, options);
-            // Owns the package's folders: they go when this attempt ends, however it ends.
-            const DriverInstallPlan plan = co_await std::move(preparing);
+            const std::shared_ptr<CancelToken> cancel = std::make_shared<CancelToken>();
+            const std::shared_ptr<bool> preparing = preparing_;
+            download_ = cancel;
+            *preparing = true;
+            if (deps_.cleanup) {
+                // The window's close leaves the download as Cancel does and waits (within the
+                // registry's limit) for its folder to go.
+                deps_.cleanup->registerCallback(
+                    [cancel, preparing] { return interruptDownload(cancel, preparing); }, this,
+                    QStringLiteral("OnlineDriverDialogNotifier"), std::nullopt,
+                    AppCleanupRegistry::Stage::interrupt);
+                interruptsOnExit_ = true;
+            }
+            std::optional<DriverInstallPlan> prepared;
+            std::exception_ptr preparationFailure;
+            try {
+                auto preparing = services.prepare(resolution, options, cancel);
+                // Owns the package's folders: they go when this attempt ends, unless kept below.
+                prepared.emplace(co_await std::move(preparing));
+                // Cancelled while unpacking: the download itself had already ended.
+                if (cancel->isCancelled())
+                    throw OnlineDriverPackageException(QStringLiteral("Driver package download cancelled."));
+            } catch (...) {
+                preparationFailure = std::current_exception();
+            }
+            if (preparationFailure) prepared.reset();
+            *preparing = false;
+            if (*alive) {
+                download_.reset();
+                stopInterruptingOnExit();
+            }
+            if (preparationFailure) std::rethrow_exception(preparationFailure);
+            DriverInstallPlan& plan = *prepared;
             // Nobody would see the installer's prompt or its outcome: no root installer is started.
             if (!*alive) co_return;
             for (const DriverInstallerLogEntry& line : deps_.logMapper.preparedPlan(plan)) appendLog(line);
             setState(state().copyWith({.phase = Phase::installing}));
             const DriverInstallerLogCallback log = logAppender();
-            auto launching = services.launch(plan, log);
-            co_await std::move(launching);
+            try {
+                auto launching = services.launch(plan, log);
+                co_await std::move(launching);
+            } catch (const DriverInstallerNotRunException&) {
+                // Root never ran it: the package stays for an install by hand.
+                notRun = std::make_unique<DriverInstallPlan>(std::move(plan));
+                throw;
+            }
         } else {
             const std::optional<DriverResolutionSelection> selection =
                 deps_.selectionMapper.tryBuild(start.catalog, start.environment, family, start.selection);
@@ -247,16 +342,24 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
             co_return;
         }
         failInstall(*failure);
+        if (notRun) {
+            appendLog(driverInstallerStdoutEntry(installByHandLine(*notRun)));
+            keptPackage_ = std::move(notRun);
+        }
         co_return;
     }
     // The outcome of an installer that ran is reported even when its dialog is gone.
     bus.publish(std::make_shared<const OnlineDriverInstallSucceededEvent>(family, demo));
     if (!*alive) co_return;
-    appendLog(driverInstallerStdoutEntry(
-        QStringLiteral("Installer completed successfully. Reboot the system to enable the camera driver.")));
-    if (demo)
+    if (demo) {
+        // Nothing was installed: no reboot is asked for.
         appendLog(driverInstallerStdoutEntry(
-            QStringLiteral("Developer-mode demonstration: no driver was installed.")));
+            QStringLiteral("Developer-mode demonstration finished: no driver was installed and no reboot is "
+                           "needed.")));
+    } else {
+        appendLog(driverInstallerStdoutEntry(QStringLiteral(
+            "Installer completed successfully. Reboot the system to enable the camera driver.")));
+    }
     setState(
         state().copyWith({.phase = Phase::success, .installerRunning = false, .installerSucceeded = true}));
 }
@@ -279,9 +382,10 @@ public:
         return c_.read(resolveDriverInstallationProvider)(std::move(environment), std::move(selection));
     }
     QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution,
-                                           QMap<QString, QString> installerOptions) override {
+                                           QMap<QString, QString> installerOptions,
+                                           std::shared_ptr<const CancelToken> cancel) override {
         return c_.read(prepareDriverInstallPackageProvider)(std::move(resolution),
-                                                            std::move(installerOptions));
+                                                            std::move(installerOptions), std::move(cancel));
     }
     QCoro::Task<> launch(const DriverInstallPlan& plan, DriverInstallerLogCallback log) override {
         return c_.read(launchOnlineDriverInstallerProvider)(plan, std::move(log));
@@ -318,7 +422,8 @@ const AutoDisposeFamily<OnlineDriverDialogNotifier, OnlineDriverDialogArgs, Onli
                           c.read(onlineDriverSelectionNormalizerProvider),
                           c.read(driverResolutionSelectionMapperProvider),
                           c.read(onlineDriverInstallerOptionsMapperProvider),
-                          c.read(onlineDriverInstallLogMapperProvider), c.read(eventBusProvider)});
+                          c.read(onlineDriverInstallLogMapperProvider), c.read(eventBusProvider),
+                          &c.read(appCleanupRegistryProvider)});
             notifier->build();
             return notifier;
         },

@@ -16,6 +16,8 @@
 
 namespace zv {
 
+class AppCleanupRegistry;
+class CancelToken;
 class EventBus;
 class OnlineDriverSelectionNormalizer;
 class DriverResolutionSelectionMapper;
@@ -32,8 +34,10 @@ public:
     virtual QCoro::Task<DriverCatalog> loadCatalog(OnlineDriverFamily family) = 0;
     virtual QCoro::Task<DriverResolution> resolve(DriverEnvironment environment,
                                                   DriverResolutionSelection selection) = 0;
+    // Cancelling cancel ends the download and removes what it wrote.
     virtual QCoro::Task<DriverInstallPlan> prepare(DriverResolution resolution,
-                                                   QMap<QString, QString> installerOptions) = 0;
+                                                   QMap<QString, QString> installerOptions,
+                                                   std::shared_ptr<const CancelToken> cancel) = 0;
     // The plan and the callback stay alive until the task ends.
     virtual QCoro::Task<> launch(const DriverInstallPlan& plan, DriverInstallerLogCallback log) = 0;
     virtual QCoro::Task<> launchDemo(OnlineDriverDemoInstallRequest request,
@@ -58,6 +62,8 @@ public:
         const OnlineDriverInstallerOptionsMapper& optionsMapper;
         const OnlineDriverInstallLogMapper& logMapper;
         EventBus& bus;
+        // The window's close interrupts a download through it; none: nothing to interrupt.
+        AppCleanupRegistry* cleanup = nullptr;
     };
 
     // The initial state; build() starts loading.
@@ -84,6 +90,13 @@ public:
     // Prepares and runs the installer; nothing unless canConfirm(), so a second press before the
     // screens repaint starts no second installer.
     QCoro::Task<> confirmInstall();
+    // Leaves an install whose package is still being downloaded (nothing has run as root yet): the
+    // attempt fails with "Driver package download cancelled." and its folder goes. Nothing otherwise.
+    void cancelInstall();
+    bool canCancelInstall() const;
+    // The package of an install root never ran, kept so that its installer can be run by hand until
+    // the dialog closes (or another install starts); none otherwise.
+    const DriverInstallPlan* keptPackage() const { return keptPackage_.get(); }
 
 private:
     bool installInProgress() const;
@@ -91,6 +104,7 @@ private:
     void appendLog(const DriverInstallerLogEntry& entry);
     DriverInstallerLogCallback logAppender();
     void failInstall(const QString& errorText);
+    void stopInterruptingOnExit();
 
     OnlineDriverDialogArgs args_;
     Dependencies deps_;
@@ -98,6 +112,13 @@ private:
     // shared: the flag resumed operations and installer line callbacks check before touching the
     // controller; it outlives the controller for them.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // shared: the download holds it while it runs; Cancel, the window's close and this controller's
+    // end cancel it.
+    std::shared_ptr<CancelToken> download_;
+    // Set while a package is being prepared; the window's close waits for it to clear.
+    std::shared_ptr<bool> preparing_ = std::make_shared<bool>(false);
+    std::unique_ptr<DriverInstallPlan> keptPackage_;
+    bool interruptsOnExit_ = false;
 };
 
 // The application's services, over the container's use cases.

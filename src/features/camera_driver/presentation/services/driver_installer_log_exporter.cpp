@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QWidget>
@@ -37,6 +39,12 @@ void writeLogFile(const QString& path, const QString& text) {
 
 }  // namespace
 
+QString driverInstallerLogExportedText(const QString& path) {
+    const QFileInfo file(path);
+    return QStringLiteral("Installer log exported: ") + file.fileName() + QStringLiteral(" in ") +
+           QDir::toNativeSeparators(file.path());
+}
+
 QCoro::Task<std::optional<QString>> FilePickerDriverInstallerLogFolderPicker::pickFolder(
     QWidget* context, QString initialFolder) {
     return FilePickerDialogFactory::showDirectoryPicker(container_, context, std::move(initialFolder));
@@ -51,7 +59,7 @@ DriverInstallerLogExporter::DriverInstallerLogExporter(DriverInstallerLogFolderP
 
 QCoro::Task<> DriverInstallerLogExporter::exportLog(QWidget* view, EventBus* bus, QString fileNamePrefix,
                                                     QList<DriverInstallerLogEntry> entries, QString logTitle,
-                                                    int droppedLines) const {
+                                                    int droppedLines, QStringList header) const {
     QPointer<QWidget> guard(view);
     if (entries.isEmpty()) {
         SnackbarService::showError(view, QStringLiteral("No installer log to export"));
@@ -67,12 +75,12 @@ QCoro::Task<> DriverInstallerLogExporter::exportLog(QWidget* view, EventBus* bus
         if (!guard) co_return;
         if (!folder || folder->trimmed().isEmpty()) co_return;
         const QString path = driverInstallerLogFilePath(*folder, fileNamePrefix, clock_.now());
-        writeLogFile(path, driverInstallerLogFileText(logTitle, clock_.now(), entries, droppedLines));
+        writeLogFile(path, driverInstallerLogFileText(logTitle, clock_.now(), entries, droppedLines, header));
         if (!guard) co_return;
         if (eventsGuard)
             eventsGuard->publish(
                 std::make_shared<DriverInstallerLogExportedEvent>(logTitle, eventTime(clock_)));
-        SnackbarService::showSuccess(guard, QStringLiteral("Installer log exported"));
+        SnackbarService::showSuccess(guard, driverInstallerLogExportedText(path));
     } catch (const std::exception& e) {
         const QString reason = errorText(e);
         devLogError(QStringLiteral("Failed to export installer log"),

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -16,6 +17,9 @@ namespace zv {
 
 class EventBus;
 class ProviderContainer;
+
+// "Installer log exported: <file name> in <folder>".
+QString driverInstallerLogExportedText(const QString& path);
 
 // Asks the user for the folder an installer log goes into.
 class DriverInstallerLogFolderPicker {
@@ -49,10 +53,12 @@ public:
 
     // The whole export; never fails. Stops silently when view goes away or no folder is picked.
     // bus: none is the process-wide one. entries: a snapshot; later lines are not in the file.
-    // droppedLines: earlier lines the live log no longer holds; the file says how many.
+    // droppedLines: earlier lines the live log no longer holds; the file says how many. header: lines
+    // about the board and the package written above the entries. The success bar names the file and
+    // its folder.
     QCoro::Task<> exportLog(QWidget* view, EventBus* bus, QString fileNamePrefix,
-                            QList<DriverInstallerLogEntry> entries, QString logTitle,
-                            int droppedLines = 0) const;
+                            QList<DriverInstallerLogEntry> entries, QString logTitle, int droppedLines = 0,
+                            QStringList header = {}) const;
 
 private:
     DriverInstallerLogFolderPicker& picker_;

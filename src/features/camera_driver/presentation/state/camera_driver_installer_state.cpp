@@ -12,6 +12,8 @@ CameraDriverInstallerViewModel CameraDriverInstallerViewModel::fromDetection(
     vm.arch = result.architectureLabel;
     vm.status = result.statusLabel();
     vm.message = result.message;
+    vm.model = result.modelLabel;
+    vm.release = result.releaseLabel;
     return vm;
 }
 

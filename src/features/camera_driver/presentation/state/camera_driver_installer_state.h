@@ -18,6 +18,8 @@ struct CameraDriverInstallerViewModel {
     QString arch;
     QString status;
     std::optional<QString> message;
+    std::optional<QString> model;    // the board's model, when known
+    std::optional<QString> release;  // a Jetson's L4T release, when known
 
     static CameraDriverInstallerViewModel fromDetection(const CameraDriverDetectionResult& result);
     bool operator==(const CameraDriverInstallerViewModel&) const = default;

@@ -206,7 +206,52 @@ OnlineRaspberryPiDriverSectionViewModel raspberryPiSection(const OnlineDriverDia
         resolutionSummary(state, display)};
 }
 
+QString orUnknown(const std::optional<QString>& text) {
+    return text && !text->trimmed().isEmpty() ? text->trimmed() : QStringLiteral("unknown");
+}
+
 }  // namespace
+
+QStringList installerLogExportHeader(const OnlineDriverDialogState& state) {
+    QStringList lines;
+    if (state.environment) {
+        const bool nvidia = state.family == OnlineDriverFamily::nvidia;
+        QString board = nvidia ? QStringLiteral("NVIDIA Jetson") : QStringLiteral("Raspberry Pi");
+        if (const auto model = rawValue(state, QStringLiteral("deviceTreeModel")); model && !model->isEmpty())
+            board = *model;
+        QString line = QStringLiteral("Board: ") + board;
+        if (nvidia) {
+            line += QStringLiteral(", L4T ") +
+                    orUnknown(rawValue(state, QStringLiteral("dpkgNvidiaL4tCore"))).replace(u'\t', u' ');
+        }
+        line += QStringLiteral(", kernel ") + orUnknown(rawValue(state, QStringLiteral("unameRelease"))) +
+                QStringLiteral(", ") + orUnknown(rawValue(state, QStringLiteral("architecture")));
+        if (state.environment->developerDemo) line += QStringLiteral(" (developer-mode demonstration)");
+        lines << line;
+    }
+    const SelectedItems selected = selectedItems(state);
+    QStringList choice;
+    if (selected.category && state.family == OnlineDriverFamily::nvidia) choice << selected.category->label;
+    if (selected.model) choice << selected.model->label;
+    if (!choice.isEmpty()) lines << QStringLiteral("Model: ") + choice.join(QStringLiteral(" / "));
+    if (selected.option) {
+        lines << QStringLiteral("Camera module: ") + selected.option->label() + QStringLiteral(" (") +
+                     selected.option->cameraModule + u')';
+    }
+    if (state.resolution) {
+        const std::optional<DriverRelease>& release = state.resolution->release;
+        if (release) {
+            QString text = QStringLiteral("Driver release: ") + orUnknown(release->version);
+            if (release->releaseId) text += QStringLiteral(" (") + *release->releaseId + u')';
+            lines << text;
+        }
+        if (const auto& package = state.resolution->artifacts.driverPackage) {
+            lines << QStringLiteral("Package: ") + orUnknown(package->fileName) +
+                         QStringLiteral(", SHA-256 ") + package->sha256.toLower();
+        }
+    }
+    return lines;
+}
 
 OnlineDriverDialogViewModel OnlineDriverDialogViewModelMapper::map(
     const OnlineDriverDialogArgs& args, const OnlineDriverDialogState& state) const {
@@ -234,8 +279,15 @@ OnlineDriverDialogViewModel OnlineDriverDialogViewModelMapper::map(
         }
         vm.body = std::move(ready);
     }
-    vm.installLog = {state.installerLogs, state.installerRunning, state.installerSucceeded,
-                     state.droppedInstallerLogLines};
+    const bool demonstration = state.environment && state.environment->developerDemo;
+    vm.demonstration = demonstration;
+    vm.installLog = {state.installerLogs,
+                     state.installerRunning,
+                     state.installerSucceeded,
+                     state.droppedInstallerLogLines,
+                     state.phase == OnlineDriverDialogPhase::preparing && !demonstration,
+                     demonstration,
+                     installerLogExportHeader(state)};
     vm.installDialogRequestId = state.installDialogRequestId;
     return vm;
 }

@@ -124,6 +124,12 @@ struct OnlineDriverInstallLogViewModel {
     bool succeeded = false;
     // Earlier lines of this install no longer kept; an export says so.
     int droppedLines = 0;
+    // The package is still being downloaded: nothing has run as root, so the attempt may be left.
+    bool cancellable = false;
+    // The developer-mode demonstration: nothing is installed, no reboot follows.
+    bool demonstration = false;
+    // What a support engineer needs above the exported lines: board, choice, release, digest.
+    QStringList exportHeader;
     bool operator==(const OnlineDriverInstallLogViewModel&) const = default;
 };
 
@@ -137,8 +143,14 @@ struct OnlineDriverDialogViewModel {
     OnlineDriverDialogBodyViewModel body;
     OnlineDriverInstallLogViewModel installLog;
     int installDialogRequestId = 0;
+    // The environment is developer mode's demonstration one: the dialog says so from the start.
+    bool demonstration = false;
     bool operator==(const OnlineDriverDialogViewModel&) const = default;
 };
+
+// The exported installer log's lines about the board, the chosen model and module, the driver
+// release and the package's SHA-256 (what is known of them).
+QStringList installerLogExportHeader(const OnlineDriverDialogState& state);
 
 // The availability message of a resolution.
 class DriverResolutionDisplayMapper {

@@ -27,6 +27,21 @@ namespace zv {
 namespace {
 
 constexpr int kInstallerLabelWidth = 86;
+constexpr int kSummaryRightMargin = 4;
+// The developer-mode choices are kept compact: the detected system shares their column.
+constexpr int kDemoItemHeight = 36;
+constexpr int kBoardFamilyWidth = 144;
+constexpr int kInfoRowSpacing = 8 + 2;  // the row's spacing and a little air
+
+// Shrinks label's font (not below 11 px) until its text fits width on one line; past that it wraps.
+void fitOnOneLine(QLabel* label, int width) {
+    QFont font = label->font();
+    int size = font.pixelSize();
+    while (size > 11 && QFontMetrics(font).horizontalAdvance(label->text()) > width) {
+        font.setPixelSize(--size);
+    }
+    label->setFont(font);
+}
 constexpr double kInstallerHeightShare = 0.72;
 constexpr int kInstallerMaxHeight = 350;
 
@@ -87,6 +102,16 @@ int demoPlatformIndex(CameraDriverDemoPlatform platform) {
     return 0;
 }
 
+const QStringList kDemoBoardFamilyItems{QStringLiteral("Pi 5"), QStringLiteral("Pi 4")};
+
+RaspberryPiBoardFamily demoBoardFamilyAt(int index) {
+    return index == 1 ? RaspberryPiBoardFamily::pi4 : RaspberryPiBoardFamily::pi5;
+}
+
+int demoBoardFamilyIndex(RaspberryPiBoardFamily family) {
+    return family == RaspberryPiBoardFamily::pi4 ? 1 : 0;
+}
+
 DriverInstallationDialogTitle* installerTitle() {
     return new DriverInstallationDialogTitle(QStringLiteral("Camera Driver Installer"),
                                              QStringLiteral("camera"), false, {},
@@ -107,7 +132,8 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
       opener_(opener ? std::move(opener) : cameraDriverOnlineDialogOpener(container)),
       bus_(container.read(eventBusProvider)),
       developerMode_(container.read(cameraDriverDeveloperModeProvider)),
-      demoPlatform_(container.read(cameraDriverDemoPlatformProvider)) {
+      demoPlatform_(container.read(cameraDriverDemoPlatformProvider)),
+      demoBoardFamily_(container.read(raspberryPiDriverDemoBoardFamilyProvider)) {
     setObjectName(QStringLiteral("cameraDriverInstallerDialog"));
     QPointer<CameraDriverInstallerDialog> self(this);
     title()->setOnClose([self] {
@@ -128,7 +154,7 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     demoBox_ = new QWidget(left);
     auto* demoColumn = new QVBoxLayout(demoBox_);
     demoColumn->setContentsMargins(0, 0, 0, 0);
-    demoColumn->setSpacing(6);
+    demoColumn->setSpacing(4);
     auto* demoLabel = new QLabel(QStringLiteral("Demo platform"), demoBox_);
     demoLabel->setTextFormat(Qt::PlainText);
     demoLabel->setFont(driverDialogFont(15, 600));
@@ -138,6 +164,7 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     demoConfig.items = kDemoPlatformItems;
     demoConfig.selectedIndex = demoPlatformIndex(demoPlatform_.state());
     demoConfig.width = 210;
+    demoConfig.itemHeight = kDemoItemHeight;
     demoDropdown_ = new ThemedDropdown(
         demoConfig,
         [self](int index) {
@@ -147,6 +174,33 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
     demoDropdown_->setObjectName(QStringLiteral("cameraDriverDemoPlatformDropdown"));
     demoDropdown_->setAccessibleName(QStringLiteral("Demo platform selector"));
     demoColumn->addWidget(demoDropdown_);
+    // The Raspberry Pi demonstration runs on a Pi 5 or a Pi 4 (with its own adapter board).
+    // One row, so the detected system below keeps its room.
+    boardFamilyBox_ = new QWidget(demoBox_);
+    auto* boardColumn = new QHBoxLayout(boardFamilyBox_);
+    boardColumn->setContentsMargins(0, 0, 0, 0);
+    boardColumn->setSpacing(6);
+    auto* boardLabel = new QLabel(QStringLiteral("Board"), boardFamilyBox_);
+    boardLabel->setFixedWidth(50);
+    boardLabel->setTextFormat(Qt::PlainText);
+    boardLabel->setFont(driverDialogFont(15, 600));
+    boardLabel->setProperty("driverHeading", true);
+    boardColumn->addWidget(boardLabel);
+    DropdownConfig boardConfig;
+    boardConfig.items = kDemoBoardFamilyItems;
+    boardConfig.selectedIndex = demoBoardFamilyIndex(demoBoardFamily_.state());
+    boardConfig.width = kBoardFamilyWidth;
+    boardConfig.itemHeight = kDemoItemHeight;
+    boardFamilyDropdown_ = new ThemedDropdown(
+        boardConfig,
+        [self](int index) {
+            if (self) self->demoBoardFamily_.set(demoBoardFamilyAt(index));
+        },
+        boardFamilyBox_);
+    boardFamilyDropdown_->setObjectName(QStringLiteral("cameraDriverDemoBoardFamilyDropdown"));
+    boardFamilyDropdown_->setAccessibleName(QStringLiteral("Demo board family selector"));
+    boardColumn->addWidget(boardFamilyDropdown_);
+    demoColumn->addWidget(boardFamilyBox_);
     leftColumn->addWidget(demoBox_);
     summaryScroll_ = installerScroll(left);
     summaryScroll_->setObjectName(QStringLiteral("cameraDriverDetectionScroll"));
@@ -210,6 +264,12 @@ CameraDriverInstallerDialog::CameraDriverInstallerDialog(ProviderContainer& cont
         DropdownConfig c = demoDropdown_->config();
         c.selectedIndex = demoPlatformIndex(demoPlatform_.state());
         demoDropdown_->setConfig(c);
+        applyDeveloperMode();
+    });
+    connect(&demoBoardFamily_, &NotifierBase::changed, this, [this] {
+        DropdownConfig c = boardFamilyDropdown_->config();
+        c.selectedIndex = demoBoardFamilyIndex(demoBoardFamily_.state());
+        boardFamilyDropdown_->setConfig(c);
     });
     applyDeveloperMode();
     applyInstallerState(installerNotifier_->state());
@@ -235,14 +295,17 @@ CameraDriverInstallerDialog* CameraDriverInstallerDialog::open(ProviderContainer
     return guard;
 }
 
-void CameraDriverInstallerDialog::applyDeveloperMode() { demoBox_->setVisible(developerMode_.state()); }
+void CameraDriverInstallerDialog::applyDeveloperMode() {
+    demoBox_->setVisible(developerMode_.state());
+    boardFamilyBox_->setVisible(demoPlatform_.state() == CameraDriverDemoPlatform::raspberryPi);
+}
 
 void CameraDriverInstallerDialog::applyInstallerState(const CameraDriverInstallerState& state) {
     installer_ = state;
     auto* summary = new QWidget;
     summary->setObjectName(QStringLiteral("cameraDriverDetectionSummary"));
     auto* column = new QVBoxLayout(summary);
-    column->setContentsMargins(0, 0, 4, 0);
+    column->setContentsMargins(0, 0, kSummaryRightMargin, 0);
     column->setSpacing(6);
     const QColor accent = ThemeProvider::of(this)->currentTheme().accentColor;
     bool canInstall = false;
@@ -274,8 +337,22 @@ void CameraDriverInstallerDialog::applyInstallerState(const CameraDriverInstalle
         column->addWidget(heading);
         column->addWidget(new DriverInstallationInfoRow(QStringLiteral("Platform"), vm.platform,
                                                         kInstallerLabelWidth, std::nullopt, summary));
-        column->addWidget(new DriverInstallationInfoRow(QStringLiteral("Kernel"), vm.kernel,
-                                                        kInstallerLabelWidth, std::nullopt, summary));
+        if (vm.model) {
+            auto* model = new DriverInstallationInfoRow(QStringLiteral("Model"), *vm.model,
+                                                        kInstallerLabelWidth, std::nullopt, summary);
+            model->valueView()->setObjectName(QStringLiteral("cameraDriverDetectedModel"));
+            column->addWidget(model);
+        }
+        if (vm.release) {
+            column->addWidget(new DriverInstallationInfoRow(QStringLiteral("L4T"), *vm.release,
+                                                            kInstallerLabelWidth, std::nullopt, summary));
+        }
+        auto* kernel = new DriverInstallationInfoRow(QStringLiteral("Kernel"), vm.kernel,
+                                                     kInstallerLabelWidth, std::nullopt, summary);
+        // A release is one word: broken at its hyphens it reads as two values.
+        fitOnOneLine(kernel->valueView(),
+                     kLeftColumnWidth - kInstallerLabelWidth - kSummaryRightMargin - kInfoRowSpacing);
+        column->addWidget(kernel);
         column->addWidget(new DriverInstallationInfoRow(QStringLiteral("Arch"), vm.arch, kInstallerLabelWidth,
                                                         std::nullopt, summary));
         statusRow(vm.status, vm.canInstall ? DriverDialogColors::passed : DriverDialogColors::failed);

@@ -19,6 +19,7 @@ namespace zv {
 class CameraDriverDemoPlatformNotifier;
 class CameraDriverDeveloperModeNotifier;
 class CameraDriverInstallerStateNotifier;
+class RaspberryPiDriverDemoBoardFamilyNotifier;
 class CameraDriverPlatformCardsNotifier;
 class EventBus;
 class ProviderContainer;
@@ -53,6 +54,8 @@ public:
     const CameraDriverInstallerState& installerState() const { return installer_; }
     const CameraDriverPlatformCardsState& cardsState() const { return cards_; }
     ThemedDropdown* demoPlatformDropdown() const { return demoDropdown_; }
+    // Shown in developer mode while the demo platform is Raspberry Pi.
+    ThemedDropdown* demoBoardFamilyDropdown() const { return boardFamilyDropdown_; }
     ThemedTextButton* installButton() const { return install_; }
     QWidget* detectionSummary() const { return summary_; }
     QWidget* platformCards() const { return cardsBox_; }
@@ -75,11 +78,14 @@ private:
     // The container's, for the run.
     CameraDriverDeveloperModeNotifier& developerMode_;
     CameraDriverDemoPlatformNotifier& demoPlatform_;
+    RaspberryPiDriverDemoBoardFamilyNotifier& demoBoardFamily_;
     CameraDriverInstallerState installer_;
     CameraDriverPlatformCardsState cards_;
 
     QWidget* demoBox_ = nullptr;
     ThemedDropdown* demoDropdown_ = nullptr;
+    QWidget* boardFamilyBox_ = nullptr;
+    ThemedDropdown* boardFamilyDropdown_ = nullptr;
     QScrollArea* summaryScroll_ = nullptr;
     QWidget* summary_ = nullptr;
     ThemedTextButton* install_ = nullptr;

@@ -118,15 +118,26 @@ void DriverInstallationLogView::setLog(bool running, const QList<DriverInstaller
     applyEntries(entries);
 }
 
+void DriverInstallationLogView::setRunningLook(const QString& title, const QString& message) {
+    if (runningTitle_ == title && runningMessage_ == message) return;
+    runningTitle_ = title;
+    runningMessage_ = message;
+    applyStatus();
+}
+
 void DriverInstallationLogView::applyStatus() {
     const QColor color = statusColor();
     static_cast<DriverLogStatusBox*>(statusBox_)->setColor(color);
     spinner_->setColor(ThemeProvider::of(this)->currentTheme().accentColor);
     stoppedIcon_->setIcon(stopped_.icon, stopped_.color);
     statusMark_->setCurrentWidget(running_ ? static_cast<QWidget*>(spinner_) : stoppedIcon_);
-    title_->setText(running_ ? QStringLiteral("Installing driver") : stopped_.title);
-    message_->setText(running_ ? QStringLiteral("Preparing the verified package and running the installer.")
-                               : stopped_.message);
+    title_->setText(running_ ? (runningTitle_.isEmpty() ? QStringLiteral("Installing driver") : runningTitle_)
+                             : stopped_.title);
+    message_->setText(running_
+                          ? (runningMessage_.isEmpty()
+                                 ? QStringLiteral("Preparing the verified package and running the installer.")
+                                 : runningMessage_)
+                          : stopped_.message);
     title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
     message_->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                                 .arg(ThemeProvider::of(this)->currentTheme().primaryColor.name()));

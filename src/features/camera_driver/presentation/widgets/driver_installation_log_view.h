@@ -39,6 +39,10 @@ public:
     void setLog(bool running, const QList<DriverInstallerLogEntry>& entries,
                 DriverInstallationLogStoppedLook stopped);
 
+    // Replaces the running title and message ("Installing driver", "Preparing the verified package and
+    // running the installer."); empty texts restore them.
+    void setRunningLook(const QString& title, const QString& message);
+
     bool isRunning() const { return running_; }
     QPlainTextEdit* logText() const { return text_; }
     QLabel* statusTitle() const { return title_; }
@@ -58,6 +62,8 @@ private:
 
     bool running_ = false;
     DriverInstallationLogStoppedLook stopped_;
+    QString runningTitle_;
+    QString runningMessage_;
     QList<DriverInstallerLogEntry> shown_;
     int rebuilds_ = 0;
     bool waitingShown_ = false;

@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QShortcut>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -31,6 +32,30 @@ const DriverInstallationLogStoppedLook kInstallSucceededLook{
 const DriverInstallationLogStoppedLook kInstallFailedLook{
     QStringLiteral("Installation failed"), QStringLiteral("Review or export the log below."),
     QStringLiteral("error_outline"), DriverDialogColors::failed};
+const DriverInstallationLogStoppedLook kDemonstrationFinishedLook{
+    QStringLiteral("Demonstration finished"),
+    QStringLiteral("Developer-mode demonstration: no driver was installed, so there is nothing to reboot."),
+    QStringLiteral("check_circle"), DriverDialogColors::passed};
+const DriverInstallationLogStoppedLook kDemonstrationFailedLook{
+    QStringLiteral("Demonstration failed"),
+    QStringLiteral("Developer-mode demonstration: nothing was installed. Review or export the log below."),
+    QStringLiteral("error_outline"), DriverDialogColors::failed};
+
+const DriverInstallationLogStoppedLook& stoppedLookOf(const OnlineDriverInstallLogViewModel& log) {
+    if (log.demonstration) return log.succeeded ? kDemonstrationFinishedLook : kDemonstrationFailedLook;
+    return log.succeeded ? kInstallSucceededLook : kInstallFailedLook;
+}
+
+QString installingTitleOf(const OnlineDriverInstallLogViewModel& log) {
+    if (log.demonstration)
+        return log.running ? QStringLiteral("Installing (demonstration)")
+                           : QStringLiteral("Demonstration Log");
+    return log.running ? QStringLiteral("Installing") : QStringLiteral("Installation Log");
+}
+
+const QString kDemonstrationNotice = QStringLiteral(
+    "Developer-mode demonstration: this board is simulated, and Confirm runs a demonstration script that "
+    "downloads and installs nothing.");
 
 QCoro::Task<void> onlineDialogClosed(QCoro::Task<QVariant> route) { co_await std::move(route); }
 QCoro::Task<void> onlineDialogNotShown() { co_return; }
@@ -78,6 +103,12 @@ OnlineCameraDriverDialogContent::OnlineCameraDriverDialogContent(ProviderContain
     };
     auto* column = new QVBoxLayout(content());
     column->setContentsMargins(0, 0, 0, 0);
+    demoNotice_ = driverDialogLabel(kDemonstrationNotice, 15, 600, DriverDialogColors::warning, content());
+    demoNotice_->setObjectName(QStringLiteral("onlineDriverDemonstrationNotice"));
+    demoNotice_->setWordWrap(true);
+    demoNotice_->setVisible(false);
+    demoNotice_->setContentsMargins(0, 0, 0, 8);
+    column->addWidget(demoNotice_);
     body_ = new OnlineDriverDialogBody(std::move(actions), content());
     column->addWidget(body_);
 
@@ -122,6 +153,7 @@ void OnlineCameraDriverDialogContent::apply(const std::optional<OnlineDriverDial
                                             const OnlineDriverDialogViewModel& next) {
     viewModel_ = next;
     title()->setTitle(next.title);
+    demoNotice_->setVisible(next.demonstration);
     title()->setBusy(next.busy);
     body_->setViewModel(next.body);
 
@@ -143,7 +175,9 @@ void OnlineCameraDriverDialogContent::apply(const std::optional<OnlineDriverDial
             if (self) self->openInstallingDialog();
         });
     }
-    if (next.installLog.succeeded && !(previous && previous->installLog.succeeded)) {
+    // A demonstration installs nothing: there is nothing to reboot for.
+    if (next.installLog.succeeded && !next.installLog.demonstration &&
+        !(previous && previous->installLog.succeeded)) {
         QTimer::singleShot(0, this, [self] {
             if (self) self->openRebootPrompt();
         });
@@ -173,15 +207,26 @@ OnlineDriverInstallingDialog::OnlineDriverInstallingDialog(
     setObjectName(QStringLiteral("driverInstallingDialog"));
     title()->titleLabel()->setObjectName(QStringLiteral("driverInstallingTitle"));
     QPointer<OnlineDriverInstallingDialog> self(this);
+    // While the package is downloading, the title's close and Escape leave the attempt as Cancel does.
     title()->setOnClose([self] {
-        if (self) self->closeDialog();
+        if (!self) return;
+        if (self->vm_->state().installLog.cancellable) {
+            self->vm_->controller().cancelInstall();
+            return;
+        }
+        self->closeDialog();
+    });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [self] {
+        if (self && self->isVisible() && self->vm_->state().installLog.cancellable)
+            self->vm_->controller().cancelInstall();
     });
     auto* column = new QVBoxLayout(content());
     column->setContentsMargins(0, 0, 0, 0);
     const OnlineDriverDialogViewModel& vm = vm_->state();
     log_ = new DriverInstallationLogView(vm.installLog.running, vm.installLog.entries,
-                                         vm.installLog.succeeded ? kInstallSucceededLook : kInstallFailedLook,
-                                         content());
+                                         stoppedLookOf(vm.installLog), content());
     column->addWidget(log_);
     connect(vm_.get(), &NotifierBase::changed, this, [this] { apply(vm_->state()); });
     apply(vm);
@@ -191,20 +236,39 @@ OnlineDriverInstallingDialog::~OnlineDriverInstallingDialog() = default;
 
 void OnlineDriverInstallingDialog::apply(const OnlineDriverDialogViewModel& vm) {
     const OnlineDriverInstallLogViewModel& log = vm.installLog;
-    title()->setTitle(log.running ? QStringLiteral("Installing") : QStringLiteral("Installation Log"));
-    title()->setBusy(log.running);
-    log_->setLog(log.running, log.entries, log.succeeded ? kInstallSucceededLook : kInstallFailedLook);
-    const std::pair<bool, bool> look{log.running, log.succeeded};
+    title()->setTitle(installingTitleOf(log));
+    title()->setBusy(log.running && !log.cancellable);
+    if (log.demonstration) {
+        log_->setRunningLook(
+            QStringLiteral("Running the demonstration"),
+            QStringLiteral("Developer-mode demonstration: nothing is downloaded or installed."));
+    } else if (log.cancellable) {
+        log_->setRunningLook(QStringLiteral("Downloading the driver package"),
+                             QStringLiteral("Nothing has been installed yet: Cancel leaves the attempt."));
+    } else {
+        log_->setRunningLook({}, {});
+    }
+    log_->setLog(log.running, log.entries, stoppedLookOf(log));
+    const ActionsLook look{log.running, log.succeeded, log.cancellable, log.demonstration};
     if (actionsFor_ == look) return;
     actionsFor_ = look;
-    reboot_ = export_ = close_ = nullptr;
+    reboot_ = export_ = close_ = cancel_ = nullptr;
+    QPointer<OnlineDriverInstallingDialog> self(this);
     if (log.running) {
-        setActions({});
+        // Before root runs anything the attempt may be left; afterwards it runs to its end.
+        if (log.cancellable) {
+            cancel_ = driverDialogButton(QStringLiteral("Cancel"),
+                                         QStringLiteral("driverInstallingCancelButton"), [self] {
+                                             if (self) self->vm_->controller().cancelInstall();
+                                         });
+            setActions({cancel_});
+        } else {
+            setActions({});
+        }
         return;
     }
-    QPointer<OnlineDriverInstallingDialog> self(this);
     QList<QWidget*> actions;
-    if (log.succeeded) {
+    if (log.succeeded && !log.demonstration) {
         reboot_ = driverDialogButton(
             QStringLiteral("Reboot"), QStringLiteral("driverInstallingRebootButton"), [self] {
                 if (!self) return;
@@ -230,7 +294,8 @@ void OnlineDriverInstallingDialog::exportLog() {
     const OnlineDriverFamily family = vm_->controller().args().family;
     (void)container_.read(driverInstallerLogExporterProvider)
         .exportLog(this, &container_.read(eventBusProvider), driverInstallerLogFilePrefix(family),
-                   vm.installLog.entries, vm.title + QStringLiteral(" Installer Log"));
+                   vm.installLog.entries, vm.title + QStringLiteral(" Installer Log"),
+                   vm.installLog.droppedLines, vm.installLog.exportHeader);
 }
 
 QCoro::Task<void> OnlineNvidiaDriverDialog::show(ProviderContainer& container, QWidget* context) {

@@ -9,6 +9,8 @@
 #include "features/camera_driver/presentation/view_models/online_driver_dialog_view_model.h"
 #include "features/camera_driver/presentation/widgets/driver_installation_dialog_frame.h"
 
+class QLabel;
+
 namespace zv {
 
 class DriverInstallationLogView;
@@ -57,6 +59,7 @@ private:
     OnlineDriverDialogBody* body_ = nullptr;
     ThemedTextButton* retry_ = nullptr;
     ThemedTextButton* confirm_ = nullptr;
+    QLabel* demoNotice_ = nullptr;
 };
 
 // The live log of one install over the online dialog: no way out while the installer runs; then
@@ -75,6 +78,8 @@ public:
     ThemedTextButton* rebootButton() const { return reboot_; }
     ThemedTextButton* exportButton() const { return export_; }
     ThemedTextButton* closeButton() const { return close_; }
+    // Shown while the package downloads; none otherwise.
+    ThemedTextButton* cancelButton() const { return cancel_; }
 
 private:
     void apply(const OnlineDriverDialogViewModel& vm);
@@ -83,11 +88,16 @@ private:
     ProviderContainer& container_;
     // shared: the same view model handle as the online dialog's.
     std::shared_ptr<OnlineDriverDialogViewModelNotifier> vm_;
-    std::optional<std::pair<bool, bool>> actionsFor_;  // running, succeeded
+    struct ActionsLook {
+        bool running, succeeded, cancellable, demonstration;
+        bool operator==(const ActionsLook&) const = default;
+    };
+    std::optional<ActionsLook> actionsFor_;
     DriverInstallationLogView* log_ = nullptr;
     ThemedTextButton* reboot_ = nullptr;
     ThemedTextButton* export_ = nullptr;
     ThemedTextButton* close_ = nullptr;
+    ThemedTextButton* cancel_ = nullptr;
 };
 
 // The two families' dialogs.
