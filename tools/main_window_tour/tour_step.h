@@ -27,7 +27,9 @@ enum class StepKind {
     signal,
     fixture,
     grid,
-    answered
+    answered,
+    show,
+    refresh
 };
 
 // One step of a tour, as parsed from its text form.
@@ -62,6 +64,11 @@ struct Scene {
     QString name;
     QString description;
     QString steps;
+    // The start-up camera dialog shows as at a real start (as with --startup-camera-dialog).
+    bool startupCameraDialog = false;
+    // More fault knobs for the catalogue peer (JSON objects, comma-separated, as in its --faults
+    // list), e.g. a version document that fails a few times.
+    QString catalogueFaults;
 };
 
 // The named tours kept in the program.
