@@ -73,7 +73,8 @@ CustomizeLogoDialog::CustomizeLogoDialog(ProviderContainer& container, QWidget* 
     loadError_->setStyleSheet(colorStyle(kErrorRed));
     column->addWidget(loadError_);
 
-    column->addWidget(logoDialogLabel(QStringLiteral("Preview:"), 16, 600, this));
+    // Headings in the dialog's text colour: unstyled, they took the window's white.
+    column->addWidget(kitDialogLabel(QStringLiteral("Preview:"), KitDialogTextRole::text, 16, 600, this));
     previewBox_ = new QWidget(this);
     previewBox_->setObjectName(QStringLiteral("customizeLogoPreviewBox"));
     previewBox_->setAttribute(Qt::WA_StyledBackground);
@@ -82,7 +83,7 @@ CustomizeLogoDialog::CustomizeLogoDialog(ProviderContainer& container, QWidget* 
     previewLayout_->setContentsMargins(12, 10, 12, 10);
     column->addWidget(previewBox_);
 
-    column->addWidget(logoDialogLabel(QStringLiteral("Options:"), 16, 600, this));
+    column->addWidget(kitDialogLabel(QStringLiteral("Options:"), KitDialogTextRole::text, 16, 600, this));
     auto makeCard = [this](LogoMode mode, const QString& text, const QString& objectName, QWidget* details,
                            QWidget* extraTitle = nullptr) {
         auto* titleBox = new QWidget;
