@@ -310,6 +310,11 @@ TEST(LogoMessagesTest, EachFileProblemNamesItsOwnCauseAndAUsableFileIsDrawn) {
          "r=\"4\"/></svg>",
          {},
          {}},
+        {"valid with sizes in percent and no viewBox",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\"100%\"><rect x=\"1\" y=\"1\" "
+         "width=\"8\" height=\"4\"/></svg>",
+         {},
+         {}},
         {"one byte over the limit", justOver,
          QStringLiteral("SVG file is too large (1.1 MiB): a logo file may be at most 1 MiB."),
          QStringLiteral("SVG Over 1 MiB")},
