@@ -132,7 +132,7 @@ LogoSvgPicture LogoFileValidator::picture(const QString& path) {
     LogoSvgPicture picture{read.check, {}, read.size, nullptr};
     if (read.check == LogoFileCheck::ok) {
         ++cache.parses;
-        picture = inspect(read.bytes);
+        picture = parse(read.bytes);
     }
     // A file that could not be read is looked at again next time; a parsed one is kept.
     if (read.check != LogoFileCheck::missing) {
@@ -142,10 +142,14 @@ LogoSvgPicture LogoFileValidator::picture(const QString& path) {
     return picture;
 }
 
-LogoSvgPicture LogoFileValidator::inspect(const QByteArray& bytes) {
+LogoSvgPicture LogoFileValidator::parse(const QByteArray& bytes) {
     LogoSvgPicture out;
-    out.check = LogoFileCheck::notSvg;
     out.bytes = bytes.size();
+    if (bytes.size() > kMaxBytes) {
+        out.check = LogoFileCheck::tooLarge;
+        return out;
+    }
+    out.check = LogoFileCheck::notSvg;
     if (bytes.trimmed().isEmpty()) {
         out.problem = QStringLiteral("the file is empty");
         return out;

@@ -39,9 +39,9 @@ public:
 
     // The picture of the file, parsed once per path, size and modification time for the run.
     static LogoSvgPicture picture(const QString& path);
-    // The picture in these bytes (at most kMaxBytes, which the caller checks): ok with a renderer, or
-    // notSvg with the reason.
-    static LogoSvgPicture inspect(const QByteArray& bytes);
+    // The bytes of a logo file as read: ok with a renderer when they are at most kMaxBytes and parse
+    // as SVG, else tooLarge, or notSvg with the reason.
+    static LogoSvgPicture parse(const QByteArray& bytes);
     // How many times a logo file was parsed in this run.
     static int parseCount();
 };
