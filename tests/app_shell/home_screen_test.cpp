@@ -303,11 +303,22 @@ TEST(SnackbarTest, MessagesShowOneAfterAnotherInTheirColours) {
     EXPECT_EQ(messenger->queuedCount(), 1);
     EXPECT_TRUE(messenger->styleSheet().contains(SnackbarService::errorColor.name()));
     EXPECT_EQ(messenger->findChild<QLabel*>()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(messenger->geometry().bottom(), window.height() - 1);  // along the bottom edge
+    // Along the bottom edge, 16 in from it and from the sides.
+    const QRect fixedPlace = messenger->geometry();
+    const QString fixedErrorStyle = messenger->styleSheet();
+    EXPECT_EQ(fixedPlace.bottom(), window.height() - 1 - 16);
+    EXPECT_EQ(fixedPlace.left(), 16);
+    EXPECT_EQ(fixedPlace.right(), window.width() - 1 - 16);
     ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == "Saved"; }));
     EXPECT_TRUE(messenger->styleSheet().contains(SnackbarService::successColor.name()));
     ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage().isEmpty(); }));
     EXPECT_FALSE(messenger->isVisible());
+
+    // One look whatever behaviour a caller names: a floating one takes the same place and corners.
+    SnackbarService::showError(child, "Floating", SnackBarBehavior::floating, std::nullopt, 30);
+    EXPECT_EQ(messenger->geometry(), fixedPlace);
+    EXPECT_EQ(messenger->styleSheet(), fixedErrorStyle);
+    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage().isEmpty(); }));
 }
 
 }  // namespace

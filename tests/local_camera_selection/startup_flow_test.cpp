@@ -1,13 +1,16 @@
 // The start-up flow, the hand-overs between the dialogs, the unhealthy-camera dialog and the help
 // link, in a navigator of their own.
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "core/di/core_providers.h"
 #include "core/services/url_launcher.h"
+#include "features/branding/di/branding_providers.h"
 #include "features/local_camera/domain/events/local_camera_health_events.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 #include "features/main_camera/presentation/services/local_camera_selection_dialog_service.h"
@@ -169,6 +172,52 @@ TEST_F(FlowFixture, TheDialogsCheckboxSwitchesTheStartupDialogOff) {
     await(LocalCameraSelectionDialogService::enableDialog(&container));
     EXPECT_EQ(memory->getBool("show_camera_selection_dialog"), true);
     EXPECT_FALSE(box->isChecked());
+}
+
+// The logo and "Don't show again" lie side by side, never one over the other: with the default
+// logo and with a user's own SVG logo (the widest header), in the smallest window the program
+// allows, which is also its size at start. The words toggle the choice as the box does.
+TEST_F(FlowFixture, TheDontShowChoiceAndTheLogoLieSideBySide) {
+    QTemporaryDir files;
+    const QString logo = files.filePath("logo.svg");
+    {
+        QFile f(logo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"202\" height=\"26\"><rect width=\"202\" "
+            "height=\"26\"/></svg>");
+    }
+    for (const bool ownLogo : {false, true}) {
+        SCOPED_TRACE(ownLogo ? "own SVG logo" : "default logo");
+        if (ownLogo) {
+            ASSERT_TRUE(
+                await(container.read(brandingProvider).updateLogo(logo, std::nullopt, LogoMode::customSvg)));
+        }
+        discovery->devices = ScriptedDiscovery::cameras(3);
+        startFlow();
+        auto* dialog = top<CameraSelectionDialog>();
+        ASSERT_TRUE(dialog);
+        settle();
+        auto* logoView = dialog->findChild<QWidget*>("logoWidget");
+        auto* choice = dialog->findChild<QWidget*>("camera-selection-dont-show-row");
+        auto* words = dialog->findChild<QLabel*>("camera-selection-dont-show-label");
+        ASSERT_TRUE(logoView && choice && words);
+        if (ownLogo) EXPECT_TRUE(logoView->findChild<QWidget*>("logoCustomSvg"));
+        const QRect logoRect(logoView->mapTo(dialog, QPoint(0, 0)), logoView->size());
+        const QRect choiceRect(choice->mapTo(dialog, QPoint(0, 0)), choice->size());
+        EXPECT_FALSE(logoRect.intersects(choiceRect));
+        EXPECT_TRUE(QRect(QPoint(0, 0), dialog->size()).contains(logoRect));
+        EXPECT_GE(words->width(), words->sizeHint().width()) << "the words are not cut";
+        // What a pointer at the middle of the words reaches is the words themselves.
+        EXPECT_EQ(dialog->childAt(words->mapTo(dialog, words->rect().center())), words);
+        QTest::mouseClick(words, Qt::LeftButton);
+        settle();
+        EXPECT_TRUE(dialog->findChild<KitCheckBox*>("camera-selection-dont-show-again")->isChecked());
+        await(LocalCameraSelectionDialogService::enableDialog(&container));
+        navigator.pop(navigator.topRoute());
+        settle();
+        flow_.reset();
+    }
 }
 
 TEST_F(FlowFixture, ChoosingACameraClosesTheDialogAndAFailureStaysInIt) {

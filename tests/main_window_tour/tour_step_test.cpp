@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -58,6 +60,8 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"click:propertyControl[Brightness]>plusButton", StepKind::click,
          "propertyControl[Brightness]>plusButton", nullptr},
         {"saved:snapshot", StepKind::saved, "snapshot", nullptr},
+        {"show:camera-selection", StepKind::show, "camera-selection", nullptr},
+        {"refresh: version-check", StepKind::refresh, "version-check", nullptr},
         {"saved: recording", StepKind::saved, "recording", nullptr},
         {"saved:logs", StepKind::saved, "logs", nullptr},
         {"signal:TERM", StepKind::signal, "TERM", nullptr, false, 0, SIGTERM},
@@ -146,6 +150,8 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"stub:sync=fail", "upper-case"},
         {"stub:SYNC=$(touch x)", "letters, digits"},
         {"stub:hide=bash", "pkexec, sync, sudo or systemctl"},
+        {"show:no-camera", "expected show:camera-selection"},
+        {"refresh:", "expected refresh:version-check"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -178,6 +184,13 @@ TEST(TourScenes, EverySceneParsesAndNamesAreUnique) {
         const auto parsed = parseSteps(scene.steps);
         EXPECT_TRUE(parsed.ok()) << parsed.error.toStdString();
         EXPECT_EQ(findScene(scene.name), &scene);
+        // A scene's own fault knobs join the peer's JSON list.
+        if (!scene.catalogueFaults.isEmpty()) {
+            QJsonParseError error{};
+            const auto knobs = QJsonDocument::fromJson("[" + scene.catalogueFaults.toUtf8() + "]", &error);
+            EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+            EXPECT_TRUE(knobs.isArray());
+        }
     }
     EXPECT_EQ(findScene(QStringLiteral("no-such-scene")), nullptr);
 }

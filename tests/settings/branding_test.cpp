@@ -118,8 +118,10 @@ TEST(BrandingNotifierTest, UpdateLogoRefusesInvalidChoicesWithTheirMessage) {
         {LogoMode::customSvg, std::nullopt, folder, QStringLiteral("SVG file does not exist.")},
         {LogoMode::customSvg, std::nullopt, fifo, QStringLiteral("SVG file does not exist.")},
         {LogoMode::customSvg, std::nullopt, device, QStringLiteral("SVG file does not exist.")},
-        {LogoMode::customSvg, std::nullopt, large, QStringLiteral("SVG file is too large.")},
-        {LogoMode::customSvg, std::nullopt, text, QStringLiteral("File must be an SVG.")},
+        {LogoMode::customSvg, std::nullopt, large,
+         QStringLiteral("SVG file is too large (2.0 MiB): a logo file may be at most 1 MiB.")},
+        {LogoMode::customSvg, std::nullopt, text,
+         QStringLiteral("SVG file cannot be read: XML error at line 1, column 1: ")},
     };
     auto& branding = bed.container.read(brandingProvider);
     ASSERT_TRUE(branding.state().value);
@@ -129,7 +131,12 @@ TEST(BrandingNotifierTest, UpdateLogoRefusesInvalidChoicesWithTheirMessage) {
         const QString what = row.path.value_or(row.text.value_or(QStringLiteral("(none)")));
         EXPECT_EQ(ok, !row.error) << what.toStdString();
         ASSERT_TRUE(branding.state().value);
-        EXPECT_EQ(branding.state().value->errorMessage, row.error) << what.toStdString();
+        // The reader's own words follow a message's fixed start.
+        const auto& message = branding.state().value->errorMessage;
+        EXPECT_EQ(message.has_value(), row.error.has_value()) << what.toStdString();
+        if (message && row.error) {
+            EXPECT_TRUE(message->startsWith(*row.error)) << message->toStdString();
+        }
         EXPECT_FALSE(branding.state().value->isSaving);
         if (row.error) {
             EXPECT_EQ(branding.state().value->configuration, before) << what.toStdString();
@@ -265,7 +272,7 @@ TEST(LogoBuilderTest, EachModeBuildsItsPiecesInOrder) {
          std::nullopt,
          notSvg,
          {QStringLiteral("svgErrorPlaceholder"), divider, product},
-         QStringLiteral("SVG Load Error")},
+         QStringLiteral("SVG Unreadable")},
         {LogoMode::customSvg,
          std::nullopt,
          bed.file(QStringLiteral("ok.svg"), test::kTinySvg),
@@ -280,6 +287,71 @@ TEST(LogoBuilderTest, EachModeBuildsItsPiecesInOrder) {
         if (auto* text = logo->findChild<LogoTextView*>()) EXPECT_EQ(text->text(), row.shownText);
         if (row.pieces.first() == QStringLiteral("svgErrorPlaceholder"))
             EXPECT_EQ(placeholderText(logo.get()), row.shownText);
+    }
+}
+
+// What the dialog says about a picked file and what the preview shows instead of it: each cause in
+// its own words, the limit named for a file over it, and a usable file taken whatever its size
+// attributes.
+TEST(LogoMessagesTest, EachFileProblemNamesItsOwnCauseAndAUsableFileIsDrawn) {
+    SettingsTestBed bed;
+    QByteArray justOver = test::kTinySvg;
+    justOver.append(QByteArray(LogoFileValidator::kMaxBytes + 1 - justOver.size(), ' '));
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+        QString message;      // start of it; empty: usable
+        QString placeholder;  // the preview's words; empty: the picture is drawn
+    };
+    const Row rows[] = {
+        {"valid", test::kTinySvg, {}, {}},
+        {"valid with a viewBox only",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 40 10\"><circle cx=\"5\" cy=\"5\" "
+         "r=\"4\"/></svg>",
+         {},
+         {}},
+        {"valid with sizes in percent and no viewBox",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100%\" height=\"100%\"><rect x=\"1\" y=\"1\" "
+         "width=\"8\" height=\"4\"/></svg>",
+         {},
+         {}},
+        {"one byte over the limit", justOver,
+         QStringLiteral("SVG file is too large (1.1 MiB): a logo file may be at most 1 MiB."),
+         QStringLiteral("SVG Over 1 MiB")},
+        {"an element never closed",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\">\n<g>\n<rect width=\"2\" "
+         "height=\"2\"/>\n</svg>\n",
+         QStringLiteral("SVG file cannot be read: XML error at line 4, column "),
+         QStringLiteral("SVG Unreadable")},
+        {"another document", "<html><body>logo</body></html>",
+         QStringLiteral("SVG file cannot be read: its top element is <html>, not <svg>."),
+         QStringLiteral("SVG Unreadable")},
+        {"empty", "  \n", QStringLiteral("SVG file cannot be read: the file is empty."),
+         QStringLiteral("SVG Unreadable")},
+    };
+    auto& branding = bed.container.read(brandingProvider);
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString path = bed.file(QStringLiteral("logo%1.svg").arg(++number), row.bytes);
+        branding.reviewSvgFile(path);
+        const auto& message = branding.state().value->errorMessage;
+        if (row.message.isEmpty()) {
+            EXPECT_FALSE(message) << message->toStdString();
+        } else {
+            ASSERT_TRUE(message);
+            EXPECT_TRUE(message->startsWith(row.message)) << message->toStdString();
+            EXPECT_FALSE(message->contains(QStringLiteral("must be an SVG"))) << message->toStdString();
+        }
+        std::unique_ptr<QWidget> logo(LogoBuilder::buildCustomSvg(path));
+        if (row.placeholder.isEmpty()) {
+            EXPECT_NE(dynamic_cast<LogoSvgView*>(logo.get()), nullptr);
+        } else {
+            EXPECT_EQ(placeholderText(logo.get()), row.placeholder);
+        }
+        // Saving it answers the same message.
+        const bool saved = test::await(branding.updateLogo(path, std::nullopt, LogoMode::customSvg));
+        EXPECT_EQ(saved, row.message.isEmpty());
     }
 }
 

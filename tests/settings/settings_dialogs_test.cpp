@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -11,6 +13,7 @@
 #include "core/async/async.h"
 #include "core/config/app_version.h"
 #include "features/app_update/di/app_update_providers.h"
+#include "features/app_update/domain/exceptions/app_update_exceptions.h"
 #include "features/app_update/presentation/providers/app_update_notifier.h"
 #include "features/branding/di/branding_providers.h"
 #include "features/branding/presentation/widgets/customize_logo_dialog.h"
@@ -30,8 +33,10 @@
 #include "features/workspace_layout/presentation/widgets/workspace_widget_setup_menu.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/action_button.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/common/kit_marks.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 #include "presentation/widgets/settings/settings_checkbox_option.h"
 #include "settings_test_fixture.h"
 #include "support/local_camera_gateway_stub.h"
@@ -196,8 +201,9 @@ TEST(AppSettingsMenuTest, AnEntryClosesTheMenuAndOpensItsDialog) {
     }
 }
 
-// The selector and Customize Logo close on a press outside; General and About do not.
-TEST(SettingsDialogsTest, OnlyTheThemeSelectorAndCustomizeLogoCloseOnAPressOutside) {
+// Every settings dialog closes on a press outside it and on Escape, and all of them wear the one
+// rounded frame with the same close button in the theme's primary colour.
+TEST(SettingsDialogsTest, EverySettingsDialogClosesOnAPressOutsideAndOnEscape) {
     SettingsTestBed bed;
     withoutCameraDiscovery(bed);
     QWidget& w = bed.showWindow();
@@ -208,24 +214,43 @@ TEST(SettingsDialogsTest, OnlyTheThemeSelectorAndCustomizeLogoCloseOnAPressOutsi
         {[&] { return ThemeSelectorDialog::show(&w); }, QStringLiteral("themeSelectorDialog")},
         {[&] { return CustomizeLogoDialog::show(bed.container, &w); }, QStringLiteral("customizeLogoDialog")},
     };
+    const QColor primary = ThemeProvider::of(&w)->currentTheme().primaryColor;
     for (const auto& [show, name] : rows) {
-        auto shown = show();
-        test::settle();
-        auto* dialog = findIn<QWidget>(w, name);
-        ASSERT_NE(dialog, nullptr) << name.toStdString();
-        const bool closesOutside =
-            name == QStringLiteral("themeSelectorDialog") || name == QStringLiteral("customizeLogoDialog");
-        auto* route = NavigatorRoute::of(dialog);
-        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
-        test::settle();
-        EXPECT_EQ(findIn<QWidget>(w, name) == nullptr || !routeOpen(dialog), closesOutside)
-            << name.toStdString();
-        if (auto* still = findIn<QWidget>(w, name); still && routeOpen(still)) {
-            auto* r = NavigatorRoute::of(still);
-            r->navigator()->pop(r);
+        SCOPED_TRACE(name.toStdString());
+        for (const bool byEscape : {false, true}) {
+            auto shown = show();
+            test::settle();
+            // The one of this opening: an earlier one may still wait for its deletion.
+            QWidget* dialog = nullptr;
+            for (auto* candidate : w.findChildren<QWidget*>(name)) {
+                if (routeOpen(candidate)) dialog = candidate;
+            }
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_NE(qobject_cast<KitDialogFrame*>(dialog), nullptr) << "the window's one dialog frame";
+            if (name != QStringLiteral("themeSelectorDialog")) {
+                const auto closes = dialog->findChildren<ActionButton*>();
+                const bool primaryClose = std::any_of(closes.begin(), closes.end(), [&](ActionButton* b) {
+                    return b->accessibleName() == QStringLiteral("Close") &&
+                           b->params().iconColor == primary && b->params().iconSize == 40;
+                });
+                EXPECT_TRUE(primaryClose);
+            }
+            QPointer<QWidget> guard(dialog);
+            auto* route = NavigatorRoute::of(dialog);
+            if (byEscape) {
+                QTest::keyClick(route, Qt::Key_Escape);
+            } else {
+                QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+            }
+            test::settle();
+            EXPECT_TRUE(!guard || !routeOpen(guard)) << (byEscape ? "Escape" : "press outside");
+            if (guard && routeOpen(guard)) {
+                auto* r = NavigatorRoute::of(guard);
+                r->navigator()->pop(r);
+            }
+            test::await(std::move(shown));
+            test::settle();
         }
-        test::await(std::move(shown));
-        test::settle();
     }
 }
 
@@ -272,6 +297,58 @@ TEST(SettingsDialogsTest, AboutStartsTheVersionCheckOnItsFirstOpeningOnly) {
     const auto& answer = bed.container.read(refreshableAppVersionProvider).state();
     ASSERT_TRUE(answer.value);
     EXPECT_EQ(answer.value->latestVersion, QStringLiteral("26.09.0"));
+}
+
+// A version check that answers what the test gives it, when the test lets it.
+class AnsweringAppUpdateRepository final : public AppUpdateRepository {
+public:
+    std::optional<QString> latest;  // none: the check fails with failure
+    QString failure;
+    bool release = true;
+    QCoro::Task<AppVersionEntity> checkForUpdates(QString current) override {
+        while (!release) co_await delay(10);
+        if (!latest) throw AppUpdateServerException(failure);
+        AppVersionEntity e;
+        e.currentVersion = current;
+        e.latestVersion = *latest;
+        co_return e;
+    }
+};
+
+// About says in one line whether a newer version exists, that there is none, or why the check
+// failed; while it runs it says so, and the answer replaces that line without reopening.
+TEST(SettingsDialogsTest, AboutSaysWhetherANewerVersionExistsOrWhyTheCheckFailed) {
+    struct Row {
+        std::optional<QString> latest;
+        QString failure;
+        QString shown;
+    };
+    const Row rows[] = {
+        {QStringLiteral("26.09.0"), {}, QStringLiteral("A newer version is available: 26.09.0")},
+        {QStringLiteral("26.08.1"), {}, QStringLiteral("This is the latest version.")},
+        {std::nullopt,
+         QStringLiteral("app version check failed: the server answered 503 (Service Unavailable).\nmore"),
+         QStringLiteral("Could not check for a newer version: app version check failed: the server answered "
+                        "503 (Service Unavailable).")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown.toStdString());
+        SettingsTestBed bed;
+        auto repository = std::make_shared<AnsweringAppUpdateRepository>();
+        repository->latest = row.latest;
+        repository->failure = row.failure;
+        repository->release = false;
+        bed.container.overrideWith(appUpdateRepositoryProvider,
+                                   std::static_pointer_cast<AppUpdateRepository>(repository));
+        AboutDialog about(bed.container);
+        EXPECT_EQ(about.updateText()->text(), QStringLiteral("Checking for a newer version..."));
+        repository->release = true;
+        EXPECT_TRUE(test::waitUntil([&] { return about.updateText()->text() == row.shown; }))
+            << about.updateText()->text().toStdString();
+        // A later opening shows the same answer at once.
+        AboutDialog again(bed.container);
+        EXPECT_EQ(again.updateText()->text(), row.shown);
+    }
 }
 
 // An SDK that answers when the test lets it.
@@ -387,9 +464,61 @@ TEST(CustomizeLogoDialogTest, StartsFromTheStoredChoiceAndItsFieldsFollowTheMode
     ASSERT_NE(svgOption, nullptr);
     QTest::mouseClick(svgOption, Qt::LeftButton);
     EXPECT_EQ(bed.dialog->workingMode(), LogoMode::customSvg);
-    EXPECT_FALSE(bed.dialog->textField()->isEnabled());
     EXPECT_TRUE(bed.dialog->fileSelector()->params().enabled);
+
+    // The text field is never a dead end: clicking it, or typing into it, chooses its card.
+    QTest::mouseClick(bed.dialog->textField(), Qt::LeftButton);
+    EXPECT_EQ(bed.dialog->workingMode(), LogoMode::customText);
+    EXPECT_FALSE(bed.dialog->fileSelector()->params().enabled);
+    bed.dialog->chooseMode(LogoMode::hide);
+    QTest::keyClick(bed.dialog->textField(), Qt::Key_Backspace);
+    EXPECT_EQ(bed.dialog->workingMode(), LogoMode::customText);
     EXPECT_EQ(bed.prefs->getInt(QStringLiteral("logo_mode")), 3) << "nothing is stored before OK";
+}
+
+// A message belongs to the attempt that caused it: a good file picked after a bad one, another
+// card, and a new opening all start clean; the picked file is judged at once.
+TEST(CustomizeLogoDialogTest, AMessageBelongsToItsAttemptOnly) {
+    LogoDialogBed bed;
+    const QString broken = bed.file(QStringLiteral("broken.svg"), "<svg><g></svg>");
+    const QString good = bed.file(QStringLiteral("good.svg"), test::kTinySvg);
+    bed.open();
+    ASSERT_NE(bed.dialog, nullptr);
+    bed.dialog->chooseMode(LogoMode::customSvg);
+    bed.dialog->choosePath(broken);
+    test::settle();
+    EXPECT_TRUE(bed.dialog->errorLabel()->isVisible());
+    EXPECT_TRUE(
+        bed.dialog->errorLabel()->text().startsWith(QStringLiteral("SVG file cannot be read: XML error")))
+        << bed.dialog->errorLabel()->text().toStdString();
+    bed.dialog->choosePath(good);
+    test::settle();
+    EXPECT_FALSE(bed.dialog->errorLabel()->isVisible()) << bed.dialog->errorLabel()->text().toStdString();
+
+    // Refused at OK, then another card: the message goes with it.
+    bed.dialog->choosePath(broken);
+    bed.dialog->pressOk();
+    ASSERT_TRUE(test::waitUntil([&] { return bed.dialog->errorLabel()->isVisible(); }));
+    bed.dialog->chooseMode(LogoMode::hide);
+    test::settle();
+    EXPECT_FALSE(bed.dialog->errorLabel()->isVisible());
+
+    // Refused again and closed: the next opening starts clean.
+    bed.dialog->chooseMode(LogoMode::customSvg);
+    bed.dialog->pressOk();
+    ASSERT_TRUE(test::waitUntil([&] { return bed.dialog->errorLabel()->isVisible(); }));
+    bed.dialog->closeDialog();
+    test::await(std::move(*bed.shown));
+    bed.shown.emplace(CustomizeLogoDialog::show(bed.container, bed.window.get()));
+    test::settle();
+    CustomizeLogoDialog* reopened = nullptr;
+    for (auto* candidate : bed.window->findChildren<CustomizeLogoDialog*>()) {
+        if (routeOpen(candidate)) reopened = candidate;
+    }
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_FALSE(reopened->errorLabel()->isVisible()) << reopened->errorLabel()->text().toStdString();
+    reopened->closeDialog();
+    test::await(std::move(*bed.shown));
 }
 
 TEST(CustomizeLogoDialogTest, OkChecksTheInputsStoresAndCloses) {
@@ -413,7 +542,8 @@ TEST(CustomizeLogoDialogTest, OkChecksTheInputsStoresAndCloses) {
     bed.dialog->choosePath(bed.file(QStringLiteral("words.svg"), "words"));
     bed.dialog->pressOk();
     ASSERT_TRUE(test::waitUntil([&] { return bed.dialog->errorLabel()->isVisible(); }));
-    EXPECT_EQ(bed.dialog->errorLabel()->text(), QStringLiteral("File must be an SVG."));
+    EXPECT_TRUE(bed.dialog->errorLabel()->text().startsWith(QStringLiteral("SVG file cannot be read: ")))
+        << bed.dialog->errorLabel()->text().toStdString();
     EXPECT_TRUE(routeOpen(dialog));
 
     bed.dialog->chooseMode(LogoMode::customText);

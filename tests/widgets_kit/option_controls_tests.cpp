@@ -8,6 +8,7 @@
 #include "presentation/widgets/common/expandable_section.h"
 #include "presentation/widgets/common/kit_marks.h"
 #include "presentation/widgets/dialogs/components/radio_option_card.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 #include "presentation/widgets/settings/settings_checkbox_option.h"
 
 using namespace zv;
@@ -181,6 +182,35 @@ TEST(RadioOptionCard, SelectedCardHasTheThickOrangeOutlineOthersTheButtonColour)
         EXPECT_TRUE(b->isSelected());
         EXPECT_FALSE(a->isSelected());
         EXPECT_EQ(a->outlineColor(), t.buttonColor);
+    }
+}
+
+// An unchosen ring is drawn plainly on the panel under it: on a white dialog and on one in the
+// theme's own colour alike, its darkest (or lightest) pixel stands well apart from the panel.
+TEST(RadioOptionCard, AnUnchosenRingShowsOnLightAndThemeColouredDialogs) {
+    for (const KitDialogSurface surface : {KitDialogSurface::light, KitDialogSurface::theme}) {
+        SCOPED_TRACE(surface == KitDialogSurface::light ? "light" : "theme");
+        ThemedHost host;
+        auto* frame = host.add(new KitDialogFrame(nullptr, surface));
+        frame->resize(300, 200);
+        const ThemeColors theme = host.provider->currentTheme();
+        auto* card = new RadioOptionCard<QString>(new QLabel(QStringLiteral("B")), QStringLiteral("b"),
+                                                  QStringLiteral("a"), {}, theme, nullptr, frame);
+        card->move(20, 20);
+        card->resize(240, 60);
+        card->show();
+        test::settle();
+        const QColor panel = frame->colors().background;
+        KitRadioMark* mark = card->radioMark();
+        const QImage ring = frame->grab(QRect(mark->mapTo(frame, QPoint(0, 0)), mark->size())).toImage();
+        int farthest = 0;
+        for (int y = 0; y < ring.height(); ++y) {
+            for (int x = 0; x < ring.width(); ++x) {
+                const QColor c = ring.pixelColor(x, y);
+                farthest = std::max(farthest, std::abs(qGray(c.rgb()) - qGray(panel.rgb())));
+            }
+        }
+        EXPECT_GT(farthest, 60);
     }
 }
 

@@ -242,6 +242,30 @@ TEST_F(WorkspaceWidgetTest, CollapseToggleSlidesTheBodyShutAndBack) {
     EXPECT_EQ(panel->height(), expandedHeight);
 }
 
+// Alone in the second column of a wide window, the Logger fills the column instead of leaving it
+// empty under a 240-high list; collapsed it gives the room back; among the other panels of one
+// column it keeps its own height.
+TEST_F(WorkspaceWidgetTest, TheLoggerFillsTheRoomItsColumnHasToSpare) {
+    open(S::tools, wide);
+    ASSERT_TRUE(inColumn(P::logger, C::secondary));
+    auto* column = find(WorkspaceLayoutKeys::column(C::secondary));
+    auto* content = window->findChild<ActivityLogContent*>();
+    ASSERT_NE(content, nullptr);
+    EXPECT_GT(content->height(), column->height() - 150) << "column " << column->height();
+
+    find<InteractiveButton>(WorkspaceLayoutKeys::panelToggle(P::logger))->click();
+    settle();
+    EXPECT_EQ(find(WorkspaceLayoutKeys::panel(P::logger))->height(), 55);
+    find<InteractiveButton>(WorkspaceLayoutKeys::panelToggle(P::logger))->click();
+    settle();
+    EXPECT_GT(content->height(), column->height() - 150);
+
+    open(S::tools, narrow);
+    auto* oneColumn = window->findChild<ActivityLogContent*>();
+    ASSERT_NE(oneColumn, nullptr);
+    EXPECT_EQ(oneColumn->height(), ActivityLogContent::kHeight);
+}
+
 TEST_F(WorkspaceWidgetTest, NarrowRoomGivesOneColumnWithoutDragging) {
     open(S::tools, narrow);
     EXPECT_FALSE(shown(WorkspaceLayoutKeys::column(C::secondary)));

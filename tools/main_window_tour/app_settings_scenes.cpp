@@ -2,41 +2,96 @@
 
 namespace zv::tour {
 
-// A new user goes through the title bar's settings menu: a theme, About and General, then the logo
-// as own text and as own picture, and the shorter menu of the Simulation tab.
+namespace {
+
+// Opens the Customize Logo dialog from the settings menu.
+const char kOpenCustomizeLogo[] =
+    "click:appSettingsButton;until:appSettingsEntry_customizeLogo;"
+    "click:appSettingsEntry_customizeLogo;until:customizeLogoOkButton;wait:300;";
+
+// Picks a file of the home folder for the custom image card (the card chosen first).
+QString pickLogoFile(const QString& name) {
+    return QStringLiteral(
+               "click:logoOption_customSvg;click:fileSelectorBrowseButton;until:filePickerList;"
+               "pick:filePickerList=%1;click:filePickerActionButton;wait:500;")
+        .arg(name);
+}
+
+}  // namespace
+
+// A new user goes through the title bar's settings menu: a theme, About (whose version check
+// fails first and finds a newer version when run again) and General, each closed with Escape, then
+// the logo as own text (typed straight into its field), a broken and a good own picture, and
+// Options from the Tools tab, closed with Escape too.
 Scene appSettingsScene() {
-    return {
+    Scene scene{
         QStringLiteral("app-settings"),
-        QStringLiteral("the App Settings menu: Color Theme to Dream Purple, About, General, Customize Logo "
-                       "with the text ACME and then with a picked SVG (a sample copied into HOME), and the "
-                       "menu of the Simulation tab with four entries; a picture at each step"),
         QStringLiteral(
-            "fixture:tour-logo.svg;tab:Settings;wait:500;"
+            "the App Settings menu: Color Theme to Dream Purple; About with a failed version check "
+            "and, run again, a newer version, closed with Escape and its close button; General "
+            "closed with Escape; Customize Logo with the text ACME typed into its field, a "
+            "malformed SVG and then a good one picked (the message goes), reopened clean; Options "
+            "closed with Escape; the menu of the Simulation tab with four entries; a picture at "
+            "each step"),
+        QStringLiteral(
+            "fixture:tour-logo.svg;fixture:tour-broken-logo.svg;tab:Settings;wait:500;"
             "click:appSettingsButton;until:appSettingsMenu;wait:300;shot:app-settings-01-menu;"
             "click:appSettingsEntry_colorTheme;until:themeCard_dreamPurple;wait:300;"
             "shot:app-settings-02-theme-selector;"
             "click:themeCard_dreamPurple;wait:500;shot:app-settings-03-dream-purple;"
             "click:themeSelectorOkButton;wait:400;"
             "click:appSettingsButton;until:appSettingsEntry_about;click:appSettingsEntry_about;"
-            "until:aboutVersionText=Version: ;wait:300;shot:app-settings-04-about;"
-            "click:aboutCloseButton;wait:300;"
+            "until:aboutVersionText=Version: ;until:aboutUpdateText=Could not check;wait:300;"
+            "shot:app-settings-04-about-check-failed;key:Escape;wait:300;"
+            "refresh:version-check;"
+            "click:appSettingsButton;until:appSettingsEntry_about;click:appSettingsEntry_about;"
+            "until:aboutUpdateText=A newer version is available;wait:300;"
+            "shot:app-settings-05-about-newer-version;click:aboutCloseButton;wait:300;"
             "click:appSettingsButton;until:appSettingsEntry_general;click:appSettingsEntry_general;"
-            "until:generalSettingsCheckbox;wait:300;shot:app-settings-05-general;"
-            "click:generalSettingsCloseButton;wait:300;"
-            "click:appSettingsButton;until:appSettingsEntry_customizeLogo;"
-            "click:appSettingsEntry_customizeLogo;until:customizeLogoOkButton;wait:300;"
-            "shot:app-settings-06-customize-logo;"
-            "click:logoOption_customText;type:customLogoTextField=ACME;wait:300;"
-            "shot:app-settings-07-custom-text;click:customizeLogoOkButton;wait:500;"
-            "until:logoWidget;shot:app-settings-08-acme-logo;"
-            "click:appSettingsButton;until:appSettingsEntry_customizeLogo;"
-            "click:appSettingsEntry_customizeLogo;until:customizeLogoOkButton;"
-            "click:logoOption_customSvg;click:fileSelectorBrowseButton;until:filePickerList;"
-            "pick:filePickerList=tour-logo.svg;wait:300;shot:app-settings-09-pick-logo;"
-            "click:filePickerActionButton;wait:500;shot:app-settings-10-custom-image;"
-            "click:customizeLogoOkButton;wait:500;shot:app-settings-11-image-logo;"
-            "tab:Simulation;wait:300;click:appSettingsButton;until:appSettingsMenu;wait:300;"
-            "shot:app-settings-12-simulation-menu;click:appSettingsMenuOverlay;wait:300")};
+            "until:generalSettingsCheckbox;wait:300;shot:app-settings-06-general;key:Escape;wait:300;") +
+            QString::fromLatin1(kOpenCustomizeLogo) +
+            QStringLiteral("shot:app-settings-07-customize-logo;"
+                           "type:customLogoTextField=ACME;wait:300;"
+                           "shot:app-settings-08-custom-text;click:customizeLogoOkButton;wait:500;"
+                           "until:logoWidget;shot:app-settings-09-acme-logo;") +
+            QString::fromLatin1(kOpenCustomizeLogo) + pickLogoFile(QStringLiteral("tour-broken-logo.svg")) +
+            QStringLiteral("until:customizeLogoError=SVG file cannot be read;"
+                           "shot:app-settings-10-malformed-svg;") +
+            pickLogoFile(QStringLiteral("tour-logo.svg")) +
+            QStringLiteral("shot:app-settings-11-good-svg-after-malformed;key:Escape;wait:300;") +
+            QString::fromLatin1(kOpenCustomizeLogo) + QStringLiteral("shot:app-settings-12-reopened-clean;") +
+            pickLogoFile(QStringLiteral("tour-logo.svg")) +
+            QStringLiteral("click:customizeLogoOkButton;wait:500;shot:app-settings-13-image-logo;"
+                           "tab:Tools;until:optionsButton;scroll:optionsButton;click:optionsButton;"
+                           "until:optionsImageFormatDropdown;wait:300;shot:app-settings-14-options;"
+                           "key:Escape;wait:300;shot:app-settings-15-options-closed;"
+                           "tab:Simulation;wait:300;click:appSettingsButton;until:appSettingsMenu;wait:300;"
+                           "shot:app-settings-16-simulation-menu;click:appSettingsMenuOverlay;wait:300")};
+    // The version document fails three times (the check's three attempts), then answers.
+    scene.catalogueFaults =
+        QStringLiteral(R"({"path": "/.zantriviewer/.version_info.json", "status": 503, "count": 3})");
+    return scene;
+}
+
+// The first screen as a new user meets it: the start-up camera selection with the default logo,
+// then, after an own SVG logo was saved, shown again with that logo; "Don't show again" ticked
+// beside the logo; the run ends through quit with the dialog still open.
+Scene startupDialogScene() {
+    Scene scene{QStringLiteral("startup-dialog"),
+                QStringLiteral(
+                    "the start-up Camera Selection dialog with the default logo, closed with Escape; an own "
+                    "SVG logo saved through Customize Logo; the dialog shown again with that logo and "
+                    "\"Don't show again\" ticked beside it; quit with the dialog open"),
+                QStringLiteral("fixture:tour-logo.svg;until:camera-selection-grid;wait:500;"
+                               "shot:startup-dialog-01-default-logo;key:Escape;wait:300;") +
+                    QString::fromLatin1(kOpenCustomizeLogo) + pickLogoFile(QStringLiteral("tour-logo.svg")) +
+                    QStringLiteral("click:customizeLogoOkButton;wait:500;"
+                                   "show:camera-selection;until:camera-selection-grid;wait:500;"
+                                   "shot:startup-dialog-02-custom-logo;"
+                                   "click:camera-selection-dont-show-label;wait:300;"
+                                   "shot:startup-dialog-03-dont-show-ticked;quit")};
+    scene.startupCameraDialog = true;
+    return scene;
 }
 
 }  // namespace zv::tour

@@ -5,5 +5,6 @@
 namespace zv::tour {
 
 Scene appSettingsScene();
+Scene startupDialogScene();
 
 }  // namespace zv::tour

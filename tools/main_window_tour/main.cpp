@@ -49,7 +49,8 @@ const char kUsage[] =
     "  wait:<ms>                      lets the window run for that long\n"
     "  until:<objectName>[=<text>]    waits up to 10 s for the widget to show (that text)\n"
     "  shot:<name>                    saves <shots folder>/<name>.png of the window\n"
-    "  quit                           the title bar's close button (the tour ends so anyway)\n"
+    "  quit                           closes the dialogs still open, then the title bar's close\n"
+    "                                 button (the tour ends so anyway)\n"
     "  select:<device path or camera address>\n"
     "                                 makes that camera the main camera once it is listed\n"
     "  pick:<list objectName>=<row text>\n"
@@ -69,6 +70,11 @@ const char kUsage[] =
     "                                 holding app.log\n"
     "  signal:TERM|INT                sends the signal to the program, which closes as a service\n"
     "                                 manager stops it; the run ends there\n"
+    "  show:camera-selection          shows the start-up camera selection again, as at start\n"
+    "                                 (needs --startup-camera-dialog or a scene that keeps it)\n"
+    "  refresh:version-check          runs the version check About started again\n"
+    "  answered:version-check         waits for the version check's answer and finds its line in\n"
+    "                                 app.log\n"
     "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"
     "                                 the tour's home folder\n"
     "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
     QString shotsDir;
     bool listScenes = false;
     bool startupCameraDialog = false;
+    std::string catalogueFaults;
     // Options the tour does not know are left for the application object (-platform ...).
     std::vector<char*> appArgs{argv[0]};
     for (int i = 1; i < argc; ++i) {
@@ -134,6 +141,8 @@ int main(int argc, char** argv) {
         const auto* scene = zv::tour::findScene(sceneName);
         if (!scene) return usage(QStringLiteral("no scene named \"%1\" (see --list-scenes)").arg(sceneName));
         stepsText = scene->steps;
+        startupCameraDialog = startupCameraDialog || scene->startupCameraDialog;
+        catalogueFaults = scene->catalogueFaults.toStdString();
     }
     const auto parsed = zv::tour::parseSteps(stepsText);
     if (!parsed.ok()) return usage(parsed.error);
@@ -151,7 +160,7 @@ int main(int argc, char** argv) {
     // The simulated Bralix cameras and firmware catalogue answer on loopback while the tour runs.
     zv::tour::PeerProcess bralixPeer;
     zv::tour::PeerProcess cataloguePeer;
-    const std::string peerError = zv::tour::startTourPeers(bralixPeer, cataloguePeer);
+    const std::string peerError = zv::tour::startTourPeers(bralixPeer, cataloguePeer, catalogueFaults);
     if (!peerError.empty()) {
         printErr(QString::fromStdString(peerError));
         return 1;
@@ -180,6 +189,7 @@ int main(int argc, char** argv) {
         container.overrideWith<const zv::DriverSystemPrograms>(
             zv::driverSystemProgramsProvider, std::make_unique<const zv::DriverSystemPrograms>(
                                                   zv::DriverSystemPrograms::inFolder(driverStubs)));
+        zv::tour::useTurnableVersionCheckCounter(container);
         // The start-up camera dialog would cover the window the steps click; it is kept on request.
         if (startupCameraDialog) return;
         container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(

@@ -129,7 +129,8 @@ std::string programFolder() {
     return ec ? std::string(".") : self.parent_path().string();
 }
 
-std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
+std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
+                           const std::string& extraCatalogueFaults) {
     const std::string bin = programFolder();
     std::string error;
     if (!std::getenv("ZV_BRALIX_DISCOVERY_PORT")) {
@@ -147,8 +148,11 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue) {
         char faults[] = "/tmp/zv-tour-faults-XXXXXX";
         const int fd = ::mkstemp(faults);
         if (fd < 0) return "cannot write the catalogue's fault knobs";
-        // The slow driver package trickles for several seconds, so its download can be cancelled.
-        const std::string knobs = R"([{"path": "/files/*", "trickle_ms": 20},
+        // A scene's own knobs first: the first matching knob with answers left wins. The slow driver
+        // package trickles for several seconds, so its download can be cancelled.
+        const std::string knobs =
+            "[" + (extraCatalogueFaults.empty() ? std::string() : extraCatalogueFaults + ",") +
+            R"({"path": "/files/*", "trickle_ms": 20},
             {"path": "/driver-packages/zv_camera_driver_slow.tar.gz", "trickle_ms": 500}])";
         const bool written = ::write(fd, knobs.data(), knobs.size()) == static_cast<ssize_t>(knobs.size());
         ::close(fd);

@@ -42,7 +42,9 @@ std::string programFolder();
 //   - the firmware catalogue peer, sending artifact files slowly enough that download progress can be
 //     seen; sets ZV_MAKER_SERVICE_URL (skipped when it is set).
 // Returns why a peer could not be started, empty on success.
-std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue);
+// extraCatalogueFaults: more knobs for the catalogue peer, JSON objects separated by commas.
+std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
+                           const std::string& extraCatalogueFaults = {});
 
 // The driver board stand-ins (build/bin/driver_board_stubs), which play a board and never install,
 // reboot or ask for a password.

@@ -39,6 +39,7 @@
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "features/main_camera/presentation/services/local_camera_selection_dialog_service.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 
@@ -316,6 +317,10 @@ QString Player::run(const Step& step) {
             return runAnswered(step);
         case StepKind::stub:
             return runStub(step);
+        case StepKind::show:
+            return runShowCameraSelection();
+        case StepKind::refresh:
+            return runRefreshVersionCheck();
     }
     return QStringLiteral("unknown step");
 }
@@ -328,6 +333,15 @@ QString Player::runSignal(const Step& step) {
         return QStringLiteral("the signal did not start the window's close path within %1 ms")
             .arg(options_.findTimeoutMs);
     }
+    return {};
+}
+
+QString Player::runShowCameraSelection() {
+    // The start-up flow itself, as half a second after the window first showed; it ends when the
+    // dialog it shows closes, which a later step (or quit) does.
+    auto flow = LocalCameraSelectionDialogService::showAtStartupIfNeeded(window_, &container_);
+    Q_UNUSED(flow);
+    settle();
     return {};
 }
 
@@ -676,6 +690,9 @@ QString Player::runShot(const Step& step) {
 
 QString Player::requestClose() {
     closeRequested_ = true;
+    // Dialogs still open (the start-up camera dialog, one a scene left up) would cover the title
+    // bar's close button: they are closed first, as their own close buttons would.
+    if (window_ && RootNavigator::closeAllRoutes(window_) > 0) settle();
     // The close button of the window's title bar, as a user ends the program; without one, the
     // window system's close request.
     if (QWidget* close = findVisible(window_, QStringLiteral("window-close-button"), true)) {

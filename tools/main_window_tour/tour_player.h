@@ -18,6 +18,10 @@ class ProviderContainer;
 
 namespace zv::tour {
 
+// Lets the refresh step run the version check again: the run's refresh counter becomes one the
+// tour can turn (tour_version_check_step.cpp). Called while the container is composed.
+void useTurnableVersionCheckCounter(ProviderContainer& container);
+
 struct PlayerOptions {
     QString shotsDir;
     int findTimeoutMs = 5000;    // click, type, tab
@@ -98,6 +102,10 @@ private:
     // Waits for the answer of the application version check and finds its line in app.log
     // (tour_version_check_step.cpp).
     QString runAnswered(const Step& step);
+    // Shows the start-up camera selection flow again, as at start.
+    QString runShowCameraSelection();
+    // Runs the version check again through its refresh counter (tour_version_check_step.cpp).
+    QString runRefreshVersionCheck();
 
     QPointer<QWidget> window_;
     ProviderContainer& container_;

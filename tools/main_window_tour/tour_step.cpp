@@ -202,6 +202,20 @@ QString parseOne(const QString& text, Step& step) {
                    ? QString()
                    : QStringLiteral("expected answered:version-check");
     }
+    if (kind == QStringLiteral("show")) {
+        step.kind = StepKind::show;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("camera-selection")
+                   ? QString()
+                   : QStringLiteral("expected show:camera-selection");
+    }
+    if (kind == QStringLiteral("refresh")) {
+        step.kind = StepKind::refresh;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("version-check")
+                   ? QString()
+                   : QStringLiteral("expected refresh:version-check");
+    }
     if (kind == QStringLiteral("signal")) {
         step.kind = StepKind::signal;
         step.target = arg.trimmed();
@@ -321,6 +335,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
         appSettingsScene(),
+        startupDialogScene(),
         aboutVersionScene(),
         fileToolsScene(),
     };

@@ -28,7 +28,9 @@ enum class StepKind {
     fixture,
     grid,
     answered,
-    stub
+    stub,
+    show,
+    refresh
 };
 
 // One step of a tour, as parsed from its text form.
@@ -63,6 +65,11 @@ struct Scene {
     QString name;
     QString description;
     QString steps;
+    // The start-up camera dialog shows as at a real start (as with --startup-camera-dialog).
+    bool startupCameraDialog = false;
+    // More fault knobs for the catalogue peer (JSON objects, comma-separated, as in its --faults
+    // list), e.g. a version document that fails a few times.
+    QString catalogueFaults;
 };
 
 // The named tours kept in the program.

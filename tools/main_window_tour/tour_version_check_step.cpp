@@ -16,7 +16,28 @@ namespace {
 // Three attempts of at most 30 s each, 2 s and 3 s apart.
 constexpr int kVersionCheckAnswerLimitMs = 100000;
 
+// The run's refresh counter, which the refresh step turns; the application itself never does.
+class TurnableVersionCheckCounter final : public AppVersionRefreshNotifier {
+public:
+    void turn() { setState(state() + 1); }
+};
+
 }  // namespace
+
+void useTurnableVersionCheckCounter(ProviderContainer& container) {
+    container.overrideWith(appVersionRefreshProvider, std::unique_ptr<AppVersionRefreshNotifier>(
+                                                          std::make_unique<TurnableVersionCheckCounter>()));
+}
+
+QString Player::runRefreshVersionCheck() {
+    if (!container_.exists(refreshableAppVersionProvider))
+        return QStringLiteral("no version check was started (About was not opened)");
+    auto* counter = dynamic_cast<TurnableVersionCheckCounter*>(&container_.read(appVersionRefreshProvider));
+    if (!counter) return QStringLiteral("the version check's refresh counter is not the tour's");
+    counter->turn();
+    settle();
+    return {};
+}
 
 QString Player::runAnswered(const Step&) {
     if (!container_.exists(refreshableAppVersionProvider))

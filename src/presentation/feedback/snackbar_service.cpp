@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "presentation/theme/theme.h"
+
 namespace zv {
 
 const QColor SnackbarService::errorColor{0xD3, 0x2F, 0x2F};
@@ -13,7 +15,12 @@ const QColor SnackbarService::warningColor{0xB2, 0x6A, 0x00};
 
 namespace {
 const char* kMessengerName = "snackbar-messenger";
-}
+// Every snack bar has one look, whatever behaviour a caller asks for: inset from the window's
+// edges with rounded corners, white text in the theme's font.
+constexpr int kInset = 16;
+constexpr int kCornerRadius = 6;
+constexpr int kTextPixelSize = 15;
+}  // namespace
 
 SnackbarMessenger::SnackbarMessenger(QWidget* window) : QWidget(window) {
     setObjectName(QString::fromLatin1(kMessengerName));
@@ -61,14 +68,14 @@ void SnackbarMessenger::showNext() {
     current_ = queue_.dequeue();
     const QColor textColor =
         current_->textStyle && current_->textStyle->color ? *current_->textStyle->color : QColor(Qt::white);
-    QFont font = label_->font();
+    QFont font = TextStyle{kTextPixelSize, 500, Qt::white}.font();
     if (current_->textStyle && current_->textStyle->font) font = *current_->textStyle->font;
     label_->setFont(font);
     label_->setText(current_->message);
-    const bool floating = current_->behavior == SnackBarBehavior::floating;
     setStyleSheet(QStringLiteral("#%1 { background-color: %2; border-radius: %3px; } QLabel { color: %4; }")
-                      .arg(QString::fromLatin1(kMessengerName), current_->background.name(),
-                           floating ? QStringLiteral("6") : QStringLiteral("0"), textColor.name()));
+                      .arg(QString::fromLatin1(kMessengerName), current_->background.name())
+                      .arg(kCornerRadius)
+                      .arg(textColor.name()));
     place();
     QWidget::show();
     raise();
@@ -78,8 +85,7 @@ void SnackbarMessenger::showNext() {
 void SnackbarMessenger::place() {
     QWidget* window = parentWidget();
     if (!window || !current_) return;
-    const bool floating = current_->behavior == SnackBarBehavior::floating;
-    const int margin = floating ? 16 : 0;
+    const int margin = kInset;
     const int width = window->width() - 2 * margin;
     const int height = qMax(48, layout()->heightForWidth(width));
     setGeometry(margin, window->height() - height - margin, width, height);

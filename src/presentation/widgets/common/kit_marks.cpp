@@ -6,6 +6,7 @@
 
 #include "presentation/theme/theme_colors.h"
 #include "presentation/widgets/buttons/shared/button_styles.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 namespace zv {
 
@@ -25,7 +26,12 @@ void KitRadioMark::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF ring = QRectF(rect()).adjusted(2, 2, -2, -2);
-    p.setPen(QPen(checked_ ? KitColors::accentOrange : QColor(255, 255, 255, 180), 2));
+    // An unchosen ring must show on the panel it sits on: dark grey on a light dialog, light grey on
+    // one in the theme's colour.
+    const KitDialogFrame* frame = KitDialogFrame::of(this);
+    const QColor unchecked =
+        frame && frame->surface() == KitDialogSurface::theme ? frame->colors().text : KitColors::disabledGrey;
+    p.setPen(QPen(checked_ ? KitColors::accentOrange : unchecked, 2));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(ring);
     if (checked_) {

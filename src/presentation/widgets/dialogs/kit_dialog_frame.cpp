@@ -8,6 +8,7 @@
 
 #include "presentation/theme/theme.h"
 #include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/action_button.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 
 namespace zv {
@@ -98,6 +99,26 @@ ActionButton* kitDialogCloseButton(std::function<void()> onClose, QWidget* paren
                                                          .width = size},
                                                         parent);
     close->setAccessibleName(QStringLiteral("Close"));
+    return close;
+}
+
+ActionButton* kitDialogPrimaryCloseButton(std::function<void()> onClose, QWidget* frame) {
+    ButtonIconActionOptions options;
+    options.iconColor = ThemeProvider::of(frame)->currentTheme().primaryColor;
+    options.iconSize = 40;
+    options.isBackgroundTransparent = true;
+    options.width = 44;
+    options.height = 44;
+    auto* close =
+        ButtonFactory::createIconActionButton(QStringLiteral("close"), std::move(onClose), options, frame);
+    close->setAccessibleName(QStringLiteral("Close"));
+    QPointer<ActionButton> guard(close);
+    bindTheme(close, [guard](const ThemeColors& theme) {
+        if (!guard) return;
+        ActionButtonParams params = guard->params();
+        params.iconColor = theme.primaryColor;
+        guard->setParams(std::move(params));
+    });
     return close;
 }
 

@@ -83,6 +83,9 @@ inline QLabel* kitDialogTitle(const QString& text, QWidget* frame, int pixelSize
 }
 // The close button of a dialog's title row (close icon in the surface's colour).
 ActionButton* kitDialogCloseButton(std::function<void()> onClose, QWidget* frame, int size = 36);
+// The close button of the settings dialogs (Customize Logo, About, General, Options): a close icon
+// of size 40 in the theme's primary colour on a transparent 44 x 44 button; follows theme changes.
+ActionButton* kitDialogPrimaryCloseButton(std::function<void()> onClose, QWidget* frame);
 // A title row: the title at the left, the close button at the right. The title is named
 // objectPrefix + "Title", the button objectPrefix + "CloseButton".
 QHBoxLayout* kitDialogTitleRow(const QString& title, const QString& objectPrefix,

@@ -105,6 +105,8 @@ ActivityLogEntryTile::ActivityLogEntryTile(const UserEventLogEntry& entry, QWidg
     row->addLayout(column, 1);
 }
 
+QSize ActivityLogContent::sizeHint() const { return {QWidget::sizeHint().width(), kHeight}; }
+
 QStringList ActivityLogEntryTile::textLines() const {
     QStringList out{time_->text() + QLatin1Char(' ') + entry_.source, title_->text(), message_->text()};
     if (details_) out.append(details_->text());
@@ -115,7 +117,10 @@ ActivityLogContent::ActivityLogContent(ProviderContainer& container, QWidget* pa
     : QWidget(parent), log_(container.read(userEventLogProvider)) {
     setObjectName(QStringLiteral("activityLogContent"));
     setAccessibleName(QStringLiteral("Activity log"));
-    setFixedHeight(kHeight);
+    // At least kHeight; where its column has room to spare (two columns on a large window), the
+    // panel gives it all of it and the list fills it.
+    setMinimumHeight(kHeight);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -42,6 +42,7 @@ private:
 class ActivityLogContent : public QWidget {
     Q_OBJECT
 public:
+    // Its natural height; it grows into room its panel offers.
     static constexpr int kHeight = 240;
 
     explicit ActivityLogContent(ProviderContainer& container, QWidget* parent = nullptr);
@@ -53,6 +54,7 @@ public:
     ThemedTextButton* clearButton() const { return clear_; }
     bool isShowingEmptyState() const;
     QList<ActivityLogEntryTile*> tiles() const;
+    QSize sizeHint() const override;
 
 private:
     void rebuild();

@@ -7,6 +7,21 @@
 
 namespace zv {
 
+namespace {
+
+// What About shows after "failed": an application error's own message, without its type name.
+QString failureReason(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (...) {
+        return errorText(error);
+    }
+}
+
+}  // namespace
+
 RefreshableAppVersionNotifier::RefreshableAppVersionNotifier(CheckAppVersionUseCase& checkAppVersion,
                                                              AppVersionRefreshNotifier& refresh,
                                                              QString appVersion)
@@ -18,7 +33,7 @@ RefreshableAppVersionNotifier::RefreshableAppVersionNotifier(CheckAppVersionUseC
 }
 
 void RefreshableAppVersionNotifier::check() {
-    setState(RefreshableAppVersionState{true, state().value});
+    setState(RefreshableAppVersionState{true, state().value, state().errorMessage});
     auto running = runCheck(QPointer<RefreshableAppVersionNotifier>(this), &checkAppVersion_, appVersion_,
                             ++generation_);
     Q_UNUSED(running);
@@ -28,19 +43,22 @@ QCoro::Task<> RefreshableAppVersionNotifier::runCheck(QPointer<RefreshableAppVer
                                                       CheckAppVersionUseCase* useCase, QString appVersion,
                                                       quint64 generation) {
     std::optional<AppVersionEntity> entity;
+    std::optional<QString> failure;
     try {
         const CheckAppVersionParams params{appVersion};
         auto checking = (*useCase)(params);
         entity = co_await std::move(checking);
     } catch (...) {
+        const std::exception_ptr error = std::current_exception();
         devLogError(QStringLiteral("Error checking app version"),
-                    QStringLiteral("RefreshableAppVersionProvider"), errorText(std::current_exception()));
+                    QStringLiteral("RefreshableAppVersionProvider"), errorText(error));
+        failure = failureReason(error);
     }
     // Logged here, once per result, not each time the entity is asked.
     if (entity) devLogInfo(entity->comparisonLogLine());
     // The container ends this notifier before the use case; a newer check's answer wins.
     if (!self || self->generation_ != generation) co_return;
-    self->setState(RefreshableAppVersionState{false, entity});
+    self->setState(RefreshableAppVersionState{false, entity, entity ? std::nullopt : failure});
 }
 
 }  // namespace zv

@@ -43,10 +43,12 @@ inline const Provider<AppVersionRefreshNotifier> appVersionRefreshProvider{
     [](ProviderContainer&) { return std::make_unique<AppVersionRefreshNotifier>(); },
     "appVersionRefreshProvider"};
 
-// The version check's result: loading, then the entity, or none after a failure.
+// The version check's result: loading, then the entity, or none after a failure with the reason in
+// the user's words (the failure's own message).
 struct RefreshableAppVersionState {
     bool isLoading = true;
     std::optional<AppVersionEntity> value;
+    std::optional<QString> errorMessage;
 
     friend bool operator==(const RefreshableAppVersionState&, const RefreshableAppVersionState&) = default;
 };

@@ -1,5 +1,6 @@
 #include "features/branding/data/services/logo_file_validator.h"
 
+#include <cmath>
 #include <fcntl.h>
 #include <list>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QSvgRenderer>
+#include <QXmlStreamReader>
 
 namespace zv {
 
@@ -24,6 +26,7 @@ struct LogoFileKey {
 struct LogoFileRead {
     LogoFileCheck check = LogoFileCheck::missing;
     QByteArray bytes;
+    qint64 size = 0;
 };
 
 // stat follows links and never opens the file, so a FIFO cannot hold the caller here.
@@ -49,6 +52,7 @@ LogoFileRead readLogoFile(const QString& path) {
     if (st.st_size > LogoFileValidator::kMaxBytes) {
         ::close(fd);
         out.check = LogoFileCheck::tooLarge;
+        out.size = st.st_size;
         return out;
     }
     QByteArray bytes;
@@ -61,6 +65,7 @@ LogoFileRead readLogoFile(const QString& path) {
         if (bytes.size() > LogoFileValidator::kMaxBytes) {
             ::close(fd);
             out.check = LogoFileCheck::tooLarge;
+            out.size = bytes.size();
             return out;
         }
     }
@@ -68,6 +73,26 @@ LogoFileRead readLogoFile(const QString& path) {
     out.check = LogoFileCheck::ok;
     out.bytes = std::move(bytes);
     return out;
+}
+
+// Why these bytes are no SVG document, or none: the XML reader names the place of a fault, where
+// the SVG renderer would only say "invalid".
+std::optional<QString> xmlProblem(const QByteArray& bytes) {
+    QXmlStreamReader xml(bytes);
+    QString root;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (root.isEmpty() && xml.isStartElement()) root = xml.name().toString();
+    }
+    if (xml.hasError()) {
+        return QStringLiteral("XML error at line %1, column %2: %3")
+            .arg(xml.lineNumber())
+            .arg(xml.columnNumber())
+            .arg(xml.errorString());
+    }
+    if (root.isEmpty()) return QStringLiteral("it holds no element");
+    if (root != QStringLiteral("svg")) return QStringLiteral("its top element is <%1>, not <svg>").arg(root);
+    return std::nullopt;
 }
 
 struct LogoPictureCache {
@@ -86,10 +111,16 @@ bool LogoFileValidator::exists(const QString& path) const { return regularFileKe
 
 LogoFileCheck LogoFileValidator::check(const QString& path) const { return picture(path).check; }
 
+std::optional<QString> LogoFileValidator::problem(const QString& path) const {
+    const LogoSvgPicture found = picture(path);
+    if (found.check == LogoFileCheck::ok) return std::nullopt;
+    return logoFileProblemMessage(found);
+}
+
 LogoSvgPicture LogoFileValidator::picture(const QString& path) {
     const auto key = regularFileKey(path);
     if (!key) return {};
-    if (key->size > kMaxBytes) return {LogoFileCheck::tooLarge, nullptr};
+    if (key->size > kMaxBytes) return {LogoFileCheck::tooLarge, {}, key->size, nullptr};
     auto& cache = logoPictureCache();
     for (auto it = cache.entries.begin(); it != cache.entries.end(); ++it) {
         if (it->first == *key) {
@@ -98,7 +129,7 @@ LogoSvgPicture LogoFileValidator::picture(const QString& path) {
         }
     }
     LogoFileRead read = readLogoFile(path);
-    LogoSvgPicture picture{read.check, nullptr};
+    LogoSvgPicture picture{read.check, {}, read.size, nullptr};
     if (read.check == LogoFileCheck::ok) {
         ++cache.parses;
         picture = parse(read.bytes);
@@ -112,12 +143,72 @@ LogoSvgPicture LogoFileValidator::picture(const QString& path) {
 }
 
 LogoSvgPicture LogoFileValidator::parse(const QByteArray& bytes) {
-    if (bytes.size() > kMaxBytes) return {LogoFileCheck::tooLarge, nullptr};
+    LogoSvgPicture out;
+    out.bytes = bytes.size();
+    if (bytes.size() > kMaxBytes) {
+        out.check = LogoFileCheck::tooLarge;
+        return out;
+    }
+    out.check = LogoFileCheck::notSvg;
+    if (bytes.trimmed().isEmpty()) {
+        out.problem = QStringLiteral("the file is empty");
+        return out;
+    }
+    // A compressed picture (.svgz content) is the renderer's alone to read.
+    if (!bytes.startsWith("\x1f\x8b")) {
+        if (auto problem = xmlProblem(bytes)) {
+            out.problem = *problem;
+            return out;
+        }
+    }
     auto renderer = std::make_shared<QSvgRenderer>(bytes);
-    if (!renderer->isValid() || renderer->defaultSize().isEmpty()) return {LogoFileCheck::notSvg, nullptr};
-    return {LogoFileCheck::ok, std::move(renderer)};
+    if (!renderer->isValid()) {
+        out.problem = QStringLiteral("its <svg> content could not be drawn");
+        return out;
+    }
+    out.check = LogoFileCheck::ok;
+    out.renderer = std::move(renderer);
+    return out;
 }
 
 int LogoFileValidator::parseCount() { return logoPictureCache().parses; }
+
+QString logoFileProblemMessage(const LogoSvgPicture& picture) {
+    switch (picture.check) {
+        case LogoFileCheck::ok:
+            return {};
+        case LogoFileCheck::missing:
+            return QStringLiteral("SVG file does not exist.");
+        case LogoFileCheck::tooLarge: {
+            // To a tenth of a MiB, but never "1.0" for a file over the limit.
+            const double mib = double(picture.bytes) / double(LogoFileValidator::kMaxBytes);
+            double shown = std::round(mib * 10.0) / 10.0;
+            if (shown <= 1.0) shown = std::ceil(mib * 10.0) / 10.0;
+            return QStringLiteral("SVG file is too large (%1 MiB): a logo file may be at most 1 MiB.")
+                .arg(QString::number(shown, 'f', 1));
+        }
+        case LogoFileCheck::notSvg: {
+            QString why =
+                picture.problem.isEmpty() ? QStringLiteral("it is not an SVG picture") : picture.problem;
+            if (!why.endsWith(QLatin1Char('.'))) why += QLatin1Char('.');
+            return QStringLiteral("SVG file cannot be read: ") + why;
+        }
+    }
+    return {};
+}
+
+QString logoFilePlaceholderText(const LogoSvgPicture& picture) {
+    switch (picture.check) {
+        case LogoFileCheck::missing:
+            return QStringLiteral("SVG Not Found");
+        case LogoFileCheck::tooLarge:
+            return QStringLiteral("SVG Over 1 MiB");
+        case LogoFileCheck::notSvg:
+            return QStringLiteral("SVG Unreadable");
+        case LogoFileCheck::ok:
+            break;
+    }
+    return QStringLiteral("SVG Load Error");
+}
 
 }  // namespace zv

@@ -64,18 +64,30 @@ std::optional<QString> BrandingNotifier::validate(const std::optional<QString>& 
         if (!svgPath || svgPath->isEmpty()) return QStringLiteral("SVG file path cannot be empty.");
         if (!svgPath->toLower().endsWith(QStringLiteral(".svg")))
             return QStringLiteral("File must be an SVG.");
-        switch (validator_.check(*svgPath)) {
-            case LogoFileCheck::ok:
-                break;
-            case LogoFileCheck::missing:
-                return QStringLiteral("SVG file does not exist.");
-            case LogoFileCheck::tooLarge:
-                return QStringLiteral("SVG file is too large.");
-            case LogoFileCheck::notSvg:
-                return QStringLiteral("File must be an SVG.");
-        }
+        // Each cause in its own words: missing, over the 1 MiB limit, or not readable as SVG.
+        if (auto problem = validator_.problem(*svgPath)) return problem;
     }
     return std::nullopt;
+}
+
+void BrandingNotifier::clearError() {
+    if (!state().value || !state().value->errorMessage) return;
+    BrandingAsyncState next = state();
+    next.value = next.value->copyWith(std::nullopt, std::nullopt, true);
+    setState(std::move(next));
+}
+
+void BrandingNotifier::reviewSvgFile(const std::optional<QString>& svgPath) {
+    if (!state().value || state().value->isSaving) return;
+    const std::optional<QString> why =
+        svgPath && !svgPath->isEmpty() ? validate(svgPath, std::nullopt, LogoMode::customSvg) : std::nullopt;
+    if (!why) {
+        clearError();
+        return;
+    }
+    BrandingAsyncState next = state();
+    next.value = next.value->copyWith(std::nullopt, *why);
+    setState(std::move(next));
 }
 
 QCoro::Task<bool> BrandingNotifier::updateLogo(std::optional<QString> svgPath,

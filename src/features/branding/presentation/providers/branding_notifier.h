@@ -46,6 +46,13 @@ public:
     QCoro::Task<bool> updateLogo(std::optional<QString> svgPath, std::optional<QString> customText,
                                  LogoMode mode);
 
+    // Drops a message of an earlier attempt, so a dialog opened again or given new input starts
+    // clean. The stored choice is untouched.
+    void clearError();
+    // Sets the message to what saving this file as the logo would answer, or drops it when the
+    // file would do: a picked file is judged at once, not only at OK.
+    void reviewSvgFile(const std::optional<QString>& svgPath);
+
     // What the header shows: the stored choice, or the default while loading or after a failure.
     LogoConfiguration shownConfiguration() const;
 

@@ -1,5 +1,6 @@
 #include "features/branding/presentation/widgets/customize_logo_dialog.h"
 
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,19 +56,13 @@ CustomizeLogoDialog::CustomizeLogoDialog(ProviderContainer& container, QWidget* 
     column->setSpacing(8);
 
     auto* titleRow = new QHBoxLayout;
-    auto* title = logoDialogLabel(QStringLiteral("Customize Logo"), 24, 700, this);
+    // In the theme's primary colour, following theme changes.
+    auto* title = kitDialogLabel(QStringLiteral("Customize Logo"), KitDialogTextRole::title, 24, 700, this);
     title->setObjectName(QStringLiteral("customizeLogoTitle"));
-    title->setStyleSheet(colorStyle(theme.primaryColor));
     titleRow->addWidget(title);
     titleRow->addStretch(1);
-    ButtonIconActionOptions close;
-    close.iconColor = theme.primaryColor;
-    close.iconSize = 40;
-    close.isBackgroundTransparent = true;
-    close.width = 44;
-    close.height = 44;
-    auto* closeButton = ButtonFactory::createIconActionButton(
-        QStringLiteral("close"), [this] { closeDialog(); }, close, this);
+    // The same close button as every settings dialog, in the theme's primary colour.
+    auto* closeButton = kitDialogPrimaryCloseButton([this] { closeDialog(); }, this);
     closeButton->setObjectName(QStringLiteral("customizeLogoCloseButton"));
     titleRow->addWidget(closeButton);
     column->addLayout(titleRow);
@@ -78,7 +73,8 @@ CustomizeLogoDialog::CustomizeLogoDialog(ProviderContainer& container, QWidget* 
     loadError_->setStyleSheet(colorStyle(kErrorRed));
     column->addWidget(loadError_);
 
-    column->addWidget(logoDialogLabel(QStringLiteral("Preview:"), 16, 600, this));
+    // Headings in the dialog's text colour: unstyled, they took the window's white.
+    column->addWidget(kitDialogLabel(QStringLiteral("Preview:"), KitDialogTextRole::text, 16, 600, this));
     previewBox_ = new QWidget(this);
     previewBox_->setObjectName(QStringLiteral("customizeLogoPreviewBox"));
     previewBox_->setAttribute(Qt::WA_StyledBackground);
@@ -87,7 +83,7 @@ CustomizeLogoDialog::CustomizeLogoDialog(ProviderContainer& container, QWidget* 
     previewLayout_->setContentsMargins(12, 10, 12, 10);
     column->addWidget(previewBox_);
 
-    column->addWidget(logoDialogLabel(QStringLiteral("Options:"), 16, 600, this));
+    column->addWidget(kitDialogLabel(QStringLiteral("Options:"), KitDialogTextRole::text, 16, 600, this));
     auto makeCard = [this](LogoMode mode, const QString& text, const QString& objectName, QWidget* details,
                            QWidget* extraTitle = nullptr) {
         auto* titleBox = new QWidget;
@@ -132,6 +128,9 @@ CustomizeLogoDialog::CustomizeLogoDialog(ProviderContainer& container, QWidget* 
     counter_->setGeometry(200 - 48, 0, 40, 35);
     counter_->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(textField_, &QLineEdit::textChanged, this, [this] { render(); });
+    // Typing into the field (or clicking it) chooses its card: the field is never a dead end.
+    connect(textField_, &QLineEdit::textEdited, this, [this] { chooseMode(LogoMode::customText); });
+    textField_->installEventFilter(this);
     column->addWidget(makeCard(LogoMode::customText, QStringLiteral("Custom Text Logo"),
                                QStringLiteral("logoOption_customText"), textField_));
 
@@ -162,6 +161,8 @@ CustomizeLogoDialog::CustomizeLogoDialog(ProviderContainer& container, QWidget* 
     actions->addWidget(okButton_);
     column->addLayout(actions);
 
+    // An opening starts clean: a message of an earlier attempt belongs to that attempt.
+    branding_.clearError();
     branding_.listen(this, [this](const BrandingAsyncState&, const BrandingAsyncState&) {
         initialiseOnce();
         render();
@@ -207,13 +208,37 @@ void CustomizeLogoDialog::initialiseOnce() {
 }
 
 void CustomizeLogoDialog::chooseMode(LogoMode mode) {
+    const bool changed = mode_ != mode;
     mode_ = mode;
+    // A message stays only while it is about what is chosen now: the image card judges its file
+    // again, any other choice drops it.
+    if (changed) {
+        if (mode == LogoMode::customSvg) {
+            branding_.reviewSvgFile(path_);
+        } else {
+            branding_.clearError();
+        }
+    }
     render();
 }
 
 void CustomizeLogoDialog::choosePath(std::optional<QString> path) {
     path_ = std::move(path);
+    // The picked file is judged at once, in its own words, so an earlier file's message never
+    // stands under it.
+    branding_.reviewSvgFile(path_);
     render();
+}
+
+bool CustomizeLogoDialog::eventFilter(QObject* watched, QEvent* event) {
+    // Only the user's own move into the field chooses it, not focus the window hands around.
+    if (watched == textField_ && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::MouseFocusReason || reason == Qt::TabFocusReason ||
+            reason == Qt::BacktabFocusReason)
+            chooseMode(LogoMode::customText);
+    }
+    return KitDialogFrame::eventFilter(watched, event);
 }
 
 void CustomizeLogoDialog::render() {
@@ -235,8 +260,8 @@ void CustomizeLogoDialog::render() {
         cardTitles_[i]->setStyleSheet(colorStyle(card->isSelected() ? theme.primaryColor : kUnselectedTitle));
     }
 
+    // Always open to typing; drawn as inactive while another card is chosen.
     const bool textEnabled = mode_ == LogoMode::customText;
-    textField_->setEnabled(textEnabled);
     textField_->setStyleSheet(
         QStringLiteral("QLineEdit { color: %1; font-family: Inter; font-size: 14px; font-weight: %2; "
                        "background: white; border: 1px solid %3; border-radius: 0; padding-left: 6px; }"

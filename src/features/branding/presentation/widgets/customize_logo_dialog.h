@@ -50,6 +50,9 @@ public:
     void pressOk();
     void closeDialog();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void initialiseOnce();
     void render();

@@ -61,7 +61,8 @@ public:
     // "Custom Text" when the text is absent or blank.
     static QWidget* buildCustomText(const std::optional<QString>& text, QWidget* parent = nullptr);
     static QWidget* createTextLogo(const QString& text, QWidget* parent = nullptr);
-    // The placeholder "No Custom SVG" without a path, "SVG Load Error" when the file is no usable SVG.
+    // The placeholder "No Custom SVG" without a path; for a file that is no usable SVG, its cause
+    // ("SVG Not Found", "SVG Over 1 MiB", "SVG Unreadable").
     static QWidget* buildCustomSvg(const std::optional<QString>& path, QWidget* parent = nullptr);
 
 private:

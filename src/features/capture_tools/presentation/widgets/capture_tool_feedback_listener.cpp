@@ -55,15 +55,12 @@ CaptureToolFeedbackListener::CaptureToolFeedbackListener(ProviderContainer& cont
 
 void CaptureToolFeedbackListener::showFeedback(const std::shared_ptr<const CaptureToolEvent>& event) {
     if (!event) return;
-    SnackBarTextStyle style;
-    QFont font;
-    font.setPixelSize(14);
-    style.font = font;
+    // In the window's one snack-bar style.
     const QString text = captureToolFeedbackText(*event);
     if (event->isFailure()) {
-        SnackbarService::showError(this, text, SnackBarBehavior::floating, style);
+        SnackbarService::showError(this, text, SnackBarBehavior::floating);
     } else {
-        SnackbarService::showSuccess(this, text, SnackBarBehavior::floating, style);
+        SnackbarService::showSuccess(this, text, SnackBarBehavior::floating);
     }
 }
 

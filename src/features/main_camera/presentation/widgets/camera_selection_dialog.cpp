@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -39,6 +40,24 @@ QLabel* selectionCentredText(const QString& text, QWidget* parent) {
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kSelectionInk.name()));
     return label;
 }
+
+// The check box's words: a click on them toggles it as a click on the box does.
+class ClickableLabel : public QLabel {
+public:
+    ClickableLabel(const QString& text, std::function<void()> onClick, QWidget* parent)
+        : QLabel(text, parent), onClick_(std::move(onClick)) {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
+            onClick_();
+    }
+
+private:
+    std::function<void()> onClick_;
+};
 
 const ThemeColors& selectionDialogTheme(const QWidget* w) {
     const ThemeProvider* provider = ThemeProvider::of(w);
@@ -78,26 +97,45 @@ CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidg
     centreLayout->setContentsMargins(0, 0, 0, 0);
     bodyColumn->addWidget(centreSlot_, 1);
 
-    auto* checkRow = new QHBoxLayout;
+    // The bottom row: the don't-show choice in the middle, the logo at the right, side by side.
+    // The two outer columns share the width equally as long as the logo leaves room, so the
+    // choice stays centred; a wider logo pushes it left, never under itself.
+    auto* bottomRow = new QGridLayout;
+    bottomRow->setContentsMargins(0, 0, 0, 0);
+    bottomRow->setHorizontalSpacing(48);
+    bottomRow->setColumnStretch(0, 1);
+    bottomRow->setColumnStretch(2, 1);
+    auto* checkBox = new QWidget(body);
+    checkBox->setObjectName(QStringLiteral("camera-selection-dont-show-row"));
+    auto* checkRow = new QHBoxLayout(checkBox);
+    checkRow->setContentsMargins(0, 0, 0, 0);
     checkRow->setSpacing(8);
-    checkRow->addStretch(1);
     dontShowBox_ = new KitCheckBox(
         [this](bool value) {
             auto toggling = selection_.toggleDontShowAgain(value);
             Q_UNUSED(toggling);
         },
-        body);
+        checkBox);
     dontShowBox_->setObjectName(QStringLiteral("camera-selection-dont-show-again"));
     dontShowBox_->setAccessibleName(QStringLiteral("Don't show again"));
     checkRow->addWidget(dontShowBox_);
-    auto* checkLabel = new QLabel(QStringLiteral("Don't show again"), body);
+    auto* checkLabel = new ClickableLabel(
+        QStringLiteral("Don't show again"),
+        [this] {
+            auto toggling = selection_.toggleDontShowAgain(!dontShowBox_->isChecked());
+            Q_UNUSED(toggling);
+        },
+        checkBox);
+    checkLabel->setObjectName(QStringLiteral("camera-selection-dont-show-label"));
     checkLabel->setTextFormat(Qt::PlainText);
     checkLabel->setFont(TextStyle{15, 500, kSelectionInk}.font());
     checkLabel->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(kSelectionInk.name()));
     checkRow->addWidget(checkLabel);
-    checkRow->addStretch(1);
-    bodyColumn->addLayout(checkRow);
+    bottomRow->addWidget(checkBox, 0, 1, Qt::AlignCenter);
+    logo_ = new LogoWidget(container, body);
+    bottomRow->addWidget(logo_, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    bodyColumn->addLayout(bottomRow);
     column_->addWidget(body, 1);
 
     ButtonIconActionOptions arrow;
@@ -112,8 +150,6 @@ CameraSelectionDialog::CameraSelectionDialog(ProviderContainer& container, QWidg
     forwardArrow_ = ButtonFactory::createIconActionButton(
         QStringLiteral("arrow_forward_ios"), [this] { selection_.goToNextPage(); }, arrow, this);
     forwardArrow_->setObjectName(QStringLiteral("camera-selection-next-page"));
-
-    logo_ = new LogoWidget(container, this);
 
     viewModel_->listen(this, [this](const LocalCameraSelectionDialogViewModel&,
                                     const LocalCameraSelectionDialogViewModel& next) { apply(next); });
@@ -248,12 +284,6 @@ void CameraSelectionDialog::placeOverlays() {
     forwardArrow_->setGeometry(width() - kArrowWidth, 0, kArrowWidth, height());
     backArrow_->raise();
     forwardArrow_->raise();
-    if (logo_) {
-        const QSize s = logo_->sizeHint().expandedTo(logo_->size());
-        logo_->setGeometry(width() - kArrowWidth - 12 - s.width(), height() - 12 - s.height(), s.width(),
-                           s.height());
-        logo_->raise();
-    }
 }
 
 void CameraSelectionDialog::resizeEvent(QResizeEvent* event) {

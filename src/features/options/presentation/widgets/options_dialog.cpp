@@ -4,7 +4,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "features/file_picker/presentation/widgets/busy_spinner.h"
@@ -72,7 +71,7 @@ QCoro::Task<void> optionsDialogNotShown() { co_return; }
 }  // namespace
 
 OptionsDialog::OptionsDialog(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), notifier_(optionsDialogProvider.watch(container, std::monostate{})) {
+    : KitDialogFrame(parent), notifier_(optionsDialogProvider.watch(container, std::monostate{})) {
     setObjectName(QStringLiteral("optionsDialog"));
     setFixedWidth(kContentWidth + 33 + 33);
 
@@ -84,15 +83,8 @@ OptionsDialog::OptionsDialog(ProviderContainer& container, QWidget* parent)
     title_->setObjectName(QStringLiteral("optionsTitle"));
     title_->setFont(KitDialogFrame::font(24, 700));
     titleRow->addWidget(title_, 1);
-    ButtonIconActionOptions closeOptions;
-    closeOptions.iconSize = 40;
-    closeOptions.isBackgroundTransparent = true;
-    closeOptions.width = 44;
-    closeOptions.height = 44;
-    close_ = ButtonFactory::createIconActionButton(
-        QStringLiteral("close"), [this] { closeDialog(); }, closeOptions, this);
+    close_ = kitDialogPrimaryCloseButton([this] { closeDialog(); }, this);
     close_->setObjectName(QStringLiteral("optionsCloseButton"));
-    close_->setAccessibleName(QStringLiteral("Close"));
     titleRow->addWidget(close_, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(titleRow);
     column->addSpacing(26);
@@ -146,12 +138,7 @@ OptionsDialog::OptionsDialog(ProviderContainer& container, QWidget* parent)
     column->addWidget(rows_);
 
     bindTheme(this, [this](const ThemeColors& theme) {
-        border_ = theme.accentColor;
         title_->setStyleSheet(QStringLiteral("color: %1;").arg(theme.primaryColor.name()));
-        ActionButtonParams params = close_->params();
-        params.iconColor = theme.primaryColor;
-        close_->setParams(std::move(params));
-        update();
     });
     notifier_->listen(this, [this](const auto&, const auto&) { rebuild(); });
     rebuild();
@@ -164,18 +151,12 @@ QCoro::Task<void> OptionsDialog::show(ProviderContainer& container, QWidget* con
     if (!navigator) return optionsDialogNotShown();
     auto* dialog = new OptionsDialog(container);
     RouteOptions options;
-    options.dismissOnPressOutside = false;
+    options.dismissOnPressOutside = true;
+    // A running save finishes in the dialog, which shows how it went.
+    QPointer<OptionsDialog> guard(dialog);
+    options.mayClose = [guard] { return !guard || !guard->notifier().state().isSaving; };
     auto closed = navigator->push(dialog, options);
     return optionsDialogClosed(std::move(closed));
-}
-
-void OptionsDialog::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    p.setPen(QPen(border_, kBorderWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
-    p.setBrush(Qt::NoBrush);
-    const qreal half = kBorderWidth / 2;
-    p.drawRect(QRectF(rect()).adjusted(half, half, -half, -half));
 }
 
 void OptionsDialog::rebuild() {

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/di/provider_container.h"
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
 
 class QLabel;
 
@@ -22,9 +23,9 @@ class ThemedDropdown;
 class ThemedTextButton;
 
 // "Options": the preferred stream format, the snapshot format and the recording codec in three
-// drop-downs, stored with OK. A white box with a square border in the theme's accent colour;
-// modal, and a press outside does not close it.
-class OptionsDialog : public QWidget {
+// drop-downs, stored with OK. The window's rounded dialog frame in the theme's accent colour; a
+// press outside and Escape close it without saving, except while a save runs.
+class OptionsDialog : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr qreal kBorderWidth = 3.5;
@@ -40,9 +41,6 @@ public:
     // What pressing OK does.
     void handleOk();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     static QCoro::Task<void> runSave(QPointer<OptionsDialog> self);
     void rebuild();
@@ -51,7 +49,6 @@ private:
 
     // shared: the auto-dispose handle of this opening's notifier.
     std::shared_ptr<OptionsDialogNotifier> notifier_;
-    QColor border_;
     QLabel* title_ = nullptr;
     ActionButton* close_ = nullptr;
     BusySpinner* spinner_ = nullptr;

@@ -32,14 +32,17 @@ QLabel* aboutLabel(const QString& text, int pixelSize, QFont::Weight weight, QWi
 
 AboutDialog::AboutDialog(ProviderContainer& container, QWidget* parent)
     : SettingsDialogBox(parent), sdkVersion_(container.read(localCameraSdkVersionProvider)) {
-    // The first opening in a run starts the version check; its result is not shown here.
+    // The first opening in a run starts the version check; its answer is the last line here.
     container.read(appUpdateUIStateProvider);
     setObjectName(QStringLiteral("aboutDialog"));
     setFixedSize(kWidth, kHeight);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(33, 26, 33, 30);
     column->setSpacing(0);
-    column->addWidget(aboutLabel(QStringLiteral("About"), 24, QFont::Bold, this));
+    // In the theme's primary colour, as every dialog's title.
+    auto* title = kitDialogLabel(QStringLiteral("About"), KitDialogTextRole::title, 24, 700, this);
+    title->setObjectName(QStringLiteral("aboutTitle"));
+    column->addWidget(title);
     column->addSpacing(16);
     auto* logo =
         SvgHelper::loadSvg(QStringLiteral("zantriviewer"), QColor(0x00, 0x3A, 0x66), 260, std::nullopt, this);
@@ -55,12 +58,25 @@ AboutDialog::AboutDialog(ProviderContainer& container, QWidget* parent)
     sdk_ = aboutLabel(QString(), 14, QFont::Medium, this);
     sdk_->setObjectName(QStringLiteral("aboutSdkText"));
     column->addWidget(sdk_);
+    column->addSpacing(8);
+    update_ = aboutLabel(QString(), 14, QFont::Medium, this);
+    update_->setObjectName(QStringLiteral("aboutUpdateText"));
+    update_->setWordWrap(true);
+    column->addWidget(update_);
     column->addStretch(1);
 
     auto* close = settingsDialogCloseButton(this);
     close->setObjectName(QStringLiteral("aboutCloseButton"));
     close->move(kWidth - 16 - close->width(), 16);
     close->raise();
+
+    auto& versionCheck = container.read(refreshableAppVersionProvider);
+    const auto showUpdate = [this](const RefreshableAppVersionState& check) {
+        update_->setText(aboutUpdateLine(check));
+    };
+    showUpdate(versionCheck.state());
+    versionCheck.listen(this, [showUpdate](const RefreshableAppVersionState&,
+                                           const RefreshableAppVersionState& next) { showUpdate(next); });
 
     showSdkVersion();
     sdkVersion_.listen(this, [this](const LocalCameraSdkVersionState&, const LocalCameraSdkVersionState&) {
@@ -74,7 +90,7 @@ void AboutDialog::showSdkVersion() {
 }
 
 QCoro::Task<void> AboutDialog::show(ProviderContainer& container, QWidget* context) {
-    return showSettingsDialogRoute(new AboutDialog(container), context, false);
+    return showSettingsDialogRoute(new AboutDialog(container), context);
 }
 
 }  // namespace zv

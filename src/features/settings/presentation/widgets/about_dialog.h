@@ -12,7 +12,7 @@ class LocalCameraSdkVersionNotifier;
 class ProviderContainer;
 
 // The product logo, the application's version and the camera SDK's, which it shows as soon as it
-// is read.
+// is read, and what the version check answered.
 class AboutDialog : public SettingsDialogBox {
     Q_OBJECT
 public:
@@ -24,6 +24,8 @@ public:
 
     QLabel* versionText() const { return version_; }
     QLabel* sdkText() const { return sdk_; }
+    // Whether a newer version exists, or why the check failed.
+    QLabel* updateText() const { return update_; }
 
 private:
     void showSdkVersion();
@@ -31,6 +33,7 @@ private:
     LocalCameraSdkVersionNotifier& sdkVersion_;
     QLabel* version_ = nullptr;
     QLabel* sdk_ = nullptr;
+    QLabel* update_ = nullptr;
 };
 
 }  // namespace zv

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kEntryInset = 12;
 constexpr int kEntryGap = 16;
+constexpr int kEntryIconSlot = 26;
 
 const ThemeColors& settingsTheme(const QWidget* w) { return ThemeProvider::of(w)->currentTheme(); }
 
@@ -32,8 +33,11 @@ void paintSettingsRow(QPainter& p, const QWidget* w, const QColor& background, c
                       const QString& svgName, const QString& label) {
     p.fillRect(w->rect(), background);
     p.setRenderHint(QPainter::Antialiasing);
-    const int iconSize = svgName.isEmpty() ? 26 : 19;
-    const QRectF icon(kEntryInset, (w->height() - iconSize) / 2.0, iconSize, iconSize);
+    // The 19-wide SVG images sit in the middle of the 26-wide icon column, so every label of the
+    // menu starts at the same x.
+    const int iconSize = svgName.isEmpty() ? kEntryIconSlot : 19;
+    const QRectF icon(kEntryInset + (kEntryIconSlot - iconSize) / 2.0, (w->height() - iconSize) / 2.0,
+                      iconSize, iconSize);
     if (svgName.isEmpty()) {
         KitIcon::paintGlyph(p, icon, glyph, Qt::white);
     } else {
@@ -41,7 +45,7 @@ void paintSettingsRow(QPainter& p, const QWidget* w, const QColor& background, c
     }
     p.setFont(AppTheme::contentWhite.font());
     p.setPen(AppTheme::contentWhite.color);
-    const int left = static_cast<int>(icon.right()) + kEntryGap;
+    const int left = kEntryInset + kEntryIconSlot + kEntryGap;
     const QRect text(left, 0, w->width() - left - kEntryInset, w->height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(label, Qt::ElideRight, text.width()));

@@ -27,13 +27,10 @@ GeneralSettingsDialog::GeneralSettingsDialog(ProviderContainer& container, QWidg
     titleBar->setFixedHeight(60);
     auto* titleRow = new QHBoxLayout(titleBar);
     titleRow->setContentsMargins(12, 0, 0, 0);
-    auto* title = new QLabel(QStringLiteral("General Settings"), titleBar);
+    // In the theme's primary colour, as every dialog's title.
+    auto* title =
+        kitDialogLabel(QStringLiteral("General Settings"), KitDialogTextRole::title, 24, 600, titleBar);
     title->setObjectName(QStringLiteral("generalSettingsTitle"));
-    QFont titleFont(QStringLiteral("Inter"));
-    titleFont.setPixelSize(24);
-    titleFont.setWeight(QFont::DemiBold);
-    title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: #224E73; background: transparent;"));
     titleRow->addWidget(title);
     titleRow->addStretch(1);
     auto* close = settingsDialogCloseButton(this);
@@ -62,7 +59,7 @@ GeneralSettingsDialog::GeneralSettingsDialog(ProviderContainer& container, QWidg
 }
 
 QCoro::Task<void> GeneralSettingsDialog::show(ProviderContainer& container, QWidget* context) {
-    return showSettingsDialogRoute(new GeneralSettingsDialog(container), context, false);
+    return showSettingsDialogRoute(new GeneralSettingsDialog(container), context);
 }
 
 }  // namespace zv

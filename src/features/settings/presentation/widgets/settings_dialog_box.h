@@ -5,12 +5,15 @@
 
 #include <qcoro/qcorofwd.h>
 
+#include "presentation/widgets/dialogs/kit_dialog_frame.h"
+
 namespace zv {
 
 class ActionButton;
 
-// A white box with a square border, the frame of the General and About dialogs.
-class SettingsDialogBox : public QWidget {
+// The frame of the General and About dialogs: the window's one rounded dialog frame with a 3.5-wide
+// outline in the colour the dialog gives it.
+class SettingsDialogBox : public KitDialogFrame {
     Q_OBJECT
 public:
     static constexpr qreal kBorderWidth = 3.5;
@@ -20,17 +23,15 @@ public:
     QColor borderColor() const { return border_; }
     void closeDialog();
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     QColor border_;
 };
 
-// The grey close control of these dialogs; its icon follows hover and press.
+// The close control of these dialogs, the same as Customize Logo's.
 ActionButton* settingsDialogCloseButton(SettingsDialogBox* dialog);
 
-// Pushes the dialog as a route that a press outside does not close; completes when it closes.
-QCoro::Task<void> showSettingsDialogRoute(QWidget* dialog, QWidget* context, bool dismissOnPressOutside);
+// Pushes the dialog as a route that a press outside it and Escape close, as every settings dialog;
+// completes when it closes.
+QCoro::Task<void> showSettingsDialogRoute(QWidget* dialog, QWidget* context);
 
 }  // namespace zv

@@ -138,7 +138,7 @@ QList<ThemeCard*> ThemeSelectorDialog::cards() const { return findChildren<Theme
 void ThemeSelectorDialog::choose(const ThemeColors& theme) { changeThemeLogged(&themes_, theme); }
 
 QCoro::Task<void> ThemeSelectorDialog::show(QWidget* context) {
-    return showSettingsDialogRoute(new ThemeSelectorDialog(*ThemeProvider::of(context)), context, true);
+    return showSettingsDialogRoute(new ThemeSelectorDialog(*ThemeProvider::of(context)), context);
 }
 
 }  // namespace zv

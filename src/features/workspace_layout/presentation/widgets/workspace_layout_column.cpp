@@ -37,14 +37,18 @@ WorkspaceLayoutColumn::WorkspaceLayoutColumn(WorkspaceColumnId columnId, QWidget
 void WorkspaceLayoutColumn::setChildren(const std::vector<QWidget*>& children, WorkspaceDropSlot* endSlot) {
     // Take every item out; widgets that are not listed again are the caller's to park or delete.
     while (auto* item = list_->takeAt(0)) delete item;
+    // A panel that grows (the Logger) takes the column's spare room; otherwise the end slot does.
+    bool anyGrows = false;
     for (auto* child : children) {
         child->setParent(content_);
-        list_->addWidget(child);
+        const bool grows = child->sizePolicy().verticalPolicy() == QSizePolicy::Expanding;
+        anyGrows = anyGrows || grows;
+        list_->addWidget(child, grows ? 1 : 0);
         child->show();
     }
     if (endSlot) {
         endSlot->setParent(content_);
-        list_->addWidget(endSlot, 1);
+        list_->addWidget(endSlot, anyGrows ? 0 : 1);
         endSlot->show();
     }
 }

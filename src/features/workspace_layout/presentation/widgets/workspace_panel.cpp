@@ -21,7 +21,9 @@
 
 namespace zv {
 
-// The clipped, top-aligned body whose height is a fraction of its content's natural height.
+// The clipped, top-aligned body whose height is a fraction of its content's natural height. A
+// content that asks to grow vertically (an expanding size policy) is given the room its column has
+// to spare while the panel is open.
 class WorkspacePanelBody : public QWidget {
 public:
     explicit WorkspacePanelBody(QWidget* parent) : QWidget(parent) {
@@ -45,6 +47,11 @@ public:
         fraction_ = f;
         refresh();
     }
+    double fraction() const { return fraction_; }
+
+    bool contentGrows() const {
+        return content_ && (content_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag);
+    }
 
     int naturalHeight() const {
         if (!content_) return 0;
@@ -64,9 +71,20 @@ protected:
 private:
     void refresh() {
         const int natural = naturalHeight();
+        if (contentGrows() && fraction_ >= 1.0) {
+            if (sizePolicy().verticalPolicy() != QSizePolicy::Expanding)
+                setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+            if (minimumHeight() != natural) setMinimumHeight(natural);
+            if (maximumHeight() != QWIDGETSIZE_MAX) setMaximumHeight(QWIDGETSIZE_MAX);
+            content_->setGeometry(0, 0, width(), std::max(height(), natural));
+            setVisible(true);
+            return;
+        }
+        if (sizePolicy().verticalPolicy() != QSizePolicy::Fixed)
+            setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         if (content_) content_->setGeometry(0, 0, width(), natural);
         const int h = static_cast<int>(std::lround(fraction_ * natural));
-        if (h != height() || minimumHeight() != h) setFixedHeight(h);
+        if (h != height() || minimumHeight() != h || maximumHeight() != h) setFixedHeight(h);
         // Shut, it takes no pointer input and leaves the accessibility tree.
         setVisible(fraction_ > 0.0);
     }
@@ -180,7 +198,12 @@ WorkspacePanel::WorkspacePanel(ProviderContainer& container, WorkspaceSurfaceId 
     header_->titleBar()->installEventFilter(this);
 
     collapse_ = new WorkspaceHeightAnimator(
-        placement_.isCollapsed ? 0.0 : 1.0, [this](double f) { body_->setFraction(f); }, this);
+        placement_.isCollapsed ? 0.0 : 1.0,
+        [this](double f) {
+            body_->setFraction(f);
+            followContentGrowth();
+        },
+        this);
 
     upperHalf_ = new WorkspacePanelDropActivationHalf(
         drag_, WorkspaceLayoutKeys::panelDropBeforeActivation(panelId), this);
@@ -223,8 +246,17 @@ void WorkspacePanel::rebuildForContext() {
             definition.headerInfoBuilder ? definition.headerInfoBuilder(container_, context) : nullptr,
             definition.headerActionsBuilder ? definition.headerActionsBuilder(container_, context) : nullptr);
         body_->setContent(definition.builder ? definition.builder(container_, context) : nullptr);
+        followContentGrowth();
     }
     updateSemantics();
+}
+
+void WorkspacePanel::followContentGrowth() {
+    // An open panel whose content grows takes the room its column has to spare; shut or sliding,
+    // it keeps to its own height.
+    const bool grows = body_->contentGrows() && body_->fraction() >= 1.0;
+    const auto policy = grows ? QSizePolicy::Expanding : QSizePolicy::Maximum;
+    if (sizePolicy().verticalPolicy() != policy) setSizePolicy(QSizePolicy::Preferred, policy);
 }
 
 void WorkspacePanel::setPlacement(const WorkspacePanelPlacement& placement) {

@@ -50,6 +50,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void followContentGrowth();
     void rebuildForContext();
     void applyCollapsed(bool animate);
     void applyDragState();

@@ -17,18 +17,25 @@ namespace zv {
 
 namespace {
 
+// The rows line up with the settings menu they sit in: the icon in the middle of a 26-wide column
+// 12 from the left, the label 16 after that column.
+constexpr int kRowInset = 12;
+constexpr int kIconSlot = 26;
+constexpr int kLabelGap = 16;
+
 void paintRow(QWidget* w, const QColor& background, const QString& svg, const QString& glyph, int iconSize,
               const QString& text) {
     QPainter p(w);
     p.fillRect(w->rect(), background);
-    const QRectF icon(12, (w->height() - iconSize) / 2.0, iconSize, iconSize);
+    const QRectF icon(kRowInset + (kIconSlot - iconSize) / 2.0, (w->height() - iconSize) / 2.0, iconSize,
+                      iconSize);
     if (!glyph.isEmpty() || !svg.isEmpty()) {
         KitIcon::paint(p, icon, glyph, KitIcon::svgExists(svg) ? svg : QString(), Qt::white);
     }
     p.setFont(AppTheme::contentWhite.font());
     p.setPen(AppTheme::contentWhite.color);
-    const QRect textRect(static_cast<int>(icon.right()) + 12, 0,
-                         w->width() - static_cast<int>(icon.right()) - 24, w->height());
+    const int left = kRowInset + kIconSlot + kLabelGap;
+    const QRect textRect(left, 0, w->width() - left - 2 * kRowInset, w->height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                p.fontMetrics().elidedText(text, Qt::ElideRight, textRect.width()));
 }
