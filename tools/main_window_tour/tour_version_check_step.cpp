@@ -50,7 +50,9 @@ QString Player::runAnswered(const Step&) {
     if (!entity)
         return QStringLiteral(
             "the version check answered nothing (\"Error checking app version\" in app.log)");
-    const QString line = entity->comparisonLogLine();
+    // As the file holds it: a peer's control characters in the version come escaped.
+    const QString line =
+        AppLogger::escapeControlCharacters(AppLogger::maskUrlUserInfo(entity->comparisonLogLine()));
     auto& logger = AppLogger::instance();
     logger.flushNow();
     const auto path = logger.currentLogFilePath();
