@@ -156,14 +156,16 @@ TEST(SimulationDialogTest, TitleConfirmLabelAndErrorLine) {
     BodyRig add(Mode::add, 0);
     EXPECT_EQ(add.body->titleLabel()->text(), "Add Camera to Slot 1");
     EXPECT_EQ(add.body->confirmButton()->params().text, "Add Camera");
-    EXPECT_FALSE(add.body->errorText()->isVisible());
+    // The error line's space is kept empty, so that a reason does not move the dialog.
+    EXPECT_TRUE(add.body->errorText()->text().isEmpty());
+    const int heightWithout = add.body->sizeHint().height();
     AvailableCamerasDialogModel model;
     model.cameras = cameraList();
     model.editor = chosen(std::nullopt);
     model.editor.errorMessage = QStringLiteral("Please select a camera");
     add.body->setModel(model);
-    EXPECT_TRUE(add.body->errorText()->isVisible());
     EXPECT_EQ(add.body->errorText()->text(), "Please select a camera");
+    EXPECT_EQ(add.body->sizeHint().height(), heightWithout);
     EXPECT_EQ(add.body->cameraDropdown()->config().items, cameraList().displayNames());
     EXPECT_TRUE(add.body->cameraDropdown()->config().isItemDisabled(1));
 

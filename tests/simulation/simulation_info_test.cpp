@@ -61,10 +61,11 @@ TEST(SimulationInfoTest, UsbSpeedLabels) {
     }
 }
 
-TEST(SimulationInfoTest, PidVidIsEmptyOnlyWhenBothIdsAre) {
+// A fact the camera did not give reads "N/A", as Camera Information shows it.
+TEST(SimulationInfoTest, PidVidIsNotAvailableOnlyWhenBothIdsAre) {
     const struct {
         QString vendor, product, expected;
-    } cases[] = {{"", "", ""}, {"2560", "", ":2560"}, {"", "C1D0", "C1D0:"}};
+    } cases[] = {{"", "", "N/A"}, {"2560", "", ":2560"}, {"", "C1D0", "C1D0:"}};
     for (const auto& c : cases) {
         const auto vm = CameraInfoSectionViewModel::fromSlot(
             usbCamera(ZnUsbDeviceSpeed::high, c.vendor, c.product).get(), nullptr);
@@ -112,7 +113,7 @@ TEST(SimulationInfoTest, SubtitleAndStreamFactsFollowTheConfiguration) {
         {"profile rate 0",
          &zeroRate,
          "Profile : Road",
-         {"Format=YUY2", "Resolution=1280 x 720", "FrameRate="},
+         {"Format=YUY2", "Resolution=1280 x 720", "FrameRate=N/A"},
          std::nullopt},
     };
     for (const auto& c : cases) {

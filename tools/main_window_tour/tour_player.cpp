@@ -314,8 +314,15 @@ QString Player::run(const Step& step) {
             return runGrid(step);
         case StepKind::answered:
             return runAnswered(step);
+        case StepKind::peers:
+            return runPeers(step);
     }
     return QStringLiteral("unknown step");
+}
+
+QString Player::runPeers(const Step&) {
+    if (!options_.stopBralixPeer) return QStringLiteral("the tour has no simulated Bralix cameras to stop");
+    return options_.stopBralixPeer();
 }
 
 QString Player::runSignal(const Step& step) {

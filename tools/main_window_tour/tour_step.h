@@ -27,7 +27,8 @@ enum class StepKind {
     signal,
     fixture,
     grid,
-    answered
+    answered,
+    peers
 };
 
 // One step of a tour, as parsed from its text form.

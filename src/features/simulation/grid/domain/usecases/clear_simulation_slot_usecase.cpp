@@ -29,7 +29,7 @@ QCoro::Task<> ClearSimulationSlotUseCase::operator()(int slotIndex, bool deviceD
     }
     const QString message = errorText(failure);
     devLogError(QStringLiteral("Failed to clear simulation slot"), QString::fromLatin1(kLogTag), message,
-                std::nullopt, LogData{{QStringLiteral("slotIndex"), slotIndex}});
+                std::nullopt, LogData{{QStringLiteral("slot"), slotIndex + 1}});
     c_.eventBus.publish(std::make_shared<const SimulationOperationFailedEvent>(
         slotIndex, QString::fromLatin1(simulation_operation::kClearSimulationSlot), message));
 }

@@ -84,7 +84,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
     std::exception_ptr failure;
     try {
         devLogInfo(QStringLiteral("Preparing simulation stream resources"), kStartSlotTag,
-                   LogData{{QStringLiteral("slotIndex"), slotIndex},
+                   LogData{{QStringLiteral("slot"), slotIndex + 1},
                            {QStringLiteral("devicePath"), devicePath},
                            {QStringLiteral("width"), format->width},
                            {QStringLiteral("height"), format->height},
@@ -98,14 +98,14 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
 
         devLogInfo(
             QStringLiteral("Starting SDK streaming"), kStartSlotTag,
-            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("handleId"), handle.id()}});
+            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("handleId"), handle.id()}});
         auto sdkStart = c_.gateway.startStreaming(handle);
         co_await std::move(sdkStart);
         sdkStreaming = true;
 
         const LocalCameraStreamExecutionPlan plan = c_.policy.resolve(*camera);
         devLogInfo(QStringLiteral("Starting local stream worker"), kStartSlotTag,
-                   LogData{{QStringLiteral("slotIndex"), slotIndex},
+                   LogData{{QStringLiteral("slot"), slotIndex + 1},
                            {QStringLiteral("cameraId"), reservation->cameraId},
                            {QStringLiteral("enableSoftwareRendering"), plan.enableSoftwareRendering},
                            {QStringLiteral("preferDmaBuffer"), plan.preferDmaBuffer}});
@@ -135,7 +135,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
         if (activatesProfile(*working.config())) {
             const CompleteProfile profile = requiredProfile(*working.config());
             devLogInfo(QStringLiteral("Activating profile after local stream start"), kStartSlotTag,
-                       LogData{{QStringLiteral("slotIndex"), slotIndex},
+                       LogData{{QStringLiteral("slot"), slotIndex + 1},
                                {QStringLiteral("profileName"), profile.profileName},
                                {QStringLiteral("devicePath"), devicePath}});
             const std::optional<ProfileLocalSessionContext> context = session->toProfileLocalSessionContext();
@@ -170,9 +170,8 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
     // A stopped slot must not go on showing its last rate.
     if (callbacks_.clearFps) callbacks_.clearFps(slotIndex);
     const QString message = errorText(failure);
-    devLogError(
-        QStringLiteral("Failed to start simulation stream"), kStartSlotTag, message, std::nullopt,
-        LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
+    devLogError(QStringLiteral("Failed to start simulation stream"), kStartSlotTag, message, std::nullopt,
+                LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
     publishFailure(slotIndex, simulation_operation::kStartSimulationSlotStream, message);
 }
 
@@ -233,7 +232,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startBralix(ReadySimulationSlot 
         const QString message = errorText(failure);
         devLogError(QStringLiteral("Failed to start Bralix simulation stream"), kStartSlotTag, message,
                     std::nullopt,
-                    LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("ipAddress"), ip}});
+                    LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});
         publishFailure(slotIndex, simulation_operation::kStartSimulationSlotStream, message);
     }
     // A stream this start began would run on under a ready slot that no stop reaches.

@@ -74,7 +74,7 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopLocal(StreamingSimulationSlot
         const QString message = errorText(firstError);
         devLogError(
             QStringLiteral("Failed to stop simulation stream"), kStopSlotTag, message, std::nullopt,
-            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
+            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
         publishFailure(slotIndex, message);
         co_return;
     }
@@ -125,7 +125,7 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopBralix(StreamingSimulationSlo
         const QString message = errorText(failure);
         devLogError(QStringLiteral("Failed to stop Bralix simulation stream"), kStopSlotTag, message,
                     std::nullopt,
-                    LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("ipAddress"), ip}});
+                    LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});
         publishFailure(slotIndex, message);
         co_return;
     }

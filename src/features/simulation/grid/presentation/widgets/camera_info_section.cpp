@@ -188,7 +188,8 @@ void CameraInfoSection::apply() {
     subtitleStyle.size = 14;
     title_->setStyle(AppTheme::headerStyle.font(), colors_.accentColor);
     title_->setText(viewModel_.title);
-    subtitle_->setStyle(subtitleStyle.font(), subtitleStyle.color);
+    // The theme's own dark colour, readable on the white panel.
+    subtitle_->setStyle(subtitleStyle.font(), colors_.primaryColor);
     subtitle_->setText(viewModel_.subtitle);
     badge_->setTarget(viewModel_.targetFrameRate);
     first_->setFields(viewModel_.firstColumnFields);
@@ -212,7 +213,23 @@ void SimulationElidedText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     setAccessibleName(text);
+    // The whole text, also when the slot is too narrow to show it.
+    setToolTip(text);
     update();
+}
+
+QString SimulationElidedText::shownText(const QFontMetrics& fm, const QString& text, int width) {
+    if (fm.horizontalAdvance(text) <= width) return text;
+    // Names of one product differ at their end ("HZA-AR0144-C-5271…" would hide what tells them
+    // apart): the middle goes, and a trailing "(path or address)" stays whole while it has the room.
+    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
+    if (open > 0 && text.endsWith(QLatin1Char(')'))) {
+        const QString tail = text.mid(open);
+        const int headWidth = width - fm.horizontalAdvance(tail);
+        if (headWidth >= fm.horizontalAdvance(QStringLiteral("MMMMMM")))
+            return fm.elidedText(text.left(open), Qt::ElideMiddle, headWidth) + tail;
+    }
+    return fm.elidedText(text, Qt::ElideMiddle, width);
 }
 
 void SimulationElidedText::setStyle(const QFont& font, const QColor& color) {
@@ -234,7 +251,7 @@ void SimulationElidedText::paintEvent(QPaintEvent*) {
     p.setFont(font_);
     p.setPen(color_);
     const QFontMetrics fm(font_);
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(text_, Qt::ElideRight, width()));
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText(fm, text_, width()));
 }
 
 SimulationInfoColumn::SimulationInfoColumn(QWidget* parent) : QWidget(parent) {
@@ -246,6 +263,7 @@ void SimulationInfoColumn::setFields(const QList<CameraInfoFieldViewModel>& fiel
     for (const auto& field : fields) lines << fieldLine(field);
     if (lines == lines_) return;
     lines_ = lines;
+    setToolTip(lines.join(QLatin1Char('\n')).trimmed());
     updateGeometry();
     update();
 }
@@ -279,7 +297,7 @@ void SimulationInfoColumn::paintEvent(QPaintEvent*) {
     int y = 0;
     for (const auto& line : lines_) {
         p.drawText(QRect(0, y, lineWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(line, Qt::ElideRight, lineWidth));
+                   SimulationElidedText::shownText(fm, line, lineWidth));
         y += fm.height() + kLineSpacing;
     }
 }

@@ -11,6 +11,8 @@
 
 class QHBoxLayout;
 
+class QFontMetrics;
+
 namespace zv {
 
 class ProviderContainer;
@@ -113,6 +115,10 @@ public:
     const QString& text() const { return text_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The text as drawn in that width: whole when it fits, else shortened in the middle, keeping a
+    // trailing " (...)" whole where there is room.
+    static QString shownText(const QFontMetrics& fm, const QString& text, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -49,6 +49,7 @@ protected:
 
 private:
     void rebuild();
+    void onFrameAvailable(qint64 textureId);
     void showNothing();
     void showRtsp(const QString& url);
     void showTexture(std::int64_t textureId);
