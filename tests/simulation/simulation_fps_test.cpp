@@ -175,6 +175,11 @@ TEST(SimulationFpsTest, NetworkSlotRateFollowsThePicturesShown) {
             EXPECT_LE(map.value(6), c.rate * 1.02 + 1e-9) << "no rate above the pictures shown";
             EXPECT_EQ(map.keys(), QList<int>{6}) << "only the slot's own entry";
         }
+        // Pictures that stop make the rate 0 at once.
+        if (c.rate > 0) {
+            fps.framesStopped(6);
+            EXPECT_EQ(fps.state().value(6, -1), 0);
+        }
         // The slot's view going away (clearSlot) forgets the measurement: a new picture starts over.
         fps.clearSlot(6);
         EXPECT_FALSE(fps.state().contains(6));

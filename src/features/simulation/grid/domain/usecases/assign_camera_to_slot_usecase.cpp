@@ -16,6 +16,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_config_resolver.h"
 #include "features/simulation/grid/domain/services/simulation_slot_format_resolver.h"
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 
 namespace zv {
 
@@ -88,7 +89,7 @@ QCoro::Task<std::shared_ptr<const ReadySimulationSlot>> AssignCameraToSlotUseCas
                     kAssignTag,
                     LogData{{QStringLiteral("slot"), slotIndex + 1},
                             {QStringLiteral("previousCamera"), oldCamera},
-                            {QStringLiteral("error"), errorText(stopFailure)}});
+                            {QStringLiteral("error"), simulationErrorText(stopFailure)}});
             }
         }
 
@@ -123,7 +124,7 @@ QCoro::Task<std::shared_ptr<const ReadySimulationSlot>> AssignCameraToSlotUseCas
         failure = std::current_exception();
     }
 
-    const QString message = errorText(failure);
+    const QString message = simulationErrorText(failure);
     devLogError(QStringLiteral("Failed to assign camera to simulation slot"), kAssignTag, message,
                 std::nullopt, LogData{{QStringLiteral("slot"), slotIndex + 1}});
     publishFailure(slotIndex, message);

@@ -17,6 +17,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
 #include "features/simulation/grid/domain/services/simulation_slot_texture_holds.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 #include "features/video_texture/domain/services/video_texture_registry.h"
 
 namespace zv {
@@ -169,7 +170,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
     if (callbacks_.clearSoftwareFrame) callbacks_.clearSoftwareFrame(slotIndex);
     // A stopped slot must not go on showing its last rate.
     if (callbacks_.clearFps) callbacks_.clearFps(slotIndex);
-    const QString message = errorText(failure);
+    const QString message = simulationErrorText(failure);
     devLogError(QStringLiteral("Failed to start simulation stream"), kStartSlotTag, message, std::nullopt,
                 LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
     publishFailure(slotIndex, simulation_operation::kStartSimulationSlotStream, message);
@@ -229,7 +230,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startBralix(ReadySimulationSlot 
         co_return;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        const QString message = errorText(failure);
+        const QString message = simulationErrorText(failure);
         devLogError(QStringLiteral("Failed to start Bralix simulation stream"), kStartSlotTag, message,
                     std::nullopt,
                     LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});

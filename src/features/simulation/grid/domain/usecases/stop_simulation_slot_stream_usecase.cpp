@@ -15,6 +15,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
 #include "features/simulation/grid/domain/services/simulation_slot_texture_holds.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 #include "features/video_texture/domain/services/video_texture_registry.h"
 
 namespace zv {
@@ -71,7 +72,7 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopLocal(StreamingSimulationSlot
     }
 
     if (firstError) {
-        const QString message = errorText(firstError);
+        const QString message = simulationErrorText(firstError);
         devLogError(
             QStringLiteral("Failed to stop simulation stream"), kStopSlotTag, message, std::nullopt,
             LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
@@ -122,7 +123,7 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopBralix(StreamingSimulationSlo
         c_.sessionStore.update(slotIndex, stored, sameCamera);
     }
     if (failure) {
-        const QString message = errorText(failure);
+        const QString message = simulationErrorText(failure);
         devLogError(QStringLiteral("Failed to stop Bralix simulation stream"), kStopSlotTag, message,
                     std::nullopt,
                     LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});

@@ -39,6 +39,11 @@ void SimulationSlotFpsNotifier::setFps(int slotIndex, double fps) {
     publish(slotIndex, fps);
 }
 
+void SimulationSlotFpsNotifier::framesStopped(int slotIndex) {
+    shownFrames_.erase(slotIndex);
+    setFps(slotIndex, 0);
+}
+
 void SimulationSlotFpsNotifier::clearSlot(int slotIndex) {
     publishedAtMs_.remove(slotIndex);
     shownFrames_.erase(slotIndex);

@@ -36,6 +36,9 @@ public:
     // A new picture was put on the slot's view (network camera slots): the rate of these pictures,
     // measured as a local stream's (none until a window of intervals was seen), becomes the slot's.
     void frameShown(int slotIndex);
+    // No picture came for a while (a network camera gone quiet): the rate is 0 until pictures come
+    // again, measured afresh.
+    void framesStopped(int slotIndex);
     // Forgets the slot's time and measurement in any case; publishes only when the slot had a rate.
     void clearSlot(int slotIndex);
 

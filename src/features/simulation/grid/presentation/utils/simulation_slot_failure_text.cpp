@@ -9,14 +9,17 @@ namespace zv {
 namespace {
 
 QString whatFailed(const QString& operation) {
-    if (operation == QLatin1String("assign_camera_to_slot")) return QStringLiteral("could not take the camera");
+    if (operation == QLatin1String("assign_camera_to_slot"))
+        return QStringLiteral("could not take the camera");
     if (operation == QLatin1String("update_simulation_slot_config"))
         return QStringLiteral("could not change its configuration");
     if (operation == QLatin1String("clear_simulation_slot")) return QStringLiteral("could not be cleared");
     if (operation == QLatin1String("start_simulation_slot_stream"))
         return QStringLiteral("could not start streaming");
-    if (operation == QLatin1String("simulation_slot_stream_runtime")) return QStringLiteral("stopped streaming");
-    if (operation == QLatin1String("stop_simulation_slot_stream")) return QStringLiteral("could not stop streaming");
+    if (operation == QLatin1String("simulation_slot_stream_runtime"))
+        return QStringLiteral("stopped streaming");
+    if (operation == QLatin1String("stop_simulation_slot_stream"))
+        return QStringLiteral("could not stop streaming");
     if (operation == QLatin1String("apply_simulation_slot_stream_format"))
         return QStringLiteral("could not set the stream format");
     QString words = operation;
@@ -58,9 +61,11 @@ QString whyItFailed(QString message) {
         return QStringLiteral("The stream format was not set on the camera; press Stream All again.");
     }
     if (text.startsWith(QLatin1String("Simulation slot is missing a prepared"))) {
-        return QStringLiteral("The slot no longer holds the opened camera; put the camera into the slot again.");
+        return QStringLiteral(
+            "The slot no longer holds the opened camera; put the camera into the slot again.");
     }
-    static const QRegularExpression runtime(QStringLiteral("^Streaming stopped with camera error code (-?\\d+)\\.$"));
+    static const QRegularExpression runtime(
+        QStringLiteral("^Streaming stopped with camera error code (-?\\d+)\\.$"));
     if (const auto m = runtime.match(text); m.hasMatch()) {
         const qint64 code = m.captured(1).toLongLong();
         return QStringLiteral("The camera stopped delivering frames (error %1: %2).")
@@ -79,7 +84,8 @@ SimulationSlotFailure describeSimulationSlotFailure(const QString& operation, co
 QString simulationSlotFailureReport(int slotIndex, const CameraIdentity* camera,
                                     const SimulationSlotFailure& failure) {
     QString slot = QStringLiteral("Slot %1").arg(slotIndex + 1);
-    if (camera && !camera->displayName().isEmpty()) slot += QStringLiteral(" (%1)").arg(camera->displayName());
+    if (camera && !camera->displayName().isEmpty())
+        slot += QStringLiteral(" (%1)").arg(camera->displayName());
     return slot + QLatin1Char(' ') + failure.what + QStringLiteral(": ") + failure.why;
 }
 

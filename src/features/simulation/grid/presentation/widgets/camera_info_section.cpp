@@ -166,9 +166,13 @@ CameraInfoSection::CameraInfoSection(ProviderContainer& container, int slotIndex
     columnsRow->setContentsMargins(0, 0, 0, 0);
     columnsRow->setSpacing(0);
     first_ = new SimulationInfoColumn(columns_);
+    firstRest_ = new SimulationInfoColumn(columns_);
     second_ = new SimulationInfoColumn(columns_);
+    secondRest_ = new SimulationInfoColumn(columns_);
     columnsRow->addWidget(first_, 1, Qt::AlignTop);
+    columnsRow->addWidget(firstRest_, 1, Qt::AlignTop);
     columnsRow->addWidget(second_, 1, Qt::AlignTop);
+    columnsRow->addWidget(secondRest_, 1, Qt::AlignTop);
     column->addWidget(columns_);
     column->addStretch(1);
     apply();
@@ -192,17 +196,40 @@ void CameraInfoSection::apply() {
     subtitle_->setStyle(subtitleStyle.font(), colors_.primaryColor);
     subtitle_->setText(viewModel_.subtitle);
     badge_->setTarget(viewModel_.targetFrameRate);
-    first_->setFields(viewModel_.firstColumnFields);
-    second_->setFields(viewModel_.secondColumnFields);
+    const auto& firstFields = viewModel_.firstColumnFields;
+    const auto& secondFields = viewModel_.secondColumnFields;
+    if (wide_) {
+        const qsizetype firstHalf = (firstFields.size() + 1) / 2;
+        const qsizetype secondHalf = (secondFields.size() + 1) / 2;
+        first_->setFields(firstFields.mid(0, firstHalf));
+        firstRest_->setFields(firstFields.mid(firstHalf));
+        second_->setFields(secondFields.mid(0, secondHalf));
+        secondRest_->setFields(secondFields.mid(secondHalf));
+    } else {
+        first_->setFields(firstFields);
+        second_->setFields(secondFields);
+        firstRest_->setFields({});
+        secondRest_->setFields({});
+    }
+    firstRest_->setVisible(wide_);
+    secondRest_->setVisible(wide_);
     columns_->setVisible(!hidden_);
-    setMinimumHeight(hidden_ ? kMinHiddenHeight : kMinShownHeight);
+    setMinimumHeight(hidden_ ? kMinHiddenHeight : wide_ ? kMinShownWideHeight : kMinShownHeight);
     updateGeometry();
+}
+
+void CameraInfoSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kWideWidth;
+    if (wide == wide_) return;
+    wide_ = wide;
+    apply();
 }
 
 QString CameraInfoSection::titleText() const { return title_->text(); }
 QString CameraInfoSection::subtitleText() const { return subtitle_->text(); }
-QStringList CameraInfoSection::firstColumnLines() const { return first_->lines(); }
-QStringList CameraInfoSection::secondColumnLines() const { return second_->lines(); }
+QStringList CameraInfoSection::firstColumnLines() const { return first_->lines() + firstRest_->lines(); }
+QStringList CameraInfoSection::secondColumnLines() const { return second_->lines() + secondRest_->lines(); }
 bool CameraInfoSection::areColumnsShown() const { return !columns_->isHidden(); }
 
 SimulationElidedText::SimulationElidedText(QWidget* parent) : QWidget(parent) {
@@ -224,10 +251,14 @@ QString SimulationElidedText::shownText(const QFontMetrics& fm, const QString& t
     // apart): the middle goes, and a trailing "(path or address)" stays whole while it has the room.
     const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
     if (open > 0 && text.endsWith(QLatin1Char(')'))) {
+        const QString head = text.left(open);
         const QString tail = text.mid(open);
         const int headWidth = width - fm.horizontalAdvance(tail);
-        if (headWidth >= fm.horizontalAdvance(QStringLiteral("MMMMMM")))
-            return fm.elidedText(text.left(open), Qt::ElideMiddle, headWidth) + tail;
+        if (headWidth >= fm.horizontalAdvance(head) ||
+            headWidth >= fm.horizontalAdvance(QStringLiteral("MMMMMM")))
+            return fm.elidedText(head, Qt::ElideMiddle, headWidth) + tail;
+        // Too narrow for both: the name, whose end tells the cameras apart (the tooltip has all).
+        return fm.elidedText(head, Qt::ElideMiddle, width);
     }
     return fm.elidedText(text, Qt::ElideMiddle, width);
 }

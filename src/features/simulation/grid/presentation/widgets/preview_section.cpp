@@ -31,6 +31,10 @@ PreviewSection::PreviewSection(ProviderContainer& container, std::shared_ptr<con
     // A network camera's rate is that of the pictures its player puts here.
     connect(&container.read(pluginHostProvider).textures(), &TextureRegistry::frameAvailable, this,
             [this](qint64 id) { onFrameAvailable(id); });
+    pictureStall_.setSingleShot(true);
+    pictureStall_.setInterval(kPictureStallMs);
+    connect(&pictureStall_, &QTimer::timeout, this,
+            [this] { container_.read(simulationSlotFpsProvider).framesStopped(slot_->slotIndex()); });
     rebuild();
 }
 
@@ -42,6 +46,7 @@ void PreviewSection::onFrameAvailable(qint64 textureId) {
     const auto& reservation = view->running()->reservation();
     if (!reservation || reservation->textureId != textureId) return;
     container_.read(simulationSlotFpsProvider).frameShown(slot_->slotIndex());
+    pictureStall_.start();
 }
 
 QString PreviewSection::rtspTextureKey(int slotIndex) {
@@ -141,8 +146,10 @@ void PreviewSection::showSoftware() {
 void PreviewSection::setPicture(QWidget* picture) {
     if (picture_ && picture_ != picture) {
         // The measurement of a network camera's pictures ends with its view.
-        if (qobject_cast<BralixRtspTexture*>(picture_.data()))
+        if (qobject_cast<BralixRtspTexture*>(picture_.data())) {
+            pictureStall_.stop();
             container_.read(simulationSlotFpsProvider).clearSlot(slot_->slotIndex());
+        }
         delete picture_.data();
     }
     picture_ = picture;
