@@ -43,8 +43,7 @@ QString whyItFailed(QString message) {
     const QString text = message.trimmed();
     if (text.contains(QLatin1String("Connection refused"), Qt::CaseInsensitive)) {
         return QStringLiteral(
-            "The camera refused the connection (Connection refused): it is switched off, unplugged from "
-            "the network or its service has stopped.");
+            "The camera refused the connection: it is off, off the network or its service stopped.");
     }
     if (text.contains(QLatin1String("Host unreachable"), Qt::CaseInsensitive) ||
         text.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive)) {

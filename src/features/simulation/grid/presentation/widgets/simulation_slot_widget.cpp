@@ -259,7 +259,7 @@ void SimulationSlotWidget::setFailure(const std::optional<SimulationSlotFailure>
         failure_->setAttribute(Qt::WA_TransparentForMouseEvents);
         failure_->setStyleSheet(QStringLiteral(
             "QLabel { background: #F2DBDB; color: #B32922; border: 1px solid #B32922; border-radius: 4px;"
-            " padding: 6px; font-size: 12px; }"));
+            " padding: 4px 6px; font-size: 12px; }"));
     }
     failure_->setText(QStringLiteral("<b>Slot %1 %2</b><br>%3")
                           .arg(slot_->slotIndex() + 1)
@@ -281,12 +281,14 @@ void SimulationSlotWidget::placeFailure() {
     // Below the slot's buttons, over the picture (or the empty slot's camera button).
     const int top = kFailureMargin + kSlotActionSize;
     const int w = std::max(0, width() - 2 * kFailureMargin);
-    const int bottom = preview_
-                           ? preview_->parentWidget()->geometry().bottom() - SimulationInfoToggle::kHeight
-                           : height() - kFailureMargin;
+    QWidget* area = preview_ ? preview_->parentWidget() : nullptr;
+    // Above the info toggle's strip, which stays visible.
+    const int bottom = area ? area->mapTo(this, QPoint(0, area->height() - SimulationInfoToggle::kHeight)).y()
+                            : height() - kFailureMargin;
     const int h = std::min(failure_->heightForWidth(w), std::max(0, bottom - top));
     failure_->setGeometry(kFailureMargin, top, w, h);
     failure_->raise();
+    if (slotActions_) slotActions_->raise();
 }
 
 void SimulationSlotWidget::resizeEvent(QResizeEvent* event) {
