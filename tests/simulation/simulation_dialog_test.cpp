@@ -174,6 +174,34 @@ TEST(SimulationDialogTest, TitleConfirmLabelAndErrorLine) {
     EXPECT_EQ(edit.body->confirmButton()->params().text, "Save Changes");
 }
 
+// "Profile" is offered only when the chosen camera has stored profiles (or while they load).
+TEST(SimulationDialogTest, ProfileIsOfferedOnlyWithProfilesToChoose) {
+    BodyRig add(Mode::add, 0);
+    SimulationProfileDropdownViewModel none;
+    none.hintText = QStringLiteral("No profiles available");
+    none.isDisabled = true;
+    const struct {
+        const char* name;
+        std::optional<SimulationAsyncValue<SimulationProfileDropdownViewModel>> profiles;
+        bool offered;
+    } cases[] = {
+        {"not read yet", std::nullopt, true},
+        {"loading", SimulationAsyncValue<SimulationProfileDropdownViewModel>::loading(), true},
+        {"none stored", SimulationAsyncValue<SimulationProfileDropdownViewModel>::data(none), false},
+        {"stored", SimulationAsyncValue<SimulationProfileDropdownViewModel>::data(profileList()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AvailableCamerasDialogModel model;
+        model.cameras = cameraList();
+        model.editor = chosen(0);
+        model.profiles = c.profiles;
+        add.body->setModel(model);
+        EXPECT_EQ(add.body->isConfigOptionEnabled(SimulationConfigType::profile), c.offered);
+        EXPECT_TRUE(add.body->isConfigOptionEnabled(SimulationConfigType::defaultConfig));
+    }
+}
+
 TEST(SimulationDialogTest, OnSensorOptionIsGreyWithItsReasonOnHover) {
     BodyRig rig(Mode::add);
     AvailableCamerasDialogModel model;
