@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <deque>
 #include <tuple>
 
@@ -187,13 +188,14 @@ TEST_F(CaptureLoop, RecoverableErrorsAreLoggedWithTheirDetails) {
               "devicePath=/dev/video4,format=1,width=640,height=480");
 }
 
-TEST_F(CaptureLoop, FrameRateStartsAtZeroThenSmoothsTheIntervals) {
+TEST_F(CaptureLoop, EachFrameCarriesTheRateOfItsStats) {
     autoStepUs_ = 0;
     auto& h = handler(false);
-    ScriptedSdk::regular = {{16, true}, {16, true}, {16, true}};
+    for (int i = 0; i < LocalCameraStreamFpsCalculator::kWindowIntervals + 2; ++i)
+        ScriptedSdk::regular.push_back({16, true});
     std::vector<double> fps;
-    for (int64_t step : {0, 25'000, 50'000}) {
-        nowUs_ += step;
+    for (int i = 0; i < LocalCameraStreamFpsCalculator::kWindowIntervals + 2; ++i) {
+        nowUs_ += 25'000;
         ASSERT_TRUE(h.processOneFrame());
         settle();
         ASSERT_EQ(messages_.size(), 2u);
@@ -206,9 +208,68 @@ TEST_F(CaptureLoop, FrameRateStartsAtZeroThenSmoothsTheIntervals) {
         fps.push_back(frame->fps);
         messages_.clear();
     }
-    EXPECT_EQ(fps[0], 0);
-    EXPECT_DOUBLE_EQ(fps[1], 40.0);                                    // 25 ms
-    EXPECT_NEAR(fps[2], 1000.0 / (25 * 14.0 / 15 + 50 / 15.0), 1e-9);  // then 50 ms
+    // No rate until a window of intervals was seen, then the camera's 40 per second.
+    for (int i = 0; i < LocalCameraStreamFpsCalculator::kWindowIntervals; ++i) EXPECT_EQ(fps[i], 0) << i;
+    EXPECT_DOUBLE_EQ(fps[LocalCameraStreamFpsCalculator::kWindowIntervals], 40.0);
+    EXPECT_DOUBLE_EQ(fps.back(), 40.0);
+}
+
+// The rate a stream reports, fed with the times at which its frames were posted (ms after start).
+TEST(StreamFrameRate, RestsOnlyOnRealIntervals) {
+    struct Row {
+        const char* what;
+        std::vector<double> intervalsMs;  // between consecutive frames; the first frame has none
+        double firstRate;                 // the first rate above 0
+        std::size_t firstRateAt;          // index of the interval that gives it
+        double lastRate;
+    };
+    auto repeat = [](std::vector<double> head, double value, int times) {
+        for (int i = 0; i < times; ++i) head.push_back(value);
+        return head;
+    };
+    const double p30 = 1000.0 / 30, p60 = 1000.0 / 60;
+    const std::vector<Row> rows = {
+        {"steady 30 fps", repeat({}, p30, 40), 30, 9, 30},
+        {"four queued frames at the start", repeat({0.3, 0.2, 0.4, 5}, p30, 40), 30, 9, 30},
+        {"a start delayed by the other streams", repeat({180, 95}, p60, 40), 60, 9, 60},
+        {"frames alternately late and early",
+         [&] {
+             std::vector<double> v;
+             for (int i = 0; i < 40; ++i) v.push_back(i % 2 ? p30 - 8 : p30 + 8);
+             return v;
+         }(),
+         30, 9, 30},
+        {"a clock that does not move", repeat({}, 0, 20), 0, 0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::int64_t nowUs = 5'000'000;
+        std::size_t next = 0;
+        const std::vector<double>& intervals = row.intervalsMs;
+        LocalCameraStreamFpsCalculator calc([&] { return nowUs; });
+        EXPECT_EQ(calc.calculate(), 0) << "the first frame";
+        std::vector<double> rates;
+        for (; next < intervals.size(); ++next) {
+            nowUs += static_cast<std::int64_t>(intervals[next] * 1000);
+            rates.push_back(calc.calculate());
+        }
+        const auto first = std::find_if(rates.begin(), rates.end(), [](double r) { return r > 0; });
+        if (row.firstRate == 0) {
+            EXPECT_EQ(first, rates.end());
+            continue;
+        }
+        ASSERT_NE(first, rates.end());
+        EXPECT_EQ(static_cast<std::size_t>(first - rates.begin()), row.firstRateAt);
+        EXPECT_NEAR(*first, row.firstRate, row.firstRate * 0.02);
+        for (auto it = first; it != rates.end(); ++it)
+            EXPECT_LE(*it, row.lastRate * 1.1) << "at interval " << (it - rates.begin());
+        EXPECT_NEAR(rates.back(), row.lastRate, row.lastRate * 0.05);
+        calc.reset();
+        nowUs += 1'000'000;
+        EXPECT_EQ(calc.calculate(), 0) << "a new start waits for a new window";
+        nowUs += 2'000;
+        EXPECT_EQ(calc.calculate(), 0);
+    }
 }
 
 TEST_F(CaptureLoop, ARequestedRegularFrameStaysPendingUntilOneIsSent) {
@@ -223,10 +284,11 @@ TEST_F(CaptureLoop, ARequestedRegularFrameStaysPendingUntilOneIsSent) {
     EXPECT_EQ(h.pendingRegularFrames(), 1);
     ASSERT_TRUE(h.processOneFrame());
     EXPECT_EQ(h.pendingRegularFrames(), 0);
-    EXPECT_EQ(words(), (std::vector<std::string>{"stats:0", "regular", "stats"}));
+    // (no rate yet: the first window of intervals is not full)
+    EXPECT_EQ(words(), (std::vector<std::string>{"stats:0", "regular", "stats:0"}));
     ScriptedSdk::dma = {{0, 11, 0}};
     ASSERT_TRUE(h.processOneFrame());
-    EXPECT_EQ(words(), (std::vector<std::string>{"dma:11", "stats"}));
+    EXPECT_EQ(words(), (std::vector<std::string>{"dma:11", "stats:0"}));
 }
 
 TEST_F(CaptureLoop, AFailedProbeMeansRegularFramesUntilTheNextStart) {
@@ -237,7 +299,7 @@ TEST_F(CaptureLoop, AFailedProbeMeansRegularFramesUntilTheNextStart) {
     ScriptedSdk::regular = {{16, true}, {16, true}};
     ASSERT_TRUE(h.processOneFrame());
     ASSERT_TRUE(h.processOneFrame());
-    EXPECT_EQ(words(), (std::vector<std::string>{"regular", "stats:0", "regular", "stats"}));
+    EXPECT_EQ(words(), (std::vector<std::string>{"regular", "stats:0", "regular", "stats:0"}));
     EXPECT_EQ(ScriptedSdk::dmaGrabs, 1);
     EXPECT_TRUE(logs.withPrefix("DMA fd lifecycle").empty());
     EXPECT_TRUE(logs.withPrefix("DMA probe failed").empty());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/local_camera/data/services/streaming/local_camera_base_stream_worker.h"
+#include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
 #include "streaming_fixture.h"
 
 namespace zv::test {
@@ -123,7 +124,12 @@ TEST_F(StreamWorker, RegularFramesArrivePacedWithStatsAndAreAllGivenBack) {
     EXPECT_LE(log.count("regular"), streamedMs / 10 + 2)
         << "faster than the format's 100 frames per second over " << streamedMs << " ms";
     for (std::size_t i = 1; i < log.frames.size(); ++i) {
-        EXPECT_GT(log.frames[i]->fps(), 0);
+        // A rate only once a window of intervals was seen.
+        if (i > static_cast<std::size_t>(LocalCameraStreamFpsCalculator::kWindowIntervals)) {
+            EXPECT_GT(log.frames[i]->fps(), 0);
+        } else {
+            EXPECT_EQ(log.frames[i]->fps(), 0);
+        }
         EXPECT_EQ(log.frames[i]->width(), 64);
         EXPECT_EQ(log.frames[i]->height(), 48);
         EXPECT_EQ(log.frames[i]->format(), 1);
@@ -220,7 +226,13 @@ TEST_F(StreamWorker, GrabCodesAreSkippedOrEndTheStream) {
         const char* frameWord = row.dma ? "dma" : "regular";
         if (std::string(row.ending).empty()) {
             ASSERT_TRUE(waitUntil([&] { return log.count(frameWord) >= 3; }));
-            EXPECT_EQ(log.count("stats:0"), 3) << "one zero rate per skipped grab, and the first frame's";
+            // One zero rate per skipped grab: a rate that follows no frame. (The frames' own rates
+            // are 0 too until a window of intervals was seen.)
+            int skipped = 0;
+            for (std::size_t i = 0; i < log.words.size(); ++i) {
+                if (log.words[i] == "stats:0" && (i == 0 || log.words[i - 1] != frameWord)) ++skipped;
+            }
+            EXPECT_EQ(skipped, 2) << "one zero rate per skipped grab";
             EXPECT_EQ(log.count("stopped"), 0);
             await(worker.stop());
             EXPECT_EQ(log.words.back(), "stopped");

@@ -4,6 +4,7 @@
 
 #include "features/bralix/data/models/bralix_model.h"
 #include "simulation_assign_fakes.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -292,6 +293,85 @@ TEST(SimulationAssignTest, ReassigningAStreamingNetworkCameraSlotStopsItsStream)
         << rig.log.join("; ").toStdString();
     EXPECT_LT(rig.log.indexOf(QStringLiteral("bralix.stop(127.0.0.2)")),
               rig.log.indexOf(QStringLiteral("prepare(/dev/video2,1)")));
+}
+
+// An unreachable network camera cannot stop its stream; the slot still takes the new camera, and the
+// failed stop is only logged.
+TEST(SimulationAssignTest, AFailedStopOfTheOldNetworkCameraDoesNotKeepTheNewCameraOut) {
+    SimulationAssignRig rig;
+    rig.bralix->formats = test::simBralixFormats();
+    rig.bralix->codecs = {kH264On};
+    rig.bralix->running = true;
+    ASSERT_TRUE(rig.configureSlot(0, test::simBralixCamera(), std::nullopt).success);
+    rig.texts().clear();
+    rig.script.fail(QStringLiteral("bralix.stop"),
+                    std::make_exception_ptr(StateError(QStringLiteral("Connection refused"))));
+    test::LogCapture logs;
+
+    const auto result = rig.configureSlot(0, rig.camera(1), 1);
+
+    EXPECT_TRUE(result.success);
+    EXPECT_EQ(rig.texts(), QStringList{QStringLiteral("updated 0 ready")});
+    ASSERT_NE(localSession(rig, 0), nullptr) << "the new camera's session";
+    EXPECT_EQ(localSession(rig, 0)->camera()->devicePath(), QStringLiteral("/dev/video2"));
+    const auto warnings =
+        logs.withPrefix(QStringLiteral("Could not stop the previous camera of simulation slot 1"));
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].level, LogLevel::warning);
+}
+
+// Found streaming another format than the slot's profile asks, a network camera keeps the profile's
+// format pending (written at the next start); found streaming the profile's format, it is applied.
+TEST(SimulationAssignTest, NetworkCameraCountsAsAppliedOnlyWhenItRunsTheResolvedFormat) {
+    struct Case {
+        const char* what;
+        int runningWidth, runningHeight, runningRate;
+        std::optional<int> applied;
+    };
+    const Case cases[] = {{"runs 720p30, the profile asks 1080p60", 1280, 720, 30, 2},
+                          {"runs 1080p60 as the profile asks", 1920, 1080, 60, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulationAssignRig rig;
+        rig.bralix->formats = test::simBralixFormats();
+        rig.bralix->codecs = {kH264On};
+        rig.bralix->running = true;
+        rig.bralix->runningStatus.width = c.runningWidth;
+        rig.bralix->runningStatus.height = c.runningHeight;
+        rig.bralix->runningStatus.framerate = c.runningRate;
+        rig.profileStore.collections.insert(
+            QStringLiteral("bralix-sim"),
+            ProfileCollection{
+                QStringLiteral("bralix-sim"),
+                {test::assignProfile(QStringLiteral("Fast"), 1920, 1080, 60, QStringLiteral("NV12"))},
+                0});
+
+        const auto result =
+            rig.configureSlot(1, test::simBralixCamera(), std::nullopt, SimulationConfigType::profile, 0);
+
+        ASSERT_TRUE(result.success) << rig.texts().join("; ").toStdString();
+        const auto session = bralixSession(rig, 1);
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->desiredFormatIndex(), 1) << "the profile's format";
+        EXPECT_EQ(session->appliedFormatIndex(), c.applied) << "what the camera runs";
+    }
+}
+
+// A camera in its boot loader has no stream format: refused before anything is opened, with the way out.
+TEST(SimulationAssignTest, BootLoaderCameraIsRefusedWithTheWayOut) {
+    SimulationAssignRig rig;
+    rig.discovery[1] = QStringLiteral("UnknownBoot (/dev/video2)");
+
+    const auto result = rig.configureSlot(
+        1, test::localOption(QStringLiteral("UnknownBoot"), QStringLiteral("/dev/video2")), 1);
+
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error,
+              QStringLiteral("Slot 2: UnknownBoot is in its boot loader and cannot stream: repair it "
+                             "with the Recondition Tool (Tools tab, Firmware Information)."));
+    EXPECT_TRUE(rig.texts().isEmpty());
+    EXPECT_TRUE(rig.log.isEmpty()) << rig.log.join("; ").toStdString();
+    EXPECT_EQ(rig.store.get(1), nullptr);
 }
 
 // Streams slot 0's camera as the start does, so that clearing finds what a streaming slot holds.

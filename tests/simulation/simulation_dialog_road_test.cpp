@@ -93,8 +93,8 @@ TEST(SimulationDialogRoadTest, RefusesWithoutACameraThenClosesBeforeHandingOnThe
         dialog->editor().selectCamera(0);
         ASSERT_TRUE(test::waitUntil([&] { return !dialog->editor().state().isCheckingOspProfile; }));
         ASSERT_TRUE(test::waitUntil([&] { return dialog->matchingOption()->isVisible(); }));
-        // The next choice cleared the error line.
-        EXPECT_FALSE(dialog->errorText()->isVisible());
+        // The next choice cleared the error line (its space stays, so the dialog does not move).
+        EXPECT_TRUE(dialog->errorText()->text().isEmpty());
         EXPECT_EQ(dialog->matchingDescription()->text(),
                   "Add 3 unassigned matching cameras to available slots.");
         QTest::mouseClick(dialog->findChild<QWidget*>("availableCamerasMatchingCheckbox"), Qt::LeftButton);

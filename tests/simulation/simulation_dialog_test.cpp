@@ -156,20 +156,50 @@ TEST(SimulationDialogTest, TitleConfirmLabelAndErrorLine) {
     BodyRig add(Mode::add, 0);
     EXPECT_EQ(add.body->titleLabel()->text(), "Add Camera to Slot 1");
     EXPECT_EQ(add.body->confirmButton()->params().text, "Add Camera");
-    EXPECT_FALSE(add.body->errorText()->isVisible());
+    // The error line's space is kept empty, so that a reason does not move the dialog.
+    EXPECT_TRUE(add.body->errorText()->text().isEmpty());
+    const int heightWithout = add.body->sizeHint().height();
     AvailableCamerasDialogModel model;
     model.cameras = cameraList();
     model.editor = chosen(std::nullopt);
     model.editor.errorMessage = QStringLiteral("Please select a camera");
     add.body->setModel(model);
-    EXPECT_TRUE(add.body->errorText()->isVisible());
     EXPECT_EQ(add.body->errorText()->text(), "Please select a camera");
+    EXPECT_EQ(add.body->sizeHint().height(), heightWithout);
     EXPECT_EQ(add.body->cameraDropdown()->config().items, cameraList().displayNames());
     EXPECT_TRUE(add.body->cameraDropdown()->config().isItemDisabled(1));
 
     BodyRig edit(Mode::edit, 4);
     EXPECT_EQ(edit.body->titleLabel()->text(), "Edit Configuration for Slot 5");
     EXPECT_EQ(edit.body->confirmButton()->params().text, "Save Changes");
+}
+
+// "Profile" is offered only when the chosen camera has stored profiles (or while they load).
+TEST(SimulationDialogTest, ProfileIsOfferedOnlyWithProfilesToChoose) {
+    BodyRig add(Mode::add, 0);
+    SimulationProfileDropdownViewModel none;
+    none.hintText = QStringLiteral("No profiles available");
+    none.isDisabled = true;
+    const struct {
+        const char* name;
+        std::optional<SimulationAsyncValue<SimulationProfileDropdownViewModel>> profiles;
+        bool offered;
+    } cases[] = {
+        {"not read yet", std::nullopt, true},
+        {"loading", SimulationAsyncValue<SimulationProfileDropdownViewModel>::loading(), true},
+        {"none stored", SimulationAsyncValue<SimulationProfileDropdownViewModel>::data(none), false},
+        {"stored", SimulationAsyncValue<SimulationProfileDropdownViewModel>::data(profileList()), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AvailableCamerasDialogModel model;
+        model.cameras = cameraList();
+        model.editor = chosen(0);
+        model.profiles = c.profiles;
+        add.body->setModel(model);
+        EXPECT_EQ(add.body->isConfigOptionEnabled(SimulationConfigType::profile), c.offered);
+        EXPECT_TRUE(add.body->isConfigOptionEnabled(SimulationConfigType::defaultConfig));
+    }
 }
 
 TEST(SimulationDialogTest, OnSensorOptionIsGreyWithItsReasonOnHover) {

@@ -170,7 +170,8 @@ TEST_F(SimulationFormatRoadBralixTest, OnePutOfTheProfilesFormatAndAFailureInThe
     EXPECT_FALSE(test::await(apply(slotFor(formats.first()))));
     test::settle();
     ASSERT_EQ(events.events.size(), 1u);
-    EXPECT_EQ(events.events[0]->message(), "Failed to update Bralix stream format");
+    EXPECT_TRUE(events.events[0]->message().startsWith("Failed to update Bralix stream format (cause: "))
+        << events.events[0]->message().toStdString();
     EXPECT_EQ(store.get(2)->desiredFormatIndex(), 0);
     EXPECT_EQ(store.get(2)->appliedFormatIndex(), formats.size() - 1) << "the change stays pending";
 }

@@ -321,7 +321,8 @@ TEST_F(SimulationFormatApplyTest, BralixAppliesThroughTheRepositoryAndReportsIts
     EXPECT_EQ(session->appliedFormatIndex(), 1);
     const auto failed = settledEvents();
     ASSERT_EQ(failed.size(), 1u);
-    EXPECT_EQ(failed[0]->message(), "Failed to update Bralix stream format");
+    // The failure says why: the cause follows the client's message.
+    EXPECT_EQ(failed[0]->message(), "Failed to update Bralix stream format (cause: Exception: HTTP 500)");
     const auto logged = log.withTag(ApplySimulationSlotStreamFormatUseCase::kLogTag);
     ASSERT_FALSE(logged.empty());
     EXPECT_EQ(logged.back().error, "Failed to update Bralix stream format (cause: Exception: HTTP 500)");

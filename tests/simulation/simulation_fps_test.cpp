@@ -143,6 +143,52 @@ TEST(SimulationFpsTest, PerSlotProvidersWakeOnlyTheirSlot) {
     EXPECT_EQ(displayChanges, 2);
 }
 
+// A network camera slot's rate is that of the pictures its player puts on the slot's view.
+TEST(SimulationFpsTest, NetworkSlotRateFollowsThePicturesShown) {
+    struct Case {
+        const char* what;
+        std::vector<qint64> intervalsMs;  // between pictures put on the view
+        double rate;                      // the slot's rate after the last picture; 0: none yet
+    };
+    auto repeat = [](std::vector<qint64> head, qint64 value, int times) {
+        for (int i = 0; i < times; ++i) head.push_back(value);
+        return head;
+    };
+    const Case cases[] = {
+        {"no rate before a window of pictures", repeat({}, 40, 5), 0},
+        {"25 pictures a second", repeat({}, 40, 30), 25},
+        {"a start that delivers pictures back to back", repeat({1, 0, 2}, 40, 30), 25},
+        {"a player that shows 10 a second of a 30 fps camera", repeat({}, 100, 30), 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ManualClock clock;
+        SimulationSlotFpsNotifier fps(clock);
+        FpsPublished published(fps);
+        fps.frameShown(6);
+        for (qint64 interval : c.intervalsMs) {
+            clock.advance(interval);
+            fps.frameShown(6);
+        }
+        EXPECT_NEAR(fps.state().value(6, -1), c.rate, c.rate * 0.02);
+        for (const auto& map : published.maps) {
+            EXPECT_LE(map.value(6), c.rate * 1.02 + 1e-9) << "no rate above the pictures shown";
+            EXPECT_EQ(map.keys(), QList<int>{6}) << "only the slot's own entry";
+        }
+        // Pictures that stop make the rate 0 at once.
+        if (c.rate > 0) {
+            fps.framesStopped(6);
+            EXPECT_EQ(fps.state().value(6, -1), 0);
+        }
+        // The slot's view going away (clearSlot) forgets the measurement: a new picture starts over.
+        fps.clearSlot(6);
+        EXPECT_FALSE(fps.state().contains(6));
+        clock.advance(40);
+        fps.frameShown(6);
+        EXPECT_EQ(fps.state().value(6, -1), 0);
+    }
+}
+
 TEST(SimulationFpsTest, SoftwareFramesPerSlotWithoutACopy) {
     ProviderContainer c;
     auto& frames = c.read(simulationSoftwareRenderingFramesProvider);

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -61,10 +62,11 @@ TEST(SimulationInfoTest, UsbSpeedLabels) {
     }
 }
 
-TEST(SimulationInfoTest, PidVidIsEmptyOnlyWhenBothIdsAre) {
+// A fact the camera did not give reads "N/A", as Camera Information shows it.
+TEST(SimulationInfoTest, PidVidIsNotAvailableOnlyWhenBothIdsAre) {
     const struct {
         QString vendor, product, expected;
-    } cases[] = {{"", "", ""}, {"2560", "", ":2560"}, {"", "C1D0", "C1D0:"}};
+    } cases[] = {{"", "", "N/A"}, {"2560", "", ":2560"}, {"", "C1D0", "C1D0:"}};
     for (const auto& c : cases) {
         const auto vm = CameraInfoSectionViewModel::fromSlot(
             usbCamera(ZnUsbDeviceSpeed::high, c.vendor, c.product).get(), nullptr);
@@ -112,7 +114,7 @@ TEST(SimulationInfoTest, SubtitleAndStreamFactsFollowTheConfiguration) {
         {"profile rate 0",
          &zeroRate,
          "Profile : Road",
-         {"Format=YUY2", "Resolution=1280 x 720", "FrameRate="},
+         {"Format=YUY2", "Resolution=1280 x 720", "FrameRate=N/A"},
          std::nullopt},
     };
     for (const auto& c : cases) {
@@ -202,9 +204,40 @@ TEST(SimulationInfoTest, PanelShowsTheTextsAndTheBadgeFollowsTheSlotsRate) {
     EXPECT_EQ(section.badge()->tooltip(), nullptr);
     EXPECT_EQ(section.findChild<SimulationFpsBadgeBox*>("simulationFpsBadge_1"), box);
 
+    // A wide slot (2 x 2) lays the facts out in four columns, so the panel is lower and the picture
+    // larger; the facts stay the same.
+    const QStringList first = section.firstColumnLines();
+    const QStringList second = section.secondColumnLines();
+    EXPECT_FALSE(section.isWide());
+    section.resize(CameraInfoSection::kWideWidth + 60, 140);
+    EXPECT_TRUE(section.isWide());
+    EXPECT_LT(section.minimumHeight(), CameraInfoSection::kMinShownHeight);
+    EXPECT_EQ(section.firstColumnLines(), first);
+    EXPECT_EQ(section.secondColumnLines(), second);
+    section.resize(400, 140);
+    EXPECT_EQ(section.minimumHeight(), CameraInfoSection::kMinShownHeight);
+
     section.setInputs(vm, PredefinedThemes::oceanBlue(), true);
     EXPECT_FALSE(section.areColumnsShown());
     EXPECT_EQ(section.minimumHeight(), 60);
+}
+
+// Names of one product differ at their end: a narrow title keeps the end of the name.
+TEST(SimulationInfoTest, ANarrowTitleKeepsTheEndsOfTheName) {
+    QFont font;
+    font.setPixelSize(16);
+    const QFontMetrics fm(font);
+    const QString title = QStringLiteral("HZA-AR0144-C-52716 (/dev/video10)");
+    EXPECT_EQ(SimulationElidedText::shownText(fm, title, fm.horizontalAdvance(title)), title);
+    for (int width :
+         {fm.horizontalAdvance(title) - 20, fm.horizontalAdvance(QStringLiteral("HZA-AR0144-C-52716")) - 10,
+          fm.horizontalAdvance(QStringLiteral("HZA-52716")) + 20}) {
+        SCOPED_TRACE(width);
+        const QString shown = SimulationElidedText::shownText(fm, title, width);
+        EXPECT_LE(fm.horizontalAdvance(shown), width);
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("HZA"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("716"))) << "the differing end: " << shown.toStdString();
+    }
 }
 
 }  // namespace

@@ -201,21 +201,24 @@ TEST_F(SimulationNotifierRoadTest, ThreeSlotsStreamAndFollowTheMainPreviewAcross
     const QString cam1 = QStringLiteral("HZA-AR0144-C-8047D");
     const QString net = grid().state().slotList().at(2)->camera()->displayName();
     const QStringList log = simulationLog();
-    // Assigned; Stream All; Stop All; entering the tab reads each configuration again and streams;
-    // leaving stops. Within one of those the slots run side by side.
-    ASSERT_EQ(log.size(), 18) << log.join(" | ").toStdString();
+    // Assigned; Stream All; Stop All, each slot its own entry; entering the tab (which reads each
+    // configuration again and streams) and leaving it (which stops) one entry each.
+    ASSERT_EQ(log.size(), 11) << log.join(" | ").toStdString();
     const auto each = [&](const QString& phrase) {
         return QStringList{"Slot 1 " + phrase + " " + cam0 + ".", "Slot 2 " + phrase + " " + cam1 + ".",
                            "Slot 3 " + phrase + " " + net + "."};
     };
-    const QList<QStringList> expected{each("assigned to"),       each("started streaming"),
-                                      each("stopped streaming"), each("updated for"),
-                                      each("started streaming"), each("stopped streaming")};
+    const QList<QStringList> expected{each("assigned to"), each("started streaming"),
+                                      each("stopped streaming")};
     for (int group = 0; group < expected.size(); ++group) {
         QStringList actual = log.mid(3 * group, 3);
         actual.sort();
         EXPECT_EQ(actual.join(" | ").toStdString(), expected[group].join(" | ").toStdString()) << group;
     }
+    EXPECT_EQ(log.mid(9),
+              (QStringList{QStringLiteral("Simulation tab shown: 3 slots streaming again."),
+                           QStringLiteral("Simulation tab left: 3 slots stopped until it is shown "
+                                          "again.")}));
 
     // The window closes while the grid streams: the clean-up leaves no stream and no open camera.
     test::await(tabs.switchTab(TabType::simulation));

@@ -17,6 +17,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_snapshot_service.h"
 #include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
 #include "features/simulation/grid/presentation/providers/simulation_user_event_log_bridge.h"
+#include "features/simulation/grid/presentation/utils/simulation_slot_failure_text.h"
 #include "simulation_test_support.h"
 #include "support/log_capture.h"
 #include "support/test_support.h"
@@ -263,10 +264,116 @@ TEST_F(SimulationNotifierTest, OutOfRangeEventIsDroppedAndAFailureKeepsEverySlot
                                                                  QStringLiteral("Bad state: handle busy")));
     settle();
     EXPECT_FALSE(notifier->state().isBusy());
-    EXPECT_EQ(notifier->state().error(), QStringLiteral("Bad state: handle busy"));
+    EXPECT_EQ(notifier->state().error(),
+              QStringLiteral("Slot 2 (CAM-A-C) could not be cleared: Handle busy."));
     EXPECT_TRUE(sameSimulationSlots(notifier->state().slotList(), before));
     held.open();
     await(std::move(clearing));
+}
+
+// Every failed slot says in the slot what failed and why, until it starts, is cleared or takes
+// another camera; the bar names the slot and its camera.
+TEST_F(SimulationNotifierTest, EachFailedSlotKeepsItsOwnReasonUntilItStartsOrIsCleared) {
+    place(readySlot(0, simUsbCamera(QStringLiteral("/dev/video0"), 0, QStringLiteral("HZA-AR0144-C-52716"))));
+    place(readySlot(2, simBralixCamera()));
+    place(readySlot(5, simUsbCamera(QStringLiteral("/dev/video5"), 5, QStringLiteral("HZA-AR0144-C-8047D"))));
+    bus.publish(std::make_shared<SimulationOperationFailedEvent>(
+        0, QStringLiteral("start_simulation_slot_stream"),
+        QStringLiteral("Bad state: Simulation slot is missing a valid stream format.")));
+    bus.publish(std::make_shared<SimulationOperationFailedEvent>(
+        2, QStringLiteral("apply_simulation_slot_stream_format"),
+        QStringLiteral("Failed to update Bralix stream format (cause: Connection refused)")));
+    bus.publish(std::make_shared<SimulationOperationFailedEvent>(
+        5, QStringLiteral("simulation_slot_stream_runtime"),
+        QStringLiteral("Streaming stopped with camera error code -2.")));
+    settle();
+
+    const SimulationSlotFailures& failures = notifier->state().slotFailures();
+    ASSERT_EQ(failures.keys(), (QList<int>{0, 2, 5}));
+    EXPECT_EQ(failures.value(0),
+              (SimulationSlotFailure{QStringLiteral("could not start streaming"),
+                                     QStringLiteral("The camera offers no stream format that "
+                                                    "the slot could use.")}));
+    EXPECT_EQ(failures.value(2).what, QStringLiteral("could not set the stream format"));
+    EXPECT_TRUE(failures.value(2).why.startsWith(QStringLiteral("The camera refused the connection")));
+    EXPECT_EQ(failures.value(5), (SimulationSlotFailure{QStringLiteral("stopped streaming"),
+                                                        QStringLiteral("The camera stopped delivering frames "
+                                                                       "(error -2: device occupied).")}));
+    // The bar: the last failure, with the slot as the window counts it and the camera.
+    EXPECT_EQ(notifier->state().error(),
+              QStringLiteral("Slot 6 (HZA-AR0144-C-8047D) stopped streaming: The camera stopped delivering "
+                             "frames (error -2: device occupied)."));
+
+    // A stop does not end a failure (a failure may follow it); a start and a clearing do.
+    bus.publish(std::make_shared<SimulationSlotStreamingStoppedEvent>(
+        ReadySimulationSlot(2, simBralixCamera(), SimulationSlotConfig::defaultConfig())));
+    bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(StreamingSimulationSlot(
+        0, notifier->state().slotList().at(0)->camera(), SimulationSlotConfig::defaultConfig())));
+    settle();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{2, 5}));
+    bus.publish(std::make_shared<SimulationSlotClearedEvent>(2));
+    settle();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), QList<int>{5});
+
+    // A layout change moves a failure with its camera.
+    await(notifier->setLayout(SimulationLayoutType::simulation4));
+    EXPECT_EQ(notifier->state().slotFailures().keys(), QList<int>{1});
+    EXPECT_EQ(notifier->state().slotFailures().value(1).what, QStringLiteral("stopped streaming"));
+}
+
+TEST(SimulationSlotFailureTextTest, FailuresInACameraEngineersWords) {
+    struct Case {
+        const char* operation;
+        const char* message;
+        const char* what;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"assign_camera_to_slot",
+         "Bad state: Local camera index is out of range. The device may have disconnected.",
+         "could not take the camera",
+         "Local camera index is out of range. The device may have disconnected."},
+        {"start_simulation_slot_stream", "Exception: Failed to start streaming (code: -5)",
+         "could not start streaming", "Failed to start streaming (code: -5)"},
+        {"start_simulation_slot_stream",
+         "Bad state: Simulation slot format must be applied before streaming starts.",
+         "could not start streaming", "The stream format was not set on the camera; press Stream All again."},
+        {"stop_simulation_slot_stream", "Failed to stop (cause: Socket operation timed out)",
+         "could not stop streaming",
+         "The camera did not answer in time (Failed to stop (cause: Socket operation "
+         "timed out))."},
+        {"clear_simulation_slot", "", "could not be cleared", "The reason was not reported; see app.log."},
+        {"update_simulation_slot_config", "Bad state: Selected profile is no longer available.",
+         "could not change its configuration", "Selected profile is no longer available."},
+        {"some_new_step", "gone", "failed during some new step", "Gone."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const SimulationSlotFailure f =
+            describeSimulationSlotFailure(QString::fromLatin1(c.operation), QString::fromLatin1(c.message));
+        EXPECT_EQ(f.what, QString::fromLatin1(c.what));
+        EXPECT_EQ(f.why, QString::fromLatin1(c.why));
+    }
+    const SimulationSlotFailure f{QStringLiteral("could not start streaming"), QStringLiteral("Gone.")};
+    EXPECT_EQ(simulationSlotFailureReport(3, nullptr, f),
+              QStringLiteral("Slot 4 could not start streaming: Gone."));
+}
+
+TEST_F(SimulationNotifierTest, StreamAllOnAnEmptyGridSaysWhatToDoFirst) {
+    await(notifier->streamAll());
+    EXPECT_TRUE(fake.streamAllCalls.empty());
+    EXPECT_FALSE(notifier->state().isBusy());
+    ASSERT_TRUE(notifier->state().error().has_value());
+    EXPECT_TRUE(notifier->state().error()->startsWith(
+        QStringLiteral("No camera to stream yet: put a camera into a slot first")));
+    // Pressing again tells it again (the bar shows each new error).
+    int errorsShown = 0;
+    QObject context;
+    notifier->listen(&context, [&](const SimulationState& before, const SimulationState& after) {
+        if (after.error() && after.error() != before.error()) ++errorsShown;
+    });
+    await(notifier->streamAll());
+    EXPECT_EQ(errorsShown, 1);
 }
 
 TEST_F(SimulationNotifierTest, BusyIsSetWhileEachOperationRunsAndClearedAfter) {
@@ -602,6 +709,45 @@ TEST(SimulationLogBridgeTest, EachEventBecomesOneEntry) {
         EXPECT_EQ(entry.timestamp, event->timestamp());
     }
     EXPECT_EQ(log.entries().size(), static_cast<qsizetype>(cases.size()));
+}
+
+// A tab switch starts or stops every slot: one entry for the switch, failures still each their own.
+TEST(SimulationLogBridgeTest, ATabSwitchIsOneEntry) {
+    EventBus bus;
+    UserEventLogNotifier log;
+    SimulationUserEventLogBridge bridge(bus, log);
+    for (bool entered : {true, false}) {
+        SCOPED_TRACE(entered ? "entered" : "left");
+        log.clear();
+        bus.publish(std::make_shared<SimulationTabHandoffEvent>(entered, false));
+        for (int i = 0; i < 3; ++i) {
+            const ReadySimulationSlot slot(i, simUsbCamera(QStringLiteral("/dev/video%1").arg(i), i),
+                                           SimulationSlotConfig::defaultConfig());
+            if (entered) {
+                bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(slot.toStreaming()));
+            } else {
+                bus.publish(std::make_shared<SimulationSlotStreamingStoppedEvent>(slot));
+            }
+        }
+        bus.publish(std::make_shared<SimulationOperationFailedEvent>(
+            3, QStringLiteral("start_simulation_slot_stream"), QStringLiteral("gone")));
+        bus.publish(std::make_shared<SimulationTabHandoffEvent>(entered, true));
+        settle();
+        QStringList messages;
+        for (const auto& e : log.entries()) messages << e.message;
+        messages.sort();
+        EXPECT_EQ(messages,
+                  (QStringList{entered ? QStringLiteral("Simulation tab shown: 3 slots streaming again.")
+                                       : QStringLiteral("Simulation tab left: 3 slots stopped until it is "
+                                                        "shown again."),
+                               QStringLiteral("Slot 4 failed during start simulation slot stream.")}));
+    }
+    // After the switch, each start is its own entry again.
+    log.clear();
+    bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(StreamingSimulationSlot(
+        0, simUsbCamera(QStringLiteral("/dev/video0")), SimulationSlotConfig::defaultConfig())));
+    settle();
+    EXPECT_EQ(log.entries().size(), 1);
 }
 
 }  // namespace

@@ -80,6 +80,12 @@ TEST(SimulationPageTest, ButtonsReachTheGridAndItsStateReachesTheViews) {
     EXPECT_EQ(bottom->logo()->metaObject()->className(), QByteArray("zv::LogoWidget"));
     EXPECT_EQ(bottom->logo()->geometry().right(), bottom->width() - 1);
 
+    // A camera assigned by an event shows in its slot.
+    auto slot = std::make_shared<const ReadySimulationSlot>(1, test::simUsbCamera(), SimulationSlotConfig{});
+    EventBus::instance().publish(std::make_shared<const SimulationSlotAssignedEvent>(*slot));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return rig.page->findChild<QWidget*>("simulationSlotClearButton_1"); }));
+
     QTest::mouseClick(rig.page->findChild<QWidget*>("simulationStreamAllButton"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return rig.streamed.size() == 1; }));
     EXPECT_EQ(rig.streamed.front(), SimulationState::maxSlotCount());
@@ -92,14 +98,12 @@ TEST(SimulationPageTest, ButtonsReachTheGridAndItsStateReachesTheViews) {
     EXPECT_EQ(rig.page->grid()->shownRows(), (QList<QList<int>>{{0, 1}, {2, 3}}));
     EXPECT_EQ(rig.page->layoutControls()->selected(), SimulationLayoutType::simulation4);
 
-    // A camera assigned by an event shows in its slot; its clear button reaches the grid.
-    auto slot = std::make_shared<const ReadySimulationSlot>(1, test::simUsbCamera(), SimulationSlotConfig{});
-    EventBus::instance().publish(std::make_shared<const SimulationSlotAssignedEvent>(*slot));
+    // The layout moved the camera to the front; its clear button reaches the grid.
     ASSERT_TRUE(
-        test::waitUntil([&] { return rig.page->findChild<QWidget*>("simulationSlotClearButton_1"); }));
+        test::waitUntil([&] { return rig.page->findChild<QWidget*>("simulationSlotClearButton_0"); }));
     QApplication::processEvents();
-    QTest::mouseClick(rig.page->findChild<QWidget*>("simulationSlotClearButton_1"), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return rig.cleared == std::vector<int>{1}; }));
+    QTest::mouseClick(rig.page->findChild<QWidget*>("simulationSlotClearButton_0"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return rig.cleared == std::vector<int>{0}; }));
 }
 
 TEST(SimulationPageTest, EachNewGridErrorShowsAsARedSnackBar) {
@@ -107,8 +111,13 @@ TEST(SimulationPageTest, EachNewGridErrorShowsAsARedSnackBar) {
     EventBus::instance().publish(std::make_shared<const SimulationOperationFailedEvent>(
         2, QStringLiteral("assign_camera_to_slot"), QStringLiteral("Bad state: camera busy")));
     auto* messenger = SnackbarMessenger::of(rig.page.get());
-    ASSERT_TRUE(test::waitUntil([&] { return messenger->currentMessage() == "Bad state: camera busy"; }));
+    // The bar names the slot as the window counts it; the slot itself says what failed and why.
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return messenger->currentMessage() == "Slot 3 could not take the camera: Camera busy."; }));
     EXPECT_EQ(messenger->currentBackground(), SnackbarService::errorColor);
+    EXPECT_EQ(rig.page->grid()->slotWidget(2)->failureText(),
+              "Slot 3 could not take the camera: Camera busy.");
+    EXPECT_TRUE(rig.page->grid()->slotWidget(1)->failureText().isEmpty());
 }
 
 }  // namespace

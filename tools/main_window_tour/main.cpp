@@ -80,6 +80,8 @@ const char kUsage[] =
     "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
     "  stub:hide|show=<program>       takes pkexec, sync, sudo or systemctl away from the driver\n"
     "                                 installer, or gives it back\n"
+    "  peers:stop                     stops the simulated Bralix cameras: their addresses refuse\n"
+    "                                 connections from then on, as a camera switched off\n"
     "An objectName may be written scope[text]>name: the widget named name inside the first visible\n"
     "widget named scope that shows text, e.g. click:propertyControl[Brightness]>plusButton.\n";
 
@@ -180,6 +182,15 @@ int main(int argc, char** argv) {
 
     zv::tour::PlayerOptions options;
     options.shotsDir = shotsDir;
+    options.stopBralixPeer = [&bralixPeer]() -> QString {
+        if (!bralixPeer.running())
+            return QStringLiteral(
+                "the simulated Bralix cameras were not started by the tour (ZV_BRALIX_DISCOVERY_PORT is "
+                "set)");
+        // Their addresses refuse connections from now on, as a camera switched off does.
+        bralixPeer.stop();
+        return {};
+    };
     // Kept past the run so its outcome can be read.
     std::unique_ptr<zv::tour::Player> player;
     bool neverShown = false;

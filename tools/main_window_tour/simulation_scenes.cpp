@@ -41,6 +41,60 @@ QList<Scene> simulationScenes() {
              "click:simulationSlotInfoToggle_2;wait:500;shot:simulation-slot-3-info-hidden;"
              "click:simulationStopAllButton;wait:2500;shot:simulation-stopped;"
              "quit")},
+        {QStringLiteral("simulation-faults"),
+         QStringLiteral(
+             "what a camera engineer meets when things fail in the Simulation tab (run with "
+             "ZANTRISDK_SIM_CONFIG=.../simulation-faults.json): Stream All on the empty grid says what to "
+             "do; "
+             "the boot-loader camera refused for slot 2 with the way out; two local cameras and the Bralix "
+             "camera 127.0.0.2 streaming; the Bralix cameras switched off; slot 4's Bralix camera failing "
+             "Stream All with its reason in the slot and the bar; slot 3's dead Bralix camera replaced by a "
+             "local one; the 2 x 2 layout"),
+         QStringLiteral(
+             "tab:Simulation;until:simulationEmptySlotButton_7;wait:500;"
+             "click:simulationStreamAllButton;wait:700;shot:simulation-faults-empty-stream-all;wait:3500;"
+             // slot 1: a working camera
+             "click:simulationEmptySlotButton_0;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;until:themedDropdownItem_0=HZA-AR0144-C-52716;"
+             "click:themedDropdownItem_0;wait:1500;click:availableCamerasConfirmButton;"
+             "until:simulationSlotClearButton_0;wait:300;"
+             // slot 2: the boot-loader camera is refused, with the way out
+             "click:simulationEmptySlotButton_1;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;until:themedDropdownItem_1=UnknownBoot;"
+             "click:themedDropdownItem_1;wait:1500;click:availableCamerasConfirmButton;"
+             "until:availableCamerasErrorText=UnknownBoot is in its boot loader and cannot stream: repair it "
+             "with the Recondition Tool (Tools tab, Firmware Information).;wait:300;"
+             "shot:simulation-faults-boot-loader-refused;"
+             "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_2;until:themedDropdownItem_2="
+             "HZA-AR0144-C-8047D;"
+             "click:themedDropdownItem_2;wait:1500;click:availableCamerasConfirmButton;"
+             "until:simulationSlotClearButton_1;wait:300;"
+             // slot 3: a Bralix camera
+             "click:simulationEmptySlotButton_2;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_4;until:themedDropdownItem_4="
+             "127.0.0.2;"
+             "click:themedDropdownItem_4;wait:1500;click:availableCamerasConfirmButton;"
+             "until:simulationSlotClearButton_2;wait:300;"
+             "click:simulationStreamAllButton;until:simulationSlotTexture_0;until:simulationSlotTexture_1;"
+             "until:simulationSlotTexture_2;wait:4500;shot:simulation-faults-streaming;"
+             // slot 4: the other Bralix camera, then both are switched off
+             "click:simulationEmptySlotButton_3;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_5;until:themedDropdownItem_5="
+             "127.0.0.3;"
+             "click:themedDropdownItem_5;wait:1500;click:availableCamerasConfirmButton;"
+             "until:simulationSlotClearButton_3;wait:300;"
+             "peers:stop;wait:1500;"
+             "click:simulationStreamAllButton;until:simulationSlotFailure_3;wait:800;"
+             "shot:simulation-faults-stream-all-failed;wait:3500;"
+             // slot 3: the dead Bralix camera replaced by a local one
+             "click:simulationSlotEditButton_2;until:availableCamerasCameraDropdown;"
+             "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_3;until:themedDropdownItem_3="
+             "HZA-AR0144-C-1C3A2;"
+             "click:themedDropdownItem_3;wait:1500;shot:simulation-faults-reassign-dialog;"
+             "click:availableCamerasConfirmButton;until:simulationSlotInfo_2;wait:6000;"
+             "shot:simulation-faults-reassigned;"
+             "click:simulationLayoutButton_simulation4;wait:2500;shot:simulation-faults-2x2;"
+             "quit")},
     };
 }
 

@@ -26,6 +26,7 @@ public:
                       std::string* error);
     // SIGTERM, then SIGKILL when it has not ended after a while. Idempotent.
     void stop();
+    bool running() const { return pid_ > 0; }
 
 private:
     pid_t pid_ = -1;

@@ -321,8 +321,15 @@ QString Player::run(const Step& step) {
             return runShowCameraSelection();
         case StepKind::refresh:
             return runRefreshVersionCheck();
+        case StepKind::peers:
+            return runPeers(step);
     }
     return QStringLiteral("unknown step");
+}
+
+QString Player::runPeers(const Step&) {
+    if (!options_.stopBralixPeer) return QStringLiteral("the tour has no simulated Bralix cameras to stop");
+    return options_.stopBralixPeer();
 }
 
 QString Player::runSignal(const Step& step) {

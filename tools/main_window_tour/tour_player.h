@@ -27,6 +27,8 @@ struct PlayerOptions {
     int findTimeoutMs = 5000;    // click, type, tab
     int untilTimeoutMs = 10000;  // until
     int quitTimeoutMs = 10000;   // from the close click to the end of the run
+    // Stops the simulated Bralix cameras (peers:stop); answers why it could not, empty on success.
+    std::function<QString()> stopBralixPeer;
 };
 
 // Plays steps through the window's own widgets with mouse and key events, as a user would.
@@ -106,6 +108,7 @@ private:
     QString runShowCameraSelection();
     // Runs the version check again through its refresh counter (tour_version_check_step.cpp).
     QString runRefreshVersionCheck();
+    QString runPeers(const Step& step);
 
     QPointer<QWidget> window_;
     ProviderContainer& container_;

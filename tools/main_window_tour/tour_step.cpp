@@ -216,6 +216,11 @@ QString parseOne(const QString& text, Step& step) {
                    ? QString()
                    : QStringLiteral("expected refresh:version-check");
     }
+    if (kind == QStringLiteral("peers")) {
+        step.kind = StepKind::peers;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("stop") ? QString() : QStringLiteral("expected peers:stop");
+    }
     if (kind == QStringLiteral("signal")) {
         step.kind = StepKind::signal;
         step.target = arg.trimmed();

@@ -30,7 +30,8 @@ enum class StepKind {
     answered,
     stub,
     show,
-    refresh
+    refresh,
+    peers
 };
 
 // One step of a tour, as parsed from its text form.

@@ -1,5 +1,6 @@
 #include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "core/errors/app_errors.h"
@@ -32,9 +33,10 @@ const CodeRow& rowOf(LocalCameraStreamErrorCode code) {
     return kCodes[4];
 }
 
+// Monotonic: a clock set back or forward must not make an interval.
 std::int64_t systemNowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -83,15 +85,37 @@ double LocalCameraStreamFpsCalculator::calculate() {
     }
     const double intervalMs = static_cast<double>(now - *lastFrameTimeUs_) / 1000.0;
     lastFrameTimeUs_ = now;
-    smoothedIntervalMs_ = smoothedIntervalMs_ != 0
-                              ? smoothedIntervalMs_ * 0.9333333333333333 + intervalMs * 0.06666666666666667
-                              : intervalMs;
+    if (smoothedIntervalMs_ <= 0) {
+        window_.push_back(intervalMs);
+        if (static_cast<int>(window_.size()) < kWindowIntervals) return 0;
+        smoothedIntervalMs_ = typicalIntervalMs(std::move(window_));
+        window_.clear();
+    } else {
+        smoothedIntervalMs_ = smoothedIntervalMs_ * 0.9333333333333333 + intervalMs * 0.06666666666666667;
+    }
     return smoothedIntervalMs_ > 0 ? 1000.0 / smoothedIntervalMs_ : 0;
+}
+
+double LocalCameraStreamFpsCalculator::typicalIntervalMs(std::vector<double> intervalsMs) {
+    if (intervalsMs.empty()) return 0;
+    std::sort(intervalsMs.begin(), intervalsMs.end());
+    const std::size_t n = intervalsMs.size();
+    const double median = n % 2 ? intervalsMs[n / 2] : (intervalsMs[n / 2 - 1] + intervalsMs[n / 2]) / 2;
+    double sum = 0;
+    int count = 0;
+    for (double interval : intervalsMs) {
+        if (interval >= median / 2 && interval <= median * 2) {
+            sum += interval;
+            ++count;
+        }
+    }
+    return count > 0 && sum > 0 ? sum / count : 0;
 }
 
 void LocalCameraStreamFpsCalculator::reset() {
     smoothedIntervalMs_ = 0;
     lastFrameTimeUs_.reset();
+    window_.clear();
 }
 
 LocalCameraStreamIsolateHandler::LocalCameraStreamIsolateHandler(

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -36,20 +37,33 @@ QString textForm(LocalCameraStreamErrorCode code);
 QString localCameraStreamErrorMeaning(std::int64_t code);
 
 // Smoothed frame rate over the intervals between posted frames.
+//
+// Frames that the driver or the SDK had queued before the first grab come out back to back, and the
+// first frames of a busy start may come late: an interval between such frames says nothing about the
+// camera, and a smoothing seeded with one shows "600 FPS" on a 30 fps camera for seconds. So no rate
+// is given (0) until a window of intervals has been seen; the window's typical interval (the mean of
+// those within half and twice its median) seeds the smoothing, which then follows every interval.
 class LocalCameraStreamFpsCalculator {
 public:
-    // Wall-clock time in microseconds.
+    // A monotonic time in microseconds.
     using Now = std::function<std::int64_t()>;
+    // Intervals seen before the first rate is given.
+    static constexpr int kWindowIntervals = 10;
 
     explicit LocalCameraStreamFpsCalculator(Now now = {});
     double calculate();
     void reset();
     double smoothedIntervalMs() const { return smoothedIntervalMs_; }
 
+    // The typical interval of a window (mean of those within half and twice the median); 0 when
+    // there is none.
+    static double typicalIntervalMs(std::vector<double> intervalsMs);
+
 private:
     Now now_;
     double smoothedIntervalMs_ = 0;
     std::optional<std::int64_t> lastFrameTimeUs_;
+    std::vector<double> window_;
 };
 
 // Shared between a worker thread and the UI side that owns it; nothing else crosses.

@@ -21,12 +21,14 @@ SimulationState SimulationState::initial() {
 }
 
 SimulationState::SimulationState(SimulationLayoutType layout, SimulationSlotList slotList, bool isBusy,
-                                 std::optional<QString> error, std::optional<QString> successMessage)
+                                 std::optional<QString> error, std::optional<QString> successMessage,
+                                 SimulationSlotFailures slotFailures)
     : layout_(layout),
       slots_(std::move(slotList)),
       isBusy_(isBusy),
       error_(std::move(error)),
-      successMessage_(std::move(successMessage)) {}
+      successMessage_(std::move(successMessage)),
+      slotFailures_(std::move(slotFailures)) {}
 
 SimulationSlotList SimulationState::visibleSlots() const {
     return slots_.mid(0, std::min<qsizetype>(simulationLayoutSlotCount(layout_), slots_.size()));
@@ -41,13 +43,18 @@ std::shared_ptr<const SimulationSlotEntity> SimulationState::getSlot(int index) 
 SimulationState SimulationState::copyWith(SimulationStateChanges changes) const {
     SimulationSlotList next = slots_;
     if (changes.slotList) next = std::move(*changes.slotList);
-    return {changes.layout.value_or(layout_), std::move(next), changes.isBusy.value_or(isBusy_),
-            std::move(changes.error), std::move(changes.successMessage)};
+    return {changes.layout.value_or(layout_),
+            std::move(next),
+            changes.isBusy.value_or(isBusy_),
+            std::move(changes.error),
+            std::move(changes.successMessage),
+            changes.slotFailures ? std::move(*changes.slotFailures) : slotFailures_};
 }
 
 bool operator==(const SimulationState& a, const SimulationState& b) {
     return a.layout_ == b.layout_ && sameSimulationSlots(a.slots_, b.slots_) && a.isBusy_ == b.isBusy_ &&
-           a.error_ == b.error_ && a.successMessage_ == b.successMessage_;
+           a.error_ == b.error_ && a.successMessage_ == b.successMessage_ &&
+           a.slotFailures_ == b.slotFailures_;
 }
 
 }  // namespace zv

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QMap>
 #include <QString>
 
 #include "features/simulation/grid/domain/entities/simulation_layout_type.h"
@@ -10,14 +11,28 @@
 
 namespace zv {
 
+// Why a slot's last operation failed, in a camera engineer's words: shown in the slot itself until
+// the slot starts streaming, is cleared or gets another camera or configuration.
+struct SimulationSlotFailure {
+    // What failed, e.g. "could not set the stream format"
+    QString what;
+    // Why, as a sentence.
+    QString why;
+
+    friend bool operator==(const SimulationSlotFailure&, const SimulationSlotFailure&) = default;
+};
+using SimulationSlotFailures = QMap<int, SimulationSlotFailure>;
+
 // What a copy of the state changes. Layout, slots and the busy flag stay when absent; the error and
-// the success message are taken as given, so a copy that does not name them clears them.
+// the success message are taken as given, so a copy that does not name them clears them. The slot
+// failures stay when absent.
 struct SimulationStateChanges {
     std::optional<SimulationLayoutType> layout{};
     std::optional<SimulationSlotList> slotList{};
     std::optional<bool> isBusy{};
     std::optional<QString> error{};
     std::optional<QString> successMessage{};
+    std::optional<SimulationSlotFailures> slotFailures{};
 };
 
 // The grid as the simulation notifier holds it: always maxSlotCount() slots, of which the layout
@@ -31,13 +46,16 @@ public:
 
     SimulationState(SimulationLayoutType layout, SimulationSlotList slotList, bool isBusy = false,
                     std::optional<QString> error = std::nullopt,
-                    std::optional<QString> successMessage = std::nullopt);
+                    std::optional<QString> successMessage = std::nullopt,
+                    SimulationSlotFailures slotFailures = {});
 
     SimulationLayoutType layout() const { return layout_; }
     const SimulationSlotList& slotList() const { return slots_; }
     bool isBusy() const { return isBusy_; }
     const std::optional<QString>& error() const { return error_; }
     const std::optional<QString>& successMessage() const { return successMessage_; }
+    // By slot index.
+    const SimulationSlotFailures& slotFailures() const { return slotFailures_; }
 
     // The first slots, as many as the layout shows.
     SimulationSlotList visibleSlots() const;
@@ -54,6 +72,7 @@ private:
     bool isBusy_;
     std::optional<QString> error_;
     std::optional<QString> successMessage_;
+    SimulationSlotFailures slotFailures_;
 };
 
 }  // namespace zv

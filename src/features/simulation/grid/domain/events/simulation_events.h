@@ -111,4 +111,20 @@ private:
     SimulationLayoutType layout_;
 };
 
+// The main preview's tab handoff starts or stops the grid's streams for a tab switch: the slot
+// events between its began and ended events are that handoff's doing, not the user's. Slot index -1.
+class SimulationTabHandoffEvent final : public SimulationEvent {
+public:
+    SimulationTabHandoffEvent(bool entered, bool ended)
+        : SimulationEvent(-1), entered_(entered), ended_(ended) {}
+    // Entering the Simulation tab (streams start) or leaving it (streams stop).
+    bool entered() const { return entered_; }
+    bool ended() const { return ended_; }
+    QString typeName() const override { return QStringLiteral("SimulationTabHandoffEvent"); }
+
+private:
+    bool entered_;
+    bool ended_;
+};
+
 }  // namespace zv

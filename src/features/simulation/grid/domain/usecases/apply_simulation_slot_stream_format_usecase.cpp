@@ -11,24 +11,13 @@
 #include "features/simulation/grid/domain/events/simulation_events.h"
 #include "features/simulation/grid/domain/services/simulation_slot_format_resolver.h"
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 
 namespace zv {
 
 namespace {
 
 const QString kApplyFormatTag = QString::fromLatin1(ApplySimulationSlotStreamFormatUseCase::kLogTag);
-
-// The error as the log shows it: a network camera error's own text with its cause after it.
-QString applyFormatLogText(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const BralixException& e) {
-        const std::optional<QString> cause = e.causeText();
-        return cause ? e.toText() + QStringLiteral(" (cause: ") + *cause + QStringLiteral(")") : e.toText();
-    } catch (...) {
-        return errorText(error);
-    }
-}
 
 }  // namespace
 
@@ -84,7 +73,7 @@ QCoro::Task<bool> ApplySimulationSlotStreamFormatUseCase::applyLocalFormat(
 
         devLogInfo(
             QStringLiteral("Applying stream format before streaming"), kApplyFormatTag,
-            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("formatIndex"), formatIndex}});
+            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("formatIndex"), formatIndex}});
         auto setFormat = gateway_.setFormat(handle, formatIndex);
         co_await std::move(setFormat);
         // Onto the session present now: a desired index stored meanwhile stays, and stays pending.
@@ -131,7 +120,7 @@ QCoro::Task<bool> ApplySimulationSlotStreamFormatUseCase::applyBralixFormat(
         if (present && present->appliedFormatIndex() == position) co_return true;
 
         devLogInfo(QStringLiteral("Applying Bralix stream format before streaming"), kApplyFormatTag,
-                   LogData{{QStringLiteral("slotIndex"), slotIndex},
+                   LogData{{QStringLiteral("slot"), slotIndex + 1},
                            {QStringLiteral("formatIndex"), *position},
                            {QStringLiteral("ipAddress"), record->ip()},
                            {QStringLiteral("format"), format.format},
@@ -155,13 +144,13 @@ void ApplySimulationSlotStreamFormatUseCase::reportFailure(int slotIndex, const 
                                                            const char* cameraType, bool log) {
     if (log) {
         devLogError(QStringLiteral("Failed to apply simulation stream format"), kApplyFormatTag,
-                    applyFormatLogText(error), std::nullopt,
-                    LogData{{QStringLiteral("slotIndex"), slotIndex},
+                    simulationErrorText(error), std::nullopt,
+                    LogData{{QStringLiteral("slot"), slotIndex + 1},
                             {QStringLiteral("cameraType"), QString::fromLatin1(cameraType)}});
     }
     eventBus_.publish(std::make_shared<const SimulationOperationFailedEvent>(
         slotIndex, QString::fromLatin1(simulation_operation::kApplySimulationSlotStreamFormat),
-        errorText(error)));
+        simulationErrorText(error)));
 }
 
 }  // namespace zv

@@ -16,6 +16,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_config_resolver.h"
 #include "features/simulation/grid/domain/services/simulation_slot_format_resolver.h"
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 
 namespace zv {
 
@@ -49,11 +50,11 @@ std::shared_ptr<const SimulationSlotSession> synchronizedSession(const Simulatio
     const auto& bralix = dynamic_cast<const BralixSimulationSlotSession&>(session);
     const auto record = std::dynamic_pointer_cast<const BralixEntity>(camera);
     if (!record) throw StateError(QStringLiteral("Resolved Bralix is invalid for simulation."));
-    const std::optional<int> desired = bralix.resolveDesiredFormatIndex(*record);
-    const bool running = record->streamStatus() && record->streamStatus()->running;
+    // Applied is what the camera runs: the format found running at preparation (none when stopped).
+    // A profile asking for another format leaves it pending, so the next start writes it; marking it
+    // applied would keep the old format streaming under the profile's name.
     changes.camera = record;
-    changes.desiredFormatIndex = desired;
-    changes.appliedFormatIndex = running ? desired : bralix.appliedFormatIndex();
+    changes.desiredFormatIndex = bralix.resolveDesiredFormatIndex(*record);
     return bralix.withChanges(changes);
 }
 
@@ -70,8 +71,26 @@ QCoro::Task<std::shared_ptr<const ReadySimulationSlot>> AssignCameraToSlotUseCas
         auto old = c_.sessionStore.take(slotIndex);
         oldSessionGone = old != nullptr;
         if (old) {
-            auto releasing = release_(std::move(old), false);
-            co_await std::move(releasing);
+            // The old camera is let go whatever it answers: an unreachable network camera cannot stop
+            // its stream, and that must not keep the slot from taking the new camera.
+            const QString oldCamera = old->cameraIdentity()->displayName();
+            std::exception_ptr stopFailure;
+            try {
+                auto releasing = release_(std::move(old), false);
+                co_await std::move(releasing);
+            } catch (...) {
+                stopFailure = std::current_exception();
+            }
+            if (stopFailure) {
+                devLogWarning(
+                    QStringLiteral("Could not stop the previous camera of simulation slot %1; placing "
+                                   "the new camera anyway")
+                        .arg(slotIndex + 1),
+                    kAssignTag,
+                    LogData{{QStringLiteral("slot"), slotIndex + 1},
+                            {QStringLiteral("previousCamera"), oldCamera},
+                            {QStringLiteral("error"), simulationErrorText(stopFailure)}});
+            }
         }
 
         Prepared prepared;
@@ -105,9 +124,9 @@ QCoro::Task<std::shared_ptr<const ReadySimulationSlot>> AssignCameraToSlotUseCas
         failure = std::current_exception();
     }
 
-    const QString message = errorText(failure);
+    const QString message = simulationErrorText(failure);
     devLogError(QStringLiteral("Failed to assign camera to simulation slot"), kAssignTag, message,
-                std::nullopt, LogData{{QStringLiteral("slotIndex"), slotIndex}});
+                std::nullopt, LogData{{QStringLiteral("slot"), slotIndex + 1}});
     publishFailure(slotIndex, message);
     // A camera opened for a session that was never stored: nothing else could ever close it.
     if (openedHandle) {

@@ -9,6 +9,7 @@
 #include "core/utils/app_logger.h"
 #include "features/simulation/grid/domain/events/simulation_events.h"
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 
 namespace zv {
 
@@ -27,9 +28,9 @@ QCoro::Task<> ClearSimulationSlotUseCase::operator()(int slotIndex, bool deviceD
     } catch (...) {
         failure = std::current_exception();
     }
-    const QString message = errorText(failure);
+    const QString message = simulationErrorText(failure);
     devLogError(QStringLiteral("Failed to clear simulation slot"), QString::fromLatin1(kLogTag), message,
-                std::nullopt, LogData{{QStringLiteral("slotIndex"), slotIndex}});
+                std::nullopt, LogData{{QStringLiteral("slot"), slotIndex + 1}});
     c_.eventBus.publish(std::make_shared<const SimulationOperationFailedEvent>(
         slotIndex, QString::fromLatin1(simulation_operation::kClearSimulationSlot), message));
 }

@@ -2,12 +2,23 @@
 
 #include <utility>
 
+#include "features/local_camera/domain/entities/local_camera_capabilities.h"
 #include "features/simulation/grid/domain/services/simulation_slot_snapshot_service.h"
 #include "features/simulation/grid/domain/usecases/assign_camera_to_slot_usecase.h"
 #include "features/simulation/grid/domain/usecases/update_simulation_slot_config_usecase.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
 
 namespace zv {
+
+std::optional<QString> simulationSlotCameraRefusal(const QString& cameraName, CameraType cameraType) {
+    if (cameraType != CameraType::local) return std::nullopt;
+    if (!LocalCameraCapabilities::fromName(cameraName).isUnknownBoot) return std::nullopt;
+    // Refused as the main camera selection refuses it: the way out is the repair, not a retry.
+    return QStringLiteral(
+               "%1 is in its boot loader and cannot stream: repair it with the Recondition Tool "
+               "(Tools tab, Firmware Information).")
+        .arg(cameraName);
+}
 
 bool operator==(const ConfigureSimulationSlotResult& a, const ConfigureSimulationSlotResult& b) {
     const bool sameSlot = (a.slot == nullptr || b.slot == nullptr) ? a.slot == b.slot : *a.slot == *b.slot;
@@ -30,6 +41,10 @@ QCoro::Task<ConfigureSimulationSlotResult> ConfigureSimulationSlotUseCase::opera
     if (!slot) {
         co_return ConfigureSimulationSlotResult{
             false, slotList, nullptr, QStringLiteral("Simulation slot %1 is out of range.").arg(slotIndex)};
+    }
+    if (auto refusal = simulationSlotCameraRefusal(simulationCameraName(*camera), camera->cameraType())) {
+        co_return ConfigureSimulationSlotResult{false, slotList, nullptr,
+                                                QStringLiteral("Slot %1: ").arg(slotIndex + 1) + *refusal};
     }
     const QString cameraId = simulationCameraId(*camera);
     if (!slot->isEmpty() && slot->camera() && simulationCameraId(*slot->camera()) == cameraId) {

@@ -27,6 +27,10 @@ struct ConfigureSimulationSlotResult {
     friend bool operator==(const ConfigureSimulationSlotResult& a, const ConfigureSimulationSlotResult& b);
 };
 
+// Why a camera cannot be put into a slot at all (a local camera in its boot loader has no stream
+// format until it is repaired); none when it can.
+std::optional<QString> simulationSlotCameraRefusal(const QString& cameraName, CameraType cameraType);
+
 // Configures one slot: the slot's own camera gets the new configuration, another camera is assigned,
 // a camera another slot holds (or is being assigned to) is refused. Never fails.
 class ConfigureSimulationSlotUseCase {

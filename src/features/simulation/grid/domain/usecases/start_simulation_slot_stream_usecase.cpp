@@ -17,6 +17,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
 #include "features/simulation/grid/domain/services/simulation_slot_texture_holds.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 #include "features/video_texture/domain/services/video_texture_registry.h"
 
 namespace zv {
@@ -84,7 +85,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
     std::exception_ptr failure;
     try {
         devLogInfo(QStringLiteral("Preparing simulation stream resources"), kStartSlotTag,
-                   LogData{{QStringLiteral("slotIndex"), slotIndex},
+                   LogData{{QStringLiteral("slot"), slotIndex + 1},
                            {QStringLiteral("devicePath"), devicePath},
                            {QStringLiteral("width"), format->width},
                            {QStringLiteral("height"), format->height},
@@ -98,14 +99,14 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
 
         devLogInfo(
             QStringLiteral("Starting SDK streaming"), kStartSlotTag,
-            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("handleId"), handle.id()}});
+            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("handleId"), handle.id()}});
         auto sdkStart = c_.gateway.startStreaming(handle);
         co_await std::move(sdkStart);
         sdkStreaming = true;
 
         const LocalCameraStreamExecutionPlan plan = c_.policy.resolve(*camera);
         devLogInfo(QStringLiteral("Starting local stream worker"), kStartSlotTag,
-                   LogData{{QStringLiteral("slotIndex"), slotIndex},
+                   LogData{{QStringLiteral("slot"), slotIndex + 1},
                            {QStringLiteral("cameraId"), reservation->cameraId},
                            {QStringLiteral("enableSoftwareRendering"), plan.enableSoftwareRendering},
                            {QStringLiteral("preferDmaBuffer"), plan.preferDmaBuffer}});
@@ -135,7 +136,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
         if (activatesProfile(*working.config())) {
             const CompleteProfile profile = requiredProfile(*working.config());
             devLogInfo(QStringLiteral("Activating profile after local stream start"), kStartSlotTag,
-                       LogData{{QStringLiteral("slotIndex"), slotIndex},
+                       LogData{{QStringLiteral("slot"), slotIndex + 1},
                                {QStringLiteral("profileName"), profile.profileName},
                                {QStringLiteral("devicePath"), devicePath}});
             const std::optional<ProfileLocalSessionContext> context = session->toProfileLocalSessionContext();
@@ -169,10 +170,9 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
     if (callbacks_.clearSoftwareFrame) callbacks_.clearSoftwareFrame(slotIndex);
     // A stopped slot must not go on showing its last rate.
     if (callbacks_.clearFps) callbacks_.clearFps(slotIndex);
-    const QString message = errorText(failure);
-    devLogError(
-        QStringLiteral("Failed to start simulation stream"), kStartSlotTag, message, std::nullopt,
-        LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
+    const QString message = simulationErrorText(failure);
+    devLogError(QStringLiteral("Failed to start simulation stream"), kStartSlotTag, message, std::nullopt,
+                LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
     publishFailure(slotIndex, simulation_operation::kStartSimulationSlotStream, message);
 }
 
@@ -230,10 +230,10 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startBralix(ReadySimulationSlot 
         co_return;
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
-        const QString message = errorText(failure);
+        const QString message = simulationErrorText(failure);
         devLogError(QStringLiteral("Failed to start Bralix simulation stream"), kStartSlotTag, message,
                     std::nullopt,
-                    LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("ipAddress"), ip}});
+                    LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});
         publishFailure(slotIndex, simulation_operation::kStartSimulationSlotStream, message);
     }
     // A stream this start began would run on under a ready slot that no stop reaches.

@@ -15,6 +15,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
 #include "features/simulation/grid/domain/services/simulation_slot_texture_holds.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
+#include "features/simulation/grid/domain/utils/simulation_error_text.h"
 #include "features/video_texture/domain/services/video_texture_registry.h"
 
 namespace zv {
@@ -71,10 +72,10 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopLocal(StreamingSimulationSlot
     }
 
     if (firstError) {
-        const QString message = errorText(firstError);
+        const QString message = simulationErrorText(firstError);
         devLogError(
             QStringLiteral("Failed to stop simulation stream"), kStopSlotTag, message, std::nullopt,
-            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
+            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
         publishFailure(slotIndex, message);
         co_return;
     }
@@ -122,10 +123,10 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopBralix(StreamingSimulationSlo
         c_.sessionStore.update(slotIndex, stored, sameCamera);
     }
     if (failure) {
-        const QString message = errorText(failure);
+        const QString message = simulationErrorText(failure);
         devLogError(QStringLiteral("Failed to stop Bralix simulation stream"), kStopSlotTag, message,
                     std::nullopt,
-                    LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("ipAddress"), ip}});
+                    LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});
         publishFailure(slotIndex, message);
         co_return;
     }

@@ -1,5 +1,6 @@
 #include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "features/simulation/grid/domain/services/simulation_slot_session_store_impl.h"
 #include "features/simulation/grid/domain/services/simulation_slot_snapshot_service.h"
 #include "features/simulation/grid/domain/utils/simulation_camera_identity.h"
+#include "features/simulation/grid/presentation/utils/simulation_slot_failure_text.h"
 
 namespace zv {
 
@@ -139,7 +141,7 @@ std::optional<SimulationSlotConfigPreference> SimulationGridNotifier::remembered
 }
 
 void SimulationGridNotifier::replaceSlot(std::shared_ptr<const SimulationSlotEntity> slot,
-                                         const QString& message) {
+                                         const QString& message, bool endsFailure) {
     if (!slot->isEmpty() && isLocalCamera(slot->camera())) {
         rememberPreference(*slot->camera(), slot->config()->configType, slot->config()->profileIndex);
     }
@@ -150,21 +152,38 @@ void SimulationGridNotifier::replaceSlot(std::shared_ptr<const SimulationSlotEnt
         return;
     }
     slotList[index] = std::move(slot);
-    setState(state().copyWith({.slotList = std::move(slotList), .isBusy = false, .successMessage = message}));
+    SimulationSlotFailures failures = state().slotFailures();
+    if (endsFailure) failures.remove(index);
+    setState(state().copyWith({.slotList = std::move(slotList),
+                               .isBusy = false,
+                               .successMessage = message,
+                               .slotFailures = std::move(failures)}));
 }
 
 void SimulationGridNotifier::handleSimulationEvent(const SimulationEvent& event) {
     const int n = event.slotIndex() + 1;
     if (const auto* failed = dynamic_cast<const SimulationOperationFailedEvent*>(&event)) {
         devLogWarning(QStringLiteral("Simulation operation failed on slot %1 during %2: %3")
-                          .arg(event.slotIndex())
+                          .arg(n)
                           .arg(failed->operation(), failed->message()),
                       kTag);
         clearingDisconnected_.remove(event.slotIndex());
-        setState(state().copyWith({.isBusy = false, .error = failed->message()}));
+        // The failure stays in the slot until it starts, is cleared or is given another camera or
+        // configuration; the bar names the slot and its camera.
+        const SimulationSlotFailure failure =
+            describeSimulationSlotFailure(failed->operation(), failed->message());
+        const auto& pool = state().slotList();
+        const int index = event.slotIndex();
+        const CameraIdentity* camera =
+            index >= 0 && index < pool.size() && pool.at(index) ? pool.at(index)->camera().get() : nullptr;
+        SimulationSlotFailures failures = state().slotFailures();
+        if (index >= 0 && index < SimulationState::maxSlotCount()) failures.insert(index, failure);
+        setState(state().copyWith({.isBusy = false,
+                                   .error = simulationSlotFailureReport(index, camera, failure),
+                                   .slotFailures = std::move(failures)}));
     } else if (const auto* stopped = dynamic_cast<const SimulationSlotStreamingStoppedEvent*>(&event)) {
         replaceSlot(std::make_shared<ReadySimulationSlot>(stopped->slot()),
-                    QStringLiteral("Slot %1 streaming stopped").arg(n));
+                    QStringLiteral("Slot %1 streaming stopped").arg(n), false);
     } else if (const auto* started = dynamic_cast<const SimulationSlotStreamingStartedEvent*>(&event)) {
         replaceSlot(std::make_shared<StreamingSimulationSlot>(started->slot()),
                     QStringLiteral("Slot %1 streaming started").arg(n));
@@ -257,11 +276,16 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
     const SimulationSlotList current = ensureSlotPoolCapacity(state().slotList());
     SimulationSlotList compacted;
     compacted.reserve(current.size());
+    // A slot's shown failure moves with its camera.
+    SimulationSlotFailures failures;
     for (const auto& slot : current) {
         if (slot->isEmpty()) continue;
         const int from = slot->slotIndex();
         const int to = static_cast<int>(compacted.size());
         compacted.append(withSlotIndex(slot, to));
+        if (const auto failure = state().slotFailures().constFind(from);
+            failure != state().slotFailures().cend())
+            failures.insert(to, *failure);
         if (from == to) continue;
         // Ascending order: the target index was emptied or left by an earlier move.
         if (auto session = c_.sessionStore.take(from)) {
@@ -272,7 +296,8 @@ QCoro::Task<> SimulationGridNotifier::runSetLayout(SimulationLayoutType layout) 
     while (compacted.size() < current.size()) {
         compacted.append(std::make_shared<EmptySimulationSlot>(static_cast<int>(compacted.size())));
     }
-    setState(state().copyWith({.layout = layout, .slotList = std::move(compacted)}));
+    setState(state().copyWith(
+        {.layout = layout, .slotList = std::move(compacted), .slotFailures = std::move(failures)}));
     c_.eventBus.publish(std::make_shared<SimulationLayoutChangedEvent>(layout));
 }
 
@@ -286,6 +311,15 @@ QCoro::Task<> SimulationGridNotifier::runStreamAll() {
     auto settling = settleEvents();
     co_await std::move(settling);
     if (!self) co_return;
+    const auto& pool = state().slotList();
+    if (std::none_of(pool.cbegin(), pool.cend(), [](const auto& slot) { return slot && !slot->isEmpty(); })) {
+        // Cleared first, so that pressing again shows the hint again.
+        if (state().error()) setState(state().copyWith({}));
+        setState(state().copyWith(
+            {.error = QStringLiteral("No camera to stream yet: put a camera into a slot first with the "
+                                     "camera button of an empty slot, then press Stream All.")}));
+        co_return;
+    }
     setBusy();
     auto streaming = ops_.streamAll(state().slotList());
     co_await std::move(streaming);
@@ -378,7 +412,7 @@ QCoro::Task<bool> SimulationGridNotifier::configureSlotAndMaybeRestart(Simulatio
     if (strategy == SimulationSlotRestartStrategy::globalLocalRestart) {
         setBusy();
         devLogInfo(QStringLiteral("Reconfiguring local slot after local-only restart sequence"), kTag,
-                   LogData{{QStringLiteral("slotIndex"), slotIndex},
+                   LogData{{QStringLiteral("slot"), slotIndex + 1},
                            {QStringLiteral("previousStatus"), simulationSlotStatusName(slot->status())},
                            {QStringLiteral("cameraType"), cameraTypeName(camera->cameraType())},
                            {QStringLiteral("configType"), simulationConfigTypeName(configType)}});
@@ -474,6 +508,7 @@ QCoro::Task<> SimulationGridNotifier::runTabEntered() {
     }
     if (configured.isEmpty()) co_return;
     setBusy();
+    c_.eventBus.publish(std::make_shared<SimulationTabHandoffEvent>(true, false));
     SimulationSlotList working = state().slotList();
     for (const auto& slot : configured) {
         auto updating = ops_.updateSlotConfig(slot->config()->configType, slot->config()->profileIndex, slot);
@@ -485,6 +520,8 @@ QCoro::Task<> SimulationGridNotifier::runTabEntered() {
     }
     auto streaming = ops_.streamAll(working);
     co_await std::move(streaming);
+    if (!self) co_return;
+    c_.eventBus.publish(std::make_shared<SimulationTabHandoffEvent>(true, true));
 }
 
 QCoro::Task<> SimulationGridNotifier::handleSimulationTabExited() {
@@ -501,8 +538,11 @@ QCoro::Task<> SimulationGridNotifier::runTabExited() {
     for (const auto& slot : state().slotList()) anyStreaming = anyStreaming || (slot && slot->isStreaming());
     if (!anyStreaming) co_return;
     setBusy();
+    c_.eventBus.publish(std::make_shared<SimulationTabHandoffEvent>(false, false));
     auto stopping = ops_.stopAll(state().slotList());
     co_await std::move(stopping);
+    if (!self) co_return;
+    c_.eventBus.publish(std::make_shared<SimulationTabHandoffEvent>(false, true));
 }
 
 void SimulationGridNotifier::handleDiscoveredDevicesChanged(const QList<QuorbelDiscoveredDevice>& devices) {
@@ -523,7 +563,7 @@ void SimulationGridNotifier::handleDiscoveredDevicesChanged(const QList<QuorbelD
 QCoro::Task<> SimulationGridNotifier::clearDisconnectedSlot(int slotIndex, QString devicePath) {
     devLogWarning(
         QStringLiteral("Local camera disconnected, clearing simulation slot"), kTag,
-        LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
+        LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
     auto step = enqueue([this, slotIndex] { return runClearSlot(slotIndex, true); });
     co_await std::move(step);
 }

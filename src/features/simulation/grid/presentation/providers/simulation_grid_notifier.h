@@ -156,7 +156,9 @@ public:
 
 private:
     void handleSimulationEvent(const SimulationEvent& event);
-    void replaceSlot(std::shared_ptr<const SimulationSlotEntity> slot, const QString& message);
+    // endsFailure: the slot's shown failure goes (not for a stop, which a failure may follow).
+    void replaceSlot(std::shared_ptr<const SimulationSlotEntity> slot, const QString& message,
+                     bool endsFailure = true);
     void rememberPreference(const CameraIdentity& camera, SimulationConfigType configType,
                             std::optional<int> profileIndex);
     void setBusy();

@@ -2,7 +2,23 @@
 
 #include <cmath>
 
+#include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
+
 namespace zv {
+
+SimulationSlotFpsNotifier::SimulationSlotFpsNotifier(const Clock& clock)
+    : StateNotifier(SimulationSlotFpsMap{}), clock_(clock) {}
+
+SimulationSlotFpsNotifier::~SimulationSlotFpsNotifier() = default;
+
+void SimulationSlotFpsNotifier::frameShown(int slotIndex) {
+    auto& meter = shownFrames_[slotIndex];
+    if (!meter) {
+        meter = std::make_unique<LocalCameraStreamFpsCalculator>(
+            [this] { return static_cast<std::int64_t>(clock_.elapsedMs()) * 1000; });
+    }
+    setFps(slotIndex, meter->calculate());
+}
 
 void SimulationSlotFpsNotifier::setFps(int slotIndex, double fps) {
     if (!std::isfinite(fps)) return;
@@ -23,8 +39,14 @@ void SimulationSlotFpsNotifier::setFps(int slotIndex, double fps) {
     publish(slotIndex, fps);
 }
 
+void SimulationSlotFpsNotifier::framesStopped(int slotIndex) {
+    shownFrames_.erase(slotIndex);
+    setFps(slotIndex, 0);
+}
+
 void SimulationSlotFpsNotifier::clearSlot(int slotIndex) {
     publishedAtMs_.remove(slotIndex);
+    shownFrames_.erase(slotIndex);
     if (!state().contains(slotIndex)) return;
     SimulationSlotFpsMap next = state();
     next.remove(slotIndex);

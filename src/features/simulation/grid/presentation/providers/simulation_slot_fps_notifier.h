@@ -1,5 +1,7 @@
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 
 #include <QColor>
@@ -13,22 +15,31 @@
 
 namespace zv {
 
+class LocalCameraStreamFpsCalculator;
+
 // Slot index -> the slot's last published frame rate (frames per second).
 using SimulationSlotFpsMap = QMap<int, double>;
 
-// The measured frame rate of each local slot stream, thinned to one change a second per slot while
-// frames flow; a fall to 0 and the rise after it show at once.
+// The measured frame rate of each slot stream, thinned to one change a second per slot while frames
+// flow; a fall to 0 and the rise after it show at once. A local slot's rate comes from its stream
+// worker; a network camera slot's is measured here, from the frames its player puts on the slot's view.
 class SimulationSlotFpsNotifier : public StateNotifier<SimulationSlotFpsMap> {
 public:
     static constexpr qint64 kPublishIntervalMs = 1000;
 
     // The clock is borrowed; it outlives the notifier.
-    explicit SimulationSlotFpsNotifier(const Clock& clock)
-        : StateNotifier(SimulationSlotFpsMap{}), clock_(clock) {}
+    explicit SimulationSlotFpsNotifier(const Clock& clock);
+    ~SimulationSlotFpsNotifier() override;
 
     // A rate that is not a finite number is dropped.
     void setFps(int slotIndex, double fps);
-    // Forgets the slot's time in any case; publishes only when the slot had a rate.
+    // A new picture was put on the slot's view (network camera slots): the rate of these pictures,
+    // measured as a local stream's (none until a window of intervals was seen), becomes the slot's.
+    void frameShown(int slotIndex);
+    // No picture came for a while (a network camera gone quiet): the rate is 0 until pictures come
+    // again, measured afresh.
+    void framesStopped(int slotIndex);
+    // Forgets the slot's time and measurement in any case; publishes only when the slot had a rate.
     void clearSlot(int slotIndex);
 
 private:
@@ -37,6 +48,8 @@ private:
     const Clock& clock_;
     // When each slot last published a positive rate.
     QHash<int, qint64> publishedAtMs_;
+    // The pictures shown on each network camera slot.
+    std::map<int, std::unique_ptr<LocalCameraStreamFpsCalculator>> shownFrames_;
 };
 
 // One slot's rate, 0 until it reports; its listeners hear of that slot's changes only.

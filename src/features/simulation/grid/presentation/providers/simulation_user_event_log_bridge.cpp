@@ -26,12 +26,20 @@ SimulationUserEventLogBridge::SimulationUserEventLogBridge(EventBus& eventBus, U
 void SimulationUserEventLogBridge::recordSimulationEvent(const SimulationEvent& event) {
     const auto info = UserEventLogSeverity::info;
     const auto at = event.timestamp();
+    // Entering the tab reads every slot's configuration again: nothing the user changed.
+    if (handoff_ && dynamic_cast<const SimulationSlotUpdatedEvent*>(&event) != nullptr) return;
     if (const auto* assigned = dynamic_cast<const SimulationSlotAssignedEvent*>(&event)) {
         log_.record(slotEntry(assigned->slot(), "assigned to"), info, source,
                     QStringLiteral("Simulation slot assigned"), std::nullopt, at);
     } else if (const auto* updated = dynamic_cast<const SimulationSlotUpdatedEvent*>(&event)) {
         log_.record(slotEntry(updated->slot(), "updated for"), info, source,
                     QStringLiteral("Simulation slot updated"), std::nullopt, at);
+    } else if (const auto* handoff = dynamic_cast<const SimulationTabHandoffEvent*>(&event)) {
+        recordHandoff(*handoff);
+    } else if (handoff_ && (dynamic_cast<const SimulationSlotStreamingStartedEvent*>(&event) != nullptr ||
+                            dynamic_cast<const SimulationSlotStreamingStoppedEvent*>(&event) != nullptr)) {
+        // A tab switch restarts every slot: one entry for the switch, not one per slot.
+        handoff_->slotIndexes.insert(event.slotIndex());
     } else if (const auto* started = dynamic_cast<const SimulationSlotStreamingStartedEvent*>(&event)) {
         log_.record(slotEntry(started->slot(), "started streaming"), info, source,
                     QStringLiteral("Simulation stream started"), std::nullopt, at);
@@ -52,6 +60,25 @@ void SimulationUserEventLogBridge::recordSimulationEvent(const SimulationEvent& 
                         .arg(simulationLayoutSlotCount(layout->layout())),
                     info, source, QStringLiteral("Simulation layout changed"), std::nullopt, at);
     }
+}
+
+void SimulationUserEventLogBridge::recordHandoff(const SimulationTabHandoffEvent& event) {
+    if (!event.ended()) {
+        handoff_ = Handoff{event.entered(), {}};
+        return;
+    }
+    if (!handoff_) return;
+    const auto count = handoff_->slotIndexes.size();
+    const bool entered = handoff_->entered;
+    handoff_.reset();
+    if (count == 0) return;
+    const QString counted = count == 1 ? QStringLiteral("1 slot") : QStringLiteral("%1 slots").arg(count);
+    log_.record(
+        entered ? QStringLiteral("Simulation tab shown: %1 streaming again.").arg(counted)
+                : QStringLiteral("Simulation tab left: %1 stopped until it is shown again.").arg(counted),
+        UserEventLogSeverity::info, source,
+        entered ? QStringLiteral("Simulation streams resumed") : QStringLiteral("Simulation streams paused"),
+        std::nullopt, event.timestamp());
 }
 
 const Provider<SimulationUserEventLogBridge> simulationUserEventLogBridgeProvider{

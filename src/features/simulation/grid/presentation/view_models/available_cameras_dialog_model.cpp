@@ -1,5 +1,7 @@
 #include "features/simulation/grid/presentation/view_models/available_cameras_dialog_model.h"
 
+#include "features/simulation/grid/domain/usecases/configure_simulation_slot_usecase.h"
+
 namespace zv {
 
 QString AvailableCamerasDialogTexts::title(SimulationSlotCameraDialogMode mode, int slotIndex) {
@@ -57,6 +59,8 @@ std::variant<SimulationCameraDropdownItemViewModel, QString> validateAvailableCa
     if (!index || *index < 0 || *index >= cameras.items.size() || cameras.items.at(*index).isInUse) {
         return QStringLiteral("Please select a camera");
     }
+    const CrossFeatureCameraOption& option = cameras.items.at(*index).option;
+    if (auto refusal = simulationSlotCameraRefusal(option.name, option.cameraType)) return *refusal;
     switch (editor.selectedConfigType) {
         case SimulationConfigType::ospProfile:
             if (!editor.supportsProfileConfig || editor.isOspProfileConfigAvailable != true) {

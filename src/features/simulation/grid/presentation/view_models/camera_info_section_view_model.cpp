@@ -15,8 +15,9 @@ struct SimulationCameraStreamInfo {
     QString frameRate;
 };
 
+// A fact the camera did not give reads "N/A", as Camera Information shows it, not a bare label.
 CameraInfoFieldViewModel infoField(const QString& label, const QString& value) {
-    return CameraInfoFieldViewModel{label, value, false};
+    return CameraInfoFieldViewModel{label, value.trimmed().isEmpty() ? QStringLiteral("N/A") : value, false};
 }
 
 SimulationSlotInfoSource infoSourceOf(const SimulationSlotConfig* config) {

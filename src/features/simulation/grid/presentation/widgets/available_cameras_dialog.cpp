@@ -31,6 +31,9 @@ namespace {
 const QColor kDialogErrorRed{0xB3, 0x29, 0x22};
 const QColor kDisabledOptionGrey{0x9E, 0x9E, 0x9E};
 const QColor kOptionTitleInk{0x22, 0x4E, 0x73};
+// The pill of the on-sensor option while it cannot be chosen, under grey ink.
+const QColor kDisabledOptionPill{0xE6, 0xE9, 0xEC};
+const QColor kDisabledPillInk{0x6B, 0x75, 0x7D};
 constexpr int kCameraDropdownWidth = 470;
 constexpr int kProfileDropdownWidth = 300;
 constexpr int kDropdownHeight = 45;
@@ -106,16 +109,6 @@ AvailableCamerasDialogBody::AvailableCamerasDialogBody(int slotIndex, Simulation
         },
         this, nullptr, &title_));
     column->addSpacing(12);
-
-    error_ = new QLabel(this);
-    error_->setObjectName(QStringLiteral("availableCamerasErrorText"));
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    error_->setFont(font(14, 500));
-    error_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kDialogErrorRed.name()));
-    column->addWidget(error_);
-    errorGap_ = gap(12, this);
-    column->addWidget(errorGap_);
 
     DropdownConfig cameraConfig;
     cameraConfig.width = kCameraDropdownWidth;
@@ -193,6 +186,21 @@ AvailableCamerasDialogBody::AvailableCamerasDialogBody(int slotIndex, Simulation
     column->addLayout(options);
     column->addSpacing(12);
 
+    // Beside the choices it is about, in a space kept for it: showing a reason does not move the
+    // dialog.
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("availableCamerasErrorText"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    error_->setFont(font(14, 500));
+    error_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(kDialogErrorRed.name()));
+    error_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    error_->setFixedWidth(kContentWidth);
+    error_->setFixedHeight(2 * QFontMetrics(error_->font()).lineSpacing());
+    column->addWidget(error_);
+    errorGap_ = gap(12, this);
+    column->addWidget(errorGap_);
+
     matching_ = new QWidget(this);
     matching_->setObjectName(QStringLiteral("availableCamerasMatchingOption"));
     auto* matchingColumn = new QVBoxLayout(matching_);
@@ -264,8 +272,6 @@ void AvailableCamerasDialogBody::render() {
     const SimulationSlotEditorState& editor = model_.editor;
 
     error_->setText(editor.errorMessage.value_or(QString()));
-    error_->setVisible(editor.errorMessage.has_value());
-    errorGap_->setVisible(editor.errorMessage.has_value());
 
     DropdownConfig cameras;
     cameras.items = model_.cameras.displayNames();
@@ -299,21 +305,28 @@ void AvailableCamerasDialogBody::renderConfigOptions() {
         auto* card = static_cast<RadioOptionCard<SimulationConfigType>*>(options_[i]);
         card->setColors(theme);
         card->setGroupValue(editor.selectedConfigType);
-        const bool enabled = isOptionEnabled(type, editor);
+        bool enabled = isOptionEnabled(type, editor);
+        // A camera without stored profiles has none to choose.
+        if (type == SimulationConfigType::profile && enabled && !editor.isCheckingOspProfile &&
+            model_.profiles && model_.profiles->hasValue() && model_.profiles->value().items.isEmpty()) {
+            enabled = false;
+        }
         card->setEnabled(enabled);
         if (!card->radioMark()->graphicsEffect())
             card->radioMark()->setGraphicsEffect(new QGraphicsOpacityEffect);
         static_cast<QGraphicsOpacityEffect*>(card->radioMark()->graphicsEffect())
             ->setOpacity(enabled ? 1.0 : 0.4);
         // On the light dialog: the chosen option's title in the theme's colour, the others in ink.
-        const QColor ink = !enabled                                   ? kDisabledOptionGrey
-                           : type == SimulationConfigType::ospProfile ? QColor(Qt::white)
-                           : type == editor.selectedConfigType        ? theme.primaryColor
-                                                                      : kOptionTitleInk;
+        const QColor ink = !enabled && type == SimulationConfigType::ospProfile ? kDisabledPillInk
+                           : !enabled                                           ? kDisabledOptionGrey
+                           : type == SimulationConfigType::ospProfile           ? QColor(Qt::white)
+                           : type == editor.selectedConfigType                  ? theme.primaryColor
+                                                                                : kOptionTitleInk;
         QString style = QStringLiteral("color: %1;").arg(ink.name());
         if (type == SimulationConfigType::ospProfile) {
+            // Disabled: grey on a pale pill, not grey on the theme's colour.
             style += QStringLiteral(" background: %1; border-radius: 4px; padding: 2px 6px;")
-                         .arg(theme.accentColor.name());
+                         .arg(enabled ? theme.accentColor.name() : kDisabledOptionPill.name());
         } else {
             style += QStringLiteral(" background: transparent;");
         }
@@ -435,18 +448,27 @@ AvailableCamerasDialog::~AvailableCamerasDialog() = default;
 void AvailableCamerasDialog::followProfiles() {
     const SimulationSlotEditorState& editor = editor_->state();
     std::optional<std::optional<QString>> key;
-    if (editor.selectedConfigType == SimulationConfigType::profile && !editor.isCheckingOspProfile) {
-        key = editor.selectedCameraDeviceName;
-    }
+    // Read for every chosen camera, not only once "Profile" is chosen: the option is offered only
+    // when the camera has profiles.
+    if (editor.selectedCameraUniqueId && !editor.isCheckingOspProfile) key = editor.selectedCameraDeviceName;
     if (key == profilesKey_) return;
+    const auto previousKey = profilesKey_;
     profilesKey_ = key;
     if (profilesConnection_) disconnect(profilesConnection_);
-    if (profiles_ && profiles_->state().hasValue()) lastProfiles_ = profiles_->state().value();
+    if (profiles_ && profiles_->state().hasValue() && previousKey) {
+        lastProfiles_ = profiles_->state().value();
+        lastProfilesFor_ = *previousKey;
+    }
     profiles_.reset();
     if (!key) return;
+    // Another camera's list is not shown while this one's loads.
+    if (lastProfilesFor_ != *key) lastProfiles_.reset();
     profiles_ = simulationProfileSelectionProvider.watch(container_, *key);
-    profilesConnection_ = profiles_->listen(this, [this](const auto&, const auto& next) {
-        if (next.hasValue()) lastProfiles_ = next.value();
+    profilesConnection_ = profiles_->listen(this, [this, key](const auto&, const auto& next) {
+        if (next.hasValue()) {
+            lastProfiles_ = next.value();
+            lastProfilesFor_ = *key;
+        }
         refresh();
     });
 }

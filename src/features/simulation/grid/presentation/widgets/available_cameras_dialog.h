@@ -149,6 +149,8 @@ private:
     std::optional<std::optional<QString>> profilesKey_;
     QMetaObject::Connection profilesConnection_;
     std::optional<SimulationProfileDropdownViewModel> lastProfiles_;
+    // The device name lastProfiles_ belongs to.
+    std::optional<std::optional<QString>> lastProfilesFor_;
 };
 
 }  // namespace zv

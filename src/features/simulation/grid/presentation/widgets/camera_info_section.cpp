@@ -166,9 +166,13 @@ CameraInfoSection::CameraInfoSection(ProviderContainer& container, int slotIndex
     columnsRow->setContentsMargins(0, 0, 0, 0);
     columnsRow->setSpacing(0);
     first_ = new SimulationInfoColumn(columns_);
+    firstRest_ = new SimulationInfoColumn(columns_);
     second_ = new SimulationInfoColumn(columns_);
+    secondRest_ = new SimulationInfoColumn(columns_);
     columnsRow->addWidget(first_, 1, Qt::AlignTop);
+    columnsRow->addWidget(firstRest_, 1, Qt::AlignTop);
     columnsRow->addWidget(second_, 1, Qt::AlignTop);
+    columnsRow->addWidget(secondRest_, 1, Qt::AlignTop);
     column->addWidget(columns_);
     column->addStretch(1);
     apply();
@@ -188,20 +192,44 @@ void CameraInfoSection::apply() {
     subtitleStyle.size = 14;
     title_->setStyle(AppTheme::headerStyle.font(), colors_.accentColor);
     title_->setText(viewModel_.title);
-    subtitle_->setStyle(subtitleStyle.font(), subtitleStyle.color);
+    // The theme's own dark colour, readable on the white panel.
+    subtitle_->setStyle(subtitleStyle.font(), colors_.primaryColor);
     subtitle_->setText(viewModel_.subtitle);
     badge_->setTarget(viewModel_.targetFrameRate);
-    first_->setFields(viewModel_.firstColumnFields);
-    second_->setFields(viewModel_.secondColumnFields);
+    const auto& firstFields = viewModel_.firstColumnFields;
+    const auto& secondFields = viewModel_.secondColumnFields;
+    if (wide_) {
+        const qsizetype firstHalf = (firstFields.size() + 1) / 2;
+        const qsizetype secondHalf = (secondFields.size() + 1) / 2;
+        first_->setFields(firstFields.mid(0, firstHalf));
+        firstRest_->setFields(firstFields.mid(firstHalf));
+        second_->setFields(secondFields.mid(0, secondHalf));
+        secondRest_->setFields(secondFields.mid(secondHalf));
+    } else {
+        first_->setFields(firstFields);
+        second_->setFields(secondFields);
+        firstRest_->setFields({});
+        secondRest_->setFields({});
+    }
+    firstRest_->setVisible(wide_);
+    secondRest_->setVisible(wide_);
     columns_->setVisible(!hidden_);
-    setMinimumHeight(hidden_ ? kMinHiddenHeight : kMinShownHeight);
+    setMinimumHeight(hidden_ ? kMinHiddenHeight : wide_ ? kMinShownWideHeight : kMinShownHeight);
     updateGeometry();
+}
+
+void CameraInfoSection::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const bool wide = width() >= kWideWidth;
+    if (wide == wide_) return;
+    wide_ = wide;
+    apply();
 }
 
 QString CameraInfoSection::titleText() const { return title_->text(); }
 QString CameraInfoSection::subtitleText() const { return subtitle_->text(); }
-QStringList CameraInfoSection::firstColumnLines() const { return first_->lines(); }
-QStringList CameraInfoSection::secondColumnLines() const { return second_->lines(); }
+QStringList CameraInfoSection::firstColumnLines() const { return first_->lines() + firstRest_->lines(); }
+QStringList CameraInfoSection::secondColumnLines() const { return second_->lines() + secondRest_->lines(); }
 bool CameraInfoSection::areColumnsShown() const { return !columns_->isHidden(); }
 
 SimulationElidedText::SimulationElidedText(QWidget* parent) : QWidget(parent) {
@@ -212,7 +240,27 @@ void SimulationElidedText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     setAccessibleName(text);
+    // The whole text, also when the slot is too narrow to show it.
+    setToolTip(text);
     update();
+}
+
+QString SimulationElidedText::shownText(const QFontMetrics& fm, const QString& text, int width) {
+    if (fm.horizontalAdvance(text) <= width) return text;
+    // Names of one product differ at their end ("HZA-AR0144-C-5271…" would hide what tells them
+    // apart): the middle goes, and a trailing "(path or address)" stays whole while it has the room.
+    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
+    if (open > 0 && text.endsWith(QLatin1Char(')'))) {
+        const QString head = text.left(open);
+        const QString tail = text.mid(open);
+        const int headWidth = width - fm.horizontalAdvance(tail);
+        if (headWidth >= fm.horizontalAdvance(head) ||
+            headWidth >= fm.horizontalAdvance(QStringLiteral("MMMMMM")))
+            return fm.elidedText(head, Qt::ElideMiddle, headWidth) + tail;
+        // Too narrow for both: the name, whose end tells the cameras apart (the tooltip has all).
+        return fm.elidedText(head, Qt::ElideMiddle, width);
+    }
+    return fm.elidedText(text, Qt::ElideMiddle, width);
 }
 
 void SimulationElidedText::setStyle(const QFont& font, const QColor& color) {
@@ -234,7 +282,7 @@ void SimulationElidedText::paintEvent(QPaintEvent*) {
     p.setFont(font_);
     p.setPen(color_);
     const QFontMetrics fm(font_);
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, fm.elidedText(text_, Qt::ElideRight, width()));
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText(fm, text_, width()));
 }
 
 SimulationInfoColumn::SimulationInfoColumn(QWidget* parent) : QWidget(parent) {
@@ -246,6 +294,7 @@ void SimulationInfoColumn::setFields(const QList<CameraInfoFieldViewModel>& fiel
     for (const auto& field : fields) lines << fieldLine(field);
     if (lines == lines_) return;
     lines_ = lines;
+    setToolTip(lines.join(QLatin1Char('\n')).trimmed());
     updateGeometry();
     update();
 }
@@ -279,7 +328,7 @@ void SimulationInfoColumn::paintEvent(QPaintEvent*) {
     int y = 0;
     for (const auto& line : lines_) {
         p.drawText(QRect(0, y, lineWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(line, Qt::ElideRight, lineWidth));
+                   SimulationElidedText::shownText(fm, line, lineWidth));
         y += fm.height() + kLineSpacing;
     }
 }

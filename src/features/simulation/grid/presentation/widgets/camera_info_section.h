@@ -11,6 +11,8 @@
 
 class QHBoxLayout;
 
+class QFontMetrics;
+
 namespace zv {
 
 class ProviderContainer;
@@ -65,13 +67,17 @@ private:
 };
 
 // The white panel below a slot's picture: camera name, configuration, frame-rate badge and, unless
-// hidden, the camera's facts in two columns.
+// hidden, the camera's facts in two columns; a wide slot (the 2 x 2 layout) lays each column out as two,
+// so that the panel is lower and the picture larger.
 class CameraInfoSection : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kMinWidth = 280;
     static constexpr int kMinShownHeight = 125;
     static constexpr int kMinHiddenHeight = 60;
+    // From this width on the facts take four columns of two lines.
+    static constexpr int kWideWidth = 520;
+    static constexpr int kMinShownWideHeight = 88;
 
     CameraInfoSection(ProviderContainer& container, int slotIndex, CameraInfoSectionViewModel viewModel,
                       const ThemeColors& colors, bool isInfoHidden, QWidget* parent = nullptr);
@@ -88,6 +94,10 @@ public:
     QStringList firstColumnLines() const;
     QStringList secondColumnLines() const;
     bool areColumnsShown() const;
+    bool isWide() const { return wide_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void apply();
@@ -101,6 +111,10 @@ private:
     QWidget* columns_ = nullptr;
     SimulationInfoColumn* first_ = nullptr;
     SimulationInfoColumn* second_ = nullptr;
+    // The halves of the two columns in a wide panel: first_, firstRest_, second_, secondRest_.
+    SimulationInfoColumn* firstRest_ = nullptr;
+    SimulationInfoColumn* secondRest_ = nullptr;
+    bool wide_ = false;
 };
 
 // One line of text cut with an ellipsis at the width it is given.
@@ -113,6 +127,10 @@ public:
     const QString& text() const { return text_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    // The text as drawn in that width: whole when it fits, else shortened in the middle, keeping a
+    // trailing " (...)" whole where there is room.
+    static QString shownText(const QFontMetrics& fm, const QString& text, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

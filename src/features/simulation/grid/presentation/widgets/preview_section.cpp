@@ -4,12 +4,14 @@
 
 #include "core/di/provider_container.h"
 #include "embedder/plugin_host_provider.h"
+#include "embedder/texture_registry.h"
 #include "embedder/texture_view.h"
 #include "features/bralix/domain/entities/bralix_entity.h"
 #include "features/camera_preview/presentation/widgets/bralix_rtsp_texture.h"
 #include "features/local_camera/domain/entities/local_camera.h"
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/simulation/grid/domain/entities/simulation_slot_entity.h"
+#include "features/simulation/grid/presentation/providers/simulation_slot_fps_notifier.h"
 #include "features/simulation/grid/presentation/providers/simulation_software_rendering_frames_notifier.h"
 #include "features/simulation/grid/presentation/utils/simulation_preview_geometry.h"
 #include "features/video_texture/di/video_texture_providers.h"
@@ -26,10 +28,26 @@ PreviewSection::PreviewSection(ProviderContainer& container, std::shared_ptr<con
     setObjectName(QStringLiteral("simulationSlotPreview_%1").arg(slot_->slotIndex()));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     frame_.listen(this, [this](const auto&, const auto&) { rebuild(); });
+    // A network camera's rate is that of the pictures its player puts here.
+    connect(&container.read(pluginHostProvider).textures(), &TextureRegistry::frameAvailable, this,
+            [this](qint64 id) { onFrameAvailable(id); });
+    pictureStall_.setSingleShot(true);
+    pictureStall_.setInterval(kPictureStallMs);
+    connect(&pictureStall_, &QTimer::timeout, this,
+            [this] { container_.read(simulationSlotFpsProvider).framesStopped(slot_->slotIndex()); });
     rebuild();
 }
 
 PreviewSection::~PreviewSection() = default;
+
+void PreviewSection::onFrameAvailable(qint64 textureId) {
+    auto* view = qobject_cast<BralixRtspTexture*>(picture_.data());
+    if (!view || !view->running()) return;
+    const auto& reservation = view->running()->reservation();
+    if (!reservation || reservation->textureId != textureId) return;
+    container_.read(simulationSlotFpsProvider).frameShown(slot_->slotIndex());
+    pictureStall_.start();
+}
 
 QString PreviewSection::rtspTextureKey(int slotIndex) {
     return QStringLiteral("simulation-bralix-rtsp-") + QString::number(slotIndex);
@@ -126,7 +144,14 @@ void PreviewSection::showSoftware() {
 }
 
 void PreviewSection::setPicture(QWidget* picture) {
-    if (picture_ && picture_ != picture) delete picture_.data();
+    if (picture_ && picture_ != picture) {
+        // The measurement of a network camera's pictures ends with its view.
+        if (qobject_cast<BralixRtspTexture*>(picture_.data())) {
+            pictureStall_.stop();
+            container_.read(simulationSlotFpsProvider).clearSlot(slot_->slotIndex());
+        }
+        delete picture_.data();
+    }
     picture_ = picture;
     if (!picture) return;
     picture->setParent(this);

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 namespace zv {
@@ -24,6 +25,9 @@ enum class SimulationPreviewKind { empty, rtsp, texture, software };
 class PreviewSection : public QWidget {
     Q_OBJECT
 public:
+    // A network camera's picture that has not changed for this long counts as stopped (rate 0).
+    static constexpr int kPictureStallMs = 1500;
+
     PreviewSection(ProviderContainer& container, std::shared_ptr<const SimulationSlotEntity> slot,
                    bool isStreaming, QWidget* parent = nullptr);
     ~PreviewSection() override;
@@ -49,6 +53,7 @@ protected:
 
 private:
     void rebuild();
+    void onFrameAvailable(qint64 textureId);
     void showNothing();
     void showRtsp(const QString& url);
     void showTexture(std::int64_t textureId);
@@ -65,6 +70,7 @@ private:
     std::optional<QString> rtspUrl_;
     std::optional<std::int64_t> textureId_;
     QPointer<QWidget> picture_;
+    QTimer pictureStall_;
 };
 
 }  // namespace zv

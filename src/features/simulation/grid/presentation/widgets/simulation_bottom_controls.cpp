@@ -93,7 +93,7 @@ ActionButton* SimulationLayoutControls::button(SimulationLayoutType layout) cons
 
 QColor SimulationLayoutControls::boxColor(SimulationLayoutType layout) const {
     const ThemeColors& theme = ThemeProvider::of(this)->currentTheme();
-    return layout == selected_ ? theme.accentColor : theme.primaryColor;
+    return layout == selected_ ? theme.accentColor : theme.secondaryColor;
 }
 
 SimulationStreamButtons::SimulationStreamButtons(std::function<void()> onStreamAll,

@@ -97,6 +97,10 @@ void SimulationCameraGrid::setState(const SimulationState& state) {
     const SimulationSlotList& pool = state_.slotList();
     for (int i = 0; i < slots_.size(); ++i) {
         slots_[i]->setSlot(i < pool.size() && pool[i] ? pool[i] : SimulationSlotEntity::empty(i));
+        const auto failure = state_.slotFailures().constFind(i);
+        slots_[i]->setFailure(failure != state_.slotFailures().cend()
+                                  ? std::optional<SimulationSlotFailure>(*failure)
+                                  : std::nullopt);
     }
     applyLayout();
     overlay_->setVisible(state_.isBusy());

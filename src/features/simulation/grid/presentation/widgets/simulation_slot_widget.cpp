@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "features/simulation/grid/domain/entities/simulation_slot_entity.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr int kSlotActionSize = 35;
 constexpr int kEmptySlotIconSize = 120;
+constexpr int kFailureMargin = 8;
+// Dark enough to keep a white icon visible over a white or yellow picture.
+const QColor kIconBackdrop(0, 0, 0, 150);
 
 void call(const std::function<void(int)>& action, int slotIndex) {
     if (action) action(slotIndex);
@@ -51,7 +56,33 @@ protected:
     }
 };
 
+// The edit and clear buttons on a dark rounded backdrop.
+class SimulationSlotActionsBar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 6, 6);
+        p.fillPath(path, kIconBackdrop);
+    }
+};
+
 }  // namespace
+
+void SimulationInfoToggle::paintEvent(QPaintEvent*) {
+    if (!button_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRect b = button_->geometry();
+    const QPoint centre = button_->mapTo(this, b.center() - b.topLeft());
+    p.setPen(Qt::NoPen);
+    p.setBrush(kIconBackdrop);
+    p.drawEllipse(QPointF(centre), kHeight / 2.0, kHeight / 2.0);
+}
 
 SimulationInfoToggle::SimulationInfoToggle(int slotIndex, bool isInfoHidden, std::function<void()> onPressed,
                                            QWidget* parent)
@@ -143,6 +174,7 @@ void SimulationSlotWidget::rebuild() {
     layout()->addWidget(body_);
     body_->show();
     placeActions();
+    placeFailure();
 }
 
 void SimulationSlotWidget::buildEmptyBody() {
@@ -178,7 +210,7 @@ void SimulationSlotWidget::buildConnectedBody() {
     column->addWidget(info_, 0);
     body_ = body;
 
-    auto* actions = new QWidget(this);
+    auto* actions = new SimulationSlotActionsBar(this);
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -211,19 +243,72 @@ void SimulationSlotWidget::placeActions() {
     slotActions_->raise();
 }
 
+void SimulationSlotWidget::setFailure(const std::optional<SimulationSlotFailure>& failure) {
+    if (failure == failureShown_) return;
+    failureShown_ = failure;
+    if (!failure) {
+        if (failure_) failure_->hide();
+        return;
+    }
+    if (!failure_) {
+        failure_ = new QLabel(this);
+        failure_->setObjectName(QStringLiteral("simulationSlotFailure_%1").arg(slot_->slotIndex()));
+        failure_->setWordWrap(true);
+        failure_->setTextFormat(Qt::RichText);
+        // The slot's buttons under it stay usable.
+        failure_->setAttribute(Qt::WA_TransparentForMouseEvents);
+        failure_->setStyleSheet(QStringLiteral(
+            "QLabel { background: #F2DBDB; color: #B32922; border: 1px solid #B32922; border-radius: 4px;"
+            " padding: 4px 6px; font-size: 12px; }"));
+    }
+    failure_->setText(QStringLiteral("<b>Slot %1 %2</b><br>%3")
+                          .arg(slot_->slotIndex() + 1)
+                          .arg(failure->what.toHtmlEscaped(), failure->why.toHtmlEscaped()));
+    failure_->setToolTip(failureText());
+    failure_->show();
+    placeFailure();
+}
+
+QString SimulationSlotWidget::failureText() const {
+    if (!failureShown_) return {};
+    return QStringLiteral("Slot %1 %2: %3")
+        .arg(slot_->slotIndex() + 1)
+        .arg(failureShown_->what, failureShown_->why);
+}
+
+void SimulationSlotWidget::placeFailure() {
+    if (!failure_ || !failureShown_) return;
+    // Below the slot's buttons, over the picture (or the empty slot's camera button).
+    const int top = kFailureMargin + kSlotActionSize;
+    const int w = std::max(0, width() - 2 * kFailureMargin);
+    QWidget* area = preview_ ? preview_->parentWidget() : nullptr;
+    // Above the info toggle's strip, which stays visible.
+    const int bottom = area ? area->mapTo(this, QPoint(0, area->height() - SimulationInfoToggle::kHeight)).y()
+                            : height() - kFailureMargin;
+    const int h = std::min(failure_->heightForWidth(w), std::max(0, bottom - top));
+    failure_->setGeometry(kFailureMargin, top, w, h);
+    failure_->raise();
+    if (slotActions_) slotActions_->raise();
+}
+
 void SimulationSlotWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeActions();
+    placeFailure();
 }
 
 bool SimulationSlotWidget::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && preview_ && watched == preview_->parentWidget()) placeActions();
+    if (event->type() == QEvent::Resize && preview_ && watched == preview_->parentWidget()) {
+        placeActions();
+        placeFailure();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 void SimulationSlotWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), withOpacity(colors().primaryColor, 0.7));
+    // The theme's base colour (its second), as the layout buttons' boxes.
+    p.fillRect(rect(), withOpacity(colors().secondaryColor, 0.7));
     p.setPen(QPen(withOpacity(Qt::white, 0.8), 1));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

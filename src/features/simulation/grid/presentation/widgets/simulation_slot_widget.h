@@ -1,13 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QPointer>
 #include <QWidget>
 
+#include "features/simulation/grid/domain/entities/simulation_state.h"
 #include "features/simulation/grid/presentation/models/simulation_grid_actions.h"
 #include "features/simulation/grid/presentation/view_models/simulation_slot_view_model.h"
 #include "presentation/theme/theme_colors.h"
+
+class QLabel;
 
 namespace zv {
 
@@ -32,6 +36,10 @@ public:
     // "Show Info" while the info is hidden, else "Hide Info".
     QString tooltipText() const;
 
+protected:
+    // A dark disc behind the button keeps it visible over any picture.
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     bool hidden_;
     ActionButton* button_ = nullptr;
@@ -48,6 +56,10 @@ public:
                          SimulationGridActions actions, QWidget* parent = nullptr);
 
     void setSlot(std::shared_ptr<const SimulationSlotEntity> slot);
+    // What the slot's last operation failed at, shown over the slot until it goes; none hides it.
+    void setFailure(const std::optional<SimulationSlotFailure>& failure);
+    // The shown failure's text; empty when none is shown.
+    QString failureText() const;
     const SimulationSlotViewModel& viewModel() const { return viewModel_; }
     const std::shared_ptr<const SimulationSlotEntity>& slot() const { return slot_; }
 
@@ -66,6 +78,7 @@ private:
     void buildEmptyBody();
     void buildConnectedBody();
     void placeActions();
+    void placeFailure();
     const ThemeColors& colors() const;
 
     ProviderContainer& container_;
@@ -77,6 +90,8 @@ private:
     PreviewSection* preview_ = nullptr;
     CameraInfoSection* info_ = nullptr;
     SimulationInfoToggle* toggle_ = nullptr;
+    QLabel* failure_ = nullptr;
+    std::optional<SimulationSlotFailure> failureShown_;
 };
 
 }  // namespace zv
