@@ -341,6 +341,13 @@ TEST(DriverInstallerRunnerLines, CutsStreamsAtEveryLineEnd) {
          {"a\xe2\x82", "\nb\n"},
          {QString::fromUtf8("a\xe2\x82"), "b"}},
         {"unterminated last line", {"x\ny"}, {"x", "y"}},
+        // A child writing without line ends gets its output broken into lines of the cap.
+        {"a line past the cap",
+         {QByteArray(InstallerOutputLines::kMaxLineBytes, 'a') + "bc\n"},
+         {QString(InstallerOutputLines::kMaxLineBytes, u'a'), "bc"}},
+        {"a line past the cap keeps a character whole",
+         {QByteArray(InstallerOutputLines::kMaxLineBytes - 1, 'a') + "\xc3\xa9z"},
+         {QString(InstallerOutputLines::kMaxLineBytes - 1, u'a') + QChar(0xE9), "z"}},
     };
     for (const Case& c : cases) {
         QStringList got;

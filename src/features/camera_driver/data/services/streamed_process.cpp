@@ -18,6 +18,14 @@ namespace zv {
 namespace {
 
 constexpr qint64 kCapturedStreamLimit = 64 * 1024;
+// The result keeps the newest lines of each stream: the end of the output says why a run failed,
+// and an installer that writes for hours cannot fill the memory.
+constexpr qsizetype kKeptResultLines = 2000;
+
+void keepLine(QStringList& lines, const QString& line) {
+    lines << line;
+    if (lines.size() > kKeptResultLines) lines.removeFirst();
+}
 
 // Deleting a running QProcess kills it, which would stop a root installer half-way: a process still
 // running is handed to itself instead and deletes itself when it ends, so it is neither killed nor
@@ -65,11 +73,11 @@ QCoro::Task<StreamedProcessResult> runStreamedProcess(StreamedProcessSpec spec,
                                                       std::function<void(const QString&)> onStderr) {
     StreamedProcessResult result;
     InstallerOutputLines outLines([&](const QString& line) {
-        result.standardOutput << line;
+        keepLine(result.standardOutput, line);
         onStdout(line);
     });
     InstallerOutputLines errLines([&](const QString& line) {
-        result.standardError << line;
+        keepLine(result.standardError, line);
         onStderr(line);
     });
     OwnedProcess process = makeDetachedFromTerminal(spec.program, spec.arguments);

@@ -24,6 +24,7 @@ struct StreamedProcessStartFailure {
 struct StreamedProcessResult {
     std::optional<StreamedProcessStartFailure> startFailure;
     int exitCode = 0;  // -1 when the process died of a signal
+    // The newest 2,000 lines of each stream; every line reached the callbacks.
     QStringList standardOutput;
     QStringList standardError;
 };

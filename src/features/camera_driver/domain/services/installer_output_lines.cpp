@@ -14,6 +14,11 @@ void InstallerOutputLines::feed(const QByteArray& bytes) {
             deliver();
             afterCarriageReturn_ = true;
         } else {
+            // Breaking before a continuation byte would split a character between two lines; a run of
+            // them longer than any character is broken all the same.
+            const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+            if (partial_.size() >= kMaxLineBytes && (!continuation || partial_.size() >= kMaxLineBytes + 3))
+                deliver();
             partial_ += c;
             afterCarriageReturn_ = false;
         }
