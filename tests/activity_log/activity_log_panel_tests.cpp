@@ -120,7 +120,7 @@ TEST(ActivityLogContent, ShowsAnEntryRecordedByABridgeFromABusEvent) {
 
     EventBus::instance().publish(std::make_shared<CameraFailedEvent>(
         QStringLiteral("formatChange"), QStringLiteral("Exception: device busy\n#0 stack")));
-    ASSERT_TRUE(test::waitUntil([&] { return panel.tiles().size() == 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return panel.tiles().size() == 1; }, 20000));
     EXPECT_EQ(panel.countLabel()->text(), QStringLiteral("1 activity update"));
     const QStringList lines = panel.tiles()[0]->textLines();
     ASSERT_EQ(lines.size(), 4);

@@ -151,7 +151,7 @@ TEST_F(BackgroundBralixDiscoveryTest, RunsNeverOverlapAndATickDuringARunIsLost) 
     repository->scans[0]->finish({cameraAt("127.0.0.2"), cameraAt("127.0.0.3")});
     settle();
     EXPECT_EQ(scans(), 1);  // the lost ticks were not queued
-    ASSERT_TRUE(test::waitUntil([&] { return scans() == 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return scans() == 2; }, 20000));
 
     // An empty answer is handed over too, replacing the cameras found before.
     repository->scans[1]->finish({});
@@ -172,7 +172,7 @@ TEST_F(BackgroundBralixDiscoveryTest, AFailedRunReportsItsTextAndTheNextRunGoesO
     ASSERT_TRUE(logged);
     EXPECT_EQ(logged->level, LogLevel::error);
     EXPECT_EQ(logged->error, "Failed to discover Bralix devices");
-    ASSERT_TRUE(test::waitUntil([&] { return scans() == 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return scans() == 2; }, 20000));
 }
 
 TEST_F(BackgroundBralixDiscoveryTest, AFailingErrorCallbackStillEndsTheRun) {

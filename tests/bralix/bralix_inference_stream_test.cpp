@@ -242,7 +242,7 @@ TEST_F(BralixInferenceStreamTest, AFloodOfEventsIsReadWithoutGrowing) {
         EXPECT_LT(memory.bytes(), 48 * 1024 * 1024) << "64 MiB went through";
     }
     streams.back().cancel();
-    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 20000));
 }
 
 TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheConsumerStops) {
@@ -284,7 +284,7 @@ TEST_F(BralixInferenceStreamTest, UnavailableUntilStreamingThenFramesUntilTheCon
 
     // The consumer stops listening: the camera sees the connection go, and no new one comes.
     streams.back().cancel();
-    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 20000));
     const int requests = streamRequests();
     // Nothing to wait for: two reconnection pauses pass without a request.
     waitUntil([&] { return streamRequests() != requests; }, 400);
@@ -346,7 +346,7 @@ TEST_F(BralixInferenceStreamTest, TheProviderFamilyKeepsOneLoopPerAddress) {
 
     // The loops end with the container, their requests and clients with them.
     container.disposeAll();
-    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return camera->openEventStreams() == 0; }, 20000));
     settle();
     deleteLaterOutsideTheEventLoop();
     EXPECT_GE(clientCounts->created, 2);

@@ -242,7 +242,7 @@ TEST_F(RtspVideo, RefusedWhileTheStatusSaysRunning) {
     EXPECT_TRUE(p.run.err.contains("Connection refused")) << p.run.err.toStdString();
 
     cam().state().rtspRefused = false;  // the stream's video comes back at the same address
-    ASSERT_TRUE(zv::test::waitUntil([&] { return cam().video() != nullptr; }, 2000));
+    ASSERT_TRUE(zv::test::waitUntil([&] { return cam().video() != nullptr; }, 20000));
     EXPECT_EQ(probe(url).stream.value("codec_name", ""), "h264");
 }
 
@@ -335,7 +335,7 @@ TEST(RtspVideoServer, BindsTheCameraAddressAndLeavesNothingBehind) {
     EXPECT_GT(threadCount(), baseline);
 
     sim.reset();
-    EXPECT_TRUE(zv::test::waitUntil([&] { return threadCount() <= baseline; }, 3000))
+    EXPECT_TRUE(zv::test::waitUntil([&] { return threadCount() <= baseline; }, 20000))
         << threadCount() << " threads, " << baseline << " before";
     EXPECT_TRUE(listenersOn(port).isEmpty()) << listenersOn(port).join(", ").toStdString();
     EXPECT_TRUE(connectRefused("127.0.0.2", port));

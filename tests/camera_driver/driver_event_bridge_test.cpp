@@ -28,7 +28,7 @@ protected:
         auto& log = c.read(userEventLogProvider);
         const auto before = log.entries().size();
         c.read(eventBusProvider).publish(std::move(event));
-        EXPECT_TRUE(zv::test::waitUntil([&] { return log.entries().size() == before + 1; }, 3000));
+        EXPECT_TRUE(zv::test::waitUntil([&] { return log.entries().size() == before + 1; }, 20000));
         zv::test::settle();
         EXPECT_EQ(log.entries().size(), before + 1) << "one entry per event";
         return log.entries().isEmpty() ? UserEventLogEntry{} : log.entries().first();

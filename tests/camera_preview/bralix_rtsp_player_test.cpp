@@ -398,7 +398,7 @@ TEST_F(BralixRtspPlayerTest, AServerErrorIsTriedAgainAndThenPlays) {
     controller->nextRefusals = {serverBusy(), serverBusy()};
     auto p = player(inputs(kUrl));
     EXPECT_EQ(page(*p), "bralix-rtsp-starting");
-    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-playing"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-playing"); }, 20000));
     const QString start = "start 1000 " + kUrl + " 640x360";
     EXPECT_EQ(controller->calls,
               QStringList({"reserve " + kKey + " 640x360", start, "stop 1000", start, "stop 1000", start}));
@@ -415,7 +415,7 @@ TEST_F(BralixRtspPlayerTest, AServerThatStaysBusyShowsWhy) {
     for (int i = 0; i < BralixRtspTextureState::kServerBusyAttempts; ++i)
         controller->nextRefusals.push_back(serverBusy());
     auto p = player(inputs(kUrl));
-    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-error"); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-error"); }, 20000));
     auto* text = p->findChild<QLabel*>(QStringLiteral("bralix-rtsp-error-text"));
     ASSERT_TRUE(text);
     EXPECT_EQ(

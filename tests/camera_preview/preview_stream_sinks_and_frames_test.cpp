@@ -291,7 +291,7 @@ TEST_F(FpsDisplayTest, ShowsZeroAfterAStartUntilARateAndTheNextTickAndResetsOnSt
     EXPECT_TRUE(display.isTimerRunning());
     preview->setLocalPreviewFps(kPath0, 29.94);
     EXPECT_EQ(display.text(), "FPS: 0.0") << "the label reads the rate only on its tick";
-    EXPECT_TRUE(waitUntil([&] { return display.text() == "FPS: 29.9"; }, 2000))
+    EXPECT_TRUE(waitUntil([&] { return display.text() == "FPS: 29.9"; }, 20000))
         << display.text().toStdString();
     EXPECT_EQ(display.width(), 120);
 

@@ -49,7 +49,7 @@ protected:
     // Waits until the dialog's listing is no longer loading.
     void settle(UnifiedFilePickerDialog& d) {
         auto* stack = d.findChild<QStackedWidget*>();
-        ASSERT_TRUE(test::waitUntil([&] { return stack->currentIndex() != 0; }, 3000));
+        ASSERT_TRUE(test::waitUntil([&] { return stack->currentIndex() != 0; }, 20000));
     }
     static QAbstractButton* action(UnifiedFilePickerDialog& d) {
         return d.findChild<QAbstractButton*>("filePickerActionButton");

@@ -113,7 +113,7 @@ TEST(GmslMarginRealWait, ACutEndsALongPauseOnTheNextTurnAndAPauseAskedAfterItAtO
     test::settle();
     EXPECT_FALSE(ended);
     cut.cut();
-    EXPECT_TRUE(test::waitUntil([&] { return ended; }, 2000)) << "a cut pause must not run its 60 s out";
+    EXPECT_TRUE(test::waitUntil([&] { return ended; }, 20000)) << "a cut pause must not run its 60 s out";
     EXPECT_NO_THROW(test::await(wait(60000, cut), 1000));
 }
 

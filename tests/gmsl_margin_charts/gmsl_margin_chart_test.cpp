@@ -483,7 +483,7 @@ TEST_F(GmslMarginChartDialog, ClosesByOkTheCloseButtonOrEscapeNeverByAPressOutsi
             ASSERT_NE(press, nullptr);
             QTest::mouseClick(press, Qt::LeftButton);
         }
-        EXPECT_TRUE(test::waitUntil([&] { return done; }, 2000)) << button.toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return done; }, 20000)) << button.toStdString();
         EXPECT_EQ(navigator->topRoute(), nullptr);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
@@ -90,23 +91,29 @@ TEST(AppCleanupRegistryOwnerLimitTest, AnOwnerLimitReplacesTheCommonOneForThatOw
         std::optional<int> ownerLimitMs;
         bool finishedInTime;
     };
-    // The common limit is far shorter than the callback; only the owner's own limit covers it.
+    // The callback ends when its gate opens: for the common limit (1 ms) only after the cleanup
+    // returned, so that limit ends it however busy the machine is; for the owner's own limit soon
+    // after the start, far within it.
     for (const Case c : {Case{std::nullopt, false}, Case{5000, true}}) {
         test::LogCapture logs;
         AppCleanupRegistry registry(1, 0);
         auto finished = std::make_shared<bool>(false);
+        auto gate = std::make_shared<QTimer>();
+        gate->setSingleShot(true);
         const int owner = 0;
         registry.registerCallback(
-            [finished]() -> QCoro::Task<> {
-                co_await delay(30);
+            [finished, gate]() -> QCoro::Task<> {
+                co_await qCoro(gate.get(), &QTimer::timeout);
                 *finished = true;
             },
             &owner, QStringLiteral("camera"), c.ownerLimitMs);
+        if (c.finishedInTime) gate->start(30);
         test::await(registry.cleanup());
         EXPECT_EQ(*finished, c.finishedInTime);
         EXPECT_EQ(logs.find(QStringLiteral("Cleanup callback failed or timed out")).has_value(),
                   !c.finishedInTime);
-        test::waitUntil([&] { return *finished; });
+        if (!*finished) gate->start(0);
+        EXPECT_TRUE(test::waitUntil([&] { return *finished; }));
     }
 }
 

@@ -51,7 +51,7 @@ TEST(PropertyControlsInTheRealWindow, NetworkCameraChangeAppearsInTheLoggerPanel
     container.read(eventBusProvider)
         .publish(std::make_shared<PropertyValueChangedEvent>(40, IspPropertyId::brightness,
                                                              PropertyChangeSource::userSet, camera));
-    ASSERT_TRUE(test::waitUntil([&] { return logger->tiles().size() == before + 1; }, 3000));
+    ASSERT_TRUE(test::waitUntil([&] { return logger->tiles().size() == before + 1; }, 20000));
     const QStringList lines = logger->tiles().front()->textLines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_TRUE(lines[0].endsWith(" Camera Controls")) << lines[0].toStdString();

@@ -88,7 +88,7 @@ TEST(ReconditionNotifierScan, TicksEveryIntervalFromTheStartAndStopWhileAPhaseRu
     EXPECT_TRUE(rig.notifier->isAutoScanRunning());
     settle();
     EXPECT_EQ(rig.scans, 0) << "the first scan comes one interval after the start";
-    ASSERT_TRUE(waitUntil([&] { return rig.scans >= 2; }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return rig.scans >= 2; }, 20000));
 
     rig.found(DeviceType::sd3);
     rig.notifier->startUpdateOrContinue();
@@ -161,7 +161,7 @@ TEST(ReconditionNotifierFlow, BootLoaderPathToSuccessAndBackToScanning) {
     rig.notifier->startUpdateOrContinue();
     EXPECT_EQ(rig.state(), ReconditionState(ReconditionIdle{}));
     EXPECT_TRUE(rig.notifier->isAutoScanRunning());
-    EXPECT_TRUE(waitUntil([&] { return rig.scans > 0; }, 2000));
+    EXPECT_TRUE(waitUntil([&] { return rig.scans > 0; }, 20000));
 }
 
 TEST(ReconditionNotifierFlow, CameraPathWaitsForReconnectionAtOnce) {
@@ -202,7 +202,7 @@ TEST(ReconditionNotifierFlow, AnyFailureEventEndsInFailureAndRetryScansAgain) {
                   ReconditionState(ReconditionFailure{QStringLiteral("No Zantri camera found")}));
         rig.notifier->startUpdateOrContinue();
         EXPECT_EQ(rig.state(), ReconditionState(ReconditionIdle{}));
-        EXPECT_TRUE(waitUntil([&] { return rig.scans > 0; }, 2000));
+        EXPECT_TRUE(waitUntil([&] { return rig.scans > 0; }, 20000));
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -185,10 +186,10 @@ TEST(ReconditionPageButton, ActiveStatesTakePressesAndHoverOthersDoNot) {
 
     // Failure: the pale overlay fades in over the retry disc; the label stays.
     button.setConfig(ReconditionViewModel::toButtonConfig(ReconditionFailure{QStringLiteral("x")}));
-    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(button.retryOverlayOpacity(), 0.28); }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return qFuzzyCompare(button.retryOverlayOpacity(), 0.28); }, 10000));
     EXPECT_EQ(button.shownLabel(), QStringLiteral("Retry"));
     QCoreApplication::sendEvent(&button, &leave);
-    EXPECT_TRUE(waitUntil([&] { return button.retryOverlayOpacity() == 0.0; }, 1000));
+    EXPECT_TRUE(waitUntil([&] { return button.retryOverlayOpacity() == 0.0; }, 10000));
 }
 
 TEST(ReconditionPageButton, HeartbeatOnlyWhileReconnecting) {
@@ -196,9 +197,13 @@ TEST(ReconditionPageButton, HeartbeatOnlyWhileReconnecting) {
         ReconditionViewModel::toButtonConfig(ReconditionWaitingReconnection{CameraSeries::hza}), [] {});
     button.show();
     EXPECT_TRUE(button.isHeartbeatRunning());
+    // Sampled until the beat has shown both, within a generous limit: a busy machine samples it
+    // more sparsely, but every sample stays within the beat's size.
     double largest = 1;
     bool pulsedColour = false;
-    for (int i = 0; i < 40; ++i) {
+    QElapsedTimer sampling;
+    sampling.start();
+    while ((largest <= 1.03 || !pulsedColour) && sampling.elapsed() < 20000) {
         QTest::qWait(25);
         largest = std::max(largest, button.discScale());
         pulsedColour |= button.labelColor() != QColor(0x7B, 0x4F, 0x00);

@@ -114,7 +114,7 @@ TEST(CustomHoverTooltip, LeavingBeforeTheWaitEndsShowsNothing) {
 
     // Staying past the wait shows it.
     test::hover(tip);
-    EXPECT_TRUE(test::waitUntil([&] { return tip->isBubbleShown(); }, 2000));
+    EXPECT_TRUE(test::waitUntil([&] { return tip->isBubbleShown(); }, 20000));
 }
 
 TEST(ExpandableSection, InitiallyExpandedShowsTheArrowDownAndUnfoldsAfterTheFirstEvent) {

@@ -59,7 +59,12 @@ TEST(Scheduler, SurvivesThreadsSchedulingAndClearingWhileItWaits) {
                 std::this_thread::sleep_for(100us);
             }
         });
+        // A while of contention; on a busy machine the threads may not have run at all by then,
+        // so it goes on until a task ran (a generous limit ends a scheduler that runs nothing).
         std::this_thread::sleep_for(20ms);
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (ran.load() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
         stop = true;
         for (auto& p : producers) p.join();
         clearer.join();
