@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
-#include <limits>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -17,20 +16,6 @@
 #include "quiet_log.h"
 
 using zv::LocalCameraImageFormat;
-
-namespace {
-
-// A side: small ones mostly, now and then one that no frame of this input could fill.
-int side(const uint8_t*& data, size_t& size) {
-    const int value = (zvfuzz::takeByte(data, size) << 8) | zvfuzz::takeByte(data, size);
-    if (value & 0x8000) {
-        static const int kOdd[] = {0, -1, 65535, 1 << 20, std::numeric_limits<int>::max(), 46341};
-        return kOdd[value % 6];
-    }
-    return 1 + value % 96;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     static QCoreApplication app(*argc, *argv);  // Qt's image readers
@@ -46,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         LocalCameraImageFormat::unknown};
     const uint8_t choice = zvfuzz::takeByte(data, size);
     const LocalCameraImageFormat format = kFormats[(choice & 0x7f) % std::size(kFormats)];
-    const int width = side(data, size);
-    const int height = side(data, size);
+    const int width = zvfuzz::frameSide(data, size);
+    const int height = zvfuzz::frameSide(data, size);
     QByteArray frame(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     if (choice & 0x80) {
         // Bytes that start off a 4-byte boundary, as a frame cut from a larger buffer may.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 #include <unistd.h>
 
@@ -15,6 +16,17 @@ inline uint8_t takeByte(const uint8_t*& data, size_t& size) {
     if (size == 0) return 0;
     --size;
     return *data++;
+}
+
+// A frame's side from two bytes: small ones mostly, now and then one that no frame of the input
+// could fill (zero, negative, huge, or whose square overflows an int).
+inline int frameSide(const uint8_t*& data, size_t& size) {
+    const int value = (takeByte(data, size) << 8) | takeByte(data, size);
+    if (value & 0x8000) {
+        static const int kOdd[] = {0, -1, 65535, 1 << 20, std::numeric_limits<int>::max(), 46341};
+        return kOdd[value % 6];
+    }
+    return 1 + value % 96;
 }
 
 // For parsers that take only a path: the current input as a file in a private temporary folder,

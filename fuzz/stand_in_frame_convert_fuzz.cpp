@@ -5,31 +5,17 @@
 // frame or the output, a crash or undefined behaviour is a finding.
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "camera_frame_convert.h"
 #include "fuzz_support.h"
 #include "rgba_frame_converter.h"
 
-namespace {
-
-int side(const uint8_t*& data, size_t& size) {
-    const int value = (zvfuzz::takeByte(data, size) << 8) | zvfuzz::takeByte(data, size);
-    if (value & 0x8000) {
-        static const int kOdd[] = {0, -1, 65535, 1 << 20, std::numeric_limits<int>::max(), 46341};
-        return kOdd[value % 6];
-    }
-    return 1 + value % 96;
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t choice = zvfuzz::takeByte(data, size);
     const int format = static_cast<int>(choice % 12) - 1;  // -1 to 10: every code and two it lacks
-    const int width = side(data, size);
-    const int height = side(data, size);
+    const int width = zvfuzz::frameSide(data, size);
+    const int height = zvfuzz::frameSide(data, size);
     const int outWidth = 1 + zvfuzz::takeByte(data, size) % 80;
     const int outHeight = 1 + zvfuzz::takeByte(data, size) % 80;
     // The frame in its own allocation, so that reading past it is seen.
