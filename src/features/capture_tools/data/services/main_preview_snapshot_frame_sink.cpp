@@ -68,6 +68,17 @@ private:
 
 QString systemErrorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// Writes all of the bytes, through interruptions and short writes; answers 0 or the errno.
+int writeAll(int fd, const char* data, size_t size) {
+    for (size_t written = 0; written < size;) {
+        const ssize_t put = ::write(fd, data + written, size - written);
+        if (put < 0 && errno == EINTR) continue;
+        if (put < 0) return errno;
+        written += static_cast<size_t>(put);
+    }
+    return 0;
+}
+
 // Regular, visible files directly in the folder: the plug-in writes under a hidden name first.
 QFileInfoList snapshotFolderFiles(const QString& folder) {
     return QDir(folder).entryInfoList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot);
@@ -129,14 +140,7 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
             if (errno == EINTR) continue;
             giveUp(errno);
         }
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t put = ::write(out.get(), buffer + written, static_cast<size_t>(got - written));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                giveUp(errno);
-            }
-            written += put;
-        }
+        if (const int error = writeAll(out.get(), buffer, static_cast<size_t>(got))) giveUp(error);
     }
     if (!out.close()) {
         const int error = errno;
@@ -156,21 +160,13 @@ void writeNewTextFile(const QString& path, const QByteArray& text) {
         throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
                                    QStringLiteral(" could not be created: ") + systemErrorText(error));
     }
-    for (qsizetype written = 0; written < text.size();) {
-        const ssize_t put =
-            ::write(out.get(), text.constData() + written, static_cast<size_t>(text.size() - written));
-        if (put < 0 && errno == EINTR) continue;
-        if (put < 0) {
-            const int error = errno;
-            out.close();
-            ::unlink(native.constData());
-            throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
-                                       QStringLiteral(" could not be written: ") + systemErrorText(error));
-        }
-        written += put;
+    int error = writeAll(out.get(), text.constData(), static_cast<size_t>(text.size()));
+    if (error != 0) {
+        out.close();
+    } else if (!out.close()) {
+        error = errno;
     }
-    if (!out.close()) {
-        const int error = errno;
+    if (error != 0) {
         ::unlink(native.constData());
         throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
                                    QStringLiteral(" could not be written: ") + systemErrorText(error));
