@@ -1,6 +1,9 @@
 // Exporting one profile to a file: the proposed file name, the ".json" ending, the export dialog's
 // sections and its Export button, the written file against the store's own record, write failures,
 // and the save dialog's fields and folder choice.
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,7 @@
 #include "presentation/widgets/buttons/themed_text_button.h"
 #include "presentation/widgets/dropdowns/themed_dropdown.h"
 #include "profile_file_test_support.h"
+#include "support/file_size_limit.h"
 
 namespace zv {
 namespace {
@@ -227,6 +231,29 @@ TEST_F(ProfileExportDialogTest, AFailedWriteOrACancelledSaveKeepsTheDialogOpen) 
     dialog->closeButton()->click();
     test::settle();
     EXPECT_FALSE(isOpen(dialog));
+}
+
+TEST_F(ProfileExportDialogTest, AFullDiskSaysWhyAndKeepsTheEarlierFile) {
+    readyWithProfiles();
+    writeFile("Day.json", "EARLIER");
+    target = SaveProfileResult{files.path(), "Day.json"};
+    ExportProfileDialog* dialog = open();
+    choose(dialog, 0);
+    {
+        test::FileSizeLimit limit(16);
+        if (!limit.active()) GTEST_SKIP() << "the file size limit cannot be lowered here";
+        dialog->exportButton()->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !messenger()->currentMessage().isEmpty(); }));
+    }
+    EXPECT_EQ(messenger()->currentMessage(),
+              "Failed to export profile: Exception: Cannot write " + files.path() +
+                  "/Day.json: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(messenger()->currentBackground(), SnackbarService::errorColor);
+    EXPECT_EQ(readFile(files.path() + "/Day.json"), "EARLIER");
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"Day.json"})
+        << "nothing half-written";
+    ASSERT_TRUE(test::waitUntil([&] { return !dialog->isExporting(); }));
+    EXPECT_TRUE(isOpen(dialog));
 }
 
 TEST_F(ProfileExportDialogTest, TheActionOpensTheDialogOnlyForALocalCameraWithAnOpenSession) {

@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@
 
 #include "core/async/async.h"
 #include "core/async/cancel_token.h"
+#include "core/utils/atomic_file_writer.h"
 #include "core/utils/bounded_json.h"
 
 namespace zv {
@@ -567,8 +567,8 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
                                                Progress progress) {
     if (options.cancel && options.cancel->isCancelled())
         throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
-    auto file = std::make_unique<QSaveFile>(filePath);
-    if (!file->open(QIODevice::WriteOnly)) {
+    auto file = std::make_unique<AtomicFileWriter>(filePath);
+    if (!file->open()) {
         throw HttpException(HttpErrorKind::file, QStringLiteral("Cannot write ") + filePath +
                                                      QStringLiteral(": ") + file->errorString());
     }
@@ -579,11 +579,11 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
                            options.transferTimeoutMs.value_or(defaults_.downloadTimeoutMs));
 
     bool writeFailed = false;
-    QSaveFile* target = file.get();
+    AtomicFileWriter* target = file.get();
     QNetworkReply* r = reply.get();
     BoundedBodyReader body(r, options.maxAnswerBytes.value_or(defaults_.maxDownloadBytes),
                            [&writeFailed, target](const QByteArray& chunk) {
-                               if (target->write(chunk) == chunk.size()) return true;
+                               if (target->write(chunk)) return true;
                                writeFailed = true;
                                return false;
                            });
@@ -595,16 +595,16 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
     co_await std::move(ended);
     if (!alive) {
         (void)reply.release();
-        file->cancelWriting();
+        file->cancel();
         throw HttpException(HttpErrorKind::cancelled, clientClosedText());
     }
     QObject::disconnect(r, nullptr, &holder, nullptr);
     body.finish();
 
     const auto status = statusOf(r);
-    // Every failure below leaves no file behind: QSaveFile drops its temporary copy.
+    // Every failure below leaves no file behind: the writer drops its temporary copy.
     if (cancel.cancelled() || body.tooLargeAt() || body.inflateFailure() || writeFailed || watchdog.reason())
-        file->cancelWriting();
+        file->cancel();
     if (cancel.cancelled()) throw HttpException(HttpErrorKind::cancelled, cancelledText(url, true));
     if (body.tooLargeAt()) throwTooLarge(body, url, true);
     if (body.inflateFailure()) throwNotInflated(body, url, true);
@@ -614,17 +614,17 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
     }
     if (watchdog.reason()) throwTimeout(watchdog, url, true);
     if (!status) {
-        file->cancelWriting();
+        file->cancel();
         throw HttpException(r->error() == QNetworkReply::OperationCanceledError ? HttpErrorKind::cancelled
                                                                                 : HttpErrorKind::connection,
                             r->errorString());
     }
     if (auto refused = redirectRefusal(r, *status, url)) {
-        file->cancelWriting();
+        file->cancel();
         throw *refused;
     }
     if (*status < 200 || *status > 299) {
-        file->cancelWriting();
+        file->cancel();
         throw HttpException(
             HttpErrorKind::badResponse,
             QStringLiteral("HTTP ") + QString::number(*status) + QStringLiteral(" for ") + url.toString(),
@@ -632,14 +632,14 @@ QCoro::Task<qint64> HttpClient::downloadToFile(QUrl url, QString filePath, HttpR
     }
     if (r->error() != QNetworkReply::NoError) {
         // A body cut short after a good status.
-        file->cancelWriting();
+        file->cancel();
         throw HttpException(HttpErrorKind::connection, r->errorString(), *status);
     }
     const qint64 written = body.received();
     // A peer that closes early can end the reply without an error; the declared length tells.
     const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
     if (declared.isValid() && !r->hasRawHeader("Content-Encoding") && written != declared.toLongLong()) {
-        file->cancelWriting();
+        file->cancel();
         throw HttpException(HttpErrorKind::connection,
                             QStringLiteral("Download of %1 ended after %2 of %3 bytes")
                                 .arg(url.toString())

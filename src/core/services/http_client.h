@@ -122,7 +122,7 @@ public:
     // before anything is sent.
     QCoro::Task<HttpResponse> postMultipartFile(QUrl url, HttpFilePart part, HttpRequestOptions options = {});
 
-    // Streams the body into filePath through QSaveFile: the file appears, whole, only after a
+    // Streams the body into filePath through AtomicFileWriter: the file appears, whole, only after a
     // complete 2xx answer; otherwise an earlier file is left untouched. Returns the bytes written.
     // Limits: maxAnswerBytes (default maxDownloadBytes), transferTimeoutMs (default
     // downloadTimeoutMs) and the stall limit.

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSaveFile>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -14,6 +13,7 @@
 #include "core/events/event_bus.h"
 #include "core/platform/app_directories.h"
 #include "core/utils/app_logger.h"
+#include "core/utils/atomic_file_writer.h"
 #include "core/utils/file_utils.h"
 #include "features/camera_driver/domain/events/driver_installation_events.h"
 #include "features/camera_driver/domain/services/driver_installer_log_format.h"
@@ -30,11 +30,8 @@ QDateTime eventTime(const DriverInstallerLogClock& clock) {
 }
 
 void writeLogFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw FileSystemException(file.errorString(), path);
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size()) throw FileSystemException(file.errorString(), path);
-    if (!file.commit()) throw FileSystemException(file.errorString(), path);
+    if (const auto error = AtomicFileWriter::writeWhole(path, text.toUtf8()))
+        throw FileSystemException(*error, path);
 }
 
 }  // namespace

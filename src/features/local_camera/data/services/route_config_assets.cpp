@@ -4,9 +4,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
+#include "core/utils/atomic_file_writer.h"
 #include "core/utils/file_utils.h"
 #include "core/utils/platform_utils.h"
 
@@ -80,9 +80,8 @@ QString RouteConfigAssets::extract(const QString& fileName) const {
                                   QDir::tempPath());
     }
     const QString target = QDir(tempFolder).filePath(fileName);
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) {
-        throw FileSystemException(QStringLiteral("Cannot write file: ") + out.errorString(), target);
+    if (const auto error = AtomicFileWriter::writeWhole(target, text)) {
+        throw FileSystemException(QStringLiteral("Cannot write file: ") + *error, target);
     }
     return target;
 }

@@ -3,12 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 #include "core/errors/exceptions.h"
+#include "core/utils/atomic_file_writer.h"
 #include "features/os_profile/data/dto/profile_record_format_exception.h"
 
 namespace zv {
@@ -78,11 +78,8 @@ ProfileStoreEntries entriesOf(const Json& document) {
 }
 
 void replaceFile(const QString& path, const Json& document) {
-    QSaveFile file(path);
     const QByteArray bytes = QByteArray::fromStdString(document.dump(2));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw PlainException(file.errorString());
-    }
+    if (const auto error = AtomicFileWriter::writeWhole(path, bytes)) throw PlainException(*error);
 }
 
 }  // namespace
@@ -97,9 +94,8 @@ QString ProfileLocalDataSourceImpl::ensureFileExists() const {
             if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
                 throw PlainException(QStringLiteral("Cannot create the folder of ") + path);
             }
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly) || file.write("{}", 2) != 2 || !file.commit()) {
-                throw PlainException(file.errorString());
+            if (const auto error = AtomicFileWriter::writeWhole(path, QByteArrayLiteral("{}"))) {
+                throw PlainException(*error);
             }
         }
         return path;

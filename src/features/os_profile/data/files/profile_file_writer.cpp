@@ -1,10 +1,9 @@
 #include "features/os_profile/data/files/profile_file_writer.h"
 
-#include <QSaveFile>
-
 #include <nlohmann/json.hpp>
 
 #include "core/errors/app_errors.h"
+#include "core/utils/atomic_file_writer.h"
 #include "features/os_profile/data/dto/profile_dto.h"
 
 namespace zv {
@@ -15,10 +14,8 @@ QByteArray ProfileFileWriter::encode(const Profile& profile) {
 
 void ProfileFileWriter::write(const QString& path, const Profile& profile) {
     const QByteArray bytes = encode(profile);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw PlainException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
-                             file.errorString());
+    if (const auto error = AtomicFileWriter::writeWhole(path, bytes)) {
+        throw PlainException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + *error);
     }
 }
 

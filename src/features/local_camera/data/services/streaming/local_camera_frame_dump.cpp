@@ -5,10 +5,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include "core/utils/app_logger.h"
+#include "core/utils/atomic_file_writer.h"
 
 namespace zv {
 
@@ -23,11 +23,11 @@ std::int64_t integerFromEnvironment(const char* name) {
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    AtomicFileWriter file(path);
+    if (!file.open()) {
         throw std::runtime_error(("Cannot open " + path + ": " + file.errorString()).toStdString());
     }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.write(bytes) || !file.commit()) {
         throw std::runtime_error(("Cannot write " + path + ": " + file.errorString()).toStdString());
     }
 }
