@@ -1,3 +1,5 @@
+#include "core/utils/atomic_file_writer.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utils/atomic_file_writer.h"
 #include "support/file_size_limit.h"
 
 using namespace zv;
@@ -47,7 +48,8 @@ TEST(AtomicFileWriter, AWriteTheDiskRefusesFailsWithTheReasonAndKeepsTheEarlierF
     const QList<Case> cases{
         {"a few bytes", {QByteArray(100, 'n')}},
         {"more than a buffer", {QByteArray(100000, 'n')}},
-        {"a stream whose later chunk fails", {QByteArray(10, 'a'), QByteArray(10, 'b'), QByteArray(100, 'c')}},
+        {"a stream whose later chunk fails",
+         {QByteArray(10, 'a'), QByteArray(10, 'b'), QByteArray(100, 'c')}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,7 +82,8 @@ TEST(AtomicFileWriter, AWriteTheDiskRefusesFailsWithTheReasonAndKeepsTheEarlierF
         EXPECT_FALSE(committed);
         EXPECT_EQ(reason, kTooLarge);
         EXPECT_EQ(readAll(path), "EARLIER");
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"store.json"}) << "nothing half-written";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"store.json"})
+            << "nothing half-written";
     }
 }
 

@@ -50,9 +50,7 @@ bool AtomicFileWriter::commit() {
     return true;
 }
 
-void AtomicFileWriter::cancel() {
-    file_->cancelWriting();
-}
+void AtomicFileWriter::cancel() { file_->cancelWriting(); }
 
 std::optional<QString> AtomicFileWriter::writeWhole(const QString& path, const QByteArray& bytes) {
     AtomicFileWriter writer(path);
