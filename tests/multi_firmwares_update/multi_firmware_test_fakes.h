@@ -35,6 +35,11 @@ public:
     HangingAnswer openHold;
     int nextHandle = 10;
     QMap<int, int> indexOfHandle;
+    // With holdHeaderVersion, the id reading's header version waits while headerHold is held and
+    // then answers 2 (otherwise the stub's failure, which leaves the id empty).
+    bool holdHeaderVersion = false;
+    HangingAnswer headerHold;
+    int bootdataReads = 0;
 
     QCoro::Task<QStringList> discoverDevices() override {
         log << QStringLiteral("discover");
@@ -67,6 +72,14 @@ public:
             {"mediatypeIdx", 0}, {"width", 1280}, {"height", 720}, {"framerate", 30}, {"format", 4}}};
         co_return list;
     }
+    QCoro::Task<int> getHeaderVersion(ZnCameraHandle h) override {
+        if (!holdHeaderVersion) return GatewayStub::getHeaderVersion(h);
+        return heldHeaderVersion();
+    }
+    QCoro::Task<EncodableMap> getBootdataHeaderV2(ZnCameraHandle) override {
+        ++bootdataReads;
+        co_return EncodableMap{};
+    }
     QCoro::Task<> stopStreaming(ZnCameraHandle h) override {
         log << QStringLiteral("stop(%1)").arg(h.value);
         co_return;
@@ -78,6 +91,11 @@ public:
     QCoro::Task<> releaseHandle(ZnCameraHandle h) override {
         log << QStringLiteral("release(%1)").arg(h.value);
         co_return;
+    }
+
+    QCoro::Task<int> heldHeaderVersion() {
+        co_await headerHold.wait();
+        co_return 2;
     }
 
     // A camera listed as "<name> (<path>)" at the end of the discovery.
