@@ -40,6 +40,9 @@ public:
     bool holdHeaderVersion = false;
     HangingAnswer headerHold;
     int bootdataReads = 0;
+    // With holdStops, a stream's stop waits while stopHold is held (a camera slow to let go).
+    bool holdStops = false;
+    HangingAnswer stopHold;
 
     QCoro::Task<QStringList> discoverDevices() override {
         log << QStringLiteral("discover");
@@ -82,6 +85,7 @@ public:
     }
     QCoro::Task<> stopStreaming(ZnCameraHandle h) override {
         log << QStringLiteral("stop(%1)").arg(h.value);
+        if (holdStops) co_await stopHold.wait();
         co_return;
     }
     QCoro::Task<> closeCamera(ZnCameraHandle h) override {
