@@ -336,6 +336,9 @@ TEST_F(MultiFirmwareRunner, AnExitInterruptionThatOutlivesThePreparerLeavesTheRe
                                                             QStringLiteral("release(%1)").arg(second)}))
         << gateway->log.join(QLatin1Char(',')).toStdString();
     ASSERT_TRUE(waitUntil([&] { return collected.done; }));
+    // The abandoned update ends when its flash does.
+    repo->finish(cameraPath(0), FirmwareKind::uvc);
+    settle(20);
 }
 
 TEST_F(MultiFirmwareRunner, AfterAUvcFlashTheCameraWaitsHoldingItsPermitBeforeItIsOpenedAgain) {
