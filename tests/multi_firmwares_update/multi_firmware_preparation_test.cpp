@@ -182,6 +182,35 @@ TEST_F(MultiFirmwarePreparation, ACutClosesACameraStillOpeningAndItsLateOpenStor
     }
 }
 
+// The camera's id is read in several calls once it is open. The preparer (and with it the gateway it
+// borrows) may go while one of them waits, as at the end of a run: the late answer makes no further
+// call on the gateway, and the preparation fails as cut, its camera ended through its lease.
+TEST_F(MultiFirmwarePreparation, AnIdReadingThatOutlivesThePreparerCallsTheGatewayNoMore) {
+    auto owned = std::make_unique<MultiFirmwareLocalCameraPreparer>(*gateway, *store);
+    gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
+    gateway->holdHeaderVersion = true;
+    std::optional<QString> outcome;
+    auto watch = [](QCoro::Task<MultiFirmwareSessionBundle> t, std::optional<QString>* out) -> QCoro::Task<> {
+        try {
+            co_await std::move(t);
+            *out = QStringLiteral("stored");
+        } catch (const std::exception& e) {
+            *out = errorText(e);
+        }
+    };
+    auto running = watch(owned->prepare(device(0)), &outcome);
+    ASSERT_EQ(gateway->headerHold.waiting(), 1);
+    owned.reset();
+
+    gateway->headerHold.release();
+    ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(gateway->bootdataReads, 0) << "the boot data is not read through a gateway that may be gone";
+    EXPECT_TRUE(outcome->contains(MultiFirmwareLocalCameraPreparer::kCutOffMessage))
+        << outcome->toStdString();
+    EXPECT_EQ(gateway->log, (QStringList{"init(0)=10", "open(10)", "stop(10)", "close(10)", "release(10)"}));
+    EXPECT_TRUE(store->preparedRows().isEmpty());
+}
+
 TEST_F(MultiFirmwarePreparation, ReleaseAndDetachForgetTheSession) {
     gateway->add(QStringLiteral("HZC-AR0234-C"), QStringLiteral("/dev/video0"));
     gateway->add(QStringLiteral("HZB-AR0822-C"), QStringLiteral("/dev/video6"));

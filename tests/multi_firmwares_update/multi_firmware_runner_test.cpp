@@ -309,6 +309,38 @@ TEST_F(MultiFirmwareRunner, TheExitLeavesTheRunAndReleasesItsCamerasAndFolders) 
         << QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).join(',').toStdString();
 }
 
+// The exit waits for the batch only up to its limit, then the container may end the preparer while
+// a camera is still being let go. The interruption then touches the preparer no more: the cameras
+// left end with the preparer's handles, each once.
+TEST_F(MultiFirmwareRunner, AnExitInterruptionThatOutlivesThePreparerLeavesTheRestToItsHandles) {
+    openCameras(2);
+    start({taskFor(cameraPath(0), FirmwareKind::uvc), taskFor(cameraPath(1), FirmwareKind::uvc)}, false, 1);
+    ASSERT_TRUE(waitUntil([&] { return repo->openFlashes() == 1; }));
+    const int first = store->get(cameraPath(0))->session.handle.value;
+    const int second = store->get(cameraPath(1))->session.handle.value;
+    gateway->holdStops = true;
+    bool done = false;
+    auto watch = [](QCoro::Task<> t, bool* out) -> QCoro::Task<> {
+        co_await std::move(t);
+        *out = true;
+    };
+    auto interrupting = watch(useCase->interruptForExit(), &done);
+    ASSERT_EQ(gateway->stopHold.waiting(), 1);
+    preparer.reset();
+
+    gateway->holdStops = false;
+    gateway->stopHold.release();
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    settle();
+    EXPECT_EQ(gateway->entriesLike("release"), (QStringList{QStringLiteral("release(%1)").arg(first),
+                                                            QStringLiteral("release(%1)").arg(second)}))
+        << gateway->log.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(waitUntil([&] { return collected.done; }));
+    // The abandoned update ends when its flash does.
+    repo->finish(cameraPath(0), FirmwareKind::uvc);
+    settle(20);
+}
+
 TEST_F(MultiFirmwareRunner, AfterAUvcFlashTheCameraWaitsHoldingItsPermitBeforeItIsOpenedAgain) {
     openCameras(2);
     start({taskFor(cameraPath(0), FirmwareKind::uvc), taskFor(cameraPath(1), FirmwareKind::uvc)}, false, 1);

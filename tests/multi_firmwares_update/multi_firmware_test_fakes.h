@@ -35,6 +35,14 @@ public:
     HangingAnswer openHold;
     int nextHandle = 10;
     QMap<int, int> indexOfHandle;
+    // With holdHeaderVersion, the id reading's header version waits while headerHold is held and
+    // then answers 2 (otherwise the stub's failure, which leaves the id empty).
+    bool holdHeaderVersion = false;
+    HangingAnswer headerHold;
+    int bootdataReads = 0;
+    // With holdStops, a stream's stop waits while stopHold is held (a camera slow to let go).
+    bool holdStops = false;
+    HangingAnswer stopHold;
 
     QCoro::Task<QStringList> discoverDevices() override {
         log << QStringLiteral("discover");
@@ -67,8 +75,17 @@ public:
             {"mediatypeIdx", 0}, {"width", 1280}, {"height", 720}, {"framerate", 30}, {"format", 4}}};
         co_return list;
     }
+    QCoro::Task<int> getHeaderVersion(ZnCameraHandle h) override {
+        if (!holdHeaderVersion) return GatewayStub::getHeaderVersion(h);
+        return heldHeaderVersion();
+    }
+    QCoro::Task<EncodableMap> getBootdataHeaderV2(ZnCameraHandle) override {
+        ++bootdataReads;
+        co_return EncodableMap{};
+    }
     QCoro::Task<> stopStreaming(ZnCameraHandle h) override {
         log << QStringLiteral("stop(%1)").arg(h.value);
+        if (holdStops) co_await stopHold.wait();
         co_return;
     }
     QCoro::Task<> closeCamera(ZnCameraHandle h) override {
@@ -78,6 +95,11 @@ public:
     QCoro::Task<> releaseHandle(ZnCameraHandle h) override {
         log << QStringLiteral("release(%1)").arg(h.value);
         co_return;
+    }
+
+    QCoro::Task<int> heldHeaderVersion() {
+        co_await headerHold.wait();
+        co_return 2;
     }
 
     // A camera listed as "<name> (<path>)" at the end of the discovery.

@@ -36,10 +36,15 @@ QCoro::Task<> releaseIdleMultiFwCameras(MultiFirmwareLocalCameraPreparer* prepar
                                         const MultiFirmwareSessionStore* store,
                                         const MultiFirmwareFlashingCamerasNotifier* flashing) {
     const QSet<QString> busy = flashing->state();
+    // Past the exit's limit the preparer may go while a camera is let go (see the batch runner's
+    // interruption): the rest end with its handles.
+    const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
     // A camera still being opened would otherwise be opened, and stored, after the exit.
     auto cut = preparer->cutPreparations(busy);
     co_await std::move(cut);
+    if (preparerAlive.expired()) co_return;
     for (const MultiFirmwareSessionBundle& bundle : store->preparedRows()) {
+        if (preparerAlive.expired()) co_return;
         if (busy.contains(bundle.devicePath())) continue;
         auto releasing = preparer->releaseDevicePath(bundle.devicePath());
         co_await std::move(releasing);

@@ -215,7 +215,8 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
     }
     // Cameras of one model share their name: the id read when the camera was prepared tells them apart.
     if (!camera.uid.isEmpty()) {
-        auto readUid = readFirmwareCameraUid(&gateway_, handle);
+        auto readUid =
+            readFirmwareCameraUid([this]() -> QuorbelDeviceDatasource& { return gateway_; }, handle);
         const QString uid = co_await std::move(readUid);
         if (uid != camera.uid) {
             devLogWarning(
@@ -230,10 +231,11 @@ QCoro::Task<ZnCameraHandle> FirmwareRepositoryImpl::requireSameCamera(FirmwareLo
     co_return handle;
 }
 
-QCoro::Task<QString> readFirmwareCameraUid(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle) {
+QCoro::Task<QString> readFirmwareCameraUid(std::function<QuorbelDeviceDatasource&()> gateway,
+                                           ZnCameraHandle handle) {
     // A failed reading leaves the id empty, which never matches a known one.
-    auto details =
-        loadLocalCameraDetails(*gateway, handle, false, [](const QString&, const std::exception_ptr&) {});
+    auto details = loadLocalCameraDetails(std::move(gateway), handle, false,
+                                          [](const QString&, const std::exception_ptr&) {});
     const LocalCameraSimulationDetailsDto read = co_await std::move(details);
     co_return read.uid;
 }

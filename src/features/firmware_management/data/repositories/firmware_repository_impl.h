@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "features/firmware_management/domain/repositories/firmware_repository.h"
@@ -70,8 +71,9 @@ bool firmwareUsesSensorVersionMethod(const QString& deviceName);
 FirmwareMcuType firmwareMcuFromSdkCode(int code);
 
 // The unique id the camera behind the handle reports (its bootdata's sensor fuse id, upper case);
-// empty when it reports none or the reading fails.
-// The gateway is borrowed.
-QCoro::Task<QString> readFirmwareCameraUid(QuorbelDeviceDatasource* gateway, ZnCameraHandle handle);
+// empty when it reports none or the reading fails. The gateway is asked for again before each of
+// its calls (a failed access ends the reading with its error).
+QCoro::Task<QString> readFirmwareCameraUid(std::function<QuorbelDeviceDatasource&()> gateway,
+                                           ZnCameraHandle handle);
 
 }  // namespace zv

@@ -120,7 +120,8 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera
         return readOptionalText(std::move(label), std::move(read), onFailure);
     };
     const bool isUsb = interfaceType == ZnCameraInterfaceType::usb;
-    auto loadDetails = loadLocalCameraDetails(gateway, handle, isUsb, onFailure);
+    auto loadDetails = loadLocalCameraDetails([&gateway]() -> QuorbelDeviceDatasource& { return gateway; },
+                                              handle, isUsb, onFailure);
     const LocalCameraSimulationDetailsDto details = co_await std::move(loadDetails);
     if (isUsb) {
         const int speedCode = co_await gateway.getUSBDeviceSpeed(handle);
@@ -149,18 +150,22 @@ QCoro::Task<std::shared_ptr<const PreparedLocalCamera>> buildPreparedLocalCamera
 }
 
 QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
-    QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, bool isUsb,
+    LocalCameraGatewayAccess gateway, ZnCameraHandle handle, bool isUsb,
     std::function<void(const QString& label, const std::exception_ptr& error)> onFailure) {
+    // Each step asks for the gateway outside its try: a gateway that went ends the reading, it is
+    // no failed step. The pointer is used only before the step's wait.
+    QuorbelDeviceDatasource* current = &gateway();
     std::optional<int> headerVersion;
     try {
-        headerVersion = co_await gateway.getHeaderVersion(handle);
+        headerVersion = co_await current->getHeaderVersion(handle);
     } catch (...) {
         onFailure(QStringLiteral("header version"), std::current_exception());
     }
     std::optional<EncodableMap> bootdata;
     if (headerVersion) {
+        current = &gateway();
         try {
-            auto read = readLocalCameraBootdata(gateway, handle, *headerVersion);
+            auto read = readLocalCameraBootdata(*current, handle, *headerVersion);
             bootdata = co_await std::move(read);
         } catch (...) {
             onFailure(QStringLiteral("bootdata"), std::current_exception());
@@ -168,8 +173,9 @@ QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
     }
     QString hardwareId;
     if (isUsb) {
+        current = &gateway();
         try {
-            hardwareId = co_await gateway.getHardwareID(handle);
+            hardwareId = co_await current->getHardwareID(handle);
         } catch (...) {
             onFailure(QStringLiteral("hardware ID"), std::current_exception());
         }

@@ -49,10 +49,15 @@ private:
 QCoro::Task<std::optional<EncodableMap>> readLocalCameraBootdata(QuorbelDeviceDatasource& gateway,
                                                                  ZnCameraHandle handle, int headerVersion);
 
+// The gateway for one call. A reading of several calls asks for it again before each one: its holder
+// may go while a call waits, and the access then fails (instead of answering a gateway that is gone).
+using LocalCameraGatewayAccess = std::function<QuorbelDeviceDatasource&()>;
+
 // Header version, boot data and (USB only) hardware id of an opened camera. A failing step is
-// handed to onFailure with its label ("header version", "bootdata", "hardware ID") and skipped.
+// handed to onFailure with its label ("header version", "bootdata", "hardware ID") and skipped; a
+// failed access to the gateway ends the reading with its error.
 QCoro::Task<LocalCameraSimulationDetailsDto> loadLocalCameraDetails(
-    QuorbelDeviceDatasource& gateway, ZnCameraHandle handle, bool isUsb,
+    LocalCameraGatewayAccess gateway, ZnCameraHandle handle, bool isUsb,
     std::function<void(const QString& label, const std::exception_ptr& error)> onFailure);
 
 // The prepared camera of an opened handle: boot data, hardware id and, per kind, USB speed and

@@ -37,7 +37,10 @@ QCoro::Task<MultiFirmwareSessionBundle> finishMultiFwCamera(const CameraBatchHan
                                                             MultiFwExpectedUids expectedUids) {
     auto readFormats = handles.gateway().getFormatList(opened.handle);
     const QList<EncodableMap> maps = co_await std::move(readFormats);
-    auto readUid = readFirmwareCameraUid(&handles.gateway(), opened.handle);
+    // Through the handles before each of its calls: the preparer, and the gateway with it, may go
+    // while one of them waits.
+    auto readUid = readFirmwareCameraUid(
+        [&handles]() -> QuorbelDeviceDatasource& { return handles.gateway(); }, opened.handle);
     const QString uid = co_await std::move(readUid);
     const QuorbelDiscoveredDevice& device = opened.device;
     const QString expectedUid = expectedUids->value(device.devicePath);

@@ -385,10 +385,15 @@ QCoro::Task<> RunMultiFirmwareUpdateBatchUseCase::interruptForExit(std::function
     devLogInfo(QStringLiteral("Interrupting the multi-firmware batch for the exit"), kRunMultiFwTag,
                LogData{{QStringLiteral("cameras"), static_cast<int>(cameras.size())}});
     MultiFirmwareLocalCameraPreparer* const preparer = &preparer_;
+    // The exit waits for this only up to its limit and may then end the container, and the preparer
+    // with it, while a camera is still being let go: the cameras left then end with the preparer's
+    // handles.
+    const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
     // A camera being opened again after its flash is not stored any more.
     auto cut = preparer->cutPreparations();
     co_await std::move(cut);
     for (const MultiFirmwareSessionBundle& bundle : cameras) {
+        if (preparerAlive.expired()) co_return;
         auto release = preparer->release(bundle);
         co_await std::move(release);
     }
