@@ -279,13 +279,32 @@ TEST_F(FirmwarePanel, LaterSelectionWinsOverASlowDetail) {
     EXPECT_EQ(notifier->state().selectedDetail->artifacts[0].version, "2.2.0");
     EXPECT_EQ(notifier->state().selectedVersion->version, "2.2.0");
 
-    // A failing detail shows its text; the artifact stays empty.
+    // The same version chosen twice: the first request answers slowly with the detail, the second
+    // at once with a failure. Only the newest choice's answer lands, so the failure stays.
+    fwpeer::Fault slowAgain(QStringLiteral("*/versions/2.1.4"), 1);
+    slowAgain.delayMs = 300;
     fwpeer::Fault broken(QStringLiteral("*/versions/2.1.4"), 1);
     broken.status = 500;
-    rig.peer.setFaults({broken});
-    notifier->selectVersion(camera, false, FirmwareKind::uvc, notifier->state().versions[1]);
+    rig.peer.setFaults({slowAgain, broken});
+    rig.peer.clearRequests();
+    auto detailRequests = [&](bool answeredOnly) {
+        int count = 0;
+        for (const auto& r : rig.peer.requests()) {
+            if ((!answeredOnly || r.status != 0) &&
+                r.rawTarget.split('?').first().endsWith("/versions/2.1.4"))
+                ++count;
+        }
+        return count;
+    };
+    const FirmwareVersion older = notifier->state().versions[1];
+    notifier->selectVersion(camera, false, FirmwareKind::uvc, older);
+    ASSERT_TRUE(waitUntil([&] { return detailRequests(false) == 1; }));
+    notifier->selectVersion(camera, false, FirmwareKind::uvc, older);
+    ASSERT_TRUE(waitUntil([&] { return detailRequests(true) == 2; }));
+    waitUntil([] { return false; }, 50);
     ASSERT_TRUE(waitUntil([&] { return !notifier->state().detailLoading; }));
     ASSERT_TRUE(notifier->state().detailError);
+    EXPECT_FALSE(notifier->state().selectedDetail);
     EXPECT_TRUE(notifier->state().detailError->startsWith("HttpException [bad response]: HTTP 500"));
     EXPECT_FALSE(FirmwareListDialogViewModel::fromState(QString(), FirmwareKind::uvc, notifier->state())
                      .selectedArtifact);

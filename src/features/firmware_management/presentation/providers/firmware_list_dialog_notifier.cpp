@@ -120,9 +120,10 @@ void FirmwareListDialogNotifier::selectVersion(FirmwareLocalCameraContext camera
     setState(next);
 
     QPointer<FirmwareListDialogNotifier> self(this);
+    const quint64 generation = ++detailGeneration_;
     auto task = fetchDetail(detail_, camera, kind, version);
-    std::move(task).then([self, version](const Outcome<FirmwareVersionDetail>& out) {
-        if (!self) return;
+    std::move(task).then([self, version, generation](const Outcome<FirmwareVersionDetail>& out) {
+        if (!self || self->detailGeneration_ != generation) return;
         const FirmwareListDialogState& now = self->state();
         if (now.status != FirmwareListDialogStatus::ready || !now.selectedVersion ||
             !sameVersion(*now.selectedVersion, version)) {

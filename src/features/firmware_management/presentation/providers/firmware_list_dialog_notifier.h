@@ -49,7 +49,8 @@ public:
     // The use cases are borrowed: they live for the run.
     void configure(const GetFirmwareVersionsUseCase& versions, const GetFirmwareVersionDetailUseCase& detail);
     void load(FirmwareLocalCameraContext camera, QString currentVersion, bool includeBeta, FirmwareKind kind);
-    // Ready only; a detail that arrives after another version was chosen is dropped.
+    // Ready only; only the newest choice's detail lands: one that arrives after another choice, even
+    // of the same version again, is dropped.
     void selectVersion(FirmwareLocalCameraContext camera, bool includeBeta, FirmwareKind kind,
                        FirmwareVersion version);
 
@@ -63,6 +64,7 @@ private:
     const GetFirmwareVersionsUseCase* versions_ = nullptr;
     const GetFirmwareVersionDetailUseCase* detail_ = nullptr;
     quint64 loadGeneration_ = 0;
+    quint64 detailGeneration_ = 0;
 };
 
 }  // namespace zv
