@@ -7,6 +7,10 @@
 2. An awaited object is a name or a call, never a temporary built in place (Awaiter{...}).
 3. No `co_await a || co_await b` (or &&, or ?:) in one expression: compute into a bool first.
 4. No `co_return member_;`: QCoro 0.8 moves out of it. Return a copy.
+5. No signal wait with QCoro's own time limit (`qCoro(object, &Class::signal, limit)`): QCoro 0.8
+   resumes on the limit at once, and a signal already queued in the same turn of the event loop
+   then runs on the finished wait's freed frame. Let one once-only wake take both (see
+   LocalCameraOneShot::wait).
 
 Usage: coroutine_rules.py FILE...   (prints path:line: message, exits 1 on any finding)
 """
@@ -164,6 +168,15 @@ def check(path, text):
         statement = rest[: stop.start() if stop else len(rest)]
         if re.search(r"\|\||&&|\?", statement) and re.search(r"\bco_await\b", statement):
             report(m.start(), "two co_awaits in one condition: compute the first into a bool")
+
+    for m in re.finditer(r"\bqCoro\s*\(", code):
+        depth, end = 1, m.end()
+        while end < len(code) and depth:
+            depth += {"(": 1, ")": -1}.get(code[end], 0)
+            end += 1
+        if len(split_args(code[m.end():end - 1])) == 3:
+            report(m.start(), "qCoro(object, signal, limit): a signal queued as the limit runs out runs "
+                              "on the freed wait; let one once-only wake take both")
 
     for m in re.finditer(rf"\bco_return\s+((?:this->)?{NAME}_)\s*;", code):
         report(m.start(), f"co_return {m.group(1)}; moves out of the member in QCoro 0.8: return a copy")

@@ -163,6 +163,27 @@ protected:
     CatalogueRig rig;
 };
 
+// The program closing disposes of the repository while a look-up waits for the catalogue: the
+// look-up ends without asking the repository that has gone.
+TEST_F(FirmwareInformationUseCaseTest, ARepositoryDisposedDuringALookUpIsAskedNothingMore) {
+    GetFirmwareInformationUseCase useCase(*rig.repository, {}, 200);
+    auto lookUp = useCase(
+        cameraContext(QStringLiteral("HZC-AR0234-C"), "/dev/video0", ZnCameraInterfaceType::usb), true);
+    rig.repository.reset();
+    QString failure;
+    try {
+        const std::optional<FirmwareInformation> information = await(std::move(lookUp));
+        ASSERT_TRUE(information);
+        for (const FirmwareRow& row : information->rows) {
+            EXPECT_EQ(row.currentVersion, QStringLiteral("N/A"));
+            EXPECT_FALSE(row.hasLatest);
+        }
+    } catch (const std::exception& e) {
+        failure = errorText(e);
+    }
+    if (!failure.isEmpty()) EXPECT_EQ(failure, QStringLiteral("The firmware repository was closed"));
+}
+
 TEST_F(FirmwareInformationUseCaseTest, RowsOfTheSimulatedCameras) {
     GetFirmwareInformationUseCase useCase(*rig.repository);
     EXPECT_FALSE(await(useCase(std::nullopt, false)));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "features/local_camera/data/services/streaming/local_camera_base_stream_worker.h"
+#include "features/local_camera/data/services/streaming/local_camera_one_shot.h"
 #include "features/local_camera/data/services/streaming/local_camera_stream_isolate.h"
 #include "streaming_fixture.h"
 
@@ -89,6 +90,35 @@ protected:
     std::unique_ptr<LocalCameraBaseStreamWorker> worker_;
     int onStoppedCalls_ = 0;
 };
+
+QCoro::Task<> waitForShot(std::shared_ptr<LocalCameraOneShot> shot, int limitMs, int* resumed) {
+    auto waiting = shot->wait(limitMs);
+    co_await std::move(waiting);
+    ++*resumed;
+}
+
+// A worker's stop waits for its answer with a limit; the answer may come in the very turn of the
+// event loop in which the limit runs out. Whichever wakes the waiter, it resumes once and nothing
+// runs on its frame afterwards.
+TEST(LocalCameraOneShotTest, ATimeLimitedWaitResumesExactlyOnce) {
+    struct Case {
+        const char* name;
+        int limitMs;
+        bool fire;
+    };
+    for (const Case& c : {Case{"shot as the limit runs out", 0, true}, Case{"limit without a shot", 0, false},
+                          Case{"shot well within the limit", 60000, true}}) {
+        SCOPED_TRACE(c.name);
+        auto shot = std::make_shared<LocalCameraOneShot>();
+        int resumed = 0;
+        waitForShot(shot, c.limitMs, &resumed);
+        if (c.fire) shot->fire();
+        ASSERT_TRUE(waitUntil([&] { return resumed > 0; }, 20000));
+        settle();
+        EXPECT_EQ(resumed, 1);
+        EXPECT_EQ(shot->isFired(), c.fire);
+    }
+}
 
 TEST_F(StreamWorker, RegularFramesArrivePacedWithStatsAndAreAllGivenBack) {
     load(R"([{"width": 64, "height": 48, "framerate": 100, "format": "YUY2"}])");

@@ -36,6 +36,9 @@ class FirmwareRepository {
 public:
     virtual ~FirmwareRepository() = default;
 
+    // Expires with this repository: the container may dispose of it while a look-up waits.
+    std::weak_ptr<const bool> lifetime() const { return alive_; }
+
     virtual QCoro::Task<FirmwareProduct> getProduct(QString productName) = 0;
     // The beta list for beta, else the stable list, each version with the asked channel.
     virtual QCoro::Task<FirmwareVersionList> getVersionList(FirmwareChannel channel, FirmwareKind kind,
@@ -71,6 +74,9 @@ public:
     // answered (the camera is then left open for its holder to release); a failed close is only
     // logged. Empty when the reset went through or there was no handle.
     virtual QCoro::Task<QString> resetUvcAndClose(FirmwareLocalCameraContext camera) = 0;
+
+private:
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv

@@ -13,13 +13,29 @@ namespace {
 
 const QString kTag = QStringLiteral("GetFirmwareInformationUseCase");
 
+// The repository belongs to the container, which may dispose of it while a look-up waits (the
+// program closing): nothing more is asked of it once it has gone.
+class RepositoryRef {
+public:
+    explicit RepositoryRef(FirmwareRepository& repository)
+        : repository_(&repository), lifetime_(repository.lifetime()) {}
+    FirmwareRepository* operator->() const {
+        if (lifetime_.expired()) throw StateError(QStringLiteral("The firmware repository was closed"));
+        return repository_;
+    }
+
+private:
+    FirmwareRepository* repository_;
+    std::weak_ptr<const bool> lifetime_;
+};
+
 QString mcuText(FirmwareMcuType mcu) {
     const QString wire = firmwareMcuWire(mcu);
     return wire.isEmpty() ? QStringLiteral("NONE") : wire;
 }
 
 // Asks without an MCU type; a product with several variants is asked again for the camera's own.
-QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(FirmwareRepository* repository,
+QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(RepositoryRef repository,
                                                          FirmwareLocalCameraContext camera,
                                                          FirmwareChannel channel, FirmwareKind kind,
                                                          QString productName) {
@@ -36,7 +52,7 @@ QCoro::Task<FirmwareVersionList> versionListWithMcuRetry(FirmwareRepository* rep
 
 // The newest latest over the channels; on equal or incomparable versions the earlier channel stays
 // unless the later one is newer or not comparable.
-QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(FirmwareRepository* repository,
+QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(RepositoryRef repository,
                                                                QList<FirmwareChannel> channels,
                                                                FirmwareKind kind, FirmwareMcuType mcu,
                                                                QString productName) {
@@ -66,7 +82,7 @@ QCoro::Task<std::optional<FirmwareVersion>> latestOverChannels(FirmwareRepositor
     co_return result;
 }
 
-QCoro::Task<std::optional<FirmwareVersion>> latestForRow(FirmwareRepository* repository, bool allowMcuRetry,
+QCoro::Task<std::optional<FirmwareVersion>> latestForRow(RepositoryRef repository, bool allowMcuRetry,
                                                          FirmwareLocalCameraContext camera,
                                                          QList<FirmwareChannel> channels, FirmwareMcuType mcu,
                                                          FirmwareKind kind, QString productName) {
@@ -95,7 +111,7 @@ QCoro::Task<std::optional<FirmwareVersion>> latestForRow(FirmwareRepository* rep
     co_return retried;
 }
 
-QCoro::Task<QString> readCurrentVersion(FirmwareRepository* repository, FirmwareLocalCameraContext camera,
+QCoro::Task<QString> readCurrentVersion(RepositoryRef repository, FirmwareLocalCameraContext camera,
                                         FirmwareKind kind, int timeoutMs) {
     try {
         auto read = repository->readCurrentFirmwareVersion(camera, kind);
@@ -117,7 +133,7 @@ QCoro::Task<QString> readCurrentVersion(FirmwareRepository* repository, Firmware
 QCoro::Task<QList<FirmwareVersion>> GetFirmwareVersionsUseCase::operator()(FirmwareLocalCameraContext camera,
                                                                            bool includeBeta,
                                                                            FirmwareKind kind) const {
-    FirmwareRepository* repository = &repository_;
+    const RepositoryRef repository(repository_);
     const QString productName = FirmwareProductNameResolver::resolve(camera);
     QList<FirmwareVersion> versions;
     if (includeBeta) {
@@ -134,7 +150,7 @@ QCoro::Task<QList<FirmwareVersion>> GetFirmwareVersionsUseCase::operator()(Firmw
 QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(
     FirmwareLocalCameraContext camera, FirmwareChannel channel, FirmwareKind kind, FirmwareMcuType mcu,
     QString version) const {
-    FirmwareRepository* repository = &repository_;
+    const RepositoryRef repository(repository_);
     const QString productName = FirmwareProductNameResolver::resolve(camera);
     auto task = repository->getVersionDetail(channel, kind, mcu, productName, version);
     FirmwareVersionDetail detail = co_await std::move(task);
@@ -143,7 +159,7 @@ QCoro::Task<FirmwareVersionDetail> GetFirmwareVersionDetailUseCase::operator()(
 
 QCoro::Task<> DownloadFirmwareArtifactUseCase::operator()(FirmwareArtifact artifact, QString savePath,
                                                           FirmwareDownloadProgress progress) const {
-    FirmwareRepository* repository = &repository_;
+    const RepositoryRef repository(repository_);
     FirmwareDownloadRequest request{artifact.url,        savePath, artifact.sha256, artifact.size,
                                     std::move(progress), nullptr};
     auto task = repository->downloadArtifact(std::move(request));
@@ -153,7 +169,7 @@ QCoro::Task<> DownloadFirmwareArtifactUseCase::operator()(FirmwareArtifact artif
 QCoro::Task<std::optional<FirmwareInformation>> GetFirmwareInformationUseCase::operator()(
     std::optional<FirmwareLocalCameraContext> camera, bool includeBeta) const {
     if (!camera) co_return std::nullopt;
-    FirmwareRepository* repository = &repository_;
+    const RepositoryRef repository(repository_);
     const FirmwareCameraPolicy policy = policy_;
     const int timeoutMs = readTimeoutMs_;
     const QString productName = FirmwareProductNameResolver::resolve(*camera);

@@ -18,7 +18,9 @@ class TextureCreationGate : public QObject {
     Q_OBJECT
 public:
     bool isOpen() const { return open_; }
+    // Once: a second signal queued before a waiter's first delivery would run on its freed frame.
     void open() {
+        if (open_) return;
         open_ = true;
         Q_EMIT opened();
     }
