@@ -181,7 +181,7 @@ TEST_F(AppUpdateFetch, UnusableDocumentsEndAsDataFormatErrorsThatNameTheirCause)
         EXPECT_TRUE(lastReason.startsWith(QString::fromUtf8(c.reason))) << lastReason.toStdString();
         EXPECT_EQ(peer.requests().size(), 3) << "every kind of failure is asked again";
     }
-    EXPECT_LT(peer.floodBytesSent(), kFloodBytes) << "the three floods together were cut, not read through";
+    EXPECT_EQ(peer.floodsWrittenThrough(), 0) << "the floods were cut, not read through";
 }
 
 TEST_F(AppUpdateFetch, ARefusedRedirectIsNamedAndNotTakenForAFormatError) {

@@ -199,8 +199,7 @@ TEST_F(FirmwareApi, HostileAnswersAreRefusedWithTheirLimitNamed) {
         EXPECT_TRUE(text.startsWith(c.text)) << text.toStdString();
     }
     settle();
-    // Both floods together stay below one flood's size: neither was read through.
-    EXPECT_LT(rig.peer.floodBytesSent(), 100 * 1000 * 1000) << "the floods were cut, not read";
+    EXPECT_EQ(rig.peer.floodsWrittenThrough(), 0) << "the floods were cut, not read";
     EXPECT_TRUE(elsewhere.requests().isEmpty());
     EXPECT_EQ(rig.peer.requests().size(), cases.size());
 }
@@ -360,7 +359,7 @@ TEST_F(FirmwareApiDownload, HostileArtifactsEndEarlyAndLeaveNothing) {
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(',').toStdString();
     }
     settle();
-    EXPECT_LT(rig.peer.floodBytesSent(), qint64(1) << 30) << "neither flood was read through";
+    EXPECT_EQ(rig.peer.floodsWrittenThrough(), 0) << "neither flood was read through";
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
 

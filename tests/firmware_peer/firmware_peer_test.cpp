@@ -230,6 +230,35 @@ TEST_F(FirmwarePeer, DelayAndStall) {
     EXPECT_EQ(a.body.size(), 5);
 }
 
+// The count the client-side tests rest on: a flood read to its end counts, one its client cuts
+// does not, at any speed.
+TEST_F(FirmwarePeer, AFloodCountsAsWrittenThroughOnlyWhenItsClientReadsItAll) {
+    Fault flood{QStringLiteral("*"), 1};
+    flood.floodBytes = 1024 * 1024;
+    peer.setFaults({flood});
+    const RawAnswer read = get("/api/v1/series/HZC", 30000);
+    EXPECT_TRUE(read.closed);
+    EXPECT_EQ(read.body.size(), 1024 * 1024);
+    EXPECT_EQ(peer.floodsWrittenThrough(), 1);
+
+    Fault large{QStringLiteral("*"), 1};
+    large.floodBytes = qint64(1) << 30;
+    peer.setFaults({large});
+    {
+        QTcpSocket s;
+        s.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+        ASSERT_TRUE(s.waitForConnected(20000));
+        s.write("GET /api/v1/series/HZC HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        qint64 got = 0;
+        QObject::connect(&s, &QTcpSocket::readyRead, [&] { got += s.readAll().size(); });
+        ASSERT_TRUE(zv::test::waitUntil([&] { return got >= 64 * 1024; }, 30000));
+        s.abort();  // a client at its limit
+    }
+    zv::test::waitUntil([&] { return peer.requests().size() == 2 && peer.requests().last().status != 0; },
+                        30000);
+    EXPECT_EQ(peer.floodsWrittenThrough(), 1) << "the cut flood is not counted";
+}
+
 TEST(FirmwarePeerSetup, RefusesAddressesOffLoopback) {
     FirmwareCataloguePeer peer;
     for (const char* address : {"0.0.0.0", "192.168.1.10", "::", "not-an-address"}) {

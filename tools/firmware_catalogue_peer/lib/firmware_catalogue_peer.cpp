@@ -522,18 +522,19 @@ void FirmwareCataloguePeer::send(QTcpSocket* socket, RequestRecord record, Route
                       "Connection: close\r\n\r\n");
         // Written only as fast as the client reads, so the peer itself never holds the flood.
         auto left = std::make_shared<qint64>(total);
-        auto more = [socket, left] {
+        auto more = [this, socket, left] {
             while (*left > 0 && socket->bytesToWrite() < 256 * 1024) {
                 const qint64 n = std::min<qint64>(*left, 64 * 1024);
                 socket->write(QByteArray(n, 'x'));
                 *left -= n;
             }
-            if (*left == 0 && socket->bytesToWrite() == 0) socket->disconnectFromHost();
+            if (*left == 0 && socket->bytesToWrite() == 0) {
+                *left = -1;  // counted once
+                ++floodsWrittenThrough_;
+                socket->disconnectFromHost();
+            }
         };
-        connect(socket, &QTcpSocket::bytesWritten, socket, [this, more](qint64 n) {
-            floodSent_ += n;
-            more();
-        });
+        connect(socket, &QTcpSocket::bytesWritten, socket, [more](qint64) { more(); });
         more();
         finish(record);
         return;

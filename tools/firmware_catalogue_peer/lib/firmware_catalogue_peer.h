@@ -114,8 +114,9 @@ public:
     const DriverRegistry& driverRegistry() const { return driverRegistry_; }
 
     const QList<RequestRecord>& requests() const { return requests_; }
-    // Bytes of flood answers (heads included) the sockets took so far.
-    qint64 floodBytesSent() const { return floodSent_; }
+    // Flood answers written to their last byte: far more than loopback's socket buffers hold, so a
+    // flood ends only when its client read it through; a client that cuts it leaves this at 0.
+    int floodsWrittenThrough() const { return floodsWrittenThrough_; }
     void clearRequests() { requests_.clear(); }
     // Appends one JSON line per request to this file; empty stops.
     bool setLogFile(const QString& path, QString* error = nullptr);
@@ -144,7 +145,7 @@ private:
     DriverRegistry driverRegistry_;
     QList<RequestRecord> requests_;
     QString logPath_;
-    qint64 floodSent_ = 0;
+    int floodsWrittenThrough_ = 0;
 };
 
 }  // namespace fwpeer
