@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -347,6 +348,45 @@ TEST_F(FirmwareUpdateRoad, AWrongDigestOrACutBodyNeverReachesTheCamera) {
         EXPECT_EQ(await(repository().readCurrentFirmwareVersion(mainCamera(), FirmwareKind::uvc)),
                   QStringLiteral("2.1.4"));
     }
+}
+
+// A second copy of the program sharing the home folder starts while this one downloads its image,
+// and then this one is closed (the window's close, or a termination signal, which takes the same
+// path) with the download still under way: the second copy's start-up clean-up leaves the download
+// alone, and the close ends the download and leaves no folder of it behind.
+TEST_F(FirmwareUpdateRoad, ASecondCopysStartLeavesTheDownloadAloneAndTheCloseLeavesNothingOfIt) {
+    selectUsbCamera();
+    fwpeer::Fault trickle(QStringLiteral("/files/*"), 1);
+    trickle.trickleMs = 100;  // the image would take several seconds
+    peer.addFault(trickle);
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = FirmwareKind::uvc;
+    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
+    notifier->reset();
+    notifier->start(request);
+    const auto downloaded = [&] {
+        const FirmwareUpdateState& s = notifier->state();
+        return s.status == FirmwareUpdateStatus::downloading ? s.progress : -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return downloaded() > 0; }, 10000));
+    ASSERT_EQ(leftoverFolders().size(), 1);
+
+    const QString homePath = home.path();
+    const FirmwareDownloadPathResolver secondCopy(
+        [homePath](const char*) -> std::optional<QString> { return homePath; });
+    EXPECT_EQ(secondCopy.removeLeftoverDownloads(), 0);
+    EXPECT_EQ(leftoverFolders().size(), 1);
+    const int before = downloaded();
+    EXPECT_TRUE(waitUntil([&] { return downloaded() > before; }, 10000)) << "the download goes on";
+
+    await(container.read(appCleanupRegistryProvider).cleanup(), 10000);
+    EXPECT_EQ(leftoverFolders(), QStringList{});
+    EXPECT_EQ(downloadFolder().entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_TRUE(writes().isEmpty());
+    // The peer sees its connection go: the download is over, not left running.
+    EXPECT_TRUE(waitUntil([&] { return peer.findChildren<QTcpSocket*>().isEmpty(); }, 10000));
 }
 
 TEST_F(FirmwareUpdateRoad, TwoUpdatesWhoseFilesShareANameFlashTheirOwnImages) {

@@ -299,6 +299,40 @@ TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchFlashesLeavesNothing) {
     expectNothingLeft(QStringLiteral("multi-firmware-sigterm-flash"), stalled);
 }
 
+// The single-camera update ended by the title bar's close or by SIGTERM while its image downloads: the
+// exit clean-up ends the download and leaves no private download folder behind.
+TEST_F(TourRunTest, ACloseOrSigtermWhileAnUpdateDownloadsLeavesNoDownloadFolder) {
+    for (const char* scene : {"firmware-update-close-download", "firmware-update-sigterm-download"}) {
+        SCOPED_TRACE(scene);
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        EXPECT_TRUE(
+            result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+            << result.output.toStdString();
+        const QString log = appLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("Resolving UVC firmware file")))
+            << "the update was under way";
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
+}
+
+// A sensor update whose bridge reset fails, in the real window: the scene waits for the dialog's
+// "Firmware written, reset failed" (a "Congrats!" would never satisfy it) and OK lets the camera go.
+TEST_F(TourRunTest, ASensorUpdateWhoseBridgeResetFailsSaysSoInTheDialog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("firmware-update-reset-failed"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QStringLiteral(R"({"faults": {"resetUVC": {"result": -5}}})"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    EXPECT_TRUE(
+        appLog().contains(QStringLiteral("Sensor firmware written, but the UVC reset after it failed")));
+}
+
 // Stopped while the start-up "Camera Selection" dialog shows: the dialog's route is closed and its
 // wait ended at the exit (under the sanitizers nothing of it may leak).
 TEST_F(TourRunTest, ATerminationSignalWhileTheStartupCameraDialogShowsEndsCleanly) {

@@ -92,12 +92,43 @@ const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvider{
     },
     "firmwareMainPreviewAccessProvider"};
 
+namespace {
+
+// The single-camera update's file resolver with its part in the exit clean-up, as the batch's runner
+// has: an update cut off by the program's close may never end by itself, so its private download
+// folder, and the image in it, go at once. The registration ends with the resolver.
+class RegisteredFirmwareUpdateFileResolver final : public FirmwareUpdateFileResolver {
+public:
+    RegisteredFirmwareUpdateFileResolver(FirmwareRepository& repository, FirmwareFilePath firmwareFilePath,
+                                         AppCleanupRegistry& registry)
+        : FirmwareUpdateFileResolver(repository, std::move(firmwareFilePath)), registry_(registry) {
+        FirmwarePrivateFolders* folders = &privateFolders();
+        registry_.registerCallback(
+            [folders] {
+                folders->removeAll();
+                return []() -> QCoro::Task<> { co_return; }();
+            },
+            this, QStringLiteral("FirmwareUpdateFileResolver"), std::nullopt,
+            AppCleanupRegistry::Stage::interrupt);
+    }
+    ~RegisteredFirmwareUpdateFileResolver() { registry_.unregister(this); }
+    RegisteredFirmwareUpdateFileResolver(const RegisteredFirmwareUpdateFileResolver&) = delete;
+    RegisteredFirmwareUpdateFileResolver& operator=(const RegisteredFirmwareUpdateFileResolver&) = delete;
+
+private:
+    AppCleanupRegistry& registry_;
+};
+
+}  // namespace
+
 const Provider<const FirmwareUpdateFileResolver> firmwareUpdateFileResolverProvider{
     [](ProviderContainer& c) {
         const FirmwareDownloadPathResolver* paths = &c.read(firmwareDownloadPathResolverProvider);
-        return std::make_unique<const FirmwareUpdateFileResolver>(
+        // The container ends it as the registered resolver it made.
+        return std::make_unique<const RegisteredFirmwareUpdateFileResolver>(
             c.read(firmwareRepositoryProvider),
-            [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
+            [paths](const QString& name) { return paths->getFirmwareFilePath(name); },
+            c.read(appCleanupRegistryProvider));
     },
     "firmwareUpdateFileResolverProvider"};
 

@@ -78,6 +78,8 @@ void FirmwareUpdateNotifier::configure(EventBus& bus, const UpdateSensorFirmware
 void FirmwareUpdateNotifier::interruptForExit() {
     if (!interrupt_) return;
     interrupted_ = true;
+    // A download under way ends with the program; the exit clean-up takes its folder away.
+    if (download_) download_->cancel();
     // The consumer wakes on the next turn and ends the update's hold on the main camera.
     std::exchange(interrupt_, {})();
 }
@@ -182,6 +184,7 @@ void FirmwareUpdateNotifier::apply(int run, const FirmwareUpdateEvent& event,
     } else {
         next.status = FirmwareUpdateStatus::success;
         next.message.clear();
+        next.uvcResetFailure = std::get<FirmwareUpdateCompletedEvent>(event).uvcResetFailure;
         setState(next);
         bus_->publish(std::make_shared<FirmwareUpdateSucceededEvent>(
             request.camera.cameraName, request.kind, FirmwareManagementEvent::targetLabelOf(request),

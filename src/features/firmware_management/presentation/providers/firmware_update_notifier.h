@@ -28,6 +28,9 @@ struct FirmwareUpdateState {
     // again and the user selects the camera anew.
     bool cameraReleased = false;
     bool isTestMode = false;
+    // success: the image was written but the USB bridge reset after it failed (the camera does not
+    // run the new firmware until it is plugged in again): the reset's failure text. Empty otherwise.
+    QString uvcResetFailure;
     friend bool operator==(const FirmwareUpdateState&, const FirmwareUpdateState&) = default;
 };
 
