@@ -44,6 +44,8 @@ const char kUsage[] =
     "  developer:on|off               developer mode through its Ctrl key sequence\n"
     "  click:<objectName>             waits up to 5 s for a visible, enabled widget, then clicks it;\n"
     "                                 fails when it stays disabled, hidden, out of view or covered\n"
+    "  click:<objectName>=<dx>,<dy>   the same, that far from its middle (on whatever is on top\n"
+    "                                 there: click:navigator-route=0,-330 is on a dialog's scrim)\n"
     "  type:<objectName>=<text>       clicks the field, selects all, types the text\n"
     "  key:<sequence>                 a key or key sequence, e.g. Escape, Return, Ctrl+Shift+S\n"
     "  wait:<ms>                      lets the window run for that long\n"

@@ -274,7 +274,7 @@ QString Player::run(const Step& step) {
         case StepKind::developer:
             return runDeveloper(step);
         case StepKind::click:
-            return runClick(step.target);
+            return runClick(step.target, QPoint(step.dx, step.dy));
         case StepKind::type:
             return runType(step);
         case StepKind::key:
@@ -368,6 +368,7 @@ QString Player::aimOnce(const QString& name, Aim& aim) {
         return QStringLiteral("widget \"%1\" is out of view (scrolled away or clipped)").arg(name);
     QPoint point = target->rect().center();
     if (!inView.contains(point)) point = inView.boundingRect().center();
+    point += aim.offset;
     aim.inTop = target->mapTo(aim.top, point);
     aim.hit = aim.top->childAt(aim.inTop);
     if (!aim.hit) aim.hit = aim.top;
@@ -413,8 +414,9 @@ QString Player::deliver(const QString& what, const std::function<void()>& input)
     return {};
 }
 
-QString Player::runClick(const QString& name) {
+QString Player::runClick(const QString& name, QPoint offset) {
     Aim aim;
+    aim.offset = offset;
     const QString why = aimAt(name, aim);
     if (!why.isEmpty()) return why;
     return deliver(QStringLiteral("the click on \"%1\"").arg(name), [&] {

@@ -61,7 +61,8 @@ private:
     QString run(const Step& step);
     QString runTab(const Step& step);
     QString runDeveloper(const Step& step);
-    QString runClick(const QString& name);
+    // offset: that far from the middle of the widget's part in view, e.g. onto a dialog's scrim.
+    QString runClick(const QString& name, QPoint offset = {});
     QString runType(const Step& step);
     QString runKey(const Step& step);
     QString runUntil(const Step& step);
@@ -83,6 +84,7 @@ private:
         QWidget* top = nullptr;  // the widget's window
         QPoint inTop;            // the point, in the window
         QWidget* hit = nullptr;  // what is on top there, inside the named widget
+        QPoint offset;           // asked of the step: from the middle of the part in view
     };
     // Empty when the widget can be aimed at now; else why not.
     QString aimOnce(const QString& name, Aim& aim);

@@ -106,7 +106,14 @@ QString parseOne(const QString& text, Step& step) {
     }
     if (kind == QStringLiteral("click")) {
         step.kind = StepKind::click;
-        return nameAndValue(false);
+        const QString why = nameAndValue(true);
+        if (!why.isEmpty() || !step.hasValue) return why;
+        static const QRegularExpression offset(QStringLiteral("^(-?[0-9]{1,4}),(-?[0-9]{1,4})$"));
+        const auto match = offset.match(step.value.trimmed());
+        if (!match.hasMatch()) return QStringLiteral("expected click:<objectName>[=<dx>,<dy>]");
+        step.dx = match.captured(1).toInt();
+        step.dy = match.captured(2).toInt();
+        return {};
     }
     if (kind == QStringLiteral("scroll")) {
         step.kind = StepKind::scroll;
