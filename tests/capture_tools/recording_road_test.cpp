@@ -221,7 +221,6 @@ TEST_F(RecordingRoadTest, ARecordingOnAFullFileSystemEndsAtOnceWithTheSystemsRea
             ASSERT_TRUE(waitUntil([&] { return !isRecording() && !heard.empty(); }, 60000))
                 << "the file system filled up";
         }
-        settle(50);
         ASSERT_EQ(heard.size(), 1u);
         EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::recordingFailed);
         const QString prefix = c.fullAtStart

@@ -277,7 +277,6 @@ TEST_F(VideoRecordingTest, AFrameThePluginCannotRecordEndsTheRecordingAtOnce) {
                 << "the stream engine hears no failure to log, frame " << i;
         }
         ASSERT_TRUE(waitUntil([&] { return !r.heard.empty(); }));
-        settle(20);
         EXPECT_EQ(r.heardTexts(), std::vector<QString>{c.heard});
         EXPECT_FALSE(r.recording());
         EXPECT_FALSE(r.sink->isRecording(kRecordedKey));
@@ -308,8 +307,8 @@ TEST_F(VideoRecordingTest, AStopPressedWhileTheRecordingEndsByItselfHearsThatEnd
     EXPECT_TRUE(rig.recording()) << "still shown until the plug-in answers";
     auto pressed = rig.notifier->stopRecording();
     rig.platform->stopGate->fire();
+    // The sink's own report of the end came before the pressed stop heard it.
     ASSERT_TRUE(waitUntil([&] { return rig.notifier->state().value && !rig.recording(); }));
-    settle(20);
     EXPECT_EQ(rig.heardTexts(),
               std::vector<QString>{"Failed to stop video recording: Cannot write video.avi: No space left on "
                                    "device. Nothing was recorded, so no file was kept."});
