@@ -299,6 +299,36 @@ TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchFlashesLeavesNothing) {
     expectNothingLeft(QStringLiteral("multi-firmware-sigterm-flash"), stalled);
 }
 
+// The link-margin tool in the Labs tab ended by the title bar's close or by SIGTERM while the first
+// camera's test is under way (its SDK run stops at 40 % and never ends): the exit clean-up leaves the
+// run and closes every camera the tool opened.
+TEST_F(TourRunTest, ACloseOrSigtermDuringAGmslRunLeavesNoCameraOpen) {
+    const QString rig = QStringLiteral(R"({"timing": {"openMs": 50, "marginRunMs": 400},
+        "faults": {"runGmslMarginAlgo": {"stallAtProgress": 40}},
+        "cameras": [
+          {"name": "GM2-AR0233-C", "devicePath": "/dev/video0", "interface": "MIPI_CSI2", "gmsl": true,
+           "formats": [{"width": 1920, "height": 1080, "framerate": 30, "format": "UYVY"}]},
+          {"name": "GM2-AR0820-C", "devicePath": "/dev/video2", "interface": "MIPI_CSI2", "gmsl": true,
+           "formats": [{"width": 3840, "height": 2160, "framerate": 15, "format": "UYVY"}]},
+          {"name": "GM2-OX03C10-C", "devicePath": "/dev/video4", "interface": "MIPI_CSI2", "gmsl": true,
+           "formats": [{"width": 1920, "height": 1280, "framerate": 30, "format": "UYVY"}]}]})");
+    for (const char* scene : {"gmsl-close-run", "gmsl-sigterm-run"}) {
+        SCOPED_TRACE(scene);
+        const auto result = run(
+            {QStringLiteral("--scene"), QString::fromLatin1(scene), QStringLiteral("--shots"), shots_.path()},
+            rig);
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        const QString log = appLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("Interrupting the GMSL link margin run for the exit")))
+            << "the run was under way";
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
+}
+
 // Stopped while the start-up "Camera Selection" dialog shows: the dialog's route is closed and its
 // wait ended at the exit (under the sanitizers nothing of it may leak).
 TEST_F(TourRunTest, ATerminationSignalWhileTheStartupCameraDialogShowsEndsCleanly) {
