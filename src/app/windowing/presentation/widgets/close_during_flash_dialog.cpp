@@ -125,7 +125,7 @@ QString CloseDuringFlashDialog::messageFor(const QStringList& cameraNames) {
         .arg(namedCameras(cameraNames));
 }
 
-QCoro::Task<bool> CloseDuringFlashDialog::ask(QWidget* context, QStringList cameraNames) {
+QCoro::Task<bool> CloseDuringFlashDialog::ask(QWidget* context, const QStringList& cameraNames) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) return closeQuestionNotShown();
     auto* dialog = new CloseDuringFlashDialog(cameraNames);

@@ -34,7 +34,7 @@ public:
 
     // Opens the question over context's window; true only for "Close anyway". "Keep updating",
     // Escape, a window without a navigator and a route closed from outside (the exit) all keep.
-    static QCoro::Task<bool> ask(QWidget* context, QStringList cameraNames);
+    static QCoro::Task<bool> ask(QWidget* context, const QStringList& cameraNames);
 
     ThemedTextButton* keepButton() const { return keep_; }
     ThemedTextButton* closeButton() const { return close_; }

@@ -6,7 +6,7 @@
 
 #include <QList>
 
-#include <qcoro/qcorofwd.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/async/event_stream.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_update_plan.h"
