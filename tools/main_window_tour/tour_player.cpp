@@ -37,6 +37,7 @@
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
+#include "features/firmware_management/di/firmware_writes_provider.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "features/main_camera/presentation/services/local_camera_selection_dialog_service.h"
@@ -699,17 +700,32 @@ QString Player::runShot(const Step& step) {
 
 QString Player::requestClose() {
     closeRequested_ = true;
+    // A firmware update's dialog stays while its image is being written (closing it would let go of
+    // the update): the window system's close request, which no dialog covers, closes then, as a
+    // user's click on the frame's close does.
+    bool writingUnderDialog = false;
+    if (window_ && !container_.read(firmwareWritesInProgressProvider).isEmpty()) {
+        for (const NavigatorRoute* route : window_->findChildren<NavigatorRoute*>()) {
+            if (route->isOpen()) writingUnderDialog = true;
+        }
+    }
     // Dialogs still open (the start-up camera dialog, one a scene left up) would cover the title
     // bar's close button: they are closed first, as their own close buttons would.
-    if (window_ && RootNavigator::closeAllRoutes(window_) > 0) settle();
+    if (!writingUnderDialog && window_ && RootNavigator::closeAllRoutes(window_) > 0) settle();
     // The close button of the window's title bar, as a user ends the program; without one, the
     // window system's close request.
-    if (QWidget* close = findVisible(window_, QStringLiteral("window-close-button"), true)) {
+    QWidget* close =
+        writingUnderDialog ? nullptr : findVisible(window_, QStringLiteral("window-close-button"), true);
+    if (close) {
         const QString why = runClick(close->objectName());
         if (!why.isEmpty()) return why;
     } else {
         window_->close();
+        settle();
     }
+    // Asked because a firmware image is being written: the tour's close goes on.
+    if (findVisible(window_, QStringLiteral("closeDuringFlashCloseButton"), true))
+        return runClick(QStringLiteral("closeDuringFlashCloseButton"));
     return {};
 }
 

@@ -9,6 +9,7 @@
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
+#include "features/firmware_management/di/firmware_writes_provider.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
@@ -162,6 +163,7 @@ const AutoDisposeFamily<FirmwareUpdateNotifier, int> firmwareUpdateNotifierProvi
         notifier->configure(c.read(eventBusProvider), c.read(updateSensorFirmwareUseCaseProvider),
                             c.read(updateUvcFirmwareUseCaseProvider),
                             &c.read(firmwareMainPreviewAccessProvider), &c.read(appCleanupRegistryProvider));
+        notifier->reportWritesTo(c.read(firmwareWritesInProgressProvider));
         return notifier;
     },
     "firmwareUpdateNotifierProvider"};

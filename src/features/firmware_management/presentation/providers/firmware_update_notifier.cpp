@@ -13,6 +13,7 @@
 #include "features/firmware_management/domain/events/firmware_management_events.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
+#include "features/firmware_management/domain/services/firmware_writes_in_progress.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 
 namespace zv {
@@ -60,6 +61,7 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, int run, Firmwa
 }  // namespace
 
 FirmwareUpdateNotifier::~FirmwareUpdateNotifier() {
+    if (writes_) writes_->end(this);
     if (download_) download_->cancel();
     if (cleanup_) cleanup_->unregister(this);
 }
@@ -73,6 +75,22 @@ void FirmwareUpdateNotifier::configure(EventBus& bus, const UpdateSensorFirmware
     uvc_ = &uvc;
     preview_ = preview;
     cleanup_ = cleanup;
+}
+
+void FirmwareUpdateNotifier::reportWritesTo(FirmwareWritesInProgress& writes) {
+    writes_ = &writes;
+    // Every step of an update changes the state; the flash's beginning is known by then.
+    listen(this, [this](const FirmwareUpdateState&, const FirmwareUpdateState&) { reportWrite(); });
+    reportWrite();
+}
+
+void FirmwareUpdateNotifier::reportWrite() {
+    if (!writes_) return;
+    if (flashBegan_ && isBusy() && running_ && !running_->isTestMode) {
+        writes_->begin(this, firmwareWriteCameraName(running_->camera));
+    } else {
+        writes_->end(this);
+    }
 }
 
 void FirmwareUpdateNotifier::interruptForExit() {
