@@ -431,8 +431,9 @@ TEST_F(SimulationNotifierTest, AStreamingSlotWithoutPicturesSaysSoOnceAndStreamA
     EXPECT_EQ(noPictureWarnings().size(), 3u);
 }
 
-// Only streaming slots are watched: a stopped or cleared slot is never said to have no picture.
-TEST_F(SimulationNotifierTest, OnlyStreamingSlotsAreWatchedForPictures) {
+// Only streaming slots the layout shows are watched: a stopped or cleared slot, or one the layout
+// hides, is never said to have no picture; a hidden slot shown again is watched from then on.
+TEST_F(SimulationNotifierTest, OnlyShownStreamingSlotsAreWatchedForPictures) {
     place(streamingSlot(0, simUsbCamera()));
     place(streamingSlot(1, simBralixCamera()));
     await(notifier->stopAll());
@@ -443,6 +444,21 @@ TEST_F(SimulationNotifierTest, OnlyStreamingSlotsAreWatchedForPictures) {
     notifier->checkPictures();
     EXPECT_TRUE(notifier->state().slotFailures().isEmpty());
     EXPECT_FALSE(notifier->state().error().has_value());
+
+    place(streamingSlot(0, simUsbCamera()));
+    place(streamingSlot(1, simUsbCamera(QStringLiteral("/dev/video1"))));
+    place(streamingSlot(2, simUsbCamera(QStringLiteral("/dev/video2"))));
+    await(notifier->setLayout(SimulationLayoutType::simulation));  // shows slots 1 and 2
+    clock.advance(SimulationGridNotifier::kDefaultPictureStallMs);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 1}));
+    await(notifier->setLayout(SimulationLayoutType::simulation4));
+    clock.advance(SimulationGridNotifier::kDefaultPictureStallMs - 1);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 1}));
+    clock.advance(1);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 1, 2}));
 }
 
 TEST(SimulationSlotFailureTextTest, FailuresInACameraEngineersWords) {

@@ -602,8 +602,9 @@ std::set<int> SimulationGridNotifier::failedStreamingSlots() const {
 }
 
 void SimulationGridNotifier::followStreamingSlots() {
+    // A slot the layout does not show has no view to show its pictures: it is not watched.
     QSet<int> streaming;
-    for (const auto& slot : state().slotList()) {
+    for (const auto& slot : state().visibleSlots()) {
         if (slot && slot->isStreaming()) streaming.insert(slot->slotIndex());
     }
     for (const int index : pictures_.keys()) {

@@ -163,7 +163,7 @@ public:
     // A new local device scan: slots whose local camera is no longer listed are cleared, each once.
     void handleDiscoveredDevicesChanged(const QList<QuorbelDiscoveredDevice>& devices);
 
-    // A streaming slot's view showed a new picture of its camera. A slot that showed none for
+    // A streaming slot's view showed a new picture of its camera. A shown slot that showed none for
     // pictureStallMs shows "No picture from <camera> since <time>" as its failure (and the log gets
     // one warning) until a picture comes again or the slot starts anew.
     void pictureShown(int slotIndex);
@@ -210,7 +210,7 @@ private:
     QCoro::Task<> clearDisconnectedSlot(int slotIndex, QString devicePath);
     // The streaming slots that show a failure: Stream All starts them again.
     std::set<int> failedStreamingSlots() const;
-    // Watches the pictures of the slots that stream now, and forgets the others.
+    // Watches the pictures of the shown slots that stream now, and forgets the others.
     void followStreamingSlots();
     // Runs the step in its turn; a failure is logged and shown as the state's error, never thrown.
     QCoro::Task<> enqueue(SerialTaskQueue::Step step);
