@@ -328,7 +328,12 @@ QString Player::run(const Step& step) {
     return QStringLiteral("unknown step");
 }
 
-QString Player::runPeers(const Step&) {
+QString Player::runPeers(const Step& step) {
+    if (step.target == QStringLiteral("start")) {
+        if (!options_.startBralixPeer)
+            return QStringLiteral("the tour has no simulated Bralix cameras to start");
+        return options_.startBralixPeer();
+    }
     if (!options_.stopBralixPeer) return QStringLiteral("the tour has no simulated Bralix cameras to stop");
     return options_.stopBralixPeer();
 }

@@ -29,6 +29,8 @@ struct PlayerOptions {
     int quitTimeoutMs = 10000;   // from the close click to the end of the run
     // Stops the simulated Bralix cameras (peers:stop); answers why it could not, empty on success.
     std::function<QString()> stopBralixPeer;
+    // Starts them again (peers:start); answers why it could not, empty on success.
+    std::function<QString()> startBralixPeer;
 };
 
 // Plays steps through the window's own widgets with mouse and key events, as a user would.

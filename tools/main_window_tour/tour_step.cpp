@@ -226,7 +226,9 @@ QString parseOne(const QString& text, Step& step) {
     if (kind == QStringLiteral("peers")) {
         step.kind = StepKind::peers;
         step.target = arg.trimmed();
-        return step.target == QStringLiteral("stop") ? QString() : QStringLiteral("expected peers:stop");
+        return step.target == QStringLiteral("stop") || step.target == QStringLiteral("start")
+                   ? QString()
+                   : QStringLiteral("expected peers:stop or peers:start");
     }
     if (kind == QStringLiteral("signal")) {
         step.kind = StepKind::signal;
