@@ -2,6 +2,7 @@
 #ifdef ZV_TOUR_PROGRAM
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -433,6 +434,46 @@ TEST_F(TourRunTest, UnwritableLogAndSettingsFilesAreShownInAWarning) {
                  "settings to %2;quit")
                  .arg(logFile, settingsFile)});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+}
+
+// A settings file that is a FIFO (any read would block for good) or past the size bound: the window
+// comes up with the defaults within the run's limit, a warning and the log say why, and the file is
+// left as it was.
+TEST_F(TourRunTest, ASettingsFifoOrOversizedFileStartsWithTheDefaults) {
+    const QString folder = QDir(home_.path()).filePath(QStringLiteral(".config/ZantriViewer"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString settingsFile = folder + QStringLiteral("/ZantriViewer.ini");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"fifo", "it is a named pipe (FIFO), not a regular file"},
+                 {"oversized", "it is 20.0 MiB, larger than the 16 MiB a settings file may be"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile);
+        if (QLatin1String(c.name) == QLatin1String("fifo")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(settingsFile).constData(), 0600), 0);
+        } else {
+            QFile file(settingsFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_GT(file.write("[General]\nselected_theme=Dream Purple\n"), 0);
+            ASSERT_TRUE(file.resize(qint64(20) * 1024 * 1024));
+        }
+        const QFileInfo before(settingsFile);
+        const auto result =
+            run({QStringLiteral("--steps"),
+                 QStringLiteral("until:snackbar-text=Settings file %1 not read: %2;tab:Settings;quit")
+                     .arg(settingsFile, QString::fromLatin1(c.reason))});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(
+            appLog().contains(QStringLiteral("WARN")) &&
+            appLog().contains(QStringLiteral("Settings file not read: ") + QString::fromLatin1(c.reason)))
+            << appLog().toStdString();
+        const QFileInfo after(settingsFile);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified()) << "never written";
+        EXPECT_EQ(after.isFile(), before.isFile());
+    }
 }
 
 // An exported log says which program wrote it: the run's first entries name the application's
