@@ -391,6 +391,17 @@ TEST_F(FirmwareUpdateDialogTest, SensorUpdateWhoseBridgeResetFailsSaysSoAndHowTo
     press(dialog, "firmwareUpdateOkButton");
     ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
     EXPECT_EQ(cleared, 1);
+    // Nor does the activity log call it completed: a warning with the reason and the way out.
+    settle();
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.last().title, QStringLiteral("Sensor firmware update started"));
+    EXPECT_EQ(entries.first().severity, UserEventLogSeverity::warning);
+    EXPECT_EQ(entries.first().title, QStringLiteral("Sensor firmware written, reset failed"));
+    EXPECT_EQ(entries.first().message,
+              QStringLiteral("HZC-AR0234-C: the selected local file was written, but the USB bridge reset "
+                             "after it failed. Unplug the camera and plug it in again to start it."));
+    EXPECT_EQ(entries.first().details, QStringLiteral("Failed to reset UVC (code: -5)"));
 }
 
 TEST_F(FirmwareUpdateDialogTest, SensorSuccessWithoutResetKeepsTheCameraAndRefusalCanBeRetried) {

@@ -263,6 +263,8 @@ TEST_F(MultiFirmwareStateTest, ABatchFlashesEveryCameraAndShowsWhatTheCamerasRun
     EXPECT_EQ(started->cameraCount, 3);
     EXPECT_EQ(started->taskCount, 4);
     EXPECT_FALSE(started->isTestMode);
+    EXPECT_EQ(dynamic_cast<const MultiFirmwareActivityCompletedEvent*>(h.activity[1].get())->failedStepCount,
+              0);
     EXPECT_EQ(h.batchesStarted, 1);
     EXPECT_EQ(h.batchesFinished, 1);
     // Updated cameras stay selected but have nothing pending; kCamB still has its update to do.
@@ -289,6 +291,13 @@ TEST_F(MultiFirmwareStateTest, ABatchWhoseBridgeResetFailsSaysThatAStepFailed) {
     const auto progress = MultiFirmwareProgressViewModel::fromState(n->state());
     EXPECT_EQ(progress.label, QStringLiteral("Completed, 1 step failed"));
     EXPECT_EQ(progress.tone, MultiFirmwareProgressTone::completedWithFailures);
+    // The activity log hears the same count, and which camera's step failed first and why.
+    ASSERT_EQ(h.activity.size(), 2);
+    const auto* completed = dynamic_cast<const MultiFirmwareActivityCompletedEvent*>(h.activity[1].get());
+    ASSERT_NE(completed, nullptr);
+    EXPECT_EQ(completed->failedStepCount, 1);
+    EXPECT_EQ(completed->failedStepReason,
+              row(kCamA).deviceName.value_or(QString()) + QStringLiteral(": ") + *row(kCamA).errorMessage);
 }
 
 TEST_F(MultiFirmwareStateTest, TestModeFlashesAreSimulatedAndSaySo) {
@@ -436,6 +445,14 @@ TEST(MultiFirmwareStateBridge, RecordsEachActivityEventInTheActivityLog) {
         {std::make_shared<MultiFirmwareActivityCompletedEvent>(2, 3, true), UserEventLogSeverity::info,
          "Firmware batch update completed", "3 firmware tasks completed on 2 cameras. (test mode)",
          std::nullopt},
+        {std::make_shared<MultiFirmwareActivityCompletedEvent>(
+             2, 3, false, 1, QStringLiteral("HZC-1: UVC reset failed: Exception: Failed to reset UVC")),
+         UserEventLogSeverity::warning, "Firmware batch update completed with failed steps",
+         "3 firmware tasks completed on 2 cameras, 1 step failed.",
+         QStringLiteral("HZC-1: UVC reset failed: Exception: Failed to reset UVC")},
+        {std::make_shared<MultiFirmwareActivityCompletedEvent>(1, 2, true, 2, QStringLiteral("x\ny")),
+         UserEventLogSeverity::warning, "Firmware batch update completed with failed steps",
+         "2 firmware tasks completed on 1 camera, 2 steps failed. (test mode)", QStringLiteral("x")},
         {std::make_shared<MultiFirmwareActivityFailedEvent>(1, 0, QStringLiteral("boom\nmore")),
          UserEventLogSeverity::error, "Firmware batch update failed", "0 of 1 firmware task completed.",
          QStringLiteral("boom")},

@@ -36,6 +36,7 @@ constexpr int kMultiFwCloseLimitMs = 3000;
 QCoro::Task<> releaseIdleMultiFwCameras(MultiFirmwareLocalCameraPreparer* preparer,
                                         const MultiFirmwareSessionStore* store,
                                         const MultiFirmwareFlashingCamerasNotifier* flashing) {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): kept over co_await; a reference dangles
     const QSet<QString> busy = flashing->state();
     // Past the exit's limit the preparer may go while a camera is let go (see the batch runner's
     // interruption): the rest end with its handles.

@@ -206,7 +206,7 @@ void FirmwareUpdateNotifier::apply(int run, const FirmwareUpdateEvent& event,
         setState(next);
         bus_->publish(std::make_shared<FirmwareUpdateSucceededEvent>(
             request.camera.cameraName, request.kind, FirmwareManagementEvent::targetLabelOf(request),
-            request.isTestMode));
+            request.isTestMode, next.uvcResetFailure));
         return;
     }
     setState(next);

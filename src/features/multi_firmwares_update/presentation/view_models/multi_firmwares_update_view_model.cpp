@@ -139,9 +139,7 @@ MultiFirmwareProgressViewModel MultiFirmwareProgressViewModel::fromState(
         case MultiFirmwareBatchStatus::completed: {
             // A completed task whose row carries an error: its flash went through, a step after it
             // did not (the row says which).
-            int failedSteps = 0;
-            for (const auto& row : state.rows)
-                failedSteps += row.taskStatus == MfvTask::completed && row.errorMessage ? 1 : 0;
+            const int failedSteps = static_cast<int>(state.failedSteps().size());
             if (failedSteps == 0) {
                 vm.label = QStringLiteral("Completed");
                 vm.tone = MultiFirmwareProgressTone::completed;
