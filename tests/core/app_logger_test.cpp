@@ -507,14 +507,48 @@ TEST_F(LoggerTest, OneCallIsOneLineWhateverAPeerPutInIt) {
                      "    STACK:", "    frame1", "    " + forged + "\\rframe3"}));
 }
 
+// Sends this process's stderr to a file while it lives; text() reads what reached it.
+class StderrCapture {
+public:
+    StderrCapture() : path_(tmp_.filePath(QStringLiteral("stderr.txt"))) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        capture_ = std::fopen(QFile::encodeName(path_).constData(), "w");
+        if (capture_) ::dup2(::fileno(capture_), STDERR_FILENO);
+    }
+    ~StderrCapture() { restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    bool isCapturing() const { return capture_ != nullptr; }
+    QString text() {
+        restore();
+        QFile f(path_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(f.readAll());
+    }
+
+private:
+    void restore() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+        if (capture_) std::fclose(capture_);
+        capture_ = nullptr;
+    }
+
+    QTemporaryDir tmp_;
+    QString path_;
+    int saved_ = -1;
+    FILE* capture_ = nullptr;
+};
+
 TEST(LoggerDefaults, TheDeveloperLogOnStderrIsOneLinePerCallToo) {
     QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("stderr.txt"));
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    FILE* capture = std::fopen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(capture, nullptr);
-    ::dup2(::fileno(capture), STDERR_FILENO);
+    StderrCapture stderrCapture;
+    ASSERT_TRUE(stderrCapture.isCapturing());
     {
         AppLogger::Options o;
         o.directoryResolver = [&] { return tmp.filePath(QStringLiteral("logs")); };
@@ -522,13 +556,49 @@ TEST(LoggerDefaults, TheDeveloperLogOnStderrIsOneLinePerCallToo) {
         AppLogger logger(std::move(o));  // the default developer log: stderr
         logger.log(QStringLiteral("name=cam\n[ERROR] Main: forged\\n"), "Bralix\n", LogLevel::warning);
     }
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    std::fclose(capture);
-    QFile f(path);
+    EXPECT_EQ(stderrCapture.text(), "[WARN] Bralix\\n: name=cam\\n[ERROR] Main: forged\\\\n\n");
+}
+
+// The developer log on stderr and app.log alike: from the logger's thread and from a stream
+// worker's, the password never shows, the host and path do.
+TEST(LoggerDefaults, CredentialsInUrlsReachNeitherStderrNorTheFile) {
+    QTemporaryDir tmp;
+    const QString logDir = tmp.filePath(QStringLiteral("logs"));
+    StderrCapture stderrCapture;
+    ASSERT_TRUE(stderrCapture.isCapturing());
+    {
+        AppLogger::Options o;
+        o.directoryResolver = [&] { return logDir; };
+        o.printer = [](const QString&) {};
+        AppLogger logger(std::move(o));  // the default developer log: stderr
+        logger.initialize();
+        logger.log(QStringLiteral("Opening rtsp://admin:Pa55word@192.168.1.20:554/live/main"), "Rtsp",
+                   LogLevel::info, std::nullopt, std::nullopt,
+                   LogData{{QStringLiteral("url"), QStringLiteral("http://viewer:Pa55word@cam.local/api")}});
+        std::thread worker([&] {
+            logger.log(QStringLiteral("Worker lost rtsp://admin:Pa55word@192.168.1.20:554/live/sub"),
+                       "StreamWorker", LogLevel::warning);
+        });
+        worker.join();
+        logger.flushNow();
+    }
+    const QString console = stderrCapture.text();
+    EXPECT_FALSE(console.contains(QStringLiteral("Pa55word"))) << console.toStdString();
+    EXPECT_FALSE(console.contains(QStringLiteral("admin"))) << console.toStdString();
+    EXPECT_TRUE(
+        console.contains(QStringLiteral("[INFO] Rtsp: Opening rtsp://***@192.168.1.20:554/live/main\n")))
+        << console.toStdString();
+    EXPECT_TRUE(console.contains(
+        QStringLiteral("[WARN] StreamWorker: Worker lost rtsp://***@192.168.1.20:554/live/sub\n")))
+        << console.toStdString();
+
+    QFile f(logDir + QStringLiteral("/app.log"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(f.readAll()), "[WARN] Bralix\\n: name=cam\\n[ERROR] Main: forged\\\\n\n");
+    const QString file = QString::fromUtf8(f.readAll());
+    EXPECT_FALSE(file.contains(QStringLiteral("Pa55word"))) << file.toStdString();
+    EXPECT_TRUE(file.contains(
+        QStringLiteral("Opening rtsp://***@192.168.1.20:554/live/main | url=http://***@cam.local/api\n")))
+        << file.toStdString();
 }
 
 TEST_F(LoggerTest, OversizedFileFromEarlierRunIsRotatedAtStartAndRotationFailureIsPrinted) {
@@ -551,7 +621,7 @@ TEST_F(LoggerTest, OversizedFileFromEarlierRunIsRotatedAtStartAndRotationFailure
 TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
     auto logger = makeLogger();
     logger->initialize();
-    logger->log("second", "W", LogLevel::info);
+    logger->log("second rtsp://admin:pw@10.0.0.9/live", "W", LogLevel::info);
     fs.failAppends = 1000;
 
     const std::vector<QString> announced{"AppLogger: Write failed, retrying in 200ms (attempt 1)",
@@ -571,7 +641,9 @@ TEST_F(LoggerTest, FailedWritesRetryWithDoublingDelaysThenGiveUp) {
     }
     logger->flushNow();
     EXPECT_TRUE(printedContains("AppLogger: Dropped log entry after 5 retries: Logging configuration:"));
-    EXPECT_TRUE(printedContains("AppLogger: Dropped log entry after 5 retries: second"));
+    // What could not be written goes to stdout masked as the file would have held it.
+    EXPECT_TRUE(
+        printedContains("AppLogger: Dropped log entry after 5 retries: second rtsp://***@10.0.0.9/live"));
     EXPECT_EQ(logger->queueLength(), 0);
     EXPECT_EQ(logger->droppedCount(), 2);
 }

@@ -315,9 +315,10 @@ TEST(SimulationAssignTest, AFailedStopOfTheOldNetworkCameraDoesNotKeepTheNewCame
     ASSERT_NE(localSession(rig, 0), nullptr) << "the new camera's session";
     EXPECT_EQ(localSession(rig, 0)->camera()->devicePath(), QStringLiteral("/dev/video2"));
     const auto warnings =
-        logs.withPrefix(QStringLiteral("Could not stop the previous camera of simulation slot 1"));
+        logs.withPrefix(QStringLiteral("Could not stop the previous camera of the simulation slot"));
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_EQ(warnings[0].level, LogLevel::warning);
+    EXPECT_EQ(warnings[0].value(QStringLiteral("slotIndex")), QVariant(0));
 }
 
 // Found streaming another format than the slot's profile asks, a network camera keeps the profile's

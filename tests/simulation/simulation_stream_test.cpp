@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/diagnostic_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/framepost_frame_sink.h"
 #include "features/local_camera/data/services/streaming/sinks/software_render_frame_sink.h"
 #include "features/local_camera/domain/entities/streaming/local_camera_stream_event.h"
+#include "features/simulation/grid/presentation/providers/simulation_user_event_log_bridge.h"
 #include "simulation_stream_fakes.h"
 #include "simulation_test_support.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -105,6 +108,46 @@ TEST_F(SimulationSlotStartTest, LocalStartTakesTextureSdkWorkerAndProfileInThatO
     ASSERT_EQ(rig.profiles.contexts.size(), 1u);
     ASSERT_TRUE(rig.profiles.contexts[0].has_value()) << "the profile goes through the slot's open handle";
     EXPECT_EQ(rig.profiles.contexts[0]->handle, ZnCameraHandle{7});
+}
+
+// One slot, two numberings: the developer log carries the slot's index from 0, the activity log
+// names the slot as the grid shows it, from 1. A failed start and a good one on the first slot.
+TEST_F(SimulationSlotStartTest, LogsCarryTheSlotIndexFromZeroWhileTheActivityLogCountsFromOne) {
+    UserEventLogNotifier activity;
+    SimulationUserEventLogBridge bridge(rig.bus, activity);
+    test::LogCapture logs;
+    auto camera = putLocal(0, kPath0, 7);
+
+    rig.textures.createFails = true;
+    startAndSettle(ready(0, camera));
+    rig.textures.createFails = false;
+    startAndSettle(ready(0, camera));
+
+    QStringList activityTexts;
+    for (const auto& e : activity.entries()) activityTexts.prepend(e.message);
+    EXPECT_EQ(activityTexts,
+              (QStringList{QStringLiteral("Slot 1 failed during start simulation slot stream."),
+                           "Slot 1 started streaming " + camera->displayName() + "."}));
+
+    const auto preparing = logs.withMessage(QStringLiteral("Preparing simulation stream resources"));
+    ASSERT_EQ(preparing.size(), 2u);
+    EXPECT_EQ(test::dataKeys(preparing[0].data),
+              (QStringList{"slotIndex", "devicePath", "width", "height", "formatIndex", "pixelFormat"}));
+    for (const char* message :
+         {"Failed to start simulation stream", "Starting SDK streaming", "Starting local stream worker"}) {
+        SCOPED_TRACE(message);
+        ASSERT_EQ(logs.withMessage(QString::fromLatin1(message)).size(), 1u);
+    }
+    int slotEntries = 0;
+    for (const auto& e : logs.entries()) {
+        SCOPED_TRACE(e.message.toStdString());
+        EXPECT_FALSE(e.value(QStringLiteral("slot")).has_value()) << "one key for the slot in every log";
+        if (const auto index = e.value(QStringLiteral("slotIndex"))) {
+            ++slotEntries;
+            EXPECT_EQ(index->toInt(), 0);
+        }
+    }
+    EXPECT_EQ(slotEntries, 5) << "preparing twice, the failure, the SDK start, the worker start";
 }
 
 TEST_F(SimulationSlotStartTest, SoftwareRenderingPutsTheSoftwareSinkInTheTexturesPlace) {

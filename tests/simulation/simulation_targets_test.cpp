@@ -5,6 +5,7 @@
 #include "features/simulation/grid/domain/usecases/add_matching_local_cameras_to_empty_slots_usecase.h"
 #include "features/simulation/grid/domain/usecases/update_matching_local_camera_configurations_usecase.h"
 #include "simulation_assign_fakes.h"
+#include "support/log_capture.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -181,6 +182,7 @@ TEST(SimulationTargetsTest, FailedLocalRestartBatchStreamsTheStoppedSlotsAgain) 
     ASSERT_TRUE(rig.configureSlot(1, rig.camera(2), 2).success);
     streamConfigured(rig);
     rig.texts().clear();
+    test::LogCapture logs;
 
     // Profile 2 is incomplete: the change fails after both local streams were stopped.
     const auto result =
@@ -194,6 +196,12 @@ TEST(SimulationTargetsTest, FailedLocalRestartBatchStreamsTheStoppedSlotsAgain) 
     const int stopped = std::max(rig.texts().indexOf("stopped 0"), rig.texts().indexOf("stopped 1"));
     EXPECT_GT(rig.texts().lastIndexOf("started 0"), stopped) << rig.texts().join("; ").toStdString();
     EXPECT_GT(rig.texts().lastIndexOf("started 1"), stopped);
+    // The log names the slots by their index, from 0.
+    const auto recovering =
+        logs.find(QStringLiteral("Recovering local simulation streams after restart configuration failed"));
+    ASSERT_TRUE(recovering.has_value());
+    EXPECT_EQ(test::dataKeys(recovering->data), QStringList{QStringLiteral("slotIndexes")});
+    EXPECT_EQ(test::dataValue(recovering->data, QStringLiteral("slotIndexes")), (QVariantList{0, 1}));
 }
 
 // Returns success with each target's camera put into its slot, and records the batches.

@@ -26,12 +26,18 @@ namespace {
 const QString kDefaultTag = QStringLiteral("APP");
 const QString kLogFileName = QStringLiteral("app.log");
 
+// What any of the logger's outputs shows of a logged text: credentials in URLs masked, one line.
+QString cleanLogText(const QString& text) {
+    return AppLogger::escapeControlCharacters(AppLogger::maskUrlUserInfo(text));
+}
+
 void writeStderr(const LogEntry& entry) {
     static const char* const labels[] = {"DEBUG", "INFO", "WARN", "ERROR"};
     const int levelValue = static_cast<int>(entry.level());
     const char* label = levelValue >= 0 && levelValue <= 3 ? labels[levelValue] : "LOG";
+    // The terminal and a captured stderr are read as widely as app.log, so they get the same masking.
     const QString tag = AppLogger::escapeControlCharacters(entry.tag());
-    const QString text = AppLogger::escapeControlCharacters(entry.message());
+    const QString text = cleanLogText(entry.message());
     // One fputs per line keeps lines from different threads whole.
     const QByteArray line = QByteArray("[") + label + "] " + tag.toUtf8() + ": " + text.toUtf8() + "\n";
     std::fputs(line.constData(), stderr);
@@ -380,7 +386,7 @@ void AppLogger::flushLogQueue() {
         }
         ++droppedCount_;
         print(QStringLiteral("AppLogger: Dropped log entry after ") + QString::number(kMaxRetries) +
-              QStringLiteral(" retries: ") + escapeControlCharacters(batch.front().message()));
+              QStringLiteral(" retries: ") + cleanLogText(batch.front().message()));
         batch.pop_front();
         if (batch.empty()) {
             // The retries are spent: later entries wait for a try after a pause.
@@ -465,7 +471,6 @@ void AppLogger::rotateLogs() {
 }
 
 QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
-    auto clean = [](const QString& text) { return escapeControlCharacters(maskUrlUserInfo(text)); };
     const QString timestamp = entry.timestamp().toString(Qt::ISODateWithMs).left(23);
     const QString level = logLevelLabel(entry.level()).leftJustified(5, QLatin1Char(' '));
     const QString tag = escapeControlCharacters(entry.tag()).leftJustified(kTagWidth, QLatin1Char(' '), true);
@@ -476,15 +481,16 @@ QString AppLogger::formatLogEntryForFile(const LogEntry& entry) {
         for (const auto& [key, value] : *entry.data()) pairs << key + QLatin1Char('=') + textForm(value);
         messagePart += QStringLiteral(" | ") + pairs.join(QStringLiteral(", "));
     }
-    messagePart = clean(messagePart);
+    messagePart = cleanLogText(messagePart);
     if (entry.error()) {
         const QString& error = *entry.error();
         messagePart +=
             QStringLiteral("\n    ERROR: ") +
-            clean(error.size() > kMaxErrorChars ? error.left(kMaxErrorChars) + QStringLiteral("...") : error);
+            cleanLogText(error.size() > kMaxErrorChars ? error.left(kMaxErrorChars) + QStringLiteral("...")
+                                                       : error);
         if (const auto trace = entry.truncatedStackTrace()) {
             QStringList lines = trace->split(QLatin1Char('\n')).mid(0, kMaxWrittenStackLines);
-            for (QString& line : lines) line = clean(line);
+            for (QString& line : lines) line = cleanLogText(line);
             messagePart += QStringLiteral("\n    STACK:\n    ") + lines.join(QStringLiteral("\n    "));
         }
     }

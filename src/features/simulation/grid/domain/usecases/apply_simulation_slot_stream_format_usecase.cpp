@@ -73,7 +73,7 @@ QCoro::Task<bool> ApplySimulationSlotStreamFormatUseCase::applyLocalFormat(
 
         devLogInfo(
             QStringLiteral("Applying stream format before streaming"), kApplyFormatTag,
-            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("formatIndex"), formatIndex}});
+            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("formatIndex"), formatIndex}});
         auto setFormat = gateway_.setFormat(handle, formatIndex);
         co_await std::move(setFormat);
         // Onto the session present now: a desired index stored meanwhile stays, and stays pending.
@@ -120,7 +120,7 @@ QCoro::Task<bool> ApplySimulationSlotStreamFormatUseCase::applyBralixFormat(
         if (present && present->appliedFormatIndex() == position) co_return true;
 
         devLogInfo(QStringLiteral("Applying Bralix stream format before streaming"), kApplyFormatTag,
-                   LogData{{QStringLiteral("slot"), slotIndex + 1},
+                   LogData{{QStringLiteral("slotIndex"), slotIndex},
                            {QStringLiteral("formatIndex"), *position},
                            {QStringLiteral("ipAddress"), record->ip()},
                            {QStringLiteral("format"), format.format},
@@ -145,7 +145,7 @@ void ApplySimulationSlotStreamFormatUseCase::reportFailure(int slotIndex, const 
     if (log) {
         devLogError(QStringLiteral("Failed to apply simulation stream format"), kApplyFormatTag,
                     simulationErrorText(error), std::nullopt,
-                    LogData{{QStringLiteral("slot"), slotIndex + 1},
+                    LogData{{QStringLiteral("slotIndex"), slotIndex},
                             {QStringLiteral("cameraType"), QString::fromLatin1(cameraType)}});
     }
     eventBus_.publish(std::make_shared<const SimulationOperationFailedEvent>(

@@ -83,11 +83,10 @@ QCoro::Task<std::shared_ptr<const ReadySimulationSlot>> AssignCameraToSlotUseCas
             }
             if (stopFailure) {
                 devLogWarning(
-                    QStringLiteral("Could not stop the previous camera of simulation slot %1; placing "
-                                   "the new camera anyway")
-                        .arg(slotIndex + 1),
+                    QStringLiteral("Could not stop the previous camera of the simulation slot; placing "
+                                   "the new camera anyway"),
                     kAssignTag,
-                    LogData{{QStringLiteral("slot"), slotIndex + 1},
+                    LogData{{QStringLiteral("slotIndex"), slotIndex},
                             {QStringLiteral("previousCamera"), oldCamera},
                             {QStringLiteral("error"), simulationErrorText(stopFailure)}});
             }
@@ -126,7 +125,7 @@ QCoro::Task<std::shared_ptr<const ReadySimulationSlot>> AssignCameraToSlotUseCas
 
     const QString message = simulationErrorText(failure);
     devLogError(QStringLiteral("Failed to assign camera to simulation slot"), kAssignTag, message,
-                std::nullopt, LogData{{QStringLiteral("slot"), slotIndex + 1}});
+                std::nullopt, LogData{{QStringLiteral("slotIndex"), slotIndex}});
     publishFailure(slotIndex, message);
     // A camera opened for a session that was never stored: nothing else could ever close it.
     if (openedHandle) {

@@ -30,7 +30,7 @@ QCoro::Task<> ClearSimulationSlotUseCase::operator()(int slotIndex, bool deviceD
     }
     const QString message = simulationErrorText(failure);
     devLogError(QStringLiteral("Failed to clear simulation slot"), QString::fromLatin1(kLogTag), message,
-                std::nullopt, LogData{{QStringLiteral("slot"), slotIndex + 1}});
+                std::nullopt, LogData{{QStringLiteral("slotIndex"), slotIndex}});
     c_.eventBus.publish(std::make_shared<const SimulationOperationFailedEvent>(
         slotIndex, QString::fromLatin1(simulation_operation::kClearSimulationSlot), message));
 }

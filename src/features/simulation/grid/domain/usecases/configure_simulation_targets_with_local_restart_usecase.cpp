@@ -99,11 +99,11 @@ QCoro::Task<> ConfigureSimulationTargetsWithLocalRestartUseCase::recoverStoppedL
             continue;
         }
         toRestart.append(snapshots_.normalizeRestartSlot(slot));
-        indexes.append(slot->slotIndex() + 1);
+        indexes.append(slot->slotIndex());
     }
     if (toRestart.isEmpty()) co_return;
     devLogWarning(QStringLiteral("Recovering local simulation streams after restart configuration failed"),
-                  kLocalRestartTag, LogData{{QStringLiteral("slots"), indexes}});
+                  kLocalRestartTag, LogData{{QStringLiteral("slotIndexes"), indexes}});
     try {
         auto streaming = streamAll_(toRestart);
         co_await std::move(streaming);

@@ -85,7 +85,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
     std::exception_ptr failure;
     try {
         devLogInfo(QStringLiteral("Preparing simulation stream resources"), kStartSlotTag,
-                   LogData{{QStringLiteral("slot"), slotIndex + 1},
+                   LogData{{QStringLiteral("slotIndex"), slotIndex},
                            {QStringLiteral("devicePath"), devicePath},
                            {QStringLiteral("width"), format->width},
                            {QStringLiteral("height"), format->height},
@@ -99,14 +99,14 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
 
         devLogInfo(
             QStringLiteral("Starting SDK streaming"), kStartSlotTag,
-            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("handleId"), handle.id()}});
+            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("handleId"), handle.id()}});
         auto sdkStart = c_.gateway.startStreaming(handle);
         co_await std::move(sdkStart);
         sdkStreaming = true;
 
         const LocalCameraStreamExecutionPlan plan = c_.policy.resolve(*camera);
         devLogInfo(QStringLiteral("Starting local stream worker"), kStartSlotTag,
-                   LogData{{QStringLiteral("slot"), slotIndex + 1},
+                   LogData{{QStringLiteral("slotIndex"), slotIndex},
                            {QStringLiteral("cameraId"), reservation->cameraId},
                            {QStringLiteral("enableSoftwareRendering"), plan.enableSoftwareRendering},
                            {QStringLiteral("preferDmaBuffer"), plan.preferDmaBuffer}});
@@ -136,7 +136,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
         if (activatesProfile(*working.config())) {
             const CompleteProfile profile = requiredProfile(*working.config());
             devLogInfo(QStringLiteral("Activating profile after local stream start"), kStartSlotTag,
-                       LogData{{QStringLiteral("slot"), slotIndex + 1},
+                       LogData{{QStringLiteral("slotIndex"), slotIndex},
                                {QStringLiteral("profileName"), profile.profileName},
                                {QStringLiteral("devicePath"), devicePath}});
             const std::optional<ProfileLocalSessionContext> context = session->toProfileLocalSessionContext();
@@ -171,8 +171,9 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startLocal(ReadySimulationSlot s
     // A stopped slot must not go on showing its last rate.
     if (callbacks_.clearFps) callbacks_.clearFps(slotIndex);
     const QString message = simulationErrorText(failure);
-    devLogError(QStringLiteral("Failed to start simulation stream"), kStartSlotTag, message, std::nullopt,
-                LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
+    devLogError(
+        QStringLiteral("Failed to start simulation stream"), kStartSlotTag, message, std::nullopt,
+        LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
     publishFailure(slotIndex, simulation_operation::kStartSimulationSlotStream, message);
 }
 
@@ -233,7 +234,7 @@ QCoro::Task<> StartSimulationSlotStreamUseCase::startBralix(ReadySimulationSlot 
         const QString message = simulationErrorText(failure);
         devLogError(QStringLiteral("Failed to start Bralix simulation stream"), kStartSlotTag, message,
                     std::nullopt,
-                    LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});
+                    LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("ipAddress"), ip}});
         publishFailure(slotIndex, simulation_operation::kStartSimulationSlotStream, message);
     }
     // A stream this start began would run on under a ready slot that no stop reaches.

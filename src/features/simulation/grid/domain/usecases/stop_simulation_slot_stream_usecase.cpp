@@ -75,7 +75,7 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopLocal(StreamingSimulationSlot
         const QString message = simulationErrorText(firstError);
         devLogError(
             QStringLiteral("Failed to stop simulation stream"), kStopSlotTag, message, std::nullopt,
-            LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
+            LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
         publishFailure(slotIndex, message);
         co_return;
     }
@@ -126,7 +126,7 @@ QCoro::Task<> StopSimulationSlotStreamUseCase::stopBralix(StreamingSimulationSlo
         const QString message = simulationErrorText(failure);
         devLogError(QStringLiteral("Failed to stop Bralix simulation stream"), kStopSlotTag, message,
                     std::nullopt,
-                    LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("ipAddress"), ip}});
+                    LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("ipAddress"), ip}});
         publishFailure(slotIndex, message);
         co_return;
     }

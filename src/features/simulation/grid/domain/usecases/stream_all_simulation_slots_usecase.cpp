@@ -72,7 +72,7 @@ QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slo
         if (!configured) continue;
         const bool bralix = isBralixSlot(*configured);
         described.append(QVariantMap{
-            {QStringLiteral("slot"), configured->slotIndex() + 1},
+            {QStringLiteral("slotIndex"), configured->slotIndex()},
             {QStringLiteral("status"),
              configured->isStreaming() ? QStringLiteral("streaming") : QStringLiteral("ready")},
             {QStringLiteral("cameraType"), bralix ? QStringLiteral("bralix") : QStringLiteral("local")},

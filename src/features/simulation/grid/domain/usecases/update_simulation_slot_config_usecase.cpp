@@ -45,9 +45,8 @@ QCoro::Task<std::shared_ptr<const ConfiguredSimulationSlot>> UpdateSimulationSlo
     SimulationConfigType configType, std::optional<int> profileIndex,
     std::shared_ptr<const SimulationSlotEntity> slot) {
     const int slotIndex = slot->slotIndex();
-    // Slots are numbered as the window numbers them.
     devLogInfo(QStringLiteral("Updating config for slot %1 to %2")
-                   .arg(slotIndex + 1)
+                   .arg(slotIndex)
                    .arg(simulationConfigTypeText(configType)),
                QString::fromLatin1(kLogTag));
     if (slot->isEmpty() || !slot->camera()) {

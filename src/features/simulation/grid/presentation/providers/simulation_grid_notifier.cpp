@@ -174,7 +174,7 @@ void SimulationGridNotifier::handleSimulationEvent(const SimulationEvent& event)
     const int n = event.slotIndex() + 1;
     if (const auto* failed = dynamic_cast<const SimulationOperationFailedEvent*>(&event)) {
         devLogWarning(QStringLiteral("Simulation operation failed on slot %1 during %2: %3")
-                          .arg(n)
+                          .arg(event.slotIndex())
                           .arg(failed->operation(), failed->message()),
                       kTag);
         clearingDisconnected_.remove(event.slotIndex());
@@ -434,7 +434,7 @@ QCoro::Task<bool> SimulationGridNotifier::configureSlotAndMaybeRestart(Simulatio
     if (strategy == SimulationSlotRestartStrategy::globalLocalRestart) {
         setBusy();
         devLogInfo(QStringLiteral("Reconfiguring local slot after local-only restart sequence"), kTag,
-                   LogData{{QStringLiteral("slot"), slotIndex + 1},
+                   LogData{{QStringLiteral("slotIndex"), slotIndex},
                            {QStringLiteral("previousStatus"), simulationSlotStatusName(slot->status())},
                            {QStringLiteral("cameraType"), cameraTypeName(camera->cameraType())},
                            {QStringLiteral("configType"), simulationConfigTypeName(configType)}});
@@ -585,7 +585,7 @@ void SimulationGridNotifier::handleDiscoveredDevicesChanged(const QList<QuorbelD
 QCoro::Task<> SimulationGridNotifier::clearDisconnectedSlot(int slotIndex, QString devicePath) {
     devLogWarning(
         QStringLiteral("Local camera disconnected, clearing simulation slot"), kTag,
-        LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
+        LogData{{QStringLiteral("slotIndex"), slotIndex}, {QStringLiteral("devicePath"), devicePath}});
     auto step = enqueue([this, slotIndex] { return runClearSlot(slotIndex, true); });
     co_await std::move(step);
 }
