@@ -35,7 +35,7 @@ QString Player::runRefreshVersionCheck() {
     auto* counter = dynamic_cast<TurnableVersionCheckCounter*>(&container_.read(appVersionRefreshProvider));
     if (!counter) return QStringLiteral("the version check's refresh counter is not the tour's");
     counter->turn();
-    settle();
+    QTest::qWait(200);  // lets the refreshed check start before the next step looks
     return {};
 }
 

@@ -24,7 +24,7 @@ const QString kStopBeforeChangeAction = QStringLiteral("stop preview before chan
 QCoro::Task<void> stopLocalPreview(CameraPreviewNotifier* preview, MainPreviewCommandPort* port,
                                    QString devicePath, MainCameraLifecycleOwnership ownership,
                                    LocalCameraStreamStopReason reason) {
-    const CameraPreviewState state = preview->state();
+    const CameraPreviewState& state = preview->state();
     if (state.isLoading) {
         throw StateError(QStringLiteral("Cannot change the selected camera while the preview is busy."));
     }

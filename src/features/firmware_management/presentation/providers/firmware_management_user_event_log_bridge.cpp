@@ -18,7 +18,7 @@ void FirmwareManagementUserEventLogBridge::record(const FirmwareManagementEvent&
     const QString kind = event.kind() == FirmwareKind::uvc ? QStringLiteral("UVC") : QStringLiteral("Sensor");
     // A simulated flash must never read as a written version.
     const QString mark = event.isTestMode() ? QStringLiteral(" (test mode)") : QString();
-    const QString target = event.targetLabel();
+    const QString& target = event.targetLabel();
     if (const auto* failed = dynamic_cast<const FirmwareUpdateFailedEvent*>(&event)) {
         log_.record(
             event.cameraName() + QStringLiteral(" could not update to ") + target + QLatin1Char('.') + mark,
