@@ -8,6 +8,7 @@
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_developer_fakes.h"
 #include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_user_event_log_bridge.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 #include "multi_firmware_state_harness.h"
 
 namespace zv::test {
@@ -269,6 +270,25 @@ TEST_F(MultiFirmwareStateTest, ABatchFlashesEveryCameraAndShowsWhatTheCamerasRun
     EXPECT_FALSE(row(kCamA).isUpdatable());
     EXPECT_FALSE(row(kCamC).isUpdatable());
     EXPECT_TRUE(row(kCamB).isUpdatable());
+}
+
+// Every flash went through, but kCamA's bridge reset after its sensor flash failed: the batch
+// completes, and its status says that a step failed instead of a plain green "Completed".
+TEST_F(MultiFirmwareStateTest, ABatchWhoseBridgeResetFailsSaysThatAStepFailed) {
+    threeCameras();
+    ASSERT_TRUE(h.sync(*n));
+    n->selectAllUpdatable();
+    h.repo->resetFailure = QStringLiteral("Exception: Failed to reset UVC (code: -5)");
+    ASSERT_TRUE(h.runBatch(*n));
+    settle();
+    EXPECT_EQ(n->state().batchStatus, MultiFirmwareBatchStatus::completed);
+    EXPECT_EQ(n->state().completedTaskCount, n->state().totalTaskCount);
+    EXPECT_EQ(row(kCamA).taskStatus, Task::completed);
+    EXPECT_EQ(row(kCamA).errorMessage,
+              QStringLiteral("UVC reset failed: Exception: Failed to reset UVC (code: -5)"));
+    const auto progress = MultiFirmwareProgressViewModel::fromState(n->state());
+    EXPECT_EQ(progress.label, QStringLiteral("Completed, 1 step failed"));
+    EXPECT_EQ(progress.tone, MultiFirmwareProgressTone::completedWithFailures);
 }
 
 TEST_F(MultiFirmwareStateTest, TestModeFlashesAreSimulatedAndSaySo) {
