@@ -19,7 +19,7 @@ std::vector<std::string> g_disposed;
 
 struct Tracked {
     explicit Tracked(std::string n) : name(std::move(n)) {}
-    ~Tracked() { g_disposed.push_back(name); }
+    virtual ~Tracked() { g_disposed.push_back(name); }
     std::string name;
 };
 
@@ -123,6 +123,46 @@ TEST(ProviderContainer, OverridesOwnBorrowOrShareAsTheyAreGiven) {
     }
     // The container ended what it owned and left the borrowed instance alone.
     EXPECT_EQ(g_disposed, (std::vector<std::string>{"made", "given"}));
+}
+
+namespace {
+// Touches the instance it was made from as it ends, as a notifier withdrawing from a registry does.
+struct Dependent : Tracked {
+    Dependent(std::string n, Tracked& from) : Tracked(std::move(n)), dependency(from) {}
+    ~Dependent() { g_disposed.push_back(name + " leaves " + dependency.name); }
+    Tracked& dependency;
+};
+inline const Provider<Tracked> dependentProvider{
+    [](ProviderContainer&) { return std::make_unique<Tracked>("not given"); }, "dependentProvider"};
+}  // namespace
+
+TEST(ProviderContainer, GivenInstancesEndInReverseOrderOfCreationWithTheOthers) {
+    g_disposed.clear();
+    {
+        ProviderContainer c;
+        Tracked& made = c.read(ownedProvider);
+        // Given to share, made from what the container made, and kept by nobody else; it replaces
+        // one given before.
+        c.overrideWith<Tracked>(dependentProvider, std::make_shared<Tracked>("replaced"));
+        c.overrideWith<Tracked>(dependentProvider, std::make_shared<Dependent>("shared", made));
+        // Given to own and never read.
+        c.overrideWith(secondProvider, std::unique_ptr<Tracked>(std::make_unique<Dependent>("own", made)));
+        EXPECT_EQ(c.read(familyProvider, 1).name, "item1");
+        EXPECT_EQ(c.read(dependentProvider).name, "shared");
+        // An instance given after its provider was read would never be the one read.
+        EXPECT_THROW(c.overrideWith(ownedProvider, std::make_unique<Tracked>("late")), std::logic_error);
+        EXPECT_EQ(g_disposed, (std::vector<std::string>{"replaced", "late"}));
+        g_disposed.clear();
+
+        c.disposeAll();
+        // Each given one ends before what it was made from, and already at disposeAll: a fixture that
+        // disposes its container before its own members relies on that.
+        EXPECT_EQ(g_disposed, (std::vector<std::string>{"item1", "own leaves owned", "own",
+                                                        "shared leaves owned", "shared", "owned"}));
+        // What was given cannot be made anew once it has ended.
+        EXPECT_THROW(c.read(dependentProvider), std::logic_error);
+        EXPECT_EQ(c.read(ownedProvider).name, "owned");
+    }
 }
 
 namespace {

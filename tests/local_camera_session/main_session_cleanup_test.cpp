@@ -100,10 +100,14 @@ TEST(AppCleanupRegistryOwnerLimitTest, AnOwnerLimitReplacesTheCommonOneForThatOw
         auto finished = std::make_shared<bool>(false);
         auto gate = std::make_shared<QTimer>();
         gate->setSingleShot(true);
+        // Awaited through a signal of our own: QCoro waits through a queued call that binds every
+        // argument of the signal, and a queued call carries no QTimer's private one (bound to null).
+        auto opened = std::make_shared<detail::CompletionSignal>();
+        QObject::connect(gate.get(), &QTimer::timeout, opened.get(), &detail::CompletionSignal::done);
         const int owner = 0;
         registry.registerCallback(
-            [finished, gate]() -> QCoro::Task<> {
-                co_await qCoro(gate.get(), &QTimer::timeout);
+            [finished, gate, opened]() -> QCoro::Task<> {
+                co_await qCoro(opened.get(), &detail::CompletionSignal::done);
                 *finished = true;
             },
             &owner, QStringLiteral("camera"), c.ownerLimitMs);

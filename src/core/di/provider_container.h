@@ -104,7 +104,8 @@ public:
     using std::logic_error::logic_error;
 };
 
-// Owns every provider instance it created; disposes them in reverse creation order.
+// Owns every provider instance it created or was given to own or share; disposes them in reverse
+// creation order.
 class ProviderContainer {
 public:
     ProviderContainer() = default;
@@ -136,15 +137,16 @@ public:
     // Tests and the application's composition replace a provider before it is first read: with an
     // instance the container then owns, one it only borrows (the caller keeps it alive longer than the
     // container), one shared with the caller, or another factory.
+    // An instance given to own or share counts as created when it is given: it was made from what
+    // existed then, so the container lets go of it in reverse order of creation with everything else
+    // and never keeps it past what it depends on. Once disposed it cannot be made again.
     template <class T>
     void overrideWith(const Provider<T>& p, std::unique_ptr<T> value) {
-        auto shared = std::shared_ptr<T>(std::move(value));
-        overrides_[&p] = std::function<ProviderInstance<T>(ProviderContainer&)>([shared](ProviderContainer&) {
-            return ProviderInstance<T>{shared, true};
-        });
+        give(p, ProviderInstance<T>{std::shared_ptr<T>(std::move(value)), true});
     }
     template <class T>
     void overrideWith(const Provider<T>& p, T& borrowed) {
+        dropGiven(p);
         overrides_[&p] =
             std::function<ProviderInstance<T>(ProviderContainer&)>([&borrowed](ProviderContainer&) {
                 return ProviderInstance<T>{std::shared_ptr<T>(&borrowed, [](T*) {}), true};
@@ -152,13 +154,11 @@ public:
     }
     template <class T>
     void overrideWith(const Provider<T>& p, std::shared_ptr<T> value) {
-        overrides_[&p] = std::function<ProviderInstance<T>(ProviderContainer&)>(
-            [value = std::move(value)](ProviderContainer&) {
-                return ProviderInstance<T>{value, false};
-            });
+        give(p, ProviderInstance<T>{std::move(value), false});
     }
     template <class T, class F>
     void overrideFactory(const Provider<T>& p, F f) {
+        dropGiven(p);
         overrides_[&p] = detail::wrapFactory<T>(std::move(f));
     }
     template <class T, class Key, class F>
@@ -197,12 +197,41 @@ private:
     struct Entry {
         Slot slot;
         std::any value;
+        bool given = false;
     };
+
+    // An instance given earlier ends when a later override replaces it.
+    template <class T>
+    void dropGiven(const Provider<T>& p) {
+        const Slot key{&p, {}};
+        if (auto it = index_.find(key); it != index_.end() && entries_[it->second].given) dispose(key);
+    }
+
+    template <class T>
+    void give(const Provider<T>& p, ProviderInstance<T> given) {
+        dropGiven(p);
+        const Slot key{&p, {}};
+        // A made instance may have been lent out already, and the given one would never be read.
+        if (index_.count(key) != 0) {
+            throw std::logic_error("Provider " + nameOf(p.name()) + " was read before it was overridden");
+        }
+        std::string name = nameOf(p.name());
+        overrides_[&p] = std::function<ProviderInstance<T>(ProviderContainer&)>(
+            [name](ProviderContainer&) -> ProviderInstance<T> {
+                throw std::logic_error("Provider " + name + " was given an instance that has been disposed");
+            });
+        store(key, given);
+        entries_.back().given = true;
+    }
+
+    static std::string nameOf(const std::string& name) {
+        return name.empty() ? std::string("(unnamed)") : name;
+    }
 
     template <class T>
     static std::shared_ptr<T> shareOf(const ProviderInstance<T>& made, const std::string& name) {
         if (made.owned) {
-            throw std::logic_error("Provider " + (name.empty() ? std::string("(unnamed)") : name) +
+            throw std::logic_error("Provider " + nameOf(name) +
                                    " is owned by its container: read it by reference");
         }
         return made.value;
@@ -268,7 +297,7 @@ private:
     template <class T>
     void store(const Slot& key, const ProviderInstance<T>& made) {
         index_[key] = entries_.size();
-        entries_.push_back(Entry{key, made});
+        entries_.push_back(Entry{key, made, false});
     }
 
     void dispose(const Slot& key) {

@@ -28,6 +28,13 @@ namespace zv {
 
 namespace {
 
+// Frees the output's state too when a write has failed: libarchive frees it only when the archive
+// is closed, and its free skips the close once a write has failed. A second close does nothing.
+int closeAndFreeArchive(archive* a) {
+    archive_write_close(a);
+    return archive_write_free(a);
+}
+
 using ArchiveHandle = std::unique_ptr<archive, int (*)(archive*)>;
 
 struct PackageEntrySource {
@@ -89,7 +96,7 @@ void writePackageArchive(const QString& archivePath, const QByteArray& manifest,
         }
     } closer{fd};
 
-    ArchiveHandle a(archive_write_new(), archive_write_free);
+    ArchiveHandle a(archive_write_new(), closeAndFreeArchive);
     if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
         archive_write_zip_set_compression_deflate(a.get()) != ARCHIVE_OK ||
         archive_write_set_bytes_in_last_block(a.get(), 1) != ARCHIVE_OK ||

@@ -28,6 +28,13 @@ namespace {
 
 constexpr qint64 kLogReadChunk = 256 * 1024;
 
+// Frees the output's state too when a write has failed: libarchive frees it only when the archive
+// is closed, and its free skips the close once a write has failed. A second close does nothing.
+int closeAndFreeLogArchive(archive* a) {
+    archive_write_close(a);
+    return archive_write_free(a);
+}
+
 using LogArchiveHandle = std::unique_ptr<archive, int (*)(archive*)>;
 
 void throwIfExportCancelled(const std::atomic<bool>& cancelled) {
@@ -210,7 +217,7 @@ void LibarchiveApplicationLogArchiveWriter::writeArchive(ApplicationLogArchiveRe
     throwIfExportCancelled(cancelled);
 
     TemporaryArchiveFile out(target, openTemporary);
-    LogArchiveHandle a(archive_write_new(), archive_write_free);
+    LogArchiveHandle a(archive_write_new(), closeAndFreeLogArchive);
     if (archive_write_set_format_zip(a.get()) != ARCHIVE_OK ||
         archive_write_zip_set_compression_deflate(a.get()) != ARCHIVE_OK ||
         // Marks every name as UTF-8, whatever the locale of the process.
