@@ -51,6 +51,8 @@ public:
     // encoded: this body, sent with this Content-Encoding.
     QByteArray encodedBody;
     QByteArray contentEncoding = "gzip";
+    // cutBody: the close follows the part at once instead of a moment later.
+    bool cutAtOnce = false;
 
     explicit TestServer(const QHostAddress& address = QHostAddress::LocalHost) {
         server_.listen(address);
@@ -106,7 +108,10 @@ private:
             case Mode::cutBody:
                 s->write("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\nonly a part");
                 s->flush();
-                QTimer::singleShot(20, s, [s] { s->disconnectFromHost(); });
+                if (cutAtOnce)
+                    s->disconnectFromHost();
+                else
+                    QTimer::singleShot(20, s, [s] { s->disconnectFromHost(); });
                 break;
             case Mode::flood: {
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n" +
@@ -451,10 +456,17 @@ TEST(HttpClient, BodyCutShortAfterTheStatusIsAConnectionError) {
     TestServer server;
     server.mode = TestServer::Mode::cutBody;
     HttpClient client;
-    const auto failure = failureOf([&] { test::await(client.get(server.url()), 10000); });
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
-    EXPECT_EQ(failure->statusCode(), std::optional<int>(200));
+    // Qt reports some closes as errors and takes others as the end of the body: either way the
+    // 11 bytes of an announced 1000 are no answer, whether the close follows at once or a moment later.
+    for (const bool atOnce : {false, true}) {
+        for (int round = 0; round < 5; ++round) {
+            server.cutAtOnce = atOnce;
+            const auto failure = failureOf([&] { test::await(client.get(server.url()), 10000); });
+            ASSERT_TRUE(failure.has_value()) << "at once: " << atOnce << ", round " << round;
+            EXPECT_EQ(failure->kind(), HttpErrorKind::connection);
+            EXPECT_EQ(failure->statusCode(), std::optional<int>(200));
+        }
+    }
 }
 
 TEST(HttpClient, NeverWaitsForever) {

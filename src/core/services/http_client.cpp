@@ -496,6 +496,19 @@ QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater
     // stands as it is: a peer may refuse an upload and close before taking all of it.
     if (isTransportError(reply->error(), *status) && *status < 400)
         throw HttpException(HttpErrorKind::connection, reply->errorString(), *status);
+    // Qt does not always report a body cut short by the peer's close as an error (seen on busy
+    // machines); the declared length tells.
+    // An encoded body's length counts the bytes before inflating, which the reader does not keep.
+    const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (*status >= 200 && *status <= 299 && declared.isValid() && !reply->hasRawHeader("Content-Encoding") &&
+        body.received() < declared.toLongLong()) {
+        throw HttpException(HttpErrorKind::connection,
+                            QStringLiteral("The answer from %1 ended after %2 of %3 bytes")
+                                .arg(url.toString())
+                                .arg(body.received())
+                                .arg(declared.toLongLong()),
+                            *status);
+    }
     // Qt reads a chunk size it cannot parse as the last chunk and ends the body there, without an
     // error: a chunked answer with no content at all is taken as unreadable, not as empty.
     if (response.body.isEmpty() && isChunked(reply.get()) && *status >= 200 && *status <= 299) {
