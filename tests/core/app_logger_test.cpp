@@ -606,7 +606,7 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     logger->flushNow();
     QElapsedTimer elapsed;
     elapsed.start();
-    for (int i = 0; !logger->isWriteSuspended() && elapsed.elapsed() < 10000; ++i) {
+    for (int i = 0; !logger->isWriteSuspended() && elapsed.elapsed() < test::scaledMs(10000); ++i) {
         logger->log(QStringLiteral("entry %1").arg(i), "W", LogLevel::info);
         QThread::msleep(1);
         test::settle(1);

@@ -19,6 +19,7 @@
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/entities/driver_system_programs.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
+#include "support/time_scale.h"
 #include "tour_exit_checks.h"
 #include "tour_peers.h"
 #include "tour_player.h"
@@ -131,6 +132,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (const QString problem = zv::test::timeScaleProblem(); !problem.isEmpty()) return usage(problem);
     if (listScenes) {
         for (const auto& scene : zv::tour::scenes()) {
             std::printf("%s\t%s\n", qPrintable(scene.name), qPrintable(scene.description));
@@ -182,6 +184,10 @@ int main(int argc, char** argv) {
 
     zv::tour::PlayerOptions options;
     options.shotsDir = shotsDir;
+    // Waits for the window: a busy machine takes longer for each of them.
+    options.findTimeoutMs = zv::test::scaledMs(options.findTimeoutMs);
+    options.untilTimeoutMs = zv::test::scaledMs(options.untilTimeoutMs);
+    options.quitTimeoutMs = zv::test::scaledMs(options.quitTimeoutMs);
     options.stopBralixPeer = [&bralixPeer]() -> QString {
         if (!bralixPeer.running())
             return QStringLiteral(
@@ -209,7 +215,7 @@ int main(int argc, char** argv) {
                 [](QWidget*, zv::ProviderContainer&) -> QCoro::Task<void> { co_return; }}));
     };
     hooks.beforeLoop = [&](zv::AppMainWindow&, zv::ProviderContainer&) {
-        QTimer::singleShot(kShowLimitMs, [&] {
+        QTimer::singleShot(zv::test::scaledMs(kShowLimitMs), [&] {
             if (player) return;
             neverShown = true;
             QCoreApplication::exit(1);
@@ -244,7 +250,8 @@ int main(int argc, char** argv) {
     }
 
     if (neverShown) {
-        printErr(QStringLiteral("the main window was not shown within %1 ms").arg(kShowLimitMs));
+        printErr(QStringLiteral("the main window was not shown within %1 ms")
+                     .arg(zv::test::scaledMs(kShowLimitMs)));
         return 1;
     }
     if (!player) {
