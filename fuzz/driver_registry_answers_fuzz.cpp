@@ -21,8 +21,11 @@ using namespace zv;
 namespace {
 
 void readCatalog(uint8_t choice, const nlohmann::ordered_json& map) {
-    driverCatalogStructureProblem(map);
-    const std::optional<DriverCatalog> catalog = DriverCatalogDto::fromMap(map).catalog;
+    const DriverCatalogReading reading = readDriverCatalog(map);
+    // An unusable answer names a fault, and only one that leaves nothing to choose is unusable.
+    if (reading.unusableReason() && (!reading.firstFault || reading.offersSelection())) __builtin_trap();
+    if (DriverCatalogDto::fromMap(map).catalog != reading.catalog) __builtin_trap();
+    const std::optional<DriverCatalog> catalog = reading.catalog;
     const auto family = choice & 2 ? OnlineDriverFamily::raspberryPi : OnlineDriverFamily::nvidia;
     DriverEnvironment environment;
     environment.family = family;

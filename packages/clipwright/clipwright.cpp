@@ -20,6 +20,11 @@ QCoro::Task<ClipwrightError> Clipwright::startRecording(QString outputPath, int 
     return platform_->startRecording(std::move(outputPath), width, height, fps);
 }
 
+QCoro::Task<ClipwrightStartResult> Clipwright::startRecordingWithResult(QString outputPath, int width,
+                                                                        int height, int fps) {
+    return platform_->startRecordingWithResult(std::move(outputPath), width, height, fps);
+}
+
 QCoro::Task<ClipwrightStopResult> Clipwright::stopRecordingWithResult(
     std::optional<std::chrono::microseconds> expectedDuration) {
     return platform_->stopRecordingWithResult(expectedDuration);

@@ -18,6 +18,8 @@ public:
     explicit Clipwright(std::shared_ptr<ClipwrightPlatform> platform);
 
     QCoro::Task<ClipwrightError> startRecording(QString outputPath, int width, int height, int fps);
+    QCoro::Task<ClipwrightStartResult> startRecordingWithResult(QString outputPath, int width, int height,
+                                                                int fps);
     QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(
         std::optional<std::chrono::microseconds> expectedDuration = std::nullopt);
     // 0 FFV1, 1 H.264; answers the plug-in's code, 0 for success.

@@ -1,5 +1,6 @@
 #include "clipwright/clipwright_method_channel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <dlfcn.h>
 #include <mutex>
@@ -66,6 +67,17 @@ std::optional<std::chrono::microseconds> durationOf(const EncodableValue* value)
     return std::nullopt;
 }
 
+// The plug-in's sentence on one line and bounded; nothing for an empty or non-text value.
+std::optional<QString> messageOf(const EncodableValue* value) {
+    const auto* text = value ? value->getIf<std::string>() : nullptr;
+    if (!text) return std::nullopt;
+    const QString line =
+        QString::fromUtf8(text->data(), qsizetype(std::min<std::size_t>(text->size(), 4 * 1024)))
+            .simplified();
+    if (line.isEmpty()) return std::nullopt;
+    return line.left(kClipwrightMessageMaxLength);
+}
+
 }  // namespace
 
 MethodChannelClipwright::MethodChannelClipwright(PluginHost* host) {
@@ -80,6 +92,14 @@ MethodChannelClipwright::MethodChannelClipwright(Invoke invoke) : invoke_(std::m
 
 QCoro::Task<ClipwrightError> MethodChannelClipwright::startRecording(QString outputPath, int width,
                                                                      int height, int fps) {
+    auto starting = startRecordingWithResult(std::move(outputPath), width, height, fps);
+    const ClipwrightStartResult result = co_await std::move(starting);
+    co_return result.error;
+}
+
+QCoro::Task<ClipwrightStartResult> MethodChannelClipwright::startRecordingWithResult(QString outputPath,
+                                                                                     int width, int height,
+                                                                                     int fps) {
     EncodableMap arguments;
     arguments.insert_or_assign("outputPath", EncodableValue(outputPath.toStdString()));
     arguments.insert_or_assign("width", EncodableValue(static_cast<std::int32_t>(width)));
@@ -87,9 +107,17 @@ QCoro::Task<ClipwrightError> MethodChannelClipwright::startRecording(QString out
     arguments.insert_or_assign("fps", EncodableValue(static_cast<std::int32_t>(fps)));
     auto call = invoke_(QStringLiteral("startRecording"), EncodableValue(std::move(arguments)));
     const EncodableValue answer = co_await std::move(call);
+    co_return startResultFromAnswer(answer);
+}
+
+ClipwrightStartResult MethodChannelClipwright::startResultFromAnswer(const EncodableValue& answer) {
     // No answer is not "not recording": nothing is known about the recording's state.
-    const auto code = answer.integer();
-    co_return code ? clipwrightErrorFromCode(*code) : ClipwrightError::generalError;
+    if (auto code = answer.integer()) return {clipwrightErrorFromCode(*code), std::nullopt};
+    const auto* map = answer.getIf<EncodableMap>();
+    if (!map) return {ClipwrightError::generalError, std::nullopt};
+    const auto code = wholeNumber(map->find("errorCode"));
+    return {code ? clipwrightErrorFromCode(*code) : ClipwrightError::generalError,
+            messageOf(map->find("errorMessage"))};
 }
 
 QCoro::Task<ClipwrightStopResult> MethodChannelClipwright::stopRecordingWithResult(
@@ -105,13 +133,13 @@ QCoro::Task<ClipwrightStopResult> MethodChannelClipwright::stopRecordingWithResu
 }
 
 ClipwrightStopResult MethodChannelClipwright::stopResultFromAnswer(const EncodableValue& answer) {
-    if (auto code = answer.integer()) return {clipwrightErrorFromCode(*code), std::nullopt};
+    if (auto code = answer.integer()) return {clipwrightErrorFromCode(*code), std::nullopt, std::nullopt};
     const auto* map = answer.getIf<EncodableMap>();
-    if (!map) return {ClipwrightError::generalError, std::nullopt};
+    if (!map) return {ClipwrightError::generalError, std::nullopt, std::nullopt};
     // A missing or non-numeric code is a malformed answer, never "already recording".
     const auto code = wholeNumber(map->find("errorCode"));
     return {code ? clipwrightErrorFromCode(*code) : ClipwrightError::generalError,
-            durationOf(map->find("durationMicroseconds"))};
+            durationOf(map->find("durationMicroseconds")), messageOf(map->find("errorMessage"))};
 }
 
 int MethodChannelClipwright::setVideoEncodingPreference(int codec) {

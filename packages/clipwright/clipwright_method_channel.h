@@ -22,10 +22,14 @@ public:
     explicit MethodChannelClipwright(PluginHost* host);
     explicit MethodChannelClipwright(Invoke invoke);
 
-    // An answer that is not an integer (none included) reads as generalError.
+    // An integer answer is the code; a map gives "errorCode" and the optional "errorMessage". Any
+    // other answer (none included), or a map without a numeric "errorCode", reads as generalError.
     QCoro::Task<ClipwrightError> startRecording(QString outputPath, int width, int height, int fps) override;
-    // An integer answer is the code; a map gives "errorCode" and the optional "durationMicroseconds".
-    // Any other answer, or a map without a numeric "errorCode", reads as generalError.
+    QCoro::Task<ClipwrightStartResult> startRecordingWithResult(QString outputPath, int width, int height,
+                                                                int fps) override;
+    // An integer answer is the code; a map gives "errorCode" and the optional "durationMicroseconds"
+    // and "errorMessage". Any other answer, or a map without a numeric "errorCode", reads as
+    // generalError.
     QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(
         std::optional<std::chrono::microseconds> expectedDuration) override;
     // Both throw StateError when the library or its entry point is missing.
@@ -33,7 +37,9 @@ public:
     int addFrameToRecording(const std::uint8_t* frame, int size, int width, int height,
                             int pixelFormat) override;
 
-    // The reading of a "stopRecording" answer, on its own for the callers that decode it.
+    // The reading of a "startRecording" and a "stopRecording" answer, on their own for the callers
+    // that decode them. A message is cut to kClipwrightMessageMaxLength on one line.
+    static ClipwrightStartResult startResultFromAnswer(const EncodableValue& answer);
     static ClipwrightStopResult stopResultFromAnswer(const EncodableValue& answer);
 
 private:

@@ -64,6 +64,13 @@ QString debugText(ClipwrightError error) {
     return QStringLiteral("ClipwrightError.generalError");
 }
 
+QCoro::Task<ClipwrightStartResult> ClipwrightPlatform::startRecordingWithResult(QString outputPath, int width,
+                                                                                int height, int fps) {
+    auto starting = startRecording(std::move(outputPath), width, height, fps);
+    const ClipwrightError error = co_await std::move(starting);
+    co_return ClipwrightStartResult{error, std::nullopt};
+}
+
 std::shared_ptr<ClipwrightPlatform> ClipwrightPlatform::instance() {
     std::lock_guard lock(g_mutex);
     return g_instance;

@@ -28,13 +28,27 @@ QString clipwrightErrorMessage(ClipwrightError error);
 // "ClipwrightError.success", ...
 QString debugText(ClipwrightError error);
 
+// What the plug-in reports on starting: a refusal may come with its reason.
+struct ClipwrightStartResult {
+    ClipwrightError error = ClipwrightError::generalError;
+    // The plug-in's own sentence ("Cannot create video.avi: Permission denied"), when it gave one.
+    std::optional<QString> message;
+
+    bool operator==(const ClipwrightStartResult&) const = default;
+};
+
 // What the plug-in reports on stopping.
 struct ClipwrightStopResult {
     ClipwrightError error = ClipwrightError::generalError;
     std::optional<std::chrono::microseconds> duration;
+    // Why the recording failed ("Cannot write video.avi: No space left on device"), when known.
+    std::optional<QString> message;
 
     bool operator==(const ClipwrightStopResult&) const = default;
 };
+
+// The plug-in's sentence as shown to the user: one line, at most this many characters.
+inline constexpr int kClipwrightMessageMaxLength = 300;
 
 // What the recording bridge needs from its platform side; replaceable for tests.
 class ClipwrightPlatform {
@@ -43,6 +57,9 @@ public:
 
     virtual QCoro::Task<ClipwrightError> startRecording(QString outputPath, int width, int height,
                                                         int fps) = 0;
+    // The start with the plug-in's reason for a refusal; without one, startRecording's code alone.
+    virtual QCoro::Task<ClipwrightStartResult> startRecordingWithResult(QString outputPath, int width,
+                                                                        int height, int fps);
     virtual QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(
         std::optional<std::chrono::microseconds> expectedDuration) = 0;
     // Direct, synchronous calls; 0 is success.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/windowing/domain/services/window_close_confirmation.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "shell_fakes.h"
 #include "support/test_support.h"
@@ -180,6 +181,85 @@ TEST_F(NotifierFixture, CloseRunsCleanUpBeforeTheControllerAndOnlyOnce) {
     EXPECT_TRUE(notifier->state().isClosing);
     EXPECT_EQ(controller.closeCalls, 1);
     EXPECT_EQ(journal, (std::vector<std::string>{"cleanup", "controller.close"}));
+}
+
+// Answers the user's close as the test says, once the gate opens; counts how often it was asked.
+class ScriptedCloseConfirmation final : public WindowCloseConfirmation {
+public:
+    test::Gate gate;
+    bool answer = false;
+    int asked = 0;
+    QCoro::Task<bool> mayClose() override {
+        ++asked;
+        co_await gate.pass();
+        co_return answer;
+    }
+};
+
+struct ConfirmedCloseFixture : NotifierFixture {
+    ScriptedCloseConfirmation confirmation;
+    void SetUp() override {
+        controller.journal = &journal;
+        notifier = std::make_unique<WindowStateNotifier>(controller, cleanup, &confirmation);
+        initialized();
+        cleanup.registerCallback(
+            [this]() -> QCoro::Task<> {
+                journal.push_back("cleanup");
+                co_return;
+            },
+            &marker, QStringLiteral("session"));
+    }
+    int marker = 0;
+};
+
+// The user's close (the close button, the window system's request) asks first and goes on only with
+// a yes; a second close while the question is open asks nothing more. A termination signal's close
+// asks nobody.
+TEST_F(ConfirmedCloseFixture, TheUsersCloseAsksFirstAndATerminationSignalsCloseDoesNot) {
+    confirmation.gate.armed = true;
+    auto asking = notifier->requestClose();
+    EXPECT_TRUE(notifier->isAskingToClose());
+    controller.fire({AppWindowEventType::closeRequested, {}, {}, {}});
+    test::await(notifier->requestClose());
+    EXPECT_EQ(confirmation.asked, 1) << "one question at a time";
+    confirmation.answer = false;
+    confirmation.gate.open();
+    test::await(std::move(asking));
+    test::settle();
+    EXPECT_FALSE(notifier->isAskingToClose());
+    EXPECT_FALSE(notifier->state().isClosing);
+    EXPECT_EQ(controller.closeCalls, 0);
+    EXPECT_TRUE(journal.empty()) << "no clean-up for a close the user took back";
+
+    confirmation.answer = true;
+    controller.fire({AppWindowEventType::closeRequested, {}, {}, {}});
+    ASSERT_TRUE(test::waitUntil([&] { return controller.closeCalls == 1; }));
+    EXPECT_EQ(confirmation.asked, 2);
+    EXPECT_EQ(journal, (std::vector<std::string>{"cleanup", "controller.close"}));
+}
+
+TEST_F(ConfirmedCloseFixture, ATerminationSignalClosesWithoutAskingEvenWhileTheQuestionIsOpen) {
+    confirmation.gate.armed = true;
+    auto asking = notifier->requestClose();
+    // The signal's path: the close itself, with nobody there to answer.
+    test::await(notifier->close());
+    EXPECT_EQ(controller.closeCalls, 1);
+    EXPECT_EQ(confirmation.asked, 1);
+    // The question, answered (or ended with the window) afterwards, closes nothing more.
+    confirmation.answer = true;
+    confirmation.gate.open();
+    test::await(std::move(asking));
+    test::settle();
+    EXPECT_EQ(controller.closeCalls, 1);
+    EXPECT_EQ(journal, (std::vector<std::string>{"cleanup", "controller.close"}));
+
+    ScriptedCloseConfirmation unasked;
+    journal.clear();
+    FakeWindowController other;
+    WindowStateNotifier signalled(other, cleanup, &unasked);
+    test::await(signalled.close());
+    EXPECT_EQ(unasked.asked, 0);
+    EXPECT_EQ(other.closeCalls, 1);
 }
 
 }  // namespace

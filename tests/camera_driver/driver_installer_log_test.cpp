@@ -57,17 +57,6 @@ TEST(DriverInstallerLogFormat, StampsLinesWithMillisecondsAndMicrosecondsWhenThe
     EXPECT_LE(before.timestamp, after.timestamp) << "the system clock stamps entries";
 }
 
-// A log the live view had to cut says so under its stamp; a whole one does not.
-TEST(DriverInstallerLogFormat, ACutLogSaysHowManyEarlierLinesWereNotKept) {
-    const ManualLogClock clock;
-    const QList<DriverInstallerLogEntry> kept{driverInstallerStdoutEntry("line 801", clock)};
-    EXPECT_EQ(driverInstallerLogFileText("T", localTime(10, 0, 0, 0), kept, 3),
-              "T\nExported at: 2026-03-05T10:00:00.000\n3 earlier lines were not kept.\n\n"
-              "2026-03-05T10:00:00.000 [info] line 801\n");
-    EXPECT_EQ(driverInstallerLogFileText("T", localTime(10, 0, 0, 0), kept, 0),
-              "T\nExported at: 2026-03-05T10:00:00.000\n\n2026-03-05T10:00:00.000 [info] line 801\n");
-}
-
 class DriverInstallerLogExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -121,6 +110,40 @@ TEST_F(DriverInstallerLogExportTest, WritesTheExactFileAndReportsIt) {
     ASSERT_TRUE(exported);
     EXPECT_EQ(exported->logTitle(), "NVIDIA Jetson Online Driver Installer Log");
     EXPECT_EQ(snack(), "Installer log exported: " + name + " in " + folder.path()) << "names file and folder";
+}
+
+// The file keeps its layout (title, "Exported at", an empty line, the entries): the support facts and
+// the note of a cut log are [info] entries at the top of the list, stamped when the export made
+// them. A whole log has no such note.
+TEST_F(DriverInstallerLogExportTest, SupportFactsAndACutLogsNoteAreTheFirstEntries) {
+    clock.time = localTime(10, 0, 0, 0);
+    const QList<DriverInstallerLogEntry> kept{driverInstallerStdoutEntry("line 801", clock),
+                                              driverInstallerStderrEntry("line 802", clock)};
+    const QStringList facts{"Board: NVIDIA Jetson, kernel 5.15.148-tegra, aarch64",
+                            "Package: zv.tar.gz, SHA-256 ab12"};
+    clock.time = localTime(10, 0, 2, 0);
+    picker.answer = folder.path();
+    await(exporter.exportLog(view_, &bus, "p", kept, "T", 3, facts));
+    ASSERT_EQ(written(), QStringList{"p_2026-03-05T10-00-02.log"});
+    EXPECT_EQ(read(written()[0]),
+              QByteArray("T\n"
+                         "Exported at: 2026-03-05T10:00:02.000\n"
+                         "\n"
+                         "2026-03-05T10:00:02.000 [info] Board: NVIDIA Jetson, kernel "
+                         "5.15.148-tegra, aarch64\n"
+                         "2026-03-05T10:00:02.000 [info] Package: zv.tar.gz, SHA-256 ab12\n"
+                         "2026-03-05T10:00:02.000 [info] 3 earlier lines were not kept.\n"
+                         "2026-03-05T10:00:00.000 [info] line 801\n"
+                         "2026-03-05T10:00:00.000 [error] line 802\n"));
+
+    clock.time = localTime(10, 0, 3, 0);
+    await(exporter.exportLog(view_, &bus, "whole", kept, "T", 0, {}));
+    EXPECT_EQ(read("whole_2026-03-05T10-00-03.log"),
+              QByteArray("T\n"
+                         "Exported at: 2026-03-05T10:00:03.000\n"
+                         "\n"
+                         "2026-03-05T10:00:00.000 [info] line 801\n"
+                         "2026-03-05T10:00:00.000 [error] line 802\n"));
 }
 
 TEST_F(DriverInstallerLogExportTest, TwoExportsInOneSecondShareTheNameAndTheSecondWins) {

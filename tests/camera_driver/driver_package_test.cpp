@@ -184,7 +184,22 @@ TEST_F(DriverPackageDownload, FailuresNameTheirCauseAndLeaveNoFolder) {
              f.cutAfter = 100;
              p.addFault(f);
          },
-         "Driver package download failed."},
+         QStringLiteral(
+             "Driver package download failed: the server closed the connection after 100 of %1 bytes.")
+             .arg(size)},
+        {"cut body of a package whose size the registry did not list",
+         [](auto& a, auto& p) {
+             a.sizeBytes.reset();
+             fwpeer::Fault f("/driver-packages/*");
+             f.cutAfter = 0;
+             p.addFault(f);
+         },
+         QStringLiteral(
+             "Driver package download failed: the server closed the connection after 0 of %1 bytes.")
+             .arg(size)},
+        {"nobody listening",
+         [](auto& a, auto&) { a.url = QStringLiteral("http://127.0.0.1:1/driver-packages/zv.tar.gz"); },
+         "Driver package download failed: Connection refused."},
         {"no digest", [](auto& a, auto&) { a.sha256.clear(); },
          "Driver package artifact is missing URL or SHA-256 metadata."},
     };

@@ -150,24 +150,24 @@ TEST_F(DriverRegistryClientRoad, AnswersThatCannotBeUsedFailWithTheirOwnErrors) 
     EXPECT_EQ(peer.requests().size(), 4);
 }
 
-// A catalog whose structure has the wrong types would read as an empty catalog ("no options"): it is
-// refused as an unusable answer that says where. A sound structure with missing parts still reads.
-TEST_F(DriverRegistryClientRoad, ACatalogOfWrongTypesIsAnUnusableAnswer) {
+// A catalog answer whose faults leave nothing to choose would read as an empty catalog ("No options
+// available"): it is refused as unusable, naming its first fault. Faults beside a choice that
+// remains are skipped, and a sound answer that offers nothing still reads.
+TEST_F(DriverRegistryClientRoad, OnlyACatalogWhoseFaultsLeaveNothingToChooseIsUnusable) {
     const struct {
         const char* body;
         const char* problem;  // none: it reads
+        int options;          // driver options read, when it reads
     } cases[] = {
-        {R"({"family": "nvidia"})", "\"family\" is a text, not an object"},
-        {R"({"family": {"categories": {"id": "x"}}})",
-         "the family's \"categories\" is an object, not a list"},
-        {R"({"family": {"categories": [7]}})",
-         "the family's \"categories\" holds a number where an object belongs"},
-        {R"({"family": {"categories": [{"models": "pi5"}]}})",
-         "a category's \"models\" is a text, not a list"},
+        {R"({"family": "nvidia"})", "family is a text, not an object", 0},
+        {R"({"family": {"categories": [7, {"models": "pi5"}]}})",
+         "family.categories[0] is a number, not an object", 0},
         {R"({"family": {"categories": [{"models": [{"driverOptions": [null]}]}]}})",
-         "a model's \"driverOptions\" holds null where an object belongs"},
-        {R"({})", nullptr},
-        {R"({"family": {"categories": [{"models": [{"id": "m"}]}]}})", nullptr},
+         "family.categories[0].models[0].driverOptions[0] is null, not an object", 0},
+        {R"({"family": {"categories": [{"models": [{"driverOptions": [null, {"driverProfileId": "p"}]}]}]}})",
+         nullptr, 1},
+        {R"({})", nullptr, 0},
+        {R"({"family": {"categories": [{"models": [{"id": "m"}]}]}})", nullptr, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -175,8 +175,13 @@ TEST_F(DriverRegistryClientRoad, ACatalogOfWrongTypesIsAnUnusableAnswer) {
         answer.rawBody = QByteArray(c.body);
         peer.setFaults({answer});
         try {
-            await(repository->loadCatalog(OnlineDriverFamily::nvidia));
+            const DriverCatalog catalog = await(repository->loadCatalog(OnlineDriverFamily::nvidia));
             EXPECT_EQ(c.problem, nullptr) << "accepted";
+            int options = 0;
+            for (const auto& category : catalog.family.categories) {
+                for (const auto& model : category.models) options += int(model.driverOptions.size());
+            }
+            EXPECT_EQ(options, c.options);
         } catch (const DriverRegistryApiException& e) {
             ASSERT_NE(c.problem, nullptr) << errorText(e).toStdString();
             EXPECT_EQ(errorText(e), QStringLiteral("The driver registry's catalog answer was unusable: ") +

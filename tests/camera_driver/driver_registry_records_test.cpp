@@ -40,10 +40,11 @@ TEST(DriverRegistryRecordsCatalog, ReadsNestedListsLeniently) {
       "schemaVersion": "  ", "catalogRevision": 7,
       "family": {"id": " nvidia ", "label": "NVIDIA Jetson", "categories": [
         {"id": "devkit", "label": "Kits", "models": [
-          {"id": "orin", "label": "Orin", "supportedVersions": [" 36.3 ", "", 5, null, 6.5, true],
+          {"id": "orin", "label": "Orin", "supportedVersions": [" 36.3 ", "", 5, null, 6.5, true, {"v": 1}, [2]],
            "driverOptions": [
              {"driverProfileId": "a", "cameraModule": "KROA", "cameraModuleLabel": "KROA AR0144",
               "interfaceType": "mipi", "interfaceLabel": "MIPI CSI-2", "default": "true"},
+             null,
              {"driverProfileId": "b", "cameraModuleLabel": "KROB AR0144", "default": true},
              "not an object"]}]},
         {"id": "broken", "models": {"not": "a list"}}]}})");
@@ -54,12 +55,51 @@ TEST(DriverRegistryRecordsCatalog, ReadsNestedListsLeniently) {
     EXPECT_TRUE(c.family.categories[1].models.empty());
     const DriverCatalogModel& m = c.family.categories[0].models.at(0);
     EXPECT_EQ(m.supportedVersions, (QStringList{"36.3", "5", "6.5", "true"}));
-    ASSERT_EQ(m.driverOptions.size(), 3u);
+    ASSERT_EQ(m.driverOptions.size(), 2u) << "null and the text are skipped";
     EXPECT_FALSE(m.driverOptions[0].isDefault) << "only the JSON boolean counts";
     EXPECT_TRUE(m.driverOptions[1].isDefault);
     EXPECT_EQ(m.driverOptions[0].label(), "KROA AR0144 - MIPI CSI-2");
     EXPECT_EQ(m.driverOptions[1].label(), "KROB AR0144");
-    EXPECT_EQ(m.driverOptions[2], DriverCatalogOption{});
+}
+
+// A wrong-typed entry is skipped and a wrong-typed field read as empty; the reading keeps the first
+// such fault, and calls the answer unusable only when nothing is left to choose.
+TEST(DriverRegistryRecordsCatalog, FaultsAreSkippedAndTheFirstIsNamedWhenNothingIsLeft) {
+    const struct {
+        const char* answer;
+        const char* firstFault;  // none: a sound structure
+        bool offersSelection;
+        int categories;
+    } cases[] = {
+        {R"({})", nullptr, false, 0},
+        {R"({"family": {"categories": [{"models": [{"id": "m"}]}]}})", nullptr, false, 1},
+        {R"({"family": {"categories": [{"models": [{"driverOptions": [{}]}]}]}})", nullptr, true, 1},
+        {R"({"family": "nvidia"})", "family is a text, not an object", false, 0},
+        {R"({"family": {"categories": {"id": "x"}}})", "family.categories is an object, not a list", false,
+         0},
+        {R"({"family": {"categories": [7, null]}})", "family.categories[0] is a number, not an object", false,
+         0},
+        {R"({"family": {"categories": [{"models": "pi5"}]}})",
+         "family.categories[0].models is a text, not a list", false, 1},
+        {R"({"family": {"categories": [{}, {"models": [{"driverOptions": [null]}]}]}})",
+         "family.categories[1].models[0].driverOptions[0] is null, not an object", false, 2},
+        // The first fault in the answer's order, though a later one is deeper.
+        {R"({"family": {"categories": [{"models": [true, {"driverOptions": 3}]}, []]}})",
+         "family.categories[0].models[0] is a boolean, not an object", false, 1},
+        // Faults beside a choice that remains: read, not unusable.
+        {R"({"family": {"categories": [null, {"models": [{"driverOptions": [[], {"driverProfileId": "p"}]}]}]}})",
+         "family.categories[0] is null, not an object", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const DriverCatalogReading reading = readDriverCatalog(Json::parse(c.answer));
+        EXPECT_EQ(reading.firstFault, c.firstFault ? std::optional<QString>(c.firstFault) : std::nullopt);
+        EXPECT_EQ(reading.offersSelection(), c.offersSelection);
+        EXPECT_EQ(reading.unusableReason(),
+                  c.firstFault && !c.offersSelection ? std::optional<QString>(c.firstFault) : std::nullopt);
+        EXPECT_EQ(int(reading.catalog.family.categories.size()), c.categories);
+        EXPECT_EQ(DriverCatalogDto::fromMap(Json::parse(c.answer)).catalog, reading.catalog);
+    }
 }
 
 // One field of a resolution answer as read from the given JSON.
@@ -123,10 +163,11 @@ TEST(DriverRegistryRecordsResolution, ReadsEveryFieldLeniently) {
              EXPECT_EQ(a[2], (DriverInstallerFixedArg{"--f", std::nullopt, true}));
              EXPECT_EQ(a[3], (DriverInstallerFixedArg{"--h", std::nullopt, false}));
          }},
-        {"option flag from argument, value from value",
+        {"option flag from argument, value from value; wrong-typed entries skipped",
          R"({"installer": {"options": [{"id": "adapter", "argument": "--adapter", "selectedValueId": "rpi22",
              "values": [{"id": "rpi15", "value": "15"}, {"id": "rpi22", "argValue": "22", "value": "x"}]},
-             {"id": "o", "flag": "--o", "argument": "--p", "visible": false}]}})",
+             null, {"id": "o", "flag": "--o", "argument": "--p", "visible": false, "values": [7, {"id": "v"}]},
+             "--not-an-option"]}})",
          [](const DriverResolution& r) {
              const auto& o = r.installer->options;
              ASSERT_EQ(o.size(), 2u);
@@ -137,6 +178,8 @@ TEST(DriverRegistryRecordsResolution, ReadsEveryFieldLeniently) {
              EXPECT_EQ(o[0].values[1].argValue, "22");
              EXPECT_EQ(o[1].flag, "--o");
              EXPECT_FALSE(o[1].visible);
+             ASSERT_EQ(o[1].values.size(), 1u) << "entries that are not objects are skipped";
+             EXPECT_EQ(o[1].values[0].id, "v");
          }},
     };
     for (const ReadingCase& c : cases) {

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -384,8 +385,8 @@ TEST_F(OnlineDriverDialogControllerTest, TheDemonstrationRunsNoPackageAndIsNever
     EXPECT_TRUE(vm.demonstration);
     EXPECT_TRUE(vm.installLog.demonstration);
     EXPECT_FALSE(vm.installLog.cancellable) << "nothing is downloaded";
-    EXPECT_TRUE(vm.installLog.exportHeader.first().endsWith("(developer-mode demonstration)"))
-        << vm.installLog.exportHeader.join('|').toStdString();
+    EXPECT_TRUE(vm.installLog.supportFacts.first().endsWith("(developer-mode demonstration)"))
+        << vm.installLog.supportFacts.join('|').toStdString();
     EXPECT_EQ(deliveredEvents(),
               (QStringList{"OnlineDriverInstallStartedEvent", "OnlineDriverInstallSucceededEvent"}));
     EXPECT_EQ(demoFlags, QList<bool>{true});
@@ -503,11 +504,13 @@ TEST_F(OnlineDriverDialogControllerTest, AControllerReleasedWhileWaitingTouchesN
 }
 
 // Before root runs anything the attempt can be left, by Cancel or by the window's close through the
-// exit clean-up; it ends as a failed attempt that says so, and no installer starts.
+// exit clean-up; it ends as cancelled (no error, no [error] line, no failure event), and no
+// installer starts.
 TEST_F(OnlineDriverDialogControllerTest, ADownloadIsLeftByCancelOrTheWindowsClose) {
     for (const bool byWindowClose : {false, true}) {
         SCOPED_TRACE(byWindowClose ? "window closed" : "Cancel");
         auto& n = loaded();
+        events.clear();
         fake.prepareGate.hold = true;
         auto installing = n.confirmInstall();
         EXPECT_TRUE(n.canCancelInstall());
@@ -527,8 +530,20 @@ TEST_F(OnlineDriverDialogControllerTest, ADownloadIsLeftByCancelOrTheWindowsClos
         await(std::move(installing));
         if (cleaning) await(std::move(*cleaning));
         EXPECT_EQ(state().phase, Phase::ready);
-        EXPECT_EQ(state().errorMessage, "Installer failed: Driver package download cancelled.");
+        EXPECT_EQ(state().errorMessage, std::nullopt);
+        EXPECT_TRUE(state().installerCancelled);
+        EXPECT_FALSE(state().installerRunning);
+        EXPECT_FALSE(state().installerSucceeded);
+        EXPECT_EQ(logLines(state()).last(),
+                  "O Installation cancelled: the driver package download was stopped and nothing was "
+                  "installed.");
+        EXPECT_TRUE(logLines(state()).filter(QRegularExpression("^E ")).isEmpty());
+        EXPECT_TRUE(OnlineDriverDialogViewModelMapper()
+                        .map({OnlineDriverFamily::nvidia, "T", "i"}, state())
+                        .installLog.cancelled);
         EXPECT_EQ(fake.launchCalls, 0);
+        EXPECT_EQ(deliveredEvents(),
+                  (QStringList{"OnlineDriverInstallStartedEvent", "OnlineDriverInstallCancelledEvent"}));
         EXPECT_FALSE(n.canCancelInstall());
         EXPECT_EQ(cleanup.size(), 0) << "nothing left to interrupt";
     }
@@ -562,9 +577,29 @@ TEST_F(OnlineDriverDialogControllerTest, APackageRootNeverRanIsKeptUntilTheDialo
     EXPECT_FALSE(QDir(kept).exists()) << "another attempt downloads afresh";
     EXPECT_EQ(n.keptPackage(), nullptr);
 
-    fake.launchRefusal = DriverInstallerNotRunException(
-        DriverInstallerNotRunException::Reason::pkexecUnavailable, {}, "m", 0, "pkexec is not installed");
-    await(n.confirmInstall());
+    // Without a polkit agent confirming again cannot work until one is started; without pkexec only
+    // the command by hand is left.
+    const struct {
+        DriverInstallerNotRunException::Reason reason;
+        const char* nextStep;
+    } others[] = {
+        {DriverInstallerNotRunException::Reason::noAuthenticationAgent,
+         "O Next step: start a polkit authentication agent in this desktop session and confirm again, or run "
+         "the installer by hand as root (cd '"},
+        {DriverInstallerNotRunException::Reason::pkexecUnavailable,
+         "O Next step: run the installer by hand as root (cd '"},
+    };
+    for (const auto& other : others) {
+        fake.launchRefusal = DriverInstallerNotRunException(other.reason, {}, "m", 0, "not run");
+        await(n.confirmInstall());
+        const QString folder = fake.planFolders.back();
+        EXPECT_EQ(logLines(state()).last(),
+                  other.nextStep + folder +
+                      "' && sudo bash './install.sh' '--non-interactive' '--profile' "
+                      "'x y'); the package stays in " +
+                      folder + " until this dialog closes.");
+        EXPECT_FALSE(logLines(state()).last().contains("authenticate as an administrator"));
+    }
     const QString second = fake.planFolders.back();
     EXPECT_TRUE(QDir(second).exists());
     notifier.reset();

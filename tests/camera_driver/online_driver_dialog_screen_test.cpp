@@ -352,21 +352,30 @@ TEST_F(OnlineDriverDialogScreenTest, ExportingALogOfAThousandLinesSaysItIsCut) {
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
     // "Downloading…", four plan lines, "install run 1", 1,000 lines, an error line and the success line:
     // 1,008, of which the newest 800 are kept.
+    // Title, "Exported at", an empty line, then the entries: the support facts and the note of the
+    // cut first, as the application's [info] entries.
     ASSERT_GE(lines.size(), 8);
     EXPECT_EQ(lines[0], "Online NVIDIA Camera Driver Installer Log");
-    EXPECT_TRUE(lines.contains("208 earlier lines were not kept."))
-        << lines.mid(0, 8).join('|').toStdString();
-    EXPECT_TRUE(lines[2].startsWith("Board: NVIDIA Jetson")) << lines[2].toStdString();
-    EXPECT_TRUE(lines.filter(QRegularExpression("^Package: .*SHA-256 ab$")).size() == 1)
-        << lines.mid(0, 8).join('|').toStdString();
-    EXPECT_EQ(lines.filter(QRegularExpression("\\[(info|error)\\] ")).size(), 800);
+    EXPECT_TRUE(lines[1].startsWith("Exported at: ")) << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "");
+    EXPECT_TRUE(lines[3].contains(QRegularExpression("^\\S+ \\[info\\] Board: NVIDIA Jetson")))
+        << lines[3].toStdString();
+    const QStringList head = lines.mid(3, 8);
+    const int package = int(head.indexOf(QRegularExpression("^\\S+ \\[info\\] Package: .*SHA-256 ab$")));
+    const int cut =
+        int(head.indexOf(QRegularExpression("^\\S+ \\[info\\] 208 earlier lines were not kept\\.$")));
+    EXPECT_GT(package, 0) << head.join('|').toStdString();
+    ASSERT_EQ(cut, package + 1) << head.join('|').toStdString();
+    EXPECT_TRUE(head.value(cut + 1).endsWith("[info] line 203")) << head.join('|').toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression("\\[(info|error)\\] ")).size(), 800 + cut + 1);
     EXPECT_TRUE(lines.filter(QRegularExpression("\\[info\\] line 1000$")).size() == 1);
     EXPECT_TRUE(lines.filter(QRegularExpression("\\[info\\] line 203$")).size() == 1);
     EXPECT_TRUE(lines.filter(QRegularExpression("\\[info\\] line 202$")).isEmpty()) << "dropped";
 }
 
 // While the package downloads nothing has run as root: Cancel, Escape and the title's close all
-// leave the attempt, which ends as a failed one that says so.
+// leave the attempt, which ends as the user's own choice: "Installation cancelled" in the plain
+// colour, no error line and no error in the main dialog.
 TEST_F(OnlineDriverDialogScreenTest, ADownloadIsLeftByCancelEscapeOrTheTitlesClose) {
     openNvidia();
     ASSERT_TRUE(test::waitUntil([&] { return dialog->confirmButton()->isEnabled(); }));
@@ -390,8 +399,16 @@ TEST_F(OnlineDriverDialogScreenTest, ADownloadIsLeftByCancelEscapeOrTheTitlesClo
         }
         ASSERT_TRUE(test::waitUntil([&] { return !installing->logView()->isRunning(); }));
         EXPECT_EQ(installing->title()->titleLabel()->text(), "Installation Log");
-        EXPECT_TRUE(installing->logView()->logText()->toPlainText().endsWith(
-            "[error] Installer failed: Driver package download cancelled."));
+        EXPECT_EQ(installing->logView()->statusTitle()->text(), "Installation cancelled");
+        EXPECT_EQ(installing->logView()->statusColor(), DriverDialogColors::plainValue);
+        const QString shown = installing->logView()->logText()->toPlainText();
+        EXPECT_TRUE(
+            shown.endsWith("[info] Installation cancelled: the driver package download was stopped "
+                           "and nothing was installed."))
+            << shown.toStdString();
+        EXPECT_FALSE(shown.contains("[error]")) << shown.toStdString();
+        EXPECT_FALSE(dialog->viewModel().hasError);
+        EXPECT_TRUE(dialog->confirmButton()->isEnabled()) << "a new attempt may start";
         EXPECT_EQ(services.installs, 0) << "no installer ran";
         EXPECT_EQ(openRoutesNamed(QStringLiteral("driverInstallingDialog")), 1) << "the log stays to be read";
         click(installing->closeButton());

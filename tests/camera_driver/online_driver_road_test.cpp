@@ -130,6 +130,9 @@ TEST_F(OnlineDriverDialogControllerRoad, FromLoadToASuccessfulInstall) {
     for (const char* line :
          {"[8/8] Installing driver files", "[8/8] Checking the board", "Driver installed."})
         EXPECT_TRUE(log.contains(line)) << line;
+    // Progress is no error: a successful install shows no [error] line.
+    for (const DriverInstallerLogEntry& entry : state().installerLogs)
+        EXPECT_EQ(entry.stream, DriverInstallerLogStream::stdout) << entry.message.toStdString();
     EXPECT_EQ(
         log.mid(log.size() - 3),
         (QStringList{"Syncing filesystem changes to disk...", "Filesystem sync completed.",

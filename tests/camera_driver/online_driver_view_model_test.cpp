@@ -278,8 +278,8 @@ TEST(OnlineDriverViewModelHeader, InstallLogAndRequestIdComeFromTheState) {
     s.installDialogRequestId = 3;
     s.droppedInstallerLogLines = 2;
     const OnlineDriverDialogViewModel vm = mapper.map(kNvidia, s);
-    EXPECT_EQ(vm.installLog, (OnlineDriverInstallLogViewModel{s.installerLogs, true, false, 2, false, false,
-                                                              installerLogExportHeader(s)}));
+    EXPECT_EQ(vm.installLog, (OnlineDriverInstallLogViewModel{s.installerLogs, true, false, false, 2, false,
+                                                              false, installerLogSupportFacts(s)}));
     EXPECT_EQ(vm.installDialogRequestId, 3);
     EXPECT_TRUE(vm.busy);
     EXPECT_FALSE(vm.canConfirm);

@@ -15,6 +15,7 @@
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
+#include "features/bralix/domain/services/bralix_streams_started_here.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/domain/services/main_preview_property_refresher.h"
@@ -150,6 +151,7 @@ public:
         deps.softwareFrames = frames.get();
         deps.properties = &properties;
         deps.cleanup = &cleanup;
+        deps.networkStreamsStartedHere = &startedHere;
         preview = std::make_shared<CameraPreviewNotifier>(deps);
     }
     // The container's shares go first: the preview borrows the members below.
@@ -182,6 +184,8 @@ public:
     ProviderContainer container;
     // The window's close runs it; the preview registers with it and goes first.
     AppCleanupRegistry cleanup{800, 0};
+    // What the session use cases would have noted; the scripted coordinator notes nothing itself.
+    BralixStreamsStartedHere startedHere;
     std::shared_ptr<MainCameraLifecycleGuard> guard = std::make_shared<MainCameraLifecycleGuard>();
     std::shared_ptr<RecordingLiveness> liveness = std::make_shared<RecordingLiveness>();
     std::shared_ptr<PushedPreviewTargets> targets = std::make_shared<PushedPreviewTargets>();

@@ -233,10 +233,11 @@ TEST_F(PreviewStreamControlTest, ABralixStartCountsThePlayerGenerationAndASameCa
     EXPECT_EQ(preview->streamController().operationGeneration(), generationBefore) << "no camera change";
 }
 
-// The window's close stops a network camera's stream the preview plays (a camera would go on
-// encoding for nobody); a local camera's stream is left to the main session's own clean-up, and an
-// idle preview sends nothing.
-TEST_F(PreviewStreamControlTest, TheExitStopsTheNetworkCameraStreamThePreviewPlays) {
+// The window's close stops a network camera's stream the preview plays when this run started it (a
+// camera would go on encoding for nobody); one the camera ran for another client before is left
+// running, a local camera's stream is left to the main session's own clean-up, and an idle preview
+// sends nothing.
+TEST_F(PreviewStreamControlTest, TheExitStopsTheNetworkCameraStreamThisRunStarted) {
     await(cleanup.cleanup());
     EXPECT_TRUE(coordinator->calls.isEmpty()) << "nothing plays";
     targets->push(localPreviewTarget(kUsb0));
@@ -250,6 +251,11 @@ TEST_F(PreviewStreamControlTest, TheExitStopsTheNetworkCameraStreamThePreviewPla
     targets->push(bralixPreviewTarget(kBralixIp));
     EXPECT_EQ(textOf(start()), "succeeded:Streaming started");
     coordinator->calls.clear();
+    await(cleanup.cleanup());
+    EXPECT_TRUE(coordinator->calls.isEmpty()) << "taken over, not started here";
+    EXPECT_TRUE(state().isStreaming);
+
+    startedHere.noteStarted(kBralixIp);
     await(cleanup.cleanup());
     EXPECT_EQ(coordinator->calls, QStringList{"stop:127.0.0.2:sessionReleased"});
     EXPECT_FALSE(state().isStreaming);

@@ -11,6 +11,7 @@
 #include "app/workspace/workspace_composition.h"
 #include "camera_selection_fixture.h"
 #include "core/async/clock.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "embedder/plugin_host.h"
 #include "embedder/plugin_host_provider.h"
 #include "embedder/texture_registry.h"
@@ -266,71 +267,122 @@ TEST_F(PreviewStreamRoadTest, ThePreviewSectionsButtonPlaysAndStopsTheChosenCame
     EXPECT_EQ(button->text(), "Play");
 }
 
-// The Bralix camera's stream through the real session use cases, whose pauses move a manual clock.
-TEST(PreviewBralixRoadTest, AStartAndStopDriveTheSimulatedCamerasStream) {
-    BralixCameraRig rig;
-    ASSERT_TRUE(rig.start());
-    bralixsim::SimCamera* camera = rig.camera();
-    QStringList requests;
-    QObject::connect(camera, &bralixsim::SimCamera::requestHandled, [&](const bralixsim::RequestRecord& r) {
-        requests << QString::fromLatin1(r.method + ' ' + r.rawPath);
-    });
+// The Bralix camera's stream through the real session use cases, whose pauses move a manual clock;
+// the simulated camera logs every request.
+class PreviewBralixSessionRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(rig.start());
+        camera = rig.camera();
+        QObject::connect(camera, &bralixsim::SimCamera::requestHandled,
+                         [this](const bralixsim::RequestRecord& r) {
+                             requests << QString::fromLatin1(r.method + ' ' + r.rawPath);
+                         });
+        waits.wait = [this](int ms) -> QCoro::Task<void> {
+            clock.advance(ms);
+            return []() -> QCoro::Task<void> { co_return; }();
+        };
+        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                                std::make_shared<InMemoryPreferenceStore>());
+        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
+                                                                 std::make_shared<IdleBackgroundDiscovery>());
+        container.overrideFactory<StartStreamingSessionUseCase>(
+            startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
+                return std::make_shared<StartStreamingSessionUseCase>(
+                    c.read(bralixRepositoryProvider), waits, &c.read(bralixStreamsStartedHereProvider));
+            });
+        container.overrideFactory<StopStreamingSessionUseCase>(
+            stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
+                return std::make_shared<StopStreamingSessionUseCase>(
+                    c.read(bralixRepositoryProvider), waits, &c.read(bralixStreamsStartedHereProvider));
+            });
+        auto& options = container.read(crossFeatureCameraOptionsProvider);
+        watch = options.watch();
+        container.read(bralixProvider)
+            .updateDiscoveredDevices({BralixEntity(BralixEntityFields{
+                .ip = camera->address(), .deviceName = "bralix", .port = camera->httpPort()})});
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const auto& o : options.state()) {
+                    if (o.id == camera->address()) return true;
+                }
+                return false;
+            },
+            15000));
+        await(container.read(cameraInformationNotifierProvider).selectCamera(camera->address()));
+        ASSERT_TRUE(preview().state().target);
+        ASSERT_TRUE(std::holds_alternative<BralixPreviewTarget>(*preview().state().target));
+        settle();
+        requests.clear();
+    }
+    void TearDown() override {
+        watch = {};
+        container.disposeAll();
+    }
 
+    CameraPreviewNotifier& preview() { return container.read(cameraPreviewNotifierProvider); }
+
+    BralixCameraRig rig;
+    bralixsim::SimCamera* camera = nullptr;
+    QStringList requests;
     ManualClock clock;
     BralixSessionWaits waits;
-    waits.wait = [&clock](int ms) -> QCoro::Task<void> {
-        clock.advance(ms);
-        return []() -> QCoro::Task<void> { co_return; }();
-    };
     ProviderContainer container;
-    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
-                                            std::make_shared<InMemoryPreferenceStore>());
-    container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
-                                                             std::make_shared<IdleBackgroundDiscovery>());
-    container.overrideFactory<StartStreamingSessionUseCase>(
-        startStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
-        });
-    container.overrideFactory<StopStreamingSessionUseCase>(
-        stopStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
-            return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
-        });
-    auto& options = container.read(crossFeatureCameraOptionsProvider);
-    WatchToken watch = options.watch();
-    container.read(bralixProvider)
-        .updateDiscoveredDevices({BralixEntity(BralixEntityFields{
-            .ip = camera->address(), .deviceName = "bralix", .port = camera->httpPort()})});
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const auto& o : options.state()) {
-                if (o.id == camera->address()) return true;
-            }
-            return false;
-        },
-        15000));
-    await(container.read(cameraInformationNotifierProvider).selectCamera(camera->address()));
-    auto& preview = container.read(cameraPreviewNotifierProvider);
-    ASSERT_TRUE(preview.state().target);
-    ASSERT_TRUE(std::holds_alternative<BralixPreviewTarget>(*preview.state().target));
+    WatchToken watch;
+};
 
-    settle();
-    requests.clear();
-    EXPECT_TRUE(isSucceeded(await(preview.startStreaming())));
+TEST_F(PreviewBralixSessionRoadTest, AStartAndStopDriveTheSimulatedCamerasStream) {
+    EXPECT_TRUE(isSucceeded(await(preview().startStreaming())));
     EXPECT_EQ(requests, QStringList({"GET /stream/status", "POST /stream/start", "GET /stream/status"}));
-    EXPECT_TRUE(preview.state().isStreaming);
-    EXPECT_EQ(preview.state().bralixRtspUrl, camera->rtspUrl());
-    EXPECT_EQ(preview.state().bralixPlayerGeneration, 1);
-    EXPECT_FALSE(preview.state().localTextureDevicePath);
-    EXPECT_TRUE(preview.isCurrentTargetStreaming());
+    EXPECT_TRUE(preview().state().isStreaming);
+    EXPECT_EQ(preview().state().bralixRtspUrl, camera->rtspUrl());
+    EXPECT_EQ(preview().state().bralixPlayerGeneration, 1);
+    EXPECT_FALSE(preview().state().localTextureDevicePath);
+    EXPECT_TRUE(preview().isCurrentTargetStreaming());
     EXPECT_GT(clock.elapsedMs(), 0) << "the use cases' pauses went to the manual clock";
 
-    EXPECT_TRUE(isSucceeded(await(preview.stopStreaming())));
-    EXPECT_FALSE(preview.state().isStreaming);
-    EXPECT_FALSE(preview.state().bralixRtspUrl);
-    EXPECT_FALSE(preview.isCurrentTargetStreaming());
+    EXPECT_TRUE(isSucceeded(await(preview().stopStreaming())));
+    EXPECT_FALSE(preview().state().isStreaming);
+    EXPECT_FALSE(preview().state().bralixRtspUrl);
+    EXPECT_FALSE(preview().isCurrentTargetStreaming());
     EXPECT_FALSE(
         container.read(bralixProvider).state().deviceStates.value(camera->address())->device.isStreaming());
-    container.disposeAll();
+}
+
+// The window's close stops the camera's stream only when this run started it. A stream the camera
+// already ran for another client when the preview took it over goes on for that client.
+TEST_F(PreviewBralixSessionRoadTest, TheExitStopsOnlyAStreamThisRunStarted) {
+    struct Case {
+        const char* name;
+        bool runningBefore;
+        QStringList startRequests;
+        bool stoppedAtExit;
+    };
+    const Case cases[] = {
+        {"started by this run",
+         false,
+         {"GET /stream/status", "POST /stream/start", "GET /stream/status"},
+         true},
+        {"already running for another client", true, {"GET /stream/status", "GET /stream/status"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        camera->state().running = c.runningBefore;
+        requests.clear();
+        ASSERT_TRUE(isSucceeded(await(preview().startStreaming())));
+        EXPECT_EQ(requests, c.startRequests);
+        ASSERT_TRUE(preview().state().isStreaming);
+
+        requests.clear();
+        await(container.read(appCleanupRegistryProvider).cleanup());
+        EXPECT_EQ(requests.contains("POST /stream/stop"), c.stoppedAtExit)
+            << requests.join(", ").toStdString();
+        EXPECT_EQ(camera->state().running, !c.stoppedAtExit);
+        EXPECT_EQ(preview().state().isStreaming, !c.stoppedAtExit);
+        // The next case starts from a stopped preview and camera.
+        if (preview().state().isStreaming) ASSERT_TRUE(isSucceeded(await(preview().stopStreaming())));
+        ASSERT_FALSE(camera->state().running);
+    }
 }
 
 TEST(PreviewBralixRoadTest, ACameraWhoseDeviceStateVanishedStopsAsDoneAndCannotStart) {

@@ -206,13 +206,17 @@ TEST_F(CaptureControlsTest, EveryEventShowsItsOwnSnackBar) {
         QString shown;
     };
     const std::vector<Case> cases{
-        {{Kind::snapshotSaved, "/home/u/Pictures/image_2025-03-07T14-05-09.jpg"},
+        {{Kind::snapshotSaved, "/home/u/Pictures/image_2025-03-07T14-05-09.jpg", std::nullopt},
          "Snapshot saved successfully!\nimage_2025-03-07T14-05-09.jpg\nSaved to: /home/u/Pictures"},
-        {{Kind::snapshotFailed, "Failed to capture snapshot: x"},
+        {{Kind::snapshotSaved, "/m/image.raw",
+          "Its description image.txt could not be written: File too large."},
+         "Snapshot saved!\nimage.raw\nSaved to: /m\nIts description image.txt could not be written: File too "
+         "large."},
+        {{Kind::snapshotFailed, "Failed to capture snapshot: x", std::nullopt},
          "Snapshot capture failed!\nFailed to capture snapshot: x"},
-        {{Kind::recordingSaved, "/m/v/video_1.avi"},
+        {{Kind::recordingSaved, "/m/v/video_1.avi", std::nullopt},
          "Video recording saved successfully!\nvideo_1.avi\nSaved to: /m/v"},
-        {{Kind::recordingFailed, "boom"}, "Video recording failed!\nboom"},
+        {{Kind::recordingFailed, "boom", std::nullopt}, "Video recording failed!\nboom"},
     };
     for (const Case& c : cases) EXPECT_EQ(captureToolFeedbackText(c.event), c.shown);
 
@@ -224,6 +228,16 @@ TEST_F(CaptureControlsTest, EveryEventShowsItsOwnSnackBar) {
     settle();
     EXPECT_EQ(snacks()->currentMessage(), cases[0].shown);
     EXPECT_EQ(snacks()->queuedCount(), 2);
+}
+
+TEST_F(CaptureControlsTest, ASnapshotSavedWithAProblemShowsInTheWarningColour) {
+    place(new CaptureToolFeedbackListener(container));
+    rig.events->snapshotSaved("/m/image.raw",
+                              "Its description image.txt could not be written: File too large.");
+    settle();
+    EXPECT_TRUE(snacks()->currentMessage().endsWith("could not be written: File too large."))
+        << snacks()->currentMessage().toStdString();
+    EXPECT_EQ(snacks()->currentBackground(), SnackbarService::warningColor);
 }
 
 TEST_F(CaptureControlsTest, TheFolderButtonsShowOnlyFailures) {

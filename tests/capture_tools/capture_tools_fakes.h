@@ -56,12 +56,14 @@ public:
     int codecAnswer = 0;
     std::vector<int> codecs;
     ClipwrightError startAnswer = ClipwrightError::success;
-    ClipwrightStopResult stopAnswer{ClipwrightError::success, std::nullopt};
+    ClipwrightStopResult stopAnswer{ClipwrightError::success, std::nullopt, std::nullopt};
     // Answers to the frames in turn; 0 once they run out.
     std::vector<int> frameAnswers;
     int starts = 0;
     std::vector<std::optional<std::chrono::microseconds>> stops;
     std::vector<QByteArray> frames;
+    // When set, each stop answers only once it fires (as the plug-in's answer comes later).
+    std::shared_ptr<LocalCameraOneShot> stopGate;
 
     QCoro::Task<ClipwrightError> startRecording(QString, int, int, int) override {
         ++starts;
@@ -70,6 +72,10 @@ public:
     QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(
         std::optional<std::chrono::microseconds> expected) override {
         stops.push_back(expected);
+        if (auto gate = stopGate) {
+            auto waiting = gate->wait();
+            co_await std::move(waiting);
+        }
         co_return stopAnswer;
     }
     int setVideoEncodingPreference(int codec) override {

@@ -56,6 +56,13 @@ TEST_F(CaptureToolsLogBridgeTest, EachEventBecomesOneEntry) {
           Sev::info}},
         {[](auto& e) { e.snapshotSaved("/image.jpg"); },
          {"Snapshot saved", "Snapshot image.jpg saved.", {}, Sev::info}},
+        // Kept, but without its description: a warning that says why.
+        {[](auto& e) {
+             e.snapshotSaved("/m/image.raw",
+                             "Its description image.txt could not be written: File too large.");
+         },
+         {"Snapshot saved", "Snapshot image.raw saved.",
+          "Saved to /m. Its description image.txt could not be written: File too large.", Sev::warning}},
         {[](auto& e) { e.recordingSaved("C:\\media\\video_1.avi"); },
          {"Recording saved", "Recording video_1.avi saved.", "Saved to C:/media.", Sev::info}},
         {[](auto& e) { e.recordingSaved("video_1.avi"); },

@@ -106,9 +106,10 @@ struct RecordingRig {
         store->setString("media_directory", folder.path());
         store->setString("video_encode_type", "FFV1");
         orchestrator->sink = sink.get();
-        std::weak_ptr<CaptureToolEventNotifier> weakEvents = events;
-        sink->setFinishFailureReporter([weakEvents](const QString& message) {
-            if (auto e = weakEvents.lock()) e->recordingFailed(message);
+        // As the application wires it: through the notifier, else straight to the events.
+        sink->setRecordingEndReporter([this](const LocalCameraStreamKey& key, const QString& message) {
+            if (notifier && notifier->recordingEndedBySink(key, message)) return;
+            events->recordingFailed(message);
         });
         // Made once the store holds the codec: it loads at once.
         preferences = std::make_unique<CapturePreferencesNotifier>(preferencesRepository, setImageFormat,

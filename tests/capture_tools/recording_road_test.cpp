@@ -7,11 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/preferences/preference_providers.h"
 #include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_preferences_notifier.h"
 #include "features/capture_tools/presentation/providers/video_recording_notifier.h"
 #include "support/capture_road_rig.h"
+#include "support/log_capture.h"
+#include "support/small_file_system.h"
 
 namespace zv::test {
 namespace {
@@ -173,6 +176,76 @@ TEST_F(RecordingRoadTest, ADmaStreamRecordsRegularFramesAndKeepsStreamingInDmaMo
     const ZantrisdkSimFrameStats end = stats();
     EXPECT_EQ(end.liveFds, 0);
     EXPECT_EQ(end.liveBuffers, 0);
+}
+
+// The media folder on a small file system that is full, or fills up during the recording: the
+// recording ends at once with the system's reason and the button goes back to idle; what was
+// written stays a finished file, no empty file is left, and the developer log has one line for the
+// recording, not one a frame.
+TEST_F(RecordingRoadTest, ARecordingOnAFullFileSystemEndsAtOnceWithTheSystemsReason) {
+    start("regular");
+    stream();
+    ASSERT_TRUE(await(container.read(capturePreferencesProvider)
+                          .updatePreferences(SavedImageFormat::jpg, VideoEncodeType::ffv1)));
+    struct Case {
+        const char* name;
+        bool fullAtStart;
+        QString heardEnd;
+    };
+    const std::vector<Case> cases{
+        {"full at the start", true, ": No space left on device"},
+        {"full during the recording", false,
+         ": No space left on device. What was recorded until then is kept."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The header and the first index take 68 KiB of it, a frame of the simulated camera a few.
+        SmallFileSystem disk(128 * 1024);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << disk.why().toStdString();
+        }
+        if (c.fullAtStart) {
+            ASSERT_TRUE(disk.fill());
+        }
+        container.read(preferenceStoreProvider).setString("media_directory", disk.path());
+        recording().syncDirectoryWithCapture();
+        ASSERT_EQ(recording().state().value->currentDirectory, disk.path());
+        // A restarted stream reports no rate until its second frame; a recording needs one.
+        ASSERT_TRUE(waitUntil([&] { return container.read(currentCaptureTargetProvider).state()->fps > 0; }));
+        LogCapture log;
+        heard.clear();
+
+        await(recording().startRecording());
+        if (!c.fullAtStart) {
+            ASSERT_TRUE(isRecording()) << (heard.empty() ? "no event" : heard.back()->text.toStdString());
+            ASSERT_TRUE(waitUntil([&] { return !isRecording() && !heard.empty(); }, 60000))
+                << "the file system filled up";
+        }
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::recordingFailed);
+        const QString prefix = c.fullAtStart
+                                   ? QStringLiteral("Failed to start video recording: Cannot write video_")
+                                   : QStringLiteral("Failed to stop video recording: Cannot write video_");
+        EXPECT_TRUE(heard[0]->text.startsWith(prefix) && heard[0]->text.endsWith(c.heardEnd))
+            << heard[0]->text.toStdString();
+        EXPECT_FALSE(isRecording());
+        EXPECT_TRUE(recording().state().value) << "idle, not loading";
+        EXPECT_FALSE(container.read(mainPreviewRecordingFrameSinkProvider)
+                         .isRecording(container.read(currentCaptureTargetProvider).state()->streamKey));
+        EXPECT_TRUE(preview().state().isStreaming) << "the preview goes on";
+
+        const QFileInfoList files = QDir(disk.path()).entryInfoList({QStringLiteral("*.avi")}, QDir::Files);
+        if (c.fullAtStart) {
+            EXPECT_TRUE(files.isEmpty()) << "no empty file is left";
+        } else {
+            ASSERT_EQ(files.size(), 1);
+            EXPECT_GT(probeRecording(files[0].filePath()).value("nb_read_frames").toInt(), 0);
+        }
+        EXPECT_TRUE(log.withMessage("Local camera stream sink failed").empty());
+        EXPECT_EQ(log.withMessage("Video recording ended early: a frame could not be recorded").size(),
+                  c.fullAtStart ? 0u : 1u);
+    }
+    ASSERT_TRUE(isSucceeded(await(preview().stopStreaming())));
 }
 
 }  // namespace

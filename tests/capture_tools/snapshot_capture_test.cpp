@@ -21,6 +21,7 @@
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
 #include "features/local_camera/domain/services/streaming/local_camera_stream_frame_access_controller.h"
+#include "support/file_size_limit.h"
 #include "support/test_support.h"
 
 namespace zv::test {
@@ -111,8 +112,8 @@ TEST_F(SnapshotSinkTest, TheNextRegularFrameIsEncodedAndItsFileMovedToTheOutputP
     await(sink->onFrame(frame));
     ASSERT_TRUE(waitUntil([&] { return out.done; }));
     ASSERT_TRUE(out.result) << out.error.toStdString();
-    EXPECT_EQ(*out.result,
-              (SnapshotResult{mediaFolder.filePath("sub/folder/image.raw"), SavedImageFormat::raw, 4, 2, 1}));
+    EXPECT_EQ(*out.result, (SnapshotResult{mediaFolder.filePath("sub/folder/image.raw"),
+                                           SavedImageFormat::raw, 4, 2, 1, std::nullopt}));
     QFile saved(out.result->path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), frames.pixels);
@@ -145,26 +146,56 @@ TEST_F(SnapshotSinkTest, ARawSnapshotIsDescribedBesideIt) {
     EXPECT_TRUE(mjpg.contains("\nformatName=MJPG\n")) << mjpg.toStdString();
     EXPECT_TRUE(mjpg.contains("\ncontent=JPEG image")) << mjpg.toStdString();
 
-    // Pictures need no description; a description that cannot be made takes its snapshot along.
+    // Pictures need no description.
     Outcome png;
     auto second = captureInto(sink.get(), {mediaFolder.filePath("image.png"), SavedImageFormat::png}, &png);
     await(sink->onFrame(frames.regular()));
     ASSERT_TRUE(waitUntil([&] { return png.done; }));
     ASSERT_TRUE(png.result) << png.error.toStdString();
-    {
-        QFile taken(mediaFolder.filePath("other.txt"));
-        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-    }
-    Outcome blocked;
-    auto third = captureInto(sink.get(), request("other.raw"), &blocked);
-    await(sink->onFrame(frames.regular()));
-    ASSERT_TRUE(waitUntil([&] { return blocked.done; }));
-    EXPECT_TRUE(blocked.error.startsWith("Snapshot failed because its description " +
-                                         mediaFolder.filePath("other.txt")))
-        << blocked.error.toStdString();
+    EXPECT_FALSE(png.result->note);
     EXPECT_EQ(QDir(mediaFolder.path()).entryList(QDir::Files),
-              (QStringList{"image.png", "image.raw", "image.txt", "other.txt"}))
-        << "the undescribed raw file is not kept, and the file in the way is left alone";
+              (QStringList{"image.png", "image.raw", "image.txt"}));
+}
+
+// A description that cannot be written does not cost the frame: the raw snapshot is kept, and its
+// result says which description is missing and why.
+TEST_F(SnapshotSinkTest, ARawSnapshotWhoseDescriptionCannotBeWrittenIsKeptWithTheReason) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QString why;
+    };
+    std::unique_ptr<FileSizeLimit> limit;
+    const std::vector<Case> cases{
+        {"the description's name is taken",
+         [&] {
+             QFile taken(mediaFolder.filePath("taken.txt"));
+             ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+         },
+         "something already exists at " + mediaFolder.filePath("taken.txt")},
+        // Room for the 16-byte frame, none for its description of some 200 bytes.
+        {"the disk takes no more", [&] { limit = std::make_unique<FileSizeLimit>(64); }, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString stem = c.why.startsWith("something") ? "taken" : "full";
+        c.prepare();
+        Outcome out;
+        auto capture = captureInto(sink.get(), request(stem + ".raw"), &out);
+        await(sink->onFrame(frames.regular()));
+        ASSERT_TRUE(waitUntil([&] { return out.done; }));
+        limit.reset();
+        ASSERT_TRUE(out.result) << out.error.toStdString();
+        EXPECT_EQ(out.result->path, mediaFolder.filePath(stem + ".raw"));
+        EXPECT_EQ(out.result->note, "Its description " + stem + ".txt could not be written: " + c.why + ".");
+        QFile raw(out.result->path);
+        ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_EQ(raw.readAll(), frames.pixels) << "the frame is kept whole";
+    }
+    EXPECT_EQ(QDir(mediaFolder.path()).entryList(QDir::Files),
+              (QStringList{"full.raw", "taken.raw", "taken.txt"}))
+        << "no half-written description, and the file in the way is left alone";
+    EXPECT_EQ(QFileInfo(mediaFolder.filePath("taken.txt")).size(), 0);
 }
 
 TEST_F(SnapshotSinkTest, DmaFramesAndRateReportsLeaveTheSnapshotPending) {
@@ -354,6 +385,7 @@ public:
     std::vector<SnapshotRequest> requests;
     std::shared_ptr<LocalCameraOneShot> gate = std::make_shared<LocalCameraOneShot>();
     std::exception_ptr failure;
+    std::optional<QString> note;
 
     QCoro::Task<SnapshotResult> captureNextFrame(SnapshotRequest request, LocalCameraStreamKey) override {
         requests.push_back(request);
@@ -361,7 +393,7 @@ public:
         auto waiting = gateCopy->wait();
         co_await std::move(waiting);
         if (failure) std::rethrow_exception(failure);
-        co_return SnapshotResult{request.outputPath, request.imageFormat, 4, 2, 1};
+        co_return SnapshotResult{request.outputPath, request.imageFormat, 4, 2, 1, note};
     }
 };
 
@@ -432,6 +464,18 @@ TEST_F(ImageCaptureNotifierTest, TwoQuickPressesTakeOneSnapshotNamedInTheMediaFo
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::snapshotSaved);
     EXPECT_EQ(heard[0]->text, request.outputPath);
+}
+
+TEST_F(ImageCaptureNotifierTest, ASnapshotSavedWithANoteIsReportedAsSavedWithIt) {
+    target->set(usbTarget());
+    service->note = QStringLiteral("Its description x.txt could not be written: File too large.");
+    service->gate->fire();
+    await(notifier->takeSnapshot());
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0]->kind, CaptureToolEvent::Kind::snapshotSaved);
+    EXPECT_EQ(heard[0]->text, service->requests.at(0).outputPath);
+    EXPECT_EQ(heard[0]->note, service->note);
+    EXPECT_FALSE(capturing());
 }
 
 TEST_F(ImageCaptureNotifierTest, TheFirstSnapshotMakesTheMissingMediaFolderPrivateToTheUser) {

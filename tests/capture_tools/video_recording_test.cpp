@@ -6,6 +6,7 @@
 
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
 #include "recording_rig.h"
+#include "support/log_capture.h"
 
 namespace zv::test {
 namespace {
@@ -159,8 +160,8 @@ TEST_F(VideoRecordingTest, TheEndOfTheStreamFinishesTheFileWithoutAnyReport) {
     }
 }
 
-TEST_F(VideoRecordingTest, FramesThePluginRefusedTurnTheStopIntoAFailureThatKeepsTheFile) {
-    rig.platform->frameAnswers = {0, -3, -3, 0};
+TEST_F(VideoRecordingTest, FramesThePluginFindsMalformedTurnTheStopIntoAFailureThatKeepsTheFile) {
+    rig.platform->frameAnswers = {0, -4, -4, 0};
     rig.stream(false);
     startRecording();
     int refused = 0;
@@ -170,10 +171,11 @@ TEST_F(VideoRecordingTest, FramesThePluginRefusedTurnTheStopIntoAFailureThatKeep
         } catch (const CaptureToolException& e) {
             ++refused;
             EXPECT_EQ(e.message(), "Failed to add frame to recording.");
-            EXPECT_EQ(e.code(), -3);
+            EXPECT_EQ(e.code(), -4);
         }
     }
     EXPECT_EQ(refused, 2) << "each refusal is still raised to the stream engine";
+    EXPECT_TRUE(rig.recording()) << "a malformed frame is left out, the recording goes on";
 
     await(rig.notifier->stopRecording());
     EXPECT_EQ(rig.platform->stops.size(), 1u);
@@ -201,33 +203,116 @@ TEST_F(VideoRecordingTest, AFinishThatFailsReachesTheUser) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RecordingRig r;
-        r.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt};
+        r.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt, std::nullopt};
         r.stream(false);
         await(r.notifier->startRecording());
         ASSERT_TRUE(r.recording());
         c.end(r);
         ASSERT_TRUE(waitUntil([&] { return !r.heard.empty(); }));
         settle(20);
-        EXPECT_EQ(r.heardTexts(), std::vector<QString>{"Failed to stop video recording: General error"});
+        EXPECT_EQ(r.heardTexts(), std::vector<QString>{"Failed to stop video recording: General error. "
+                                                       "Nothing was recorded, so no file was kept."});
         EXPECT_EQ(r.heard[0]->kind, CaptureToolEvent::Kind::recordingFailed);
         ASSERT_TRUE(r.notifier->state().value);
         EXPECT_FALSE(r.recording());
     }
 }
 
-TEST_F(VideoRecordingTest, AUserStopThatFailsCanBeEndedByStoppingAgain) {
-    rig.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt};
+// The plug-in lets go of a recording whose stop fails: the button goes back to idle with the
+// plug-in's reason, and says whether anything was kept.
+TEST_F(VideoRecordingTest, AUserStopThatFailsEndsTheRecordingWithThePluginsReason) {
+    rig.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt,
+                                QStringLiteral("Cannot write video.avi: No space left on device")};
     rig.stream(false);
     startRecording();
+    // Something was written before the disk filled.
+    QFile written(*rig.notifier->state().value->recording.outputPath);
+    ASSERT_TRUE(written.open(QIODevice::WriteOnly) && written.write("RIFF") == 4);
+    written.close();
+    rig.clock.advance(2000);
     await(rig.notifier->stopRecording());
-    EXPECT_EQ(rig.heardTexts(), std::vector<QString>{"Failed to stop video recording: General error"});
-    EXPECT_TRUE(rig.recording()) << "the recording is shown again, its clock stopped";
-
-    await(rig.notifier->stopRecording());
-    EXPECT_EQ(rig.heard.size(), 2u);
-    EXPECT_EQ(rig.heard.back()->text,
-              "Failed to stop video recording: No video recording is currently in progress");
+    EXPECT_EQ(rig.heardTexts(),
+              std::vector<QString>{"Failed to stop video recording: Cannot write video.avi: No space left on "
+                                   "device. What was recorded until then is kept."});
     EXPECT_FALSE(rig.recording()) << "nothing records, so the button must not stay stuck";
+    EXPECT_EQ(rig.notifier->state().value->formattedDuration(), "00:00:02");
+    EXPECT_FALSE(rig.notifier->state().value->recordingStreamKey);
+    await(rig.notifier->stopRecording());
+    EXPECT_EQ(rig.heard.size(), 1u) << "a second press has nothing to stop";
+}
+
+// The first frame the plug-in cannot record (its file could not be written) ends the recording
+// there and then: one report with the reason, the button idle again, the stream back in its frame
+// mode, and one line in the developer log however many frames follow.
+TEST_F(VideoRecordingTest, AFrameThePluginCannotRecordEndsTheRecordingAtOnce) {
+    struct Case {
+        const char* name;
+        bool written;  // frames had reached the file
+        QString heard;
+    };
+    const std::vector<Case> cases{
+        {"frames written before", true,
+         "Failed to stop video recording: Cannot write video.avi: No space left on device. What was "
+         "recorded until then is kept."},
+        {"nothing written", false,
+         "Failed to stop video recording: Cannot write video.avi: No space left on device. Nothing was "
+         "recorded, so no file was kept."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingRig r;
+        LogCapture log;
+        r.platform->frameAnswers = {0, -3, -3, -3};
+        r.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt,
+                                  QStringLiteral("Cannot write video.avi: No space left on device")};
+        r.stream(true);
+        await(r.notifier->startRecording());
+        ASSERT_TRUE(r.recording());
+        if (c.written) {
+            QFile file(*r.notifier->state().value->recording.outputPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("RIFF") == 4);
+        }
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NO_THROW(await(r.sink->onFrame(r.frames.regular(kRecordedKey))))
+                << "the stream engine hears no failure to log, frame " << i;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !r.heard.empty(); }));
+        EXPECT_EQ(r.heardTexts(), std::vector<QString>{c.heard});
+        EXPECT_FALSE(r.recording());
+        EXPECT_FALSE(r.sink->isRecording(kRecordedKey));
+        EXPECT_EQ(r.platform->frames.size(), 2u) << "no frame goes to the plug-in after the refused one";
+        EXPECT_EQ(r.platform->stops.size(), 1u) << "the file was finished once";
+        EXPECT_TRUE(r.orchestrator->preferDma.at(kRecordedKey)) << "the stream goes on in its own frame mode";
+        EXPECT_EQ(log.withMessage("Video recording ended early: a frame could not be recorded").size(), 1u);
+
+        // The button is idle: the next press records again.
+        r.platform->frameAnswers.clear();
+        r.platform->stopAnswer = {ClipwrightError::success, std::nullopt, std::nullopt};
+        await(r.notifier->startRecording());
+        EXPECT_TRUE(r.recording());
+    }
+}
+
+// A stop pressed while the recording is ending by itself waits for that end and hears it: one
+// report, not a second one saying nothing records.
+TEST_F(VideoRecordingTest, AStopPressedWhileTheRecordingEndsByItselfHearsThatEndOnce) {
+    rig.platform->frameAnswers = {-3};
+    rig.platform->stopAnswer = {ClipwrightError::generalError, std::nullopt,
+                                QStringLiteral("Cannot write video.avi: No space left on device")};
+    rig.platform->stopGate = std::make_shared<LocalCameraOneShot>();
+    rig.stream(false);
+    startRecording();
+    frame();
+    ASSERT_EQ(rig.platform->stops.size(), 1u) << "the plug-in is finishing the file";
+    EXPECT_TRUE(rig.recording()) << "still shown until the plug-in answers";
+    auto pressed = rig.notifier->stopRecording();
+    rig.platform->stopGate->fire();
+    // The sink's own report of the end came before the pressed stop heard it.
+    ASSERT_TRUE(waitUntil([&] { return rig.notifier->state().value && !rig.recording(); }));
+    EXPECT_EQ(rig.heardTexts(),
+              std::vector<QString>{"Failed to stop video recording: Cannot write video.avi: No space left on "
+                                   "device. Nothing was recorded, so no file was kept."});
+    EXPECT_EQ(rig.platform->stops.size(), 1u);
 }
 
 TEST_F(VideoRecordingTest, TheSinkRefusesWhatItCannotRecord) {

@@ -360,6 +360,50 @@ TEST_F(FirmwareUpdateDialogTest, FailedSensorFlashAsksToSelectAgainAndCancelClea
     EXPECT_EQ(entries.first().details, QStringLiteral("Failed to upgrade sensor firmware (code: -7)"));
 }
 
+// The image reached the camera but the bridge reset after it failed: no "Congrats", the reason and
+// the way out, the title in the warning colour; OK lets the camera go, whose handle the reset left.
+TEST_F(FirmwareUpdateDialogTest, SensorUpdateWhoseBridgeResetFailsSaysSoAndHowToRecover) {
+    gateway->refuseReset = true;
+    FirmwareUpdateDialog* dialog = open(FirmwareKind::sensor, QStringLiteral("2.1.4"));
+    ASSERT_TRUE(dialog);
+    auto* titleLabel = dialog->findChild<QLabel*>(QStringLiteral("firmwareUpdateTitle"));
+    const auto ink = [&] {
+        titleLabel->ensurePolished();
+        return titleLabel->palette().color(titleLabel->foregroundRole());
+    };
+    const QColor plainInk = ink();
+    EXPECT_NE(plainInk, QColor(0xF5, 0x63, 0x23));
+    press(dialog, "firmwareUpdateConfirmButton");
+    ASSERT_TRUE(waitUntil([&] { return dialog->viewModel().primaryLabel == QLatin1String("OK"); }));
+    EXPECT_EQ(title(dialog), QStringLiteral("Firmware written, reset failed"));
+    EXPECT_EQ(
+        message(dialog),
+        QStringLiteral("Sensor firmware was written, but the camera's USB bridge reset after it failed:\n"
+                       "Exception: Failed to reset UVC (code: -5)\n"
+                       "Unplug the camera and plug it in again to start the new firmware, then select "
+                       "it again."));
+    EXPECT_EQ(ink(), QColor(0xF5, 0x63, 0x23));
+    EXPECT_EQ(dialog->viewModel().icon, FirmwareUpdateDialogIcon::warning);
+    EXPECT_TRUE(gateway->log.contains(QStringLiteral("resetUVC")));
+    EXPECT_FALSE(gateway->log.contains(QStringLiteral("closeCamera"))) << "the reset did not close it";
+    EXPECT_EQ(button(dialog, "firmwareUpdateOkButton")->params().text, QStringLiteral("OK"));
+    EXPECT_FALSE(button(dialog, "firmwareUpdateRetryButton")->isVisible()) << "the image is written";
+    press(dialog, "firmwareUpdateOkButton");
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(cleared, 1);
+    // Nor does the activity log call it completed: a warning with the reason and the way out.
+    settle();
+    const auto entries = container.read(userEventLogProvider).entries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries.last().title, QStringLiteral("Sensor firmware update started"));
+    EXPECT_EQ(entries.first().severity, UserEventLogSeverity::warning);
+    EXPECT_EQ(entries.first().title, QStringLiteral("Sensor firmware written, reset failed"));
+    EXPECT_EQ(entries.first().message,
+              QStringLiteral("HZC-AR0234-C: the selected local file was written, but the USB bridge reset "
+                             "after it failed. Unplug the camera and plug it in again to start it."));
+    EXPECT_EQ(entries.first().details, QStringLiteral("Failed to reset UVC (code: -5)"));
+}
+
 TEST_F(FirmwareUpdateDialogTest, SensorSuccessWithoutResetKeepsTheCameraAndRefusalCanBeRetried) {
     FirmwareUpdateDialog* dialog = open(FirmwareKind::sensor, QStringLiteral("23.12.01"));
     ASSERT_TRUE(dialog);

@@ -1,7 +1,9 @@
 #include <memory>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "core/errors/app_errors.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
+#include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "firmware_test_support.h"
@@ -369,6 +372,64 @@ TEST(FirmwareUpdatePaths, LeftoverDownloadFoldersOfEarlierRunsAreRemovedWithoutF
                            QStringLiteral("recondition")}));
     EXPECT_TRUE(QFileInfo::exists(QDir(elsewhere.path()).filePath(QStringLiteral("precious.img"))));
     EXPECT_EQ(paths.removeLeftoverDownloads(), 0);
+}
+
+// A second copy of the program sharing the home folder starts while the first one downloads or
+// flashes: only folders whose owner lock no running program holds go. The lock file is written as
+// QLockFile writes it (process id, then its program's name), by this process or, for the others, on
+// behalf of a child process that still runs or has ended.
+TEST(FirmwareUpdatePaths, LeftoverCleanUpKeepsFoldersWhoseOwnerStillRuns) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
+    const QDir firmware(paths.getDownloadDirectoryPath());
+    ASSERT_TRUE(QDir().mkpath(firmware.path()));
+    const auto lockedBy = [&](const QString& folder, qint64 pid, const QString& program) {
+        ASSERT_TRUE(firmware.mkpath(folder));
+        QFile lock(QDir(firmware.filePath(folder)).filePath(FirmwareFolderOwnerLock::kFileName));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(QByteArray::number(pid) + '\n' + program.toUtf8() + "\n\n");
+    };
+    const auto programOf = [](qint64 pid) {
+        return QFileInfo(QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget()).fileName();
+    };
+
+    // This copy's own update, downloading: its folder holds the lock for its whole life.
+    auto folders = std::make_shared<FirmwarePrivateFolders>();
+    FirmwarePrivateFolder ours(folders, firmware.filePath(QStringLiteral(".update-XXXXXX")));
+    ASSERT_TRUE(ours.isValid()) << ours.errorString().toStdString();
+    ASSERT_TRUE(QDir(ours.path()).mkpath(QStringLiteral(".firmware-download-a1b2c3")));
+    // Another running program's folder.
+    QProcess running;
+    running.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(running.waitForStarted());
+    lockedBy(QStringLiteral(".firmware-download-Run123"), running.processId(),
+             programOf(running.processId()));
+    // A program that has ended, one whose process id now belongs to another program, and a folder of a
+    // run from before the owner locks.
+    QProcess ended;
+    ended.start(QStringLiteral("sleep"), {QStringLiteral("0")});
+    ASSERT_TRUE(ended.waitForStarted());
+    const qint64 endedPid = ended.processId();
+    const QString endedProgram = programOf(endedPid);
+    ASSERT_TRUE(ended.waitForFinished());
+    lockedBy(QStringLiteral(".update-Ended1"), endedPid, endedProgram);
+    lockedBy(QStringLiteral(".update-Reused"), QCoreApplication::applicationPid(),
+             QStringLiteral("another-program"));
+    ASSERT_TRUE(firmware.mkpath(QStringLiteral(".update-NoLock/.firmware-download-x")));
+
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 3);
+    QStringList left = firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left,
+              (QStringList{QStringLiteral(".firmware-download-Run123"), QFileInfo(ours.path()).fileName()}));
+    EXPECT_TRUE(QFileInfo::exists(QDir(ours.path()).filePath(QStringLiteral(".firmware-download-a1b2c3"))));
+
+    // Once its owner has ended, the next start removes it.
+    running.kill();
+    ASSERT_TRUE(running.waitForFinished());
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 1);
+    left = firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList{QFileInfo(ours.path()).fileName()});
 }
 
 // A download folder given up while its update still runs (the program closing) goes at once, and

@@ -8,12 +8,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/windowing/presentation/widgets/close_during_flash_dialog.h"
 #include "app/workspace/workspace_composition.h"
 #include "core/config/maker_service_settings.h"
 #include "core/di/provider_container.h"
@@ -28,10 +30,12 @@
 #include "features/bralix/domain/services/background_bralix_discovery_service.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/di/firmware_writes_provider.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
+#include "features/firmware_management/domain/services/firmware_writes_in_progress.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/firmware_management/presentation/widgets/firmware_information_content.h"
 #include "features/firmware_management/presentation/widgets/firmware_update_dialog.h"
@@ -349,6 +353,45 @@ TEST_F(FirmwareUpdateRoad, AWrongDigestOrACutBodyNeverReachesTheCamera) {
     }
 }
 
+// A second copy of the program sharing the home folder starts while this one downloads its image,
+// and then this one is closed (the window's close, or a termination signal, which takes the same
+// path) with the download still under way: the second copy's start-up clean-up leaves the download
+// alone, and the close ends the download and leaves no folder of it behind.
+TEST_F(FirmwareUpdateRoad, ASecondCopysStartLeavesTheDownloadAloneAndTheCloseLeavesNothingOfIt) {
+    selectUsbCamera();
+    fwpeer::Fault trickle(QStringLiteral("/files/*"), 1);
+    trickle.trickleMs = 100;  // the image would take several seconds
+    peer.addFault(trickle);
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = FirmwareKind::uvc;
+    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
+    notifier->reset();
+    notifier->start(request);
+    const auto downloaded = [&] {
+        const FirmwareUpdateState& s = notifier->state();
+        return s.status == FirmwareUpdateStatus::downloading ? s.progress : -1;
+    };
+    ASSERT_TRUE(waitUntil([&] { return downloaded() > 0; }, 10000));
+    ASSERT_EQ(leftoverFolders().size(), 1);
+
+    const QString homePath = home.path();
+    const FirmwareDownloadPathResolver secondCopy(
+        [homePath](const char*) -> std::optional<QString> { return homePath; });
+    EXPECT_EQ(secondCopy.removeLeftoverDownloads(), 0);
+    EXPECT_EQ(leftoverFolders().size(), 1);
+    const int before = downloaded();
+    EXPECT_TRUE(waitUntil([&] { return downloaded() > before; }, 10000)) << "the download goes on";
+
+    await(container.read(appCleanupRegistryProvider).cleanup(), 10000);
+    EXPECT_EQ(leftoverFolders(), QStringList{});
+    EXPECT_EQ(downloadFolder().entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_TRUE(writes().isEmpty());
+    // The peer sees its connection go: the download is over, not left running.
+    EXPECT_TRUE(waitUntil([&] { return peer.findChildren<QTcpSocket*>().isEmpty(); }, 10000));
+}
+
 TEST_F(FirmwareUpdateRoad, TwoUpdatesWhoseFilesShareANameFlashTheirOwnImages) {
     // Two cameras opened side by side, as the batch update opens them.
     auto& gateway = container.read(quorbelDeviceDatasourceProvider);
@@ -613,6 +656,73 @@ TEST_F(FirmwareUpdateRoadWithLongFlash, TheExitCleanUpEndsTheFlashAndReleasesThe
     }
     EXPECT_EQ(notifier->state().status, FirmwareUpdateStatus::error);
     EXPECT_EQ(notifier->state().message, FirmwareUpdateNotifier::kInterruptedMessage);
+}
+
+// A flash that takes a few seconds: the window's close asks while its image is written, and "Keep
+// updating" lets it run to its end.
+class FirmwareUpdateRoadWithSlowFlash : public FirmwareUpdateRoad {
+protected:
+    QString faults() const override {
+        return QStringLiteral(R"({"upgradeUSBFirmwareWithProgramMode": {"completionDelayMs": 3000}})");
+    }
+};
+
+TEST_F(FirmwareUpdateRoadWithSlowFlash, TheWindowsCloseAsksWhileTheImageIsWrittenAndKeepLetsTheFlashEnd) {
+    selectUsbCamera();
+    const FirmwareWritesInProgress& written = container.read(firmwareWritesInProgressProvider);
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    FirmwareWriteCloseConfirmation confirmation(written, [&window] { return &window; });
+
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = FirmwareKind::uvc;
+    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
+    notifier->reset();
+    // What the list said at every step of the update.
+    QStringList listedAt;
+    QObject context;
+    notifier->listen(&context, [&](const FirmwareUpdateState&, const FirmwareUpdateState& next) {
+        if (next.status == FirmwareUpdateStatus::downloading && !written.isEmpty()) listedAt << "downloading";
+    });
+    notifier->start(request);
+    ASSERT_TRUE(waitUntil([&] { return notifier->state().status == FirmwareUpdateStatus::updating; }, 10000));
+    EXPECT_EQ(written.cameraNames(), QStringList{firmwareWriteCameraName(request.camera)});
+
+    auto asking = confirmation.mayClose();
+    auto* keep = window.findChild<ThemedTextButton*>(QStringLiteral("closeDuringFlashKeepButton"));
+    ASSERT_NE(keep, nullptr) << "the close asks while the image is written";
+    auto* message = window.findChild<QLabel*>(QStringLiteral("closeDuringFlashMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->text().contains(firmwareWriteCameraName(request.camera)))
+        << message->text().toStdString();
+    keep->click();
+    EXPECT_FALSE(await(std::move(asking)));
+
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto s = notifier->state().status;
+            return s == FirmwareUpdateStatus::success || s == FirmwareUpdateStatus::error;
+        },
+        20000));
+    EXPECT_EQ(notifier->state().status, FirmwareUpdateStatus::success)
+        << notifier->state().message.toStdString();
+    EXPECT_EQ(writes().size(), 1) << "the image reached the camera";
+    EXPECT_TRUE(listedAt.isEmpty()) << "a download writes nothing to the camera";
+    EXPECT_TRUE(written.isEmpty());
+    EXPECT_TRUE(await(confirmation.mayClose())) << "no question once the flash is over";
+
+    // A simulated flash writes nothing: the close never asks about it.
+    request.isTestMode = true;
+    bool listedInTestMode = false;
+    QObject testModeContext;
+    notifier->listen(&testModeContext, [&](const FirmwareUpdateState&, const FirmwareUpdateState&) {
+        listedInTestMode = listedInTestMode || !written.isEmpty();
+    });
+    EXPECT_EQ(runUpdate(request).status, FirmwareUpdateStatus::success);
+    EXPECT_FALSE(listedInTestMode);
 }
 
 }  // namespace

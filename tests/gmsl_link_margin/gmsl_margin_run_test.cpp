@@ -217,5 +217,31 @@ TEST_F(GmslMarginRunTest, CancellingABatchStopsAfterTheEventInHand) {
         << "the running camera stops at its next step; the second never starts";
 }
 
+// The program's exit leaves a batch whose camera's SDK run never answers: that camera fails at once
+// with the closing text, the next camera never starts, and the batch still ends as usual.
+TEST_F(GmslMarginRunTest, TheExitLeavesABatchWhoseRunHangsAndStartsNoFurtherCamera) {
+    datasource_->scripts[11] = {{0, 40}, GmslMarginResult{300, 120}, std::nullopt, true};
+    const QList<GmslMarginCameraTarget> targets{gmslTarget(QStringLiteral("/dev/a")),
+                                                gmslTarget(QStringLiteral("/dev/c"))};
+    auto events = batch_(GmslMarginBatchRequest{targets, 1, false});
+    EXPECT_EQ(batch_.activeRuns(), 1);
+    auto collecting = test::collectStream(events);
+    ASSERT_TRUE(test::waitUntil([&] { return datasource_->calls.size() == 1; }));
+    test::settle();
+
+    batch_.interruptForExit();
+    const auto run = test::await(std::move(collecting));
+    EXPECT_FALSE(run.error);
+    EXPECT_EQ(describe(run.items),
+              (QStringList{"started /dev/a", "progress /dev/a 0", "progress /dev/a 40",
+                           "failed /dev/a: The test was stopped because the application is closing.",
+                           "batch completed"}));
+    EXPECT_EQ(datasource_->calls.size(), 1) << "the second camera's run never began";
+    EXPECT_EQ(batch_.activeRuns(), 0);
+    // A late answer of the abandoned run goes nowhere.
+    datasource_->held.add(GmslMarginResult{1, 1});
+    test::settle();
+}
+
 }  // namespace
 }  // namespace zv

@@ -250,7 +250,9 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     [](const ::testing::TestParamInfo<FatalCase>& info) { return std::string(info.param.operation); });
 
-TEST_F(OrchestratorTest, NonFatalSinkFailingOnEveryFrameNeverStopsTheStream) {
+// A sink that fails every frame logs its failure once and then how often it came again: once its
+// calls succeed again, and when the stream stops.
+TEST_F(OrchestratorTest, NonFatalSinkFailingOnEveryFrameNeverStopsTheStreamNorFloodsTheLog) {
     LogCapture log;
     auto failing = sink("failing");
     failing->failOn.insert("onFrame");
@@ -258,17 +260,36 @@ TEST_F(OrchestratorTest, NonFatalSinkFailingOnEveryFrameNeverStopsTheStream) {
     ReleaseLedger ledger;
     await(orchestrator_.start(requestFor(mainKey_), {failing, next}));
     std::vector<std::shared_ptr<const LocalCameraFramePacket>> kept;
-    for (int i = 1; i <= 3; ++i) kept.push_back(regularPacket(mainKey_, i, ledger));
-    for (const auto& packet : kept) lastWorker().sendPacket(packet);
-    settle();
+    for (int i = 1; i <= 7; ++i) kept.push_back(regularPacket(mainKey_, i, ledger));
+    auto send = [&](int first, int last) {
+        for (int i = first; i <= last; ++i) lastWorker().sendPacket(kept[i - 1]);
+        settle();
+    };
+    send(1, 3);
     EXPECT_TRUE(orchestrator_.isStreaming(mainKey_));
-    for (int i = 1; i <= 3; ++i) EXPECT_EQ(ledger.count(i), 1) << i;
     EXPECT_EQ(next->frames, 3);
     const auto failures = log.withMessage("Local camera stream sink failed");
-    ASSERT_EQ(failures.size(), 3u);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].error, "Exception: sink frame failed");
     EXPECT_EQ(dataValue(failures[0].data, "sink").toString(), "RecordingSink");
     EXPECT_EQ(dataValue(failures[0].data, "failurePolicy").toString(), "nonFatal");
     EXPECT_EQ(failures[0].level, LogLevel::error);
+    EXPECT_TRUE(log.withMessage("Local camera stream sink failed again the same way").empty())
+        << "counted until the run of failures ends";
+
+    failing->failOn.clear();
+    send(4, 4);
+    failing->failOn.insert("onFrame");
+    send(5, 7);
+    await(orchestrator_.stop(mainKey_));
+    for (int i = 1; i <= 7; ++i) EXPECT_EQ(ledger.count(i), 1) << i;
+    EXPECT_EQ(log.withMessage("Local camera stream sink failed").size(), 2u) << "once for each run";
+    const auto repeats = log.withMessage("Local camera stream sink failed again the same way");
+    ASSERT_EQ(repeats.size(), 2u);
+    EXPECT_EQ(dataValue(repeats[0].data, "repeats").toLongLong(), 2)
+        << "closed by the frame that went through";
+    EXPECT_EQ(dataValue(repeats[1].data, "repeats").toLongLong(), 2) << "closed by the stop";
+    EXPECT_EQ(repeats[1].error, "Exception: sink frame failed");
 }
 
 // ---- frame ownership ----

@@ -1,8 +1,11 @@
 // The start-up flow, the hand-overs between the dialogs, the unhealthy-camera dialog and the help
 // link, in a navigator of their own.
+#include <QApplication>
+#include <QEnterEvent>
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,6 +23,7 @@
 #include "features/main_camera/presentation/widgets/local_camera_unhealthy_dialog.h"
 #include "features/main_camera/presentation/widgets/no_camera_dialog.h"
 #include "presentation/widgets/buttons/action_button.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "presentation/widgets/common/kit_marks.h"
 #include "selection_fixture.h"
 #include "support/log_capture.h"
@@ -269,6 +273,57 @@ TEST_F(FlowFixture, ChoosingACameraClosesTheDialogAndAFailureStaysInIt) {
     ASSERT_TRUE(waitUntil([&] { return flow_->isReady(); }));
     EXPECT_TRUE(routes().isEmpty());
     EXPECT_EQ(mainCamera->selected.last(), "/dev/video8");
+}
+
+// Cameras of one model differ only at the end of their names: a card too narrow for a name keeps
+// both ends and drops the middle, and a hover shows the whole name.
+TEST_F(FlowFixture, CardsOfOneModelStayDistinctAndAHoverShowsTheWholeName) {
+    const QStringList names{"HZA-AR0144-C-52716", "HZA-AR0144-C-8047D",
+                            "HZA-AR0144-C-1C3A2", "HZA-AR0144-C-6F0B9",
+                            "HZA-AR0144-C-A2E41", "HZA-AR0144-C-52716-ENGINEERING-SAMPLE"};
+    discovery->devices.clear();
+    for (int i = 0; i < names.size(); ++i)
+        discovery->devices << QStringLiteral("%1 (/dev/video%2)").arg(names[i]).arg(i * 2);
+    startFlow();
+    auto* dialog = top<CameraSelectionDialog>();
+    ASSERT_TRUE(dialog);
+    settle();
+
+    QStringList shown;
+    QString shownLong;
+    int placeholders = 0;
+    for (auto* card : dialog->findChildren<CameraSelectionButton*>()) {
+        auto* tip = qobject_cast<CustomHoverTooltip*>(card->parentWidget());
+        if (card->state() == CameraButtonState::disabled) {
+            ++placeholders;
+            EXPECT_EQ(tip, nullptr) << "a blank cell has nothing to tell";
+            continue;
+        }
+        SCOPED_TRACE(card->title().toStdString());
+        const QString text = card->shownTitle();
+        shown << text;
+        if (card->title() == names.last()) shownLong = text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("HZA"))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(card->title().right(2)))
+            << "the end that tells them apart: " << text.toStdString();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->params().message, card->title());
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), tip->mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(tip, &enter);
+        ASSERT_TRUE(tip->isBubbleShown());
+        EXPECT_EQ(tip->bubble()->text(), card->title());
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(tip, &leave);
+        EXPECT_FALSE(tip->isBubbleShown());
+    }
+    EXPECT_EQ(placeholders, 2);
+    ASSERT_EQ(shown.size(), names.size());
+    EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), names.size()) << "no two cards read alike";
+    EXPECT_TRUE(shownLong.contains(QChar(0x2026)))
+        << "the long name is shortened: " << shownLong.toStdString();
+
+    navigator.pop(navigator.topRoute());
+    ASSERT_TRUE(waitUntil([&] { return flow_->isReady(); }));
 }
 
 TEST_F(FlowFixture, HandOversCloseTheirOwnRouteOnceAndLeaveOthersOpen) {

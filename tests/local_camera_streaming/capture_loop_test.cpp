@@ -191,10 +191,11 @@ TEST_F(CaptureLoop, RecoverableErrorsAreLoggedWithTheirDetails) {
 TEST_F(CaptureLoop, EachFrameCarriesTheRateOfItsStats) {
     autoStepUs_ = 0;
     auto& h = handler(false);
-    for (int i = 0; i < LocalCameraStreamFpsCalculator::kWindowIntervals + 2; ++i)
-        ScriptedSdk::regular.push_back({16, true});
+    // A frame every 25 ms: the 41st is the first whose frames span a second.
+    constexpr int kFrames = 45;
+    for (int i = 0; i < kFrames; ++i) ScriptedSdk::regular.push_back({16, true});
     std::vector<double> fps;
-    for (int i = 0; i < LocalCameraStreamFpsCalculator::kWindowIntervals + 2; ++i) {
+    for (int i = 0; i < kFrames; ++i) {
         nowUs_ += 25'000;
         ASSERT_TRUE(h.processOneFrame());
         settle();
@@ -208,67 +209,119 @@ TEST_F(CaptureLoop, EachFrameCarriesTheRateOfItsStats) {
         fps.push_back(frame->fps);
         messages_.clear();
     }
-    // No rate until a window of intervals was seen, then the camera's 40 per second.
-    for (int i = 0; i < LocalCameraStreamFpsCalculator::kWindowIntervals; ++i) EXPECT_EQ(fps[i], 0) << i;
-    EXPECT_DOUBLE_EQ(fps[LocalCameraStreamFpsCalculator::kWindowIntervals], 40.0);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(fps[i], 0) << i;
+    EXPECT_DOUBLE_EQ(fps[40], 40.0);
     EXPECT_DOUBLE_EQ(fps.back(), 40.0);
 }
 
-// The rate a stream reports, fed with the times at which its frames were posted (ms after start).
-TEST(StreamFrameRate, RestsOnlyOnRealIntervals) {
+// When a camera's frames are posted: a camera making fps frames a second for durationMs, whose
+// frames wait while the reader is held up (a stall from..to); of the frames made during a stall
+// the newest `queue` are kept and posted back to back (burstGapMs apart) when it ends.
+struct Stall {
+    double fromMs, toMs;
+};
+std::vector<double> postedAtMs(double fps, double durationMs, const std::vector<Stall>& stalls, int queue,
+                               double burstGapMs = 0.3) {
+    std::vector<double> posted;
+    std::vector<double> held;  // made during the current stall
+    const Stall* current = nullptr;
+    auto flush = [&] {
+        const int from = std::max(0, static_cast<int>(held.size()) - queue);
+        for (int i = from; i < static_cast<int>(held.size()); ++i)
+            posted.push_back(current->toMs + (i - from) * burstGapMs);
+        held.clear();
+    };
+    for (int k = 0; k * 1000.0 / fps < durationMs; ++k) {
+        const double madeMs = k * 1000.0 / fps;
+        const Stall* in = nullptr;
+        for (const Stall& s : stalls) {
+            if (madeMs >= s.fromMs && madeMs < s.toMs) in = &s;
+        }
+        if (current && in != current) flush();
+        current = in;
+        if (in) {
+            held.push_back(madeMs);
+        } else {
+            posted.push_back(posted.empty() ? madeMs : std::max(madeMs, posted.back() + burstGapMs));
+        }
+    }
+    if (current) flush();
+    return posted;
+}
+
+// The rate a stream reports for frames posted at given times (ms): never a figure before its frames
+// span a second, never one far above the camera's rate however the frames bunch up, and the camera's
+// rate once they flow evenly.
+TEST(StreamFrameRate, CountsTheFramesOfTheLastSecondWhateverTheirBursts) {
     struct Row {
         const char* what;
-        std::vector<double> intervalsMs;  // between consecutive frames; the first frame has none
-        double firstRate;                 // the first rate above 0
-        std::size_t firstRateAt;          // index of the interval that gives it
-        double lastRate;
+        std::vector<double> postedMs;
+        double cameraFps;  // 0: no rate at all
+        // no rate until this long after the first frame and after the last pause over two seconds
+        std::vector<double> silentSinceMs;
+        double finalTolerance = 0.03;
     };
-    auto repeat = [](std::vector<double> head, double value, int times) {
-        for (int i = 0; i < times; ++i) head.push_back(value);
-        return head;
-    };
-    const double p30 = 1000.0 / 30, p60 = 1000.0 / 60;
+    std::vector<double> stalledThreeSeconds = postedAtMs(30, 2000, {}, 0);
+    for (double t : postedAtMs(30, 2000, {}, 0)) stalledThreeSeconds.push_back(t + 5000);
+    std::vector<double> decoderTriples;  // a decoder handing out three pictures every 100 ms
+    for (int i = 0; i < 60; ++i) {
+        for (int j = 0; j < 3; ++j) decoderTriples.push_back(i * 100.0 + j * 0.5);
+    }
+    std::vector<double> alternating;
+    for (int i = 0; i < 120; ++i) alternating.push_back(i * (1000.0 / 30) + (i % 2 ? 8 : -8) + 8);
     const std::vector<Row> rows = {
-        {"steady 30 fps", repeat({}, p30, 40), 30, 9, 30},
-        {"four queued frames at the start", repeat({0.3, 0.2, 0.4, 5}, p30, 40), 30, 9, 30},
-        {"a start delayed by the other streams", repeat({180, 95}, p60, 40), 60, 9, 60},
-        {"frames alternately late and early",
-         [&] {
-             std::vector<double> v;
-             for (int i = 0; i < 40; ++i) v.push_back(i % 2 ? p30 - 8 : p30 + 8);
+        {"steady 30 fps", postedAtMs(30, 4000, {}, 0), 30, {0}},
+        {"steady 60 fps", postedAtMs(60, 4000, {}, 0), 60, {0}},
+        {"six frames queued before the first grab",
+         [] {
+             std::vector<double> v = postedAtMs(30, 4000, {}, 0);
+             for (int i = 0; i < 6; ++i) v.insert(v.begin(), -0.1 * (i + 1));
              return v;
          }(),
-         30, 9, 30},
-        {"a clock that does not move", repeat({}, 0, 20), 0, 0, 0},
+         30,
+         {-0.6}},
+        {"a busy start: nothing for 500 ms, then four queued frames at once",
+         postedAtMs(30, 4000, {{0, 500}}, 4, 0),
+         30,
+         {500}},
+        {"held up 400 ms every 1.5 s, a queue of eight frames after each",
+         postedAtMs(30, 6000, {{1000, 1400}, {2500, 2900}, {4000, 4400}}, 8),
+         30,
+         {0}},
+        {"held up a whole second, a queue of thirty frames after it",
+         postedAtMs(30, 6000, {{1500, 2500}}, 30),
+         30,
+         {0}},
+        {"a decoder handing out three pictures at a time", decoderTriples, 30, {0}},
+        {"frames alternately late and early", alternating, 30, {0}},
+        {"three seconds without frames", stalledThreeSeconds, 30, {0, 5000}},
+        {"a clock that does not move", std::vector<double>(20, 0.0), 0, {0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::int64_t nowUs = 5'000'000;
-        std::size_t next = 0;
-        const std::vector<double>& intervals = row.intervalsMs;
+        std::int64_t nowUs = 0;
         LocalCameraStreamFpsCalculator calc([&] { return nowUs; });
-        EXPECT_EQ(calc.calculate(), 0) << "the first frame";
-        std::vector<double> rates;
-        for (; next < intervals.size(); ++next) {
-            nowUs += static_cast<std::int64_t>(intervals[next] * 1000);
-            rates.push_back(calc.calculate());
+        double highest = 0, last = 0;
+        for (double t : row.postedMs) {
+            nowUs = 10'000'000 + static_cast<std::int64_t>(t * 1000);
+            const double rate = calc.calculate();
+            for (double since : row.silentSinceMs) {
+                if (t >= since && t < since + 1000) EXPECT_EQ(rate, 0) << "at " << t << " ms";
+            }
+            EXPECT_LE(rate, row.cameraFps * 1.5) << "at " << t << " ms";
+            highest = std::max(highest, rate);
+            last = rate;
         }
-        const auto first = std::find_if(rates.begin(), rates.end(), [](double r) { return r > 0; });
-        if (row.firstRate == 0) {
-            EXPECT_EQ(first, rates.end());
+        if (row.cameraFps == 0) {
+            EXPECT_EQ(highest, 0);
             continue;
         }
-        ASSERT_NE(first, rates.end());
-        EXPECT_EQ(static_cast<std::size_t>(first - rates.begin()), row.firstRateAt);
-        EXPECT_NEAR(*first, row.firstRate, row.firstRate * 0.02);
-        for (auto it = first; it != rates.end(); ++it)
-            EXPECT_LE(*it, row.lastRate * 1.1) << "at interval " << (it - rates.begin());
-        EXPECT_NEAR(rates.back(), row.lastRate, row.lastRate * 0.05);
+        EXPECT_NEAR(last, row.cameraFps, row.cameraFps * row.finalTolerance);
         calc.reset();
+        nowUs += 100'000;
+        EXPECT_EQ(calc.calculate(), 0) << "a new start waits for a new second of frames";
         nowUs += 1'000'000;
-        EXPECT_EQ(calc.calculate(), 0) << "a new start waits for a new window";
-        nowUs += 2'000;
-        EXPECT_EQ(calc.calculate(), 0);
+        EXPECT_GT(calc.calculate(), 0);
     }
 }
 

@@ -1,3 +1,5 @@
+#include <atomic>
+
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
@@ -122,7 +124,12 @@ TEST(LocalCameraOneShotTest, ATimeLimitedWaitResumesExactlyOnce) {
 
 TEST_F(StreamWorker, RegularFramesArrivePacedWithStatsAndAreAllGivenBack) {
     load(R"([{"width": 64, "height": 48, "framerate": 100, "format": "YUY2"}])");
-    auto& worker = makeWorker(openStreaming(), 1, 64, 48, false);
+    // The rate's clock reads 10 ms later each time (once per frame): the rates below do not depend
+    // on how fast the machine is.
+    LocalCameraBaseStreamWorkerOptions options;
+    auto readings = std::make_shared<std::atomic<std::int64_t>>(0);
+    options.now = [readings] { return readings->fetch_add(10'000) + 10'000; };
+    auto& worker = makeWorker(openStreaming(), 1, 64, 48, false, options);
     EventLog log(worker);
     QElapsedTimer elapsed;
     elapsed.start();
@@ -154,11 +161,11 @@ TEST_F(StreamWorker, RegularFramesArrivePacedWithStatsAndAreAllGivenBack) {
     EXPECT_LE(log.count("regular"), streamedMs / 10 + 2)
         << "faster than the format's 100 frames per second over " << streamedMs << " ms";
     for (std::size_t i = 1; i < log.frames.size(); ++i) {
-        // A rate only once a window of intervals was seen.
-        if (i > static_cast<std::size_t>(LocalCameraStreamFpsCalculator::kWindowIntervals)) {
-            EXPECT_GT(log.frames[i]->fps(), 0);
+        // A rate only once the frames span a second: the 101st frame's, at 100 a second.
+        if (i >= 100) {
+            EXPECT_DOUBLE_EQ(log.frames[i]->fps(), 100.0) << i;
         } else {
-            EXPECT_EQ(log.frames[i]->fps(), 0);
+            EXPECT_EQ(log.frames[i]->fps(), 0) << i;
         }
         EXPECT_EQ(log.frames[i]->width(), 64);
         EXPECT_EQ(log.frames[i]->height(), 48);

@@ -260,10 +260,10 @@ TEST_F(ExportLogDialogTest, TheFieldsFeedTheNotifierAndAFailureStaysInTheDialog)
 
     exportButton->click();
     ASSERT_TRUE(test::waitUntil([&] { return !visibleTexts(d, "exportLogError").isEmpty(); }));
-    EXPECT_EQ(
-        visibleTexts(d, "exportLogError"),
-        QStringList{"Export failed: Invalid argument(s): The file name cannot contain \"/\" or be \".\" or "
-                    "\"..\": type the archive's name only and choose its folder under Location."});
+    EXPECT_EQ(visibleTexts(d, "exportLogError"),
+              QStringList{
+                  "Export failed: The file name cannot contain \"/\". Type only the archive's name, such as "
+                  "\"logs.zip\", and choose its folder under Location."});
     EXPECT_TRUE(isOpen(d));
     EXPECT_EQ(exportButton->params().text, QStringLiteral("Export"));
 

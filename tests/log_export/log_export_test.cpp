@@ -211,17 +211,20 @@ TEST_F(LogExportTest, RefusalsNameWhatIsMissingAndWriteNothing) {
     };
     const QString required =
         QStringLiteral("Invalid argument(s): Export location and file name are required.");
-    const QString plain = QStringLiteral(
-        "Invalid argument(s): The file name cannot contain \"/\" or be \".\" or \"..\": type the archive's "
-        "name only and choose its folder under Location.");
+    // A typed name that is refused says why in the user's words, without a programmer's prefix.
+    const QString slash = QStringLiteral(
+        "The file name cannot contain \"/\". Type only the archive's name, such as \"logs.zip\", and choose "
+        "its folder under Location.");
+    const QString dots = QStringLiteral(
+        "\".\" and \"..\" name folders, not files. Type the archive's name, such as \"logs.zip\".");
     const QList<Case> cases{
         {"no files", documents(), "a.zip", {}, "Bad state: No log files found to export."},
         {"blank folder", " \t", "a.zip", one, required},
         {"blank name", documents(), "  ", one, required},
-        {"name with a slash", documents(), "../escape.zip", one, plain},
-        {"name that is a folder path", documents(), "sub/a.zip", one, plain},
-        {"dot", documents(), ".", one, plain},
-        {"dot dot", documents(), " .. ", one, plain},
+        {"name with a slash", documents(), "../escape.zip", one, slash},
+        {"name that is a folder path", documents(), "sub/a.zip", one, slash},
+        {"dot", documents(), ".", one, dots},
+        {"dot dot", documents(), " .. ", one, dots},
     };
     for (const Case& c : cases) {
         try {

@@ -2,6 +2,7 @@
 #ifdef ZV_TOUR_PROGRAM
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -205,6 +206,8 @@ TEST_F(TourRunTest, WrongArgumentsStopBeforeTheWindowOpens) {
 
 const QString kNothingLeft =
     QStringLiteral("after the close: 0 open and 0 streaming camera handle(s), 0 RTSP worker(s)");
+// The program's log line when the user's close asks first because a firmware image is being written.
+const QString kAskedBeforeClose = QStringLiteral("Asking before the close: a firmware update is writing");
 
 // A termination signal, as a service manager sends it, closes the program through its own handler;
 // the tour plays nothing after it (the click would fail) and checks what the close left.
@@ -274,13 +277,36 @@ TEST_F(TourRunTest, ATerminationSignalDuringAFlashReleasesTheCamera) {
     const QString log = appLog();
     EXPECT_TRUE(log.contains(QStringLiteral("App cleanup completed successfully")));
     EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(kAskedBeforeClose)) << "nobody is there to answer a signal";
+}
+
+// The window system's close in the middle of the same flash asks first (the update's dialog covers
+// the title bar); the tour answers "Close anyway", and the exit then releases the camera as a signal's
+// does.
+TEST_F(TourRunTest, ACloseDuringAFlashAsksAndCloseAnywayReleasesTheCamera) {
+    const auto result =
+        run({QStringLiteral("--steps"),
+             QStringLiteral(
+                 "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+                 "click:firmwareRowUpdateButton_uvc;pick:firmwareVersionList=2.2.0;"
+                 "until:firmwareReleaseNotes=Faster start;click:firmwareUpdateToVersionButton;"
+                 "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Updating UVC Firmware;quit")},
+            QStringLiteral(
+                R"({"faults": {"upgradeUSBFirmwareWithProgramMode": {"completionDelayMs": 600000}}})"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_TRUE(log.contains(kAskedBeforeClose)) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("the user chose to close anyway")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out"))) << log.toStdString();
 }
 
 // The batch update in the Labs tab ended by the title bar's close or by SIGTERM: the exit clean-up
 // leaves the batch within its limit, so no camera stays open and no private download folder stays.
 class TourBatchExitTest : public TourRunTest {
 protected:
-    void expectNothingLeft(const QString& scene, const QString& scenario = {}) {
+    // asked: whether the close asked first (the title bar's close while an image is being written).
+    void expectNothingLeft(const QString& scene, const QString& scenario = {}, bool asked = false) {
         SCOPED_TRACE(scene.toStdString());
         const auto result =
             run({QStringLiteral("--scene"), scene, QStringLiteral("--shots"), shots_.path()}, scenario);
@@ -294,6 +320,7 @@ protected:
             << "the batch was under way";
         EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
             << log.toStdString();
+        EXPECT_EQ(log.contains(kAskedBeforeClose), asked);
         QDir(home_.path()).removeRecursively();
         QDir().mkpath(home_.path());
     }
@@ -305,11 +332,92 @@ TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchDownloadsLeavesNothing) {
 }
 
 // The camera's flash stops sending progress at 45 % and never ends, as a camera the SDK keeps busy.
+// The title bar's close asks first (the tour answers "Close anyway"); the signal does not.
 TEST_F(TourBatchExitTest, ACloseOrSigtermWhileTheBatchFlashesLeavesNothing) {
     const QString stalled =
         QStringLiteral(R"({"faults": {"upgradeUSBFirmwareWithProgramMode": {"stallAtProgress": 45}}})");
-    expectNothingLeft(QStringLiteral("multi-firmware-close-flash"), stalled);
+    expectNothingLeft(QStringLiteral("multi-firmware-close-flash"), stalled, true);
     expectNothingLeft(QStringLiteral("multi-firmware-sigterm-flash"), stalled);
+}
+
+// The single-camera update ended by the title bar's close or by SIGTERM while its image downloads: the
+// exit clean-up ends the download and leaves no private download folder behind.
+TEST_F(TourRunTest, ACloseOrSigtermWhileAnUpdateDownloadsLeavesNoDownloadFolder) {
+    for (const char* scene : {"firmware-update-close-download", "firmware-update-sigterm-download"}) {
+        SCOPED_TRACE(scene);
+        const auto result = run({QStringLiteral("--scene"), QString::fromLatin1(scene),
+                                 QStringLiteral("--shots"), shots_.path()});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        EXPECT_TRUE(
+            result.output.contains(QStringLiteral("after the close: 0 private firmware download folder(s)")))
+            << result.output.toStdString();
+        const QString log = appLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("Resolving UVC firmware file")))
+            << "the update was under way";
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
+}
+
+// "Keep updating" keeps the window while the batch's flash runs on to its end; the close after it asks
+// nothing.
+TEST_F(TourBatchExitTest, KeepUpdatingLetsTheBatchFlashEnd) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("multi-firmware-close-asks"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QStringLiteral(R"({"faults": {"upgradeUSBFirmwareWithProgramMode": )"
+                                           R"({"completionDelayMs": 6000}}})"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(kAskedBeforeClose), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Close cancelled: the firmware update goes on")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Interrupting the multi-firmware batch for the exit")))
+        << "the batch had ended before the close";
+}
+
+// The link-margin tool in the Labs tab ended by the title bar's close or by SIGTERM while the first
+// camera's test is under way (its SDK run stops at 40 % and never ends): the exit clean-up leaves the
+// run and closes every camera the tool opened.
+TEST_F(TourRunTest, ACloseOrSigtermDuringAGmslRunLeavesNoCameraOpen) {
+    const QString rig = QStringLiteral(R"({"timing": {"openMs": 50, "marginRunMs": 400},
+        "faults": {"runGmslMarginAlgo": {"stallAtProgress": 40}},
+        "cameras": [
+          {"name": "GM2-AR0233-C", "devicePath": "/dev/video0", "interface": "MIPI_CSI2", "gmsl": true,
+           "formats": [{"width": 1920, "height": 1080, "framerate": 30, "format": "UYVY"}]},
+          {"name": "GM2-AR0820-C", "devicePath": "/dev/video2", "interface": "MIPI_CSI2", "gmsl": true,
+           "formats": [{"width": 3840, "height": 2160, "framerate": 15, "format": "UYVY"}]},
+          {"name": "GM2-OX03C10-C", "devicePath": "/dev/video4", "interface": "MIPI_CSI2", "gmsl": true,
+           "formats": [{"width": 1920, "height": 1280, "framerate": 30, "format": "UYVY"}]}]})");
+    for (const char* scene : {"gmsl-close-run", "gmsl-sigterm-run"}) {
+        SCOPED_TRACE(scene);
+        const auto result = run(
+            {QStringLiteral("--scene"), QString::fromLatin1(scene), QStringLiteral("--shots"), shots_.path()},
+            rig);
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+        const QString log = appLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("Interrupting the GMSL link margin run for the exit")))
+            << "the run was under way";
+        EXPECT_FALSE(log.contains(QStringLiteral("Cleanup callback failed or timed out")))
+            << log.toStdString();
+        QDir(home_.path()).removeRecursively();
+        QDir().mkpath(home_.path());
+    }
+}
+
+// A sensor update whose bridge reset fails, in the real window: the scene waits for the dialog's
+// "Firmware written, reset failed" (a "Congrats!" would never satisfy it) and OK lets the camera go.
+TEST_F(TourRunTest, ASensorUpdateWhoseBridgeResetFailsSaysSoInTheDialog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("firmware-update-reset-failed"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QStringLiteral(R"({"faults": {"resetUVC": {"result": -5}}})"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    EXPECT_TRUE(
+        appLog().contains(QStringLiteral("Sensor firmware written, but the UVC reset after it failed")));
 }
 
 // Stopped while the start-up "Camera Selection" dialog shows: the dialog's route is closed and its
@@ -339,6 +447,46 @@ TEST_F(TourRunTest, UnwritableLogAndSettingsFilesAreShownInAWarning) {
                  "settings to %2;quit")
                  .arg(logFile, settingsFile)});
     EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+}
+
+// A settings file that is a FIFO (any read would block for good) or past the size bound: the window
+// comes up with the defaults within the run's limit, a warning and the log say why, and the file is
+// left as it was.
+TEST_F(TourRunTest, ASettingsFifoOrOversizedFileStartsWithTheDefaults) {
+    const QString folder = QDir(home_.path()).filePath(QStringLiteral(".config/ZantriViewer"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString settingsFile = folder + QStringLiteral("/ZantriViewer.ini");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"fifo", "it is a named pipe (FIFO), not a regular file"},
+                 {"oversized", "it is 20.0 MiB, larger than the 16 MiB a settings file may be"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile);
+        if (QLatin1String(c.name) == QLatin1String("fifo")) {
+            ASSERT_EQ(::mkfifo(QFile::encodeName(settingsFile).constData(), 0600), 0);
+        } else {
+            QFile file(settingsFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_GT(file.write("[General]\nselected_theme=Dream Purple\n"), 0);
+            ASSERT_TRUE(file.resize(qint64(20) * 1024 * 1024));
+        }
+        const QFileInfo before(settingsFile);
+        const auto result =
+            run({QStringLiteral("--steps"),
+                 QStringLiteral("until:snackbar-text=Settings file %1 not read: %2;tab:Settings;quit")
+                     .arg(settingsFile, QString::fromLatin1(c.reason))});
+        EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+        EXPECT_TRUE(
+            appLog().contains(QStringLiteral("WARN")) &&
+            appLog().contains(QStringLiteral("Settings file not read: ") + QString::fromLatin1(c.reason)))
+            << appLog().toStdString();
+        const QFileInfo after(settingsFile);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_EQ(after.lastModified(), before.lastModified()) << "never written";
+        EXPECT_EQ(after.isFile(), before.isFile());
+    }
 }
 
 // An exported log says which program wrote it: the run's first entries name the application's

@@ -103,30 +103,32 @@ TEST(MethodChannelClipwrightTest, StopAnswersBecomeResults) {
         ClipwrightStopResult expected;
     };
     const std::vector<Row> rows{
-        {"integer zero", EncodableValue(0), {ClipwrightError::success, std::nullopt}},
-        {"integer not recording", EncodableValue(-2), {ClipwrightError::notRecording, std::nullopt}},
+        {"integer zero", EncodableValue(0), {ClipwrightError::success, std::nullopt, std::nullopt}},
+        {"integer not recording",
+         EncodableValue(-2),
+         {ClipwrightError::notRecording, std::nullopt, std::nullopt}},
         {"map with code and duration",
          EncodableValue(mapOf({{"errorCode", EncodableValue(0)},
                                {"durationMicroseconds", EncodableValue(std::int64_t{5000000})}})),
-         {ClipwrightError::success, 5s}},
+         {ClipwrightError::success, 5s, std::nullopt}},
         {"map with real numbers",
          EncodableValue(
              mapOf({{"errorCode", EncodableValue(0.0)}, {"durationMicroseconds", EncodableValue(1500.4)}})),
-         {ClipwrightError::success, 1500us}},
+         {ClipwrightError::success, 1500us, std::nullopt}},
         {"map without duration",
          EncodableValue(mapOf({{"errorCode", EncodableValue(-4)}})),
-         {ClipwrightError::invalidArguments, std::nullopt}},
+         {ClipwrightError::invalidArguments, std::nullopt, std::nullopt}},
         // A malformed answer is a general error, never "already recording"; a duration it carries is kept.
         {"map without code",
          EncodableValue(mapOf({{"durationMicroseconds", EncodableValue(5000000)}})),
-         {ClipwrightError::generalError, 5s}},
+         {ClipwrightError::generalError, 5s, std::nullopt}},
         {"map with text code",
          EncodableValue(mapOf({{"errorCode", EncodableValue("0")}})),
-         {ClipwrightError::generalError, std::nullopt}},
-        {"missing", EncodableValue(), {ClipwrightError::generalError, std::nullopt}},
+         {ClipwrightError::generalError, std::nullopt, std::nullopt}},
+        {"missing", EncodableValue(), {ClipwrightError::generalError, std::nullopt, std::nullopt}},
         {"list",
          EncodableValue(EncodableList{EncodableValue(0)}),
-         {ClipwrightError::generalError, std::nullopt}},
+         {ClipwrightError::generalError, std::nullopt, std::nullopt}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -179,4 +181,49 @@ TEST(ClipwrightFacadeTest, DefaultConstructionNeedsAPlatform) {
     EXPECT_EQ(zv::test::await(clipwright.startRecording(QStringLiteral("/tmp/x.avi"), 2, 2, 1)),
               ClipwrightError::alreadyRecording);
     ClipwrightPlatform::setInstance(nullptr);
+}
+
+// A refusal and a failed recording may come with the plug-in's reason, which reaches the user as
+// one line of bounded length; an answer without one stays as it was.
+TEST(MethodChannelClipwrightTest, ThePluginsReasonComesWithTheResultOnOneBoundedLine) {
+    struct Row {
+        const char* name;
+        EncodableValue reason;
+        std::optional<QString> expected;
+    };
+    const std::vector<Row> rows{
+        {"a sentence", EncodableValue("Cannot write a.avi: No space left on device"),
+         QStringLiteral("Cannot write a.avi: No space left on device")},
+        {"lines", EncodableValue("Cannot write\n a.avi:\tFile too large \n"),
+         QStringLiteral("Cannot write a.avi: File too large")},
+        {"too long", EncodableValue(std::string(100000, 'x')), QString(kClipwrightMessageMaxLength, 'x')},
+        {"blank", EncodableValue(" \n "), std::nullopt},
+        {"not a text", EncodableValue(7), std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const ClipwrightStartResult started = MethodChannelClipwright::startResultFromAnswer(
+            EncodableValue(mapOf({{"errorCode", EncodableValue(-5)}, {"errorMessage", row.reason}})));
+        EXPECT_EQ(started, (ClipwrightStartResult{ClipwrightError::initializationFailed, row.expected}));
+        const ClipwrightStopResult stopped = MethodChannelClipwright::stopResultFromAnswer(
+            EncodableValue(mapOf({{"errorCode", EncodableValue(-3)}, {"errorMessage", row.reason}})));
+        EXPECT_EQ(stopped, (ClipwrightStopResult{ClipwrightError::generalError, std::nullopt, row.expected}));
+    }
+
+    // Through the facade: the start's code alone, or with its reason.
+    FakeChannel channel;
+    const EncodableValue refusal(
+        mapOf({{"errorCode", EncodableValue(-5)},
+               {"errorMessage", EncodableValue("Cannot create x.avi: Permission denied")}}));
+    Clipwright clipwright(std::make_shared<MethodChannelClipwright>(channel.invoker()));
+    channel.answer = refusal;
+    EXPECT_EQ(zv::test::await(clipwright.startRecording(QStringLiteral("/tmp/x.avi"), 2, 2, 1)),
+              ClipwrightError::initializationFailed);
+    channel.answer = refusal;
+    EXPECT_EQ(zv::test::await(clipwright.startRecordingWithResult(QStringLiteral("/tmp/x.avi"), 2, 2, 1)),
+              (ClipwrightStartResult{ClipwrightError::initializationFailed,
+                                     QStringLiteral("Cannot create x.avi: Permission denied")}));
+    channel.answer = EncodableValue(0);
+    EXPECT_EQ(zv::test::await(clipwright.startRecordingWithResult(QStringLiteral("/tmp/x.avi"), 2, 2, 1)),
+              (ClipwrightStartResult{ClipwrightError::success, std::nullopt}));
 }

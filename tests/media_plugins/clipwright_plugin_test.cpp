@@ -9,6 +9,8 @@
 #include "clipwright/clipwright.h"
 #include "embedder/plugin_host.h"
 #include "mapped_libraries.h"
+#include "support/file_size_limit.h"
+#include "support/small_file_system.h"
 #include "support/test_support.h"
 
 using namespace zv;
@@ -323,3 +325,160 @@ TEST_F(ClipwrightPluginTest, ShuttingDownMidRecordingFinishesTheFile) {
     host_.shutdown();
     EXPECT_EQ(probe(file).value(QStringLiteral("nb_read_frames")).toInt(), 7);
 }
+
+namespace {
+
+// A file system that is full or fills up: a small tmpfs ("No space left on device"), or a limit on
+// the size of this process's files ("File too large"), which needs no right to mount.
+struct FullDisk {
+    const char* name;
+    bool tmpfs;
+    const char* reason;
+};
+
+class ClipwrightFullDiskTest : public ClipwrightPluginTest, public ::testing::WithParamInterface<FullDisk> {
+protected:
+    // A folder whose files can hold about `bytes` (all of them on the tmpfs, each one under the limit).
+    QString folderHolding(qint64 bytes) {
+        if (GetParam().tmpfs) {
+            disk_ = std::make_unique<zv::test::SmallFileSystem>(bytes);
+            return disk_->mounted() ? disk_->path() : QString();
+        }
+        limit_ = std::make_unique<zv::test::FileSizeLimit>(bytes);
+        return limit_->active() ? dir_.path() : QString();
+    }
+    // The limit ends before the file is read back; the tmpfs stays until the test ends.
+    void endLimit() { limit_.reset(); }
+    QString unavailable() const { return disk_ ? disk_->why() : QStringLiteral("cannot limit file sizes"); }
+
+    // Noise, which FFV1 cannot make smaller: each frame takes about the same room, some 40 KiB at
+    // 160 x 120 and four times that at 320 x 240.
+    static std::vector<std::uint8_t> noiseFrame(int seed, int width = kWidth, int height = kHeight) {
+        QImage image(width, height, QImage::Format_RGB32);
+        std::uint32_t state = 2654435761u * static_cast<std::uint32_t>(seed + 1);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                state = state * 1664525u + 1013904223u;
+                image.setPixel(x, y, 0xff000000u | (state >> 8));
+            }
+        }
+        return frames::encode(image, frames::yuy2);
+    }
+    // Records frames until the plug-in refuses one; gives how many it took before that one.
+    int recordUntilRefused(int width, int height, int& answer) {
+        for (int i = 0; i < 500; ++i) {
+            answer = add(noiseFrame(i, width, height), frames::yuy2, width, height);
+            if (answer != 0) return i;
+        }
+        return -1;
+    }
+
+    std::unique_ptr<zv::test::SmallFileSystem> disk_;
+    std::unique_ptr<zv::test::FileSizeLimit> limit_;
+};
+
+// What ffprobe reads of a file: the frames it decodes, and those the file's header counts, which the
+// header only holds once the file was finished.
+struct Kept {
+    int decoded = 0;
+    int counted = 0;
+    bool indexed = false;
+};
+
+Kept keptIn(const QString& path) {
+    const auto info = probe(path);
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("stream=nb_frames"),
+                   QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1:nokey=1"), path});
+    process.waitForFinished(60000);
+    QFile file(path);
+    const bool read = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = read ? file.readAll() : QByteArray();
+    return {info.value(QStringLiteral("nb_read_frames")).toInt(),
+            process.readAllStandardOutput().trimmed().toInt(), bytes.contains("idx1")};
+}
+
+}  // namespace
+
+// No room even for the file's header: the start is refused with the system's reason, and no file
+// is left behind.
+TEST_P(ClipwrightFullDiskTest, AFullFileSystemRefusesTheStartWithItsReasonAndLeavesNoFile) {
+    const QString folder = folderHolding(GetParam().tmpfs ? 256 * 1024 : 16 * 1024);
+    if (folder.isEmpty()) {
+        GTEST_SKIP() << unavailable().toStdString();
+    }
+    if (disk_) {
+        ASSERT_TRUE(disk_->fill());
+    }
+    ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
+    const QString file = folder + QStringLiteral("/start.avi");
+    const ClipwrightStartResult started =
+        zv::test::await(clipwright_.startRecordingWithResult(file, kWidth, kHeight, kFps));
+    endLimit();
+    EXPECT_EQ(started.error, ClipwrightError::initializationFailed);
+    EXPECT_EQ(started.message,
+              std::optional<QString>(QStringLiteral("Cannot write start.avi: ") + GetParam().reason));
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(zv::test::await(clipwright_.stopRecordingWithResult()).error, ClipwrightError::notRecording);
+}
+
+// The file system fills during the recording: the first frame that does not fit ends the recording
+// there and then. The frames before it stay a finished, playable file; a file that got none is
+// removed. Later frames are refused and the stop tells why.
+TEST_P(ClipwrightFullDiskTest, AFileSystemThatFillsUpEndsTheRecordingAtOnceAndKeepsWhatItHolds) {
+    struct Row {
+        const char* name;
+        qint64 room;
+        int width;
+        int height;
+        bool keepsFrames;
+    };
+    // The header and its first index have the first 68 KiB reserved, which one small frame fits.
+    const std::vector<Row> rows{{"room for no frame", 80 * 1024, 320, 240, false},
+                                {"room for some frames", 320 * 1024, kWidth, kHeight, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = folderHolding(row.room);
+        if (folder.isEmpty()) {
+            GTEST_SKIP() << unavailable().toStdString();
+        }
+        ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
+        const QString file =
+            folder + (row.keepsFrames ? QStringLiteral("/some.avi") : QStringLiteral("/none.avi"));
+        const QString name = QFileInfo(file).fileName();
+        ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, row.width, row.height, kFps)),
+                  ClipwrightError::success);
+        int answer = 0;
+        const int taken = recordUntilRefused(row.width, row.height, answer);
+        ASSERT_GE(taken, 1) << "the room was wrong for this test: every frame fitted, or none was asked";
+        EXPECT_EQ(answer, -3) << "the encoder failed";
+        EXPECT_EQ(add(noiseFrame(0, row.width, row.height), frames::yuy2, row.width, row.height), -3)
+            << "the recording takes no frame after";
+        // Finished before the stop is asked for.
+        if (row.keepsFrames) {
+            endLimit();
+            const Kept kept = keptIn(file);
+            EXPECT_GT(kept.decoded, 0);
+            EXPECT_LT(kept.decoded, taken) << "a frame that did not fit is not in the file";
+            EXPECT_EQ(kept.counted, kept.decoded) << "the header counts every frame: the file was finished";
+            EXPECT_TRUE(kept.indexed);
+        } else {
+            EXPECT_FALSE(QFile::exists(file)) << "a file without a frame is not left";
+        }
+        const ClipwrightStopResult stopped = zv::test::await(clipwright_.stopRecordingWithResult());
+        endLimit();
+        EXPECT_EQ(stopped.error, ClipwrightError::generalError);
+        EXPECT_EQ(stopped.message, std::optional<QString>(QStringLiteral("Cannot write ") + name +
+                                                          QStringLiteral(": ") + GetParam().reason));
+        if (disk_) disk_.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ClipwrightFullDiskTest,
+                         ::testing::Values(FullDisk{"tmpfs", true, "No space left on device"},
+                                           FullDisk{"sizeLimit", false, "File too large"}),
+                         [](const ::testing::TestParamInfo<FullDisk>& info) {
+                             return std::string(info.param.name);
+                         });

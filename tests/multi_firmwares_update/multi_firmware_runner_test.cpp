@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
+#include "features/firmware_management/domain/services/firmware_writes_in_progress.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
@@ -307,6 +308,45 @@ TEST_F(MultiFirmwareRunner, TheExitLeavesTheRunAndReleasesItsCamerasAndFolders) 
     settle(20);
     EXPECT_TRUE(QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())
         << QDir(downloads.path()).entryList(QDir::Files | QDir::Hidden).join(',').toStdString();
+}
+
+// The window's close asks while a camera's image is being written: the batch lists the camera from
+// its flash's first progress to the flash's end. A camera waiting for its permit, or for its bridge
+// to restart afterwards, is not listed, and a test-mode batch writes nothing.
+TEST_F(MultiFirmwareRunner, ACameraIsListedAsBeingWrittenOnlyWhileItsFlashRuns) {
+    openCameras(2);
+    FirmwareWritesInProgress writes;
+    useCase = runner(1);
+    useCase->reportWritesTo(&writes);
+    reading = collect(
+        (*useCase)({taskFor(cameraPath(0), FirmwareKind::uvc), taskFor(cameraPath(1), FirmwareKind::uvc)},
+                   false),
+        &collected);
+    ASSERT_TRUE(waitUntil([&] { return repo->openFlashes() == 1; }));
+    settle();
+    EXPECT_EQ(writes.cameraNames(), QStringList{firmwareWriteCameraName(store->get(cameraPath(0))->context)})
+        << "the second camera waits for its permit";
+
+    ASSERT_TRUE(repo->finish(cameraPath(0), FirmwareKind::uvc));
+    ASSERT_TRUE(waitUntil([&] { return waits.gates.size() == 1; })) << "the bridge restarts";
+    EXPECT_TRUE(writes.isEmpty());
+    waits.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return repo->openFlashes() == 1; }));
+    settle();
+    EXPECT_EQ(writes.cameraNames().size(), 1);
+    ASSERT_TRUE(repo->finish(cameraPath(1), FirmwareKind::uvc));
+    ASSERT_TRUE(waitUntil([&] { return waits.gates.size() == 2; }));
+    waits.releaseAll();
+    ASSERT_TRUE(waitUntil([&] { return collected.done; }));
+    EXPECT_TRUE(writes.isEmpty());
+
+    collected = {};
+    reading = collect((*useCase)({taskFor(cameraPath(0), FirmwareKind::uvc)}, true), &collected);
+    ASSERT_TRUE(waitUntil([&] { return repo->openFlashes() == 1; }));
+    settle();
+    EXPECT_TRUE(writes.isEmpty()) << "a simulated flash writes nothing";
+    ASSERT_TRUE(finishNext());
+    ASSERT_TRUE(waitUntil([&] { return collected.done; }));
 }
 
 // The exit waits for the batch only up to its limit, then the container may end the preparer while

@@ -119,23 +119,71 @@ TEST(MultiFirmwareScreenViewModel, ToolbarCountsSelectionAndLabels) {
 TEST(MultiFirmwareScreenViewModel, OverallProgressByBatchStatus) {
     MultiFirmwareCameraRow failed = usbRow("/dev/a");
     failed.taskStatus = Task::failed;
+    // Flashed, but its bridge reset failed afterwards.
+    MultiFirmwareCameraRow resetFailed = usbRow("/dev/a");
+    resetFailed.taskStatus = Task::completed;
+    resetFailed.errorMessage = QStringLiteral("UVC reset failed: Failed to reset UVC (code: -5)");
+    MultiFirmwareCameraRow completed = usbRow("/dev/a");
+    completed.taskStatus = Task::completed;
     struct Case {
         MultiFirmwareBatchStatus status;
-        int done, total, failedRows;
+        int done, total;
+        QList<MultiFirmwareCameraRow> rows;
         QString label;
         MultiFirmwareProgressTone tone;
         double fraction;
     };
     const QList<Case> cases = {
-        {MultiFirmwareBatchStatus::idle, 0, 0, 0, "Idle", MultiFirmwareProgressTone::idle, 0},
-        {MultiFirmwareBatchStatus::planning, 0, 0, 0, "Planning update", MultiFirmwareProgressTone::running,
+        {MultiFirmwareBatchStatus::idle, 0, 0, {}, "Idle", MultiFirmwareProgressTone::idle, 0},
+        {MultiFirmwareBatchStatus::planning,
+         0,
+         0,
+         {},
+         "Planning update",
+         MultiFirmwareProgressTone::running,
          0},
-        {MultiFirmwareBatchStatus::running, 1, 4, 0, "Updating 1 of 4", MultiFirmwareProgressTone::running,
+        {MultiFirmwareBatchStatus::running,
+         1,
+         4,
+         {},
+         "Updating 1 of 4",
+         MultiFirmwareProgressTone::running,
          0.25},
-        {MultiFirmwareBatchStatus::completed, 4, 4, 0, "Completed", MultiFirmwareProgressTone::completed, 1},
-        {MultiFirmwareBatchStatus::failed, 1, 3, 0, "Update failed", MultiFirmwareProgressTone::failed,
+        {MultiFirmwareBatchStatus::completed,
+         4,
+         4,
+         {completed},
+         "Completed",
+         MultiFirmwareProgressTone::completed,
+         1},
+        {MultiFirmwareBatchStatus::completed,
+         3,
+         3,
+         {resetFailed, completed},
+         "Completed, 1 step failed",
+         MultiFirmwareProgressTone::completedWithFailures,
+         1},
+        {MultiFirmwareBatchStatus::completed,
+         2,
+         2,
+         {resetFailed, resetFailed},
+         "Completed, 2 steps failed",
+         MultiFirmwareProgressTone::completedWithFailures,
+         1},
+        {MultiFirmwareBatchStatus::failed,
+         1,
+         3,
+         {},
+         "Update failed",
+         MultiFirmwareProgressTone::failed,
          1.0 / 3},
-        {MultiFirmwareBatchStatus::failed, 0, 3, 2, "2 failed", MultiFirmwareProgressTone::failed, 0},
+        {MultiFirmwareBatchStatus::failed,
+         0,
+         3,
+         {failed, failed},
+         "2 failed",
+         MultiFirmwareProgressTone::failed,
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label.toStdString());
@@ -143,8 +191,8 @@ TEST(MultiFirmwareScreenViewModel, OverallProgressByBatchStatus) {
         s.batchStatus = c.status;
         s.completedTaskCount = c.done;
         s.totalTaskCount = c.total;
-        for (int i = 0; i < c.failedRows; ++i) {
-            MultiFirmwareCameraRow r = failed;
+        for (int i = 0; i < c.rows.size(); ++i) {
+            MultiFirmwareCameraRow r = c.rows[i];
             r.devicePath = QStringLiteral("/dev/f%1").arg(i);
             s.rows << r;
         }
@@ -153,6 +201,12 @@ TEST(MultiFirmwareScreenViewModel, OverallProgressByBatchStatus) {
         EXPECT_EQ(vm.tone, c.tone);
         EXPECT_DOUBLE_EQ(vm.fraction, c.fraction);
     }
+    // The dot says it: green only for a plain completion, orange when a step failed.
+    const QColor button(0x12, 0x34, 0x56);
+    EXPECT_EQ(multiFirmwareProgressToneColor(MultiFirmwareProgressTone::completed, button),
+              QColor(0x3F, 0xA2, 0x52));
+    EXPECT_EQ(multiFirmwareProgressToneColor(MultiFirmwareProgressTone::completedWithFailures, button),
+              QColor(0xF5, 0x63, 0x23));
 }
 
 TEST(MultiFirmwareScreenViewModel, RowStatusLabelAndTone) {

@@ -8,6 +8,7 @@
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_developer_fakes.h"
 #include "features/multi_firmwares_update/presentation/providers/multi_firmwares_update_user_event_log_bridge.h"
+#include "features/multi_firmwares_update/presentation/view_models/multi_firmwares_update_view_model.h"
 #include "multi_firmware_state_harness.h"
 
 namespace zv::test {
@@ -262,6 +263,8 @@ TEST_F(MultiFirmwareStateTest, ABatchFlashesEveryCameraAndShowsWhatTheCamerasRun
     EXPECT_EQ(started->cameraCount, 3);
     EXPECT_EQ(started->taskCount, 4);
     EXPECT_FALSE(started->isTestMode);
+    EXPECT_EQ(dynamic_cast<const MultiFirmwareActivityCompletedEvent*>(h.activity[1].get())->failedStepCount,
+              0);
     EXPECT_EQ(h.batchesStarted, 1);
     EXPECT_EQ(h.batchesFinished, 1);
     // Updated cameras stay selected but have nothing pending; kCamB still has its update to do.
@@ -269,6 +272,32 @@ TEST_F(MultiFirmwareStateTest, ABatchFlashesEveryCameraAndShowsWhatTheCamerasRun
     EXPECT_FALSE(row(kCamA).isUpdatable());
     EXPECT_FALSE(row(kCamC).isUpdatable());
     EXPECT_TRUE(row(kCamB).isUpdatable());
+}
+
+// Every flash went through, but kCamA's bridge reset after its sensor flash failed: the batch
+// completes, and its status says that a step failed instead of a plain green "Completed".
+TEST_F(MultiFirmwareStateTest, ABatchWhoseBridgeResetFailsSaysThatAStepFailed) {
+    threeCameras();
+    ASSERT_TRUE(h.sync(*n));
+    n->selectAllUpdatable();
+    h.repo->resetFailure = QStringLiteral("Exception: Failed to reset UVC (code: -5)");
+    ASSERT_TRUE(h.runBatch(*n));
+    settle();
+    EXPECT_EQ(n->state().batchStatus, MultiFirmwareBatchStatus::completed);
+    EXPECT_EQ(n->state().completedTaskCount, n->state().totalTaskCount);
+    EXPECT_EQ(row(kCamA).taskStatus, Task::completed);
+    EXPECT_EQ(row(kCamA).errorMessage,
+              QStringLiteral("UVC reset failed: Exception: Failed to reset UVC (code: -5)"));
+    const auto progress = MultiFirmwareProgressViewModel::fromState(n->state());
+    EXPECT_EQ(progress.label, QStringLiteral("Completed, 1 step failed"));
+    EXPECT_EQ(progress.tone, MultiFirmwareProgressTone::completedWithFailures);
+    // The activity log hears the same count, and which camera's step failed first and why.
+    ASSERT_EQ(h.activity.size(), 2);
+    const auto* completed = dynamic_cast<const MultiFirmwareActivityCompletedEvent*>(h.activity[1].get());
+    ASSERT_NE(completed, nullptr);
+    EXPECT_EQ(completed->failedStepCount, 1);
+    EXPECT_EQ(completed->failedStepReason,
+              row(kCamA).deviceName.value_or(QString()) + QStringLiteral(": ") + *row(kCamA).errorMessage);
 }
 
 TEST_F(MultiFirmwareStateTest, TestModeFlashesAreSimulatedAndSaySo) {
@@ -416,6 +445,14 @@ TEST(MultiFirmwareStateBridge, RecordsEachActivityEventInTheActivityLog) {
         {std::make_shared<MultiFirmwareActivityCompletedEvent>(2, 3, true), UserEventLogSeverity::info,
          "Firmware batch update completed", "3 firmware tasks completed on 2 cameras. (test mode)",
          std::nullopt},
+        {std::make_shared<MultiFirmwareActivityCompletedEvent>(
+             2, 3, false, 1, QStringLiteral("HZC-1: UVC reset failed: Exception: Failed to reset UVC")),
+         UserEventLogSeverity::warning, "Firmware batch update completed with failed steps",
+         "3 firmware tasks completed on 2 cameras, 1 step failed.",
+         QStringLiteral("HZC-1: UVC reset failed: Exception: Failed to reset UVC")},
+        {std::make_shared<MultiFirmwareActivityCompletedEvent>(1, 2, true, 2, QStringLiteral("x\ny")),
+         UserEventLogSeverity::warning, "Firmware batch update completed with failed steps",
+         "2 firmware tasks completed on 1 camera, 2 steps failed. (test mode)", QStringLiteral("x")},
         {std::make_shared<MultiFirmwareActivityFailedEvent>(1, 0, QStringLiteral("boom\nmore")),
          UserEventLogSeverity::error, "Firmware batch update failed", "0 of 1 firmware task completed.",
          QStringLiteral("boom")},

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -253,17 +254,35 @@ TEST_F(OptionsDialogTest, OkStoresTheChoicesThroughTheirOwnersAndCloses) {
     EXPECT_EQ(shown(again), (QStringList{"YUY2", "PNG", "H264"}));
 }
 
-TEST_F(OptionsDialogTest, ClosingWithoutOkStoresNothing) {
+// A stray click beside the dialog keeps it open with the unsaved choice; the close button and
+// Escape close it, and closing without OK stores nothing.
+TEST_F(OptionsDialogTest, OnlyTheCloseButtonAndEscapeCloseItAndClosingStoresNothing) {
     ownersLoaded();
-    OptionsDialog* d = open();
-    choose(d, "optionsImageFormatDropdown", 3);
-    const QPointer<OptionsDialog> guard(d);
-    part<ActionButton>(d, "optionsCloseButton")->click();
-    test::settle();
-    EXPECT_FALSE(isOpen(guard));
-    EXPECT_EQ(repository.saves, 0);
-    OptionsDialog* again = open();
-    EXPECT_EQ(shown(again), (QStringList{"NV12", "BMP", "FFV1"}));
+    enum class Way { closeButton, escape };
+    for (const Way way : {Way::closeButton, Way::escape}) {
+        SCOPED_TRACE(way == Way::escape ? "Escape" : "close button");
+        OptionsDialog* d = open();
+        ASSERT_NE(d, nullptr);
+        choose(d, "optionsImageFormatDropdown", 3);
+        const QPointer<OptionsDialog> guard(d);
+        auto* route = NavigatorRoute::of(d);
+        QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+        test::settle();
+        ASSERT_TRUE(isOpen(guard)) << "a press on the scrim leaves it open";
+        EXPECT_EQ(shown(d), (QStringList{"NV12", "RAW", "FFV1"})) << "with the unsaved choice";
+        if (way == Way::escape) {
+            QTest::keyClick(route, Qt::Key_Escape);
+        } else {
+            part<ActionButton>(d, "optionsCloseButton")->click();
+        }
+        test::settle();
+        EXPECT_FALSE(isOpen(guard));
+        EXPECT_EQ(repository.saves, 0);
+        OptionsDialog* again = open();
+        EXPECT_EQ(shown(again), (QStringList{"NV12", "BMP", "FFV1"}));
+        part<ActionButton>(again, "optionsCloseButton")->click();
+        test::settle();
+    }
 }
 
 TEST_F(OptionsDialogTest, ASecondOkWhileSavingSavesNothingMore) {

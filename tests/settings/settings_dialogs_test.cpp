@@ -201,49 +201,69 @@ TEST(AppSettingsMenuTest, AnEntryClosesTheMenuAndOpensItsDialog) {
     }
 }
 
-// Every settings dialog closes on a press outside it and on Escape, and all of them wear the one
-// rounded frame with the same close button in the theme's primary colour.
-TEST(SettingsDialogsTest, EverySettingsDialogClosesOnAPressOutsideAndOnEscape) {
+// Every settings dialog closes on Escape and on its × (the theme selector has OK in its place);
+// General and About stay open on a press outside them, the theme selector and Customize Logo close.
+// All of them wear the one rounded frame with the same close button in the theme's primary colour.
+TEST(SettingsDialogsTest, EscapeClosesEverySettingsDialogAndAPressOutsideOnlyTheLightOnes) {
     SettingsTestBed bed;
     withoutCameraDiscovery(bed);
     QWidget& w = bed.showWindow();
-    const std::pair<std::function<QCoro::Task<void>()>, QString> rows[] = {
+    struct Row {
+        std::function<QCoro::Task<void>()> show;
+        QString name;
+        bool closesOnPressOutside;
+    };
+    const Row rows[] = {
         {[&] { return GeneralSettingsDialog::show(bed.container, &w); },
-         QStringLiteral("generalSettingsDialog")},
-        {[&] { return AboutDialog::show(bed.container, &w); }, QStringLiteral("aboutDialog")},
-        {[&] { return ThemeSelectorDialog::show(&w); }, QStringLiteral("themeSelectorDialog")},
-        {[&] { return CustomizeLogoDialog::show(bed.container, &w); }, QStringLiteral("customizeLogoDialog")},
+         QStringLiteral("generalSettingsDialog"), false},
+        {[&] { return AboutDialog::show(bed.container, &w); }, QStringLiteral("aboutDialog"), false},
+        {[&] { return ThemeSelectorDialog::show(&w); }, QStringLiteral("themeSelectorDialog"), true},
+        {[&] { return CustomizeLogoDialog::show(bed.container, &w); }, QStringLiteral("customizeLogoDialog"),
+         true},
     };
     const QColor primary = ThemeProvider::of(&w)->currentTheme().primaryColor;
-    for (const auto& [show, name] : rows) {
-        SCOPED_TRACE(name.toStdString());
-        for (const bool byEscape : {false, true}) {
-            auto shown = show();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        enum class Way { pressOutside, escape, closeButton };
+        for (const Way way : {Way::pressOutside, Way::escape, Way::closeButton}) {
+            const bool hasClose = row.name != QStringLiteral("themeSelectorDialog");
+            if (way == Way::closeButton && !hasClose) continue;
+            auto shown = row.show();
             test::settle();
             // The one of this opening: an earlier one may still wait for its deletion.
             QWidget* dialog = nullptr;
-            for (auto* candidate : w.findChildren<QWidget*>(name)) {
+            for (auto* candidate : w.findChildren<QWidget*>(row.name)) {
                 if (routeOpen(candidate)) dialog = candidate;
             }
             ASSERT_NE(dialog, nullptr);
             EXPECT_NE(qobject_cast<KitDialogFrame*>(dialog), nullptr) << "the window's one dialog frame";
-            if (name != QStringLiteral("themeSelectorDialog")) {
-                const auto closes = dialog->findChildren<ActionButton*>();
-                const bool primaryClose = std::any_of(closes.begin(), closes.end(), [&](ActionButton* b) {
-                    return b->accessibleName() == QStringLiteral("Close") &&
-                           b->params().iconColor == primary && b->params().iconSize == 40;
-                });
-                EXPECT_TRUE(primaryClose);
+            ActionButton* close = nullptr;
+            for (auto* b : dialog->findChildren<ActionButton*>()) {
+                if (b->accessibleName() == QStringLiteral("Close") && b->params().iconColor == primary &&
+                    b->params().iconSize == 40)
+                    close = b;
             }
+            EXPECT_EQ(close != nullptr, hasClose);
             QPointer<QWidget> guard(dialog);
             auto* route = NavigatorRoute::of(dialog);
-            if (byEscape) {
-                QTest::keyClick(route, Qt::Key_Escape);
-            } else {
-                QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+            switch (way) {
+                case Way::pressOutside:
+                    QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(5, 5));
+                    break;
+                case Way::escape:
+                    QTest::keyClick(route, Qt::Key_Escape);
+                    break;
+                case Way::closeButton:
+                    ASSERT_NE(close, nullptr);
+                    close->click();
+                    break;
             }
             test::settle();
-            EXPECT_TRUE(!guard || !routeOpen(guard)) << (byEscape ? "Escape" : "press outside");
+            const bool closed = !guard || !routeOpen(guard);
+            EXPECT_EQ(closed, way != Way::pressOutside || row.closesOnPressOutside)
+                << (way == Way::pressOutside ? "press outside"
+                    : way == Way::escape     ? "Escape"
+                                             : "close button");
             if (guard && routeOpen(guard)) {
                 auto* r = NavigatorRoute::of(guard);
                 r->navigator()->pop(r);

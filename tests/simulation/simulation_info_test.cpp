@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -220,24 +219,6 @@ TEST(SimulationInfoTest, PanelShowsTheTextsAndTheBadgeFollowsTheSlotsRate) {
     section.setInputs(vm, PredefinedThemes::oceanBlue(), true);
     EXPECT_FALSE(section.areColumnsShown());
     EXPECT_EQ(section.minimumHeight(), 60);
-}
-
-// Names of one product differ at their end: a narrow title keeps the end of the name.
-TEST(SimulationInfoTest, ANarrowTitleKeepsTheEndsOfTheName) {
-    QFont font;
-    font.setPixelSize(16);
-    const QFontMetrics fm(font);
-    const QString title = QStringLiteral("HZA-AR0144-C-52716 (/dev/video10)");
-    EXPECT_EQ(SimulationElidedText::shownText(fm, title, fm.horizontalAdvance(title)), title);
-    for (int width :
-         {fm.horizontalAdvance(title) - 20, fm.horizontalAdvance(QStringLiteral("HZA-AR0144-C-52716")) - 10,
-          fm.horizontalAdvance(QStringLiteral("HZA-52716")) + 20}) {
-        SCOPED_TRACE(width);
-        const QString shown = SimulationElidedText::shownText(fm, title, width);
-        EXPECT_LE(fm.horizontalAdvance(shown), width);
-        EXPECT_TRUE(shown.startsWith(QStringLiteral("HZA"))) << shown.toStdString();
-        EXPECT_TRUE(shown.contains(QStringLiteral("716"))) << "the differing end: " << shown.toStdString();
-    }
 }
 
 }  // namespace

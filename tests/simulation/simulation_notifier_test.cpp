@@ -1,5 +1,6 @@
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <QObject>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/async/async.h"
+#include "core/async/clock.h"
 #include "core/events/event_bus.h"
 #include "features/activity_log/presentation/providers/user_event_log_notifier.h"
 #include "features/local_camera/domain/events/local_camera_format_events.h"
@@ -68,6 +70,9 @@ struct FakeGrid {
 
     EventBus& bus;
     std::vector<SimulationSlotList> streamAllCalls;
+    std::vector<std::set<int>> restartCalls;
+    // A restart's stop fails (its camera does not answer), so no stopped event comes before the start.
+    bool restartStopFails = false;
     std::vector<SimulationSlotList> stopAllCalls;
     std::vector<std::pair<int, bool>> clearCalls;
     std::vector<int> forgotten;
@@ -81,8 +86,9 @@ struct FakeGrid {
     std::vector<bool> busyWhileRunning;
     std::function<bool()> isBusy;
 
-    static QCoro::Task<> streamAll(FakeGrid* g, SimulationSlotList slotList) {
+    static QCoro::Task<> streamAll(FakeGrid* g, SimulationSlotList slotList, std::set<int> restart) {
         g->streamAllCalls.push_back(slotList);
+        g->restartCalls.push_back(restart);
         if (g->isBusy) g->busyWhileRunning.push_back(g->isBusy());
         if (g->streamGate != nullptr) {
             auto waiting = g->streamGate->wait();
@@ -91,6 +97,14 @@ struct FakeGrid {
         for (const auto& slot : slotList) {
             if (const auto* ready = dynamic_cast<const ReadySimulationSlot*>(slot.get())) {
                 g->bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(ready->toStreaming()));
+            } else if (const auto* streaming = dynamic_cast<const StreamingSimulationSlot*>(slot.get());
+                       streaming != nullptr && restart.count(slot->slotIndex()) != 0) {
+                // As the real one: stopped (its stop may fail), then started again.
+                if (!g->restartStopFails) {
+                    g->bus.publish(
+                        std::make_shared<SimulationSlotStreamingStoppedEvent>(streaming->toReady()));
+                }
+                g->bus.publish(std::make_shared<SimulationSlotStreamingStartedEvent>(*streaming));
             }
         }
     }
@@ -133,7 +147,9 @@ struct FakeGrid {
 
     SimulationGridOperations operations() {
         SimulationGridOperations ops;
-        ops.streamAll = [this](SimulationSlotList l) { return streamAll(this, std::move(l)); };
+        ops.streamAll = [this](SimulationSlotList l, std::set<int> restart) {
+            return streamAll(this, std::move(l), std::move(restart));
+        };
         ops.stopAll = [this](SimulationSlotList l) { return stopAll(this, std::move(l)); };
         ops.clearSlot = [this](int i, bool d) { return clear(this, i, d); };
         ops.configureSlot = [this](SimulationCamera, SimulationConfigType, std::optional<int>,
@@ -168,7 +184,7 @@ protected:
             SimulationGridNotifier::Collaborators{bus, sessions, preferences,
                                                   SimulationSlotSnapshotService::instance(),
                                                   SimulationSlotRestartPolicy::instance()},
-            fake.operations());
+            fake.operations(), SimulationGridNotifier::kDefaultPictureStallMs, &clock);
     }
 
     // Puts slots into the grid the way the use cases do: through their events.
@@ -192,6 +208,8 @@ protected:
         return out;
     }
 
+    // Pictures are late only when the test moves this clock.
+    ManualClock clock{QDateTime(QDate(2026, 3, 2), QTime(14, 3, 12))};
     EventBus bus;
     SimulationSlotSessionStoreImpl sessions;
     SimulationSlotConfigPreferenceStore preferences;
@@ -321,6 +339,128 @@ TEST_F(SimulationNotifierTest, EachFailedSlotKeepsItsOwnReasonUntilItStartsOrIsC
     EXPECT_EQ(notifier->state().slotFailures().value(1).what, QStringLiteral("stopped streaming"));
 }
 
+// A camera that stops sending while its slot streams: after the limit without a picture the slot
+// says so, once, in the slot, the bar and the log; Stream All starts it again, and a start ends the
+// failure, also one the grid still shows streaming because its stop failed.
+TEST_F(SimulationNotifierTest, AStreamingSlotWithoutPicturesSaysSoOnceAndStreamAllStartsItAgain) {
+    test::LogCapture logs;
+    const auto local = simUsbCamera(QStringLiteral("/dev/video0"), 0, QStringLiteral("HZA-AR0144-C-52716"));
+    place(streamingSlot(0, local));
+    place(streamingSlot(2, simBralixCamera()));
+    place(readySlot(3, simUsbCamera(QStringLiteral("/dev/video3"))));
+    const int limit = SimulationGridNotifier::kDefaultPictureStallMs;
+    auto noPictureWarnings = [&] {
+        std::vector<test::LogCapture::Entry> found;
+        for (const auto& e : logs.entries()) {
+            if (e.level == LogLevel::warning && e.message.contains(QLatin1String("no picture")))
+                found.push_back(e);
+        }
+        return found;
+    };
+
+    clock.advance(2000);
+    notifier->pictureShown(2);
+    notifier->pictureShown(3);  // not streaming: nothing to watch
+    clock.advance(limit - 2000 - 1);
+    notifier->checkPictures();
+    EXPECT_TRUE(notifier->state().slotFailures().isEmpty());
+
+    clock.advance(1);
+    notifier->checkPictures();
+    ASSERT_EQ(notifier->state().slotFailures().keys(), QList<int>{0});
+    EXPECT_EQ(notifier->state().slotFailures().value(0),
+              (SimulationSlotFailure{QStringLiteral("stopped receiving pictures"),
+                                     QStringLiteral("No picture from HZA-AR0144-C-52716 (/dev/video0) since "
+                                                    "14:03:12. Stream All starts it again.")}));
+    EXPECT_EQ(notifier->state().error(),
+              QStringLiteral("Slot 1 (HZA-AR0144-C-52716) stopped receiving pictures: No picture from "
+                             "HZA-AR0144-C-52716 (/dev/video0) since 14:03:12. Stream All starts it again."));
+    ASSERT_EQ(noPictureWarnings().size(), 1u);
+    const auto warning = noPictureWarnings().front();
+    EXPECT_TRUE(warning.message.contains(QLatin1String("slot index 0"))) << warning.message.toStdString();
+    EXPECT_TRUE(warning.message.contains(QLatin1String("HZA-AR0144-C-52716")))
+        << warning.message.toStdString();
+    EXPECT_EQ(warning.value(QStringLiteral("slotIndex")), QVariant(0));
+
+    // One warning a stall; the network slot stalls 2 s later, from its last picture.
+    clock.advance(2000);
+    notifier->checkPictures();
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 2}));
+    EXPECT_TRUE(notifier->state().slotFailures().value(2).why.startsWith(
+        QStringLiteral("No picture from bralix-cam (127.0.0.2) since 14:03:14.")))
+        << notifier->state().slotFailures().value(2).why.toStdString();
+    EXPECT_EQ(noPictureWarnings().size(), 2u);
+
+    // Pictures again: the stall's text goes, and a later stall is told again.
+    notifier->pictureShown(2);
+    EXPECT_EQ(notifier->state().slotFailures().keys(), QList<int>{0});
+    clock.advance(limit);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 2}));
+    EXPECT_EQ(noPictureWarnings().size(), 3u);
+
+    // Slot 2's stop fails (its camera is gone): it stays streaming with that failure.
+    bus.publish(std::make_shared<SimulationOperationFailedEvent>(
+        2, QStringLiteral("stop_simulation_slot_stream"), QStringLiteral("Connection refused")));
+    settle();
+    EXPECT_EQ(notifier->state().slotFailures().value(2).what, QStringLiteral("could not stop streaming"));
+
+    // Stream All starts the failed streaming slots again, and the ready one.
+    SimulationSlotList seen;
+    QObject watcher;
+    notifier->listen(&watcher, [&](const SimulationState&, const SimulationState& next) {
+        seen.append(next.slotList().at(2));
+    });
+    fake.restartStopFails = true;
+    await(notifier->streamAll());
+    settle();
+    ASSERT_FALSE(fake.restartCalls.empty());
+    EXPECT_EQ(fake.restartCalls.back(), (std::set<int>{0, 2}));
+    EXPECT_EQ(streamingIndices(), (std::vector<int>{0, 2, 3}));
+    EXPECT_TRUE(notifier->state().slotFailures().isEmpty());
+    // Slot 2 was never stopped: its old stream's view went before the new one came.
+    ASSERT_GE(seen.size(), 2);
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const auto& slot) { return !slot->isStreaming(); }));
+    EXPECT_TRUE(seen.last()->isStreaming());
+
+    // The watch starts afresh with the new streams.
+    clock.advance(limit - 1);
+    notifier->checkPictures();
+    EXPECT_TRUE(notifier->state().slotFailures().isEmpty());
+    EXPECT_EQ(noPictureWarnings().size(), 3u);
+}
+
+// Only streaming slots the layout shows are watched: a stopped or cleared slot, or one the layout
+// hides, is never said to have no picture; a hidden slot shown again is watched from then on.
+TEST_F(SimulationNotifierTest, OnlyShownStreamingSlotsAreWatchedForPictures) {
+    place(streamingSlot(0, simUsbCamera()));
+    place(streamingSlot(1, simBralixCamera()));
+    await(notifier->stopAll());
+    place(streamingSlot(4, simUsbCamera(QStringLiteral("/dev/video4"))));
+    bus.publish(std::make_shared<SimulationSlotClearedEvent>(4));
+    settle();
+    clock.advance(10 * SimulationGridNotifier::kDefaultPictureStallMs);
+    notifier->checkPictures();
+    EXPECT_TRUE(notifier->state().slotFailures().isEmpty());
+    EXPECT_FALSE(notifier->state().error().has_value());
+
+    place(streamingSlot(0, simUsbCamera()));
+    place(streamingSlot(1, simUsbCamera(QStringLiteral("/dev/video1"))));
+    place(streamingSlot(2, simUsbCamera(QStringLiteral("/dev/video2"))));
+    await(notifier->setLayout(SimulationLayoutType::simulation));  // shows slots 1 and 2
+    clock.advance(SimulationGridNotifier::kDefaultPictureStallMs);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 1}));
+    await(notifier->setLayout(SimulationLayoutType::simulation4));
+    clock.advance(SimulationGridNotifier::kDefaultPictureStallMs - 1);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 1}));
+    clock.advance(1);
+    notifier->checkPictures();
+    EXPECT_EQ(notifier->state().slotFailures().keys(), (QList<int>{0, 1, 2}));
+}
+
 TEST(SimulationSlotFailureTextTest, FailuresInACameraEngineersWords) {
     struct Case {
         const char* operation;
@@ -418,7 +558,7 @@ TEST_F(SimulationNotifierTest, BusyIsSetWhileEachOperationRunsAndClearedAfter) {
 
 TEST_F(SimulationNotifierTest, AThrowingOperationEndsBusyWithItsErrorAndTheNextOneStillRuns) {
     auto ops = fake.operations();
-    ops.streamAll = [](SimulationSlotList) -> QCoro::Task<> {
+    ops.streamAll = [](SimulationSlotList, std::set<int>) -> QCoro::Task<> {
         throw std::runtime_error("stream worker refused");
         co_return;
     };

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "embedder/plugin_host_provider.h"
+#include "embedder/texture_registry.h"
 #include "features/camera_preview/presentation/widgets/bralix_rtsp_texture.h"
+#include "features/simulation/grid/presentation/providers/simulation_slot_pictures.h"
 #include "features/simulation/grid/presentation/providers/simulation_software_rendering_frames_notifier.h"
 #include "features/simulation/grid/presentation/utils/simulation_bottom_controls_layout.h"
 #include "features/simulation/grid/presentation/utils/simulation_preview_geometry.h"
@@ -255,6 +258,41 @@ TEST(SimulationGridTest, ABralixViewSurvivesChangesThatKeepItsAddress) {
     // Stopping the slot ends the view.
     preview.setSlot(ready(6, camera), false);
     EXPECT_EQ(preview.picture(), nullptr);
+}
+
+// Each new picture of a streaming slot, whichever way it is shown, reaches the grid's picture watch;
+// another texture's pictures and a stopped slot's do not.
+TEST(SimulationGridTest, AStreamingSlotsPreviewReportsEachNewPicture) {
+    test::PageContainer fake;
+    TextureRegistry& textures = fake.container.read(pluginHostProvider).textures();
+    const auto nothing = [](size_t, size_t) { return std::optional<TextureRegistry::Frame>(); };
+    const qint64 slotTexture = textures.registerTexture(nothing);
+    const qint64 otherTexture = textures.registerTexture(nothing);
+    fake.textures.ids.insert(QStringLiteral("/dev/video0"), slotTexture);
+    QList<int> reported;
+    QObject receiver;
+    QObject::connect(&fake.container.read(simulationSlotPicturesProvider),
+                     &SimulationSlotPictures::pictureShown, &receiver,
+                     [&](int slotIndex) { reported << slotIndex; });
+    PreviewSection preview(fake.container, streaming(3, simUsbCamera()), true);
+    ASSERT_EQ(preview.textureId(), slotTexture);
+
+    textures.markFrameAvailable(otherTexture);
+    textures.markFrameAvailable(slotTexture);
+    ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty(); }));
+    test::settle();
+    EXPECT_EQ(reported, QList<int>{3});
+
+    auto& frames = fake.container.read(simulationSoftwareRenderingFramesProvider);
+    frames.setFrame(3, LocalCameraImageFormat::rgba, QByteArray(4, '\0'), 1, 1);
+    frames.setFrame(5, LocalCameraImageFormat::rgba, QByteArray(4, '\0'), 1, 1);
+    EXPECT_EQ(reported, (QList<int>{3, 3}));
+
+    preview.setSlot(ready(3, simUsbCamera()), false);
+    frames.setFrame(3, LocalCameraImageFormat::rgba, QByteArray(4, '\0'), 1, 1);
+    textures.markFrameAvailable(slotTexture);
+    test::settle();
+    EXPECT_EQ(reported, (QList<int>{3, 3}));
 }
 
 // ---- grid ----

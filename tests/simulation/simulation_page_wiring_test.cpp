@@ -1,3 +1,5 @@
+#include <set>
+
 #include <QApplication>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
 #include "features/simulation/grid/presentation/widgets/simulation_bottom_controls.h"
 #include "features/simulation/grid/presentation/widgets/simulation_camera_grid.h"
+#include "features/simulation/grid/presentation/widgets/simulation_slot_widget.h"
 #include "presentation/feedback/snackbar_service.h"
 #include "simulation_page_fakes.h"
 #include "simulation_test_support.h"
@@ -29,7 +32,7 @@ QCoro::Task<> doneAtOnce() { co_return; }
 struct PageRig {
     PageRig() {
         SimulationGridOperations ops;
-        ops.streamAll = [this](SimulationSlotList slotList) {
+        ops.streamAll = [this](SimulationSlotList slotList, std::set<int>) {
             streamed.push_back(slotList.size());
             return doneAtOnce();
         };

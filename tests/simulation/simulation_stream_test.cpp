@@ -1,6 +1,8 @@
 // A slot's stream start, stop, stop-all and stream-all over recording fakes: the order of calls
 // across gateway, orchestrator, texture registry, profile activation and network camera, the undo
 // each failure leaves, and the texture references the main preview keeps throughout.
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include "features/local_camera/data/services/streaming/sinks/callback_frame_sink.h"
@@ -569,6 +571,39 @@ TEST_F(SimulationStreamAllTest, BralixSlotWithAPendingChangeRestartsAlone) {
     EXPECT_LT(rig.log.indexOf("bralix.format(127.0.0.2)"), rig.log.indexOf("bralix.start(127.0.0.2,h264)"));
     EXPECT_TRUE(rig.log.filter("orchestrator").isEmpty()) << "the local stream is left alone";
     EXPECT_EQ(rig.events.texts, (QStringList{"stopped 0", "started 0"}));
+}
+
+// Slots whose stream was lost (no picture, a stop that failed) restart on their own, whatever their
+// stop answers; the other streams keep running.
+TEST_F(SimulationStreamAllTest, LostStreamsRestartOnTheirOwnEvenWhenTheirStopFails) {
+    rig.bralix->running = true;
+    auto local0 = putLocal(0, kPath0, 7);
+    auto local1 = putLocal(1, kPath1, 9);
+    rig.holds.mark(0, kPath0);
+    rig.holds.mark(1, kPath1);
+    rig.textures.references[kPath0] = 1;
+    rig.textures.references[kPath1] = 1;
+    auto record = putBralix(2, true);
+    rig.script.fail("bralix.stop", std::make_exception_ptr(PlainException("Connection refused")));
+    const SimulationSlotList slotList{
+        std::make_shared<const StreamingSimulationSlot>(ready(0, local0).toStreaming()),
+        std::make_shared<const StreamingSimulationSlot>(ready(1, local1).toStreaming()),
+        std::make_shared<const StreamingSimulationSlot>(ready(2, record).toStreaming())};
+
+    test::await(rig.streamAll(slotList, {0, 2}));
+    test::settle();
+
+    EXPECT_TRUE(rig.log.contains("stopStreaming(7)")) << rig.log.join(", ").toStdString();
+    EXPECT_FALSE(rig.log.contains("stopStreaming(9)")) << "slot 1's stream is left alone";
+    EXPECT_TRUE(rig.log.filter("/dev/video2").isEmpty()) << rig.log.join(", ").toStdString();
+    EXPECT_LT(rig.log.indexOf("stopStreaming(7)"), rig.log.indexOf("acquire(/dev/video0,64x48)"));
+    EXPECT_EQ(rig.log.filter("bralix.stop").size(), 1);
+    const QStringList events = rig.events.texts;
+    EXPECT_TRUE(events.contains("stopped 0")) << events.join("; ").toStdString();
+    EXPECT_EQ(events.filter(QRegularExpression("^failed 2 stop_simulation_slot_stream")).size(), 1)
+        << events.join("; ").toStdString();
+    EXPECT_EQ(events.filter("started"), (QStringList{"started 0", "started 2"}));
+    EXPECT_EQ(rig.textures.references[kPath0], 1) << "the restart gave back and took one reference";
 }
 
 }  // namespace

@@ -20,17 +20,18 @@ QString pickLogoFile(const QString& name) {
 }  // namespace
 
 // A new user goes through the title bar's settings menu: a theme, About (whose version check
-// fails first and finds a newer version when run again) and General, each closed with Escape, then
-// the logo as own text (typed straight into its field), a broken and a good own picture, and
-// Options from the Tools tab, closed with Escape too.
+// fails first and finds a newer version when run again) and General, each left open by a stray
+// click beside it and closed with Escape, then the logo as own text (typed straight into its
+// field), a broken and a good own picture, and Options from the Tools tab, the same way.
 Scene appSettingsScene() {
     Scene scene{
         QStringLiteral("app-settings"),
         QStringLiteral(
             "the App Settings menu: Color Theme to Dream Purple; About with a failed version check "
-            "and, run again, a newer version, closed with Escape and its close button; General "
-            "closed with Escape; Customize Logo with the text ACME typed into its field, a "
-            "malformed SVG and then a good one picked (the message goes), reopened clean; Options "
+            "and, run again, a newer version, kept open by a click outside it, closed with Escape "
+            "and its close button; General kept open by a click outside it, closed with Escape; "
+            "Customize Logo with the text ACME typed into its field, a malformed SVG and then a good "
+            "one picked (the message goes), reopened clean; Options kept open by a click outside it, "
             "closed with Escape; the menu of the Simulation tab with four entries; a picture at "
             "each step"),
         QStringLiteral(
@@ -42,13 +43,16 @@ Scene appSettingsScene() {
             "click:themeSelectorOkButton;wait:400;"
             "click:appSettingsButton;until:appSettingsEntry_about;click:appSettingsEntry_about;"
             "until:aboutVersionText=Version: ;until:aboutUpdateText=Could not check;wait:300;"
-            "shot:app-settings-04-about-check-failed;key:Escape;wait:300;"
+            "shot:app-settings-04-about-check-failed;click:navigator-route=-560,0;wait:300;"
+            "until:aboutVersionText=Version: ;key:Escape;wait:300;"
             "refresh:version-check;"
             "click:appSettingsButton;until:appSettingsEntry_about;click:appSettingsEntry_about;"
             "until:aboutUpdateText=A newer version is available;wait:300;"
             "shot:app-settings-05-about-newer-version;click:aboutCloseButton;wait:300;"
             "click:appSettingsButton;until:appSettingsEntry_general;click:appSettingsEntry_general;"
-            "until:generalSettingsCheckbox;wait:300;shot:app-settings-06-general;key:Escape;wait:300;") +
+            "until:generalSettingsCheckbox;wait:300;shot:app-settings-06-general;"
+            "click:navigator-route=-560,0;wait:300;until:generalSettingsCheckbox;"
+            "shot:app-settings-06b-general-after-click-outside;key:Escape;wait:300;") +
             QString::fromLatin1(kOpenCustomizeLogo) +
             QStringLiteral("shot:app-settings-07-customize-logo;"
                            "type:customLogoTextField=ACME;wait:300;"
@@ -64,6 +68,7 @@ Scene appSettingsScene() {
             QStringLiteral("click:customizeLogoOkButton;wait:500;shot:app-settings-13-image-logo;"
                            "tab:Tools;until:optionsButton;scroll:optionsButton;click:optionsButton;"
                            "until:optionsImageFormatDropdown;wait:300;shot:app-settings-14-options;"
+                           "click:navigator-route=-560,0;wait:300;until:optionsImageFormatDropdown;"
                            "key:Escape;wait:300;shot:app-settings-15-options-closed;"
                            "tab:Simulation;wait:300;click:appSettingsButton;until:appSettingsMenu;wait:300;"
                            "shot:app-settings-16-simulation-menu;click:appSettingsMenuOverlay;wait:300")};
@@ -77,19 +82,22 @@ Scene appSettingsScene() {
 // then, after an own SVG logo was saved, shown again with that logo; "Don't show again" ticked
 // beside the logo; the run ends through quit with the dialog still open.
 Scene startupDialogScene() {
-    Scene scene{QStringLiteral("startup-dialog"),
-                QStringLiteral(
-                    "the start-up Camera Selection dialog with the default logo, closed with Escape; an own "
-                    "SVG logo saved through Customize Logo; the dialog shown again with that logo and "
-                    "\"Don't show again\" ticked beside it; quit with the dialog open"),
-                QStringLiteral("fixture:tour-logo.svg;until:camera-selection-grid;wait:500;"
-                               "shot:startup-dialog-01-default-logo;key:Escape;wait:300;") +
-                    QString::fromLatin1(kOpenCustomizeLogo) + pickLogoFile(QStringLiteral("tour-logo.svg")) +
-                    QStringLiteral("click:customizeLogoOkButton;wait:500;"
-                                   "show:camera-selection;until:camera-selection-grid;wait:500;"
-                                   "shot:startup-dialog-02-custom-logo;"
-                                   "click:camera-selection-dont-show-label;wait:300;"
-                                   "shot:startup-dialog-03-dont-show-ticked;quit")};
+    Scene scene{
+        QStringLiteral("startup-dialog"),
+        QStringLiteral("the start-up Camera Selection dialog with the default logo, a camera's whole name "
+                       "under the pointer, closed with Escape; an own "
+                       "SVG logo saved through Customize Logo; the dialog shown again with that logo and "
+                       "\"Don't show again\" ticked beside it; quit with the dialog open"),
+        QStringLiteral("fixture:tour-logo.svg;until:camera-selection-grid;wait:500;"
+                       "shot:startup-dialog-01-default-logo;hover:camera-selection-button;"
+                       "until:customHoverTooltipBubble;shot:startup-dialog-01b-whole-name;"
+                       "key:Escape;wait:300;") +
+            QString::fromLatin1(kOpenCustomizeLogo) + pickLogoFile(QStringLiteral("tour-logo.svg")) +
+            QStringLiteral("click:customizeLogoOkButton;wait:500;"
+                           "show:camera-selection;until:camera-selection-grid;wait:500;"
+                           "shot:startup-dialog-02-custom-logo;"
+                           "click:camera-selection-dont-show-label;wait:300;"
+                           "shot:startup-dialog-03-dont-show-ticked;quit")};
     scene.startupCameraDialog = true;
     return scene;
 }

@@ -2,6 +2,22 @@
 
 namespace zv::tour {
 
+namespace {
+
+// An update of the simulated USB camera to a catalogue version, ended by `end` while its image
+// downloads.
+QString firmwareUpdateOfTheUsbCamera(const QString& shot, const QString& end) {
+    return QStringLiteral(
+               "tab:Tools;select:/dev/video0;until:firmwareRowVersion_uvc=2.1.4;"
+               "click:firmwareRowUpdateButton_uvc;until:firmwareReleaseNotes=Initial public release.;"
+               "pick:firmwareVersionList=2.2.0;until:firmwareReleaseNotes=Faster start;"
+               "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
+               "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Downloading firmware;shot:") +
+           shot + QLatin1Char(';') + end;
+}
+
+}  // namespace
+
 QList<Scene> cameraScenes() {
     return {
         {QStringLiteral("select"),
@@ -62,6 +78,29 @@ QList<Scene> cameraScenes() {
              "shot:update-cancel-downloading;click:firmwareUpdateCancelButton;wait:1500;"
              "shot:update-cancelled;click:firmwareListDialogCloseButton;"
              "until:firmwareRowVersion_uvc=2.1.4;shot:update-cancelled-version")},
+        {QStringLiteral("firmware-update-reset-failed"),
+         QStringLiteral(
+             "a sensor update of the simulated USB camera whose USB bridge reset after the flash fails (run "
+             "with ZANTRISDK_SIM_CONFIG=.../reset-uvc-fails.json): the dialog says the image was written, "
+             "why the reset failed and to plug the camera in again, in orange and without \"Congrats\""),
+         QStringLiteral(
+             "tab:Tools;select:/dev/video0;until:firmwareRowVersion_sensor=1.0.9;"
+             "click:firmwareRowUpdateButton_sensor;pick:firmwareVersionList=1.1.0;"
+             "click:firmwareUpdateToVersionButton;until:firmwareUpdateTitle=Are you sure?;"
+             "click:firmwareUpdateConfirmButton;until:firmwareUpdateTitle=Firmware written, reset failed;"
+             "shot:update-reset-failed;click:firmwareUpdateOkButton;click:firmwareListDialogCloseButton;"
+             "until:firmwareInformationMessage=please select a camera")},
+        {QStringLiteral("firmware-update-close-download"),
+         QStringLiteral(
+             "an update of the simulated USB camera, the window closed with the title bar's close while "
+             "its firmware downloads: no camera stays open and no download folder stays"),
+         firmwareUpdateOfTheUsbCamera(QStringLiteral("update-close-downloading"), QStringLiteral("quit"))},
+        {QStringLiteral("firmware-update-sigterm-download"),
+         QStringLiteral(
+             "the same update stopped by SIGTERM, as a service manager stops the program, while its "
+             "firmware downloads"),
+         firmwareUpdateOfTheUsbCamera(QStringLiteral("update-sigterm-downloading"),
+                                      QStringLiteral("signal:TERM"))},
         {QStringLiteral("preview"),
          QStringLiteral(
              "the live preview of the simulated USB camera: play, the moving picture and its frame rate, "

@@ -57,14 +57,17 @@ QList<Scene> driverScenes() {
         {QStringLiteral("camera-driver-refused"),
          QStringLiteral(
              "the NVIDIA driver install on the stand-in Jetson, not run by root: first for want of a polkit "
-             "agent (pkexec's line, the refusal, one \"Installer failed\" line), then with the password "
+             "agent (pkexec's line, the refusal, one \"Installer failed\" line, start an agent or run the "
+             "command by hand), then with the password "
              "prompt dismissed (pkexec's lines once, what to do next and where the kept package is)"),
          QString::fromLatin1(kOpenNvidiaDialog) +
              QStringLiteral(
                  "stub:PKEXEC=no-agent;click:onlineDriverConfirmButton;"
                  "until:driverInstallingTitle=Installation Log;"
                  "until:driverInstallationLogView=pkexec authentication was not available;"
-                 "until:driverInstallationStatusTitle=Installation failed;wait:300;shot:driver-refused;"
+                 "until:driverInstallationStatusTitle=Installation failed;"
+                 "until:driverInstallationLogView=start a polkit authentication agent;wait:300;"
+                 "shot:driver-refused;"
                  "click:driverInstallingCloseButton;wait:300;"
                  "stub:PKEXEC=dismissed;click:onlineDriverConfirmButton;"
                  "until:driverInstallingTitle=Installation Log;"
@@ -75,7 +78,8 @@ QList<Scene> driverScenes() {
          QStringLiteral(
              "driver installs on the stand-in Jetson that must not pass for successes: a package whose "
              "install.sh is a link, a sync that fails, pkexec missing; a slow package download left with "
-             "Cancel; then developer mode's demonstration on a Raspberry Pi 4 chosen beside \"Demo "
+             "Cancel (\"Installation cancelled\"); then developer mode's demonstration on a Raspberry Pi 4 "
+             "chosen beside \"Demo "
              "platform\", said to be a demonstration from the start to its end, with no reboot"),
          QString::fromLatin1(kOpenNvidiaDialog) +
              QStringLiteral(
@@ -102,7 +106,8 @@ QList<Scene> driverScenes() {
                  "until:onlineDriverAvailabilityStatus=Available;click:onlineDriverConfirmButton;"
                  "until:driverInstallingCancelButton;wait:300;shot:driver-download-cancellable;"
                  "click:driverInstallingCancelButton;until:driverInstallingTitle=Installation Log;"
-                 "until:driverInstallationLogView=Driver package download cancelled;wait:300;"
+                 "until:driverInstallationStatusTitle=Installation cancelled;"
+                 "until:driverInstallationLogView=nothing was installed;wait:300;"
                  "shot:driver-download-cancelled;") +
              QString::fromLatin1(kCloseDriverDialogs) +
              QStringLiteral(

@@ -2,6 +2,20 @@
 
 namespace zv::tour {
 
+namespace {
+
+// Every camera of the rig picked and tested once; the run is then ended while the first camera's
+// test is under way.
+QString gmslRunEndedBy(const QString& shot, const QString& end) {
+    return QStringLiteral(
+               "tab:Labs (beta);scroll:gmslLinkMarginButton;wait:300;click:gmslLinkMarginButton;"
+               "until:gmslRow:/dev/video4=Ready;until:gmslProgressLabel=Idle;click:gmslSelectAllCheckbox;"
+               "click:gmslRunButton;until:gmslRow:/dev/video0=%;shot:") +
+           shot + QLatin1Char(';') + end;
+}
+
+}  // namespace
+
 QList<Scene> gmslScenes() {
     return {
         {QStringLiteral("gmsl"),
@@ -28,6 +42,16 @@ QList<Scene> gmslScenes() {
              "click:gmslRunButton;until:gmslRow:/dev/video0=%;wait:300;shot:gmsl-developer-running;"
              "wait:9000;wait:9000;wait:9000;until:gmslResultsOkButton;wait:500;shot:gmsl-developer-results;"
              "click:gmslResultsOkButton;wait:300")},
+        {QStringLiteral("gmsl-close-run"),
+         QStringLiteral(
+             "the link-margin tool testing the simulated rig's cameras (run with "
+             "ZANTRISDK_SIM_CONFIG=.../gmsl-rig.json), the window closed with the title bar's close "
+             "while the first camera's test is under way: every camera the tool opened is closed "
+             "and released"),
+         gmslRunEndedBy(QStringLiteral("gmsl-close-running"), QStringLiteral("quit"))},
+        {QStringLiteral("gmsl-sigterm-run"),
+         QStringLiteral("the same run stopped by SIGTERM, as a service manager stops the program"),
+         gmslRunEndedBy(QStringLiteral("gmsl-sigterm-running"), QStringLiteral("signal:TERM"))},
     };
 }
 

@@ -45,6 +45,8 @@ const char kUsage[] =
     "  developer:on|off               developer mode through its Ctrl key sequence\n"
     "  click:<objectName>             waits up to 5 s for a visible, enabled widget, then clicks it;\n"
     "                                 fails when it stays disabled, hidden, out of view or covered\n"
+    "  click:<objectName>=<dx>,<dy>   the same, that far from its middle (on whatever is on top\n"
+    "                                 there: click:navigator-route=0,-330 is on a dialog's scrim)\n"
     "  type:<objectName>=<text>       clicks the field, selects all, types the text\n"
     "  key:<sequence>                 a key or key sequence, e.g. Escape, Return, Ctrl+Shift+S\n"
     "  wait:<ms>                      lets the window run for that long\n"
@@ -83,6 +85,8 @@ const char kUsage[] =
     "                                 installer, or gives it back\n"
     "  peers:stop                     stops the simulated Bralix cameras: their addresses refuse\n"
     "                                 connections from then on, as a camera switched off\n"
+    "  peers:start                    starts them again after peers:stop, as cameras switched on\n"
+    "                                 again (same addresses, ports and names)\n"
     "An objectName may be written scope[text]>name: the widget named name inside the first visible\n"
     "widget named scope that shows text, e.g. click:propertyControl[Brightness]>plusButton.\n";
 
@@ -164,7 +168,9 @@ int main(int argc, char** argv) {
     // The simulated Bralix cameras and firmware catalogue answer on loopback while the tour runs.
     zv::tour::PeerProcess bralixPeer;
     zv::tour::PeerProcess cataloguePeer;
-    const std::string peerError = zv::tour::startTourPeers(bralixPeer, cataloguePeer, catalogueFaults);
+    std::string bralixOutput;
+    const std::string peerError =
+        zv::tour::startTourPeers(bralixPeer, cataloguePeer, catalogueFaults, &bralixOutput);
     if (!peerError.empty()) {
         printErr(QString::fromStdString(peerError));
         return 1;
@@ -196,6 +202,14 @@ int main(int argc, char** argv) {
         // Their addresses refuse connections from now on, as a camera switched off does.
         bralixPeer.stop();
         return {};
+    };
+    options.startBralixPeer = [&bralixPeer, &bralixOutput]() -> QString {
+        if (bralixOutput.empty())
+            return QStringLiteral(
+                "the simulated Bralix cameras were not started by the tour (ZV_BRALIX_DISCOVERY_PORT is "
+                "set)");
+        if (bralixPeer.running()) return QStringLiteral("the simulated Bralix cameras are running already");
+        return QString::fromStdString(zv::tour::restartTourBralixPeer(bralixPeer, bralixOutput));
     };
     // Kept past the run so its outcome can be read.
     std::unique_ptr<zv::tour::Player> player;

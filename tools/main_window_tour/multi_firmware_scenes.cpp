@@ -76,6 +76,19 @@ QList<Scene> multiFirmwareScenes() {
                                  QStringLiteral("45%;wait:1000"),
                              QStringLiteral("multi-firmware-sigterm-flashing"),
                              QStringLiteral("signal:TERM"))},
+        {QStringLiteral("multi-firmware-close-asks"),
+         QStringLiteral(
+             "the title bar's close pressed while the simulated USB camera's batch flash writes its image "
+             "(run with a flash that takes a few seconds, e.g. {\"faults\": {\"upgradeUSBFirmwareWith"
+             "ProgramMode\": {\"completionDelayMs\": 6000}}}): the window asks first; \"Keep updating\" "
+             "lets the flash and the rest of the batch end, and the close after it asks nothing"),
+         batchOfTheUsbCamera(
+             kRowStatus + QStringLiteral("Downloading firmware 100%;") + kRowStatus +
+                 QStringLiteral("50%;click:window-close-button;until:closeDuringFlashKeepButton"),
+             QStringLiteral("multi-firmware-close-asks"),
+             QStringLiteral("click:closeDuringFlashKeepButton;wait:8000;"
+                            "until:multiFirmwareProgressLabel=Completed;wait:500;"
+                            "shot:multi-firmware-close-kept;quit"))},
         {QStringLiteral("multi-firmware-reset-failed"),
          QStringLiteral("a batch update of the simulated USB camera whose USB bridge reset after the sensor "
                         "flash fails (run with ZANTRISDK_SIM_CONFIG=.../reset-uvc-fails.json): the row says "

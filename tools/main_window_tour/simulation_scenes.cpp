@@ -47,9 +47,10 @@ QList<Scene> simulationScenes() {
              "ZANTRISDK_SIM_CONFIG=.../simulation-faults.json): Stream All on the empty grid says what to "
              "do; "
              "the boot-loader camera refused for slot 2 with the way out; two local cameras and the Bralix "
-             "camera 127.0.0.2 streaming; the Bralix cameras switched off; slot 4's Bralix camera failing "
-             "Stream All with its reason in the slot and the bar; slot 3's dead Bralix camera replaced by a "
-             "local one; the 2 x 2 layout"),
+             "camera 127.0.0.2 streaming; the Bralix cameras switched off: slot 3 says it has no picture, "
+             "Stop All cannot stop it, and Stream All fails slots 3 and 4 with their reasons in the slot and "
+             "the bar; the cameras switched on again and Stream All brings both back; slot 3's Bralix "
+             "camera replaced by a local one; the 2 x 2 layout"),
          QStringLiteral(
              "tab:Simulation;until:simulationEmptySlotButton_7;wait:500;"
              "click:simulationStreamAllButton;wait:700;shot:simulation-faults-empty-stream-all;wait:3500;"
@@ -83,10 +84,14 @@ QList<Scene> simulationScenes() {
              "127.0.0.3;"
              "click:themedDropdownItem_5;wait:1500;click:availableCamerasConfirmButton;"
              "until:simulationSlotClearButton_3;wait:300;"
-             "peers:stop;wait:1500;"
+             "peers:stop;until:simulationSlotFailure_2;wait:300;shot:simulation-faults-no-picture;"
+             "click:simulationStopAllButton;wait:2500;shot:simulation-faults-stop-all-camera-off;"
              "click:simulationStreamAllButton;until:simulationSlotFailure_3;wait:800;"
              "shot:simulation-faults-stream-all-failed;wait:3500;"
-             // slot 3: the dead Bralix camera replaced by a local one
+             // the cameras switched on again: Stream All brings slots 3 and 4 back
+             "peers:start;wait:500;click:simulationStreamAllButton;until:simulationSlotTexture_2;"
+             "until:simulationSlotTexture_3;wait:4500;shot:simulation-faults-cameras-back;"
+             // slot 3: its Bralix camera replaced by a local one
              "click:simulationSlotEditButton_2;until:availableCamerasCameraDropdown;"
              "click:availableCamerasCameraDropdown;scroll:themedDropdownItem_3;until:themedDropdownItem_3="
              "HZA-AR0144-C-1C3A2;"

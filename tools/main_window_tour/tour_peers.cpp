@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <signal.h>
 #include <sstream>
 #include <sys/prctl.h>
@@ -148,7 +149,7 @@ std::string programFolder() {
 }
 
 std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
-                           const std::string& extraCatalogueFaults) {
+                           const std::string& extraCatalogueFaults, std::string* bralixOutput) {
     const std::string bin = programFolder();
     std::string error;
     if (!std::getenv("ZV_BRALIX_DISCOVERY_PORT")) {
@@ -156,10 +157,15 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
             if (const std::string registry = gstreamerRegistry(); !registry.empty())
                 ::setenv("GST_REGISTRY_1_0", registry.c_str(), 1);
         }
-        const std::string port =
-            bralix.start(bin + "/bralix_camera_sim",
-                         {"--cameras", "2", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"},
-                         discoveryPort, zv::test::scaledMs(kPeerStartLimitMs), &error);
+        const std::string port = bralix.start(
+            bin + "/bralix_camera_sim",
+            {"--cameras", "2", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"},
+            [bralixOutput](const std::string& output) {
+                const std::string found = discoveryPort(output);
+                if (!found.empty() && bralixOutput) *bralixOutput = output;
+                return found;
+            },
+            zv::test::scaledMs(kPeerStartLimitMs), &error);
         if (port.empty()) return error;
         ::setenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1", 1);
         ::setenv("ZV_BRALIX_DISCOVERY_PORT", port.c_str(), 1);
@@ -191,6 +197,38 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
     if (!std::getenv("ZV_DOWNLOAD_SERVICE_URL"))
         ::setenv("ZV_DOWNLOAD_SERVICE_URL", std::getenv("ZV_MAKER_SERVICE_URL"), 1);
     return {};
+}
+
+std::string restartTourBralixPeer(PeerProcess& bralix, const std::string& firstOutput) {
+    const std::string udpPort = discoveryPort(firstOutput);
+    // "  camera 1  "<name>"  http://127.0.0.2:<port>  mac <mac>  video ..."
+    static const std::regex line(R"re(camera \d+  "([^"\\]*)"  http://([0-9.]+):(\d+)  mac (\S*) )re");
+    std::string cameras;
+    for (auto it = std::sregex_iterator(firstOutput.begin(), firstOutput.end(), line);
+         it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        cameras += std::string(cameras.empty() ? "" : ",") + R"({"deviceName": ")" + m[1].str() +
+                   R"(", "address": ")" + m[2].str() + R"(", "httpPort": )" + m[3].str() + R"(, "mac": ")" +
+                   m[4].str() + R"("})";
+    }
+    if (udpPort.empty() || cameras.empty())
+        return "the first start of the simulated Bralix cameras is not known";
+    char scenario[] = "/tmp/zv-tour-bralix-XXXXXX";
+    const int fd = ::mkstemp(scenario);
+    if (fd < 0) return "cannot write the Bralix cameras' scenario";
+    const std::string json = R"({"cameras": [)" + cameras + "]}";
+    const bool written = ::write(fd, json.data(), json.size()) == static_cast<ssize_t>(json.size());
+    ::close(fd);
+    std::string error;
+    std::string port;
+    if (written) {
+        port = bralix.start(programFolder() + "/bralix_camera_sim",
+                            {"--scenario", scenario, "--rtsp-port", "0", "--udp-port", udpPort},
+                            discoveryPort, zv::test::scaledMs(kPeerStartLimitMs), &error);
+    }
+    ::unlink(scenario);
+    if (!written) return "cannot write the Bralix cameras' scenario";
+    return port.empty() ? error : std::string();
 }
 
 std::string driverBoardStubFolder() { return programFolder() + "/driver_board_stubs"; }

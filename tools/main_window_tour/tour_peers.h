@@ -44,8 +44,15 @@ std::string programFolder();
 //     seen; sets ZV_MAKER_SERVICE_URL (skipped when it is set).
 // Returns why a peer could not be started, empty on success.
 // extraCatalogueFaults: more knobs for the catalogue peer, JSON objects separated by commas.
+// bralixOutput: when given, what the Bralix cameras printed at their start (restartTourBralixPeer
+// starts them again from it).
 std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
-                           const std::string& extraCatalogueFaults = {});
+                           const std::string& extraCatalogueFaults = {}, std::string* bralixOutput = nullptr);
+
+// Starts the simulated Bralix cameras again after a stop, as cameras switched on again: the same
+// addresses, HTTP ports, names and MAC addresses, and the same discovery port. firstOutput: what
+// they printed at their first start. Returns why it could not, empty on success.
+std::string restartTourBralixPeer(PeerProcess& bralix, const std::string& firstOutput);
 
 // The driver board stand-ins (build/bin/driver_board_stubs), which play a board and never install,
 // reboot or ask for a password.

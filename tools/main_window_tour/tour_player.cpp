@@ -37,6 +37,7 @@
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
 #include "features/capture_tools/presentation/providers/image_capture_notifier.h"
+#include "features/firmware_management/di/firmware_writes_provider.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
 #include "features/main_camera/presentation/services/local_camera_selection_dialog_service.h"
@@ -274,7 +275,7 @@ QString Player::run(const Step& step) {
         case StepKind::developer:
             return runDeveloper(step);
         case StepKind::click:
-            return runClick(step.target);
+            return runClick(step.target, QPoint(step.dx, step.dy));
         case StepKind::type:
             return runType(step);
         case StepKind::key:
@@ -327,7 +328,12 @@ QString Player::run(const Step& step) {
     return QStringLiteral("unknown step");
 }
 
-QString Player::runPeers(const Step&) {
+QString Player::runPeers(const Step& step) {
+    if (step.target == QStringLiteral("start")) {
+        if (!options_.startBralixPeer)
+            return QStringLiteral("the tour has no simulated Bralix cameras to start");
+        return options_.startBralixPeer();
+    }
     if (!options_.stopBralixPeer) return QStringLiteral("the tour has no simulated Bralix cameras to stop");
     return options_.stopBralixPeer();
 }
@@ -368,6 +374,7 @@ QString Player::aimOnce(const QString& name, Aim& aim) {
         return QStringLiteral("widget \"%1\" is out of view (scrolled away or clipped)").arg(name);
     QPoint point = target->rect().center();
     if (!inView.contains(point)) point = inView.boundingRect().center();
+    point += aim.offset;
     aim.inTop = target->mapTo(aim.top, point);
     aim.hit = aim.top->childAt(aim.inTop);
     if (!aim.hit) aim.hit = aim.top;
@@ -413,8 +420,9 @@ QString Player::deliver(const QString& what, const std::function<void()>& input)
     return {};
 }
 
-QString Player::runClick(const QString& name) {
+QString Player::runClick(const QString& name, QPoint offset) {
     Aim aim;
+    aim.offset = offset;
     const QString why = aimAt(name, aim);
     if (!why.isEmpty()) return why;
     return deliver(QStringLiteral("the click on \"%1\"").arg(name), [&] {
@@ -697,17 +705,32 @@ QString Player::runShot(const Step& step) {
 
 QString Player::requestClose() {
     closeRequested_ = true;
+    // A firmware update's dialog stays while its image is being written (closing it would let go of
+    // the update): the window system's close request, which no dialog covers, closes then, as a
+    // user's click on the frame's close does.
+    bool writingUnderDialog = false;
+    if (window_ && !container_.read(firmwareWritesInProgressProvider).isEmpty()) {
+        for (const NavigatorRoute* route : window_->findChildren<NavigatorRoute*>()) {
+            if (route->isOpen()) writingUnderDialog = true;
+        }
+    }
     // Dialogs still open (the start-up camera dialog, one a scene left up) would cover the title
     // bar's close button: they are closed first, as their own close buttons would.
-    if (window_ && RootNavigator::closeAllRoutes(window_) > 0) settle();
+    if (!writingUnderDialog && window_ && RootNavigator::closeAllRoutes(window_) > 0) settle();
     // The close button of the window's title bar, as a user ends the program; without one, the
     // window system's close request.
-    if (QWidget* close = findVisible(window_, QStringLiteral("window-close-button"), true)) {
+    QWidget* close =
+        writingUnderDialog ? nullptr : findVisible(window_, QStringLiteral("window-close-button"), true);
+    if (close) {
         const QString why = runClick(close->objectName());
         if (!why.isEmpty()) return why;
     } else {
         window_->close();
+        settle();
     }
+    // Asked because a firmware image is being written: the tour's close goes on.
+    if (findVisible(window_, QStringLiteral("closeDuringFlashCloseButton"), true))
+        return runClick(QStringLiteral("closeDuringFlashCloseButton"));
     return {};
 }
 

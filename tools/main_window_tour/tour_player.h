@@ -29,6 +29,8 @@ struct PlayerOptions {
     int quitTimeoutMs = 10000;   // from the close click to the end of the run
     // Stops the simulated Bralix cameras (peers:stop); answers why it could not, empty on success.
     std::function<QString()> stopBralixPeer;
+    // Starts them again (peers:start); answers why it could not, empty on success.
+    std::function<QString()> startBralixPeer;
 };
 
 // Plays steps through the window's own widgets with mouse and key events, as a user would.
@@ -61,7 +63,8 @@ private:
     QString run(const Step& step);
     QString runTab(const Step& step);
     QString runDeveloper(const Step& step);
-    QString runClick(const QString& name);
+    // offset: that far from the middle of the widget's part in view, e.g. onto a dialog's scrim.
+    QString runClick(const QString& name, QPoint offset = {});
     QString runType(const Step& step);
     QString runKey(const Step& step);
     QString runUntil(const Step& step);
@@ -83,6 +86,7 @@ private:
         QWidget* top = nullptr;  // the widget's window
         QPoint inTop;            // the point, in the window
         QWidget* hit = nullptr;  // what is on top there, inside the named widget
+        QPoint offset;           // asked of the step: from the middle of the part in view
     };
     // Empty when the widget can be aimed at now; else why not.
     QString aimOnce(const QString& name, Aim& aim);

@@ -106,7 +106,14 @@ QString parseOne(const QString& text, Step& step) {
     }
     if (kind == QStringLiteral("click")) {
         step.kind = StepKind::click;
-        return nameAndValue(false);
+        const QString why = nameAndValue(true);
+        if (!why.isEmpty() || !step.hasValue) return why;
+        static const QRegularExpression offset(QStringLiteral("^(-?[0-9]{1,4}),(-?[0-9]{1,4})$"));
+        const auto match = offset.match(step.value.trimmed());
+        if (!match.hasMatch()) return QStringLiteral("expected click:<objectName>[=<dx>,<dy>]");
+        step.dx = match.captured(1).toInt();
+        step.dy = match.captured(2).toInt();
+        return {};
     }
     if (kind == QStringLiteral("scroll")) {
         step.kind = StepKind::scroll;
@@ -219,7 +226,9 @@ QString parseOne(const QString& text, Step& step) {
     if (kind == QStringLiteral("peers")) {
         step.kind = StepKind::peers;
         step.target = arg.trimmed();
-        return step.target == QStringLiteral("stop") ? QString() : QStringLiteral("expected peers:stop");
+        return step.target == QStringLiteral("stop") || step.target == QStringLiteral("start")
+                   ? QString()
+                   : QStringLiteral("expected peers:stop or peers:start");
     }
     if (kind == QStringLiteral("signal")) {
         step.kind = StepKind::signal;

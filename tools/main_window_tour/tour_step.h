@@ -46,8 +46,8 @@ struct Step {
     int ms = 0;       // wait
     int index = 0;    // format: the position in the main camera's format list; signal: its number;
                       // grid: the number of slots to fill
-    int dx = 0;       // drag: pixels to the right
-    int dy = 0;       // drag: pixels down; wheel: notches away from the user
+    int dx = 0;       // drag, click: pixels to the right
+    int dy = 0;       // drag, click: pixels down; wheel: notches away from the user
 
     bool operator==(const Step&) const = default;
 };

@@ -1,6 +1,13 @@
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 extern "C" {
@@ -94,10 +101,40 @@ void unpackNv12(const std::uint8_t* data, int width, int height, std::vector<std
     }
 }
 
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using AvioBytes = const std::uint8_t*;
+#else
+using AvioBytes = std::uint8_t*;
+#endif
+
+// Room for the file's header, reserved when the file is made.
+constexpr std::int64_t kHeaderRoom = 64 * 1024;
+// The reservation grows by this much at a time, so a frame rarely asks the file system for room.
+constexpr std::int64_t kRoomStep = 1 << 20;
+// A frame's chunk header and padding byte.
+constexpr std::int64_t kChunkOverhead = 9;
+
+// The index of `frames` frames: idx1 (16 bytes a frame), the OpenDML standard index (8 bytes a frame)
+// and the headers of the index chunks and of each further RIFF part.
+std::int64_t indexRoom(std::int64_t frames) { return 24 * frames + 4096; }
+
+std::string systemReason(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string ffmpegReason(int error) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    return text;
+}
+
 // Everything FFmpeg needs for one file; touched only by the recorder's thread once started. The
 // file is opened at the start; the encoder and the file's header wait for the first frame, whose
-// pixel format decides how the pictures are stored.
+// pixel format decides how the pictures are stored. FFmpeg writes through this object's own I/O, so
+// that every write lands inside room already reserved: a full file system shows as a refused
+// reservation before a frame goes in, never as a torn frame or an index that cannot be written.
 struct FfmpegAviFile final : AviFile {
+    // What ended the file early: room for the next frame, the encoder, or a write that failed.
+    enum class Broken { no, room, encoder, write };
+
     AVFormatContext* format = nullptr;
     AVCodecContext* encoder = nullptr;
     const AVCodec* codecImpl = nullptr;
@@ -106,37 +143,181 @@ struct FfmpegAviFile final : AviFile {
     SwsContext* scaler = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
-    bool fileOpen = false;
+    AVIOContext* io = nullptr;
     bool begun = false;
+    bool headerWritten = false;
     // The scaler's source the colour range was last set for.
     AVPixelFormat rangedSource = AV_PIX_FMT_NONE;
     int rangedWidth = 0;
     int rangedHeight = 0;
-    std::int64_t encoded = 0;
+    std::int64_t frameNumber = 0;  // pictures handed to the encoder
+    std::int64_t packets = 0;      // frames in the file
     std::vector<std::uint8_t> bgra;
     std::vector<std::uint8_t> planes;
+
+    std::string path;
+    std::string name;  // the file's name, for the failure's sentence
+    int fd = -1;
+    bool created = false;  // made by this file: removed again when it ends holding no frame
+    std::int64_t position = 0;
+    std::int64_t end = 0;       // how far FFmpeg has written
+    std::int64_t reserved = 0;  // how far the file system has given room
+    bool reserving = true;      // false on a file system that reserves nothing: plain writes then
+    Broken broken = Broken::no;
+    std::string failureText;
 
     ~FfmpegAviFile() override {
         sws_freeContext(scaler);
         av_frame_free(&picture);
         av_packet_free(&packet);
         avcodec_free_context(&encoder);
-        if (format && fileOpen) avio_closep(&format->pb);
         avformat_free_context(format);
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
+        if (fd >= 0) {
+            if (reserved > end) (void)::ftruncate(fd, end);
+            ::close(fd);
+        }
+    }
+
+    bool fail(Broken kind, std::string text) {
+        if (broken == Broken::no) {
+            broken = kind;
+            failureText = std::move(text);
+        }
+        return false;
+    }
+    std::string cannotWrite(int error) const { return "Cannot write " + name + ": " + systemReason(error); }
+
+    static int writeOut(void* opaque, AvioBytes data, int size) {
+        auto* self = static_cast<FfmpegAviFile*>(opaque);
+        for (int done = 0; done < size;) {
+            const ssize_t put =
+                ::pwrite(self->fd, data + done, static_cast<std::size_t>(size - done), self->position + done);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                const int error = put < 0 ? errno : EIO;
+                self->fail(Broken::write, self->cannotWrite(error));
+                return AVERROR(error);
+            }
+            done += static_cast<int>(put);
+        }
+        self->position += size;
+        self->end = std::max(self->end, self->position);
+        return size;
+    }
+
+    static std::int64_t seekTo(void* opaque, std::int64_t offset, int whence) {
+        auto* self = static_cast<FfmpegAviFile*>(opaque);
+        if (whence & AVSEEK_SIZE) return self->end;
+        std::int64_t target = -1;
+        switch (whence & ~AVSEEK_FORCE) {
+            case SEEK_SET:
+                target = offset;
+                break;
+            case SEEK_CUR:
+                target = self->position + offset;
+                break;
+            case SEEK_END:
+                target = self->end + offset;
+                break;
+            default:
+                break;
+        }
+        if (target < 0) return AVERROR(EINVAL);
+        self->position = target;
+        return target;
+    }
+
+    // Makes sure the file system has given room up to `upTo`; false (and why) when it has none.
+    bool reserve(std::int64_t upTo) {
+        if (!reserving || upTo <= reserved) return true;
+        int error = 0;
+        for (const std::int64_t target : {upTo + kRoomStep, upTo}) {
+            int rc;
+            do {
+                rc = ::fallocate(fd, 0, reserved, target - reserved);
+            } while (rc != 0 && errno == EINTR);
+            if (rc == 0) {
+                reserved = target;
+                return true;
+            }
+            error = errno;
+            if (error == EOPNOTSUPP || error == ENOSYS) {
+                reserving = false;
+                return true;
+            }
+        }
+        return fail(Broken::room, cannotWrite(error));
+    }
+
+    // Made for this recording, or emptied when it was already there; kept open until finish.
+    bool openFile(const char* outputPath) {
+        path = outputPath;
+        const std::size_t slash = path.find_last_of('/');
+        name = slash == std::string::npos ? path : path.substr(slash + 1);
+        fd = ::open(outputPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            created = true;
+        } else if (errno == EEXIST) {
+            fd = ::open(outputPath, O_WRONLY | O_TRUNC | O_CLOEXEC);
+        }
+        if (fd < 0) return fail(Broken::write, "Cannot create " + name + ": " + systemReason(errno));
+        constexpr int kBufferSize = 64 * 1024;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+        io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, this, nullptr, &writeOut, &seekTo) : nullptr;
+        if (!io) {
+            av_free(buffer);
+            return fail(Broken::write, cannotWrite(ENOMEM));
+        }
+        format->pb = io;
+        format->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // A file system without room for the header and a first index refuses the recording at once.
+        if (!reserve(kHeaderRoom + indexRoom(1))) {
+            closeFile();
+            return false;
+        }
+        return true;
+    }
+
+    // Gives the room kept ahead back, and removes a file this made that ended early without a frame.
+    void closeFile() {
+        if (fd < 0) return;
+        if (reserved > end) (void)::ftruncate(fd, end);
+        if (created && broken != Broken::no && packets == 0) {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
+        }
+        ::close(fd);
+        fd = -1;
     }
 
     // Sends one picture (or the end, for nullptr) and writes every packet the encoder gives back.
     bool encode(AVFrame* frame) {
-        if (avcodec_send_frame(encoder, frame) < 0) return false;
+        if (const int sent = avcodec_send_frame(encoder, frame); sent < 0) {
+            return fail(Broken::encoder, "The video encoder failed: " + ffmpegReason(sent));
+        }
         while (true) {
             const int rc = avcodec_receive_packet(encoder, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
-            if (rc < 0) return false;
+            if (rc < 0) return fail(Broken::encoder, "The video encoder failed: " + ffmpegReason(rc));
+            // The frame goes in only with room for it and for the index of every frame so far.
+            if (!reserve(avio_tell(format->pb) + packet->size + kChunkOverhead + indexRoom(packets + 1))) {
+                av_packet_unref(packet);
+                return false;
+            }
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
-            const int written = av_interleaved_write_frame(format, packet);
+            // One stream: nothing to interleave, and the frame is in the file when this returns.
+            const int written = av_write_frame(format, packet);
             av_packet_unref(packet);
-            if (written < 0) return false;
+            avio_flush(format->pb);
+            if (broken != Broken::no) return false;
+            if (written < 0 || format->pb->error < 0) {
+                return fail(Broken::write, "Cannot write " + name + ": " +
+                                               ffmpegReason(written < 0 ? written : format->pb->error));
+            }
+            ++packets;
         }
     }
 
@@ -147,22 +328,36 @@ struct FfmpegAviFile final : AviFile {
         // AVI cannot say that a stream is full range, so every player reads its YUV as the studio
         // range: the camera's full-range values are mapped into it.
         encoder->color_range = AVCOL_RANGE_MPEG;
-        if (avcodec_open2(encoder, codecImpl, nullptr) < 0) return false;
-        if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0) return false;
+        if (const int rc = avcodec_open2(encoder, codecImpl, nullptr); rc < 0) {
+            return fail(Broken::encoder, "The video encoder refused the recording: " + ffmpegReason(rc));
+        }
+        if (avcodec_parameters_from_context(stream->codecpar, encoder) < 0) {
+            return fail(Broken::encoder, "The video encoder's settings could not be stored");
+        }
         stream->time_base = encoder->time_base;
         stream->avg_frame_rate = encoder->framerate;
-        if (avformat_write_header(format, nullptr) < 0) return false;
+        const int header = avformat_write_header(format, nullptr);
+        avio_flush(format->pb);
+        if (broken != Broken::no) return false;
+        if (header < 0 || format->pb->error < 0) {
+            return fail(Broken::write, "Cannot write " + name + ": " +
+                                           ffmpegReason(header < 0 ? header : format->pb->error));
+        }
+        headerWritten = true;
         picture = av_frame_alloc();
         packet = av_packet_alloc();
-        if (!picture || !packet) return false;
+        if (!picture || !packet) return fail(Broken::encoder, "Out of memory");
         picture->format = encoder->pix_fmt;
         picture->width = encoder->width;
         picture->height = encoder->height;
-        return av_frame_get_buffer(picture, 0) >= 0;
+        if (av_frame_get_buffer(picture, 0) < 0) return fail(Broken::encoder, "Out of memory");
+        return true;
     }
 
     bool addPicture(const std::uint8_t* data, std::size_t size, int width, int height,
                     int pixelFormat) override {
+        // The file takes nothing after a failure: its frames stay as they are until finish.
+        if (broken != Broken::no) return false;
         if (!begun && !begin(pixelFormat)) return false;
         if (!picture) return false;
         AVPixelFormat sourceFormat = AV_PIX_FMT_NONE;
@@ -206,7 +401,9 @@ struct FfmpegAviFile final : AviFile {
         }
         scaler = sws_getCachedContext(scaler, width, height, sourceFormat, encoder->width, encoder->height,
                                       encoder->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr);
-        if (!scaler || av_frame_make_writable(picture) < 0) return false;
+        if (!scaler || av_frame_make_writable(picture) < 0) {
+            return fail(Broken::encoder, "The frame could not be scaled to the recording's size");
+        }
         if (sourceFormat != rangedSource || width != rangedWidth || height != rangedHeight) {
             const int* bt601 = sws_getCoefficients(SWS_CS_ITU601);
             sws_setColorspaceDetails(scaler, bt601, fullRangeSource ? 1 : 0, bt601, 0, 0, 1 << 16, 1 << 16);
@@ -215,39 +412,56 @@ struct FfmpegAviFile final : AviFile {
             rangedHeight = height;
         }
         sws_scale(scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
-        picture->pts = encoded;
-        if (!encode(picture)) return false;
-        ++encoded;
-        return true;
+        picture->pts = frameNumber++;
+        return encode(picture);
     }
 
     bool finish() override {
         // A recording without a single frame is still a whole (empty) file.
-        if (!begun && !begin(pixel::none)) return false;
-        if (!picture) return false;
-        const bool flushed = encode(nullptr);
-        const bool trailer = av_write_trailer(format) == 0;
-        return flushed && trailer;
+        if (broken == Broken::no && !begun) begin(pixel::none);
+        // The encoder's last frames, unless the file already ended.
+        if (broken == Broken::no && picture) encode(nullptr);
+        // Once room ran out or the encoder failed, the file holds whole frames only and the room for
+        // their index is there; after a failed write nothing more can go in.
+        bool indexed = false;
+        if (headerWritten && broken != Broken::write) {
+            const int trailer = av_write_trailer(format);
+            indexed = trailer == 0 && format->pb->error >= 0 && broken != Broken::write;
+            if (!indexed) {
+                fail(Broken::write,
+                     "Cannot write " + name + ": " + ffmpegReason(trailer < 0 ? trailer : format->pb->error));
+            }
+        }
+        closeFile();
+        return broken == Broken::no && indexed;
     }
 
-    std::int64_t framesEncoded() const override { return encoded; }
+    std::int64_t framesWritten() const override { return packets; }
+    const char* failure() const override { return failureText.c_str(); }
 };
 
-std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int height, int fps,
-                         AviFile** file) {
+std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int height, int fps, AviFile** file,
+                         char* why, std::size_t whySize) {
+    auto refuse = [&](std::int32_t code, const std::string& reason) {
+        if (why && whySize > 0) std::snprintf(why, whySize, "%s", reason.c_str());
+        return code;
+    };
     auto session = std::make_unique<FfmpegAviFile>();
     if (avformat_alloc_output_context2(&session->format, nullptr, "avi", outputPath) < 0 ||
         !session->format) {
-        return kInitializationFailed;
+        return refuse(kInitializationFailed, "The AVI writer is not available");
     }
     const AVCodec* encoder = codec == Codec::h264 ? avcodec_find_encoder_by_name("libx264") : nullptr;
     if (!encoder) encoder = avcodec_find_encoder(codec == Codec::h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_FFV1);
-    if (!encoder) return kInitializationFailed;
+    if (!encoder) {
+        return refuse(kInitializationFailed, codec == Codec::h264 ? "No H.264 encoder is available"
+                                                                  : "No FFV1 encoder is available");
+    }
     session->codecImpl = encoder;
     session->codec = codec;
     session->stream = avformat_new_stream(session->format, nullptr);
     session->encoder = avcodec_alloc_context3(encoder);
-    if (!session->stream || !session->encoder) return kInitializationFailed;
+    if (!session->stream || !session->encoder) return refuse(kInitializationFailed, "Out of memory");
 
     AVCodecContext* ctx = session->encoder;
     // 4:2:0 H.264 needs even dimensions; the last odd row or column is scaled away.
@@ -265,8 +479,7 @@ std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int hei
         av_opt_set(ctx->priv_data, "x264-params", "log=-1", 0);
     }
     if (session->format->oformat->flags & AVFMT_GLOBALHEADER) ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avio_open(&session->format->pb, outputPath, AVIO_FLAG_WRITE) < 0) return kInitializationFailed;
-    session->fileOpen = true;
+    if (!session->openFile(outputPath)) return refuse(kInitializationFailed, session->failureText);
     *file = session.release();
     return kSuccess;
 }
@@ -275,8 +488,8 @@ std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int hei
 
 }  // namespace clipwright
 
-extern "C" __attribute__((visibility("default"))) std::int32_t clipwright_open_avi_file_v1(
+extern "C" __attribute__((visibility("default"))) std::int32_t clipwright_open_avi_file_v2(
     const char* outputPath, clipwright::Codec codec, int width, int height, int fps,
-    clipwright::AviFile** file) {
-    return clipwright::openAviFile(outputPath, codec, width, height, fps, file);
+    clipwright::AviFile** file, char* why, std::size_t whySize) {
+    return clipwright::openAviFile(outputPath, codec, width, height, fps, file, why, whySize);
 }

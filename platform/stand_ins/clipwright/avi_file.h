@@ -19,23 +19,33 @@ inline constexpr std::int32_t kInitializationFailed = -5;
 enum class Codec { ffv1 = 0, h264 = 1 };
 
 // Used by one thread at a time; destroying it frees everything (a file not finished stays incomplete).
+// The file keeps room reserved ahead of what it holds for the frames' index: a file system that fills
+// up refuses the reservation before a frame, so the frames already in the file can still be indexed.
 class AviFile {
 public:
     virtual ~AviFile() = default;
     // Encodes one camera frame (any pixel format, scaled to the file's size); false when the encoder
-    // or the file failed. A frame that cannot be decoded is left out and answers true.
+    // or the file failed, or the file system has no room for the frame (failure() says why). A frame
+    // that cannot be decoded is left out and answers true.
     virtual bool addPicture(const std::uint8_t* data, std::size_t size, int width, int height,
                             int pixelFormat) = 0;
-    // Flushes the encoder and writes the index; false when either failed.
+    // Flushes the encoder and writes the index; false when either failed. After a failed
+    // addPicture, indexes the frames already written; a file this created that holds no frame is
+    // removed. The file is closed either way.
     virtual bool finish() = 0;
-    virtual std::int64_t framesEncoded() const = 0;
+    // Frames in the file.
+    virtual std::int64_t framesWritten() const = 0;
+    // The first failure, as a sentence without a full stop ("Cannot write video.avi: No space left
+    // on device"); empty while nothing failed.
+    virtual const char* failure() const = 0;
 };
 
-// Opens the encoder and the file: kSuccess and *file (owned by the caller), or an error code.
+// Opens the encoder and the file: kSuccess and *file (owned by the caller), or an error code and,
+// when the reason is known, a sentence in why (cut to whySize, always terminated).
 using OpenAviFileFunction = std::int32_t (*)(const char* outputPath, Codec codec, int width, int height,
-                                             int fps, AviFile** file);
+                                             int fps, AviFile** file, char* why, std::size_t whySize);
 // Named with its version: a writer library from another build is refused, not misused.
 inline constexpr const char* kAviLibrary = "libclipwright_avi.so";
-inline constexpr const char* kOpenAviFileSymbol = "clipwright_open_avi_file_v1";
+inline constexpr const char* kOpenAviFileSymbol = "clipwright_open_avi_file_v2";
 
 }  // namespace clipwright

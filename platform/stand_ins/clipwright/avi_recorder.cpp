@@ -29,7 +29,8 @@ std::int32_t AviRecorder::setCodec(std::int32_t choice) {
     return kSuccess;
 }
 
-std::int32_t AviRecorder::start(const std::string& outputPath, int width, int height, int fps) {
+std::int32_t AviRecorder::start(const std::string& outputPath, int width, int height, int fps,
+                                std::string* why) {
     Codec codec;
     {
         std::lock_guard lock(mutex_);
@@ -47,12 +48,17 @@ std::int32_t AviRecorder::start(const std::string& outputPath, int width, int he
     auto open = reinterpret_cast<OpenAviFileFunction>(aviLibrary().symbol(kOpenAviFileSymbol, &error));
     if (!open) {
         std::fprintf(stderr, "clipwright: %s\n", error.c_str());
+        if (why) *why = "The video writer could not be loaded";
         return kInitializationFailed;
     }
     AviFile* opened = nullptr;
-    if (const std::int32_t code = open(outputPath.c_str(), codec, width, height, fps, &opened);
-        code != kSuccess)
+    char reason[512] = {};
+    if (const std::int32_t code =
+            open(outputPath.c_str(), codec, width, height, fps, &opened, reason, sizeof reason);
+        code != kSuccess) {
+        if (why) *why = reason;
         return code;
+    }
     std::unique_ptr<AviFile> file(opened);
 
     {
@@ -60,6 +66,7 @@ std::int32_t AviRecorder::start(const std::string& outputPath, int width, int he
         recording_ = true;
         stopRequested_ = false;
         failure_ = kSuccess;
+        failureText_.clear();
         queue_.clear();
         onStopped_ = nullptr;
     }
@@ -105,17 +112,16 @@ void AviRecorder::stop(std::function<void(StopOutcome)> done) {
             return;
         }
     }
-    done(StopOutcome{kNotRecording, std::nullopt});
+    done(StopOutcome{kNotRecording, std::nullopt, {}});
 }
 
 void AviRecorder::finishNow() {
-    stop([](StopOutcome) {});
+    stop([](const StopOutcome&) {});
     if (worker_.joinable()) worker_.join();
 }
 
 void AviRecorder::run(AviFile* raw, int fps) {
     std::unique_ptr<AviFile> file(raw);
-    bool ok = true;
     std::unique_lock lock(mutex_);
     while (true) {
         changed_.wait(lock, [&] { return !queue_.empty() || stopRequested_; });
@@ -124,24 +130,34 @@ void AviRecorder::run(AviFile* raw, int fps) {
         queue_.pop_front();
         changed_.notify_all();
         lock.unlock();
-        if (ok) {
-            ok = file->addPicture(frame.bytes.data(), frame.bytes.size(), frame.width, frame.height,
-                                  frame.pixelFormat);
+        std::string failed;
+        if (file && !file->addPicture(frame.bytes.data(), frame.bytes.size(), frame.width, frame.height,
+                                      frame.pixelFormat)) {
+            // The recording ends here, not at the stop: what the file holds is finished now.
+            file->finish();
+            failed = file->failure();
+            file.reset();
         }
         lock.lock();
-        if (!ok && failure_ == kSuccess) {
+        if (!file && failure_ == kSuccess) {
             failure_ = kGeneralError;
+            failureText_ = failed;
+            queue_.clear();
             changed_.notify_all();
         }
     }
+    const std::string failureText = failureText_;
     lock.unlock();
 
-    if (ok) ok = file->finish();
     StopOutcome outcome;
-    if (ok) {
-        outcome.durationMicroseconds = file->framesEncoded() * 1'000'000 / fps;
+    if (!file) {
+        outcome.code = kGeneralError;
+        outcome.message = failureText;
+    } else if (file->finish()) {
+        outcome.durationMicroseconds = file->framesWritten() * 1'000'000 / fps;
     } else {
         outcome.code = kGeneralError;
+        outcome.message = file->failure();
     }
     file.reset();
 

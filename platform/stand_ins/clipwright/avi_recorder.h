@@ -17,10 +17,14 @@ namespace clipwright {
 struct StopOutcome {
     std::int32_t code = kSuccess;
     std::optional<std::int64_t> durationMicroseconds;
+    // Why the recording failed, when it did and the reason is known.
+    std::string message;
 };
 
 // One recording at a time. Frames are copied on the caller's thread and encoded on the
-// recorder's own thread, so handing in a frame costs one copy. Frame i gets the time i / fps.
+// recorder's own thread, so handing in a frame costs one copy. Frame i gets the time i / fps. The
+// first frame the file cannot take ends the recording there: the file is finished with the frames
+// it holds (or removed when it holds none), later frames are refused, and the stop reports why.
 class AviRecorder {
 public:
     // Frames queued but not yet encoded before addFrame waits for the encoder (no frame is dropped).
@@ -32,7 +36,8 @@ public:
     AviRecorder& operator=(const AviRecorder&) = delete;
 
     std::int32_t setCodec(std::int32_t choice);
-    std::int32_t start(const std::string& outputPath, int width, int height, int fps);
+    // A refusal with a known reason puts it into *why.
+    std::int32_t start(const std::string& outputPath, int width, int height, int fps, std::string* why);
     std::int32_t addFrame(const std::uint8_t* data, std::int32_t size, std::int32_t width,
                           std::int32_t height, std::int32_t pixelFormat);
     // The file is finished on the recorder's thread; done runs there afterwards.
@@ -55,6 +60,7 @@ private:
     bool recording_ = false;
     bool stopRequested_ = false;
     std::int32_t failure_ = kSuccess;
+    std::string failureText_;
     std::deque<Frame> queue_;
     std::function<void(StopOutcome)> onStopped_;
     std::thread worker_;

@@ -45,19 +45,31 @@ void startRecording(const MethodCall& call, std::unique_ptr<MethodResult> result
         return;
     }
     auto narrow = [](std::int64_t v) { return v > 0 && v < (1 << 20) ? static_cast<int>(v) : 0; };
-    result->Success(
-        EncodableValue(recorder().start(*outputPath, narrow(*width), narrow(*height), narrow(*fps))));
+    std::string why;
+    const std::int32_t code =
+        recorder().start(*outputPath, narrow(*width), narrow(*height), narrow(*fps), &why);
+    if (why.empty()) {
+        result->Success(EncodableValue(code));
+        return;
+    }
+    // A refusal with its reason ("Cannot create video.avi: Permission denied").
+    EncodableMap answer;
+    answer.insert_or_assign("errorCode", EncodableValue(code));
+    answer.insert_or_assign("errorMessage", EncodableValue(why));
+    result->Success(EncodableValue(std::move(answer)));
 }
 
 void stopRecording(std::unique_ptr<MethodResult> result) {
     // Answered from the recorder's thread once the file is complete.
     std::shared_ptr<MethodResult> shared(std::move(result));
-    recorder().stop([shared](clipwright::StopOutcome outcome) {
+    recorder().stop([shared](const clipwright::StopOutcome& outcome) {
         EncodableMap answer;
         answer.insert_or_assign("errorCode", EncodableValue(outcome.code));
         if (outcome.durationMicroseconds) {
             answer.insert_or_assign("durationMicroseconds", EncodableValue(*outcome.durationMicroseconds));
         }
+        if (!outcome.message.empty())
+            answer.insert_or_assign("errorMessage", EncodableValue(outcome.message));
         shared->Success(EncodableValue(std::move(answer)));
     });
 }

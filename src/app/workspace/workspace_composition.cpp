@@ -16,6 +16,7 @@
 #include "app/workspace/production_workspace_surface_definitions.h"
 #include "app/workspace/recondition_composition.h"
 #include "app/workspace/simulation_composition.h"
+#include "app/workspace/window_close_composition.h"
 #include "core/di/provider_container.h"
 #include "features/bralix/di/bralix_model_upload_providers.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
@@ -107,6 +108,7 @@ void composeWorkspace(ProviderContainer& container) {
     composeSimulation(container);
     composeRecondition(container);
     composeMultiFirmware(container);
+    composeWindowClose(container);
     container.overrideFactory<const WorkspacePanelRegistry>(
         workspacePanelRegistryProvider, [](ProviderContainer&) {
             return std::make_unique<const WorkspacePanelRegistry>(createProductionWorkspacePanelRegistry());

@@ -1,15 +1,19 @@
 #include "core/preferences/preference_store.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 #include <type_traits>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QVariant>
 
+#include "core/utils/app_logger.h"
 #include "core/utils/storage_problems.h"
 
 namespace zv {
@@ -44,13 +48,66 @@ std::optional<T> typed(const QVariant& v) {
 }
 }  // namespace
 
-SettingsPreferenceStore::SettingsPreferenceStore()
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                            QStringLiteral("ZantriViewer"), QStringLiteral("ZantriViewer"))) {
+namespace {
+
+// Where QSettings keeps the user's INI file of this organisation and application.
+QString userSettingsPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/ZantriViewer/ZantriViewer.ini");
+}
+
+QString fileKindText(mode_t mode) {
+    if (S_ISDIR(mode)) return QStringLiteral("a folder");
+    if (S_ISFIFO(mode)) return QStringLiteral("a named pipe (FIFO)");
+    if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+    if (S_ISCHR(mode)) return QStringLiteral("a character device");
+    if (S_ISBLK(mode)) return QStringLiteral("a block device");
+    return QStringLiteral("not a regular file");
+}
+
+// Rounded up to a tenth, so a file just past the bound never reads as the bound itself.
+QString mebibytesText(qint64 bytes) {
+    const double tenths = std::ceil(double(bytes) * 10.0 / (1024.0 * 1024.0));
+    return QString::number(tenths / 10.0, 'f', 1) + QStringLiteral(" MiB");
+}
+
+}  // namespace
+
+SettingsPreferenceStore::SettingsPreferenceStore() {
+    // Looked at before QSettings reads it: its constructor reads the whole file, and the append test
+    // below would block on a FIFO.
+    const QString path = userSettingsPath();
+    if (const auto problem = readProblem(path)) {
+        refuse(path, *problem);
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                            QStringLiteral("ZantriViewer"), QStringLiteral("ZantriViewer"));
     // Known at the start, not only at the first change of a setting.
     if (const auto problem = writeProblem(settings_->fileName())) {
         StorageProblems::instance().report({StorageProblem::Kind::settings, settings_->fileName(), *problem});
     }
+}
+
+SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath) {
+    if (const auto problem = readProblem(iniPath)) {
+        refuse(iniPath, *problem);
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(iniPath, QSettings::IniFormat);
+}
+
+std::optional<QString> SettingsPreferenceStore::readProblem(const QString& path) {
+    struct stat info {};
+    // stat, not lstat: a link is judged by what it points to.
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return std::nullopt;
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("it is ") + fileKindText(info.st_mode) + QStringLiteral(", not a regular file");
+    if (info.st_size > kMaxFileBytes) {
+        return QStringLiteral("it is ") + mebibytesText(info.st_size) + QStringLiteral(", larger than the ") +
+               QString::number(kMaxFileBytes / (1024 * 1024)) + QStringLiteral(" MiB a settings file may be");
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path) {
@@ -69,25 +126,50 @@ std::optional<QString> SettingsPreferenceStore::writeProblem(const QString& path
     return std::nullopt;
 }
 
-SettingsPreferenceStore::SettingsPreferenceStore(const QString& iniPath)
-    : settings_(std::make_unique<QSettings>(iniPath, QSettings::IniFormat)) {}
+void SettingsPreferenceStore::refuse(const QString& path, const QString& reason) {
+    if (settings_) {
+        // What the run has set so far stays for the run.
+        for (const QString& key : settings_->allKeys()) memory_.insert(key, settings_->value(key));
+        settings_.reset();
+    }
+    devLogWarning(QStringLiteral("Settings file not read: ") + reason +
+                      QStringLiteral("; running with the default settings and leaving the file as it is"),
+                  QStringLiteral("SettingsPreferenceStore"), LogData{{QStringLiteral("path"), path}});
+    StorageProblems::instance().report({StorageProblem::Kind::settingsRefused, path, reason});
+}
 
 SettingsPreferenceStore::~SettingsPreferenceStore() = default;
 
+QVariant SettingsPreferenceStore::valueOf(const QString& key) const {
+    return settings_ ? settings_->value(key) : memory_.value(key);
+}
+
 std::optional<QString> SettingsPreferenceStore::getString(const QString& key) const {
-    return typed<QString>(settings_->value(key));
+    return typed<QString>(valueOf(key));
 }
 std::optional<bool> SettingsPreferenceStore::getBool(const QString& key) const {
-    return typed<bool>(settings_->value(key));
+    return typed<bool>(valueOf(key));
 }
 std::optional<qint64> SettingsPreferenceStore::getInt(const QString& key) const {
-    return typed<qint64>(settings_->value(key));
+    return typed<qint64>(valueOf(key));
 }
 std::optional<double> SettingsPreferenceStore::getDouble(const QString& key) const {
-    return typed<double>(settings_->value(key));
+    return typed<double>(valueOf(key));
 }
 std::optional<QStringList> SettingsPreferenceStore::getStringList(const QString& key) const {
-    return typed<QStringList>(settings_->value(key));
+    return typed<QStringList>(valueOf(key));
+}
+
+bool SettingsPreferenceStore::fileStillReadable() {
+    if (!settings_) return false;
+    // QSettings reads the file again before it writes when the file changed on disk: one swapped for
+    // a FIFO or a huge one since the start is refused as it would have been then. Checked before any
+    // change reaches QSettings, which would otherwise write (and so read) it when dropped.
+    if (const auto problem = readProblem(settings_->fileName())) {
+        refuse(settings_->fileName(), *problem);
+        return false;
+    }
+    return true;
 }
 
 bool SettingsPreferenceStore::commit() {
@@ -100,31 +182,36 @@ bool SettingsPreferenceStore::commit() {
     return false;
 }
 
+bool SettingsPreferenceStore::store(const QString& key, const QVariant& value) {
+    if (!fileStillReadable()) {
+        // Kept for the run only: the refused file is never written.
+        memory_.insert(key, value);
+        return false;
+    }
+    settings_->setValue(key, value);
+    return commit();
+}
+
 bool SettingsPreferenceStore::setString(const QString& key, const QString& value) {
-    settings_->setValue(key, value);
-    return commit();
+    return store(key, value);
 }
-bool SettingsPreferenceStore::setBool(const QString& key, bool value) {
-    settings_->setValue(key, value);
-    return commit();
-}
-bool SettingsPreferenceStore::setInt(const QString& key, qint64 value) {
-    settings_->setValue(key, value);
-    return commit();
-}
-bool SettingsPreferenceStore::setDouble(const QString& key, double value) {
-    settings_->setValue(key, value);
-    return commit();
-}
+bool SettingsPreferenceStore::setBool(const QString& key, bool value) { return store(key, value); }
+bool SettingsPreferenceStore::setInt(const QString& key, qint64 value) { return store(key, value); }
+bool SettingsPreferenceStore::setDouble(const QString& key, double value) { return store(key, value); }
 bool SettingsPreferenceStore::setStringList(const QString& key, const QStringList& value) {
-    settings_->setValue(key, value);
-    return commit();
+    return store(key, value);
 }
 bool SettingsPreferenceStore::remove(const QString& key) {
+    if (!fileStillReadable()) {
+        memory_.remove(key);
+        return false;
+    }
     settings_->remove(key);
     return commit();
 }
-bool SettingsPreferenceStore::contains(const QString& key) const { return settings_->contains(key); }
+bool SettingsPreferenceStore::contains(const QString& key) const {
+    return settings_ ? settings_->contains(key) : memory_.contains(key);
+}
 
 std::optional<QString> InMemoryPreferenceStore::getString(const QString& key) const {
     return typed<QString>(values_.value(key));

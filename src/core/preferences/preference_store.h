@@ -33,13 +33,28 @@ public:
 // INI file in the XDG config folder, or at a given path (tests use a temporary file). A file that
 // cannot be written is reported to StorageProblems: the user's file when the store is made (its
 // folder is created and the file opened for appending), any file when a value cannot be stored.
+//
+// A file that is not a regular file (a FIFO would block the start for good, a device could be
+// endless) or is larger than kMaxFileBytes is refused before anything opens it: the run starts with
+// the defaults, reports the refusal to StorageProblems and the log, keeps values set during the run
+// in memory only (their setters answer false) and never writes the file. A symbolic link is followed:
+// a link to an acceptable regular file is read and written through (the link stays a link).
 class SettingsPreferenceStore final : public PreferenceStore {
 public:
-    SettingsPreferenceStore();  // ~/.config/ZantriViewer/ZantriViewer.conf
+    // Far above any settings file the application writes (a few KiB), far below what would hold up
+    // the start or fill memory.
+    static constexpr qint64 kMaxFileBytes = qint64(16) * 1024 * 1024;
+
+    SettingsPreferenceStore();  // ~/.config/ZantriViewer/ZantriViewer.ini
     explicit SettingsPreferenceStore(const QString& iniPath);
 
     // Why the file cannot be written, tried without changing its content; nothing when it can.
     static std::optional<QString> writeProblem(const QString& path);
+    // Why the file must not be read: not a regular file, or larger than kMaxFileBytes. Nothing when
+    // it may be read, or is missing. Looks only at what the file is, never opens it.
+    static std::optional<QString> readProblem(const QString& path);
+    // False when the file was refused: the run works on the defaults, in memory.
+    bool usesFile() const { return settings_ != nullptr; }
     ~SettingsPreferenceStore() override;
 
     std::optional<QString> getString(const QString& key) const override;
@@ -56,8 +71,17 @@ public:
     bool contains(const QString& key) const override;
 
 private:
+    // From now on the run keeps its values in memory and leaves the file alone; reports why.
+    void refuse(const QString& path, const QString& reason);
+    QVariant valueOf(const QString& key) const;
+    // The file is still one that may be read; refuses it otherwise.
+    bool fileStillReadable();
+    bool store(const QString& key, const QVariant& value);
     bool commit();
+    // None when the file was refused.
     std::unique_ptr<QSettings> settings_;
+    // The values of a run whose file was refused.
+    QVariantMap memory_;
 };
 
 // Memory-only store for tests and demonstrations; can be told to fail writes.

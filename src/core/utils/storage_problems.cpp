@@ -32,6 +32,11 @@ void StorageProblems::clear() {
 }
 
 QString StorageProblems::describe(const StorageProblem& problem) {
+    if (problem.kind == StorageProblem::Kind::settingsRefused) {
+        return QStringLiteral("Settings file ") + problem.path + QStringLiteral(" not read: ") +
+               problem.reason +
+               QStringLiteral(". Running with the default settings; the file is left as it is.");
+    }
     const QString what = problem.kind == StorageProblem::Kind::log
                              ? QStringLiteral("Cannot write the log file ")
                              : QStringLiteral("Cannot save the settings to ");

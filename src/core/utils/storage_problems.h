@@ -8,9 +8,10 @@
 
 namespace zv {
 
-// A file the application keeps for itself that cannot be written.
+// A file the application keeps for itself that cannot be written, or (settingsRefused) a settings
+// file that is not read at all, so the run goes on with the defaults and never writes it.
 struct StorageProblem {
-    enum class Kind { log, settings };
+    enum class Kind { log, settings, settingsRefused };
     Kind kind = Kind::log;
     QString path;
     QString reason;
@@ -33,7 +34,9 @@ public:
     // For tests: forgets every problem.
     void clear();
 
-    // "Cannot write the log file <path>: <reason>" or "Cannot save the settings to <path>: <reason>".
+    // "Cannot write the log file <path>: <reason>", "Cannot save the settings to <path>: <reason>" or
+    // "Settings file <path> not read: <reason>. Running with the default settings; the file is left as
+    // it is."
     static QString describe(const StorageProblem& problem);
 
 signals:

@@ -46,7 +46,8 @@ const Json& listAt(const Json& map, const char* key) {
 // The installer scripts. Each prints what it was given and writes nothing outside its own folder,
 // so running one as root on a developer's machine changes nothing else.
 const char* const kStandardScript = R"sh(#!/bin/bash
-# Simulated camera driver installer: about two seconds of progress on both output streams.
+# Simulated camera driver installer: about two seconds of progress, on standard output as an
+# installer's progress belongs (standard error is for what went wrong).
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
 echo "Simulated camera driver installer"
@@ -54,7 +55,7 @@ echo "Arguments: $*"
 for step in 1 2 3 4 5 6 7 8;
 do
   echo "[$step/8] Installing driver files"
-  echo "[$step/8] Checking the board" >&2
+  echo "[$step/8] Checking the board"
   sleep 0.25
 done
 printf '%s\n' "$@" > "$here/installed-arguments.txt"

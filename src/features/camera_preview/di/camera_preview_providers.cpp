@@ -112,6 +112,7 @@ std::shared_ptr<CameraPreviewNotifier> createCameraPreviewNotifier(ProviderConta
     use.softwareFrames = &c.read(mainPreviewSoftwareRenderingFramesProvider);
     use.properties = &c.read(mainPreviewPropertyRefresherProvider);
     use.cleanup = &c.read(appCleanupRegistryProvider);
+    use.networkStreamsStartedHere = &c.read(bralixStreamsStartedHereProvider);
     return std::make_shared<CameraPreviewNotifier>(use);
 }
 

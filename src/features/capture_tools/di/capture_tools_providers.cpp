@@ -100,9 +100,10 @@ std::shared_ptr<MainPreviewRecordingFrameSink> createRecordingSink(ProviderConta
     auto sink = std::make_shared<MainPreviewRecordingFrameSink>(c.read(localCameraStreamOrchestratorProvider),
                                                                 c.read(clipwrightPluginProvider),
                                                                 c.read(captureFrameEncoderProvider));
-    // A recording the stream's end could not finish still reaches the user, while the events do.
+    // A recording that ended by itself reaches the user through the recording notifier, which stops
+    // its clock (wired when it is made), else straight through the events.
     QPointer<CaptureToolEventNotifier> events = &c.read(captureToolEventProvider);
-    sink->setFinishFailureReporter([events](const QString& message) {
+    sink->setRecordingEndReporter([events](const LocalCameraStreamKey&, const QString& message) {
         if (events) events->recordingFailed(message);
     });
     return sink;
@@ -117,7 +118,15 @@ std::unique_ptr<VideoRecordingNotifier> createVideoRecording(ProviderContainer& 
     use.preferences = &c.read(capturePreferencesProvider);
     use.events = &c.read(captureToolEventProvider);
     use.eventBus = &c.read(eventBusProvider);
-    return std::make_unique<VideoRecordingNotifier>(use);
+    auto notifier = std::make_unique<VideoRecordingNotifier>(use);
+    QPointer<VideoRecordingNotifier> heard = notifier.get();
+    QPointer<CaptureToolEventNotifier> events = use.events;
+    c.read(mainPreviewRecordingFrameSinkProvider)
+        .setRecordingEndReporter([heard, events](const LocalCameraStreamKey& key, const QString& message) {
+            if (heard && heard->recordingEndedBySink(key, message)) return;
+            if (events) events->recordingFailed(message);
+        });
+    return notifier;
 }
 
 }  // namespace

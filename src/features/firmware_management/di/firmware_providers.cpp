@@ -9,6 +9,7 @@
 #include "features/firmware_management/data/datasources/firmware_api_datasource.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/data/services/guarded_firmware_main_preview_access.h"
+#include "features/firmware_management/di/firmware_writes_provider.h"
 #include "features/firmware_management/domain/services/firmware_camera_handle_resolver.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
@@ -92,12 +93,43 @@ const Provider<FirmwareMainPreviewAccess> firmwareMainPreviewAccessProvider{
     },
     "firmwareMainPreviewAccessProvider"};
 
+namespace {
+
+// The single-camera update's file resolver with its part in the exit clean-up, as the batch's runner
+// has: an update cut off by the program's close may never end by itself, so its private download
+// folder, and the image in it, go at once. The registration ends with the resolver.
+class RegisteredFirmwareUpdateFileResolver final : public FirmwareUpdateFileResolver {
+public:
+    RegisteredFirmwareUpdateFileResolver(FirmwareRepository& repository, FirmwareFilePath firmwareFilePath,
+                                         AppCleanupRegistry& registry)
+        : FirmwareUpdateFileResolver(repository, std::move(firmwareFilePath)), registry_(registry) {
+        FirmwarePrivateFolders* folders = &privateFolders();
+        registry_.registerCallback(
+            [folders] {
+                folders->removeAll();
+                return []() -> QCoro::Task<> { co_return; }();
+            },
+            this, QStringLiteral("FirmwareUpdateFileResolver"), std::nullopt,
+            AppCleanupRegistry::Stage::interrupt);
+    }
+    ~RegisteredFirmwareUpdateFileResolver() { registry_.unregister(this); }
+    RegisteredFirmwareUpdateFileResolver(const RegisteredFirmwareUpdateFileResolver&) = delete;
+    RegisteredFirmwareUpdateFileResolver& operator=(const RegisteredFirmwareUpdateFileResolver&) = delete;
+
+private:
+    AppCleanupRegistry& registry_;
+};
+
+}  // namespace
+
 const Provider<const FirmwareUpdateFileResolver> firmwareUpdateFileResolverProvider{
     [](ProviderContainer& c) {
         const FirmwareDownloadPathResolver* paths = &c.read(firmwareDownloadPathResolverProvider);
-        return std::make_unique<const FirmwareUpdateFileResolver>(
+        // The container ends it as the registered resolver it made.
+        return std::make_unique<const RegisteredFirmwareUpdateFileResolver>(
             c.read(firmwareRepositoryProvider),
-            [paths](const QString& name) { return paths->getFirmwareFilePath(name); });
+            [paths](const QString& name) { return paths->getFirmwareFilePath(name); },
+            c.read(appCleanupRegistryProvider));
     },
     "firmwareUpdateFileResolverProvider"};
 
@@ -131,6 +163,7 @@ const AutoDisposeFamily<FirmwareUpdateNotifier, int> firmwareUpdateNotifierProvi
         notifier->configure(c.read(eventBusProvider), c.read(updateSensorFirmwareUseCaseProvider),
                             c.read(updateUvcFirmwareUseCaseProvider),
                             &c.read(firmwareMainPreviewAccessProvider), &c.read(appCleanupRegistryProvider));
+        notifier->reportWritesTo(c.read(firmwareWritesInProgressProvider));
         return notifier;
     },
     "firmwareUpdateNotifierProvider"};

@@ -2,6 +2,7 @@
 
 #include "core/di/core_providers.h"
 #include "core/di/watch_token.h"
+#include "core/lifecycle/app_cleanup_registry.h"
 #include "features/gmsl_link_margin/data/datasources/gmsl_margin_datasource.h"
 #include "features/gmsl_link_margin/data/repositories/gmsl_margin_repository_impl.h"
 #include "features/gmsl_link_margin/data/services/gmsl_margin_local_camera_preparer.h"
@@ -44,9 +45,42 @@ const Provider<RunGmslMarginUseCase> runGmslMarginUseCaseProvider{
     },
     "runGmslMarginUseCaseProvider"};
 
+namespace {
+
+// How long the window's close waits for the tool's cameras to be closed and released.
+constexpr int kGmslCloseLimitMs = 3000;
+
+// The batch runner with its part in the exit clean-up, as the firmware batch has: the batches under
+// way are left first, so that the cameras they test can be closed at once. The registration ends
+// with it.
+class RegisteredRunGmslMarginBatchUseCase final : public RunGmslMarginBatchUseCase {
+public:
+    RegisteredRunGmslMarginBatchUseCase(const RunGmslMarginUseCase& runSingle, AppCleanupRegistry& registry)
+        : RunGmslMarginBatchUseCase(runSingle), registry_(registry) {
+        const RunGmslMarginBatchUseCase* runner = this;
+        registry_.registerCallback(
+            [runner] {
+                runner->interruptForExit();
+                return []() -> QCoro::Task<> { co_return; }();
+            },
+            this, QStringLiteral("RunGmslMarginBatchUseCase"), std::nullopt,
+            AppCleanupRegistry::Stage::interrupt);
+    }
+    ~RegisteredRunGmslMarginBatchUseCase() override { registry_.unregister(this); }
+    RegisteredRunGmslMarginBatchUseCase(const RegisteredRunGmslMarginBatchUseCase&) = delete;
+    RegisteredRunGmslMarginBatchUseCase& operator=(const RegisteredRunGmslMarginBatchUseCase&) = delete;
+
+private:
+    AppCleanupRegistry& registry_;
+};
+
+}  // namespace
+
 const Provider<RunGmslMarginBatchUseCase> runGmslMarginBatchUseCaseProvider{
-    [](ProviderContainer& c) {
-        return std::make_unique<RunGmslMarginBatchUseCase>(c.read(runGmslMarginUseCaseProvider));
+    [](ProviderContainer& c) -> std::unique_ptr<RunGmslMarginBatchUseCase> {
+        // The container ends it as the registered runner it made.
+        return std::make_unique<RegisteredRunGmslMarginBatchUseCase>(c.read(runGmslMarginUseCaseProvider),
+                                                                     c.read(appCleanupRegistryProvider));
     },
     "runGmslMarginBatchUseCaseProvider"};
 
@@ -82,7 +116,31 @@ struct GmslMarginBatchNotifierHost::Instance {
     }
 };
 
-GmslMarginBatchNotifierHost::~GmslMarginBatchNotifierHost() = default;
+GmslMarginBatchNotifierHost::GmslMarginBatchNotifierHost(ProviderContainer& container)
+    : container_(container) {
+    container_.read(appCleanupRegistryProvider)
+        .registerCallback([this] { return releaseForExit(this); }, this,
+                          QStringLiteral("GmslMarginBatchNotifierHost"), kGmslCloseLimitMs);
+}
+
+GmslMarginBatchNotifierHost::~GmslMarginBatchNotifierHost() {
+    container_.read(appCleanupRegistryProvider).unregister(this);
+}
+
+QCoro::Task<> GmslMarginBatchNotifierHost::releaseForExit(GmslMarginBatchNotifierHost* host) {
+    // No preparer, no camera was ever opened.
+    if (!host->container_.exists(gmslMarginLocalCameraPreparerProvider)) co_return;
+    GmslMarginLocalCameraPreparer& preparer = host->container_.read(gmslMarginLocalCameraPreparerProvider);
+    // Started first: it takes every camera, also those being opened, before the tool's own release
+    // at its disposal would take them without being waited for here.
+    QCoro::Task<> releasing = preparer.releaseAll();
+    if (const std::shared_ptr<Instance> instance = host->latest_.lock()) {
+        // A device list applied after this (the main camera let go at the exit) would open cameras again.
+        instance->discoveryWatch.reset();
+        instance->notifier->dispose();
+    }
+    co_await std::move(releasing);
+}
 
 std::shared_ptr<GmslMarginBatchNotifier> GmslMarginBatchNotifierHost::watch() {
     std::shared_ptr<Instance> instance = live_.watch([this] { return create(); });
@@ -92,6 +150,7 @@ std::shared_ptr<GmslMarginBatchNotifier> GmslMarginBatchNotifierHost::watch() {
 std::shared_ptr<GmslMarginBatchNotifierHost::Instance> GmslMarginBatchNotifierHost::create() {
     auto instance = std::make_shared<Instance>();
     std::weak_ptr<Instance> weak = instance;
+    latest_ = instance;
     GmslMarginBatchNotifier* notifier = instance->notifier.get();
     // Borrowed: they live for the run, longer than any instance of the tool.
     auto& devices = container_.read(quorbelDiscoveredDeviceListProvider);

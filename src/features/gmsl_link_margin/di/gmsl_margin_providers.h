@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
 #include "core/di/provider_container.h"
 #include "core/state/state_notifier.h"
 #include "core/state/watched_instance.h"
@@ -49,7 +51,8 @@ extern const Provider<GmslMarginFirmwareBatchCamerasNotifier> gmslMarginFirmware
 // its batch runs. Creating it opens every discovered camera except the main one.
 class GmslMarginBatchNotifierHost {
 public:
-    explicit GmslMarginBatchNotifierHost(ProviderContainer& container) : container_(container) {}
+    // Joins the exit clean-up for as long as it lives.
+    explicit GmslMarginBatchNotifierHost(ProviderContainer& container);
     ~GmslMarginBatchNotifierHost();
 
     // The live notifier, made when none lives; it lives while a returned handle does (shared: an
@@ -60,9 +63,14 @@ public:
 private:
     struct Instance;
     std::shared_ptr<Instance> create();
+    // At the window's close: the live tool stops following the cameras, and every camera it opened
+    // is closed and released (also those a batch is testing, which the interruption before left).
+    static QCoro::Task<> releaseForExit(GmslMarginBatchNotifierHost* host);
 
     ProviderContainer& container_;
     WatchedInstance<Instance> live_;
+    // The instance made last, while it lives.
+    std::weak_ptr<Instance> latest_;
 };
 
 extern const Provider<GmslMarginBatchNotifierHost> gmslMarginBatchNotifierProvider;

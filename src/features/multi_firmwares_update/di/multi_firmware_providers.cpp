@@ -3,6 +3,7 @@
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "features/firmware_management/data/repositories/firmware_repository_impl.h"
 #include "features/firmware_management/di/firmware_providers.h"
+#include "features/firmware_management/di/firmware_writes_provider.h"
 #include "features/firmware_management/domain/services/firmware_download_path_resolver.h"
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
@@ -35,6 +36,7 @@ constexpr int kMultiFwCloseLimitMs = 3000;
 QCoro::Task<> releaseIdleMultiFwCameras(MultiFirmwareLocalCameraPreparer* preparer,
                                         const MultiFirmwareSessionStore* store,
                                         const MultiFirmwareFlashingCamerasNotifier* flashing) {
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): kept over co_await; a reference dangles
     const QSet<QString> busy = flashing->state();
     // Past the exit's limit the preparer may go while a camera is let go (see the batch runner's
     // interruption): the rest end with its handles.
@@ -170,10 +172,11 @@ public:
         std::unique_ptr<const UpdateUvcFirmwareUseCase> updateUvc,
         std::unique_ptr<const UpdateSensorFirmwareUseCase> updateSensor,
         MultiFirmwareUpdateSchedulerPolicy scheduler, AppCleanupRegistry& registry,
-        const FirmwareUpdateFileResolver& files)
+        const FirmwareUpdateFileResolver& files, FirmwareWritesInProgress& writes)
         : RunMultiFirmwareUpdateBatchUseCase(store, preparer, std::move(updateUvc), std::move(updateSensor),
                                              scheduler),
           registry_(registry) {
+        reportWritesTo(&writes);
         const RunMultiFirmwareUpdateBatchUseCase* runner = this;
         // Borrowed: the resolver lives for the run, longer than this runner's registration.
         FirmwarePrivateFolders* folders = &files.privateFolders();
@@ -205,7 +208,8 @@ const Provider<const RunMultiFirmwareUpdateBatchUseCase> runMultiFirmwareUpdateB
                                                              c.read(firmwareFlashStepLimitProvider)),
             std::make_unique<const UpdateSensorFirmwareUseCase>(repository, files, FirmwareUpdatePauses{},
                                                                 c.read(firmwareFlashStepLimitProvider)),
-            c.read(multiFirmwareUpdateSchedulerPolicyProvider), c.read(appCleanupRegistryProvider), files);
+            c.read(multiFirmwareUpdateSchedulerPolicyProvider), c.read(appCleanupRegistryProvider), files,
+            c.read(firmwareWritesInProgressProvider));
     },
     "runMultiFirmwareUpdateBatchUseCaseProvider"};
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/windowing/data/services/window_controller_factory.h"
+#include "app/windowing/domain/services/window_close_confirmation.h"
 #include "app/windowing/presentation/providers/window_state_notifier.h"
 #include "core/di/provider_container.h"
 #include "core/lifecycle/app_cleanup_registry.h"
@@ -24,10 +25,18 @@ inline const Provider<WindowController> windowControllerProvider{
     },
     "windowControllerProvider"};
 
+// What the user's close asks first; the application puts in what it knows (composeWindowClose).
+inline const Provider<WindowCloseConfirmation> windowCloseConfirmationProvider{
+    [](ProviderContainer&) -> std::unique_ptr<WindowCloseConfirmation> {
+        return std::make_unique<AlwaysAllowWindowClose>();
+    },
+    "windowCloseConfirmationProvider"};
+
 inline const Provider<WindowStateNotifier> windowStateNotifierProvider{
     [](ProviderContainer& c) {
         return std::make_unique<WindowStateNotifier>(c.read(windowControllerProvider),
-                                                     c.read(appCleanupRegistryProvider));
+                                                     c.read(appCleanupRegistryProvider),
+                                                     &c.read(windowCloseConfirmationProvider));
     },
     "windowStateNotifierProvider"};
 

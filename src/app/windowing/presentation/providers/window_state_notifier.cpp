@@ -3,6 +3,7 @@
 #include <qcoro/qcorosignal.h>
 
 #include "app/services/unhandled_failure_reporter.h"
+#include "app/windowing/domain/services/window_close_confirmation.h"
 #include "app/windowing/domain/services/window_size_policy.h"
 #include "core/errors/app_errors.h"
 #include "core/lifecycle/app_cleanup_registry.h"
@@ -11,7 +12,15 @@ namespace zv {
 
 WindowStateNotifier::WindowStateNotifier(WindowController& controller, AppCleanupRegistry& cleanup,
                                          AppWindowState initial, QObject* parent)
-    : StateNotifier<AppWindowState>(initial, parent), controller_(controller), cleanup_(cleanup) {}
+    : WindowStateNotifier(controller, cleanup, nullptr, initial, parent) {}
+
+WindowStateNotifier::WindowStateNotifier(WindowController& controller, AppCleanupRegistry& cleanup,
+                                         WindowCloseConfirmation* confirmation, AppWindowState initial,
+                                         QObject* parent)
+    : StateNotifier<AppWindowState>(initial, parent),
+      controller_(controller),
+      cleanup_(cleanup),
+      confirmation_(confirmation) {}
 
 WindowStateNotifier::~WindowStateNotifier() { QObject::disconnect(subscription_); }
 
@@ -66,7 +75,7 @@ void WindowStateNotifier::handleEvent(const AppWindowEvent& e) {
             if (e.isFocused) setState(state().copyWith({}, {}, {}, e.isFocused));
             break;
         case AppWindowEventType::closeRequested:
-            runReportingFailures(close(), QStringLiteral("WindowStateNotifier"));
+            runReportingFailures(requestClose(), QStringLiteral("WindowStateNotifier"));
             break;
     }
 }
@@ -114,6 +123,27 @@ QCoro::Task<> WindowStateNotifier::toggleMaximize() {
     } catch (...) {
         if (self) setState(state().copyWith({}, {}, {}, {}, false));
     }
+}
+
+QCoro::Task<> WindowStateNotifier::requestClose() {
+    if (state().isClosing || askingToClose_) co_return;
+    if (!confirmation_) {
+        co_await close();
+        co_return;
+    }
+    askingToClose_ = true;
+    QPointer<WindowStateNotifier> self(this);
+    bool goOn = true;
+    try {
+        auto asking = confirmation_->mayClose();
+        goOn = co_await std::move(asking);
+    } catch (...) {
+        // A question that cannot be asked is no reason to keep the window open for ever.
+        reportUnhandledFailure(errorText(std::current_exception()), QStringLiteral("WindowStateNotifier"));
+    }
+    if (!self) co_return;
+    askingToClose_ = false;
+    if (goOn) co_await close();
 }
 
 QCoro::Task<> WindowStateNotifier::close() {

@@ -14,14 +14,19 @@
 namespace zv {
 
 class AppCleanupRegistry;
+class WindowCloseConfirmation;
 
 // One window state for the title bar, window buttons and frame, fed by the controller's events.
 class WindowStateNotifier : public StateNotifier<AppWindowState> {
     Q_OBJECT
 public:
-    // The controller and the clean-up registry outlive the notifier.
+    // The controller, the clean-up registry and the confirmation outlive the notifier. Without a
+    // confirmation every close the user starts goes on.
     WindowStateNotifier(WindowController& controller, AppCleanupRegistry& cleanup,
                         AppWindowState initial = AppWindowState{}, QObject* parent = nullptr);
+    WindowStateNotifier(WindowController& controller, AppCleanupRegistry& cleanup,
+                        WindowCloseConfirmation* confirmation, AppWindowState initial = AppWindowState{},
+                        QObject* parent = nullptr);
     ~WindowStateNotifier() override;
 
     // The first call starts the initialisation; every later call waits for that same run.
@@ -30,7 +35,13 @@ public:
     QCoro::Task<bool> startResize(WindowResizeDirection direction);
     QCoro::Task<> minimize();
     QCoro::Task<> toggleMaximize();
+    // Closes at once: clean-up, then the controller's close, which ends the process. For a close
+    // nobody can be asked about (a termination signal).
     QCoro::Task<> close();
+    // The user's close (the close button, the window system's close request): asks the confirmation
+    // first and closes only when it agrees. Nothing while closing or while the question is open.
+    QCoro::Task<> requestClose();
+    bool isAskingToClose() const { return askingToClose_; }
 
     WindowController& controller() { return controller_; }
 
@@ -44,6 +55,8 @@ private:
 
     WindowController& controller_;
     AppCleanupRegistry& cleanup_;
+    WindowCloseConfirmation* confirmation_ = nullptr;
+    bool askingToClose_ = false;
     QMetaObject::Connection subscription_;
     bool initializationStarted_ = false;
     bool initializationDone_ = false;

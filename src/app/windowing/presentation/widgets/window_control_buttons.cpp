@@ -49,7 +49,7 @@ void WindowControlButtons::rebuild(const AppWindowState& state) {
     if (dialogMode_) {
         closeAction = [this] { closeEnclosingDialog(); };
     } else if (!state.isClosing) {
-        closeAction = run(&WindowStateNotifier::close);
+        closeAction = run(&WindowStateNotifier::requestClose);
     }
     close_ = makeWindowButton(QStringLiteral("close"), closeAction, this);
     close_->setObjectName(QStringLiteral("window-close-button"));

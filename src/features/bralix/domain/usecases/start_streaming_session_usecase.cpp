@@ -6,6 +6,7 @@
 #include "features/bralix/domain/entities/bralix_model_record.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/repositories/bralix_repository.h"
+#include "features/bralix/domain/services/bralix_streams_started_here.h"
 
 namespace zv {
 
@@ -34,8 +35,9 @@ LogData modelLoadData(const QString& ip, const QString& modelId, const BralixMod
 }  // namespace
 
 StartStreamingSessionUseCase::StartStreamingSessionUseCase(BralixRepository& repository,
-                                                           BralixSessionWaits waits)
-    : repository_(repository), waits_(std::move(waits)) {}
+                                                           BralixSessionWaits waits,
+                                                           BralixStreamsStartedHere* startedHere)
+    : repository_(repository), waits_(std::move(waits)), startedHere_(startedHere) {}
 
 QCoro::Task<BralixStreamStatus> StartStreamingSessionUseCase::operator()(
     std::optional<BralixCodec> codec, bool isStreaming, QString ip, int port,
@@ -44,6 +46,7 @@ QCoro::Task<BralixStreamStatus> StartStreamingSessionUseCase::operator()(
     // This object may go while the camera settles; only these copies are used after a wait.
     BralixRepository* const repository = &repository_;
     const BralixSessionWaits waits = waits_;
+    BralixStreamsStartedHere* const startedHere = startedHere_;
 
     if (isStreaming) {
         std::optional<BralixStreamStatus> current;
@@ -72,6 +75,8 @@ QCoro::Task<BralixStreamStatus> StartStreamingSessionUseCase::operator()(
             repository->startStream(ip, port, codec->name, streamFormat->format, streamFormat->framerate,
                                     streamFormat->height, streamFormat->width);
         co_await std::move(start);
+        // Ours from here on, even when it then fails to come up properly (it is left running).
+        if (startedHere) startedHere->noteStarted(ip);
         auto settle = waits.pause(waits.afterStartRequestMs);
         co_await std::move(settle);
     }

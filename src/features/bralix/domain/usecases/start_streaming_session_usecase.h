@@ -14,13 +14,16 @@
 namespace zv {
 
 class BralixRepository;
+class BralixStreamsStartedHere;
 
 // Starts a camera's RTSP stream, or takes over the one already running, and optionally loads an
 // AI model on it. Answers the stream status read after the start; a stream that then has no RTSP
 // address fails the start but is left running.
 class StartStreamingSessionUseCase {
 public:
-    explicit StartStreamingSessionUseCase(BralixRepository& repository, BralixSessionWaits waits = {});
+    // startedHere, when given, learns of every stream this use case starts (it outlives the use case).
+    explicit StartStreamingSessionUseCase(BralixRepository& repository, BralixSessionWaits waits = {},
+                                          BralixStreamsStartedHere* startedHere = nullptr);
 
     // isStreaming: what the caller's own record says. A running stream is reused only then.
     QCoro::Task<BralixStreamStatus> operator()(std::optional<BralixCodec> codec, bool isStreaming, QString ip,
@@ -31,6 +34,7 @@ public:
 private:
     BralixRepository& repository_;
     BralixSessionWaits waits_;
+    BralixStreamsStartedHere* startedHere_;
 };
 
 }  // namespace zv

@@ -4,22 +4,28 @@
 
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/repositories/bralix_repository.h"
+#include "features/bralix/domain/services/bralix_streams_started_here.h"
 
 namespace zv {
 
 StopStreamingSessionUseCase::StopStreamingSessionUseCase(BralixRepository& repository,
-                                                         BralixSessionWaits waits)
-    : repository_(repository), waits_(std::move(waits)) {}
+                                                         BralixSessionWaits waits,
+                                                         BralixStreamsStartedHere* startedHere)
+    : repository_(repository), waits_(std::move(waits)), startedHere_(startedHere) {}
 
 QCoro::Task<BralixStreamStatus> StopStreamingSessionUseCase::operator()(bool isStreaming, QString ip,
                                                                         int port) const {
     BralixRepository* const repository = &repository_;
     const BralixSessionWaits waits = waits_;
+    BralixStreamsStartedHere* const startedHere = startedHere_;
 
     if (!isStreaming) {
         auto read = repository->getStreamStatus(ip, port);
         const BralixStreamStatus status = co_await std::move(read);
-        if (!status.running) co_return status;
+        if (!status.running) {
+            if (startedHere) startedHere->noteStopped(ip);
+            co_return status;
+        }
     }
 
     bool stopRequested = false;
@@ -42,6 +48,7 @@ QCoro::Task<BralixStreamStatus> StopStreamingSessionUseCase::operator()(bool isS
     auto read = repository->getStreamStatus(ip, port);
     const BralixStreamStatus after = co_await std::move(read);
     if (after.running) throw BralixStreamException(QStringLiteral("Stream failed to stop properly"));
+    if (startedHere) startedHere->noteStopped(ip);
     co_return after;
 }
 

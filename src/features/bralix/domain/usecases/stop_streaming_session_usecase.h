@@ -10,12 +10,16 @@
 namespace zv {
 
 class BralixRepository;
+class BralixStreamsStartedHere;
 
 // Stops a camera's RTSP stream. The status read at the end, not the answer to the stop request,
 // decides whether the stop worked.
 class StopStreamingSessionUseCase {
 public:
-    explicit StopStreamingSessionUseCase(BralixRepository& repository, BralixSessionWaits waits = {});
+    // startedHere, when given, forgets every stream this use case sees stopped (it outlives the use
+    // case).
+    explicit StopStreamingSessionUseCase(BralixRepository& repository, BralixSessionWaits waits = {},
+                                         BralixStreamsStartedHere* startedHere = nullptr);
 
     // isStreaming: what the caller's own record says; when false a stopped camera costs one read.
     QCoro::Task<BralixStreamStatus> operator()(bool isStreaming, QString ip, int port) const;
@@ -23,6 +27,7 @@ public:
 private:
     BralixRepository& repository_;
     BralixSessionWaits waits_;
+    BralixStreamsStartedHere* startedHere_;
 };
 
 }  // namespace zv

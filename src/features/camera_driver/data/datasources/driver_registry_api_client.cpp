@@ -55,13 +55,14 @@ QCoro::Task<DriverCatalogDto> DriverRegistryApiClient::fetchCatalog(OnlineDriver
         baseUrl_, QStringLiteral("/api/v1/driver/catalog/") + onlineDriverFamilyCatalogPathSegment(family));
     auto task = http_.get(url, registryOptions());
     const HttpResponse response = co_await std::move(task);
-    const Json answer = answerObject(response, url);
-    // An answer whose structure has the wrong types would read as an empty catalog: say it is unusable.
-    if (const std::optional<QString> problem = driverCatalogStructureProblem(answer)) {
+    DriverCatalogReading reading = readDriverCatalog(answerObject(response, url));
+    // Faults that leave nothing to choose would read as an empty catalog ("No options available"):
+    // the answer is unusable, and the first fault says where.
+    if (const std::optional<QString> problem = reading.unusableReason()) {
         throw DriverRegistryApiException(
             QStringLiteral("The driver registry's catalog answer was unusable: ") + *problem + u'.');
     }
-    co_return DriverCatalogDto::fromMap(answer);
+    co_return DriverCatalogDto{std::move(reading.catalog)};
 }
 
 QCoro::Task<DriverResolutionDto> DriverRegistryApiClient::resolve(OnlineDriverFamily family, Json request) {

@@ -69,9 +69,12 @@ std::optional<QString> optionalTextEither(const Json& map, const char* key, cons
     return first ? first : optionalText(map, fallbackKey);
 }
 
+// The texts of a list: strings, numbers and booleans in their text form, trimmed; an empty one and an
+// entry that is no single value (null, an object, a list) are skipped.
 QStringList texts(const Json& map, const char* key) {
     QStringList out;
     for (const Json& e : listAt(map, key)) {
+        if (e.is_structured()) continue;
         const QString t = textForm(&e).trimmed();
         if (!t.isEmpty()) out << t;
     }
@@ -111,8 +114,6 @@ std::optional<qint64> integer(const Json& map, const char* key) {
     return n;
 }
 
-const Json& asObject(const Json& v) { return v.is_object() ? v : emptyObject(); }
-
 DriverCatalogOption readOption(const Json& m) {
     DriverCatalogOption o;
     o.driverProfileId = text(m, "driverProfileId");
@@ -125,23 +126,6 @@ DriverCatalogOption readOption(const Json& m) {
     return o;
 }
 
-DriverCatalogModel readModel(const Json& m) {
-    DriverCatalogModel model;
-    model.id = text(m, "id");
-    model.label = text(m, "label");
-    model.supportedVersions = texts(m, "supportedVersions");
-    for (const Json& o : listAt(m, "driverOptions")) model.driverOptions.push_back(readOption(asObject(o)));
-    return model;
-}
-
-DriverCatalogCategory readCategory(const Json& m) {
-    DriverCatalogCategory category;
-    category.id = text(m, "id");
-    category.label = text(m, "label");
-    for (const Json& model : listAt(m, "models")) category.models.push_back(readModel(asObject(model)));
-    return category;
-}
-
 const char* jsonTypeName(const Json& v) {
     if (v.is_object()) return "an object";
     if (v.is_array()) return "a list";
@@ -151,22 +135,72 @@ const char* jsonTypeName(const Json& v) {
     return "null";
 }
 
-// Why a present field is not a list of objects; none when it is missing or fine.
-std::optional<QString> listOfObjectsProblem(const Json& map, const char* key, const QString& where) {
-    const Json* v = member(map, key);
-    if (!v) return std::nullopt;
-    const QString field = where + QStringLiteral("\"") + QLatin1String(key) + QStringLiteral("\"");
-    if (!v->is_array())
-        return field + QStringLiteral(" is ") + QLatin1String(jsonTypeName(*v)) +
-               QStringLiteral(", not a list");
-    for (const Json& e : *v) {
-        if (!e.is_object()) {
-            return field + QStringLiteral(" holds ") + QLatin1String(jsonTypeName(e)) +
-                   QStringLiteral(" where an object belongs");
+// Reads a catalog's structure (family, categories, models, driver options), skipping an entry that
+// is not an object and taking a field of the wrong type as empty, and remembers the first such fault
+// in the order of the answer.
+class CatalogReader {
+public:
+    std::optional<QString> firstFault;
+
+    DriverCatalogFamily family(const Json& answer) {
+        DriverCatalogFamily f;
+        const Json* value = member(answer, "family");
+        if (value && !value->is_object()) fault(QStringLiteral("family is %1, not an object"), *value);
+        const Json& map = objectAt(answer, "family");
+        f.id = text(map, "id");
+        f.label = text(map, "label");
+        forEachObject(map, "categories", QStringLiteral("family.categories"),
+                      [&](const Json& category, const QString& where) {
+                          f.categories.push_back(readCategory(category, where));
+                      });
+        return f;
+    }
+
+private:
+    void fault(const QString& pattern, const Json& value) {
+        if (!firstFault) firstFault = pattern.arg(QLatin1String(jsonTypeName(value)));
+    }
+
+    // Calls read for every object in the list at key; where names the list in a fault.
+    template <class Read>
+    void forEachObject(const Json& map, const char* key, const QString& where, Read read) {
+        const Json* list = member(map, key);
+        if (!list) return;
+        if (!list->is_array()) {
+            fault(where + QStringLiteral(" is %1, not a list"), *list);
+            return;
+        }
+        int index = 0;
+        for (const Json& e : *list) {
+            const QString at = where + u'[' + QString::number(index++) + u']';
+            if (e.is_object())
+                read(e, at);
+            else
+                fault(at + QStringLiteral(" is %1, not an object"), e);
         }
     }
-    return std::nullopt;
-}
+
+    DriverCatalogCategory readCategory(const Json& m, const QString& where) {
+        DriverCatalogCategory category;
+        category.id = text(m, "id");
+        category.label = text(m, "label");
+        forEachObject(
+            m, "models", where + QStringLiteral(".models"),
+            [&](const Json& model, const QString& at) { category.models.push_back(readModel(model, at)); });
+        return category;
+    }
+
+    DriverCatalogModel readModel(const Json& m, const QString& where) {
+        DriverCatalogModel model;
+        model.id = text(m, "id");
+        model.label = text(m, "label");
+        model.supportedVersions = texts(m, "supportedVersions");
+        forEachObject(
+            m, "driverOptions", where + QStringLiteral(".driverOptions"),
+            [&](const Json& option, const QString&) { model.driverOptions.push_back(readOption(option)); });
+        return model;
+    }
+};
 
 DriverRelease readRelease(const Json& m) {
     DriverRelease r;
@@ -214,8 +248,8 @@ DriverInstallerOption readInstallerOption(const Json& m) {
     o.selectedValueId = optionalText(m, "selectedValueId");
     o.value = optionalText(m, "value");
     o.visible = isNotFalse(m, "visible");
-    for (const Json& e : listAt(m, "values")) {
-        const Json& v = asObject(e);
+    for (const Json& v : listAt(m, "values")) {
+        if (!v.is_object()) continue;
         o.values.push_back(
             {text(v, "id"), optionalText(v, "label"), optionalTextEither(v, "argValue", "value")});
     }
@@ -231,7 +265,9 @@ DriverInstallerContract readInstaller(const Json& m) {
     for (const Json& e : listAt(m, "fixedArgs")) {
         if (auto arg = readFixedArg(e)) c.fixedArgs.push_back(std::move(*arg));
     }
-    for (const Json& e : listAt(m, "options")) c.options.push_back(readInstallerOption(asObject(e)));
+    for (const Json& e : listAt(m, "options")) {
+        if (e.is_object()) c.options.push_back(readInstallerOption(e));
+    }
     return c;
 }
 
@@ -246,18 +282,32 @@ Json driverRegistryAnswerObject(const QByteArray& body) {
     return value;
 }
 
-DriverCatalogDto DriverCatalogDto::fromMap(const Json& map) {
-    DriverCatalogDto dto;
-    DriverCatalog& c = dto.catalog;
+DriverCatalogReading readDriverCatalog(const Json& map) {
+    DriverCatalogReading reading;
+    DriverCatalog& c = reading.catalog;
     c.schemaVersion = text(map, "schemaVersion", QStringLiteral("1.0"));
     c.catalogRevision = text(map, "catalogRevision");
-    const Json& family = objectAt(map, "family");
-    c.family.id = text(family, "id");
-    c.family.label = text(family, "label");
-    for (const Json& category : listAt(family, "categories"))
-        c.family.categories.push_back(readCategory(asObject(category)));
-    return dto;
+    CatalogReader reader;
+    c.family = reader.family(map);
+    reading.firstFault = std::move(reader.firstFault);
+    return reading;
 }
+
+bool DriverCatalogReading::offersSelection() const {
+    for (const DriverCatalogCategory& category : catalog.family.categories) {
+        for (const DriverCatalogModel& model : category.models) {
+            if (!model.driverOptions.empty()) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> DriverCatalogReading::unusableReason() const {
+    if (firstFault && !offersSelection()) return firstFault;
+    return std::nullopt;
+}
+
+DriverCatalogDto DriverCatalogDto::fromMap(const Json& map) { return {readDriverCatalog(map).catalog}; }
 
 DriverResolutionDto DriverResolutionDto::fromMap(const Json& map) {
     DriverResolutionDto dto;
@@ -277,24 +327,6 @@ DriverResolutionDto DriverResolutionDto::fromMap(const Json& map) {
     if (const Json* installer = member(map, "installer"); installer && installer->is_object())
         r.installer = readInstaller(*installer);
     return dto;
-}
-
-std::optional<QString> driverCatalogStructureProblem(const nlohmann::ordered_json& map) {
-    const Json* family = member(map, "family");
-    if (family && !family->is_object())
-        return QStringLiteral("\"family\" is ") + QLatin1String(jsonTypeName(*family)) +
-               QStringLiteral(", not an object");
-    const Json& f = objectAt(map, "family");
-    if (auto problem = listOfObjectsProblem(f, "categories", QStringLiteral("the family's "))) return problem;
-    for (const Json& category : listAt(f, "categories")) {
-        if (auto problem = listOfObjectsProblem(category, "models", QStringLiteral("a category's ")))
-            return problem;
-        for (const Json& model : listAt(category, "models")) {
-            if (auto problem = listOfObjectsProblem(model, "driverOptions", QStringLiteral("a model's ")))
-                return problem;
-        }
-    }
-    return std::nullopt;
 }
 
 }  // namespace zv

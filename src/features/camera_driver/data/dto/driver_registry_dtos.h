@@ -16,16 +16,27 @@ namespace zv {
 // limits): FormatException; JSON but not an object: DriverRegistryApiException.
 nlohmann::ordered_json driverRegistryAnswerObject(const QByteArray& body);
 
-// Readers of the two answers. They never fail: a missing or malformed field takes its default.
+// Readers of the two answers. They never fail: a missing field, or one of the wrong type, takes its
+// default, and a list entry that is not what the list holds is skipped.
 struct DriverCatalogDto {
     DriverCatalog catalog;
     static DriverCatalogDto fromMap(const nlohmann::ordered_json& map);
 };
 
-// Where a catalog answer holds a value of the wrong type in its structure ("family" that is not an
-// object, "categories", "models" or "driverOptions" that are not lists of objects); none when the
-// structure is sound. The lenient reader would take such an answer as an empty catalog.
-std::optional<QString> driverCatalogStructureProblem(const nlohmann::ordered_json& map);
+// A catalog answer as read, with where its structure first held a value of the wrong type ("family"
+// that is not an object, "categories", "models" or "driverOptions" that are not lists, an entry of
+// them that is not an object), as a path such as "family.categories[1].models is a text, not a list".
+struct DriverCatalogReading {
+    DriverCatalog catalog;
+    std::optional<QString> firstFault;
+
+    // Some category has a model with a driver option: the dialog has something to choose.
+    bool offersSelection() const;
+    // The first fault, when the faults left nothing to choose; a sound answer that offers nothing
+    // (an empty catalog) is no fault of the answer.
+    std::optional<QString> unusableReason() const;
+};
+DriverCatalogReading readDriverCatalog(const nlohmann::ordered_json& map);
 
 struct DriverResolutionDto {
     DriverResolution resolution;

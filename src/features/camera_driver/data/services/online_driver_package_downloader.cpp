@@ -114,8 +114,14 @@ QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
     options.transferTimeoutMs = limits_.overallTimeoutMs;
     options.stallTimeoutMs = limits_.stallTimeoutMs;
     options.cancel = std::move(cancel);
+    // How far the body came and what the server announced (-1: nothing), to say where it was cut.
+    qint64 received = 0;
+    qint64 announced = -1;
     try {
-        auto downloading = http_.downloadToFile(url, package.file, options);
+        auto downloading = http_.downloadToFile(url, package.file, options, [&](qint64 bytes, qint64 total) {
+            received = bytes;
+            announced = total;
+        });
         co_await std::move(downloading);
     } catch (const HttpException& e) {
         if (e.kind() == HttpErrorKind::tooLarge) {
@@ -142,10 +148,25 @@ QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
         }
         const bool statusFailure = e.kind() == HttpErrorKind::badResponse && e.statusCode() &&
                                    (*e.statusCode() < 200 || *e.statusCode() > 299);
-        throw OnlineDriverPackageException(
-            QStringLiteral("Driver package download failed") +
-            (statusFailure ? QStringLiteral(" with HTTP ") + QString::number(*e.statusCode()) : QString()) +
-            QStringLiteral("."));
+        if (statusFailure) {
+            throw OnlineDriverPackageException(QStringLiteral("Driver package download failed with HTTP ") +
+                                               QString::number(*e.statusCode()) + u'.');
+        }
+        // A good answer whose body stopped short: the server (or something between) closed the
+        // connection; how far it came tells a flaky network from a package the server cannot send.
+        const bool cutShort = e.kind() == HttpErrorKind::connection && e.statusCode() &&
+                              *e.statusCode() >= 200 && *e.statusCode() <= 299;
+        if (cutShort) {
+            const qint64 expected = announced >= 0 ? announced : artifact.sizeBytes.value_or(-1);
+            throw OnlineDriverPackageException(
+                QStringLiteral("Driver package download failed: the server closed the connection after ") +
+                (expected >= 0 ? QStringLiteral("%1 of %2 bytes.").arg(received).arg(expected)
+                               : QStringLiteral("%1 bytes.").arg(received)));
+        }
+        // No answer at all (refused, no such host, a redirect) or the file could not be written:
+        // the client's reason.
+        throw OnlineDriverPackageException(QStringLiteral("Driver package download failed: ") + e.message() +
+                                           (e.message().endsWith(u'.') ? QString() : QStringLiteral(".")));
     }
 
     const QFileInfo info(package.file);

@@ -50,6 +50,13 @@ private:
     bool developerDemo_;
 };
 
+// The user left the install while its package was downloading; nothing was installed.
+class OnlineDriverInstallCancelledEvent : public OnlineCameraDriverEvent {
+public:
+    using OnlineCameraDriverEvent::OnlineCameraDriverEvent;
+    QString typeName() const override { return QStringLiteral("OnlineDriverInstallCancelledEvent"); }
+};
+
 class OnlineDriverInstallFailedEvent : public OnlineCameraDriverEvent {
 public:
     OnlineDriverInstallFailedEvent(OnlineDriverFamily family, QString reason,

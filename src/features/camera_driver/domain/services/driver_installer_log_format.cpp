@@ -25,20 +25,29 @@ QString driverInstallerLogTimestampText(DriverInstallerLogTime time) {
 }
 
 QString driverInstallerLogFileText(const QString& logTitle, DriverInstallerLogTime exportedAt,
-                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines,
-                                   const QStringList& header) {
+                                   const QList<DriverInstallerLogEntry>& entries) {
     QString text = logTitle + u'\n' + QStringLiteral("Exported at: ") +
-                   driverInstallerLogTimestampText(exportedAt) + u'\n';
-    for (const QString& line : header) text += line + u'\n';
-    // A cut log is never passed off as the full one.
-    if (droppedLines > 0)
-        text += QString::number(droppedLines) + QStringLiteral(" earlier lines were not kept.\n");
-    text += u'\n';
+                   driverInstallerLogTimestampText(exportedAt) + QStringLiteral("\n\n");
     for (const DriverInstallerLogEntry& entry : entries) {
         text += driverInstallerLogTimestampText(entry.timestamp) + u' ' +
                 formatDriverInstallerLogEntry(entry) + u'\n';
     }
     return text;
+}
+
+QList<DriverInstallerLogEntry> driverInstallerLogExportEntries(const QList<DriverInstallerLogEntry>& entries,
+                                                               int droppedLines,
+                                                               const QStringList& supportFacts,
+                                                               const DriverInstallerLogClock& clock) {
+    QList<DriverInstallerLogEntry> out;
+    out.reserve(supportFacts.size() + 1 + entries.size());
+    for (const QString& fact : supportFacts) out << driverInstallerStdoutEntry(fact, clock);
+    // A cut log is never passed off as the full one.
+    if (droppedLines > 0)
+        out << driverInstallerStdoutEntry(
+            QString::number(droppedLines) + QStringLiteral(" earlier lines were not kept."), clock);
+    out << entries;
+    return out;
 }
 
 QString driverInstallerLogFilePath(const QString& folder, const QString& prefix,

@@ -15,12 +15,18 @@ QString formatDriverInstallerLogEntry(const DriverInstallerLogEntry& entry);
 // Local time, "2026-03-05T14:07:09.123", with ".123456" when the microseconds are not zero.
 QString driverInstallerLogTimestampText(DriverInstallerLogTime time);
 
-// The exported file: title, "Exported at: …", the header lines (board, choice, release, digest),
-// "<N> earlier lines were not kept." when the live log dropped lines, a blank line, one stamped line
-// per entry, ending with a line feed.
+// The exported file: title, "Exported at: …", an empty line, one stamped line per entry, ending with
+// a line feed.
 QString driverInstallerLogFileText(const QString& logTitle, DriverInstallerLogTime exportedAt,
-                                   const QList<DriverInstallerLogEntry>& entries, int droppedLines = 0,
-                                   const QStringList& header = {});
+                                   const QList<DriverInstallerLogEntry>& entries);
+
+// The entries an export writes: first what a support engineer needs to know (board, model, camera
+// module, driver release, package SHA-256) and, when the live log dropped lines, "<N> earlier lines
+// were not kept.", each an [info] entry the application makes with the clock; then the log's own.
+QList<DriverInstallerLogEntry> driverInstallerLogExportEntries(const QList<DriverInstallerLogEntry>& entries,
+                                                               int droppedLines,
+                                                               const QStringList& supportFacts,
+                                                               const DriverInstallerLogClock& clock);
 
 // <folder>/<prefix>_<yyyy-MM-ddTHH-mm-ss>.log; the folder is taken as the picker gave it.
 QString driverInstallerLogFilePath(const QString& folder, const QString& prefix,

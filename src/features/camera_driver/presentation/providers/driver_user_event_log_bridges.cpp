@@ -67,6 +67,11 @@ void OnlineCameraDriverUserEventLogBridge::record(const OnlineCameraDriverEvent&
         log_.record(message, UserEventLogSeverity::info, source,
                     family + QStringLiteral(" driver installation completed"), std::nullopt,
                     event.timestamp());
+    } else if (dynamic_cast<const OnlineDriverInstallCancelledEvent*>(&event)) {
+        log_.record(
+            QStringLiteral("The online driver installation was cancelled before anything was installed."),
+            UserEventLogSeverity::info, source, family + QStringLiteral(" driver installation cancelled"),
+            std::nullopt, event.timestamp());
     } else if (const auto* failed = dynamic_cast<const OnlineDriverInstallFailedEvent*>(&event)) {
         log_.record(QStringLiteral("The online driver installer did not complete."),
                     UserEventLogSeverity::error, source,

@@ -199,6 +199,18 @@ void OnlineDriverDialogNotifier::failInstall(const QString& errorText) {
     deps_.bus.publish(std::make_shared<const OnlineDriverInstallFailedEvent>(args_.family, errorText));
 }
 
+void OnlineDriverDialogNotifier::endCancelledInstall() {
+    devLogInfo(QStringLiteral("Online driver installation cancelled before anything was installed"), kLogTag);
+    appendLog(driverInstallerStdoutEntry(
+        QStringLiteral("Installation cancelled: the driver package download was stopped and nothing was "
+                       "installed.")));
+    setState(state().copyWith({.phase = Phase::ready,
+                               .installerRunning = false,
+                               .installerSucceeded = false,
+                               .installerCancelled = true}));
+    deps_.bus.publish(std::make_shared<const OnlineDriverInstallCancelledEvent>(args_.family));
+}
+
 bool OnlineDriverDialogNotifier::canCancelInstall() const {
     return state().phase == Phase::preparing && download_ && !download_->isCancelled();
 }
@@ -226,14 +238,27 @@ QCoro::Task<> interruptDownload(std::shared_ptr<CancelToken> cancel, std::shared
     }
 }
 
-// What to do when root never ran the installer, with where the kept package is.
-QString installByHandLine(const DriverInstallPlan& plan) {
+// What to do when root never ran the installer, with where the kept package is. Confirming again
+// helps only where pkexec can ask for the password: without an agent one has to be started first,
+// and without pkexec only the command by hand is left.
+QString installByHandLine(const DriverInstallPlan& plan, DriverInstallerNotRunException::Reason reason) {
     ShellInstallerLaunchRequest request;
     request.scriptFile = plan.scriptFile;
     request.installerArguments = plan.installerArguments;
-    return QStringLiteral(
-               "Next step: confirm again and authenticate as an administrator, or run the "
-               "installer by hand as root (cd ") +
+    QString first;
+    switch (reason) {
+        case DriverInstallerNotRunException::Reason::authenticationRefused:
+            first = QStringLiteral("confirm again and authenticate as an administrator, or run");
+            break;
+        case DriverInstallerNotRunException::Reason::noAuthenticationAgent:
+            first = QStringLiteral(
+                "start a polkit authentication agent in this desktop session and confirm again, or run");
+            break;
+        case DriverInstallerNotRunException::Reason::pkexecUnavailable:
+            first = QStringLiteral("run");
+            break;
+    }
+    return QStringLiteral("Next step: ") + first + QStringLiteral(" the installer by hand as root (cd ") +
            shellSingleQuote(request.scriptDirectory()) + QStringLiteral(" && sudo bash ") +
            shellSingleQuote(QStringLiteral("./") + request.scriptName()) +
            (request.installerArguments.isEmpty() ? QString()
@@ -261,6 +286,7 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
                             .installerLogs = QList<DriverInstallerLogEntry>{},
                             .installerRunning = true,
                             .installerSucceeded = false,
+                            .installerCancelled = false,
                             .installDialogRequestId = start.installDialogRequestId + 1,
                             .droppedInstallerLogLines = 0})
                  // The last attempt's error would otherwise stay beside this attempt's outcome.
@@ -269,6 +295,9 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
 
     std::optional<QString> failure;
     std::unique_ptr<DriverInstallPlan> notRun;
+    DriverInstallerNotRunException::Reason notRunReason{};
+    // The user (or the window's close) left the download: the attempt is cancelled, not failed.
+    bool cancelled = false;
     try {
         if (!demo) {
             appendLog(driverInstallerStdoutEntry(QStringLiteral("Downloading online driver package...")));
@@ -305,7 +334,10 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
                 download_.reset();
                 stopInterruptingOnExit();
             }
-            if (preparationFailure) std::rethrow_exception(preparationFailure);
+            if (preparationFailure) {
+                cancelled = cancel->isCancelled();
+                std::rethrow_exception(preparationFailure);
+            }
             DriverInstallPlan& plan = *prepared;
             // Nobody would see the installer's prompt or its outcome: no root installer is started.
             if (!*alive) co_return;
@@ -315,9 +347,10 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
             try {
                 auto launching = services.launch(plan, log);
                 co_await std::move(launching);
-            } catch (const DriverInstallerNotRunException&) {
+            } catch (const DriverInstallerNotRunException& e) {
                 // Root never ran it: the package stays for an install by hand.
                 notRun = std::make_unique<DriverInstallPlan>(std::move(plan));
+                notRunReason = e.reason();
                 throw;
             }
         } else {
@@ -335,6 +368,16 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
     } catch (...) {
         failure = errorText(std::current_exception());
     }
+    if (cancelled) {
+        if (!*alive) {
+            devLogInfo(QStringLiteral("Online driver installation cancelled before anything was installed"),
+                       kLogTag);
+            bus.publish(std::make_shared<const OnlineDriverInstallCancelledEvent>(family));
+            co_return;
+        }
+        endCancelledInstall();
+        co_return;
+    }
     if (failure) {
         if (!*alive) {
             devLogError(QStringLiteral("Failed to launch online driver installer"), kLogTag, failure);
@@ -343,7 +386,7 @@ QCoro::Task<> OnlineDriverDialogNotifier::confirmInstall() {
         }
         failInstall(*failure);
         if (notRun) {
-            appendLog(driverInstallerStdoutEntry(installByHandLine(*notRun)));
+            appendLog(driverInstallerStdoutEntry(installByHandLine(*notRun, notRunReason)));
             keptPackage_ = std::move(notRun);
         }
         co_return;

@@ -91,7 +91,7 @@ public:
     // screens repaint starts no second installer.
     QCoro::Task<> confirmInstall();
     // Leaves an install whose package is still being downloaded (nothing has run as root yet): the
-    // attempt fails with "Driver package download cancelled." and its folder goes. Nothing otherwise.
+    // attempt ends as cancelled, not failed, and its folder goes. Nothing otherwise.
     void cancelInstall();
     bool canCancelInstall() const;
     // The package of an install root never ran, kept so that its installer can be run by hand until
@@ -104,6 +104,7 @@ private:
     void appendLog(const DriverInstallerLogEntry& entry);
     DriverInstallerLogCallback logAppender();
     void failInstall(const QString& errorText);
+    void endCancelledInstall();
     void stopInterruptingOnExit();
 
     OnlineDriverDialogArgs args_;

@@ -44,6 +44,7 @@ OnlineDriverDialogState OnlineDriverDialogState::copyWith(Changes c) const {
     if (c.installerLogs) s.installerLogs = std::move(*c.installerLogs);
     if (c.installerRunning) s.installerRunning = *c.installerRunning;
     if (c.installerSucceeded) s.installerSucceeded = *c.installerSucceeded;
+    if (c.installerCancelled) s.installerCancelled = *c.installerCancelled;
     if (c.installDialogRequestId) s.installDialogRequestId = *c.installDialogRequestId;
     if (c.droppedInstallerLogLines) s.droppedInstallerLogLines = *c.droppedInstallerLogLines;
     return s;

@@ -48,6 +48,8 @@ struct OnlineDriverDialogState {
     QList<DriverInstallerLogEntry> installerLogs;
     bool installerRunning = false;
     bool installerSucceeded = false;
+    // The user left the last install while its package was downloading: nothing was installed.
+    bool installerCancelled = false;
     // Grows by one with every install started; the screens open the installing dialog when it does.
     int installDialogRequestId = 0;
     // Lines of this install that no longer fit in installerLogs, so an export can say the log is cut.
@@ -68,6 +70,7 @@ struct OnlineDriverDialogState {
         std::optional<QList<DriverInstallerLogEntry>> installerLogs{};
         std::optional<bool> installerRunning{};
         std::optional<bool> installerSucceeded{};
+        std::optional<bool> installerCancelled{};
         std::optional<int> installDialogRequestId{};
         std::optional<int> droppedInstallerLogLines{};
     };

@@ -56,7 +56,7 @@ DriverInstallerLogExporter::DriverInstallerLogExporter(DriverInstallerLogFolderP
 
 QCoro::Task<> DriverInstallerLogExporter::exportLog(QWidget* view, EventBus* bus, QString fileNamePrefix,
                                                     QList<DriverInstallerLogEntry> entries, QString logTitle,
-                                                    int droppedLines, QStringList header) const {
+                                                    int droppedLines, QStringList supportFacts) const {
     QPointer<QWidget> guard(view);
     if (entries.isEmpty()) {
         SnackbarService::showError(view, QStringLiteral("No installer log to export"));
@@ -72,7 +72,9 @@ QCoro::Task<> DriverInstallerLogExporter::exportLog(QWidget* view, EventBus* bus
         if (!guard) co_return;
         if (!folder || folder->trimmed().isEmpty()) co_return;
         const QString path = driverInstallerLogFilePath(*folder, fileNamePrefix, clock_.now());
-        writeLogFile(path, driverInstallerLogFileText(logTitle, clock_.now(), entries, droppedLines, header));
+        writeLogFile(path, driverInstallerLogFileText(
+                               logTitle, clock_.now(),
+                               driverInstallerLogExportEntries(entries, droppedLines, supportFacts, clock_)));
         if (!guard) co_return;
         if (eventsGuard)
             eventsGuard->publish(

@@ -53,12 +53,12 @@ public:
 
     // The whole export; never fails. Stops silently when view goes away or no folder is picked.
     // bus: none is the process-wide one. entries: a snapshot; later lines are not in the file.
-    // droppedLines: earlier lines the live log no longer holds; the file says how many. header: lines
-    // about the board and the package written above the entries. The success bar names the file and
-    // its folder.
+    // droppedLines: earlier lines the live log no longer holds; supportFacts: lines about the board
+    // and the package. Both go into the file as [info] entries at the top of the list. The success
+    // bar names the file and its folder.
     QCoro::Task<> exportLog(QWidget* view, EventBus* bus, QString fileNamePrefix,
                             QList<DriverInstallerLogEntry> entries, QString logTitle, int droppedLines = 0,
-                            QStringList header = {}) const;
+                            QStringList supportFacts = {}) const;
 
 private:
     DriverInstallerLogFolderPicker& picker_;

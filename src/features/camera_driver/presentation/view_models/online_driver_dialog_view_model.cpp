@@ -212,7 +212,7 @@ QString orUnknown(const std::optional<QString>& text) {
 
 }  // namespace
 
-QStringList installerLogExportHeader(const OnlineDriverDialogState& state) {
+QStringList installerLogSupportFacts(const OnlineDriverDialogState& state) {
     QStringList lines;
     if (state.environment) {
         const bool nvidia = state.family == OnlineDriverFamily::nvidia;
@@ -284,10 +284,11 @@ OnlineDriverDialogViewModel OnlineDriverDialogViewModelMapper::map(
     vm.installLog = {state.installerLogs,
                      state.installerRunning,
                      state.installerSucceeded,
+                     state.installerCancelled,
                      state.droppedInstallerLogLines,
                      state.phase == OnlineDriverDialogPhase::preparing && !demonstration,
                      demonstration,
-                     installerLogExportHeader(state)};
+                     installerLogSupportFacts(state)};
     vm.installDialogRequestId = state.installDialogRequestId;
     return vm;
 }

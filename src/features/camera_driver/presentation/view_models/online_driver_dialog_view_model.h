@@ -122,14 +122,16 @@ struct OnlineDriverInstallLogViewModel {
     QList<DriverInstallerLogEntry> entries;
     bool running = false;
     bool succeeded = false;
+    // The user left the attempt before anything was installed: neither success nor failure.
+    bool cancelled = false;
     // Earlier lines of this install no longer kept; an export says so.
     int droppedLines = 0;
     // The package is still being downloaded: nothing has run as root, so the attempt may be left.
     bool cancellable = false;
     // The developer-mode demonstration: nothing is installed, no reboot follows.
     bool demonstration = false;
-    // What a support engineer needs above the exported lines: board, choice, release, digest.
-    QStringList exportHeader;
+    // What a support engineer needs first in an exported log: board, choice, release, digest.
+    QStringList supportFacts;
     bool operator==(const OnlineDriverInstallLogViewModel&) const = default;
 };
 
@@ -148,9 +150,9 @@ struct OnlineDriverDialogViewModel {
     bool operator==(const OnlineDriverDialogViewModel&) const = default;
 };
 
-// The exported installer log's lines about the board, the chosen model and module, the driver
-// release and the package's SHA-256 (what is known of them).
-QStringList installerLogExportHeader(const OnlineDriverDialogState& state);
+// The facts an exported installer log starts with: the board, the chosen model and module, the
+// driver release and the package's SHA-256 (what is known of them).
+QStringList installerLogSupportFacts(const OnlineDriverDialogState& state);
 
 // The availability message of a resolution.
 class DriverResolutionDisplayMapper {

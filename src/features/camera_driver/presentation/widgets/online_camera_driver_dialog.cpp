@@ -32,6 +32,11 @@ const DriverInstallationLogStoppedLook kInstallSucceededLook{
 const DriverInstallationLogStoppedLook kInstallFailedLook{
     QStringLiteral("Installation failed"), QStringLiteral("Review or export the log below."),
     QStringLiteral("error_outline"), DriverDialogColors::failed};
+// The user's own choice: neither a success nor a failure, so in the plain colour.
+const DriverInstallationLogStoppedLook kInstallCancelledLook{
+    QStringLiteral("Installation cancelled"),
+    QStringLiteral("Nothing was installed. Confirm again to start a new attempt."),
+    QStringLiteral("info_outline"), DriverDialogColors::plainValue};
 const DriverInstallationLogStoppedLook kDemonstrationFinishedLook{
     QStringLiteral("Demonstration finished"),
     QStringLiteral("Developer-mode demonstration: no driver was installed, so there is nothing to reboot."),
@@ -42,6 +47,7 @@ const DriverInstallationLogStoppedLook kDemonstrationFailedLook{
     QStringLiteral("error_outline"), DriverDialogColors::failed};
 
 const DriverInstallationLogStoppedLook& stoppedLookOf(const OnlineDriverInstallLogViewModel& log) {
+    if (log.cancelled) return kInstallCancelledLook;
     if (log.demonstration) return log.succeeded ? kDemonstrationFinishedLook : kDemonstrationFailedLook;
     return log.succeeded ? kInstallSucceededLook : kInstallFailedLook;
 }
@@ -295,7 +301,7 @@ void OnlineDriverInstallingDialog::exportLog() {
     (void)container_.read(driverInstallerLogExporterProvider)
         .exportLog(this, &container_.read(eventBusProvider), driverInstallerLogFilePrefix(family),
                    vm.installLog.entries, vm.title + QStringLiteral(" Installer Log"),
-                   vm.installLog.droppedLines, vm.installLog.exportHeader);
+                   vm.installLog.droppedLines, vm.installLog.supportFacts);
 }
 
 QCoro::Task<void> OnlineNvidiaDriverDialog::show(ProviderContainer& container, QWidget* context) {

@@ -7,6 +7,7 @@
 #include "core/errors/app_errors.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/utils/app_logger.h"
+#include "features/bralix/domain/services/bralix_streams_started_here.h"
 #include "features/bralix/presentation/providers/bralix_notifier.h"
 #include "features/camera_preview/domain/services/camera_preview_stream_coordinator.h"
 #include "features/camera_preview/domain/services/main_preview_property_refresher.h"
@@ -51,7 +52,7 @@ CameraPreviewNotifier::CameraPreviewNotifier(Dependencies dependencies)
         use_.bralix->listen(
             this, [this](const BralixState&, const BralixState& next) { syncBralixStreamingState(next); });
     }
-    if (use_.cleanup) {
+    if (use_.cleanup && use_.networkStreamsStartedHere) {
         use_.cleanup->registerCallback([self = Self(this)] { return stopNetworkStreamForExit(self); }, this,
                                        QStringLiteral("CameraPreviewNotifier"), kExitStopLimitMs);
     }
@@ -63,16 +64,34 @@ CameraPreviewNotifier::~CameraPreviewNotifier() {
 
 QCoro::Task<void> CameraPreviewNotifier::stopNetworkStreamForExit(Self self) {
     if (!self) co_return;
-    const CameraPreviewState& s = self->state();
     // A local camera's stream ends with the main session's own clean-up.
+    const CameraPreviewState& s = self->state();
     if (!s.target || !std::holds_alternative<BralixPreviewTarget>(*s.target)) co_return;
     if (!s.isStreaming && !s.isLoading) co_return;
+    // In the lifecycle guard, after a start still under way: only then is it known whether this run
+    // started the stream.
+    QCoro::Task<void> section = self->use_.guard->runExclusive(
+        [self](const MainCameraLifecycleOwnership& ownership) { return runExitStop(self, ownership); });
+    co_await std::move(section);
+}
+
+QCoro::Task<void> CameraPreviewNotifier::runExitStop(Self self, MainCameraLifecycleOwnership ownership) {
+    if (!self) co_return;
+    const CameraPreviewState s = self->state();
+    if (!s.target || !s.isStreaming) co_return;
+    const auto* target = std::get_if<BralixPreviewTarget>(&*s.target);
+    if (!target) co_return;
+    const LogData where{{QStringLiteral("ip"), target->ip}};
+    if (!self->use_.networkStreamsStartedHere->contains(target->ip)) {
+        devLogInfo(QStringLiteral("Leaving the network camera's stream running at the exit: this run did not "
+                                  "start it"),
+                   QStringLiteral("CameraPreviewNotifier"), where);
+        co_return;
+    }
     devLogInfo(QStringLiteral("Stopping the network camera's preview stream for the exit"),
-               QStringLiteral("CameraPreviewNotifier"),
-               LogData{{QStringLiteral("ip"), std::get<BralixPreviewTarget>(*s.target).ip}});
-    // In the lifecycle guard, after a start still under way.
+               QStringLiteral("CameraPreviewNotifier"), where);
     QCoro::Task<PreviewCommandResult> stopping =
-        self->stopStreaming(false, LocalCameraStreamStopReason::sessionReleased);
+        runStop(self, std::move(ownership), LocalCameraStreamStopReason::sessionReleased, false);
     co_await std::move(stopping);
 }
 

@@ -19,6 +19,7 @@ namespace zv {
 
 class AppCleanupRegistry;
 class BralixNotifier;
+class BralixStreamsStartedHere;
 class CameraPreviewStreamCoordinator;
 class MainCameraStreamLivenessNotifier;
 class MainPreviewPropertyRefresher;
@@ -46,9 +47,12 @@ public:
         MainPreviewSoftwareRenderingFramesNotifier* softwareFrames = nullptr;
         // Optional: without it nothing is read again after a start.
         MainPreviewPropertyRefresher* properties = nullptr;
-        // Optional: with it the window's close stops a network camera's stream the preview plays,
-        // which would otherwise go on encoding for nobody.
+        // Optional, with the next: with both the window's close stops a network camera's stream the
+        // preview plays and this run started, which would otherwise go on encoding for nobody.
         AppCleanupRegistry* cleanup = nullptr;
+        // The streams this run started; a stream the camera already ran for another client before
+        // the preview took it over is left running at the exit.
+        const BralixStreamsStartedHere* networkStreamsStartedHere = nullptr;
     };
 
     // How long the window's close waits for a network camera to stop its stream.
@@ -97,6 +101,7 @@ private:
     void refreshPropertiesAfterStreamingStarted();
     static QCoro::Task<void> runPropertyRefresh(MainPreviewPropertyRefresher* properties);
     static QCoro::Task<void> stopNetworkStreamForExit(Self self);
+    static QCoro::Task<void> runExitStop(Self self, MainCameraLifecycleOwnership ownership);
     bool isLocalTargetWithPath(const QString& devicePath) const;
 
     Dependencies use_;

@@ -1,5 +1,7 @@
 #include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 
+#include <QFileInfo>
+
 #include "clipwright/clipwright.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -14,8 +16,28 @@ namespace {
 const QString kRecordingSinkTag = QStringLiteral("MainPreviewRecordingFrameSink");
 const QString kRecordingStopPrefix = QStringLiteral("Failed to stop video recording: ");
 
-CaptureToolException clipwrightFailure(const QString& prefix, ClipwrightError error) {
-    return CaptureToolException(prefix + clipwrightErrorMessage(error), clipwrightErrorCode(error));
+CaptureToolException clipwrightFailure(const QString& prefix, ClipwrightError error,
+                                       const std::optional<QString>& message = std::nullopt) {
+    return CaptureToolException(prefix + message.value_or(clipwrightErrorMessage(error)),
+                                clipwrightErrorCode(error));
+}
+
+QString asSentence(QString text) {
+    if (!text.endsWith(QLatin1Char('.')) && !text.endsWith(QLatin1Char('!')) &&
+        !text.endsWith(QLatin1Char('?')))
+        text += QLatin1Char('.');
+    return text;
+}
+
+// The failed end of a recording, with what became of its file: the plug-in keeps what it wrote and
+// removes a file that holds nothing.
+RecordingIncompleteException recordingCutShort(const QString& why, const QString& outputPath) {
+    const QFileInfo file(outputPath);
+    const QString fate = file.isFile() && file.size() > 0
+                             ? QStringLiteral("What was recorded until then is kept.")
+                             : QStringLiteral("Nothing was recorded, so no file was kept.");
+    return RecordingIncompleteException(withFailurePrefix(kRecordingStopPrefix, asSentence(why)) +
+                                        QLatin1Char(' ') + fate);
 }
 
 }  // namespace
@@ -37,7 +59,7 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
     if (!running_.contains(key)) {
         throw CaptureToolStreamInactiveException(QStringLiteral("No local preview stream is active."));
     }
-    if (recordings_.contains(key)) {
+    if (recordings_.contains(key) || endings_.contains(key)) {
         throw CaptureToolBusyException(QStringLiteral("Video recording is already in progress."));
     }
     const std::weak_ptr<bool> alive = alive_;
@@ -54,12 +76,13 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::startRecording(Reco
             throw CaptureToolException(QStringLiteral("Failed to set video encoding preference."),
                                        codecAnswer);
         }
-        auto starting =
-            clipwright_.startRecording(request.outputPath, request.width, request.height, request.fps);
-        const ClipwrightError started = co_await std::move(starting);
+        auto starting = clipwright_.startRecordingWithResult(request.outputPath, request.width,
+                                                             request.height, request.fps);
+        const ClipwrightStartResult started = co_await std::move(starting);
         if (alive.expired()) throw StateError(QStringLiteral("The recording sink is gone"));
-        if (started != ClipwrightError::success) {
-            throw clipwrightFailure(QStringLiteral("Failed to start video recording: "), started);
+        if (started.error != ClipwrightError::success) {
+            throw clipwrightFailure(QStringLiteral("Failed to start video recording: "), started.error,
+                                    started.message);
         }
         if (!running_.contains(key)) {
             // The stream ended while the plug-in opened the file: nothing would ever finish it.
@@ -100,7 +123,17 @@ QCoro::Task<> MainPreviewRecordingFrameSink::restoreAfterFailedStart(LocalCamera
 
 QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::stopRecording(
     LocalCameraStreamKey key, std::optional<std::chrono::microseconds> expectedDuration) {
-    return finish(std::move(key), true, expectedDuration);
+    if (const auto it = endings_.find(key); it != endings_.end()) {
+        // Ended by itself meanwhile: this stop gets that end's outcome.
+        const std::shared_ptr<Ending> ending = it->second;
+        auto waiting = ending->done.wait();
+        co_await std::move(waiting);
+        if (ending->failure) std::rethrow_exception(ending->failure);
+        co_return *ending->session;
+    }
+    auto finishing = finish(std::move(key), true, expectedDuration);
+    RecordingSession session = co_await std::move(finishing);
+    co_return session;
 }
 
 QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
@@ -122,19 +155,25 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
                 {QStringLiteral("outputPath"), recording.session.outputPath}});
     const std::weak_ptr<bool> alive = alive_;
 
-    std::exception_ptr failure;
+    // From here on the recording is over whatever the plug-in answers: a failure tells why it did
+    // not end as a whole file.
+    std::optional<QString> failure;
+    std::exception_ptr thrown;
     std::optional<RecordingSession> finished;
     try {
         auto stopping = clipwright_.stopRecordingWithResult(expected);
         const ClipwrightStopResult result = co_await std::move(stopping);
-        if (result.error != ClipwrightError::success)
-            throw clipwrightFailure(kRecordingStopPrefix, result.error);
-        finished = recording.session.stop(endTime, result.duration.value_or(expected));
+        if (result.error != ClipwrightError::success) {
+            failure = result.message.value_or(clipwrightErrorMessage(result.error));
+        } else {
+            finished = recording.session.stop(endTime, result.duration.value_or(expected));
+        }
     } catch (...) {
-        failure = std::current_exception();
+        thrown = std::current_exception();
+        failure = errorText(thrown);
     }
     if (alive.expired()) {
-        if (failure) std::rethrow_exception(failure);
+        if (thrown) std::rethrow_exception(thrown);
         throw StateError(QStringLiteral("The recording sink is gone"));
     }
 
@@ -153,7 +192,7 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
                         {QStringLiteral("stackTrace"), QString()}});
         }
     }
-    if (failure) std::rethrow_exception(failure);
+    if (failure) throw recordingCutShort(*failure, recording.session.outputPath);
     if (recording.refusedFrames > 0) {
         throw RecordingIncompleteException(kRecordingStopPrefix + QString::number(recording.refusedFrames) +
                                            QStringLiteral(" frames could not be added to the recording."));
@@ -161,19 +200,36 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
     co_return *finished;
 }
 
-QCoro::Task<> MainPreviewRecordingFrameSink::finishAfterStreamEnded(LocalCameraStreamKey key) {
+QCoro::Task<> MainPreviewRecordingFrameSink::endByItself(LocalCameraStreamKey key,
+                                                         std::optional<QString> cause) {
     const std::weak_ptr<bool> alive = alive_;
     // Copied first: the sink may be gone when the finish fails.
-    const FinishFailureReporter report = reportFinishFailure_;
+    const RecordingEndReporter report = reportEnd_;
+    auto ending = std::make_shared<Ending>();
+    endings_.insert_or_assign(key, ending);
+    const QString outputPath = recordings_.at(key).session.outputPath;
     try {
-        auto finishing = finish(key, false, std::nullopt);
-        co_await std::move(finishing);
+        // The frame mode goes back for a stream that goes on; one that ended has none to restore.
+        auto finishing = finish(key, cause.has_value(), std::nullopt);
+        ending->session = co_await std::move(finishing);
+        // The plug-in finished the file, but without the frame it refused and whatever came after.
+        if (cause) throw recordingCutShort(*cause, outputPath);
     } catch (...) {
-        const QString error = errorText(std::current_exception());
-        devLogError(QStringLiteral("Failed to finalize recording after preview stream termination"),
-                    kRecordingSinkTag, error, std::nullopt, LogData{{QStringLiteral("streamKey"), key.id()}});
-        if (report) report(withFailurePrefix(kRecordingStopPrefix, error));
+        ending->failure = std::current_exception();
     }
+    if (!alive.expired()) {
+        const auto it = endings_.find(key);
+        if (it != endings_.end() && it->second == ending) endings_.erase(it);
+    }
+    ending->done.fire();
+    if (!ending->failure) co_return;
+    const QString error = errorText(ending->failure);
+    // The one line of this recording's end in the developer log, however many frames came after.
+    devLogError(cause ? QStringLiteral("Video recording ended early: a frame could not be recorded")
+                      : QStringLiteral("Failed to finalize recording after preview stream termination"),
+                kRecordingSinkTag, error, std::nullopt,
+                LogData{{QStringLiteral("streamKey"), key.id()}, {QStringLiteral("outputPath"), outputPath}});
+    if (report) report(key, error);
 }
 
 QCoro::Task<> MainPreviewRecordingFrameSink::onStart(const LocalCameraStreamSession& session) {
@@ -184,12 +240,12 @@ QCoro::Task<> MainPreviewRecordingFrameSink::onStart(const LocalCameraStreamSess
 QCoro::Task<> MainPreviewRecordingFrameSink::onStop(const LocalCameraStreamSession& session) {
     running_.erase(session.key);
     // Not awaited: the stream's stop goes on while the file is finished.
-    if (recordings_.contains(session.key)) finishAfterStreamEnded(session.key);
+    if (recordings_.contains(session.key)) endByItself(session.key, std::nullopt);
     co_return;
 }
 
 QCoro::Task<> MainPreviewRecordingFrameSink::onError(const LocalCameraStreamErrorEvent& event) {
-    if (recordings_.contains(event.key())) finishAfterStreamEnded(event.key());
+    if (recordings_.contains(event.key())) endByItself(event.key(), std::nullopt);
     co_return;
 }
 
@@ -198,15 +254,23 @@ QCoro::Task<> MainPreviewRecordingFrameSink::onFrame(const LocalCameraFramePacke
     if (it == recordings_.end()) co_return;
     const auto* regular = dynamic_cast<const LocalCameraRegularFramePacket*>(&packet);
     if (!regular) co_return;
+    std::optional<QString> cause;
     try {
         regular->bufferLease().borrowAddress([&](std::int64_t address, std::int64_t size) {
             encoder_.addRecordingFrameFromPointer(address, size, int(packet.width()), int(packet.height()),
                                                   int(packet.format()));
         });
-    } catch (...) {
-        ++it->second.refusedFrames;
-        throw;
+    } catch (const CaptureToolException& e) {
+        // A frame the plug-in finds malformed is left out and the recording goes on; any other
+        // refusal means the recording cannot go on (its file failed, or it is not recording).
+        if (e.code() == clipwrightErrorCode(ClipwrightError::invalidArguments)) {
+            ++it->second.refusedFrames;
+            throw;
+        }
+        cause = QStringLiteral("The recording plug-in refused a frame (code %1)").arg(e.code().value_or(0));
     }
+    // Not awaited: the stream goes on while the file is finished, and later frames find no recording.
+    if (cause) endByItself(packet.key(), cause);
     co_return;
 }
 

@@ -150,15 +150,16 @@ void copySnapshotExclusively(const QString& from, const QString& to) {
     }
 }
 
-// Writes the whole text into a file that must not exist yet (no link followed); throws why not.
-void writeNewTextFile(const QString& path, const QByteArray& text) {
+// Writes the whole text into a file that must not exist yet (no link followed). Nothing when it
+// is written, else why not; a file this made is not left half-written.
+std::optional<QString> writeNewTextFile(const QString& path, const QByteArray& text) {
     const QByteArray native = QFile::encodeName(path);
     SnapshotFileDescriptor out(
         ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (out.get() < 0) {
         const int error = errno;
-        throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
-                                   QStringLiteral(" could not be created: ") + systemErrorText(error));
+        if (error == EEXIST) return QStringLiteral("something already exists at ") + path;
+        return systemErrorText(error);
     }
     int error = writeAll(out.get(), text.constData(), static_cast<size_t>(text.size()));
     if (error != 0) {
@@ -166,11 +167,9 @@ void writeNewTextFile(const QString& path, const QByteArray& text) {
     } else if (!out.close()) {
         error = errno;
     }
-    if (error != 0) {
-        ::unlink(native.constData());
-        throw CaptureToolException(QStringLiteral("Snapshot failed because its description ") + path +
-                                   QStringLiteral(" could not be written: ") + systemErrorText(error));
-    }
+    if (error == 0) return std::nullopt;
+    ::unlink(native.constData());  // ours: made by the exclusive create above
+    return systemErrorText(error);
 }
 
 }  // namespace
@@ -320,21 +319,23 @@ QCoro::Task<> MainPreviewSnapshotFrameSink::completeFromFrame(std::shared_ptr<Pe
         }
         copySnapshotExclusively(*created, outputPath);
         QFile::remove(*created);
+        std::optional<QString> note;
         if (pending->request.imageFormat == SavedImageFormat::raw) {
-            // Raw bytes say nothing about themselves: the size and format go beside them, or the
-            // snapshot is not kept.
-            try {
-                writeNewTextFile(rawDescriptionPath(outputPath),
-                                 rawDescription(outputPath, width, height, pixelFormat,
-                                                QFileInfo(outputPath).size(), QDateTime::currentDateTime())
-                                     .toUtf8());
-            } catch (...) {
-                QFile::remove(outputPath);  // ours: made by the exclusive copy above
-                throw;
+            // Raw bytes say nothing about themselves: the size and format go beside them. A
+            // description that cannot be written does not cost the frame: the snapshot is kept and
+            // the user told, since the file alone does not say how to read it.
+            const QString descriptionPath = rawDescriptionPath(outputPath);
+            if (const auto why =
+                    writeNewTextFile(descriptionPath, rawDescription(outputPath, width, height, pixelFormat,
+                                                                     QFileInfo(outputPath).size(),
+                                                                     QDateTime::currentDateTime())
+                                                          .toUtf8())) {
+                note = QStringLiteral("Its description ") + QFileInfo(descriptionPath).fileName() +
+                       QStringLiteral(" could not be written: ") + *why + QLatin1Char('.');
             }
         }
         pending->complete(
-            SnapshotResult{outputPath, pending->request.imageFormat, width, height, pixelFormat});
+            SnapshotResult{outputPath, pending->request.imageFormat, width, height, pixelFormat, note});
     } catch (...) {
         pending->fail(std::current_exception());
     }

@@ -38,7 +38,8 @@ public:
     // A raw snapshot gets a description beside it, as the raw frame dumps have: "<name>.txt" in
     // place of the raw file's extension, key=value lines (source, file, format and formatName,
     // width, height, dataSize, content, timestamp) joined by line feeds. An MJPG camera's raw
-    // snapshot is JPEG data, and its content line says so.
+    // snapshot is JPEG data, and its content line says so. A description that cannot be written
+    // leaves the snapshot kept, with a note in its result that says why.
     static QString rawDescriptionPath(const QString& rawPath);
     static QString rawDescription(const QString& rawPath, int width, int height, int pixelFormat,
                                   qint64 dataSize, const QDateTime& taken);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -16,6 +17,9 @@ struct CaptureToolEvent {
     Kind kind;
     // The saved file's path for the saved kinds, the message for the failed ones.
     QString text;
+    // For a saved file: what did not go as asked (a raw snapshot's description that could not be
+    // written), as a sentence for the user.
+    std::optional<QString> note;
 
     bool isFailure() const { return kind == Kind::snapshotFailed || kind == Kind::recordingFailed; }
 };

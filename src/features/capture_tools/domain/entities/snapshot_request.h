@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include "features/capture_tools/domain/entities/capture_media_formats.h"
@@ -18,6 +20,9 @@ struct SnapshotResult {
     int width = 0;
     int height = 0;
     int pixelFormat = 0;
+    // What did not go as asked although the image was saved (a raw snapshot's description that
+    // could not be written), as a sentence for the user.
+    std::optional<QString> note;
 
     friend bool operator==(const SnapshotResult&, const SnapshotResult&) = default;
 };

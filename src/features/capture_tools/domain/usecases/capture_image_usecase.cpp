@@ -8,8 +8,8 @@ namespace zv {
 
 namespace {
 
-QCoro::Task<QString> captureImageFrom(MainPreviewSnapshotService* service, QString outputPath,
-                                      SavedImageFormat imageFormat, CaptureTarget target) {
+QCoro::Task<SnapshotResult> captureImageFrom(MainPreviewSnapshotService* service, QString outputPath,
+                                             SavedImageFormat imageFormat, CaptureTarget target) {
     std::exception_ptr failure;
     try {
         if (target.width < 1 || target.height < 1) {
@@ -17,8 +17,8 @@ QCoro::Task<QString> captureImageFrom(MainPreviewSnapshotService* service, QStri
         }
         SnapshotRequest request{outputPath, imageFormat};
         auto capturing = service->captureNextFrame(std::move(request), target.streamKey);
-        const SnapshotResult result = co_await std::move(capturing);
-        co_return result.path;
+        SnapshotResult result = co_await std::move(capturing);
+        co_return result;
     } catch (const CaptureToolsException&) {
         throw;
     } catch (...) {
@@ -29,8 +29,8 @@ QCoro::Task<QString> captureImageFrom(MainPreviewSnapshotService* service, QStri
 
 }  // namespace
 
-QCoro::Task<QString> CaptureImageUseCase::operator()(QString outputPath, SavedImageFormat imageFormat,
-                                                     CaptureTarget target) const {
+QCoro::Task<SnapshotResult> CaptureImageUseCase::operator()(QString outputPath, SavedImageFormat imageFormat,
+                                                            CaptureTarget target) const {
     return captureImageFrom(&service_, std::move(outputPath), imageFormat, std::move(target));
 }
 

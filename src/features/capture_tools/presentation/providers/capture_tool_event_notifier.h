@@ -13,14 +13,17 @@ class CaptureToolEventNotifier : public ReplacingStateNotifier<std::shared_ptr<c
 public:
     CaptureToolEventNotifier() : ReplacingStateNotifier(nullptr) {}
 
-    void snapshotSaved(const QString& path) { report(CaptureToolEvent::Kind::snapshotSaved, path); }
+    void snapshotSaved(const QString& path, std::optional<QString> note = std::nullopt) {
+        report(CaptureToolEvent::Kind::snapshotSaved, path, std::move(note));
+    }
     void snapshotFailed(const QString& message) { report(CaptureToolEvent::Kind::snapshotFailed, message); }
     void recordingSaved(const QString& path) { report(CaptureToolEvent::Kind::recordingSaved, path); }
     void recordingFailed(const QString& message) { report(CaptureToolEvent::Kind::recordingFailed, message); }
 
 private:
-    void report(CaptureToolEvent::Kind kind, const QString& text) {
-        setState(std::make_shared<const CaptureToolEvent>(CaptureToolEvent{kind, text}));
+    void report(CaptureToolEvent::Kind kind, const QString& text,
+                std::optional<QString> note = std::nullopt) {
+        setState(std::make_shared<const CaptureToolEvent>(CaptureToolEvent{kind, text, std::move(note)}));
     }
 };
 

@@ -47,12 +47,15 @@ CaptureToolsUserEventLogBridge::CaptureToolsUserEventLogBridge(ProviderContainer
 
 void CaptureToolsUserEventLogBridge::onEvent(const CaptureToolEvent& event) {
     switch (event.kind) {
-        case CaptureToolEvent::Kind::snapshotSaved:
+        case CaptureToolEvent::Kind::snapshotSaved: {
+            std::optional<QString> details = captureToolsLogFolderDetails(event.text);
+            if (event.note) details = details ? *details + QLatin1Char(' ') + *event.note : *event.note;
             log_.record(
                 QStringLiteral("Snapshot ") + captureToolsLogFileName(event.text) + QStringLiteral(" saved."),
-                UserEventLogSeverity::info, source, QStringLiteral("Snapshot saved"),
-                captureToolsLogFolderDetails(event.text));
+                event.note ? UserEventLogSeverity::warning : UserEventLogSeverity::info, source,
+                QStringLiteral("Snapshot saved"), details);
             break;
+        }
         case CaptureToolEvent::Kind::snapshotFailed:
             log_.record(QStringLiteral("Snapshot could not be captured."), UserEventLogSeverity::warning,
                         source, QStringLiteral("Snapshot failed"), compactUserEventReason(event.text));

@@ -24,7 +24,7 @@ struct SnapshotOperation {
 
 }  // namespace
 
-ImageCaptureNotifier::ImageCaptureNotifier(Dependencies use) : StateNotifier({}), use_(std::move(use)) {
+ImageCaptureNotifier::ImageCaptureNotifier(Dependencies use) : StateNotifier({}), use_(use) {
     use_.currentTarget->listen(
         this, [this](const std::optional<CaptureTarget>& previous, const std::optional<CaptureTarget>& next) {
             targetChanged(previous, next);
@@ -79,11 +79,13 @@ QCoro::Task<> ImageCaptureNotifier::takeSnapshot() {
             before.currentDirectory, MediaType::image, extension(preferences.imageFormat));
         if (!isCurrent()) co_return;
         auto capturing = (*use.captureImage)(path, preferences.imageFormat, operation.target);
-        const QString saved = co_await std::move(capturing);
+        const SnapshotResult saved = co_await std::move(capturing);
         if (!isCurrent()) co_return;
         operation.self->setState({before, std::nullopt});
-        use.events->snapshotSaved(saved);
-        devLogInfo(QStringLiteral("Snapshot captured successfully: ") + saved, kImageCaptureTag);
+        use.events->snapshotSaved(saved.path, saved.note);
+        devLogInfo(QStringLiteral("Snapshot captured successfully: ") + saved.path, kImageCaptureTag);
+        if (saved.note)
+            devLogWarning(*saved.note, kImageCaptureTag, LogData{{QStringLiteral("path"), saved.path}});
         co_return;
     } catch (...) {
         failure = std::current_exception();

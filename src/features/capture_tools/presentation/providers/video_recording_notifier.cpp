@@ -28,7 +28,7 @@ VideoRecordingState stoppedState(const VideoRecordingState& v, std::chrono::micr
 }  // namespace
 
 VideoRecordingNotifier::VideoRecordingNotifier(Dependencies use, const Clock& clock, int durationTickMs)
-    : StateNotifier({}), use_(std::move(use)), clock_(clock), durationTimer_(new QTimer(this)) {
+    : StateNotifier({}), use_(use), clock_(clock), durationTimer_(new QTimer(this)) {
     durationTimer_->setInterval(durationTickMs);
     connect(durationTimer_, &QTimer::timeout, this, [this] { tick(); });
     use_.currentTarget->listen(
@@ -174,15 +174,30 @@ QCoro::Task<> VideoRecordingNotifier::stopRecording(bool clearStateAfterStop, bo
                        kVideoRecordingTag);
             co_return;
         }
-        // Nothing records any more: showing the recording again would leave the button stuck.
-        setState({stoppedState(v, d), std::nullopt});
-    } catch (const RecordingIncompleteException&) {
-        // The file was finished and kept, with gaps.
-        setState({clearStateAfterStop ? v.resetForInactiveStream() : stoppedState(v, d), std::nullopt});
     } catch (...) {
-        setState({clearStateAfterStop ? v.resetForInactiveStream() : v, std::nullopt});
     }
+    // Whatever failed, the sink records this stream no more (it lets go of a recording before it
+    // asks the plug-in to finish it): showing the recording again would leave the button stuck.
+    setState({clearStateAfterStop ? v.resetForInactiveStream() : stoppedState(v, d), std::nullopt});
     reportFailure(kStopRecordingPrefix, text);
+}
+
+bool VideoRecordingNotifier::recordingEndedBySink(const LocalCameraStreamKey& key, const QString& message) {
+    // Loading: a stop is under way, and it hears this end from the sink and reports it.
+    if (state().isLoading()) return true;
+    if (!state().value || !state().value->recording.isRecording || state().value->recordingStreamKey != key)
+        return false;
+    const VideoRecordingState v = *state().value;
+    durationTimer_->stop();
+    const std::chrono::microseconds d =
+        stopwatch_ ? stopwatchElapsed() : v.recording.duration.value_or(std::chrono::microseconds::zero());
+    stopwatch_.reset();
+    setState({stoppedState(v, d), std::nullopt});
+    devLogInfo(
+        QStringLiteral("Video recording ended by itself: ") + v.recording.outputPath.value_or(QString()),
+        kVideoRecordingTag);
+    reportFailure(kStopRecordingPrefix, message);
+    return true;
 }
 
 void VideoRecordingNotifier::targetChanged(const std::optional<CaptureTarget>& previous,

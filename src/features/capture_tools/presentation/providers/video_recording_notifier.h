@@ -76,6 +76,11 @@ public:
     QCoro::Task<> startRecording();
     QCoro::Task<> stopRecording(bool clearStateAfterStop = false, bool tolerateAlreadyStopped = false);
     void syncDirectoryWithCapture();
+    // The recording sink ended the recording of `key` by itself and not as a whole file: the clock
+    // stops, the button goes back to idle and the message is reported. True when this notifier
+    // reports it (its recording, or a stop under way that hears the same end); false when it knows
+    // no such recording.
+    bool recordingEndedBySink(const LocalCameraStreamKey& key, const QString& message);
 
 private:
     void initialise();

@@ -26,6 +26,10 @@ QString savedFeedback(const QString& heading, const QString& path) {
 QString captureToolFeedbackText(const CaptureToolEvent& event) {
     switch (event.kind) {
         case CaptureToolEvent::Kind::snapshotSaved:
+            if (event.note) {
+                return savedFeedback(QStringLiteral("Snapshot saved!"), event.text) + QLatin1Char('\n') +
+                       *event.note;
+            }
             return savedFeedback(QStringLiteral("Snapshot saved successfully!"), event.text);
         case CaptureToolEvent::Kind::snapshotFailed:
             return QStringLiteral("Snapshot capture failed!\n") + event.text;
@@ -59,6 +63,8 @@ void CaptureToolFeedbackListener::showFeedback(const std::shared_ptr<const Captu
     const QString text = captureToolFeedbackText(*event);
     if (event->isFailure()) {
         SnackbarService::showError(this, text, SnackBarBehavior::floating);
+    } else if (event->note) {
+        SnackbarService::showWarning(this, text, SnackBarBehavior::floating);
     } else {
         SnackbarService::showSuccess(this, text, SnackBarBehavior::floating);
     }

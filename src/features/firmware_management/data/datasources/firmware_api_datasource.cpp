@@ -17,6 +17,7 @@
 #include "core/errors/app_errors.h"
 #include "core/services/http_client.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
+#include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 
 namespace zv {
 
@@ -127,6 +128,12 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
     if (!privateDir.isValid()) {
         throw StateError(QStringLiteral("Cannot prepare firmware download in ") + target.absolutePath() +
                          QStringLiteral(": ") + privateDir.errorString());
+    }
+    // Another running copy of the program leaves the folder alone while this download lasts.
+    const FirmwareFolderOwnerLock owner(privateDir.path());
+    if (!owner.isLocked()) {
+        throw StateError(QStringLiteral("Cannot prepare firmware download in ") + target.absolutePath() +
+                         QStringLiteral(": ") + owner.errorString());
     }
     const QString partPath = privateDir.filePath(QStringLiteral("download"));
 

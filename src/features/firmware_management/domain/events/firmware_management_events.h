@@ -42,8 +42,17 @@ public:
 
 class FirmwareUpdateSucceededEvent final : public FirmwareManagementEvent {
 public:
-    using FirmwareManagementEvent::FirmwareManagementEvent;
+    FirmwareUpdateSucceededEvent(QString cameraName, FirmwareKind kind, QString targetLabel, bool isTestMode,
+                                 QString uvcResetFailure = {})
+        : FirmwareManagementEvent(std::move(cameraName), kind, std::move(targetLabel), isTestMode),
+          uvcResetFailure_(std::move(uvcResetFailure)) {}
+    // The image was written but the USB bridge reset after it failed, so the camera does not run it
+    // yet: the reset's failure text. Empty for a full success.
+    const QString& uvcResetFailure() const { return uvcResetFailure_; }
     QString typeName() const override { return QStringLiteral("FirmwareUpdateSucceededEvent"); }
+
+private:
+    QString uvcResetFailure_;
 };
 
 class FirmwareUpdateFailedEvent final : public FirmwareManagementEvent {

@@ -13,6 +13,7 @@
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
 #include "features/firmware_management/data/services/firmware_download_rules.h"
+#include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 
 namespace zv {
 
@@ -27,14 +28,19 @@ int FirmwarePrivateFolders::removeAll() {
 FirmwarePrivateFolder::FirmwarePrivateFolder(std::shared_ptr<FirmwarePrivateFolders> list,
                                              const QString& templatePath)
     : list_(std::move(list)), dir_(std::make_unique<QTemporaryDir>(templatePath)) {
-    if (dir_->isValid()) list_->live_.append(this);
+    if (!dir_->isValid()) return;
+    owner_ = std::make_unique<FirmwareFolderOwnerLock>(dir_->path());
+    if (owner_->isLocked()) list_->live_.append(this);
 }
 
 FirmwarePrivateFolder::~FirmwarePrivateFolder() { list_->live_.removeOne(this); }
 
-bool FirmwarePrivateFolder::isValid() const { return dir_->isValid(); }
+bool FirmwarePrivateFolder::isValid() const { return dir_->isValid() && owner_ && owner_->isLocked(); }
 
-QString FirmwarePrivateFolder::errorString() const { return dir_->errorString(); }
+QString FirmwarePrivateFolder::errorString() const {
+    if (!dir_->isValid()) return dir_->errorString();
+    return owner_ ? owner_->errorString() : QString();
+}
 
 QString FirmwarePrivateFolder::path() const { return dir_->path(); }
 
@@ -43,6 +49,7 @@ void FirmwarePrivateFolder::abandon() {
     abandoned_ = true;
     list_->live_.removeOne(this);
     const QString where = dir_->path();
+    if (owner_) owner_->unlock();
     if (dir_->isValid() && !dir_->remove()) {
         devLogWarning(QStringLiteral("Private firmware download folder could not be removed"),
                       QStringLiteral("FirmwareManagement"), LogData{{QStringLiteral("path"), where}});
@@ -64,8 +71,14 @@ int removeFirmwarePrivateFolderLeftovers(const QString& downloadFolder) {
         if (entryError) continue;
         // A link of such a name is not ours to follow or remove; remove_all follows no link inside.
         if (!fs::is_directory(status)) continue;
-        fs::remove_all(it->path(), entryError);
         const QString path = QFile::decodeName(QByteArray::fromStdString(it->path().string()));
+        // Another copy of the program still downloads into it or flashes from it.
+        if (!FirmwareFolderOwnerLock::ownerIsGone(path)) {
+            devLogInfo(QStringLiteral("Firmware download folder in use by another running program; kept"),
+                       QStringLiteral("FirmwareManagement"), LogData{{QStringLiteral("path"), path}});
+            continue;
+        }
+        fs::remove_all(it->path(), entryError);
         if (entryError) {
             devLogWarning(QStringLiteral("Leftover firmware download folder could not be removed"),
                           QStringLiteral("FirmwareManagement"),
@@ -122,6 +135,10 @@ QCoro::Task<std::shared_ptr<FirmwareResolvedFile>> downloadToPrivateFolder(
     std::shared_ptr<FirmwarePrivateFolders> folders, FirmwareArtifact artifact, FirmwareKind kind,
     FirmwareDownloadProgress progress, std::shared_ptr<const CancelToken> cancel) {
     const QString name = FirmwareDownloadRules::fileNameForArtifact(artifact.url, artifact.artifactName);
+    // The image would take the place of the folder's owner lock.
+    if (name == FirmwareFolderOwnerLock::kFileName) {
+        throw StateError(QStringLiteral("Firmware file name is not allowed: ") + name);
+    }
     const QString target = firmwareFilePath(name);
     auto folder = std::make_unique<FirmwarePrivateFolder>(
         std::move(folders), QFileInfo(target).absoluteDir().filePath(QStringLiteral(".update-XXXXXX")));

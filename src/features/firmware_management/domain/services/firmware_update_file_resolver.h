@@ -17,6 +17,7 @@ class QTemporaryDir;
 
 namespace zv {
 
+class FirmwareFolderOwnerLock;
 class FirmwarePrivateFolder;
 
 // The private download folders of one resolver that are still in use. An update cut off at the
@@ -38,7 +39,8 @@ private:
 };
 
 // A private (0700, unguessable) folder for one download, listed with its resolver's folders while it
-// lives; it goes with everything in it when it ends, or earlier when abandoned.
+// lives; it goes with everything in it when it ends, or earlier when abandoned. Its owner lock tells
+// another running copy of the program that the folder is in use.
 class FirmwarePrivateFolder {
 public:
     // shared: the list belongs to the resolver, which may go before an update cut off at the exit.
@@ -57,6 +59,8 @@ public:
 private:
     std::shared_ptr<FirmwarePrivateFolders> list_;
     std::unique_ptr<QTemporaryDir> dir_;
+    // Declared after the folder: let go before the folder is removed.
+    std::unique_ptr<FirmwareFolderOwnerLock> owner_;
     bool abandoned_ = false;
 };
 
@@ -116,10 +120,12 @@ private:
     std::shared_ptr<FirmwarePrivateFolders> folders_;
 };
 
-// Removes what earlier runs left in the download folder: the private folders of their downloads
-// (".update-*", ".firmware-download-*") directly inside it, with what they hold. Only real folders of
-// those names are removed; no link is followed (a link of such a name, or a download folder that is a
-// link, is left alone). Answers how many folders were removed.
+// Removes what ended runs left in the download folder: the private folders of their downloads
+// (".update-*", ".firmware-download-*") directly inside it, with what they hold. A folder whose owner
+// lock a running program holds (another copy of the program sharing the home folder, downloading or
+// flashing) is left alone. Only real folders of those names are removed; no link is followed (a link
+// of such a name, or a download folder that is a link, is left alone). Answers how many folders were
+// removed.
 int removeFirmwarePrivateFolderLeftovers(const QString& downloadFolder);
 
 }  // namespace zv

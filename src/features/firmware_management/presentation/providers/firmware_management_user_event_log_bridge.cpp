@@ -26,7 +26,18 @@ void FirmwareManagementUserEventLogBridge::record(const FirmwareManagementEvent&
             compactUserEventReason(failed->error()), event.timestamp());
         return;
     }
-    if (dynamic_cast<const FirmwareUpdateSucceededEvent*>(&event)) {
+    if (const auto* succeeded = dynamic_cast<const FirmwareUpdateSucceededEvent*>(&event)) {
+        if (!succeeded->uvcResetFailure().isEmpty()) {
+            // Written but not started: no success to record, and the log says how to finish it.
+            log_.record(event.cameraName() + QStringLiteral(": ") + target +
+                            QStringLiteral(" was written, but the USB bridge reset after it failed. Unplug "
+                                           "the camera and plug it in again to start it.") +
+                            mark,
+                        UserEventLogSeverity::warning, source,
+                        kind + QStringLiteral(" firmware written, reset failed"),
+                        compactUserEventReason(succeeded->uvcResetFailure()), event.timestamp());
+            return;
+        }
         log_.record(event.cameraName() + QStringLiteral(" updated to ") + target + QLatin1Char('.') + mark,
                     UserEventLogSeverity::info, source, kind + QStringLiteral(" firmware update completed"),
                     std::nullopt, event.timestamp());

@@ -13,6 +13,7 @@
 #include "features/firmware_management/domain/events/firmware_management_events.h"
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
+#include "features/firmware_management/domain/services/firmware_writes_in_progress.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 
 namespace zv {
@@ -60,6 +61,7 @@ QCoro::Task<void> consume(QPointer<FirmwareUpdateNotifier> self, int run, Firmwa
 }  // namespace
 
 FirmwareUpdateNotifier::~FirmwareUpdateNotifier() {
+    if (writes_) writes_->end(this);
     if (download_) download_->cancel();
     if (cleanup_) cleanup_->unregister(this);
 }
@@ -75,9 +77,27 @@ void FirmwareUpdateNotifier::configure(EventBus& bus, const UpdateSensorFirmware
     cleanup_ = cleanup;
 }
 
+void FirmwareUpdateNotifier::reportWritesTo(FirmwareWritesInProgress& writes) {
+    writes_ = &writes;
+    // Every step of an update changes the state; the flash's beginning is known by then.
+    listen(this, [this](const FirmwareUpdateState&, const FirmwareUpdateState&) { reportWrite(); });
+    reportWrite();
+}
+
+void FirmwareUpdateNotifier::reportWrite() {
+    if (!writes_) return;
+    if (flashBegan_ && isBusy() && running_ && !running_->isTestMode) {
+        writes_->begin(this, firmwareWriteCameraName(running_->camera));
+    } else {
+        writes_->end(this);
+    }
+}
+
 void FirmwareUpdateNotifier::interruptForExit() {
     if (!interrupt_) return;
     interrupted_ = true;
+    // A download under way ends with the program; the exit clean-up takes its folder away.
+    if (download_) download_->cancel();
     // The consumer wakes on the next turn and ends the update's hold on the main camera.
     std::exchange(interrupt_, {})();
 }
@@ -182,10 +202,11 @@ void FirmwareUpdateNotifier::apply(int run, const FirmwareUpdateEvent& event,
     } else {
         next.status = FirmwareUpdateStatus::success;
         next.message.clear();
+        next.uvcResetFailure = std::get<FirmwareUpdateCompletedEvent>(event).uvcResetFailure;
         setState(next);
         bus_->publish(std::make_shared<FirmwareUpdateSucceededEvent>(
             request.camera.cameraName, request.kind, FirmwareManagementEvent::targetLabelOf(request),
-            request.isTestMode));
+            request.isTestMode, next.uvcResetFailure));
         return;
     }
     setState(next);

@@ -15,6 +15,7 @@ class AppCleanupRegistry;
 class CancelToken;
 class EventBus;
 class FirmwareMainPreviewAccess;
+class FirmwareWritesInProgress;
 class UpdateSensorFirmwareUseCase;
 class UpdateUvcFirmwareUseCase;
 
@@ -28,6 +29,9 @@ struct FirmwareUpdateState {
     // again and the user selects the camera anew.
     bool cameraReleased = false;
     bool isTestMode = false;
+    // success: the image was written but the USB bridge reset after it failed (the camera does not
+    // run the new firmware until it is plugged in again): the reset's failure text. Empty otherwise.
+    QString uvcResetFailure;
     friend bool operator==(const FirmwareUpdateState&, const FirmwareUpdateState&) = default;
 };
 
@@ -60,6 +64,11 @@ public:
 
     bool isBusy() const;
 
+    // Lists the update's camera in writes from the moment its image is being written until the
+    // update ends (never in test mode), so that the window's close can ask first. Borrowed: it lives
+    // for the run, longer than the notifier.
+    void reportWritesTo(FirmwareWritesInProgress& writes);
+
 private:
     friend struct FirmwareUpdateNotifierAccess;
     void apply(int run, const FirmwareUpdateEvent& event, const FirmwareUpdateRequest& request);
@@ -81,6 +90,9 @@ private:
     int run_ = 0;  // the update whose news is applied; a cancelled one's is not
     std::optional<FirmwareUpdateRequest> running_;
     std::shared_ptr<CancelToken> download_;  // shared with the running update's download
+    // The writes under way, with this update's while its image is being written (reportWritesTo).
+    FirmwareWritesInProgress* writes_ = nullptr;
+    void reportWrite();
 };
 
 }  // namespace zv

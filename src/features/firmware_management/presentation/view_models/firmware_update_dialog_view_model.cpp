@@ -76,6 +76,24 @@ FirmwareUpdateDialogViewModel FirmwareUpdateDialogViewModel::fromState(
             vm.mayClose = false;
             break;
         case FirmwareUpdateStatus::success:
+            vm.primaryLabel = QStringLiteral("OK");
+            if (!state.uvcResetFailure.isEmpty()) {
+                // Written, but the bridge did not restart into it: no success to celebrate, and only a
+                // replug starts the new firmware. The camera's session is let go on close.
+                vm.icon = FirmwareUpdateDialogIcon::warning;
+                vm.title = QStringLiteral("Firmware written, reset failed");
+                vm.message = firmwareKindLabel(kind) +
+                             QStringLiteral(
+                                 " firmware was written, but the camera's USB bridge reset after "
+                                 "it failed:\n") +
+                             state.uvcResetFailure +
+                             QStringLiteral(
+                                 "\nUnplug the camera and plug it in again to start the new "
+                                 "firmware, then select it again.");
+                vm.warns = true;
+                vm.clearsSelectionOnClose = true;
+                break;
+            }
             vm.icon = FirmwareUpdateDialogIcon::check;
             vm.title = QStringLiteral("Congrats!");
             if (state.isTestMode) {
@@ -87,7 +105,6 @@ FirmwareUpdateDialogViewModel FirmwareUpdateDialogViewModel::fromState(
             } else {
                 vm.message = QStringLiteral("Updated Successfully!");
             }
-            vm.primaryLabel = QStringLiteral("OK");
             break;
         case FirmwareUpdateStatus::error:
             vm.icon = FirmwareUpdateDialogIcon::cross;

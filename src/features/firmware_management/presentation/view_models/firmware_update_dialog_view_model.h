@@ -10,7 +10,7 @@
 
 namespace zv {
 
-enum class FirmwareUpdateDialogIcon { information, progress, check, cross };
+enum class FirmwareUpdateDialogIcon { information, progress, check, cross, warning };
 
 // What the confirmation asks: the camera, the kind and "from → to". Flashing the version the camera
 // already runs is asked as a reinstall.
@@ -42,6 +42,9 @@ struct FirmwareUpdateDialogViewModel {
     bool showsTestModeSwitch = false;
     // Closing the dialog clears the main camera selection.
     bool clearsSelectionOnClose = false;
+    // The outcome needs the user's hand (an image written but not started): the title is drawn in the
+    // warning colour.
+    bool warns = false;
 
     static FirmwareUpdateDialogViewModel fromState(
         bool developerMode, FirmwareKind kind, const FirmwareUpdateState& state,

@@ -25,6 +25,8 @@ namespace {
 
 const QColor kSuccess(0x3F, 0xA2, 0x52);
 const QColor kFailure(0xB3, 0x29, 0x22);
+// As the batch update's rows that completed with something left to do.
+const QColor kWarning(0xF5, 0x63, 0x23);
 
 ThemedTextButton* dialogButton(const QString& name, QWidget* parent) {
     auto* b = ButtonFactory::createThemedTextButton({}, QString(), {.height = 45, .width = 200}, parent);
@@ -100,9 +102,10 @@ void FirmwareUpdateStatusIcon::paintEvent(QPaintEvent*) {
         return;
     }
     const QRectF circle = box.adjusted(4, 4, -4, -4);
-    QColor colour = icon_ == FirmwareUpdateDialogIcon::check   ? kSuccess
-                    : icon_ == FirmwareUpdateDialogIcon::cross ? kFailure
-                                                               : palette().color(QPalette::Highlight);
+    QColor colour = icon_ == FirmwareUpdateDialogIcon::check     ? kSuccess
+                    : icon_ == FirmwareUpdateDialogIcon::cross   ? kFailure
+                    : icon_ == FirmwareUpdateDialogIcon::warning ? kWarning
+                                                                 : palette().color(QPalette::Highlight);
     p.setPen(QPen(colour, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawEllipse(circle);
     const QPointF c = circle.center();
@@ -116,6 +119,11 @@ void FirmwareUpdateStatusIcon::paintEvent(QPaintEvent*) {
     } else if (icon_ == FirmwareUpdateDialogIcon::cross) {
         p.drawLine(c + QPointF(-r * 0.35, -r * 0.35), c + QPointF(r * 0.35, r * 0.35));
         p.drawLine(c + QPointF(r * 0.35, -r * 0.35), c + QPointF(-r * 0.35, r * 0.35));
+    } else if (icon_ == FirmwareUpdateDialogIcon::warning) {
+        // An exclamation mark: the information mark upside down.
+        p.drawLine(c + QPointF(0, -r * 0.45), c + QPointF(0, r * 0.1));
+        p.setBrush(colour);
+        p.drawEllipse(c + QPointF(0, r * 0.38), 2.5, 2.5);
     } else {
         p.drawLine(c + QPointF(0, -r * 0.1), c + QPointF(0, r * 0.45));
         p.setBrush(colour);
@@ -163,7 +171,10 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
 
     icon_ = new FirmwareUpdateStatusIcon(this);
     layout->addWidget(icon_, 0, Qt::AlignHCenter);
-    title_ = kitDialogTitle(QString(), this, 20);
+    // Coloured by the dialog itself (render and theme changes): a warning outcome draws it orange.
+    title_ = new QLabel(this);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setFont(KitDialogFrame::font(20, 700));
     title_->setObjectName(QStringLiteral("firmwareUpdateTitle"));
     title_->setAlignment(Qt::AlignCenter);
     title_->setWordWrap(true);
@@ -190,6 +201,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
         pal.setColor(QPalette::Highlight, colors.accentColor);
         icon_->setPalette(pal);
         for (ThemedTextButton* b : {confirm_, retry_, ok_}) makePrimary(b, colors);
+        paintTitle(colors);
     });
     connect(notifier_.get(), &NotifierBase::changed, this, &FirmwareUpdateDialog::render);
     connect(&container_.read(firmwareDeveloperModeProvider), &NotifierBase::changed, this,
@@ -208,6 +220,11 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
 FirmwareUpdateDialog::~FirmwareUpdateDialog() = default;
 
 QSize FirmwareUpdateDialog::sizeHint() const { return {400, QWidget::sizeHint().height()}; }
+
+void FirmwareUpdateDialog::paintTitle(const ThemeColors& colors) {
+    const QColor ink = viewModel_.warns ? kWarning : KitDialogColors::of(surface(), colors).title;
+    title_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(ink.name()));
+}
 
 FirmwareUpdateRequest FirmwareUpdateDialog::request() const {
     FirmwareUpdateRequest r;
@@ -239,6 +256,7 @@ void FirmwareUpdateDialog::render() {
     viewModel_ = vm;
     icon_->setIcon(vm.icon, vm.ringValue);
     title_->setText(vm.title);
+    paintTitle(ThemeProvider::of(this)->currentTheme());
     message_->setText(vm.message);
     message_->setVisible(!vm.message.isEmpty());
     detail_->setText(vm.detail);

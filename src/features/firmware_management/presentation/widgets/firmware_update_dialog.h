@@ -53,6 +53,8 @@ signals:
 
 private:
     void render();
+    // The title in the warning colour while the outcome warns, else in the dialog's title colour.
+    void paintTitle(const ThemeColors& colors);
     void confirm();
     void close(bool result);
 

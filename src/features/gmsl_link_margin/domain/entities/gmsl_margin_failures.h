@@ -21,6 +21,8 @@ inline const QString kNotGmslCamera = QStringLiteral("This tool is only availabl
 inline const QString kIterationRange = QStringLiteral("Iteration must be between 1 and 5.");
 inline const QString kHandleUnavailable = QStringLiteral("Camera handle is not available.");
 inline const QString kTimedOut = QStringLiteral("GMSL link margin test timed out.");
+inline const QString kInterrupted =
+    QStringLiteral("The test was stopped because the application is closing.");
 }  // namespace gmsl_margin_texts
 
 }  // namespace zv

@@ -1,11 +1,22 @@
 #include "features/gmsl_link_margin/domain/usecases/run_gmsl_margin_usecase.h"
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
+#include "core/utils/app_logger.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_failures.h"
 #include "features/gmsl_link_margin/domain/repositories/gmsl_margin_repository.h"
 
 namespace zv {
+
+// One batch under way, shared by its coroutine and the use case's list.
+struct GmslMarginBatchRun {
+    EventStream<GmslMarginBatchEvent> out;
+    // The camera in hand, so that a cancelling listener, or the exit, also ends its run.
+    std::optional<EventStream<GmslMarginEvent>> current;
+    bool interrupted = false;
+};
 
 namespace {
 
@@ -41,19 +52,21 @@ QCoro::Task<> runSingle(GmslMarginRepository* repository, GmslMarginRequest requ
     out.close();
 }
 
+// shared: the coroutine and the use case's list of runs (weakly) hold the run.
 QCoro::Task<> runBatch(const RunGmslMarginUseCase* single, GmslMarginBatchRequest request,
-                       EventStream<GmslMarginBatchEvent> out) {
-    // The camera in hand, so that a cancelling listener also cancels its run.
-    auto current = std::make_shared<std::optional<EventStream<GmslMarginEvent>>>();
-    out.setOnCancel([current] {
-        if (*current) (*current)->cancel();
+                       std::shared_ptr<GmslMarginBatchRun> run) {
+    EventStream<GmslMarginBatchEvent> out = run->out;
+    std::weak_ptr<GmslMarginBatchRun> weak = run;
+    out.setOnCancel([weak] {
+        const auto cancelled = weak.lock();
+        if (cancelled && cancelled->current) cancelled->current->cancel();
     });
     for (const GmslMarginCameraTarget& target : request.targets) {
-        if (out.isCancelled()) break;
+        if (out.isCancelled() || run->interrupted) break;
         const QString path = target.devicePath;
         out.add(GmslMarginTaskStartedEvent{{path}});
-        *current = (*single)(GmslMarginRequest{target, request.iteration, request.isTestMode});
-        EventStream<GmslMarginEvent> events = **current;
+        run->current = (*single)(GmslMarginRequest{target, request.iteration, request.isTestMode});
+        EventStream<GmslMarginEvent> events = *run->current;
         try {
             while (true) {
                 auto next = events.next();
@@ -68,7 +81,7 @@ QCoro::Task<> runBatch(const RunGmslMarginUseCase* single, GmslMarginBatchReques
         } catch (...) {
             out.add(GmslMarginTaskFailedEvent{{path}, std::current_exception()});
         }
-        current->reset();
+        run->current.reset();
     }
     out.add(GmslMarginBatchCompletedEvent{});
     out.close();
@@ -84,9 +97,36 @@ EventStream<GmslMarginEvent> RunGmslMarginUseCase::operator()(GmslMarginRequest 
 
 EventStream<GmslMarginBatchEvent> RunGmslMarginBatchUseCase::operator()(
     GmslMarginBatchRequest request) const {
-    EventStream<GmslMarginBatchEvent> out;
-    runBatch(&runSingle_, std::move(request), out);
+    auto run = std::make_shared<GmslMarginBatchRun>();
+    EventStream<GmslMarginBatchEvent> out = run->out;
+    std::erase_if(runs_, [](const std::weak_ptr<GmslMarginBatchRun>& r) { return r.expired(); });
+    runs_.push_back(run);
+    runBatch(&runSingle_, std::move(request), std::move(run));
     return out;
+}
+
+void RunGmslMarginBatchUseCase::interruptForExit() const {
+    for (const auto& weak : runs_) {
+        const std::shared_ptr<GmslMarginBatchRun> run = weak.lock();
+        if (!run || run->interrupted || run->out.isClosed()) continue;
+        run->interrupted = true;
+        devLogInfo(QStringLiteral("Interrupting the GMSL link margin run for the exit"),
+                   QStringLiteral("RunGmslMarginBatchUseCase"));
+        if (!run->current || run->current->isClosed()) continue;
+        // The batch waits on this stream: the failure wakes it, the cancel ends the run behind it.
+        EventStream<GmslMarginEvent> current = *run->current;
+        current.addError(GmslMarginFailure(gmsl_margin_texts::kInterrupted));
+        current.cancel();
+    }
+}
+
+int RunGmslMarginBatchUseCase::activeRuns() const {
+    int count = 0;
+    for (const auto& weak : runs_) {
+        const auto run = weak.lock();
+        if (run && !run->out.isClosed()) ++count;
+    }
+    return count;
 }
 
 }  // namespace zv

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/async/event_stream.h"
 #include "features/gmsl_link_margin/domain/entities/gmsl_margin_camera_target.h"
@@ -9,6 +10,7 @@
 namespace zv {
 
 class GmslMarginRepository;
+struct GmslMarginBatchRun;
 
 // Tests one camera: checks the request (GMSL camera first, then the run count), announces the
 // preparation and passes the run's progress and result on.
@@ -32,8 +34,18 @@ public:
 
     virtual EventStream<GmslMarginBatchEvent> operator()(GmslMarginBatchRequest request) const;
 
+    // For the program's exit: every batch under way starts no further camera, and the camera in hand
+    // fails at once with the interrupted text (its SDK call, which cannot be cancelled, is no longer
+    // waited for); each batch then ends as usual with GmslMarginBatchCompletedEvent. The cameras
+    // themselves are closed by whoever opened them.
+    void interruptForExit() const;
+    // Batches that have not ended yet.
+    int activeRuns() const;
+
 private:
     const RunGmslMarginUseCase& runSingle_;
+    // The batches started, each until it ends; the exit reaches them here.
+    mutable std::vector<std::weak_ptr<GmslMarginBatchRun>> runs_;
 };
 
 }  // namespace zv

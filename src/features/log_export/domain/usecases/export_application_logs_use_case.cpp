@@ -5,6 +5,7 @@
 #include "core/async/clock.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
+#include "features/log_export/domain/exceptions/archive_name_refused.h"
 #include "features/log_export/domain/services/application_log_archive_writer.h"
 #include "features/log_export/domain/services/application_log_file_source.h"
 
@@ -52,11 +53,13 @@ QCoro::Task<QString> ExportApplicationLogsUseCase::exportLogs(QString directoryP
     if (folder.isEmpty() || trimmedName.isEmpty())
         throw ArgumentError(QStringLiteral("Export location and file name are required."));
     // The name stays inside the chosen folder.
-    if (trimmedName.contains(QLatin1Char('/')) || trimmedName == QStringLiteral(".") ||
-        trimmedName == QStringLiteral(".."))
-        throw ArgumentError(QStringLiteral(
-            "The file name cannot contain \"/\" or be \".\" or \"..\": type the archive's name only "
-            "and choose its folder under Location."));
+    if (trimmedName.contains(QLatin1Char('/')))
+        throw ArchiveNameRefused(QStringLiteral(
+            "The file name cannot contain \"/\". Type only the archive's name, such as \"logs.zip\", and "
+            "choose its folder under Location."));
+    if (trimmedName == QStringLiteral(".") || trimmedName == QStringLiteral(".."))
+        throw ArchiveNameRefused(QStringLiteral(
+            "\".\" and \"..\" name folders, not files. Type the archive's name, such as \"logs.zip\"."));
     const QString target = folder + QLatin1Char('/') + archiveFileName(trimmedName);
 
     ApplicationLogArchiveRequest request;

@@ -1,14 +1,21 @@
 #include "features/main_camera/presentation/widgets/camera_selection_button.h"
 
 #include <QEnterEvent>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "core/utils/svg_helper.h"
 #include "presentation/theme/theme.h"
 #include "presentation/theme/theme_colors.h"
+#include "presentation/widgets/common/middle_elided_text.h"
 
 namespace zv {
+
+namespace {
+const TextStyle kTitleStyle{15, 600, QColor(0xB5, 0xCC, 0xD8)};
+const TextStyle kSubtitleStyle{15, 300, QColor(0xB5, 0xCC, 0xD8)};
+}  // namespace
 
 CameraSelectionButton::CameraSelectionButton(QString title, QString subtitle, CameraButtonState state,
                                              std::function<void()> onPressed, QWidget* parent)
@@ -53,21 +60,29 @@ void CameraSelectionButton::paintEvent(QPaintEvent*) {
         shown == CameraButtonState::disabled ? std::optional<QColor>(KitColors::disabledGrey) : std::nullopt;
     p.drawPixmap(rect(), SvgHelper::renderSvg(svgNameOf(shown), tint, size()));
 
-    // The lower right part of the card carries the texts.
+    p.setFont(kTitleStyle.font());
+    p.setPen(kTitleStyle.color);
+    p.drawText(titleBox(), Qt::AlignCenter, shownTitle());
+    p.setFont(kSubtitleStyle.font());
+    p.setPen(kSubtitleStyle.color);
+    p.drawText(subtitleBox(), Qt::AlignCenter, shownSubtitle());
+}
+
+// The lower right part of the card carries the texts, one line each.
+QRect CameraSelectionButton::titleBox() const {
     const QRect textBox(width() / 4, height() / 2, width() * 3 / 4 - 8, height() / 2 - 10);
-    TextStyle titleStyle{15, 600, QColor(0xB5, 0xCC, 0xD8)};
-    TextStyle subtitleStyle{15, 300, QColor(0xB5, 0xCC, 0xD8)};
-    const int lineHeight = textBox.height() / 2;
-    p.setFont(titleStyle.font());
-    p.setPen(titleStyle.color);
-    const QRect titleBox(textBox.left(), textBox.top(), textBox.width(), lineHeight);
-    p.drawText(titleBox, Qt::AlignCenter,
-               p.fontMetrics().elidedText(title_, Qt::ElideRight, titleBox.width()));
-    p.setFont(subtitleStyle.font());
-    p.setPen(subtitleStyle.color);
-    const QRect subtitleBox(textBox.left(), textBox.top() + lineHeight, textBox.width(), lineHeight);
-    p.drawText(subtitleBox, Qt::AlignCenter,
-               p.fontMetrics().elidedText(subtitle_, Qt::ElideRight, subtitleBox.width()));
+    return {textBox.left(), textBox.top(), textBox.width(), textBox.height() / 2};
+}
+
+QRect CameraSelectionButton::subtitleBox() const { return titleBox().translated(0, titleBox().height()); }
+
+// Names of one model differ at their end, so a long one loses its middle.
+QString CameraSelectionButton::shownTitle() const {
+    return middleElidedText(QFontMetrics(kTitleStyle.font()), title_, titleBox().width());
+}
+
+QString CameraSelectionButton::shownSubtitle() const {
+    return middleElidedText(QFontMetrics(kSubtitleStyle.font()), subtitle_, subtitleBox().width());
 }
 
 void CameraSelectionButton::enterEvent(QEnterEvent* event) {

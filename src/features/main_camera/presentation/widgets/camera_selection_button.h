@@ -25,6 +25,9 @@ public:
     CameraButtonState state() const { return state_; }
     // What is drawn now: the given state, pressed and hover taken into account.
     CameraButtonState effectiveState() const;
+    // The two lines as the card draws them, shortened in the middle when they do not fit.
+    QString shownTitle() const;
+    QString shownSubtitle() const;
     // The picture of a state.
     static QString svgNameOf(CameraButtonState state);
 
@@ -38,6 +41,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QRect titleBox() const;
+    QRect subtitleBox() const;
+
     QString title_;
     QString subtitle_;
     CameraButtonState state_;

@@ -22,6 +22,7 @@
 #include "presentation/theme/theme.h"
 #include "presentation/theme/theme_provider.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
+#include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "presentation/widgets/common/kit_marks.h"
 
 namespace zv {
@@ -235,8 +236,12 @@ QWidget* CameraSelectionDialog::buildCentre(const LocalCameraSelectionDialogView
                 onPressed = [self = QPointer<CameraSelectionDialog>(this), selection = &selection_,
                              path = option.devicePath] { choose(self, selection, path); };
             }
+            auto* button =
+                new CameraSelectionButton(option.name, option.displayId, state, std::move(onPressed), centre);
+            // The card may show the name shortened; the whole of it is a hover away.
             grid->addWidget(
-                new CameraSelectionButton(option.name, option.displayId, state, std::move(onPressed), centre),
+                CustomHoverTooltip::maybe(button, !option.isPlaceholder, option.name,
+                                          CustomHoverTooltipPlacement::belowCenter, QPointF(0, 4)),
                 cell / 4, cell % 4);
         }
         layout->addStretch(1);

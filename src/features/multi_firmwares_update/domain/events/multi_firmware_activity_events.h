@@ -26,13 +26,22 @@ public:
 
 class MultiFirmwareActivityCompletedEvent final : public MultiFirmwareActivityEvent {
 public:
-    MultiFirmwareActivityCompletedEvent(int cameraCount, int taskCount, bool isTestMode = false)
-        : cameraCount(cameraCount), taskCount(taskCount), isTestMode(isTestMode) {}
+    MultiFirmwareActivityCompletedEvent(int cameraCount, int taskCount, bool isTestMode = false,
+                                        int failedStepCount = 0, QString failedStepReason = {})
+        : cameraCount(cameraCount),
+          taskCount(taskCount),
+          isTestMode(isTestMode),
+          failedStepCount(failedStepCount),
+          failedStepReason(std::move(failedStepReason)) {}
     QString typeName() const override { return QStringLiteral("MultiFirmwareActivityCompletedEvent"); }
 
     const int cameraCount;
     const int taskCount;
     const bool isTestMode;
+    // Tasks whose flash went through but a step after it (the bridge reset, reading the camera
+    // again) failed, and the first one's error.
+    const int failedStepCount;
+    const QString failedStepReason;
 };
 
 class MultiFirmwareActivityFailedEvent final : public MultiFirmwareActivityEvent {

@@ -13,6 +13,7 @@
 #include "core/async/cancel_token.h"
 #include "core/errors/failures.h"
 #include "core/utils/app_logger.h"
+#include "features/firmware_management/domain/services/firmware_writes_in_progress.h"
 #include "features/firmware_management/domain/services/sensor_firmware_update_policy.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
@@ -74,6 +75,8 @@ struct MultiFwRun {
     const UpdateUvcFirmwareUseCase* updateUvc = nullptr;
     const UpdateSensorFirmwareUseCase* updateSensor = nullptr;
     RunMultiFirmwareUpdateBatchUseCase::Wait wait;
+    // Where the cameras being written are listed; none lists nothing. Borrowed, it outlives the run.
+    FirmwareWritesInProgress* writes = nullptr;
     // The tasks under way by device path: the camera each runs on and how its update is left.
     struct Active {
         MultiFirmwareSessionBundle bundle;
@@ -112,9 +115,29 @@ QString downloadMessage(const FirmwareUpdateDownloadingEvent& d) {
     return QStringLiteral("Downloading firmware %1%").arg(percent);
 }
 
+// A camera listed as being written, from its flash's beginning until the update's end, however the
+// update ends (its coroutine frame goes with it).
+class MultiFwWriteMark {
+public:
+    explicit MultiFwWriteMark(FirmwareWritesInProgress* writes) : writes_(writes) {}
+    ~MultiFwWriteMark() {
+        if (writes_) writes_->end(this);
+    }
+    MultiFwWriteMark(const MultiFwWriteMark&) = delete;
+    MultiFwWriteMark& operator=(const MultiFwWriteMark&) = delete;
+    void begin(const QString& cameraName) {
+        if (writes_) writes_->begin(this, cameraName);
+    }
+
+private:
+    FirmwareWritesInProgress* writes_;
+};
+
 // Follows one single-camera update to its end, passing its news on as batch events; answers the
 // failure of a USB bridge reset after the flash, empty when there was none.
-QCoro::Task<QString> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUpdateStream updates) {
+QCoro::Task<QString> followUpdate(MultiFwRunPtr run, QString devicePath, FirmwareUpdateRequest request,
+                                  FirmwareUpdateStream updates) {
+    MultiFwWriteMark write(request.isTestMode ? nullptr : run->writes);
     QString lastDownload;
     QString resetFailure;
     std::exception_ptr failure;
@@ -123,6 +146,8 @@ QCoro::Task<QString> followUpdate(MultiFwRunPtr run, QString devicePath, Firmwar
             auto next = updates.next();
             const std::optional<FirmwareUpdateEvent> event = co_await std::move(next);
             if (!event) break;
+            if (firmwareWriteBegins(*event, request.kind))
+                write.begin(firmwareWriteCameraName(request.camera));
             if (const auto* p = std::get_if<FirmwareUpdatePreparingEvent>(&*event)) {
                 run->out.add(MultiFirmwareTaskMessageEvent{devicePath, p->message});
             } else if (const auto* d = std::get_if<FirmwareUpdateDownloadingEvent>(&*event)) {
@@ -214,7 +239,7 @@ QCoro::Task<void> flashTask(MultiFwRunPtr run, MultiFirmwareSessionBundle bundle
         run->downloads.append(download);
         run->active.insert(path, MultiFwRun::Active{bundle, updates.interrupter()});
         if (run->out.isCancelled()) download->cancel();
-        auto follow = followUpdate(run, path, std::move(updates));
+        auto follow = followUpdate(run, path, request, std::move(updates));
         std::exception_ptr followed;
         try {
             resetFailure = co_await std::move(follow);
@@ -330,6 +355,7 @@ EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operato
     run->updateUvc = updateUvc_.get();
     run->updateSensor = updateSensor_.get();
     run->wait = wait_;
+    run->writes = writes_;
     EventStream<MultiFirmwareBatchEvent> events = run->out;
     // A batch has no cancel of its own; a consumer that stops listening ends only the downloads
     // under way (a flash that began runs to its end) and the tasks not yet begun.

@@ -6,7 +6,7 @@
 
 #include <QList>
 
-#include <qcoro/qcorofwd.h>
+#include <qcoro/qcorotask.h>
 
 #include "core/async/event_stream.h"
 #include "features/multi_firmwares_update/domain/entities/multi_firmware_update_plan.h"
@@ -15,6 +15,7 @@
 
 namespace zv {
 
+class FirmwareWritesInProgress;
 class MultiFirmwareLocalCameraPreparer;
 class MultiFirmwareSessionStore;
 struct MultiFwRun;
@@ -62,6 +63,9 @@ public:
     QCoro::Task<> interruptForExit(std::function<void()> whenLeft = {}) const;
     // Runs that have not ended yet.
     int activeRuns() const;
+    // Every run started afterwards lists each camera in writes while its image is being written (never
+    // in test mode), so that the window's close can ask first. Borrowed: it outlives the use case.
+    void reportWritesTo(FirmwareWritesInProgress* writes) { writes_ = writes; }
 
 private:
     MultiFirmwareSessionStore& store_;
@@ -72,6 +76,7 @@ private:
     int permits_;
     int reprepareWaitMs_;
     Wait wait_;
+    FirmwareWritesInProgress* writes_ = nullptr;
     // The runs started, each until it ends; the exit reaches them here.
     mutable std::vector<std::weak_ptr<MultiFwRun>> runs_;
 };

@@ -413,8 +413,16 @@ QCoro::Task<> MultiFirmwaresUpdateNotifier::runPlannedBatch(Self self,
             self->publish(std::make_shared<const MultiFirmwareActivityFailedEvent>(
                 taskCount, self->state().completedTaskCount, reason, isTestMode));
         } else {
-            self->publish(std::make_shared<const MultiFirmwareActivityCompletedEvent>(cameraCount, taskCount,
-                                                                                      isTestMode));
+            const QList<const MultiFirmwareCameraRow*> failedSteps = self->state().failedSteps();
+            QString firstReason;
+            if (!failedSteps.isEmpty()) {
+                const MultiFirmwareCameraRow& row = *failedSteps.first();
+                firstReason = row.deviceName.isEmpty()
+                                  ? *row.errorMessage
+                                  : row.deviceName + QStringLiteral(": ") + *row.errorMessage;
+            }
+            self->publish(std::make_shared<const MultiFirmwareActivityCompletedEvent>(
+                cameraCount, taskCount, isTestMode, static_cast<int>(failedSteps.size()), firstReason));
         }
     }
 }

@@ -42,6 +42,19 @@ void MultiFirmwaresUpdateUserEventLogBridge::record(const MultiFirmwareActivityE
         return;
     }
     if (const auto* completed = dynamic_cast<const MultiFirmwareActivityCompletedEvent*>(&event)) {
+        if (completed->failedStepCount > 0) {
+            // Every image was written, but not every camera took it up: no full success to record.
+            const int n = completed->failedStepCount;
+            log_.record(taskCountLabel(completed->taskCount) + QStringLiteral(" completed on ") +
+                            cameraCountLabel(completed->cameraCount) + QStringLiteral(", ") +
+                            QString::number(n) +
+                            (n == 1 ? QStringLiteral(" step") : QStringLiteral(" steps")) +
+                            QStringLiteral(" failed.") + multiFwTestModeMark(completed->isTestMode),
+                        UserEventLogSeverity::warning, source,
+                        QStringLiteral("Firmware batch update completed with failed steps"),
+                        compactUserEventReason(completed->failedStepReason), event.timestamp());
+            return;
+        }
         log_.record(taskCountLabel(completed->taskCount) + QStringLiteral(" completed on ") +
                         cameraCountLabel(completed->cameraCount) + QLatin1Char('.') +
                         multiFwTestModeMark(completed->isTestMode),

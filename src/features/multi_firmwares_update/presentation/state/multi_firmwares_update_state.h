@@ -49,6 +49,15 @@ struct MultiFirmwaresUpdateState
         }
         return false;
     }
+    // Rows whose task completed although a step after its flash failed (the bridge reset, reading the
+    // camera again); each row's error says which.
+    QList<const MultiFirmwareCameraRow*> failedSteps() const {
+        QList<const MultiFirmwareCameraRow*> failed;
+        for (const auto& row : rows) {
+            if (row.taskStatus == MultiFirmwareTaskStatus::completed && row.errorMessage) failed.append(&row);
+        }
+        return failed;
+    }
 
     friend bool operator==(const MultiFirmwaresUpdateState&, const MultiFirmwaresUpdateState&) = default;
 };

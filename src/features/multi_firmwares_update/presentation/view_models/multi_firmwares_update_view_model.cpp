@@ -62,6 +62,8 @@ QColor multiFirmwareProgressToneColor(MultiFirmwareProgressTone tone, const QCol
             return QColor(0x3F, 0xA2, 0x52);
         case MultiFirmwareProgressTone::running:
             return themeButtonColor;
+        case MultiFirmwareProgressTone::completedWithFailures:
+            return multiFirmwareStatusToneColor(MultiFirmwareStatusTone::warning);
         case MultiFirmwareProgressTone::failed:
             return QColor(0xB3, 0x29, 0x22);
     }
@@ -134,10 +136,21 @@ MultiFirmwareProgressViewModel MultiFirmwareProgressViewModel::fromState(
             vm.label = QStringLiteral("Updating %1 of %2").arg(done).arg(total);
             vm.tone = MultiFirmwareProgressTone::running;
             break;
-        case MultiFirmwareBatchStatus::completed:
-            vm.label = QStringLiteral("Completed");
-            vm.tone = MultiFirmwareProgressTone::completed;
+        case MultiFirmwareBatchStatus::completed: {
+            // A completed task whose row carries an error: its flash went through, a step after it
+            // did not (the row says which).
+            const int failedSteps = static_cast<int>(state.failedSteps().size());
+            if (failedSteps == 0) {
+                vm.label = QStringLiteral("Completed");
+                vm.tone = MultiFirmwareProgressTone::completed;
+            } else {
+                vm.label = QStringLiteral("Completed, %1 %2 failed")
+                               .arg(failedSteps)
+                               .arg(failedSteps == 1 ? QStringLiteral("step") : QStringLiteral("steps"));
+                vm.tone = MultiFirmwareProgressTone::completedWithFailures;
+            }
             break;
+        }
         case MultiFirmwareBatchStatus::failed: {
             int failed = 0;
             for (const auto& row : state.rows) failed += row.taskStatus == MfvTask::failed ? 1 : 0;

@@ -16,7 +16,9 @@ namespace zv {
 // Colour of a row's status text and bar.
 enum class MultiFirmwareStatusTone { success, warning, failure, disabled, noUpdateNeeded };
 // Colour of the overall status dot.
-enum class MultiFirmwareProgressTone { idle, running, completed, failed };
+// completedWithFailures: every task ran, but a step after a flash failed (a bridge reset, reading the
+// camera again).
+enum class MultiFirmwareProgressTone { idle, running, completed, completedWithFailures, failed };
 // The header check box: unchecked, mixed or checked.
 using MultiFirmwareSelectionValue = KitCheckValue;
 

@@ -151,7 +151,9 @@ QCoro::Task<void> OptionsDialog::show(ProviderContainer& container, QWidget* con
     if (!navigator) return optionsDialogNotShown();
     auto* dialog = new OptionsDialog(container);
     RouteOptions options;
-    options.dismissOnPressOutside = true;
+    // A stray click would drop the unsaved choices: only the close button and Escape close it.
+    options.dismissOnPressOutside = false;
+    options.dismissOnEscape = true;
     // A running save finishes in the dialog, which shows how it went.
     QPointer<OptionsDialog> guard(dialog);
     options.mayClose = [guard] { return !guard || !guard->notifier().state().isSaving; };

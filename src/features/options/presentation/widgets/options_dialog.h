@@ -23,8 +23,9 @@ class ThemedDropdown;
 class ThemedTextButton;
 
 // "Options": the preferred stream format, the snapshot format and the recording codec in three
-// drop-downs, stored with OK. The window's rounded dialog frame in the theme's accent colour; a
-// press outside and Escape close it without saving, except while a save runs.
+// drop-downs, stored with OK. The window's rounded dialog frame in the theme's accent colour; its
+// close button and Escape close it without saving (Escape not while a save runs); a press outside
+// leaves it open.
 class OptionsDialog : public KitDialogFrame {
     Q_OBJECT
 public:

@@ -90,7 +90,8 @@ void AboutDialog::showSdkVersion() {
 }
 
 QCoro::Task<void> AboutDialog::show(ProviderContainer& container, QWidget* context) {
-    return showSettingsDialogRoute(new AboutDialog(container), context);
+    return showSettingsDialogRoute(new AboutDialog(container), context,
+                                   SettingsDialogOutsidePress::keepsOpen);
 }
 
 }  // namespace zv

@@ -59,7 +59,8 @@ GeneralSettingsDialog::GeneralSettingsDialog(ProviderContainer& container, QWidg
 }
 
 QCoro::Task<void> GeneralSettingsDialog::show(ProviderContainer& container, QWidget* context) {
-    return showSettingsDialogRoute(new GeneralSettingsDialog(container), context);
+    return showSettingsDialogRoute(new GeneralSettingsDialog(container), context,
+                                   SettingsDialogOutsidePress::keepsOpen);
 }
 
 }  // namespace zv

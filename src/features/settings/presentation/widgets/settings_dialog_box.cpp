@@ -22,14 +22,16 @@ ActionButton* settingsDialogCloseButton(SettingsDialogBox* dialog) {
     return kitDialogPrimaryCloseButton([dialog] { dialog->closeDialog(); }, dialog);
 }
 
-QCoro::Task<void> showSettingsDialogRoute(QWidget* dialog, QWidget* context) {
+QCoro::Task<void> showSettingsDialogRoute(QWidget* dialog, QWidget* context,
+                                          SettingsDialogOutsidePress outside) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) {
         delete dialog;
         co_return;
     }
     RouteOptions options;
-    options.dismissOnPressOutside = true;
+    options.dismissOnPressOutside = outside == SettingsDialogOutsidePress::closes;
+    options.dismissOnEscape = true;
     auto route = navigator->push(dialog, options);
     co_await std::move(route);
 }

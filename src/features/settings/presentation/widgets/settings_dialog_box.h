@@ -30,8 +30,13 @@ private:
 // The close control of these dialogs, the same as Customize Logo's.
 ActionButton* settingsDialogCloseButton(SettingsDialogBox* dialog);
 
-// Pushes the dialog as a route that a press outside it and Escape close, as every settings dialog;
-// completes when it closes.
-QCoro::Task<void> showSettingsDialogRoute(QWidget* dialog, QWidget* context);
+// How a settings dialog closes besides its own controls: Escape always; a press outside only where
+// nothing is lost by it (General and About keep still, the theme selector closes).
+enum class SettingsDialogOutsidePress { keepsOpen, closes };
+
+// Pushes the dialog as a route that Escape closes, and a press outside it as asked; completes when
+// it closes.
+QCoro::Task<void> showSettingsDialogRoute(QWidget* dialog, QWidget* context,
+                                          SettingsDialogOutsidePress outside);
 
 }  // namespace zv

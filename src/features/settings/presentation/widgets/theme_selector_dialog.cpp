@@ -138,7 +138,8 @@ QList<ThemeCard*> ThemeSelectorDialog::cards() const { return findChildren<Theme
 void ThemeSelectorDialog::choose(const ThemeColors& theme) { changeThemeLogged(&themes_, theme); }
 
 QCoro::Task<void> ThemeSelectorDialog::show(QWidget* context) {
-    return showSettingsDialogRoute(new ThemeSelectorDialog(*ThemeProvider::of(context)), context);
+    return showSettingsDialogRoute(new ThemeSelectorDialog(*ThemeProvider::of(context)), context,
+                                   SettingsDialogOutsidePress::closes);
 }
 
 }  // namespace zv

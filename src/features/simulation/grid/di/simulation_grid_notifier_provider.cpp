@@ -8,6 +8,7 @@
 #include "features/simulation/grid/di/simulation_grid_providers.h"
 #include "features/simulation/grid/di/simulation_slot_configuration_providers.h"
 #include "features/simulation/grid/presentation/providers/simulation_grid_notifier.h"
+#include "features/simulation/grid/presentation/providers/simulation_slot_pictures.h"
 
 namespace zv {
 
@@ -27,7 +28,9 @@ SimulationGridOperations gridOperations(ProviderContainer& c) {
     auto& rates = c.read(simulationSlotFpsProvider);
 
     SimulationGridOperations ops;
-    ops.streamAll = [&streamAll](SimulationSlotList slotList) { return streamAll(std::move(slotList)); };
+    ops.streamAll = [&streamAll](SimulationSlotList slotList, std::set<int> restartSlots) {
+        return streamAll(std::move(slotList), std::move(restartSlots));
+    };
     ops.stopAll = [&stopAll](SimulationSlotList slotList) { return stopAll(std::move(slotList)); };
     ops.clearSlot = [&clear](int slotIndex, bool deviceDisconnected) {
         return clear(slotIndex, deviceDisconnected);
@@ -87,8 +90,10 @@ const Provider<SimulationGridNotifier> simulationGridNotifierProvider{
                 SimulationSlotSnapshotService::instance(), SimulationSlotRestartPolicy::instance(),
                 &c.read(appCleanupRegistryProvider)},
             gridOperations(c));
-        // Listens only: scanning runs while the camera lists watch it.
         auto* grid = notifier.get();
+        QObject::connect(&c.read(simulationSlotPicturesProvider), &SimulationSlotPictures::pictureShown, grid,
+                         &SimulationGridNotifier::pictureShown);
+        // Listens only: scanning runs while the camera lists watch it.
         c.read(quorbelDeviceScanProvider)
             .listen(grid, [grid](const QuorbelDeviceScanState&, const QuorbelDeviceScanState& next) {
                 if (next.isLoading || next.error || !next.devices) return;

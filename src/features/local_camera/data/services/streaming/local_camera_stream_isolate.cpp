@@ -79,44 +79,25 @@ LocalCameraStreamFpsCalculator::LocalCameraStreamFpsCalculator(Now now)
 
 double LocalCameraStreamFpsCalculator::calculate() {
     const std::int64_t now = now_();
-    if (!lastFrameTimeUs_) {
-        lastFrameTimeUs_ = now;
-        return 0;
+    if (!frameTimesUs_.empty() && now - frameTimesUs_.back() > 2 * kWindowUs) frameTimesUs_.clear();
+    frameTimesUs_.push_back(now);
+    const std::int64_t windowStart = now - kWindowUs;
+    while (frameTimesUs_.size() > 1 && frameTimesUs_[1] <= windowStart) frameTimesUs_.pop_front();
+    if (frameTimesUs_.front() > windowStart) return 0;
+    // A frame followed closely by the next came out of a queue, and was made well before it was
+    // posted: the window starts after it, at the burst's last frame, though never later than half a
+    // window ago.
+    const std::size_t newest = frameTimesUs_.size() - 1;
+    const double meanGapUs = static_cast<double>(now - frameTimesUs_.front()) / static_cast<double>(newest);
+    std::size_t from = 0;
+    while (from + 1 < newest && frameTimesUs_[from + 1] <= now - kWindowUs / 2 &&
+           static_cast<double>(frameTimesUs_[from + 1] - frameTimesUs_[from]) < meanGapUs / 4) {
+        ++from;
     }
-    const double intervalMs = static_cast<double>(now - *lastFrameTimeUs_) / 1000.0;
-    lastFrameTimeUs_ = now;
-    if (smoothedIntervalMs_ <= 0) {
-        window_.push_back(intervalMs);
-        if (static_cast<int>(window_.size()) < kWindowIntervals) return 0;
-        smoothedIntervalMs_ = typicalIntervalMs(std::move(window_));
-        window_.clear();
-    } else {
-        smoothedIntervalMs_ = smoothedIntervalMs_ * 0.9333333333333333 + intervalMs * 0.06666666666666667;
-    }
-    return smoothedIntervalMs_ > 0 ? 1000.0 / smoothedIntervalMs_ : 0;
+    return static_cast<double>(newest - from) * 1'000'000.0 / static_cast<double>(now - frameTimesUs_[from]);
 }
 
-double LocalCameraStreamFpsCalculator::typicalIntervalMs(std::vector<double> intervalsMs) {
-    if (intervalsMs.empty()) return 0;
-    std::sort(intervalsMs.begin(), intervalsMs.end());
-    const std::size_t n = intervalsMs.size();
-    const double median = n % 2 ? intervalsMs[n / 2] : (intervalsMs[n / 2 - 1] + intervalsMs[n / 2]) / 2;
-    double sum = 0;
-    int count = 0;
-    for (double interval : intervalsMs) {
-        if (interval >= median / 2 && interval <= median * 2) {
-            sum += interval;
-            ++count;
-        }
-    }
-    return count > 0 && sum > 0 ? sum / count : 0;
-}
-
-void LocalCameraStreamFpsCalculator::reset() {
-    smoothedIntervalMs_ = 0;
-    lastFrameTimeUs_.reset();
-    window_.clear();
-}
+void LocalCameraStreamFpsCalculator::reset() { frameTimesUs_.clear(); }
 
 LocalCameraStreamIsolateHandler::LocalCameraStreamIsolateHandler(
     LocalCameraUiSendPort uiSendPort, LocalCameraStreamIsolateOptions options,

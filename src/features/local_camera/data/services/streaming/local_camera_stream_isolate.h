@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -36,34 +37,33 @@ QString textForm(LocalCameraStreamErrorCode code);
 // fatal sink failure).
 QString localCameraStreamErrorMeaning(std::int64_t code);
 
-// Smoothed frame rate over the intervals between posted frames.
+// The frame rate of the posted frames: the frames counted over the last second, divided by the time
+// they span.
 //
-// Frames that the driver or the SDK had queued before the first grab come out back to back, and the
-// first frames of a busy start may come late: an interval between such frames says nothing about the
-// camera, and a smoothing seeded with one shows "600 FPS" on a 30 fps camera for seconds. So no rate
-// is given (0) until a window of intervals has been seen; the window's typical interval (the mean of
-// those within half and twice its median) seeds the smoothing, which then follows every interval.
+// Frames that the driver, the SDK or a decoder had queued come out back to back after a wait (at the
+// start, or when the machine was busy), and the first frames of a busy start may come late. A rate
+// taken from the intervals between single frames turns such a burst into "600 FPS" on a 30 fps
+// camera; frames counted over a time window cannot be many more than the camera made in that time.
+// The window starts at the last frame posted at least a second ago, moved past a burst that frame
+// belongs to (a frame queued behind others is old already). No rate is given (0) until the frames
+// span a whole window, and a pause longer than two windows starts the measurement again, so that
+// frames after a stall are not averaged with the stall.
 class LocalCameraStreamFpsCalculator {
 public:
     // A monotonic time in microseconds.
     using Now = std::function<std::int64_t()>;
-    // Intervals seen before the first rate is given.
-    static constexpr int kWindowIntervals = 10;
+    static constexpr std::int64_t kWindowUs = 1'000'000;
 
     explicit LocalCameraStreamFpsCalculator(Now now = {});
+    // For each posted frame: the rate including it, 0 while the frames span less than a window.
     double calculate();
     void reset();
-    double smoothedIntervalMs() const { return smoothedIntervalMs_; }
-
-    // The typical interval of a window (mean of those within half and twice the median); 0 when
-    // there is none.
-    static double typicalIntervalMs(std::vector<double> intervalsMs);
 
 private:
     Now now_;
-    double smoothedIntervalMs_ = 0;
-    std::optional<std::int64_t> lastFrameTimeUs_;
-    std::vector<double> window_;
+    // When the kept frames were posted, oldest first: the last one at least a window old, and all
+    // later ones.
+    std::deque<std::int64_t> frameTimesUs_;
 };
 
 // Shared between a worker thread and the UI side that owns it; nothing else crosses.

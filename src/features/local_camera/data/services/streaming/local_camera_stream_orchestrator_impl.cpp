@@ -43,6 +43,20 @@ bool carriesPixels(const LocalCameraFramePacket& packet) {
     return dynamic_cast<const LocalCameraFrameStatsPacket*>(&packet) == nullptr;
 }
 
+// Ends a sink's run of identical failures: the count of those not logged one by one.
+void closeFailureRun(const LocalCameraStreamKey& key, const LocalCameraFrameSink& sink, QString& failingWith,
+                     std::int64_t& repeated) {
+    if (repeated > 0) {
+        devLogError(QStringLiteral("Local camera stream sink failed again the same way"), kOrchestratorTag,
+                    failingWith, std::nullopt,
+                    LogData{{QStringLiteral("streamKey"), key.id()},
+                            {QStringLiteral("sink"), className(sink)},
+                            {QStringLiteral("repeats"), qlonglong(repeated)}});
+    }
+    failingWith.clear();
+    repeated = 0;
+}
+
 }  // namespace
 
 struct LocalCameraStreamOrchestratorImpl::Runtime {
@@ -61,6 +75,11 @@ struct LocalCameraStreamOrchestratorImpl::Runtime {
     std::vector<bool> busyWithFrame;
     bool dropReported = false;
     std::int64_t droppedFrames = 0;
+    // Per sink, while it keeps failing the same way: that failure's text, logged once, and how
+    // often it came again since. A sink that fails every frame fills the log with one line and a
+    // count, not a line a frame.
+    std::vector<QString> failingWith;
+    std::vector<std::int64_t> repeatedFailures;
 };
 
 LocalCameraStreamOrchestratorImpl::LocalCameraStreamOrchestratorImpl(
@@ -121,6 +140,8 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::startFrom(LocalCameraStreamRequ
         std::make_shared<Runtime>(LocalCameraStreamSession{key, request, QDateTime::currentDateTime()});
     runtime->sinks = std::move(sinks);
     runtime->busyWithFrame.assign(runtime->sinks.size(), false);
+    runtime->failingWith.assign(runtime->sinks.size(), QString());
+    runtime->repeatedFailures.assign(runtime->sinks.size(), 0);
     const std::weak_ptr<Runtime> weakRuntime = runtime;
     std::unique_ptr<LocalCameraStreamWorker> made = workerFactory_(request, [this, alive, weakRuntime] {
         if (alive.expired()) return;
@@ -385,6 +406,10 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::notifyStop(std::shared_ptr<Runt
         co_return;
     }
     runtime->stopNotified = true;
+    for (std::size_t i = 0; i < runtime->sinks.size(); ++i) {
+        closeFailureRun(runtime->session.key, *runtime->sinks[i], runtime->failingWith[i],
+                        runtime->repeatedFailures[i]);
+    }
     if (runtime->droppedFrames > 0) {
         devLogInfo(QStringLiteral("Local camera frames skipped by busy sinks during the stream"),
                    kOrchestratorTag,
@@ -438,14 +463,24 @@ QCoro::Task<> LocalCameraStreamOrchestratorImpl::runPass(std::shared_ptr<Runtime
             failure = std::current_exception();
         }
         if (frame != nullptr) runtime->busyWithFrame[i] = false;
-        if (!failure) continue;
+        if (!failure) {
+            closeFailureRun(key, *sink, runtime->failingWith[i], runtime->repeatedFailures[i]);
+            continue;
+        }
 
         const LocalCameraFrameSinkFailurePolicy policy = sink->failurePolicy();
-        devLogError(QStringLiteral("Local camera stream sink failed"), kOrchestratorTag, errorText(failure),
-                    std::nullopt,
-                    LogData{{QStringLiteral("streamKey"), key.id()},
-                            {QStringLiteral("sink"), className(*sink)},
-                            {QStringLiteral("failurePolicy"), memberName(policy)}});
+        const QString text = errorText(failure);
+        if (!text.isEmpty() && text == runtime->failingWith[i]) {
+            ++runtime->repeatedFailures[i];
+        } else {
+            closeFailureRun(key, *sink, runtime->failingWith[i], runtime->repeatedFailures[i]);
+            runtime->failingWith[i] = text;
+            devLogError(QStringLiteral("Local camera stream sink failed"), kOrchestratorTag, text,
+                        std::nullopt,
+                        LogData{{QStringLiteral("streamKey"), key.id()},
+                                {QStringLiteral("sink"), className(*sink)},
+                                {QStringLiteral("failurePolicy"), memberName(policy)}});
+        }
         if (policy == LocalCameraFrameSinkFailurePolicy::nonFatal) continue;
 
         if (reportFatalFailure) {

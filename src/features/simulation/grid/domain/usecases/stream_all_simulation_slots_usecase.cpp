@@ -58,7 +58,8 @@ bool StreamAllSimulationSlotsUseCase::hasPendingFormatChange(int slotIndex) cons
     return session && session->hasPendingFormatChange();
 }
 
-QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slotList) {
+QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slotList,
+                                                          std::set<int> restartSlots) {
     devLogInfo(QStringLiteral("Starting streaming for all cameras"), kStreamAllTag);
 
     std::vector<ConfiguredSlot> localSlots;
@@ -78,7 +79,9 @@ QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slo
             {QStringLiteral("cameraId"),
              configured->camera() ? simulationCameraId(*configured->camera()) : QString()}});
         if (bralix) {
-            const bool restart = configured->isStreaming() && hasPendingFormatChange(configured->slotIndex());
+            const bool restart =
+                configured->isStreaming() && (hasPendingFormatChange(configured->slotIndex()) ||
+                                              restartSlots.count(configured->slotIndex()) != 0);
             bralixPlans.emplace_back(std::move(configured), restart);
         } else {
             anyLocalStreaming = anyLocalStreaming || configured->isStreaming();
@@ -91,10 +94,14 @@ QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slo
     devLogInfo(QStringLiteral("Prepared configured simulation slots"), kStreamAllTag,
                LogData{{QStringLiteral("slots"), described}});
 
+    // A lost local stream restarts on its own; the others keep streaming.
+    auto restartsLocal = [&](const ConfiguredSimulationSlot& slot) {
+        return localRestart || restartSlots.count(slot.slotIndex()) != 0;
+    };
     std::vector<QCoro::Task<>> stops;
     for (const auto& slot : localSlots) {
         const auto* streaming = dynamic_cast<const StreamingSimulationSlot*>(slot.get());
-        if (localRestart && streaming != nullptr) stops.push_back(stop_(*streaming));
+        if (streaming != nullptr && restartsLocal(*slot)) stops.push_back(stop_(*streaming));
     }
     for (const auto& [slot, restart] : bralixPlans) {
         const auto* streaming = dynamic_cast<const StreamingSimulationSlot*>(slot.get());
@@ -113,7 +120,8 @@ QCoro::Task<> StreamAllSimulationSlotsUseCase::operator()(SimulationSlotList slo
     std::vector<QCoro::Task<>> starts;
     for (const auto& slot : localSlots) {
         if (localFailed.count(slot->slotIndex()) != 0) continue;
-        if (auto ready = readySlotToStart(*slot, localRestart)) starts.push_back(start_(std::move(*ready)));
+        if (auto ready = readySlotToStart(*slot, restartsLocal(*slot)))
+            starts.push_back(start_(std::move(*ready)));
     }
     for (const auto& [slot, restart] : bralixPlans) {
         if (bralixFailed.count(slot->slotIndex()) != 0) continue;

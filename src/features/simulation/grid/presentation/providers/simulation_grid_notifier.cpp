@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "core/async/async.h"
+#include "core/async/clock.h"
 #include "core/errors/app_errors.h"
 #include "core/events/event_bus.h"
 #include "core/lifecycle/app_cleanup_registry.h"
@@ -82,8 +83,17 @@ QCoro::Task<> waitForPostedEvents() {
 }  // namespace
 
 SimulationGridNotifier::SimulationGridNotifier(Collaborators collaborators,
-                                               SimulationGridOperations operations)
-    : StateNotifier(SimulationState::initial()), c_(collaborators), ops_(std::move(operations)) {
+                                               SimulationGridOperations operations, int pictureStallMs,
+                                               const Clock* clock)
+    : StateNotifier(SimulationState::initial()),
+      c_(collaborators),
+      ops_(std::move(operations)),
+      clock_(clock != nullptr ? *clock : SystemClock::instance()),
+      pictureStallMs_(pictureStallMs) {
+    pictureTimer_.setInterval(std::clamp(pictureStallMs_ / 5, 20, 1000));
+    connect(&pictureTimer_, &QTimer::timeout, this, &SimulationGridNotifier::checkPictures);
+    // First among the listeners: a slot's watch follows its state before any view hears of it.
+    connect(this, &NotifierBase::changed, this, &SimulationGridNotifier::followStreamingSlots);
     simulationEvents_ = c_.eventBus.on<SimulationEvent>(
         this, [this](const std::shared_ptr<const SimulationEvent>& event) { handleSimulationEvent(*event); });
     formatEvents_ = c_.eventBus.on<LocalCameraFormatEvent>(
@@ -185,6 +195,18 @@ void SimulationGridNotifier::handleSimulationEvent(const SimulationEvent& event)
         replaceSlot(std::make_shared<ReadySimulationSlot>(stopped->slot()),
                     QStringLiteral("Slot %1 streaming stopped").arg(n), false);
     } else if (const auto* started = dynamic_cast<const SimulationSlotStreamingStartedEvent*>(&event)) {
+        const int index = event.slotIndex();
+        if (const auto& pool = state().slotList();
+            index >= 0 && index < pool.size() && pool.at(index) && pool.at(index)->isStreaming()) {
+            // Started again while the grid still shows the old stream (whose stop failed): the old
+            // stream's view and picture watch go first, so that the new stream is shown afresh.
+            SimulationSlotList slotList = pool;
+            slotList[index] = std::make_shared<ReadySimulationSlot>(
+                index, pool.at(index)->camera(), *pool.at(index)->config(), pool.at(index)->isInfoHidden());
+            setState(state().copyWith({.slotList = std::move(slotList),
+                                       .error = state().error(),
+                                       .successMessage = state().successMessage()}));
+        }
         replaceSlot(std::make_shared<StreamingSimulationSlot>(started->slot()),
                     QStringLiteral("Slot %1 streaming started").arg(n));
     } else if (dynamic_cast<const SimulationSlotClearedEvent*>(&event) != nullptr) {
@@ -321,7 +343,7 @@ QCoro::Task<> SimulationGridNotifier::runStreamAll() {
         co_return;
     }
     setBusy();
-    auto streaming = ops_.streamAll(state().slotList());
+    auto streaming = ops_.streamAll(state().slotList(), failedStreamingSlots());
     co_await std::move(streaming);
     if (!self) co_return;
     clearBusyIfBusy();
@@ -434,7 +456,7 @@ QCoro::Task<bool> SimulationGridNotifier::configureSlotAndMaybeRestart(Simulatio
 
     if (strategy == SimulationSlotRestartStrategy::slotRestart) {
         setBusy();
-        auto restarting = ops_.streamAll(result.slotList);
+        auto restarting = ops_.streamAll(result.slotList, {});
         co_await std::move(restarting);
     }
     co_return true;
@@ -518,7 +540,7 @@ QCoro::Task<> SimulationGridNotifier::runTabEntered() {
             working[updated->slotIndex()] = std::move(updated);
         }
     }
-    auto streaming = ops_.streamAll(working);
+    auto streaming = ops_.streamAll(working, failedStreamingSlots());
     co_await std::move(streaming);
     if (!self) co_return;
     c_.eventBus.publish(std::make_shared<SimulationTabHandoffEvent>(true, true));
@@ -566,6 +588,95 @@ QCoro::Task<> SimulationGridNotifier::clearDisconnectedSlot(int slotIndex, QStri
         LogData{{QStringLiteral("slot"), slotIndex + 1}, {QStringLiteral("devicePath"), devicePath}});
     auto step = enqueue([this, slotIndex] { return runClearSlot(slotIndex, true); });
     co_await std::move(step);
+}
+
+std::set<int> SimulationGridNotifier::failedStreamingSlots() const {
+    std::set<int> failed;
+    const auto& pool = state().slotList();
+    for (auto it = state().slotFailures().cbegin(); it != state().slotFailures().cend(); ++it) {
+        const int index = it.key();
+        if (index >= 0 && index < pool.size() && pool.at(index) && pool.at(index)->isStreaming())
+            failed.insert(index);
+    }
+    return failed;
+}
+
+void SimulationGridNotifier::followStreamingSlots() {
+    // A slot the layout does not show has no view to show its pictures: it is not watched.
+    QSet<int> streaming;
+    for (const auto& slot : state().visibleSlots()) {
+        if (slot && slot->isStreaming()) streaming.insert(slot->slotIndex());
+    }
+    for (const int index : pictures_.keys()) {
+        if (!streaming.contains(index)) pictures_.remove(index);
+    }
+    for (const int index : streaming) {
+        if (!pictures_.contains(index))
+            pictures_.insert(index, PictureWatch{clock_.elapsedMs(), clock_.now(), {}});
+    }
+    if (pictures_.isEmpty()) {
+        pictureTimer_.stop();
+    } else if (!pictureTimer_.isActive()) {
+        pictureTimer_.start();
+    }
+}
+
+void SimulationGridNotifier::pictureShown(int slotIndex) {
+    const auto watch = pictures_.find(slotIndex);
+    if (watch == pictures_.end()) return;
+    watch->lastMs = clock_.elapsedMs();
+    watch->lastAt = clock_.now();
+    const std::optional<SimulationSlotFailure> stall = std::exchange(watch->stall, std::nullopt);
+    if (!stall) return;
+    devLogInfo(QStringLiteral("Simulation slot index %1 shows pictures again").arg(slotIndex), kTag,
+               LogData{{QStringLiteral("slotIndex"), slotIndex}});
+    SimulationSlotFailures failures = state().slotFailures();
+    const auto shown = failures.constFind(slotIndex);
+    if (shown == failures.cend() || *shown != *stall) return;
+    failures.remove(slotIndex);
+    setState(state().copyWith({.error = state().error(),
+                               .successMessage = state().successMessage(),
+                               .slotFailures = std::move(failures)}));
+}
+
+void SimulationGridNotifier::checkPictures() {
+    const qint64 now = clock_.elapsedMs();
+    QList<int> stalled;
+    for (auto it = pictures_.cbegin(); it != pictures_.cend(); ++it) {
+        if (!it->stall && now - it->lastMs >= pictureStallMs_) stalled.append(it.key());
+    }
+    std::sort(stalled.begin(), stalled.end());
+    for (const int index : stalled) {
+        const auto watch = pictures_.find(index);
+        const auto& pool = state().slotList();
+        if (watch == pictures_.end() || index >= pool.size() || !pool.at(index)) continue;
+        const CameraIdentity* camera = pool.at(index)->camera().get();
+        QString cameraText = camera != nullptr ? camera->displayName() : QString();
+        const QString cameraId = camera != nullptr ? simulationCameraId(*camera) : QString();
+        if (cameraText.isEmpty()) {
+            cameraText = cameraId.isEmpty() ? QStringLiteral("the camera") : cameraId;
+        } else if (!cameraId.isEmpty() && !cameraText.contains(cameraId)) {
+            cameraText += QStringLiteral(" (%1)").arg(cameraId);
+        }
+        const QString since = watch->lastAt.toString(QStringLiteral("HH:mm:ss"));
+        const SimulationSlotFailure failure{
+            QStringLiteral("stopped receiving pictures"),
+            QStringLiteral("No picture from %1 since %2. Stream All starts it again.")
+                .arg(cameraText, since)};
+        watch->stall = failure;
+        devLogWarning(QStringLiteral("Simulation slot index %1 has had no picture from %2 since %3")
+                          .arg(index)
+                          .arg(cameraText, since),
+                      kTag,
+                      LogData{{QStringLiteral("slotIndex"), index},
+                              {QStringLiteral("cameraId"), cameraId},
+                              {QStringLiteral("since"), since},
+                              {QStringLiteral("limitMs"), pictureStallMs_}});
+        SimulationSlotFailures failures = state().slotFailures();
+        failures.insert(index, failure);
+        setState(state().copyWith({.error = simulationSlotFailureReport(index, camera, failure),
+                                   .slotFailures = std::move(failures)}));
+    }
 }
 
 void SimulationGridNotifier::syncCameraFormat(const QString& devicePath, int formatIndex) {

@@ -3,11 +3,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <qcoro/qcorotask.h>
 
@@ -27,6 +31,7 @@
 namespace zv {
 
 class AppCleanupRegistry;
+class Clock;
 class EventBus;
 class SimulationEvent;
 class SimulationSlotRestartPolicy;
@@ -36,7 +41,8 @@ class SimulationSlotSnapshotService;
 // The grid's use cases as the notifier calls them; the provider binds them to the real ones, tests
 // to fakes. Each completes when its work has finished; effects on slots arrive as events.
 struct SimulationGridOperations {
-    std::function<QCoro::Task<>(SimulationSlotList)> streamAll;
+    // restartSlots: streaming slots to stop and start again (their stream failed or stalled).
+    std::function<QCoro::Task<>(SimulationSlotList, std::set<int> restartSlots)> streamAll;
     std::function<QCoro::Task<>(SimulationSlotList)> stopAll;
     std::function<QCoro::Task<>(int slotIndex, bool deviceDisconnected)> clearSlot;
     std::function<QCoro::Task<ConfigureSimulationSlotResult>(
@@ -98,9 +104,15 @@ public:
 
     // Stops and clearings run side by side, so a full grid takes about as long as its slowest camera.
     static constexpr int kCloseTimeoutMs = 20000;
+    // A streaming slot that shows no new picture for this long has lost its camera: long enough for
+    // a network camera's player to connect and show its first picture on a busy machine.
+    static constexpr int kDefaultPictureStallMs = 5000;
 
     // Subscribes to the simulation and local camera format events; starts from SimulationState::initial().
-    SimulationGridNotifier(Collaborators collaborators, SimulationGridOperations operations);
+    // pictureStallMs: how long a streaming slot may show no new picture before it counts as stalled.
+    // clock: when pictures came (null: the system clock); borrowed, it outlives the notifier.
+    SimulationGridNotifier(Collaborators collaborators, SimulationGridOperations operations,
+                           int pictureStallMs = kDefaultPictureStallMs, const Clock* clock = nullptr);
     ~SimulationGridNotifier() override;
 
     // Changes the layout; the same layout does nothing. The configured slots move to the front
@@ -108,7 +120,8 @@ public:
     // move are stopped first and start again with the next Stream All. Publishes
     // SimulationLayoutChangedEvent. Applied at once when the grid is idle and no streaming slot moves.
     QCoro::Task<> setLayout(SimulationLayoutType layout);
-    // Starts every configured slot ("Stream All").
+    // Starts every configured slot ("Stream All"); a streaming slot that shows a failure (it stalled,
+    // or could not be stopped) is stopped and started again.
     QCoro::Task<> streamAll();
     // Stops every streaming slot ("Stop All").
     QCoro::Task<> stopAll();
@@ -150,6 +163,13 @@ public:
     // A new local device scan: slots whose local camera is no longer listed are cleared, each once.
     void handleDiscoveredDevicesChanged(const QList<QuorbelDiscoveredDevice>& devices);
 
+    // A streaming slot's view showed a new picture of its camera. A shown slot that showed none for
+    // pictureStallMs shows "No picture from <camera> since <time>" as its failure (and the log gets
+    // one warning) until a picture comes again or the slot starts anew.
+    void pictureShown(int slotIndex);
+    // Looks for streaming slots without a recent picture; a timer does this while slots stream.
+    void checkPictures();
+
     // The window's close: after the operations before it, stops every streaming slot and empties
     // every configured slot, so that no stream runs and no camera stays open.
     QCoro::Task<> shutDown();
@@ -188,6 +208,10 @@ private:
                                                    std::optional<int> localDeviceIndex,
                                                    std::optional<int> profileIndex, int slotIndex);
     QCoro::Task<> clearDisconnectedSlot(int slotIndex, QString devicePath);
+    // The streaming slots that show a failure: Stream All starts them again.
+    std::set<int> failedStreamingSlots() const;
+    // Watches the pictures of the shown slots that stream now, and forgets the others.
+    void followStreamingSlots();
     // Runs the step in its turn; a failure is logged and shown as the state's error, never thrown.
     QCoro::Task<> enqueue(SerialTaskQueue::Step step);
     static QCoro::Task<> guardedStep(QPointer<SimulationGridNotifier> self, QCoro::Task<> step);
@@ -199,6 +223,17 @@ private:
     SerialTaskQueue queue_;
     // Slots whose clearing after a disconnect is under way.
     QSet<int> clearingDisconnected_;
+    // The pictures of each streaming slot.
+    struct PictureWatch {
+        qint64 lastMs = 0;  // the clock's elapsedMs() at the last picture or the start
+        QDateTime lastAt;
+        // The failure the stall put into the slot, while it is shown.
+        std::optional<SimulationSlotFailure> stall;
+    };
+    const Clock& clock_;
+    int pictureStallMs_;
+    QHash<int, PictureWatch> pictures_;
+    QTimer pictureTimer_;
     QMetaObject::Connection simulationEvents_;
     QMetaObject::Connection formatEvents_;
 };

@@ -34,7 +34,8 @@ public:
     // A rate that is not a finite number is dropped.
     void setFps(int slotIndex, double fps);
     // A new picture was put on the slot's view (network camera slots): the rate of these pictures,
-    // measured as a local stream's (none until a window of intervals was seen), becomes the slot's.
+    // measured as a local stream's (pictures counted over the last second; none before a second of
+    // pictures), becomes the slot's.
     void frameShown(int slotIndex);
     // No picture came for a while (a network camera gone quiet): the rate is 0 until pictures come
     // again, measured afresh.

@@ -12,6 +12,7 @@
 #include "presentation/theme/theme.h"
 #include "presentation/widgets/common/custom_hover_tooltip.h"
 #include "presentation/widgets/common/kit_icon.h"
+#include "presentation/widgets/common/middle_elided_text.h"
 
 namespace zv {
 
@@ -245,24 +246,6 @@ void SimulationElidedText::setText(const QString& text) {
     update();
 }
 
-QString SimulationElidedText::shownText(const QFontMetrics& fm, const QString& text, int width) {
-    if (fm.horizontalAdvance(text) <= width) return text;
-    // Names of one product differ at their end ("HZA-AR0144-C-5271…" would hide what tells them
-    // apart): the middle goes, and a trailing "(path or address)" stays whole while it has the room.
-    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
-    if (open > 0 && text.endsWith(QLatin1Char(')'))) {
-        const QString head = text.left(open);
-        const QString tail = text.mid(open);
-        const int headWidth = width - fm.horizontalAdvance(tail);
-        if (headWidth >= fm.horizontalAdvance(head) ||
-            headWidth >= fm.horizontalAdvance(QStringLiteral("MMMMMM")))
-            return fm.elidedText(head, Qt::ElideMiddle, headWidth) + tail;
-        // Too narrow for both: the name, whose end tells the cameras apart (the tooltip has all).
-        return fm.elidedText(head, Qt::ElideMiddle, width);
-    }
-    return fm.elidedText(text, Qt::ElideMiddle, width);
-}
-
 void SimulationElidedText::setStyle(const QFont& font, const QColor& color) {
     font_ = font;
     color_ = color;
@@ -282,7 +265,7 @@ void SimulationElidedText::paintEvent(QPaintEvent*) {
     p.setFont(font_);
     p.setPen(color_);
     const QFontMetrics fm(font_);
-    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, shownText(fm, text_, width()));
+    p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, middleElidedText(fm, text_, width()));
 }
 
 SimulationInfoColumn::SimulationInfoColumn(QWidget* parent) : QWidget(parent) {
@@ -328,7 +311,7 @@ void SimulationInfoColumn::paintEvent(QPaintEvent*) {
     int y = 0;
     for (const auto& line : lines_) {
         p.drawText(QRect(0, y, lineWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   SimulationElidedText::shownText(fm, line, lineWidth));
+                   middleElidedText(fm, line, lineWidth));
         y += fm.height() + kLineSpacing;
     }
 }

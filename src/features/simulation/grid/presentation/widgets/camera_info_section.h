@@ -117,7 +117,7 @@ private:
     bool wide_ = false;
 };
 
-// One line of text cut with an ellipsis at the width it is given.
+// One line of text shortened in the middle to the width it is given (middleElidedText).
 class SimulationElidedText : public QWidget {
     Q_OBJECT
 public:
@@ -127,10 +127,6 @@ public:
     const QString& text() const { return text_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-    // The text as drawn in that width: whole when it fits, else shortened in the middle, keeping a
-    // trailing " (...)" whole where there is room.
-    static QString shownText(const QFontMetrics& fm, const QString& text, int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

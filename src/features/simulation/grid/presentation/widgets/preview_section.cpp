@@ -12,6 +12,7 @@
 #include "features/local_camera/presentation/widgets/software_rendered_camera.h"
 #include "features/simulation/grid/domain/entities/simulation_slot_entity.h"
 #include "features/simulation/grid/presentation/providers/simulation_slot_fps_notifier.h"
+#include "features/simulation/grid/presentation/providers/simulation_slot_pictures.h"
 #include "features/simulation/grid/presentation/providers/simulation_software_rendering_frames_notifier.h"
 #include "features/simulation/grid/presentation/utils/simulation_preview_geometry.h"
 #include "features/video_texture/di/video_texture_providers.h"
@@ -27,7 +28,11 @@ PreviewSection::PreviewSection(ProviderContainer& container, std::shared_ptr<con
       frame_(container.read(simulationSoftwareRenderingFrameProvider, slot_->slotIndex())) {
     setObjectName(QStringLiteral("simulationSlotPreview_%1").arg(slot_->slotIndex()));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    frame_.listen(this, [this](const auto&, const auto&) { rebuild(); });
+    frame_.listen(this, [this](const auto&, const auto&) {
+        rebuild();
+        if (streaming_ && frame_.state())
+            container_.read(simulationSlotPicturesProvider).report(slot_->slotIndex());
+    });
     // A network camera's rate is that of the pictures its player puts here.
     connect(&container.read(pluginHostProvider).textures(), &TextureRegistry::frameAvailable, this,
             [this](qint64 id) { onFrameAvailable(id); });
@@ -41,12 +46,18 @@ PreviewSection::PreviewSection(ProviderContainer& container, std::shared_ptr<con
 PreviewSection::~PreviewSection() = default;
 
 void PreviewSection::onFrameAvailable(qint64 textureId) {
+    if (!streaming_) return;
+    if (kind_ == SimulationPreviewKind::texture && textureId_ == textureId) {
+        container_.read(simulationSlotPicturesProvider).report(slot_->slotIndex());
+        return;
+    }
     auto* view = qobject_cast<BralixRtspTexture*>(picture_.data());
     if (!view || !view->running()) return;
     const auto& reservation = view->running()->reservation();
     if (!reservation || reservation->textureId != textureId) return;
     container_.read(simulationSlotFpsProvider).frameShown(slot_->slotIndex());
     pictureStall_.start();
+    container_.read(simulationSlotPicturesProvider).report(slot_->slotIndex());
 }
 
 QString PreviewSection::rtspTextureKey(int slotIndex) {

@@ -19,7 +19,8 @@ class SimulationSoftwareRenderingFrameNotifier;
 enum class SimulationPreviewKind { empty, rtsp, texture, software };
 
 // The black picture area of a slot: its local camera's texture, its network camera's RTSP stream,
-// or its latest software frame, fitted into the area with the picture's proportions. Changes in
+// or its latest software frame, fitted into the area with the picture's proportions. Each new picture
+// of a streaming slot is reported to simulationSlotPicturesProvider. Changes in
 // place: a new state of the same picture keeps the view that shows it, so a stream is not started
 // again by another slot's change.
 class PreviewSection : public QWidget {

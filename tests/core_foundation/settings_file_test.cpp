@@ -1,0 +1,162 @@
+#include <chrono>
+#include <future>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "core/preferences/preference_store.h"
+#include "core/utils/storage_problems.h"
+
+using namespace zv;
+
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        StorageProblems::instance().clear();
+    }
+    void TearDown() override { StorageProblems::instance().clear(); }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    static void writeFile(const QString& file, const QByteArray& bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    static QByteArray readFile(const QString& file) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.read(4096) : QByteArray("<unreadable>");
+    }
+
+    // The store is made on a worker with a generous limit: a store that opens a FIFO blocks for good,
+    // and the test must then fail instead of hanging. Opening the FIFO for writing lets it go.
+    static std::unique_ptr<SettingsPreferenceStore> makeWithin(const QString& file) {
+        auto making = std::async(std::launch::async,
+                                 [file] { return std::make_unique<SettingsPreferenceStore>(file); });
+        if (making.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            ADD_FAILURE() << "the store blocked on " << file.toStdString();
+            QFile writer(file);
+            (void)writer.open(QIODevice::WriteOnly);
+            writer.close();
+        }
+        return making.get();
+    }
+
+    QTemporaryDir dir;
+};
+
+// What is not a regular file, or is past the bound, is never opened: the run starts with the
+// defaults, keeps what it sets in memory (the setters say it was not stored), reports why once, and
+// the file stays exactly as it was.
+TEST_F(SettingsFileTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAndLeftAsItIs) {
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    QByteArray big("[General]\nselected_theme=Dream Purple\n");
+    big.resize(SettingsPreferenceStore::kMaxFileBytes + 1, '#');
+    writeFile(path("big.ini"), big);
+    ASSERT_TRUE(QFile::link(path("fifo.ini"), path("link-to-fifo.ini")));
+
+    const struct {
+        const char* name;
+        QString reason;
+    } cases[] = {
+        {"fifo.ini", "it is a named pipe (FIFO), not a regular file"},
+        {"folder.ini", "it is a folder, not a regular file"},
+        {"big.ini", "it is 16.1 MiB, larger than the 16 MiB a settings file may be"},
+        {"link-to-fifo.ini", "it is a named pipe (FIFO), not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        struct stat before {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &before), 0);
+        EXPECT_EQ(SettingsPreferenceStore::readProblem(file), c.reason);
+
+        const auto store = makeWithin(file);
+        EXPECT_FALSE(store->usesFile());
+        EXPECT_EQ(store->getString("selected_theme"), std::nullopt) << "the defaults, not the file's";
+        EXPECT_FALSE(store->setString("selected_theme", "Mountain Green")) << "not stored";
+        EXPECT_EQ(store->getString("selected_theme"), QString("Mountain Green")) << "kept for the run";
+        EXPECT_FALSE(store->setBool("flag", true));
+        EXPECT_EQ(store->getBool("flag"), true);
+        EXPECT_FALSE(store->remove("flag"));
+        EXPECT_FALSE(store->contains("flag"));
+
+        struct stat after {};
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not replaced";
+        const QList<StorageProblem> problems = StorageProblems::instance().all();
+        ASSERT_EQ(problems.size(), 1);
+        EXPECT_EQ(problems[0], (StorageProblem{StorageProblem::Kind::settingsRefused, file, c.reason}));
+        EXPECT_EQ(StorageProblems::describe(problems[0]),
+                  "Settings file " + file + " not read: " + c.reason +
+                      ". Running with the default settings; the file is left as it is.");
+        StorageProblems::instance().clear();
+    }
+    EXPECT_EQ(readFile(path("big.ini")).left(40), big.left(40));
+
+    // The bound itself is still a settings file.
+    QFile exact(path("exact.ini"));
+    ASSERT_TRUE(exact.open(QIODevice::WriteOnly) && exact.resize(SettingsPreferenceStore::kMaxFileBytes));
+    EXPECT_EQ(SettingsPreferenceStore::readProblem(exact.fileName()), std::nullopt);
+    EXPECT_EQ(SettingsPreferenceStore::readProblem(path("missing.ini")), std::nullopt)
+        << "made when first written";
+}
+
+// A settings file kept elsewhere behind a link (a dotfiles folder) is read and written through the
+// link, which stays a link.
+TEST_F(SettingsFileTest, ALinkToARegularFileIsReadAndWrittenThrough) {
+    ASSERT_TRUE(QDir(dir.path()).mkdir("dotfiles"));
+    const QString target = path("dotfiles/ZantriViewer.ini");
+    writeFile(target, "[General]\nselected_theme=Dream Purple\n");
+    const QString link = path("ZantriViewer.ini");
+    ASSERT_TRUE(QFile::link(target, link));
+    {
+        SettingsPreferenceStore store(link);
+        EXPECT_TRUE(store.usesFile());
+        EXPECT_EQ(store.getString("selected_theme"), QString("Dream Purple"));
+        EXPECT_TRUE(store.setString("selected_theme", "Mountain Green"));
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_TRUE(readFile(target).contains("selected_theme=Mountain Green")) << readFile(target).toStdString();
+    EXPECT_TRUE(StorageProblems::instance().all().isEmpty());
+}
+
+// A file swapped for a FIFO while the application runs is refused at the next change, before
+// QSettings would read it again; what the run had set stays for the run.
+TEST_F(SettingsFileTest, AFileSwappedForAFifoDuringTheRunIsRefusedAtTheNextChange) {
+    const QString file = path("ZantriViewer.ini");
+    SettingsPreferenceStore store(file);
+    ASSERT_TRUE(store.setString("selected_theme", "Dream Purple"));
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+
+    auto changing = std::async(std::launch::async, [&] { return store.setBool("flag", true); });
+    if (changing.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+        ADD_FAILURE() << "the store blocked on the FIFO";
+        QFile writer(file);
+        (void)writer.open(QIODevice::WriteOnly);
+    }
+    EXPECT_FALSE(changing.get());
+    EXPECT_FALSE(store.usesFile());
+    EXPECT_EQ(store.getString("selected_theme"), QString("Dream Purple"));
+    EXPECT_EQ(store.getBool("flag"), true);
+    ASSERT_EQ(StorageProblems::instance().all().size(), 1);
+    EXPECT_EQ(StorageProblems::instance().all()[0].kind, StorageProblem::Kind::settingsRefused);
+}
+
+}  // namespace
