@@ -297,7 +297,7 @@ TEST_F(MultiFirmwareStateTest, ABatchWhoseBridgeResetFailsSaysThatAStepFailed) {
     ASSERT_NE(completed, nullptr);
     EXPECT_EQ(completed->failedStepCount, 1);
     EXPECT_EQ(completed->failedStepReason,
-              row(kCamA).deviceName.value_or(QString()) + QStringLiteral(": ") + *row(kCamA).errorMessage);
+              row(kCamA).deviceName + QStringLiteral(": ") + *row(kCamA).errorMessage);
 }
 
 TEST_F(MultiFirmwareStateTest, TestModeFlashesAreSimulatedAndSaySo) {
