@@ -133,7 +133,9 @@ TEST_F(StartupRoadTest, TheBuiltInCamerasAreListedAndChoosingOneMakesItTheMainCa
     // Not before the start-up delay: a dialog up already (a busy machine took that long to start)
     // came after it.
     settle();
-    if (topDialog<CameraSelectionDialog>()) EXPECT_GE(shownAt.elapsed(), 500);
+    if (topDialog<CameraSelectionDialog>()) {
+        EXPECT_GE(shownAt.elapsed(), 500);
+    }
     auto* dialog = waitForGrid();
     ASSERT_TRUE(dialog);
     EXPECT_GE(shownAt.elapsed(), 500);

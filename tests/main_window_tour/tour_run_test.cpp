@@ -55,8 +55,9 @@ protected:
     }
 
     static TourRun finish(QProcess& process) {
-        if (process.state() != QProcess::NotRunning)
+        if (process.state() != QProcess::NotRunning) {
             EXPECT_TRUE(process.waitForFinished(zv::test::scaledMs(60000))) << "the tour did not end";
+        }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromLocal8Bit(process.readAllStandardError()),
                 QString::fromLocal8Bit(process.readAllStandardOutput())};

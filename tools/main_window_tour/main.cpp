@@ -51,6 +51,8 @@ const char kUsage[] =
     "  key:<sequence>                 a key or key sequence, e.g. Escape, Return, Ctrl+Shift+S\n"
     "  wait:<ms>                      lets the window run for that long\n"
     "  until:<objectName>[=<text>]    waits up to 10 s for the widget to show (that text)\n"
+    "  usable:<objectName>            waits up to 10 s for the widget to show and be enabled (a\n"
+    "                                 button that waits for a long preparation)\n"
     "  shot:<name>                    saves <shots folder>/<name>.png of the window\n"
     "  quit                           closes the dialogs still open, then the title bar's close\n"
     "                                 button (the tour ends so anyway)\n"
