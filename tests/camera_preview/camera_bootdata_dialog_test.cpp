@@ -78,8 +78,9 @@ TEST(CameraBootdataFormatTest, AMapWithoutAJsonFormFallsBackToItsPlainText) {
 class CameraBootdataDialogSdkTest : public ::testing::Test {
 protected:
     // How late the V4 and broken cameras answer the dialog's read: long after a test's own steps
-    // (another selection, a close), however busy the machine.
-    static int lateReadMs() { return scaledMs(2000); }
+    // (another selection, a close), but well within the SDK bridge's 5 s limit for an answer, which
+    // the time scale does not lengthen.
+    static int lateReadMs() { return 2000; }
     static QByteArray scenario() { return QString::fromLatin1(kScenario).arg(lateReadMs()).toUtf8(); }
     static constexpr const char* kScenario = R"({
       "timing": {"openMs": 1},
@@ -214,7 +215,7 @@ TEST_F(CameraBootdataDialogSdkTest, ClosingWhileTheReadRunsDropsItsFailure) {
         return !cameraBootdataDialogProvider.isAlive(*container, {});
     }));
     // Nothing to wait for: the read fails a while after it started, and its failure goes nowhere.
-    // (The wait is scaled as the read's delay is, and longer.)
+    // (The wait outlasts the read's delay.)
     waitUntil([&] { return !logs.withTag("CameraBootdataDialog").empty(); }, 2500);
     settle();
     EXPECT_TRUE(logs.withTag("CameraBootdataDialog").empty());
