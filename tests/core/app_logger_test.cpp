@@ -647,7 +647,11 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     logger->flushNow();
     EXPECT_FALSE(logger->isWriteSuspended());
     EXPECT_EQ(logger->retryCount(), 0);
-    EXPECT_EQ(printed.back(), "AppLogger: Writing " + logFile() + " again");
+    // A stats line may come after it, as above.
+    QString last;
+    for (const QString& line : printed)
+        if (!line.startsWith("AppLogger Stats:")) last = line;
+    EXPECT_EQ(last, "AppLogger: Writing " + logFile() + " again");
     EXPECT_TRUE(readLog().endsWith("| back\n"));
 }
 
