@@ -104,9 +104,11 @@ function(zv_add_plugin_library name)
   target_link_libraries(${name} PRIVATE ${A_LIBS})
 endfunction()
 
-# One test executable per area. GUI tests get QApplication on the offscreen platform.
+# One test executable per area. GUI tests get QApplication on the offscreen platform. TIMEOUT: the
+# seconds CTest gives each case before it ends it (120 unless given), a backstop behind the cases'
+# own limits; an area whose cases run whole programs gives more.
 function(zv_add_test name)
-  cmake_parse_arguments(A "GUI" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "GUI" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB_RECURSE A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   endif()
@@ -123,10 +125,13 @@ function(zv_add_test name)
   if(NOT A_LABEL)
     set(A_LABEL ${name})
   endif()
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${A_LABEL} TIMEOUT 120)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${A_LABEL} TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # Plug-ins a program loads at run time: build them whenever the program is built.

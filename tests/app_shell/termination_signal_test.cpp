@@ -47,13 +47,13 @@ TEST(TerminationSignal, SigtermRunsTheCloseButtonsPathAndExitsWithZero) {
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(ZV_APP_BINARY), {});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(10000)));
 
     const QString logPath = home.filePath(QStringLiteral(".local/share/ZantriViewer/linux/logs/app.log"));
     // Started once its first flush wrote the log (the logger is up, the window is being built).
     ASSERT_TRUE(test::waitUntil([&] { return QFile(logPath).size() > 0; }, 30000));
     ASSERT_EQ(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    ASSERT_TRUE(program.waitForFinished(30000));
+    ASSERT_TRUE(program.waitForFinished(zv::test::scaledMs(30000)));
 
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

@@ -60,7 +60,9 @@ protected:
     int port = 0;
     QTemporaryDir tmp;
     QString packagePath;
-    HttpClient client;
+    // The camera is on loopback, yet a busy machine may not get a connection through within the
+    // shared client's 3 s; no test here is about that limit, so the client has a patient one.
+    HttpClient client{HttpClientDefaults{.connectTimeoutMs = 120000}};
     BralixRemoteDataSourceImpl source{client};
     LogCapture log;
 };
@@ -604,7 +606,7 @@ TEST_F(BralixDataSourceTest, ACameraThatNeverAnswersFailsAtTheStallLimit) {
 
 TEST_F(BralixDataSourceTest, TheUploadHasNoOverallLimitOnlyTheStallLimit) {
     BralixRequestLimits limits;
-    limits.stallTimeoutMs = 5000;
+    limits.stallTimeoutMs = 120000;  // never reached: the camera answers after its delay
     limits.transferTimeoutMs = 200;
     BralixRemoteDataSourceImpl limited(client, limits);
     bralixsim::HttpFault late;

@@ -40,7 +40,7 @@ ToolRun runTool(const QString& program, const QStringList& args, int limitMs = 1
     run.finished = zv::test::waitUntil([&] { return process.state() == QProcess::NotRunning; }, limitMs);
     if (!run.finished) {
         process.kill();
-        process.waitForFinished(3000);
+        process.waitForFinished(zv::test::scaledMs(3000));
     }
     run.elapsedMs = clock.elapsed();
     run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
@@ -265,7 +265,7 @@ TEST_F(RtspVideo, SlowDescribe) {
     // A player with a shorter socket time-out gives up; a patient one gets the stream, late.
     const Probe impatient = probe(url, 500);
     EXPECT_TRUE(impatient.stream.is_null());
-    const Probe patient = probe(url, 5000);
+    const Probe patient = probe(url, 60000);  // long past the delay, on any machine
     EXPECT_EQ(patient.stream.value("codec_name", ""), "h264") << patient.run.err.toStdString();
     EXPECT_GE(patient.run.elapsedMs, 1500);
 }
@@ -324,7 +324,9 @@ TEST(RtspVideoServer, BindsTheCameraAddressAndLeavesNothingBehind) {
     EXPECT_EQ(listenersOn(port), QStringList{QString("127.0.0.2:%1").arg(port)});
 
     QProcess player;
-    QStringList args = rtspOptions(10000);
+    // The player's own time-out is far past the wait for its end below, however the waits are
+    // scaled: it ends only because the peer went.
+    QStringList args = rtspOptions(300000);
     args << "-i" << camera.rtspUrl() << "-f"
          << "null"
          << "-";
@@ -342,7 +344,7 @@ TEST(RtspVideoServer, BindsTheCameraAddressAndLeavesNothingBehind) {
     // The player's session ended with the peer, not with its own time-out.
     EXPECT_TRUE(zv::test::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 5000));
     player.kill();
-    player.waitForFinished(3000);
+    player.waitForFinished(zv::test::scaledMs(3000));
 }
 
 // One function of time feeds the inference events and the picture: the boxes an event reports

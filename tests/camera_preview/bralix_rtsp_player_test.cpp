@@ -385,50 +385,83 @@ TEST_F(BralixRtspPlayerTest, AFailedStartShowsWhyUntilTheConfigurationChanges) {
     }
 }
 
-// What the video output answers when the camera's RTSP server refuses the session with a 503.
+// What the video output answers when the camera's RTSP server refuses the session with a 503, and
+// when nothing listens on its port yet.
 PlatformException serverBusy() {
     return PlatformException(
         QStringLiteral("RTSP_OPEN_FAILED"),
         QStringLiteral("Cannot open ") + kUrl + QStringLiteral(": Server returned 5XX Server Error reply"));
 }
+PlatformException notListening() {
+    return PlatformException(QStringLiteral("RTSP_OPEN_FAILED"),
+                             QStringLiteral("Cannot open ") + kUrl + QStringLiteral(": Connection refused"));
+}
 
-// A server that answers 503 while it tears down the previous client's session: the start is tried
-// again after a short pause, each refused start stopped first, and plays; no error is logged.
-TEST_F(BralixRtspPlayerTest, AServerErrorIsTriedAgainAndThenPlays) {
-    controller->nextRefusals = {serverBusy(), serverBusy()};
-    auto p = player(inputs(kUrl));
-    EXPECT_EQ(page(*p), "bralix-rtsp-starting");
-    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-playing"); }, 20000));
-    const QString start = "start 1000 " + kUrl + " 640x360";
-    EXPECT_EQ(controller->calls,
-              QStringList({"reserve " + kKey + " 640x360", start, "stop 1000", start, "stop 1000", start}));
-    EXPECT_EQ(controller->references[kKey], 1);
-    EXPECT_EQ(logs.withPrefix(QStringLiteral("Bralix RTSP server busy")).size(), 2u);
-    EXPECT_FALSE(logs.find(QStringLiteral("Failed to start Bralix RTSP texture")));
-    p.reset();
-    EXPECT_EQ(controller->calls.count("stop 1000"), 3) << "every start is stopped once";
-    EXPECT_EQ(controller->references[kKey], 0);
+struct PassingRefusal {
+    const char* name;
+    PlatformException refusal;
+    QString shownWhenItStays;  // the view's text after the last try
+};
+
+std::vector<PassingRefusal> passingRefusals() {
+    return {
+        {"server error", serverBusy(),
+         QStringLiteral(
+             "The camera's RTSP server answered with a server error 3 times in a row; it may still "
+             "be setting up the stream. Start the preview again. (Cannot open ") +
+             kUrl + QStringLiteral(": Server returned 5XX Server Error reply)")},
+        {"not listening yet", notListening(),
+         QStringLiteral("The camera's RTSP server refused the connection 3 times in a row; it may still be "
+                        "starting the stream. Start the preview again. (Cannot open ") +
+             kUrl + QStringLiteral(": Connection refused)")},
+    };
+}
+
+// A server that answers 503 while it tears down the previous client's session, or that listens only
+// a moment after the camera started its stream: the start is tried again after a short pause, each
+// refused start stopped first, and plays; no error is logged.
+TEST_F(BralixRtspPlayerTest, AServerErrorOrARefusedConnectionIsTriedAgainAndThenPlays) {
+    for (const PassingRefusal& c : passingRefusals()) {
+        SCOPED_TRACE(c.name);
+        controller->calls.clear();
+        logs.clear();
+        controller->nextRefusals = {c.refusal, c.refusal};
+        auto p = player(inputs(kUrl));
+        EXPECT_EQ(page(*p), "bralix-rtsp-starting");
+        ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-playing"); }, 20000));
+        const QString start = "start 1000 " + kUrl + " 640x360";
+        EXPECT_EQ(controller->calls, QStringList({"reserve " + kKey + " 640x360", start, "stop 1000", start,
+                                                  "stop 1000", start}));
+        EXPECT_EQ(controller->references[kKey], 1);
+        EXPECT_EQ(logs.withPrefix(QStringLiteral("Bralix RTSP server busy")).size(), 2u);
+        EXPECT_FALSE(logs.find(QStringLiteral("Failed to start Bralix RTSP texture")));
+        p.reset();
+        EXPECT_EQ(controller->calls.count("stop 1000"), 3) << "every start is stopped once";
+        EXPECT_EQ(controller->references[kKey], 0);
+    }
 }
 
 // Past the last try the view says why, and the next configuration starts afresh.
-TEST_F(BralixRtspPlayerTest, AServerThatStaysBusyShowsWhy) {
-    for (int i = 0; i < BralixRtspTextureState::kServerBusyAttempts; ++i)
-        controller->nextRefusals.push_back(serverBusy());
-    auto p = player(inputs(kUrl));
-    ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-error"); }, 20000));
-    auto* text = p->findChild<QLabel*>(QStringLiteral("bralix-rtsp-error-text"));
-    ASSERT_TRUE(text);
-    EXPECT_EQ(
-        text->text(),
-        QStringLiteral("The camera's RTSP server answered with a server error 3 times in a row; it may still "
-                       "be setting up the stream. Start the preview again. (Cannot open ") +
-            kUrl + QStringLiteral(": Server returned 5XX Server Error reply)"));
-    EXPECT_EQ(controller->calls.count("start 1000 " + kUrl + " 640x360"), 3);
-    EXPECT_EQ(controller->calls.count("stop 1000"), 3);
-    EXPECT_EQ(controller->references[kKey], 0);
-    const auto logged = logs.find(QStringLiteral("Failed to start Bralix RTSP texture"));
-    ASSERT_TRUE(logged);
-    EXPECT_EQ(logged->level, LogLevel::error);
+TEST_F(BralixRtspPlayerTest, AServerThatStaysBusyOrClosedShowsWhy) {
+    for (const PassingRefusal& c : passingRefusals()) {
+        SCOPED_TRACE(c.name);
+        controller->calls.clear();
+        logs.clear();
+        controller->nextRefusals.clear();
+        for (int i = 0; i < BralixRtspTextureState::kServerBusyAttempts; ++i)
+            controller->nextRefusals.push_back(c.refusal);
+        auto p = player(inputs(kUrl));
+        ASSERT_TRUE(waitUntil([&] { return page(*p) == QLatin1String("bralix-rtsp-error"); }, 20000));
+        auto* text = p->findChild<QLabel*>(QStringLiteral("bralix-rtsp-error-text"));
+        ASSERT_TRUE(text);
+        EXPECT_EQ(text->text(), c.shownWhenItStays);
+        EXPECT_EQ(controller->calls.count("start 1000 " + kUrl + " 640x360"), 3);
+        EXPECT_EQ(controller->calls.count("stop 1000"), 3);
+        EXPECT_EQ(controller->references[kKey], 0);
+        const auto logged = logs.find(QStringLiteral("Failed to start Bralix RTSP texture"));
+        ASSERT_TRUE(logged);
+        EXPECT_EQ(logged->level, LogLevel::error);
+    }
 }
 
 // A start that a newer one replaced ends as it should: it is no failure, and is logged only at debug

@@ -77,6 +77,11 @@ TEST(CameraBootdataFormatTest, AMapWithoutAJsonFormFallsBackToItsPlainText) {
 // no map and its dialog read is answered late; the broken camera's dialog read fails late.
 class CameraBootdataDialogSdkTest : public ::testing::Test {
 protected:
+    // How late the V4 and broken cameras answer the dialog's read: long after a test's own steps
+    // (another selection, a close), but well within the SDK bridge's 5 s limit for an answer, which
+    // the time scale does not lengthen.
+    static int lateReadMs() { return 2000; }
+    static QByteArray scenario() { return QString::fromLatin1(kScenario).arg(lateReadMs()).toUtf8(); }
     static constexpr const char* kScenario = R"({
       "timing": {"openMs": 1},
       "cameras": [
@@ -86,16 +91,16 @@ protected:
          "formats": [{"width": 640, "height": 480, "format": "YUY2"}]},
         {"name": "V4CAM", "devicePath": "/dev/video1", "interface": "USB", "headerVersion": 4,
          "formats": [{"width": 640, "height": 480, "format": "YUY2"}],
-         "faults": {"getHeaderVersion": {"delayMs": 400, "afterCalls": 1}}},
+         "faults": {"getHeaderVersion": {"delayMs": %1, "afterCalls": 1}}},
         {"name": "BROKEN", "devicePath": "/dev/video2", "interface": "USB", "headerVersion": 2,
          "bootdata": {"headerVersion": 2},
          "formats": [{"width": 640, "height": 480, "format": "YUY2"}],
          "faults": {"getBootdataHeaderV2": {"error": {"code": "EIO", "message": "bootdata unreadable"},
-                                            "delayMs": 400, "afterCalls": 1}}}
+                                            "delayMs": %1, "afterCalls": 1}}}
       ]})";
 
     void SetUp() override {
-        const QString loadError = loadSimulatedSdk(*host, dir, kScenario);
+        const QString loadError = loadSimulatedSdk(*host, dir, scenario());
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         container = std::make_unique<ProviderContainer>();
         container->overrideWith(pluginHostProvider, host);
@@ -209,8 +214,9 @@ TEST_F(CameraBootdataDialogSdkTest, ClosingWhileTheReadRunsDropsItsFailure) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !cameraBootdataDialogProvider.isAlive(*container, {});
     }));
-    // Nothing to wait for: the read fails 400 ms after it started, and its failure goes nowhere.
-    waitUntil([&] { return !logs.withTag("CameraBootdataDialog").empty(); }, 600);
+    // Nothing to wait for: the read fails a while after it started, and its failure goes nowhere.
+    // (The wait outlasts the read's delay.)
+    waitUntil([&] { return !logs.withTag("CameraBootdataDialog").empty(); }, 2500);
     settle();
     EXPECT_TRUE(logs.withTag("CameraBootdataDialog").empty());
 

@@ -28,7 +28,7 @@ QMap<QString, QString> probeRecording(const QString& path) {
                    QStringLiteral("stream=codec_name,width,height,nb_read_frames"), QStringLiteral("-of"),
                    QStringLiteral("default=noprint_wrappers=1"), path});
     QMap<QString, QString> values;
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(zv::test::scaledMs(60000)) || process.exitCode() != 0) {
         ADD_FAILURE() << "ffprobe failed: " << process.readAllStandardError().toStdString();
         return values;
     }

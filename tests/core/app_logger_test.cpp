@@ -678,7 +678,7 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     logger->flushNow();
     QElapsedTimer elapsed;
     elapsed.start();
-    for (int i = 0; !logger->isWriteSuspended() && elapsed.elapsed() < 10000; ++i) {
+    for (int i = 0; !logger->isWriteSuspended() && elapsed.elapsed() < test::scaledMs(10000); ++i) {
         logger->log(QStringLiteral("entry %1").arg(i), "W", LogLevel::info);
         QThread::msleep(1);
         test::settle(1);
@@ -719,7 +719,11 @@ TEST_F(LoggerTest, AnUnwritableFileIsNamedOnceAndTriedAgainOnlyAfterPauses) {
     logger->flushNow();
     EXPECT_FALSE(logger->isWriteSuspended());
     EXPECT_EQ(logger->retryCount(), 0);
-    EXPECT_EQ(printed.back(), "AppLogger: Writing " + logFile() + " again");
+    // A stats line may come after it, as above.
+    QString last;
+    for (const QString& line : printed)
+        if (!line.startsWith("AppLogger Stats:")) last = line;
+    EXPECT_EQ(last, "AppLogger: Writing " + logFile() + " again");
     EXPECT_TRUE(readLog().endsWith("| back\n"));
 }
 

@@ -27,7 +27,7 @@ RegistryAnswer registrySend(quint16 port, const QByteArray& method, const QByteA
     RegistryAnswer a;
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(2000)) return a;
+    if (!s.waitForConnected(zv::test::scaledMs(2000))) return a;
     s.write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
             "Content-Length: " + QByteArray::number(contentLength.value_or(body.size())) + "\r\n\r\n" + body);
     QByteArray all;

@@ -32,7 +32,7 @@ RawAnswer rawGet(quint16 port, const QByteArray& target, int waitMs = 3000,
     RawAnswer a;
     QTcpSocket s;
     s.connectToHost(QStringLiteral("127.0.0.1"), port);
-    if (!s.waitForConnected(2000)) return a;
+    if (!s.waitForConnected(zv::test::scaledMs(2000))) return a;
     a.connected = true;
     s.write(method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json\r\n\r\n");
     QByteArray all;
@@ -247,7 +247,7 @@ TEST_F(FirmwarePeer, AFloodCountsAsWrittenThroughOnlyWhenItsClientReadsItAll) {
     {
         QTcpSocket s;
         s.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-        ASSERT_TRUE(s.waitForConnected(20000));
+        ASSERT_TRUE(s.waitForConnected(zv::test::scaledMs(20000)));
         s.write("GET /api/v1/series/HZC HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         qint64 got = 0;
         QObject::connect(&s, &QTcpSocket::readyRead, [&] { got += s.readAll().size(); });
@@ -351,7 +351,7 @@ TEST(VersionDocumentRouteProgram, ServesTheFileItIsGiven) {
         QStringList args{QStringLiteral("--port"), QStringLiteral("0")};
         if (given) args << QStringLiteral("--version-document") << file.fileName();
         program.start(QStringLiteral(ZV_FIRMWARE_PEER_PROGRAM), args);
-        ASSERT_TRUE(program.waitForStarted(5000));
+        ASSERT_TRUE(program.waitForStarted(zv::test::scaledMs(5000)));
         zv::test::waitUntil([&] { return program.canReadLine(); }, 10000);
         const QUrl base(QString::fromUtf8(program.readLine()).trimmed());
         ASSERT_EQ(base.host(), QStringLiteral("127.0.0.1"));
@@ -359,7 +359,7 @@ TEST(VersionDocumentRouteProgram, ServesTheFileItIsGiven) {
         EXPECT_EQ(a.status, 200);
         EXPECT_EQ(a.body, given ? document : builtInVersionDocument());
         program.terminate();
-        EXPECT_TRUE(program.waitForFinished(5000));
+        EXPECT_TRUE(program.waitForFinished(zv::test::scaledMs(5000)));
     }
 }
 

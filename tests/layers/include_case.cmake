@@ -1,6 +1,10 @@
 # Runs the include check (scripts/layer_includes.py) for one case and checks that it passes, or
 # fails with EXPECT (a plain text) in its report.  -DCASE= -DEXPECT=(pass|<text>) -DZV_SOURCE= -DWORK=
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# [-DPYTHON=<interpreter>]
+if(NOT PYTHON)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(PYTHON ${Python3_EXECUTABLE})
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(WRITE ${WORK}/cmake/ZvLayers.cmake
      "set(ZV_FEATURE_ORDER\n  low   # the lower one\n  low/sub  # a feature inside low's folder\n  high)  # above it\n")
@@ -30,7 +34,7 @@ else()
   message(FATAL_ERROR "unknown case ${CASE}")
 endif()
 execute_process(
-  COMMAND ${Python3_EXECUTABLE} ${ZV_SOURCE}/scripts/layer_includes.py --root ${root} ${files}
+  COMMAND ${PYTHON} ${ZV_SOURCE}/scripts/layer_includes.py --root ${root} ${files}
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(EXPECT STREQUAL "pass")
   if(NOT result EQUAL 0)

@@ -130,9 +130,12 @@ protected:
 
 TEST_F(StartupRoadTest, TheBuiltInCamerasAreListedAndChoosingOneMakesItTheMainCamera) {
     start(R"({"timing": {"openMs": 1}})");
-    // Not before the start-up delay.
+    // Not before the start-up delay: a dialog up already (a busy machine took that long to start)
+    // came after it.
     settle();
-    EXPECT_EQ(topDialog<CameraSelectionDialog>(), nullptr);
+    if (topDialog<CameraSelectionDialog>()) {
+        EXPECT_GE(shownAt.elapsed(), 500);
+    }
     auto* dialog = waitForGrid();
     ASSERT_TRUE(dialog);
     EXPECT_GE(shownAt.elapsed(), 500);

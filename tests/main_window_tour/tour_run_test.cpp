@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -41,6 +42,7 @@ protected:
         }
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("ZANTRISDK_SIM_CONFIG"));
+        for (auto it = extraEnv_.cbegin(); it != extraEnv_.cend(); ++it) env.insert(it.key(), it.value());
         if (!scenario.isEmpty()) {
             const QString path = QDir(shots_.path()).filePath(QStringLiteral("scenario.json"));
             QFile file(path);
@@ -53,8 +55,9 @@ protected:
     }
 
     static TourRun finish(QProcess& process) {
-        if (process.state() != QProcess::NotRunning)
-            EXPECT_TRUE(process.waitForFinished(60000)) << "the tour did not end";
+        if (process.state() != QProcess::NotRunning) {
+            EXPECT_TRUE(process.waitForFinished(zv::test::scaledMs(60000))) << "the tour did not end";
+        }
         return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                 QString::fromLocal8Bit(process.readAllStandardError()),
                 QString::fromLocal8Bit(process.readAllStandardOutput())};
@@ -69,6 +72,8 @@ protected:
 
     QTemporaryDir home_;
     QTemporaryDir shots_;
+    // Set for the runs of one test.
+    QHash<QString, QString> extraEnv_;
 };
 
 TEST_F(TourRunTest, PlaysStepsInTheRealWindowAndSavesPictures) {
@@ -122,8 +127,10 @@ TEST_F(TourRunTest, AClickOnAWidgetThatStaysDisabledFailsAfterItsLimit) {
         run({QStringLiteral("--steps"),
              QStringLiteral("tab:Tools;scroll:exportProfileButton;click:exportProfileButton;quit")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_TRUE(result.errors.contains(QStringLiteral(
-        "step 3 \"click:exportProfileButton\": widget \"exportProfileButton\" is disabled within 5000 ms")))
+    EXPECT_TRUE(result.errors.contains(
+        QStringLiteral(
+            "step 3 \"click:exportProfileButton\": widget \"exportProfileButton\" is disabled within %1 ms")
+            .arg(zv::test::scaledMs(5000))))
         << result.errors.toStdString();
     EXPECT_GE(clock.elapsed(), 5000);
 }
@@ -189,6 +196,13 @@ TEST_F(TourRunTest, WrongArgumentsStopBeforeTheWindowOpens) {
         EXPECT_TRUE(result.errors.contains(QString::fromUtf8(c.message))) << result.errors.toStdString();
         EXPECT_FALSE(QDir(home_.path()).exists(QStringLiteral(".local"))) << "the application started";
     }
+    // So is a time scale that is no positive number.
+    extraEnv_.insert(QStringLiteral("ZV_TEST_TIME_SCALE"), QStringLiteral("-1"));
+    const auto refused = run({QStringLiteral("--steps"), QStringLiteral("tab:Tools")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.errors.contains(QStringLiteral("ZV_TEST_TIME_SCALE must be a positive number")))
+        << refused.errors.toStdString();
+    EXPECT_FALSE(QDir(home_.path()).exists(QStringLiteral(".local"))) << "the application started";
 }
 
 const QString kNothingLeft =
@@ -213,12 +227,12 @@ TEST_F(TourRunTest, ATerminationSignalFromOutsideStopsTheRun) {
     QProcess process;
     start(process,
           {QStringLiteral("--steps"), QStringLiteral("tab:Settings;wait:60000;click:no-such-widget")});
-    ASSERT_TRUE(process.waitForStarted(10000));
+    ASSERT_TRUE(process.waitForStarted(zv::test::scaledMs(10000)));
     // The log shows the wait began (it is written every two seconds).
     ASSERT_TRUE(zv::test::waitUntil(
         [&] { return appLog().contains(QStringLiteral("Tour step 2: wait:60000")); }, 30000));
     ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
-    ASSERT_TRUE(process.waitForFinished(30000)) << "the wait went on";
+    ASSERT_TRUE(process.waitForFinished(zv::test::scaledMs(30000))) << "the wait went on";
     const TourRun result = finish(process);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_TRUE(
@@ -501,7 +515,7 @@ TEST_F(TourRunTest, TheVersionsAreAtTheTopOfTheRunsLog) {
 TEST_F(TourRunTest, ListsTheScenes) {
     QProcess process;
     process.start(QStringLiteral(ZV_TOUR_PROGRAM), {QStringLiteral("--list-scenes")});
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ASSERT_TRUE(process.waitForFinished(zv::test::scaledMs(10000)));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(process.readAllStandardOutput().startsWith("tabs\t"));
 }

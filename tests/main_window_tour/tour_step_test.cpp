@@ -42,6 +42,7 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"wait:250", StepKind::wait, "", nullptr, false, 250},
         {"until:snackbar", StepKind::until, "snackbar", nullptr},
         {"until:status=Ready: 3 cameras", StepKind::until, "status", "Ready: 3 cameras"},
+        {"usable:updateButton", StepKind::usable, "updateButton", nullptr},
         {"shot:tab-settings", StepKind::shot, "tab-settings", nullptr},
         {"shot:a.b_c", StepKind::shot, "a.b_c", nullptr},
         {"quit", StepKind::quit, "", nullptr},

@@ -33,7 +33,7 @@ QMap<QString, QString> probe(const QString& path) {
          QStringLiteral("stream=codec_name,pix_fmt,width,height,nb_read_frames:format=format_name,duration"),
          QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1"), path});
     QMap<QString, QString> values;
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+    if (!process.waitForFinished(zv::test::scaledMs(60000)) || process.exitCode() != 0) {
         ADD_FAILURE() << "ffprobe failed: " << process.readAllStandardError().toStdString();
         return values;
     }
@@ -53,7 +53,7 @@ QList<QImage> decodedFrames(const QString& path, int width, int height) {
                    QStringLiteral("-f"), QStringLiteral("rawvideo"), QStringLiteral("-pix_fmt"),
                    QStringLiteral("rgb24"), QStringLiteral("-")});
     QList<QImage> images;
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return images;
+    if (!process.waitForFinished(zv::test::scaledMs(60000)) || process.exitCode() != 0) return images;
     const QByteArray bytes = process.readAllStandardOutput();
     const qsizetype frameBytes = static_cast<qsizetype>(width) * height * 3;
     for (qsizetype offset = 0; offset + frameBytes <= bytes.size(); offset += frameBytes) {

@@ -1,6 +1,8 @@
 // RTSP playback of the video output stand-in against the simulated Bralix camera's RTSP server on
 // loopback, through the real plug-in host and Framepost's channel.
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,12 +51,17 @@ struct Figures {
 
 class FramepostRtspTest : public ::testing::Test {
 protected:
+    // The plug-in's limits, read from the environment when it loads. A peer that never answers
+    // gives up within a second, not ten.
+    virtual std::vector<std::pair<const char*, const char*>> limits() const {
+        return {{"FRAMEPOST_RTSP_OPEN_TIMEOUT_MS", "1500"}};
+    }
+
     void SetUp() override {
-        // A peer that never answers gives up within a second, not ten.
-        ::setenv("FRAMEPOST_RTSP_OPEN_TIMEOUT_MS", "1500", 1);
+        for (const auto& [name, value] : limits()) ::setenv(name, value, 1);
         QString error;
         ASSERT_TRUE(host_.loadPlugin(QStringLiteral("framepost"), &error)) << error.toStdString();
-        ::unsetenv("FRAMEPOST_RTSP_OPEN_TIMEOUT_MS");
+        for (const auto& [name, value] : limits()) ::unsetenv(name);
         Framepost::useHost(&host_);
         stats_ = reinterpret_cast<StatsFn>(
             host_.resolveSymbol(QStringLiteral("framepost"), "framepost_rtsp_stream_stats"));
@@ -253,6 +260,25 @@ TEST_F(FramepostRtspTest, RefusedUnreachableAndNonRtspAddressesAnswerAnError) {
         EXPECT_TRUE(waitUntil([] { return rtspWorkers() == 0; }, 10000));
     }
     EXPECT_EQ(figures(kRtspCamera).shown, 0);
+}
+
+// A camera that sets its stream up slowly answers DESCRIBE after longer than the read limit, but
+// within the open limit: the opening waits for it, and the stream plays. (The open limit is far out
+// of reach; the read limit leaves the pictures that follow room on a busy machine.)
+class FramepostRtspSlowCameraTest : public FramepostRtspTest {
+protected:
+    std::vector<std::pair<const char*, const char*>> limits() const override {
+        return {{"FRAMEPOST_RTSP_OPEN_TIMEOUT_MS", "120000"}, {"FRAMEPOST_RTSP_READ_TIMEOUT_MS", "1000"}};
+    }
+};
+
+TEST_F(FramepostRtspSlowCameraTest, TheOpeningHasTheOpenLimitNotTheReadLimit) {
+    camera_->state().rtspDescribeDelayMs = 2500;
+    const QString url = stream("mjpeg");
+    const std::int64_t texture = textureFor(kRtspCamera, 160, 90);
+    ASSERT_EQ(start(kRtspCamera, url, 160, 90), QString());
+    EXPECT_TRUE(waitUntil([&] { return shown(texture).size() == QSize(160, 90); }, 10000));
+    EXPECT_TRUE(stopEndsTheWorker(kRtspCamera));
 }
 
 TEST_F(FramepostRtspTest, UnloadingStopsEveryWorker) {

@@ -13,6 +13,7 @@
 #include "core/config/maker_service_settings.h"
 #include "core/di/core_providers.h"
 #include "core/di/provider_container.h"
+#include "core/errors/app_errors.h"
 #include "core/lifecycle/app_cleanup_registry.h"
 #include "core/services/http_client.h"
 #include "embedder/plugin_host.h"
@@ -23,6 +24,7 @@
 #include "features/firmware_management/domain/services/firmware_flash_step_limit.h"
 #include "features/local_camera/data/datasources/quorbel_device_datasource.h"
 #include "features/local_camera/di/quorbel_device_datasource_provider.h"
+#include "features/multi_firmwares_update/data/services/multi_firmware_local_camera_preparer.h"
 #include "features/multi_firmwares_update/di/multi_firmware_providers.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_session_store.h"
 #include "features/multi_firmwares_update/domain/services/multi_firmware_update_planner.h"
@@ -205,6 +207,41 @@ TEST_F(MultiFirmwareRunnerRoad, TheWindowsCloseReleasesThePreparedCamerasThatAre
     await(container.read(appCleanupRegistryProvider).cleanup());
     EXPECT_TRUE(store.preparedRows().isEmpty());
     EXPECT_EQ(openCameras(), 0);
+}
+
+// The screen prepares its cameras one after another, which on a busy machine or with slow cameras
+// goes on for a while: a window closed meanwhile has its clean-up run before the screen is done.
+// Nothing the screen asks for afterwards opens a camera, so none is left open at the exit.
+TEST_F(MultiFirmwareRunnerRoad, NoCameraIsOpenedForTheBatchAfterTheWindowsClose) {
+    auto handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
+        host->resolveSymbol(QStringLiteral("zantrisdk"), "zantrisdk_sim_handle_stats"));
+    ASSERT_NE(handleStats, nullptr);
+    auto liveHandles = [&] {
+        ZantrisdkSimHandleStats stats{};
+        handleStats(&stats);
+        return stats.liveHandles;
+    };
+    const QList<QuorbelDiscoveredDevice> devices = discover();
+    ASSERT_EQ(devices.size(), 2);
+    const auto& prepare = container.read(prepareMultiFirmwareCameraUseCaseProvider);
+    ASSERT_EQ(await(prepare(devices[0], false)).devicePath, kFirstPath);
+    ASSERT_EQ(liveHandles(), 1);
+
+    await(container.read(appCleanupRegistryProvider).cleanup());
+    EXPECT_EQ(liveHandles(), 0);
+    // The next camera of the screen's list, and the first one again.
+    for (const QuorbelDiscoveredDevice& device : devices) {
+        SCOPED_TRACE(device.devicePath.toStdString());
+        try {
+            await(prepare(device, false));
+            ADD_FAILURE() << "prepared after the close";
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(errorText(e).contains(MultiFirmwareLocalCameraPreparer::kCutOffMessage))
+                << errorText(e).toStdString();
+        }
+        EXPECT_EQ(liveHandles(), 0);
+    }
+    EXPECT_TRUE(container.read(multiFirmwareSessionStoreProvider).preparedRows().isEmpty());
 }
 
 TEST_F(MultiFirmwareRunnerRoad, ACameraThatComesBackLastGetsItsOwnSensorFlashAndTheOtherIsNeverWritten) {

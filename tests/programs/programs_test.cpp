@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/time_scale.h"
+
 namespace {
 
 constexpr int kLimitMs = 20000;
@@ -44,10 +46,10 @@ Answer run(const QString& program, const QStringList& args, int limitMs = kLimit
     clock.start();
     process.start(program, args);
     Answer answer;
-    answer.finished = process.waitForFinished(limitMs);
+    answer.finished = process.waitForFinished(zv::test::scaledMs(limitMs));
     if (!answer.finished) {
         process.kill();
-        process.waitForFinished(2000);
+        process.waitForFinished(zv::test::scaledMs(2000));
     }
     answer.ms = clock.elapsed();
     answer.crashed = process.exitStatus() != QProcess::NormalExit;
@@ -85,7 +87,8 @@ TEST(Programs, EveryProgramAnswersHelpWithItsUsageAndEndsWithoutStartingAnything
         const QString firstLine = answer.out.trimmed().section(QLatin1Char('\n'), 0, 0);
         std::printf("%-34s %6d %8lld  %s\n", qPrintable(name), answer.finished ? answer.exitCode : -1,
                     static_cast<long long>(answer.ms), qPrintable(firstLine.left(70)));
-        ASSERT_TRUE(answer.finished) << "still running after " << kLimitMs << " ms: --help ran the program";
+        ASSERT_TRUE(answer.finished) << "still running after " << zv::test::scaledMs(kLimitMs)
+                                     << " ms: --help ran the program";
         EXPECT_FALSE(answer.crashed) << answer.err.toStdString();
         EXPECT_EQ(answer.exitCode, 0) << answer.err.toStdString();
         // The usage on standard output, where a pager or grep finds it.

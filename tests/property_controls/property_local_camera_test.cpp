@@ -36,8 +36,9 @@ QString localCameraReasonOf(const std::exception_ptr& failure) {
 // selected: its main session acquired by the main session factory and put into the store.
 class LocalCameraPropertyTest : public ::testing::Test {
 protected:
-    // limitMs: the SDK call limit; none keeps the real one.
-    void start(const QByteArray& scenario, std::optional<int> limitMs = 300) {
+    // limitMs: the SDK call limit, for a test that has a call run into it; none keeps the real one,
+    // which a busy machine's calls stay within.
+    void start(const QByteArray& scenario, std::optional<int> limitMs = std::nullopt) {
         const QString loadError = test::loadSimulatedSdk(*host, dir, scenario);
         ASSERT_TRUE(loadError.isEmpty()) << loadError.toStdString();
         handleStats = reinterpret_cast<ZantrisdkSimHandleStatsFn>(
@@ -98,8 +99,7 @@ protected:
 };
 
 TEST_F(LocalCameraPropertyTest, AHungReadTimesOutAfterThreeSecondsAndTheSelectionReleasesTheCamera) {
-    start(R"({"timing": {"openMs": 1}, "faults": {"getISPImageProcessing": {"hang": true, "times": 1}}})",
-          std::nullopt);
+    start(R"({"timing": {"openMs": 1}, "faults": {"getISPImageProcessing": {"hang": true, "times": 1}}})");
     const PropertyOperationTarget target = selectOperationTarget();
     ASSERT_EQ(handles().openCameras, 1);
 
@@ -151,7 +151,8 @@ TEST_F(LocalCameraPropertyTest, SdkFailuresBecomeTypedPropertyErrors) {
         "getISPImageProcessingRange": {"error": {"code": "NATIVE_TIMEOUT",
                                                  "message": "getISPImageProcessingRange timed out after 3000 ms"},
                                        "times": 1},
-        "setISPImageProcessing": {"hang": true, "times": 1}}})");
+        "setISPImageProcessing": {"hang": true, "times": 1}}})",
+          300);
     const PropertyOperationTarget target = selectOperationTarget();
     auto& repo = repository();
 

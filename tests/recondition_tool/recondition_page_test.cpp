@@ -203,7 +203,7 @@ TEST(ReconditionPageButton, HeartbeatOnlyWhileReconnecting) {
     bool pulsedColour = false;
     QElapsedTimer sampling;
     sampling.start();
-    while ((largest <= 1.03 || !pulsedColour) && sampling.elapsed() < 20000) {
+    while ((largest <= 1.03 || !pulsedColour) && sampling.elapsed() < scaledMs(20000)) {
         QTest::qWait(25);
         largest = std::max(largest, button.discScale());
         pulsedColour |= button.labelColor() != QColor(0x7B, 0x4F, 0x00);

@@ -229,6 +229,8 @@ TEST(ReconditionFlowSimulatedSdk, ASilentFlashFailsItsPhaseAndReleasesTheCamera)
             StartSensorFirmwareUpdateUseCase sensor(*firmware, events, 10, limit);
             await(sensor(DeviceType::quorbelHZA, CameraSeries::hza), 10000);
         }
+        // The bus hands its events over on the event loop, after the phase has ended.
+        EXPECT_TRUE(waitUntil([&] { return !log.valuesOf(QString::fromLatin1(c.failureEvent)).isEmpty(); }));
         EXPECT_EQ(log.valuesOf(QString::fromLatin1(c.failureEvent)),
                   QStringList{QStringLiteral(
                       "The camera reported no flash progress for 400 ms; the update was given up.")})

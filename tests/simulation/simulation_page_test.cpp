@@ -169,6 +169,19 @@ std::shared_ptr<const SimulationSlotEntity> ready(int index, SimulationCamera ca
     return std::make_shared<const ReadySimulationSlot>(index, std::move(camera), std::move(config));
 }
 
+// The slot's RTSP view has come to rest: its start ended and no new size waits out its pause. It
+// holds across a round of the event loop, so a layout still queued is not missed.
+bool restingRtspView(PreviewSection& preview) {
+    const auto resting = [&] {
+        auto* view = qobject_cast<BralixRtspTexture*>(preview.picture());
+        return view && view->running() && !view->running()->isStarting() &&
+               !view->running()->isResizePending();
+    };
+    if (!resting()) return false;
+    test::settle();
+    return resting();
+}
+
 std::shared_ptr<const BralixEntity> bralixWithUrl(const QString& ip, std::optional<QString> url) {
     auto camera = simBralixCamera(ip);
     BralixEntityChanges changes;
@@ -234,9 +247,11 @@ TEST(SimulationGridTest, ABralixViewSurvivesChangesThatKeepItsAddress) {
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(fake.rtsp.calls.contains("reserve simulation-bralix-rtsp-6 640x360"));
 
-    // The same slot again as a new entity (another slot's event rebuilt the state): no new stream.
+    // The same slot again as a new entity (another slot's event rebuilt the state): no new stream,
+    // neither now nor after a resize pause.
     preview.setSlot(streaming(6, camera), true);
-    QTest::qWait(BralixRtspTexture::kResizeDebounceMs + 50);
+    test::settle();
+    EXPECT_TRUE(restingRtspView(preview));
     EXPECT_EQ(preview.picture(), view);
     EXPECT_EQ(fake.rtsp.starts(), 1);
 
@@ -362,13 +377,10 @@ TEST(SimulationGridTest, ASlotEventElsewhereKeepsAStreamingBralixSlotsView) {
     grid.resize(1600, 900);
     grid.show();
     ASSERT_TRUE(test::waitUntil([&] { return fake.rtsp.starts() >= 1; }));
-    // The first layout passes may still resize the picture (a restart once the size settles); what
-    // counts is what follows, so wait until the starts stop.
-    int startsBefore = 0;
-    for (int round = 0; round < 10 && startsBefore != fake.rtsp.starts(); ++round) {
-        startsBefore = fake.rtsp.starts();
-        QTest::qWait(BralixRtspTexture::kResizeDebounceMs * 2);
-    }
+    // The first layout passes may still resize the picture (a restart once its pause is over); what
+    // counts is what follows, so the view comes to rest first.
+    ASSERT_TRUE(test::waitUntil([&] { return restingRtspView(*grid.slotWidget(7)->preview()); }));
+    const int startsBefore = fake.rtsp.starts();
     const QSize sizeBefore = grid.slotWidget(7)->preview()->picture()->size();
     QWidget* view = grid.slotWidget(7)->preview()->picture();
     ASSERT_NE(view, nullptr);
@@ -378,7 +390,9 @@ TEST(SimulationGridTest, ASlotEventElsewhereKeepsAStreamingBralixSlotsView) {
         stateWith(SimulationLayoutType::simulation8, {streaming(7, camera), ready(0, simUsbCamera())}, true));
     grid.setState(
         stateWith(SimulationLayoutType::simulation8, {streaming(7, camera), streaming(0, simUsbCamera())}));
-    QTest::qWait(BralixRtspTexture::kResizeDebounceMs + 50);
+    // A new size would wait out its pause before a restart: none may be waiting.
+    test::settle();
+    EXPECT_TRUE(restingRtspView(*grid.slotWidget(7)->preview()));
     EXPECT_EQ(grid.slotWidget(7)->preview()->picture(), view);
     EXPECT_EQ(grid.slotWidget(7)->preview()->picture()->size(), sizeBefore);
     EXPECT_EQ(fake.rtsp.starts(), startsBefore);

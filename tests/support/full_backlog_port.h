@@ -2,11 +2,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
-#include <QThread>
+#include "support/time_scale.h"
 
 namespace zv::test {
 
@@ -29,7 +30,10 @@ public:
             ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
             fillers_.push_back(fd);
         }
-        QThread::msleep(50);  // let the handshakes of the fillers settle
+        // The queue takes the first filler, whose handshake then completes; the others stay
+        // connecting, as a client of the test will.
+        pollfd first{fillers_[0], POLLOUT, 0};
+        ::poll(&first, 1, scaledMs(10000));
     }
     ~FullBacklogPort() {
         for (int fd : fillers_) ::close(fd);

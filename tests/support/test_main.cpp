@@ -1,4 +1,8 @@
+#include <cstdio>
+
 #include <gtest/gtest.h>
+
+#include "support/time_scale.h"
 
 #ifdef ZV_TEST_GUI
 #include <QApplication>
@@ -26,6 +30,11 @@ class DrainAfterEachTest : public ::testing::EmptyTestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A refused time scale stops every test binary at once, saying why, instead of waiting wrongly.
+    if (const QString problem = zv::test::timeScaleProblem(); !problem.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(problem));
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // No test broadcasts a discovery probe; a test that needs one names its loopback peer.
     qputenv("ZV_BRALIX_DISCOVERY_TARGETS", QByteArray());

@@ -5,7 +5,7 @@
 namespace zv::test {
 
 bool waitUntil(const std::function<bool()>& pred, int timeoutMs) {
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(scaledMs(timeoutMs));
     while (!pred()) {
         if (deadline.hasExpired()) return pred();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "simulated_sdk.h"
+#include "support/time_scale.h"
 
 namespace zantrisim::test {
 
@@ -46,11 +47,12 @@ public:
         return out;
     }
 
-    // Waits until a call matches; the limit only stops a broken run from hanging.
+    // Waits until a call matches; the limit (times the time scale) only stops a broken run from
+    // hanging.
     std::optional<Call> waitFor(const std::function<bool(const Call&)>& pred, int limitMs = 5000) {
         std::unique_lock lock(mutex_);
         std::optional<Call> found;
-        cv_.wait_for(lock, std::chrono::milliseconds(limitMs), [&] {
+        cv_.wait_for(lock, std::chrono::milliseconds(zv::test::scaledMs(limitMs)), [&] {
             for (const Call& c : calls_) {
                 if (pred(c)) {
                     found = c;
@@ -94,7 +96,7 @@ public:
     }
     std::optional<SimReply> wait(int limitMs = 5000) {
         std::unique_lock lock(state_->mutex);
-        state_->cv.wait_for(lock, std::chrono::milliseconds(limitMs),
+        state_->cv.wait_for(lock, std::chrono::milliseconds(zv::test::scaledMs(limitMs)),
                             [&] { return state_->reply.has_value(); });
         return state_->reply;
     }

@@ -1,6 +1,8 @@
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 #include <QTemporaryDir>
 
@@ -324,10 +326,16 @@ TEST_F(Faults, DelayedAnswerArrivesLaterFromTheSchedulerAndLiteralAnswersPassThr
     start(std::move(s));
     const int h = initialised();
     PendingReply late;
-    sdk_->handle("getHeaderVersion", h, late.fn());
-    EXPECT_FALSE(late.arrived()) << "a delayed answer is never given inside the call";
+    // Told by the thread it comes on: a busy machine may hold this thread past the delay.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<bool> onCaller{false};
+    sdk_->handle("getHeaderVersion", h, [&onCaller, caller, answer = late.fn()](const SimReply& r) {
+        if (std::this_thread::get_id() == caller) onCaller = true;
+        answer(r);
+    });
     auto r = late.wait();
     ASSERT_TRUE(r);
+    EXPECT_FALSE(onCaller) << "a delayed answer is never given inside the call";
     EXPECT_EQ(r->value, 2);
     EXPECT_EQ(value("ap1302I2CRead", Json{{"handleId", h}, {"regAddr", 0}}), 18);
     EXPECT_EQ(value("sensorRegisterRead", Json{{"handleId", h}, {"sid", 0}, {"addr", 0}}),

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/time_scale.h"
+
 namespace zantrisim::test {
 namespace {
 
@@ -26,11 +28,15 @@ TEST(Scheduler, RunsTasksInDueOrderWithTiesInSchedulingOrder) {
             ++done;
         };
     };
-    scheduler.after(40, note(3));
-    scheduler.after(10, note(1));
-    scheduler.after(10, note(2));
-    scheduler.after(0, note(0));
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    // The due times lie a step apart, far more than a busy machine may keep this thread from adding
+    // the next task, so the order tells the scheduler's rule and not how fast the adds went.
+    const int step = zv::test::scaledMs(200);
+    scheduler.after(3 * step, note(3));
+    scheduler.after(2 * step, note(1));
+    scheduler.after(2 * step, note(2));
+    scheduler.after(step, note(0));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(zv::test::scaledMs(30000));
     while (done < 4 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
     std::lock_guard lock(mutex);
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
@@ -62,7 +68,8 @@ TEST(Scheduler, SurvivesThreadsSchedulingAndClearingWhileItWaits) {
         // A while of contention; on a busy machine the threads may not have run at all by then,
         // so it goes on until a task ran (a generous limit ends a scheduler that runs nothing).
         std::this_thread::sleep_for(20ms);
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(zv::test::scaledMs(30000));
         while (ran.load() == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
         stop = true;
@@ -79,9 +86,12 @@ TEST(Scheduler, ClearWaitsForTheRunningTaskAndDropsTheRest) {
     std::atomic<bool> started{false};
     std::atomic<bool> finished{false};
     std::atomic<int> dropped{0};
+    // The running task lasts long enough that this thread, however busy the machine, calls clear()
+    // while it still runs.
+    const auto running = std::chrono::milliseconds(zv::test::scaledMs(300));
     scheduler.after(0, [&] {
         started = true;
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(running);
         finished = true;
     });
     scheduler.after(30, [&] { ++dropped; });

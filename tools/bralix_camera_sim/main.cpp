@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include "bralix_camera_sim.h"
 #include "rtsp_video_server.h"
@@ -90,6 +91,10 @@ int main(int argc, char** argv) {
     QString error;
     if (!bralixsim::applyScenario(sim, scenario, defaults, &error)) die(error);
     if (!sim.start(&error)) die(error);
+    // The cameras are announced once their video can be served, as a camera that answers is booted:
+    // until GStreamer is set up (seconds on a machine's first run, longer on a busy one) a started
+    // stream's port would refuse.
+    while (!bralixsim::RtspVideoServer::isPrepared()) QThread::msleep(20);
 
     print(QString("Bralix camera simulation: %1 camera(s), loopback only").arg(sim.cameras().size()));
     int n = 0;

@@ -19,6 +19,7 @@
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/entities/driver_system_programs.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
+#include "support/time_scale.h"
 #include "tour_exit_checks.h"
 #include "tour_peers.h"
 #include "tour_player.h"
@@ -50,6 +51,8 @@ const char kUsage[] =
     "  key:<sequence>                 a key or key sequence, e.g. Escape, Return, Ctrl+Shift+S\n"
     "  wait:<ms>                      lets the window run for that long\n"
     "  until:<objectName>[=<text>]    waits up to 10 s for the widget to show (that text)\n"
+    "  usable:<objectName>            waits up to 10 s for the widget to show and be enabled (a\n"
+    "                                 button that waits for a long preparation)\n"
     "  shot:<name>                    saves <shots folder>/<name>.png of the window\n"
     "  quit                           closes the dialogs still open, then the title bar's close\n"
     "                                 button (the tour ends so anyway)\n"
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (const QString problem = zv::test::timeScaleProblem(); !problem.isEmpty()) return usage(problem);
     if (listScenes) {
         for (const auto& scene : zv::tour::scenes()) {
             std::printf("%s\t%s\n", qPrintable(scene.name), qPrintable(scene.description));
@@ -188,6 +192,10 @@ int main(int argc, char** argv) {
 
     zv::tour::PlayerOptions options;
     options.shotsDir = shotsDir;
+    // Waits for the window: a busy machine takes longer for each of them.
+    options.findTimeoutMs = zv::test::scaledMs(options.findTimeoutMs);
+    options.untilTimeoutMs = zv::test::scaledMs(options.untilTimeoutMs);
+    options.quitTimeoutMs = zv::test::scaledMs(options.quitTimeoutMs);
     options.stopBralixPeer = [&bralixPeer]() -> QString {
         if (!bralixPeer.running())
             return QStringLiteral(
@@ -223,7 +231,7 @@ int main(int argc, char** argv) {
                 [](QWidget*, zv::ProviderContainer&) -> QCoro::Task<void> { co_return; }}));
     };
     hooks.beforeLoop = [&](zv::AppMainWindow&, zv::ProviderContainer&) {
-        QTimer::singleShot(kShowLimitMs, [&] {
+        QTimer::singleShot(zv::test::scaledMs(kShowLimitMs), [&] {
             if (player) return;
             neverShown = true;
             QCoreApplication::exit(1);
@@ -258,7 +266,8 @@ int main(int argc, char** argv) {
     }
 
     if (neverShown) {
-        printErr(QStringLiteral("the main window was not shown within %1 ms").arg(kShowLimitMs));
+        printErr(QStringLiteral("the main window was not shown within %1 ms")
+                     .arg(zv::test::scaledMs(kShowLimitMs)));
         return 1;
     }
     if (!player) {

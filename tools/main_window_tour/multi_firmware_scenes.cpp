@@ -5,14 +5,15 @@ namespace zv::tour {
 namespace {
 
 // The simulated USB camera alone chosen in the Labs tab and its batch started; the run is then ended
-// while the row shows `until` (its status cell's text).
+// while the row shows `until` (its status cell's text). The update starts only once every camera
+// has been prepared, one after another: on a busy machine that takes a while.
 QString batchOfTheUsbCamera(const QString& until, const QString& shot, const QString& end) {
     return QStringLiteral(
                "tab:Labs (beta);until:multiFirmwareRowCheckbox:/dev/video0;"
                "until:multiFirmwareSelectionSummary=updatable;wait:500;"
                "scroll:multiFirmwareRowCheckbox:/dev/video0;click:multiFirmwareRowCheckbox:/dev/video0;"
                "until:multiFirmwareSelectionSummary=1 selected;scroll:multiFirmwareUpdateButton;"
-               "click:multiFirmwareUpdateButton;") +
+               "usable:multiFirmwareUpdateButton;click:multiFirmwareUpdateButton;") +
            until + QStringLiteral(";shot:") + shot + QLatin1Char(';') + end;
 }
 
@@ -35,7 +36,8 @@ QList<Scene> multiFirmwareScenes() {
              "scroll:multiFirmwareRowCheckbox:/dev/video6;click:multiFirmwareRowCheckbox:/dev/video6;"
              "until:multiFirmwareSelectionSummary=2 "
              "selected;scroll:multiFirmwareUpdateButton;shot:multi-firmware-selected;"
-             "click:multiFirmwareUpdateButton;until:multiFirmwareProgressLabel=Updating;wait:700;"
+             "usable:multiFirmwareUpdateButton;click:multiFirmwareUpdateButton;"
+             "until:multiFirmwareProgressLabel=Updating;wait:700;"
              "shot:multi-firmware-running;"
              "wait:4000;shot:multi-firmware-running-later;"
              "wait:8000;until:multiFirmwareProgressLabel=Completed;wait:1500;scroll:"
@@ -45,7 +47,8 @@ QList<Scene> multiFirmwareScenes() {
              "wait:2500;shot:multi-firmware-developer;"
              "scroll:multiFirmwareSelectAllCheckbox;click:multiFirmwareSelectAllCheckbox;wait:500;"
              "scroll:multiFirmwareUpdateButton;shot:multi-firmware-developer-selected;"
-             "click:multiFirmwareUpdateButton;until:multiFirmwareProgressLabel=Updating;wait:800;"
+             "usable:multiFirmwareUpdateButton;click:multiFirmwareUpdateButton;"
+             "until:multiFirmwareProgressLabel=Updating;wait:800;"
              "shot:multi-firmware-test-mode-running;"
              "until:multiFirmwareProgressLabel=Completed;wait:500;shot:multi-firmware-test-mode-completed")},
         {QStringLiteral("multi-firmware-close-download"),

@@ -9,9 +9,12 @@
 #include <signal.h>
 #include <sstream>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+#include "support/time_scale.h"
 
 namespace zv::tour {
 
@@ -47,6 +50,21 @@ std::string discoveryPort(const std::string& output) {
 }
 
 constexpr int kPeerStartLimitMs = 10000;
+
+// Where GStreamer keeps its plug-in registry for the simulated cameras, from one tour to the next: a
+// tour's HOME is often a fresh folder, and the plug-ins scanned again take seconds (far longer on a
+// busy machine) during which no camera could serve its video. A folder of this user's only; empty
+// when it cannot be had.
+std::string gstreamerRegistry() {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("zv-tour-gstreamer-" + std::to_string(::getuid()));
+    ::mkdir(folder.c_str(), 0700);
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid() ||
+        (info.st_mode & 077) != 0)
+        return {};
+    return (folder / "registry.bin").string();
+}
 
 }  // namespace
 
@@ -135,6 +153,10 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
     const std::string bin = programFolder();
     std::string error;
     if (!std::getenv("ZV_BRALIX_DISCOVERY_PORT")) {
+        if (!std::getenv("GST_REGISTRY_1_0") && !std::getenv("GST_REGISTRY")) {
+            if (const std::string registry = gstreamerRegistry(); !registry.empty())
+                ::setenv("GST_REGISTRY_1_0", registry.c_str(), 1);
+        }
         const std::string port = bralix.start(
             bin + "/bralix_camera_sim",
             {"--cameras", "2", "--http-port", "0", "--rtsp-port", "0", "--udp-port", "0"},
@@ -143,7 +165,7 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
                 if (!found.empty() && bralixOutput) *bralixOutput = output;
                 return found;
             },
-            kPeerStartLimitMs, &error);
+            zv::test::scaledMs(kPeerStartLimitMs), &error);
         if (port.empty()) return error;
         ::setenv("ZV_BRALIX_DISCOVERY_TARGETS", "127.0.0.1", 1);
         ::setenv("ZV_BRALIX_DISCOVERY_PORT", port.c_str(), 1);
@@ -165,7 +187,7 @@ std::string startTourPeers(PeerProcess& bralix, PeerProcess& catalogue,
         std::string url;
         if (written) {
             url = catalogue.start(bin + "/firmware_catalogue_peer", {"--port", "0", "--faults", faults},
-                                  firstLine, kPeerStartLimitMs, &error);
+                                  firstLine, zv::test::scaledMs(kPeerStartLimitMs), &error);
         }
         ::unlink(faults);
         if (url.empty()) return written ? error : "cannot write the catalogue's fault knobs";
@@ -202,7 +224,7 @@ std::string restartTourBralixPeer(PeerProcess& bralix, const std::string& firstO
     if (written) {
         port = bralix.start(programFolder() + "/bralix_camera_sim",
                             {"--scenario", scenario, "--rtsp-port", "0", "--udp-port", udpPort},
-                            discoveryPort, kPeerStartLimitMs, &error);
+                            discoveryPort, zv::test::scaledMs(kPeerStartLimitMs), &error);
     }
     ::unlink(scenario);
     if (!written) return "cannot write the Bralix cameras' scenario";

@@ -286,6 +286,8 @@ QString Player::run(const Step& step) {
             return {};
         case StepKind::until:
             return runUntil(step);
+        case StepKind::usable:
+            return runUsable(step);
         case StepKind::shot:
             return runShot(step);
         case StepKind::quit:
@@ -589,6 +591,12 @@ QString Player::runUntil(const Step& step) {
         .arg(step.target, step.value)
         .arg(options_.untilTimeoutMs)
         .arg(shownText(found));
+}
+
+QString Player::runUsable(const Step& step) {
+    if (waitFor([&] { return findVisible(window_, step.target, true) != nullptr; }, options_.untilTimeoutMs))
+        return {};
+    return whyNotUsable(window_, step.target) + QStringLiteral(" within %1 ms").arg(options_.untilTimeoutMs);
 }
 
 QString Player::runSelect(const Step& step) {

@@ -129,6 +129,10 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::until;
         return nameAndValue(true);
     }
+    if (kind == QStringLiteral("usable")) {
+        step.kind = StepKind::usable;
+        return nameAndValue(false);
+    }
     if (kind == QStringLiteral("select")) {
         step.kind = StepKind::select;
         step.target = arg.trimmed();

@@ -13,6 +13,7 @@ enum class StepKind {
     key,
     wait,
     until,
+    usable,
     shot,
     quit,
     select,

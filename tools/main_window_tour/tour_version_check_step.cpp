@@ -7,6 +7,7 @@
 #include "core/di/provider_container.h"
 #include "core/utils/app_logger.h"
 #include "features/app_update/presentation/providers/app_update_notifier.h"
+#include "support/time_scale.h"
 #include "tour_player.h"
 
 namespace zv::tour {
@@ -43,9 +44,9 @@ QString Player::runAnswered(const Step&) {
     if (!container_.exists(refreshableAppVersionProvider))
         return QStringLiteral("no version check was started (About was not opened)");
     const auto& version = container_.read(refreshableAppVersionProvider);
-    if (!QTest::qWaitFor([&] { return !version.state().isLoading; }, kVersionCheckAnswerLimitMs))
-        return QStringLiteral("the version check did not answer within %1 ms")
-            .arg(kVersionCheckAnswerLimitMs);
+    const int limitMs = zv::test::scaledMs(kVersionCheckAnswerLimitMs);
+    if (!QTest::qWaitFor([&] { return !version.state().isLoading; }, limitMs))
+        return QStringLiteral("the version check did not answer within %1 ms").arg(limitMs);
     const auto& entity = version.state().value;
     if (!entity)
         return QStringLiteral(

@@ -82,8 +82,12 @@ std::optional<std::string> open(RtspStream::Shared& s, Decoding& d) {
     // The picture should appear soon after the camera answers: a few pictures tell the stream's shape.
     av_dict_set(&options, "fpsprobesize", "3", 0);
     av_dict_set(&options, "analyzeduration", "2000000", 0);
-    av_dict_set(&options, "timeout",
-                std::to_string(static_cast<std::int64_t>(s.limits.readTimeoutMs) * 1000).c_str(), 0);
+    // The socket's own time-out is a backstop only: the deadline the interrupt callback watches ends
+    // the opening after the open limit and a stalled stream after the read limit. It must not cut the
+    // opening short, as a camera that sets its stream up slowly answers DESCRIBE only after seconds.
+    const int socketLimitMs = std::max(s.limits.readTimeoutMs, s.limits.openTimeoutMs);
+    av_dict_set(&options, "timeout", std::to_string(static_cast<std::int64_t>(socketLimitMs) * 1000).c_str(),
+                0);
     const AVInputFormat* rtsp = av_find_input_format("rtsp");
     s.armDeadline(s.limits.openTimeoutMs);
     int rc = avformat_open_input(&d.format, s.uri.c_str(), rtsp, &options);

@@ -41,7 +41,9 @@ QCoro::Task<> releaseIdleMultiFwCameras(MultiFirmwareLocalCameraPreparer* prepar
     // Past the exit's limit the preparer may go while a camera is let go (see the batch runner's
     // interruption): the rest end with its handles.
     const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
-    // A camera still being opened would otherwise be opened, and stored, after the exit.
+    // The screen may be preparing its cameras one after another: none is opened after the exit,
+    // and a camera still being opened would otherwise be opened, and stored, after it.
+    preparer->refusePreparations();
     auto cut = preparer->cutPreparations(busy);
     co_await std::move(cut);
     if (preparerAlive.expired()) co_return;

@@ -40,6 +40,13 @@ QCoro::Task<CameraBatchOpenedCamera> CameraBatchHandles::open(std::shared_ptr<Ca
                                                               OpeningPtr opening,
                                                               QuorbelDiscoveredDevice device,
                                                               std::optional<QString> expectedName) {
+    if (self->refusingOpens_) {
+        self->openings_.removeOne(opening);
+        devLogInfo(self->texts_.preparationCut, self->texts_.logTag,
+                   LogData{{QStringLiteral("devicePath"), device.devicePath},
+                           {QStringLiteral("index"), device.index}});
+        self->raise(kCutOffMessage);
+    }
     self->throwIfCut(*opening);
     auto init = self->gateway_.initDevice(device.index);
     const ZnCameraHandle handle = co_await std::move(init);

@@ -107,6 +107,9 @@ public:
     // Marks every camera being opened cut at once, except under the kept paths, and answers the
     // leases the caller now has to close.
     std::vector<LocalCameraHandleLease> markCut(const QSet<QString>& keepPaths);
+    // From now on an open fails with kCutOffMessage before it calls the SDK (the exit: the tool may
+    // still be preparing its other cameras one by one, and none may be opened after its clean-up).
+    void refuseOpens() { refusingOpens_ = true; }
     static QCoro::Task<> closeAll(std::vector<LocalCameraHandleLease> leases);
     // Lets go of the path's handle without any step (something else closed the camera).
     void forget(const QString& devicePath, ZnCameraHandle handle);
@@ -124,6 +127,7 @@ private:
     CameraBatchFailureFactory failure_;
     QList<OpeningPtr> openings_;
     LocalCameraHandleLeasesByPath held_;
+    bool refusingOpens_ = false;
 };
 
 }  // namespace zv

@@ -68,6 +68,9 @@ public:
     QCoro::Task<> cutPreparations(const QSet<QString>& keepPaths = {}) {
         return CameraBatchHandles::closeAll(shared_->handles->markCut(keepPaths));
     }
+    // Every later preparation (also an opening again) fails with kCutOffMessage and opens nothing;
+    // those under way go on until they are cut. For the exit.
+    void refusePreparations() { shared_->handles->refuseOpens(); }
     int preparationsInProgress() const { return shared_->handles->openingCount(); }
     // Forgets the path's bundle without touching the camera (something else closed it).
     std::optional<Bundle> detach(const QString& devicePath) {

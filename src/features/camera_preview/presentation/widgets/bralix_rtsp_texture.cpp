@@ -238,16 +238,28 @@ std::shared_ptr<BralixRtspTextureState::Completion> BralixRtspTextureState::star
     return done;
 }
 
-bool BralixRtspTextureState::isServerBusy(const std::exception_ptr& failure) {
+namespace {
+
+// Whether the video output's failure to open says `words`.
+bool openFailureSays(const std::exception_ptr& failure, QLatin1String words) {
     try {
         std::rethrow_exception(failure);
     } catch (const PlatformException& e) {
-        // FFmpeg words any 5xx answer to DESCRIBE, SETUP or PLAY this way.
-        return e.code() == QLatin1String("RTSP_OPEN_FAILED") &&
-               e.message().contains(QLatin1String("5XX Server Error"));
+        return e.code() == QLatin1String("RTSP_OPEN_FAILED") && e.message().contains(words);
     } catch (...) {
         return false;
     }
+}
+
+}  // namespace
+
+bool BralixRtspTextureState::isServerBusy(const std::exception_ptr& failure) {
+    // FFmpeg words any 5xx answer to DESCRIBE, SETUP or PLAY this way.
+    return openFailureSays(failure, QLatin1String("5XX Server Error"));
+}
+
+bool BralixRtspTextureState::isConnectionRefused(const std::exception_ptr& failure) {
+    return openFailureSays(failure, QLatin1String("Connection refused"));
 }
 
 QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> view,
@@ -272,17 +284,22 @@ QCoro::Task<> BralixRtspTextureState::runStart(QPointer<BralixRtspTextureState> 
             }
             if (!refused) break;
             const bool current = view && view->startGeneration_ == generation;
-            if (!current || !isServerBusy(refused)) {
+            const bool notListening = isConnectionRefused(refused);
+            if (!current || !(notListening || isServerBusy(refused))) {
                 failure = refused;
                 break;
             }
             if (attempt == kServerBusyAttempts) {
-                failure = std::make_exception_ptr(RtspServerBusyError(
-                    QStringLiteral(
-                        "The camera's RTSP server answered with a server error %1 times in a row; it "
-                        "may still be setting up the stream. Start the preview again. (%2)")
-                        .arg(kServerBusyAttempts)
-                        .arg(refusalText(refused))));
+                const QString why =
+                    notListening ? QStringLiteral(
+                                       "The camera's RTSP server refused the connection %1 times in a row; "
+                                       "it may still be starting the stream. Start the preview again. (%2)")
+                                 : QStringLiteral(
+                                       "The camera's RTSP server answered with a server error %1 times in a "
+                                       "row; it may still be setting up the stream. Start the preview "
+                                       "again. (%2)");
+                failure = std::make_exception_ptr(
+                    RtspServerBusyError(why.arg(kServerBusyAttempts).arg(refusalText(refused))));
                 break;
             }
             const int pauseMs = kServerBusyRetryMs * attempt;

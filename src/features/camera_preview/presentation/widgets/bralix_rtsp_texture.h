@@ -81,6 +81,8 @@ public:
     void detachOverlay(QWidget* newParent);
 
     bool isStarting() const { return starting_; }
+    // A new size waits out kResizeDebounceMs before the view restarts at it.
+    bool isResizePending() const { return resizePending_; }
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     const std::optional<BralixRtspTextureReservation>& reservation() const { return reservation_; }
     int startGeneration() const { return startGeneration_; }
@@ -90,10 +92,13 @@ public:
     static QSize nativeDimensions(const QSizeF& size);
 
     // A camera's RTSP server answers a server error (5XX) while it still sets up, or tears down, the
-    // stream of a client just gone: such a refusal is tried again, a few times, a little later.
+    // stream of a client just gone, and refuses connections until it listens, which may be a moment
+    // after the camera said its stream started (a busy camera or computer): such a refusal is tried
+    // again, a few times, a little later.
     static constexpr int kServerBusyAttempts = 3;
     static constexpr int kServerBusyRetryMs = 300;
     static bool isServerBusy(const std::exception_ptr& failure);
+    static bool isConnectionRefused(const std::exception_ptr& failure);
 
     class Completion;
 

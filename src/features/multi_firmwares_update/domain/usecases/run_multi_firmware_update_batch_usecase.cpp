@@ -415,7 +415,9 @@ QCoro::Task<> RunMultiFirmwareUpdateBatchUseCase::interruptForExit(std::function
     // with it, while a camera is still being let go: the cameras left then end with the preparer's
     // handles.
     const std::weak_ptr<const void> preparerAlive = preparer->lifetime();
-    // A camera being opened again after its flash is not stored any more.
+    // A camera being opened again after its flash is not stored any more, and none is opened again
+    // after this.
+    preparer->refusePreparations();
     auto cut = preparer->cutPreparations();
     co_await std::move(cut);
     for (const MultiFirmwareSessionBundle& bundle : cameras) {
