@@ -10,6 +10,7 @@
 #include "features/firmware_management/domain/services/firmware_writes_in_progress.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/primary_button_style.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 
@@ -88,16 +89,7 @@ CloseDuringFlashDialog::CloseDuringFlashDialog(const QStringList& cameraNames, Q
     column->addSpacing(8);
     column->addLayout(actions);
     // The default stands out in the accent colour; the way out keeps the plain look.
-    bindTheme(this, [this](const ThemeColors& colors) {
-        ThemedTextButtonParams p = keep_->params();
-        p.backgroundfillColor = colors.accentColor;
-        p.hoverBackgroundColor = colors.accentColor.lighter(115);
-        p.pressedBackgroundColor = colors.accentColor.darker(115);
-        p.foregroundColor = QColor(Qt::white);
-        p.fontWeight = 700;
-        p.fontSize = 14;
-        keep_->setParams(p);
-    });
+    bindTheme(this, [this](const ThemeColors& colors) { applyPrimaryButtonStyle(*keep_, colors); });
 }
 
 void CloseDuringFlashDialog::keyPressEvent(QKeyEvent* event) {

@@ -16,6 +16,7 @@
 #include "features/firmware_management/domain/services/firmware_main_preview_access.h"
 #include "presentation/navigation/root_navigator.h"
 #include "presentation/theme/theme_provider.h"
+#include "presentation/widgets/buttons/primary_button_style.h"
 #include "presentation/widgets/buttons/shared/button_factory.h"
 #include "presentation/widgets/buttons/themed_text_button.h"
 
@@ -32,18 +33,6 @@ ThemedTextButton* dialogButton(const QString& name, QWidget* parent) {
     auto* b = ButtonFactory::createThemedTextButton({}, QString(), {.height = 45, .width = 200}, parent);
     b->setObjectName(name);
     return b;
-}
-
-// The action the dialog proposes stands out in the accent colour; Cancel keeps the plain look.
-void makePrimary(ThemedTextButton* button, const ThemeColors& colors) {
-    ThemedTextButtonParams p = button->params();
-    p.backgroundfillColor = colors.accentColor;
-    p.hoverBackgroundColor = colors.accentColor.lighter(115);
-    p.pressedBackgroundColor = colors.accentColor.darker(115);
-    p.foregroundColor = QColor(Qt::white);
-    p.fontWeight = 700;
-    p.fontSize = 14;
-    button->setParams(p);
 }
 
 QString cameraNameOf(const FirmwareLocalCameraContext& camera) {
@@ -200,7 +189,7 @@ FirmwareUpdateDialog::FirmwareUpdateDialog(ProviderContainer& container, Firmwar
         QPalette pal = icon_->palette();
         pal.setColor(QPalette::Highlight, colors.accentColor);
         icon_->setPalette(pal);
-        for (ThemedTextButton* b : {confirm_, retry_, ok_}) makePrimary(b, colors);
+        for (ThemedTextButton* b : {confirm_, retry_, ok_}) applyPrimaryButtonStyle(*b, colors);
         paintTitle(colors);
     });
     connect(notifier_.get(), &NotifierBase::changed, this, &FirmwareUpdateDialog::render);
