@@ -498,10 +498,11 @@ QCoro::Task<HttpResponse> finishReply(std::unique_ptr<QNetworkReply, DeleteLater
         throw HttpException(HttpErrorKind::connection, reply->errorString(), *status);
     // Qt does not always report a body cut short by the peer's close as an error (seen on busy
     // machines); the declared length tells.
-    // An encoded body's length counts the bytes before inflating, which the reader does not keep.
+    // An encoded body's length counts the bytes before inflating, which the reader does not keep;
+    // a 204 has no body whatever length it names.
     const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
-    if (*status >= 200 && *status <= 299 && declared.isValid() && !reply->hasRawHeader("Content-Encoding") &&
-        body.received() < declared.toLongLong()) {
+    if (*status >= 200 && *status <= 299 && *status != 204 && declared.isValid() &&
+        !reply->hasRawHeader("Content-Encoding") && body.received() < declared.toLongLong()) {
         throw HttpException(HttpErrorKind::connection,
                             QStringLiteral("The answer from %1 ended after %2 of %3 bytes")
                                 .arg(url.toString())
