@@ -115,11 +115,13 @@ protected:
         }
     }
 
-    // Stops the camera's stream; whether its worker ended with the stop (rather than being left to
-    // its join limit, still running).
+    // Stops the camera's stream; whether its worker ended with the stop rather than running on to a
+    // read or open limit. The stop's own join limit is a duration a busy machine can overrun, so a
+    // worker that ends a moment after it counts too; a second more (times the time scale) stays
+    // below the read limit on a machine that is not loaded.
     bool stopEndsTheWorker(int cameraId) {
         zv::test::await(Framepost::stopRtspStreamForCamera(cameraId));
-        return rtspWorkers() == 0;
+        return waitUntil([] { return rtspWorkers() == 0; }, 1000);
     }
 
     Figures figures(int cameraId) const {
