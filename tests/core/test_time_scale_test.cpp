@@ -43,7 +43,8 @@ TEST(TestTimeScale, AWaitLastsItsScaledLimit) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(waitUntil([] { return false; }, 60));
-    // The wait's deadline may run on a coarse clock, a few milliseconds early.
+    // Only a lower bound, which load can only make easier to meet; the wait's deadline may run on
+    // a coarse clock, a few milliseconds early.
     EXPECT_GE(clock.elapsed(), qint64(60 * timeScale() * 0.9));
     EXPECT_EQ(scaledMs(0), 0);
     EXPECT_EQ(scaledMs(-1), -1);

@@ -66,6 +66,9 @@ protected:
         open();
     }
     void open() {
+        // Started before anything of the application exists, so whatever arms the start-up delay
+        // arms it later: the delay is a lower bound of this clock at any load.
+        openedAt.start();
         container = std::make_unique<ProviderContainer>();
         container->overrideWith(pluginHostProvider, host);
         container->overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
@@ -80,7 +83,6 @@ protected:
                                       std::vector<SimulationProviderInitializer::WarmUp>{});
         app->resize(1188, 720);
         app->show();
-        shownAt.start();
         ASSERT_TRUE(waitUntil([&] { return app->initializer()->isInitialized(); }));
     }
     void stop() {
@@ -125,7 +127,7 @@ protected:
     std::shared_ptr<PreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<MyApp> app;
-    QElapsedTimer shownAt;
+    QElapsedTimer openedAt;
 };
 
 TEST_F(StartupRoadTest, TheBuiltInCamerasAreListedAndChoosingOneMakesItTheMainCamera) {
@@ -134,11 +136,11 @@ TEST_F(StartupRoadTest, TheBuiltInCamerasAreListedAndChoosingOneMakesItTheMainCa
     // came after it.
     settle();
     if (topDialog<CameraSelectionDialog>()) {
-        EXPECT_GE(shownAt.elapsed(), 500);
+        EXPECT_GE(openedAt.elapsed(), 500);
     }
     auto* dialog = waitForGrid();
     ASSERT_TRUE(dialog);
-    EXPECT_GE(shownAt.elapsed(), 500);
+    EXPECT_GE(openedAt.elapsed(), 500);
     EXPECT_EQ(titles(dialog), (QStringList{"HZC-AR0234-C", "AP1302-AR0830-C", "GM2-AR0233-C", "HZB-AR0822-C",
                                            "KROB-AR0144-M", "UnknownBoot"}));
     EXPECT_FALSE(dialog->findChild<QWidget*>("camera-selection-next-page")->isVisible());

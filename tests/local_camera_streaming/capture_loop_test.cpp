@@ -300,6 +300,7 @@ TEST(StreamFrameRate, CountsTheFramesOfTheLastSecondWhateverTheirBursts) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         std::int64_t nowUs = 0;
+        // The row's times are the calculator's only clock: no figure here depends on this machine.
         LocalCameraStreamFpsCalculator calc([&] { return nowUs; });
         double highest = 0, last = 0;
         for (double t : row.postedMs) {
