@@ -611,8 +611,7 @@ void SimulationGridNotifier::followStreamingSlots() {
         if (!streaming.contains(index)) pictures_.remove(index);
     }
     for (const int index : streaming) {
-        if (!pictures_.contains(index))
-            pictures_.insert(index, PictureWatch{clock_.elapsedMs(), clock_.now(), {}});
+        if (!pictures_.contains(index)) pictures_.insert(index, PictureWatch{clock_.elapsedMs(), {}});
     }
     if (pictures_.isEmpty()) {
         pictureTimer_.stop();
@@ -624,8 +623,8 @@ void SimulationGridNotifier::followStreamingSlots() {
 void SimulationGridNotifier::pictureShown(int slotIndex) {
     const auto watch = pictures_.find(slotIndex);
     if (watch == pictures_.end()) return;
+    // Called for every picture of every streaming slot: only the monotonic clock is read here.
     watch->lastMs = clock_.elapsedMs();
-    watch->lastAt = clock_.now();
     const std::optional<SimulationSlotFailure> stall = std::exchange(watch->stall, std::nullopt);
     if (!stall) return;
     devLogInfo(QStringLiteral("Simulation slot index %1 shows pictures again").arg(slotIndex), kTag,
@@ -658,7 +657,7 @@ void SimulationGridNotifier::checkPictures() {
         } else if (!cameraId.isEmpty() && !cameraText.contains(cameraId)) {
             cameraText += QStringLiteral(" (%1)").arg(cameraId);
         }
-        const QString since = watch->lastAt.toString(QStringLiteral("HH:mm:ss"));
+        const QString since = clock_.now().addMSecs(watch->lastMs - now).toString(QStringLiteral("HH:mm:ss"));
         const SimulationSlotFailure failure{
             QStringLiteral("stopped receiving pictures"),
             QStringLiteral("No picture from %1 since %2. Stream All starts it again.")

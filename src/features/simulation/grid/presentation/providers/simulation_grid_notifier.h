@@ -5,7 +5,6 @@
 #include <optional>
 #include <set>
 
-#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPointer>
@@ -226,7 +225,6 @@ private:
     // The pictures of each streaming slot.
     struct PictureWatch {
         qint64 lastMs = 0;  // the clock's elapsedMs() at the last picture or the start
-        QDateTime lastAt;
         // The failure the stall put into the slot, while it is shown.
         std::optional<SimulationSlotFailure> stall;
     };
