@@ -40,29 +40,15 @@ protected:
         ASSERT_TRUE(rig.start());
         waits.wait = [](int) { return noPause(); };
         composeMainCamera(container);
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
-                                                std::make_shared<InMemoryPreferenceStore>());
-        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
-                                                                 std::make_shared<IdleBackgroundDiscovery>());
-        container.overrideFactory<StartStreamingSessionUseCase>(
-            startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider),
-                                                                      waits);
-            });
-        container.overrideFactory<StopStreamingSessionUseCase>(
-            stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
-            });
-        auto& options = container.read(crossFeatureCameraOptionsProvider);
-        optionsWatch = options.watch();
+        useBralixSessionsWithWaits(container, waits);
+        optionsWatch = container.read(crossFeatureCameraOptionsProvider).watch();
         QList<BralixEntity> found;
         for (auto* camera : {main, other}) {
             found << BralixEntity(BralixEntityFields{.ip = camera->address(),
                                                      .deviceName = camera->state().deviceName,
                                                      .port = camera->httpPort()});
         }
-        container.read(bralixProvider).updateDiscoveredDevices(found);
-        ASSERT_TRUE(waitUntil([&] { return options.state().size() >= 2; }, 15000));
+        ASSERT_TRUE(offerBralixCameras(container, found));
         // Both cameras known to the Bralix state; the first one is the main camera.
         select(other->address());
         select(main->address());

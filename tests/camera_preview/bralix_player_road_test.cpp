@@ -59,32 +59,11 @@ protected:
             return []() -> QCoro::Task<void> { co_return; }();
         };
         container.overrideWith(pluginHostProvider, host);
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
-                                                std::make_shared<InMemoryPreferenceStore>());
-        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
-                                                                 std::make_shared<IdleBackgroundDiscovery>());
-        container.overrideFactory<StartStreamingSessionUseCase>(
-            startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider),
-                                                                      waits);
-            });
-        container.overrideFactory<StopStreamingSessionUseCase>(
-            stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits);
-            });
-        auto& options = container.read(crossFeatureCameraOptionsProvider);
-        watch = options.watch();
-        container.read(bralixProvider)
-            .updateDiscoveredDevices({BralixEntity(BralixEntityFields{
-                .ip = camera->address(), .deviceName = "bralix", .port = camera->httpPort()})});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const auto& o : options.state()) {
-                    if (o.id == camera->address()) return true;
-                }
-                return false;
-            },
-            15000));
+        useBralixSessionsWithWaits(container, waits);
+        watch = container.read(crossFeatureCameraOptionsProvider).watch();
+        ASSERT_TRUE(offerBralixCameras(
+            container, {BralixEntity(BralixEntityFields{
+                           .ip = camera->address(), .deviceName = "bralix", .port = camera->httpPort()})}));
     }
     void TearDown() override {
         watch = {};

@@ -17,6 +17,7 @@
 #include "core/preferences/preference_providers.h"
 #include "core/preferences/preference_store.h"
 #include "features/bralix/di/bralix_discovery_providers.h"
+#include "features/bralix/di/bralix_session_usecase_providers.h"
 #include "features/bralix/di/bralix_state_providers.h"
 #include "features/bralix/domain/exceptions/bralix_exceptions.h"
 #include "features/bralix/domain/services/background_bralix_discovery_service.h"
@@ -61,6 +62,43 @@ public:
     QCoro::Task<void> stop() override { co_return; }
     bool isRunning() const override { return true; }
 };
+
+// Bralix cameras as the application sets them up, but with the test's pauses in the stream
+// sessions, no stored preferences and no discovery of its own: the test says which cameras there are
+// (offerBralixCameras). waits must outlive the container's use of the session use cases.
+inline void useBralixSessionsWithWaits(ProviderContainer& container, const BralixSessionWaits& waits) {
+    container.overrideWith<PreferenceStore>(preferenceStoreProvider,
+                                            std::make_shared<InMemoryPreferenceStore>());
+    container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
+                                                             std::make_shared<IdleBackgroundDiscovery>());
+    container.overrideFactory<StartStreamingSessionUseCase>(
+        startStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
+            return std::make_shared<StartStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits,
+                                                                  &c.read(bralixStreamsStartedHereProvider));
+        });
+    container.overrideFactory<StopStreamingSessionUseCase>(
+        stopStreamingSessionUseCaseProvider, [&waits](ProviderContainer& c) {
+            return std::make_shared<StopStreamingSessionUseCase>(c.read(bralixRepositoryProvider), waits,
+                                                                 &c.read(bralixStreamsStartedHereProvider));
+        });
+}
+
+// Hands the cameras to the Bralix state as discovered; whether the camera options list every one of
+// them in time. The options are watched by the caller first, or they are not kept up to date.
+inline bool offerBralixCameras(ProviderContainer& container, const QList<BralixEntity>& cameras) {
+    auto& options = container.read(crossFeatureCameraOptionsProvider);
+    container.read(bralixProvider).updateDiscoveredDevices(cameras);
+    return waitUntil(
+        [&] {
+            for (const BralixEntity& camera : cameras) {
+                bool listed = false;
+                for (const auto& o : options.state()) listed = listed || o.id == camera.ip();
+                if (!listed) return false;
+            }
+            return true;
+        },
+        15000);
+}
 
 // Opens a USB camera with two formats per device path; paths in noFormats fail as a camera without
 // streaming formats does.

@@ -282,33 +282,11 @@ protected:
             clock.advance(ms);
             return []() -> QCoro::Task<void> { co_return; }();
         };
-        container.overrideWith<PreferenceStore>(preferenceStoreProvider,
-                                                std::make_shared<InMemoryPreferenceStore>());
-        container.overrideWith<BackgroundBralixDiscoveryService>(backgroundBralixDiscoveryServiceProvider,
-                                                                 std::make_shared<IdleBackgroundDiscovery>());
-        container.overrideFactory<StartStreamingSessionUseCase>(
-            startStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StartStreamingSessionUseCase>(
-                    c.read(bralixRepositoryProvider), waits, &c.read(bralixStreamsStartedHereProvider));
-            });
-        container.overrideFactory<StopStreamingSessionUseCase>(
-            stopStreamingSessionUseCaseProvider, [this](ProviderContainer& c) {
-                return std::make_shared<StopStreamingSessionUseCase>(
-                    c.read(bralixRepositoryProvider), waits, &c.read(bralixStreamsStartedHereProvider));
-            });
-        auto& options = container.read(crossFeatureCameraOptionsProvider);
-        watch = options.watch();
-        container.read(bralixProvider)
-            .updateDiscoveredDevices({BralixEntity(BralixEntityFields{
-                .ip = camera->address(), .deviceName = "bralix", .port = camera->httpPort()})});
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                for (const auto& o : options.state()) {
-                    if (o.id == camera->address()) return true;
-                }
-                return false;
-            },
-            15000));
+        useBralixSessionsWithWaits(container, waits);
+        watch = container.read(crossFeatureCameraOptionsProvider).watch();
+        ASSERT_TRUE(offerBralixCameras(
+            container, {BralixEntity(BralixEntityFields{
+                           .ip = camera->address(), .deviceName = "bralix", .port = camera->httpPort()})}));
         await(container.read(cameraInformationNotifierProvider).selectCamera(camera->address()));
         ASSERT_TRUE(preview().state().target);
         ASSERT_TRUE(std::holds_alternative<BralixPreviewTarget>(*preview().state().target));
