@@ -370,16 +370,22 @@ TEST_F(BralixDataSourceTest, HostileAnswersFailEveryOperationWithTheirReason) {
             resetCamera();
             c.prepare(camera->state());
             camera->setFault(c.route, a.fault);
+            const qint64 floodedBefore = camera->floodedBytes();
             const std::exception_ptr failure = failureOf([&] { await(c.call(source, ip, port), 20000); });
             ASSERT_TRUE(failure) << "an unreadable answer is no success";
             EXPECT_TRUE(errorText(failure).startsWith(a.text)) << errorText(failure).toStdString();
             const auto logged = errorsLogged();
             ASSERT_EQ(logged.size(), 1u);
             EXPECT_EQ(logged[0].message, c.logMessage);
+            if (a.fault.floodBytes) {
+                // How far past the limit the camera got depends on socket buffers and scheduling;
+                // only a client that reads the whole flood lets the camera write all of it.
+                settle();
+                EXPECT_LT(camera->floodedBytes() - floodedBefore, *a.fault.floodBytes)
+                    << "the flood was cut, not read to its end";
+            }
         }
     }
-    settle();
-    EXPECT_LT(camera->floodedBytes(), qint64(22) * 2 * 16 * 1024 * 1024) << "the floods were cut, not read";
 }
 
 // The camera takes packages up to 256 MiB and closes on a larger one mid-upload: such a package is
