@@ -335,6 +335,8 @@ QCoro::Task<void> CameraInformationNotifier::releaseLocalSession(Self self,
         devLogError(QStringLiteral("Failed to release main local camera session"), kTag,
                     errorText(std::current_exception()));
     }
+    // The container may have gone with the notifier while the camera closed; the store went with it.
+    if (!self) co_return;
     store.clear();
 }
 
