@@ -27,6 +27,7 @@
 #include "features/main_camera/di/main_camera_selection_handoff_provider.h"
 #include "features/main_camera/presentation/providers/camera_information_notifier.h"
 #include "features/main_camera/presentation/providers/cross_feature_camera_options_provider.h"
+#include "support/hanging_answer.h"
 #include "support/local_camera_gateway_stub.h"
 #include "support/test_support.h"
 
@@ -107,6 +108,8 @@ public:
     explicit RecordingSessionFactory(StepLog& log) : log_(log) {}
     QSet<QString> noFormats;
     int opened = 0;
+    // Set: a release waits on it, as a camera that takes its time to close.
+    HangingAnswer* holdRelease = nullptr;
 
     QCoro::Task<MainLocalCameraSession> acquireMainSession(LocalCameraDescriptor descriptor) override {
         log_.push_back(QStringLiteral("acquire:") + descriptor.devicePath);
@@ -132,7 +135,7 @@ public:
                                      LocalCameraStreamStopReason reason) override {
         log_.push_back(QStringLiteral("release:") + session.descriptor.devicePath + QStringLiteral(":") +
                        memberName(reason));
-        co_return;
+        if (holdRelease) co_await holdRelease->wait();
     }
 
 private:

@@ -244,6 +244,21 @@ TEST_F(CameraSelectionTest, AFailedPreviewStopKeepsTheSelectionOnClear) {
     EXPECT_TRUE(store().mainLocalSession);
 }
 
+// A camera still closing when the container goes: what its release wakes to touches nothing the
+// container freed (the address sanitizer sees the session store written after it went).
+TEST_F(CameraSelectionTest, AReleaseEndingAfterTheContainerWentTouchesNothingOfIt) {
+    select(kUsb0);
+    HangingAnswer closing;
+    factory->holdRelease = &closing;
+    camera().clearSelection();
+    ASSERT_TRUE(waitUntil([&] { return closing.waiting() == 1; }));
+    optionsWatch = {};
+    container.disposeAll();
+    closing.release();
+    settle();
+    EXPECT_EQ(steps.back(), "release:/dev/video0:userRequested");
+}
+
 TEST_F(CameraSelectionTest, DisposingReleasesTheStoredSession) {
     select(kUsb0);
     steps.clear();
