@@ -66,9 +66,6 @@ protected:
         open();
     }
     void open() {
-        // Started before anything of the application exists, so whatever arms the start-up delay
-        // arms it later: the delay is a lower bound of this clock at any load.
-        openedAt.start();
         container = std::make_unique<ProviderContainer>();
         container->overrideWith(pluginHostProvider, host);
         container->overrideWith<PreferenceStore>(preferenceStoreProvider, prefs);
@@ -127,20 +124,14 @@ protected:
     std::shared_ptr<PreferenceStore> prefs = std::make_shared<InMemoryPreferenceStore>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<MyApp> app;
-    QElapsedTimer openedAt;
 };
 
 TEST_F(StartupRoadTest, TheBuiltInCamerasAreListedAndChoosingOneMakesItTheMainCamera) {
     start(R"({"timing": {"openMs": 1}})");
-    // Not before the start-up delay: a dialog up already (a busy machine took that long to start)
-    // came after it.
-    settle();
-    if (topDialog<CameraSelectionDialog>()) {
-        EXPECT_GE(openedAt.elapsed(), 500);
-    }
+    // The start-up delay and the order around it are the start-up flow tests' (with a delay of their
+    // own); here the dialog only has to come.
     auto* dialog = waitForGrid();
     ASSERT_TRUE(dialog);
-    EXPECT_GE(openedAt.elapsed(), 500);
     EXPECT_EQ(titles(dialog), (QStringList{"HZC-AR0234-C", "AP1302-AR0830-C", "GM2-AR0233-C", "HZB-AR0822-C",
                                            "KROB-AR0144-M", "UnknownBoot"}));
     EXPECT_FALSE(dialog->findChild<QWidget*>("camera-selection-next-page")->isVisible());
