@@ -78,6 +78,16 @@ std::optional<QString> messageOf(const EncodableValue* value) {
     return line.left(kClipwrightMessageMaxLength);
 }
 
+// The frame counts of a stop's answer, when all three are there and make sense together.
+std::optional<ClipwrightFrameCounts> frameCountsOf(const EncodableMap& map) {
+    const auto received = wholeNumber(map.find("framesReceived"));
+    const auto behind = wholeNumber(map.find("framesBehindEncoder"));
+    const auto overRate = wholeNumber(map.find("framesOverRate"));
+    if (!received || !behind || !overRate) return std::nullopt;
+    if (*received < 0 || *behind < 0 || *overRate < 0 || *behind + *overRate > *received) return std::nullopt;
+    return ClipwrightFrameCounts{*received, *behind, *overRate};
+}
+
 }  // namespace
 
 MethodChannelClipwright::MethodChannelClipwright(PluginHost* host) {
@@ -139,7 +149,8 @@ ClipwrightStopResult MethodChannelClipwright::stopResultFromAnswer(const Encodab
     // A missing or non-numeric code is a malformed answer, never "already recording".
     const auto code = wholeNumber(map->find("errorCode"));
     return {code ? clipwrightErrorFromCode(*code) : ClipwrightError::generalError,
-            durationOf(map->find("durationMicroseconds")), messageOf(map->find("errorMessage"))};
+            durationOf(map->find("durationMicroseconds")), messageOf(map->find("errorMessage")),
+            frameCountsOf(*map)};
 }
 
 int MethodChannelClipwright::setVideoEncodingPreference(int codec) {

@@ -37,12 +37,24 @@ struct ClipwrightStartResult {
     bool operator==(const ClipwrightStartResult&) const = default;
 };
 
+// Frames of a recording as the plug-in counted them: those handed in, and those of them that are not
+// in the file because the encoder was behind or because they came faster than the file's rate.
+struct ClipwrightFrameCounts {
+    std::int64_t received = 0;
+    std::int64_t behindEncoder = 0;
+    std::int64_t overRate = 0;
+
+    bool operator==(const ClipwrightFrameCounts&) const = default;
+};
+
 // What the plug-in reports on stopping.
 struct ClipwrightStopResult {
     ClipwrightError error = ClipwrightError::generalError;
     std::optional<std::chrono::microseconds> duration;
     // Why the recording failed ("Cannot write video.avi: No space left on device"), when known.
     std::optional<QString> message;
+    // When the plug-in counted them.
+    std::optional<ClipwrightFrameCounts> frames;
 
     bool operator==(const ClipwrightStopResult&) const = default;
 };

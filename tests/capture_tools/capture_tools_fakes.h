@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -60,13 +61,20 @@ public:
     // Answers to the frames in turn; 0 once they run out.
     std::vector<int> frameAnswers;
     int starts = 0;
+    QString recordingPath;
     std::vector<std::optional<std::chrono::microseconds>> stops;
     std::vector<QByteArray> frames;
     // When set, each stop answers only once it fires (as the plug-in's answer comes later).
     std::shared_ptr<LocalCameraOneShot> stopGate;
 
-    QCoro::Task<ClipwrightError> startRecording(QString, int, int, int) override {
+    // As the plug-in: a successful start makes the file, and a recording that fails holding nothing
+    // leaves none (a test writes into the file for frames that reached it).
+    QCoro::Task<ClipwrightError> startRecording(QString path, int, int, int) override {
         ++starts;
+        if (startAnswer == ClipwrightError::success) {
+            QFile(path).open(QIODevice::WriteOnly);
+            recordingPath = path;
+        }
         co_return startAnswer;
     }
     QCoro::Task<ClipwrightStopResult> stopRecordingWithResult(
@@ -76,6 +84,8 @@ public:
             auto waiting = gate->wait();
             co_await std::move(waiting);
         }
+        if (stopAnswer.error != ClipwrightError::success && QFileInfo(recordingPath).size() == 0)
+            QFile::remove(recordingPath);
         co_return stopAnswer;
     }
     int setVideoEncodingPreference(int codec) override {

@@ -209,8 +209,9 @@ TEST(CaptureTargetTest, OnlyAStreamingLocalPreviewHasATargetWithItsRoundedRate) 
         std::optional<double> rate;
         int fps;
     };
-    for (const Case& c :
-         {Case{std::nullopt, 30}, Case{29.5, 30}, Case{29.4, 29}, Case{0.4, 0}, Case{0.5, 1}}) {
+    // A stream gives 0 until its frames span a second: no figure yet, which records at 30.
+    for (const Case& c : {Case{std::nullopt, 30}, Case{0.0, 30}, Case{29.5, 30}, Case{29.4, 29}, Case{0.4, 0},
+                          Case{0.5, 1}}) {
         SCOPED_TRACE(c.rate.value_or(-1));
         const auto target = captureTargetOf(CameraPreviewTarget(localTarget("/dev/video0")), true, c.rate);
         ASSERT_TRUE(target);

@@ -1,10 +1,12 @@
 // The recording notifier, its use cases and the recording sink over fakes of the recording
 // plug-in and the stream engine.
+#include <QDir>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include "features/capture_tools/domain/exceptions/capture_tools_exceptions.h"
+#include "features/capture_tools/presentation/widgets/capture_tool_feedback_listener.h"
 #include "recording_rig.h"
 #include "support/log_capture.h"
 
@@ -97,8 +99,13 @@ TEST_F(VideoRecordingTest, ATargetTheRecordingCannotUseFailsBeforeThePluginIsAsk
 TEST_F(VideoRecordingTest, APluginThatRefusesTheStartIsReportedOnceAndTheFrameModeComesBackAtOnce) {
     rig.platform->startAnswer = ClipwrightError::generalError;
     rig.stream(true);
+    LogCapture log;
     await(rig.notifier->startRecording());
     EXPECT_EQ(rig.heardTexts(), std::vector<QString>{"Failed to start video recording: General error"});
+    const auto logged = log.withMessage("Video recording did not start");
+    ASSERT_EQ(logged.size(), 1u) << "one line in the log for the refused start";
+    EXPECT_EQ(logged[0].level, LogLevel::error);
+    EXPECT_EQ(logged[0].error, std::optional<QString>("Failed to start video recording: General error"));
     EXPECT_EQ(rig.orchestrator->asked, (std::vector<bool>{false, true}));
     EXPECT_TRUE(rig.orchestrator->preferDma.at(kRecordedKey));
     EXPECT_FALSE(rig.recording());
@@ -346,6 +353,90 @@ TEST_F(VideoRecordingTest, TheSinkRefusesWhatItCannotRecord) {
         EXPECT_EQ(e.code(), -4);
     }
     EXPECT_EQ(rig.platform->starts, startsBefore);
+}
+
+}  // namespace
+}  // namespace zv::test
+
+namespace zv::test {
+namespace {
+
+// Frames the file lacks are named beside the saved file, in the warning colour, with one line in the
+// log: the file is kept, but it is not everything the camera sent.
+TEST(VideoRecordingFrameLoss, ASavedRecordingThatLacksFramesNamesThemAndWhy) {
+    struct Case {
+        ClipwrightFrameCounts counts;
+        QString note;
+    };
+    const std::vector<Case> cases{
+        {{600, 12, 0}, "12 of 600 frames could not be recorded: the encoder could not keep up."},
+        {{600, 0, 30},
+         "30 of 600 frames could not be recorded: the camera sent more frames than the recording's 30 frames "
+         "per second."},
+        {{600, 12, 30},
+         "42 of 600 frames could not be recorded: the encoder could not keep up (12), and the camera sent "
+         "more "
+         "frames than the recording's 30 frames per second (30)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        RecordingRig r;
+        r.platform->stopAnswer = {ClipwrightError::success, std::chrono::seconds(20), std::nullopt, c.counts};
+        r.stream(false);
+        await(r.notifier->startRecording());
+        ASSERT_TRUE(r.recording());
+        LogCapture log;
+        await(r.notifier->stopRecording());
+        ASSERT_EQ(r.heard.size(), 1u);
+        const CaptureToolEvent& saved = *r.heard[0];
+        EXPECT_EQ(saved.kind, CaptureToolEvent::Kind::recordingSaved);
+        EXPECT_EQ(saved.note, std::optional<QString>(c.note));
+        const QFileInfo file(saved.text);
+        EXPECT_EQ(captureToolFeedbackText(saved), "Video recording saved!\n" + file.fileName() +
+                                                      "\nSaved to: " + file.absolutePath() + "\n" + c.note);
+        const auto logged = log.withPrefix("Video recording saved without some of its frames");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].level, LogLevel::warning);
+        EXPECT_EQ(r.notifier->state().value->formattedDuration(), "00:00:20") << "the file's own length";
+    }
+}
+
+// A recording whose file or folder was deleted while it ran is not reported as saved: the user hears
+// that it was lost and why, in the error colour, and the log has one line of it.
+TEST(VideoRecordingLost, ARecordingWhoseFileOrFolderWentIsReportedLost) {
+    struct Case {
+        const char* what;
+        bool wholeFolder;
+    };
+    for (const Case& c : {Case{"file deleted", false}, Case{"folder deleted", true}}) {
+        SCOPED_TRACE(c.what);
+        RecordingRig r;
+        r.stream(false);
+        await(r.notifier->startRecording());
+        ASSERT_TRUE(r.recording());
+        const QFileInfo file(*r.notifier->state().value->recording.outputPath);
+        ASSERT_TRUE(file.exists());
+        if (c.wholeFolder) {
+            ASSERT_TRUE(QDir(file.absolutePath()).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::remove(file.filePath()));
+        }
+        LogCapture log;
+        await(r.notifier->stopRecording());
+        const QString why = c.wholeFolder
+                                ? "its folder " + file.absolutePath() + " was deleted while it was recording."
+                                : file.fileName() + " was deleted or moved from " + file.absolutePath() +
+                                      " while it was recording.";
+        EXPECT_EQ(r.heardTexts(), std::vector<QString>{"The recording was lost: " + why});
+        ASSERT_EQ(r.heard.size(), 1u);
+        EXPECT_TRUE(r.heard[0]->isFailure());
+        EXPECT_EQ(captureToolFeedbackText(*r.heard[0]),
+                  "Video recording failed!\nThe recording was lost: " + why);
+        const auto logged = log.withMessage("Video recording was lost");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0].level, LogLevel::error);
+        EXPECT_FALSE(r.recording());
+    }
 }
 
 }  // namespace

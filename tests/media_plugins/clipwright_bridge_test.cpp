@@ -129,6 +129,30 @@ TEST(MethodChannelClipwrightTest, StopAnswersBecomeResults) {
         {"list",
          EncodableValue(EncodableList{EncodableValue(0)}),
          {ClipwrightError::generalError, std::nullopt, std::nullopt}},
+        // The frame counts come only whole and consistent: what the file lacks is part of what came.
+        {"frame counts",
+         EncodableValue(mapOf({{"errorCode", EncodableValue(0)},
+                               {"framesReceived", EncodableValue(std::int64_t{600})},
+                               {"framesBehindEncoder", EncodableValue(12)},
+                               {"framesOverRate", EncodableValue(3)}})),
+         {ClipwrightError::success, std::nullopt, std::nullopt, ClipwrightFrameCounts{600, 12, 3}}},
+        {"frame counts without one of them",
+         EncodableValue(mapOf({{"errorCode", EncodableValue(0)},
+                               {"framesReceived", EncodableValue(600)},
+                               {"framesBehindEncoder", EncodableValue(12)}})),
+         {ClipwrightError::success, std::nullopt, std::nullopt, std::nullopt}},
+        {"frame counts below zero",
+         EncodableValue(mapOf({{"errorCode", EncodableValue(0)},
+                               {"framesReceived", EncodableValue(600)},
+                               {"framesBehindEncoder", EncodableValue(-1)},
+                               {"framesOverRate", EncodableValue(0)}})),
+         {ClipwrightError::success, std::nullopt, std::nullopt, std::nullopt}},
+        {"more frames missing than came",
+         EncodableValue(mapOf({{"errorCode", EncodableValue(0)},
+                               {"framesReceived", EncodableValue(10)},
+                               {"framesBehindEncoder", EncodableValue(8)},
+                               {"framesOverRate", EncodableValue(3)}})),
+         {ClipwrightError::success, std::nullopt, std::nullopt, std::nullopt}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -138,6 +162,7 @@ TEST(MethodChannelClipwrightTest, StopAnswersBecomeResults) {
         const ClipwrightStopResult result = zv::test::await(platform.stopRecordingWithResult(std::nullopt));
         EXPECT_EQ(result.error, row.expected.error) << debugText(result.error).toStdString();
         EXPECT_EQ(result.duration, row.expected.duration);
+        EXPECT_EQ(result.frames, row.expected.frames);
     }
 }
 

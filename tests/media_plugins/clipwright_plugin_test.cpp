@@ -1,3 +1,9 @@
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -45,6 +51,25 @@ QMap<QString, QString> probe(const QString& path) {
     return values;
 }
 
+// When each picture of a file is due, in seconds with one decimal ("0.0", "0.1", ...); the empty
+// frames between pictures have none.
+QStringList pictureTimes(const QString& path) {
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-select_streams"),
+                   QStringLiteral("v:0"), QStringLiteral("-show_entries"), QStringLiteral("packet=dts_time"),
+                   QStringLiteral("-of"), QStringLiteral("default=noprint_wrappers=1:nokey=1"), path});
+    QStringList times;
+    if (!process.waitForFinished(zv::test::scaledMs(60000)) || process.exitCode() != 0) {
+        ADD_FAILURE() << "ffprobe failed: " << process.readAllStandardError().toStdString();
+        return times;
+    }
+    for (const QByteArray& line : process.readAllStandardOutput().split('\n')) {
+        if (!line.trimmed().isEmpty()) times << QString::number(line.trimmed().toDouble(), 'f', 1);
+    }
+    return times;
+}
+
 // Every frame of a recording decoded to RGB by ffmpeg.
 QList<QImage> decodedFrames(const QString& path, int width, int height) {
     QProcess process;
@@ -73,28 +98,87 @@ QImage movingPattern(int index) {
 // A test of this process ran before (it may have recorded: the writer library then stays mapped).
 bool g_recorderUsed = false;
 
+// The clock the plug-in places frames by, in microseconds: the tests' own, so that a file's timeline
+// does not depend on how fast this machine hands in frames.
+std::atomic<std::int64_t> g_nowUs{0};
+std::int64_t testNow() { return g_nowUs.load(); }
+
+// Holds the encoder before each picture while closed.
+struct EncoderGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool open = true;
+    int waiting = 0;
+};
+EncoderGate g_gate;
+void passGate() {
+    std::unique_lock lock(g_gate.mutex);
+    ++g_gate.waiting;
+    g_gate.changed.notify_all();
+    g_gate.changed.wait(lock, [] { return g_gate.open; });
+    --g_gate.waiting;
+}
+
+using SetHooksFn = void (*)(std::int64_t (*)(), void (*)());
+using WaitEncodedFn = std::int32_t (*)(std::int32_t);
+
 class ClipwrightPluginTest : public ::testing::Test {
 protected:
     void SetUp() override {
         QString error;
         ASSERT_TRUE(host_.loadPlugin(QStringLiteral("clipwright"), &error)) << error.toStdString();
         ASSERT_TRUE(dir_.isValid());
+        setHooks_ =
+            reinterpret_cast<SetHooksFn>(host_.resolveSymbol("clipwright", "clipwright_sim_set_hooks"));
+        waitEncoded_ = reinterpret_cast<WaitEncodedFn>(
+            host_.resolveSymbol("clipwright", "clipwright_sim_wait_until_encoded"));
+        ASSERT_TRUE(setHooks_ && waitEncoded_);
+        g_nowUs = 0;
+        setHooks_(&testNow, &passGate);
     }
     void TearDown() override {
+        openGate();
         host_.shutdown();
+        if (setHooks_) setHooks_(nullptr, nullptr);
         g_recorderUsed = true;
     }
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
 
+    // One frame at the recording's pace (each a frame's time after the one before), encoded before
+    // the next is handed in.
     int add(const std::vector<std::uint8_t>& frame, int format, int width = kWidth, int height = kHeight) {
+        const int answer = addNow(frame, format, width, height);
+        g_nowUs += 1'000'000 / kFps;
+        EXPECT_TRUE(waitEncoded_(zv::test::scaledMs(30000))) << "the encoder took no frame";
+        return answer;
+    }
+    // A frame handed in at the test clock's time, not waiting for the encoder.
+    int addNow(const std::vector<std::uint8_t>& frame, int format, int width = kWidth, int height = kHeight) {
         return clipwright_.addFrameToRecording(frame.data(), static_cast<int>(frame.size()), width, height,
                                                format);
+    }
+    static void closeGate() {
+        std::lock_guard lock(g_gate.mutex);
+        g_gate.open = false;
+    }
+    static void openGate() {
+        std::lock_guard lock(g_gate.mutex);
+        g_gate.open = true;
+        g_gate.changed.notify_all();
+    }
+    // Until the encoder is held at the gate with a picture.
+    static bool encoderHeld() {
+        std::unique_lock lock(g_gate.mutex);
+        return g_gate.changed.wait_for(lock, std::chrono::milliseconds(zv::test::scaledMs(30000)),
+                                       [] { return g_gate.waiting > 0; });
     }
 
     PluginHost host_;
     Clipwright clipwright_{std::make_shared<MethodChannelClipwright>(&host_)};
     QTemporaryDir dir_;
+    SetHooksFn setHooks_ = nullptr;
+    WaitEncodedFn waitEncoded_ = nullptr;
 };
 
 }  // namespace
@@ -482,3 +566,136 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ClipwrightFullDiskTest,
                          [](const ::testing::TestParamInfo<FullDisk>& info) {
                              return std::string(info.param.name);
                          });
+
+// The file keeps the recording's time: a frame that never came leaves its time in the file (the
+// picture before stays on screen), and the last picture lasts until the stop.
+TEST_F(ClipwrightPluginTest, TheFileLastsAsLongAsTheRecordingWhateverFramesAreMissing) {
+    for (const int codec : {0, 1}) {
+        SCOPED_TRACE(codec == 0 ? "ffv1" : "h264");
+        g_nowUs = 0;
+        const QString file = path(codec == 0 ? "gaps-ffv1.avi" : "gaps-h264.avi");
+        ASSERT_EQ(clipwright_.setVideoEncodingPreference(codec), 0);
+        ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+                  ClipwrightError::success);
+        // Frames at 0 to 0.9 s, none for two seconds, frames at 2.9 to 3.4 s; the stop at 5 s.
+        int handed = 0;
+        for (const int tenth : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 29, 30, 31, 32, 33, 34}) {
+            g_nowUs = tenth * 100'000;
+            ASSERT_EQ(addNow(frames::encode(movingPattern(tenth), frames::yuy2), frames::yuy2), 0);
+            ASSERT_TRUE(waitEncoded_(zv::test::scaledMs(30000)));
+            ++handed;
+        }
+        g_nowUs = 5'000'000;
+        const ClipwrightStopResult stopped = zv::test::await(clipwright_.stopRecordingWithResult());
+        ASSERT_EQ(stopped.error, ClipwrightError::success);
+        EXPECT_EQ(stopped.duration, std::optional<std::chrono::microseconds>(5s));
+        EXPECT_EQ(stopped.frames, std::optional<ClipwrightFrameCounts>(ClipwrightFrameCounts{handed, 0, 0}));
+        const auto info = probe(file);
+        EXPECT_NEAR(info.value(QStringLiteral("duration")).toDouble(), 5.0, 0.11);
+        // Each picture at the time it was handed in, and the last one once more at the end.
+        EXPECT_EQ(pictureTimes(file),
+                  (QStringList{"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "2.9",
+                               "3.0", "3.1", "3.2", "3.3", "3.4", "4.9"}));
+        // A player shows 50 frames of 0.1 s.
+        EXPECT_EQ(decodedFrames(file, kWidth, kHeight).size(), 50);
+    }
+}
+
+// An encoder that cannot keep up never holds the caller (the stream's thread): the frames its queue
+// has no room for are left out and counted, and the file still lasts as long as the recording.
+TEST_F(ClipwrightPluginTest, AnEncoderThatCannotKeepUpLeavesFramesOutWithoutHoldingTheCaller) {
+    ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
+    const QString file = path("behind.avi");
+    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+              ClipwrightError::success);
+    closeGate();
+    const auto frame = frames::encode(movingPattern(0), frames::yuy2);
+    ASSERT_EQ(addNow(frame, frames::yuy2), 0);
+    ASSERT_TRUE(encoderHeld());
+    // Ten seconds of frames while the encoder holds the first: handed in from another thread, so that
+    // a call that waited for the encoder shows as a time-out here rather than a test that hangs.
+    auto handing = std::async(std::launch::async, [&] {
+        std::vector<int> answers;
+        for (int i = 1; i <= 100; ++i) {
+            g_nowUs = i * 100'000;
+            answers.push_back(addNow(frame, frames::yuy2));
+        }
+        return answers;
+    });
+    const bool handed =
+        handing.wait_for(std::chrono::milliseconds(zv::test::scaledMs(30000))) == std::future_status::ready;
+    openGate();
+    ASSERT_TRUE(handed) << "a frame waited for the encoder";
+    const std::vector<int> answers = handing.get();
+    EXPECT_EQ(std::count(answers.begin(), answers.end(), 0), 100);
+
+    g_nowUs = 10'100'000;
+    const ClipwrightStopResult stopped = zv::test::await(clipwright_.stopRecordingWithResult());
+    ASSERT_EQ(stopped.error, ClipwrightError::success);
+    const int queued = 30;
+    EXPECT_EQ(stopped.frames,
+              std::optional<ClipwrightFrameCounts>(ClipwrightFrameCounts{101, 100 - queued, 0}));
+    EXPECT_EQ(stopped.duration, std::optional<std::chrono::microseconds>(10100ms));
+    const QStringList times = pictureTimes(file);
+    ASSERT_EQ(times.size(), 1 + queued + 1) << "the pictures taken, and the last one at the end";
+    EXPECT_EQ(times[queued], QStringLiteral("3.0"));
+    EXPECT_EQ(times.back(), QStringLiteral("10.0"));
+    EXPECT_NEAR(probe(file).value(QStringLiteral("duration")).toDouble(), 10.1, 0.01);
+}
+
+// Once stopped, the encoder finishes what waits for a limited time only: the rest is left out and
+// counted, and the file is finished (the window's close never waits long on a slow encoder).
+TEST_F(ClipwrightPluginTest, AStopWaitsForASlowEncoderOnlyUntilItsLimit) {
+    ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
+    const QString file = path("drain.avi");
+    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+              ClipwrightError::success);
+    closeGate();
+    const auto frame = frames::encode(movingPattern(0), frames::yuy2);
+    ASSERT_EQ(addNow(frame, frames::yuy2), 0);
+    ASSERT_TRUE(encoderHeld());
+    for (int i = 1; i <= 10; ++i) {
+        g_nowUs = i * 100'000;
+        ASSERT_EQ(addNow(frame, frames::yuy2), 0);
+    }
+    g_nowUs = 2'000'000;
+    auto stopping = clipwright_.stopRecordingWithResult();
+    // The stop's time runs out while the encoder still holds its first picture.
+    g_nowUs = 2'000'000 + 5'000'001;
+    openGate();
+    const ClipwrightStopResult stopped = zv::test::await(std::move(stopping));
+    ASSERT_EQ(stopped.error, ClipwrightError::success);
+    EXPECT_EQ(stopped.frames, std::optional<ClipwrightFrameCounts>(ClipwrightFrameCounts{11, 10, 0}));
+    EXPECT_EQ(stopped.duration, std::optional<std::chrono::microseconds>(2s));
+    EXPECT_EQ(pictureTimes(file), (QStringList{"0.0", "1.9"}));
+}
+
+// Frames that come faster than the file's rate (a camera sending 30 a second into a file of 10) are
+// left out beyond a short burst, and counted: the file never runs slow.
+TEST_F(ClipwrightPluginTest, FramesFasterThanTheFilesRateAreLeftOutAndCounted) {
+    ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
+    const QString file = path("fast.avi");
+    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+              ClipwrightError::success);
+    const auto frame = frames::encode(movingPattern(0), frames::yuy2);
+    for (int i = 0; i < 90; ++i) {
+        g_nowUs = i * 1'000'000LL / 30;
+        ASSERT_EQ(addNow(frame, frames::yuy2), 0);
+        ASSERT_TRUE(waitEncoded_(zv::test::scaledMs(30000)));
+    }
+    g_nowUs = 3'000'000;
+    const ClipwrightStopResult stopped = zv::test::await(clipwright_.stopRecordingWithResult());
+    ASSERT_EQ(stopped.error, ClipwrightError::success);
+    ASSERT_TRUE(stopped.frames);
+    EXPECT_EQ(stopped.frames->received, 90);
+    EXPECT_EQ(stopped.frames->behindEncoder, 0);
+    // The file holds one picture for each of its 30 frames, and at most a short burst ahead of them
+    // (two frames, and one more where the last frame's time rounds up).
+    const int kept = static_cast<int>(pictureTimes(file).size());
+    EXPECT_EQ(kept, 90 - stopped.frames->overRate);
+    EXPECT_GE(kept, 30);
+    EXPECT_LE(kept, 30 + 3);
+    ASSERT_TRUE(stopped.duration);
+    EXPECT_GE(*stopped.duration, 3s);
+    EXPECT_LE(*stopped.duration, 3300ms);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -150,8 +151,10 @@ struct FfmpegAviFile final : AviFile {
     AVPixelFormat rangedSource = AV_PIX_FMT_NONE;
     int rangedWidth = 0;
     int rangedHeight = 0;
-    std::int64_t frameNumber = 0;  // pictures handed to the encoder
-    std::int64_t packets = 0;      // frames in the file
+    std::int64_t lastPts = -1;    // the slot of the last picture handed to the encoder
+    std::int64_t packets = 0;     // frames with a picture in the file
+    std::int64_t fileLength = 0;  // frames of the file, empty ones included
+    bool padded = false;          // the last picture was repeated to the file's end
     std::vector<std::uint8_t> bgra;
     std::vector<std::uint8_t> planes;
 
@@ -301,8 +304,12 @@ struct FfmpegAviFile final : AviFile {
             const int rc = avcodec_receive_packet(encoder, packet);
             if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return true;
             if (rc < 0) return fail(Broken::encoder, "The video encoder failed: " + ffmpegReason(rc));
-            // The frame goes in only with room for it and for the index of every frame so far.
-            if (!reserve(avio_tell(format->pb) + packet->size + kChunkOverhead + indexRoom(packets + 1))) {
+            // The frame goes in only with room for it, for the empty frames before it (the muxer writes
+            // one for each slot without a picture) and for the index of every frame so far.
+            const std::int64_t slot = std::max(packet->dts, fileLength);
+            const std::int64_t emptyBefore = slot - fileLength;
+            if (!reserve(avio_tell(format->pb) + packet->size + kChunkOverhead * (1 + emptyBefore) +
+                         indexRoom(slot + 1))) {
                 av_packet_unref(packet);
                 return false;
             }
@@ -318,6 +325,7 @@ struct FfmpegAviFile final : AviFile {
                                                ffmpegReason(written < 0 ? written : format->pb->error));
             }
             ++packets;
+            fileLength = slot + 1;
         }
     }
 
@@ -354,8 +362,8 @@ struct FfmpegAviFile final : AviFile {
         return true;
     }
 
-    bool addPicture(const std::uint8_t* data, std::size_t size, int width, int height,
-                    int pixelFormat) override {
+    bool addPicture(const std::uint8_t* data, std::size_t size, int width, int height, int pixelFormat,
+                    std::int64_t slot) override {
         // The file takes nothing after a failure: its frames stay as they are until finish.
         if (broken != Broken::no) return false;
         if (!begun && !begin(pixelFormat)) return false;
@@ -412,13 +420,21 @@ struct FfmpegAviFile final : AviFile {
             rangedHeight = height;
         }
         sws_scale(scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
-        picture->pts = frameNumber++;
+        picture->pts = std::max(slot, lastPts + 1);
+        lastPts = picture->pts;
         return encode(picture);
     }
 
-    bool finish() override {
+    bool finish(std::int64_t length) override {
         // A recording without a single frame is still a whole (empty) file.
         if (broken == Broken::no && !begun) begin(pixel::none);
+        // The last picture lasts until the recording's end: once more, as the file's last frame. The
+        // picture still holds it (the scaler writes into a copy while the encoder keeps a reference).
+        if (broken == Broken::no && picture && lastPts >= 0 && length - 1 > lastPts) {
+            picture->pts = length - 1;
+            lastPts = picture->pts;
+            padded = encode(picture);
+        }
         // The encoder's last frames, unless the file already ended.
         if (broken == Broken::no && picture) encode(nullptr);
         // Once room ran out or the encoder failed, the file holds whole frames only and the room for
@@ -436,7 +452,8 @@ struct FfmpegAviFile final : AviFile {
         return broken == Broken::no && indexed;
     }
 
-    std::int64_t framesWritten() const override { return packets; }
+    std::int64_t framesWritten() const override { return padded ? packets - 1 : packets; }
+    std::int64_t length() const override { return fileLength; }
     const char* failure() const override { return failureText.c_str(); }
 };
 
@@ -471,6 +488,15 @@ std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int hei
     ctx->time_base = AVRational{1, fps};
     ctx->framerate = AVRational{fps, 1};
     ctx->gop_size = fps;
+    if (codec == Codec::ffv1) {
+        // One core encodes a 1080p picture in tens of milliseconds; slices let FFV1 spread each
+        // picture over several (slices need the format's version 3).
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        ctx->level = 3;
+        ctx->slices = 16;
+        ctx->thread_type = FF_THREAD_SLICE;
+        ctx->thread_count = static_cast<int>(std::min(cores, 8u));
+    }
     if (codec == Codec::h264) {
         // AVI has no presentation timestamps: no frame reordering.
         ctx->max_b_frames = 0;
@@ -488,7 +514,7 @@ std::int32_t openAviFile(const char* outputPath, Codec codec, int width, int hei
 
 }  // namespace clipwright
 
-extern "C" __attribute__((visibility("default"))) std::int32_t clipwright_open_avi_file_v2(
+extern "C" __attribute__((visibility("default"))) std::int32_t clipwright_open_avi_file_v3(
     const char* outputPath, clipwright::Codec codec, int width, int height, int fps,
     clipwright::AviFile** file, char* why, std::size_t whySize) {
     return clipwright::openAviFile(outputPath, codec, width, height, fps, file, why, whySize);

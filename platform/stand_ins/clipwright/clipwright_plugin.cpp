@@ -70,6 +70,9 @@ void stopRecording(std::unique_ptr<MethodResult> result) {
         }
         if (!outcome.message.empty())
             answer.insert_or_assign("errorMessage", EncodableValue(outcome.message));
+        answer.insert_or_assign("framesReceived", EncodableValue(outcome.framesReceived));
+        answer.insert_or_assign("framesBehindEncoder", EncodableValue(outcome.framesBehindEncoder));
+        answer.insert_or_assign("framesOverRate", EncodableValue(outcome.framesOverRate));
         shared->Success(EncodableValue(std::move(answer)));
     });
 }
@@ -111,6 +114,19 @@ extern "C" __attribute__((visibility("default"))) std::int32_t addVideoFrameBuff
                                                                                    std::int32_t height,
                                                                                    std::int32_t pixelFormat) {
     return recorder().addFrame(frame, size, width, height, pixelFormat);
+}
+
+// The simulation's own entry points, for tests and demonstrations: the clock frames are placed by
+// and a call before each picture is encoded (null: the steady clock, no call).
+extern "C" __attribute__((visibility("default"))) void clipwright_sim_set_hooks(
+    std::int64_t (*nowMicroseconds)(), void (*beforeEncoding)()) {
+    clipwright::AviRecorder::setHooks({nowMicroseconds, beforeEncoding});
+}
+
+// 1 once every frame handed in was encoded (or the recording ended), 0 when the time ran out.
+extern "C" __attribute__((visibility("default"))) std::int32_t clipwright_sim_wait_until_encoded(
+    std::int32_t timeoutMs) {
+    return recorder().waitUntilEncoded(timeoutMs) ? 1 : 0;
 }
 
 ZV_PLUGIN_DEFINE_ABI();

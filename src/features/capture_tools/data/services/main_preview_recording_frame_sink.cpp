@@ -1,5 +1,6 @@
 #include "features/capture_tools/data/services/main_preview_recording_frame_sink.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "clipwright/clipwright.h"
@@ -38,6 +39,24 @@ RecordingIncompleteException recordingCutShort(const QString& why, const QString
                              : QStringLiteral("Nothing was recorded, so no file was kept.");
     return RecordingIncompleteException(withFailurePrefix(kRecordingStopPrefix, asSentence(why)) +
                                         QLatin1Char(' ') + fate);
+}
+
+// A finished recording whose file is not where the user will look for it.
+RecordingLostException recordingLost(const QString& outputPath) {
+    const QFileInfo file(outputPath);
+    const QString folder = file.absolutePath();
+    const QString why =
+        QFileInfo(folder).isDir()
+            ? file.fileName() + QStringLiteral(" was deleted or moved from ") + folder +
+                  QStringLiteral(" while it was recording.")
+            : QStringLiteral("its folder ") + folder + QStringLiteral(" was deleted while it was recording.");
+    return RecordingLostException(kRecordingLostPrefix + why);
+}
+
+void logRecordingEnd(const QString& what, const QString& error, const LocalCameraStreamKey& key,
+                     const QString& outputPath) {
+    devLogError(what, kRecordingSinkTag, error, std::nullopt,
+                LogData{{QStringLiteral("streamKey"), key.id()}, {QStringLiteral("outputPath"), outputPath}});
 }
 
 }  // namespace
@@ -131,14 +150,15 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::stopRecording(
         if (ending->failure) std::rethrow_exception(ending->failure);
         co_return *ending->session;
     }
-    auto finishing = finish(std::move(key), true, expectedDuration);
+    auto finishing = finish(std::move(key), true, expectedDuration,
+                            QStringLiteral("Video recording did not end as a whole file"));
     RecordingSession session = co_await std::move(finishing);
     co_return session;
 }
 
 QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
     LocalCameraStreamKey key, bool restoreFrameMode,
-    std::optional<std::chrono::microseconds> expectedDuration) {
+    std::optional<std::chrono::microseconds> expectedDuration, QString whenFailed) {
     const auto it = recordings_.find(key);
     if (it == recordings_.end()) {
         throw CaptureToolStreamInactiveException(
@@ -167,6 +187,10 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
             failure = result.message.value_or(clipwrightErrorMessage(result.error));
         } else {
             finished = recording.session.stop(endTime, result.duration.value_or(expected));
+            if (result.frames && result.frames->behindEncoder + result.frames->overRate > 0) {
+                finished->frameLoss = RecordingFrameLoss{
+                    result.frames->received, result.frames->behindEncoder, result.frames->overRate};
+            }
         }
     } catch (...) {
         thrown = std::current_exception();
@@ -192,10 +216,34 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
                         {QStringLiteral("stackTrace"), QString()}});
         }
     }
-    if (failure) throw recordingCutShort(*failure, recording.session.outputPath);
+    const QString& outputPath = recording.session.outputPath;
+    // The one line of this recording's end in the log.
+    if (failure) {
+        RecordingIncompleteException cut = recordingCutShort(*failure, outputPath);
+        logRecordingEnd(whenFailed, cut.message(), key, outputPath);
+        throw cut;
+    }
+    if (!QFileInfo(outputPath).isFile()) {
+        RecordingLostException lost = recordingLost(outputPath);
+        logRecordingEnd(QStringLiteral("Video recording was lost"), lost.message(), key, outputPath);
+        throw lost;
+    }
     if (recording.refusedFrames > 0) {
-        throw RecordingIncompleteException(kRecordingStopPrefix + QString::number(recording.refusedFrames) +
-                                           QStringLiteral(" frames could not be added to the recording."));
+        RecordingIncompleteException gaps(kRecordingStopPrefix + QString::number(recording.refusedFrames) +
+                                          QStringLiteral(" frames could not be added to the recording."));
+        logRecordingEnd(whenFailed, gaps.message(), key, outputPath);
+        throw gaps;
+    }
+    if (finished->frameLoss) {
+        devLogWarning(
+            QStringLiteral("Video recording saved without some of its frames: ") +
+                finished->frameLoss->sentence(finished->fps),
+            kRecordingSinkTag,
+            LogData{{QStringLiteral("streamKey"), key.id()},
+                    {QStringLiteral("outputPath"), outputPath},
+                    {QStringLiteral("framesReceived"), qint64(finished->frameLoss->received)},
+                    {QStringLiteral("framesBehindEncoder"), qint64(finished->frameLoss->behindEncoder)},
+                    {QStringLiteral("framesOverRate"), qint64(finished->frameLoss->overRate)}});
     }
     co_return *finished;
 }
@@ -208,12 +256,19 @@ QCoro::Task<> MainPreviewRecordingFrameSink::endByItself(LocalCameraStreamKey ke
     auto ending = std::make_shared<Ending>();
     endings_.insert_or_assign(key, ending);
     const QString outputPath = recordings_.at(key).session.outputPath;
+    const QString whenFailed =
+        cause ? QStringLiteral("Video recording ended early: a frame could not be recorded")
+              : QStringLiteral("Failed to finalize recording after preview stream termination");
     try {
         // The frame mode goes back for a stream that goes on; one that ended has none to restore.
-        auto finishing = finish(key, cause.has_value(), std::nullopt);
+        auto finishing = finish(key, cause.has_value(), std::nullopt, whenFailed);
         ending->session = co_await std::move(finishing);
         // The plug-in finished the file, but without the frame it refused and whatever came after.
-        if (cause) throw recordingCutShort(*cause, outputPath);
+        if (cause) {
+            RecordingIncompleteException cut = recordingCutShort(*cause, outputPath);
+            logRecordingEnd(whenFailed, cut.message(), key, outputPath);
+            throw cut;
+        }
     } catch (...) {
         ending->failure = std::current_exception();
     }
@@ -223,13 +278,8 @@ QCoro::Task<> MainPreviewRecordingFrameSink::endByItself(LocalCameraStreamKey ke
     }
     ending->done.fire();
     if (!ending->failure) co_return;
-    const QString error = errorText(ending->failure);
-    // The one line of this recording's end in the developer log, however many frames came after.
-    devLogError(cause ? QStringLiteral("Video recording ended early: a frame could not be recorded")
-                      : QStringLiteral("Failed to finalize recording after preview stream termination"),
-                kRecordingSinkTag, error, std::nullopt,
-                LogData{{QStringLiteral("streamKey"), key.id()}, {QStringLiteral("outputPath"), outputPath}});
-    if (report) report(key, error);
+    // The finish logged it: one line for this recording's end, however many frames came after.
+    if (report) report(key, errorText(ending->failure));
 }
 
 QCoro::Task<> MainPreviewRecordingFrameSink::onStart(const LocalCameraStreamSession& session) {

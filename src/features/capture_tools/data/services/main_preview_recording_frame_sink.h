@@ -70,8 +70,10 @@ private:
         std::exception_ptr failure;
     };
 
+    // A finish that fails (or finds the file gone) logs one line, whenFailed and why.
     QCoro::Task<RecordingSession> finish(LocalCameraStreamKey key, bool restoreFrameMode,
-                                         std::optional<std::chrono::microseconds> expectedDuration);
+                                         std::optional<std::chrono::microseconds> expectedDuration,
+                                         QString whenFailed);
     // Finishes a recording nobody asked to stop: after its stream ended (the frame mode is left
     // alone), or after the plug-in refused a frame for `cause` (the stream goes on in its mode).
     QCoro::Task<> endByItself(LocalCameraStreamKey key, std::optional<QString> cause);

@@ -24,8 +24,9 @@ std::optional<CaptureTarget> captureTargetOf(const std::optional<CameraPreviewTa
     if (!isStreaming || !previewTarget) return std::nullopt;
     const auto* local = std::get_if<LocalCameraPreviewTarget>(&*previewTarget);
     if (!local) return std::nullopt;
-    // std::lround rounds halves away from zero.
-    const int fps = latestFps ? static_cast<int>(std::lround(*latestFps)) : 30;
+    // The stream's rate is 0 until its frames span a whole second: no figure yet, which is no rate at
+    // all. std::lround rounds halves away from zero.
+    const int fps = latestFps && *latestFps > 0 ? static_cast<int>(std::lround(*latestFps)) : 30;
     return CaptureTarget::fromLocalPreviewTarget(*local, fps);
 }
 

@@ -18,7 +18,7 @@ struct CaptureToolEvent {
     // The saved file's path for the saved kinds, the message for the failed ones.
     QString text;
     // For a saved file: what did not go as asked (a raw snapshot's description that could not be
-    // written), as a sentence for the user.
+    // written, frames a recording could not keep), as a sentence for the user.
     std::optional<QString> note;
 
     bool isFailure() const { return kind == Kind::snapshotFailed || kind == Kind::recordingFailed; }

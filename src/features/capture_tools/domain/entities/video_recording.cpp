@@ -43,6 +43,18 @@ QString VideoRecordingEntity::formattedDuration() const {
     return duration ? formatRecordingDuration(*duration) : QStringLiteral("00:00:00");
 }
 
+QString RecordingFrameLoss::sentence(int fps) const {
+    const QString head =
+        QStringLiteral("%1 of %2 frames could not be recorded: ").arg(missing()).arg(received);
+    const QString behind = QStringLiteral("the encoder could not keep up");
+    const QString faster =
+        QStringLiteral("the camera sent more frames than the recording's %1 frames per second").arg(fps);
+    if (overRate == 0) return head + behind;
+    if (behindEncoder == 0) return head + faster;
+    return head + behind + QStringLiteral(" (%1), and ").arg(behindEncoder) + faster +
+           QStringLiteral(" (%1)").arg(overRate);
+}
+
 RecordingSession RecordingSession::stop(QDateTime end,
                                         std::optional<std::chrono::microseconds> finalDuration) const {
     RecordingSession copy = *this;

@@ -47,6 +47,22 @@ struct RecordingStartRequest {
     friend bool operator==(const RecordingStartRequest&, const RecordingStartRequest&) = default;
 };
 
+// Frames handed to a recording that are not in its file.
+struct RecordingFrameLoss {
+    std::int64_t received = 0;
+    // The encoder could not keep up.
+    std::int64_t behindEncoder = 0;
+    // They came faster than the recording's frame rate.
+    std::int64_t overRate = 0;
+
+    std::int64_t missing() const { return behindEncoder + overRate; }
+    // "12 of 600 frames could not be recorded: the encoder could not keep up"; the rate is the
+    // recording's, for the frames that came faster.
+    QString sentence(int fps) const;
+
+    friend bool operator==(const RecordingFrameLoss&, const RecordingFrameLoss&) = default;
+};
+
 struct RecordingSession {
     LocalCameraStreamKey streamKey;
     QString outputPath;
@@ -58,6 +74,8 @@ struct RecordingSession {
     QDateTime startTime;
     std::optional<QDateTime> endTime;
     std::optional<std::chrono::microseconds> duration;
+    // Set when the finished file lacks frames that were handed to it.
+    std::optional<RecordingFrameLoss> frameLoss;
 
     // Keeps the old duration when none is given.
     RecordingSession stop(QDateTime end, std::optional<std::chrono::microseconds> finalDuration) const;

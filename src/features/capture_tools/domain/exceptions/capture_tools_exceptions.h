@@ -49,6 +49,14 @@ public:
     using RecordingException::RecordingException;
 };
 
+// A recording whose file is gone when it ends (its file or folder was deleted while it recorded).
+// Its message begins with kRecordingLostPrefix.
+class RecordingLostException : public RecordingException {
+public:
+    using RecordingException::RecordingException;
+};
+inline const QString kRecordingLostPrefix = QStringLiteral("The recording was lost: ");
+
 // The prefix and the text, unless the text already begins with the prefix: a failure passing
 // through several layers that each name the operation reads it once.
 inline QString withFailurePrefix(const QString& prefix, const QString& text) {

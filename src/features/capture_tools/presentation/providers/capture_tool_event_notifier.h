@@ -17,7 +17,9 @@ public:
         report(CaptureToolEvent::Kind::snapshotSaved, path, std::move(note));
     }
     void snapshotFailed(const QString& message) { report(CaptureToolEvent::Kind::snapshotFailed, message); }
-    void recordingSaved(const QString& path) { report(CaptureToolEvent::Kind::recordingSaved, path); }
+    void recordingSaved(const QString& path, std::optional<QString> note = std::nullopt) {
+        report(CaptureToolEvent::Kind::recordingSaved, path, std::move(note));
+    }
     void recordingFailed(const QString& message) { report(CaptureToolEvent::Kind::recordingFailed, message); }
 
 private:

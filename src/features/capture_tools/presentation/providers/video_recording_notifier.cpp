@@ -25,6 +25,11 @@ VideoRecordingState stoppedState(const VideoRecordingState& v, std::chrono::micr
     return {v.recording.stopRecordingWithDuration(length), v.currentDirectory, std::nullopt};
 }
 
+// A lost recording is no failure to stop: it says so itself.
+QString stopFailureText(const QString& text) {
+    return text.startsWith(kRecordingLostPrefix) ? text : withFailurePrefix(kStopRecordingPrefix, text);
+}
+
 }  // namespace
 
 VideoRecordingNotifier::VideoRecordingNotifier(Dependencies use, const Clock& clock, int durationTickMs)
@@ -56,8 +61,8 @@ std::chrono::microseconds VideoRecordingNotifier::stopwatchElapsed() const {
     return std::chrono::milliseconds(stopwatch_ ? clock_.elapsedMs() - *stopwatch_ : 0);
 }
 
-void VideoRecordingNotifier::reportFailure(const QString& prefix, const QString& text) {
-    use_.events->recordingFailed(withFailurePrefix(prefix, text));
+void VideoRecordingNotifier::reportStopFailure(const QString& text) {
+    use_.events->recordingFailed(stopFailureText(text));
 }
 
 QCoro::Task<> VideoRecordingNotifier::startRecording() {
@@ -111,7 +116,9 @@ QCoro::Task<> VideoRecordingNotifier::startRecording() {
         self->starting_ = false;
         self->stopwatch_.reset();
     }
-    use.events->recordingFailed(withFailurePrefix(kStartRecordingPrefix, errorText(failure)));
+    const QString text = withFailurePrefix(kStartRecordingPrefix, errorText(failure));
+    devLogError(QStringLiteral("Video recording did not start"), kVideoRecordingTag, text);
+    use.events->recordingFailed(text);
 }
 
 void VideoRecordingNotifier::startDurationTimer() {
@@ -152,7 +159,11 @@ QCoro::Task<> VideoRecordingNotifier::stopRecording(bool clearStateAfterStop, bo
         const VideoRecordingState done =
             clearStateAfterStop ? v.resetForInactiveStream() : stoppedState(v, session.duration.value_or(d));
         setState({done, std::nullopt});
-        if (!clearStateAfterStop) use.events->recordingSaved(session.outputPath);
+        if (!clearStateAfterStop) {
+            std::optional<QString> note;
+            if (session.frameLoss) note = session.frameLoss->sentence(session.fps) + QLatin1Char('.');
+            use.events->recordingSaved(session.outputPath, std::move(note));
+        }
         devLogInfo(
             QStringLiteral("Video recording stopped: ") + done.recording.outputPath.value_or(QString()),
             kVideoRecordingTag);
@@ -179,7 +190,7 @@ QCoro::Task<> VideoRecordingNotifier::stopRecording(bool clearStateAfterStop, bo
     // Whatever failed, the sink records this stream no more (it lets go of a recording before it
     // asks the plug-in to finish it): showing the recording again would leave the button stuck.
     setState({clearStateAfterStop ? v.resetForInactiveStream() : stoppedState(v, d), std::nullopt});
-    reportFailure(kStopRecordingPrefix, text);
+    reportStopFailure(text);
 }
 
 bool VideoRecordingNotifier::recordingEndedBySink(const LocalCameraStreamKey& key, const QString& message) {
@@ -196,7 +207,7 @@ bool VideoRecordingNotifier::recordingEndedBySink(const LocalCameraStreamKey& ke
     devLogInfo(
         QStringLiteral("Video recording ended by itself: ") + v.recording.outputPath.value_or(QString()),
         kVideoRecordingTag);
-    reportFailure(kStopRecordingPrefix, message);
+    reportStopFailure(message);
     return true;
 }
 

@@ -89,7 +89,7 @@ private:
     void startDurationTimer();
     void tick();
     std::chrono::microseconds stopwatchElapsed() const;
-    void reportFailure(const QString& prefix, const QString& text);
+    void reportStopFailure(const QString& text);
 
     Dependencies use_;
     const Clock& clock_;

@@ -34,6 +34,10 @@ QString captureToolFeedbackText(const CaptureToolEvent& event) {
         case CaptureToolEvent::Kind::snapshotFailed:
             return QStringLiteral("Snapshot capture failed!\n") + event.text;
         case CaptureToolEvent::Kind::recordingSaved:
+            if (event.note) {
+                return savedFeedback(QStringLiteral("Video recording saved!"), event.text) +
+                       QLatin1Char('\n') + *event.note;
+            }
             return savedFeedback(QStringLiteral("Video recording saved successfully!"), event.text);
         case CaptureToolEvent::Kind::recordingFailed:
             return QStringLiteral("Video recording failed!\n") + event.text;
