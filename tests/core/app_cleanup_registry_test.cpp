@@ -123,7 +123,8 @@ TEST_F(CleanupTest, SlowCallbackIsCutAtTheLimitAndFailuresAreSkipped) {
                            "Cleanup callback failed or timed out owner=CameraSessionOwner error=Exception: "
                            "Future not completed",
                            "Cleanup callback failed or timed out owner=Failer error=Bad state: camera gone",
-                           "App cleanup completed successfully"}));
+                           "App cleanup completed, but 2 of 3 step(s) failed or timed out "
+                           "owners=CameraSessionOwner, Failer"}));
 
     slow.release();  // not cancelled: it may still finish
     EXPECT_TRUE(test::waitUntil([&] { return slowFinished; }));

@@ -4,6 +4,8 @@
 #include <exception>
 #include <memory>
 
+#include <QStringList>
+
 #include "core/async/async.h"
 #include "core/errors/app_errors.h"
 #include "core/utils/app_logger.h"
@@ -49,8 +51,11 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
     devLogInfo(QStringLiteral("Starting app cleanup process"), kCleanupTag);
 
     std::exception_ptr unexpected;
+    QStringList failedOwners;
+    int steps = 0;
     try {
         auto snapshot = entries_;
+        steps = static_cast<int>(snapshot.size());
         std::stable_partition(snapshot.begin(), snapshot.end(),
                               [](const Entry& e) { return e.stage == Stage::interrupt; });
         for (const auto& entry : snapshot) {
@@ -73,9 +78,10 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
             } catch (...) {
                 failure = errorText(std::current_exception());
             }
-            devLogWarning(QStringLiteral("Cleanup callback failed or timed out"), kCleanupTag,
-                          LogData{{QStringLiteral("owner"), ownerText(entry.owner, entry.ownerName)},
-                                  {QStringLiteral("error"), failure}});
+            failedOwners << ownerText(entry.owner, entry.ownerName);
+            devLogWarning(
+                QStringLiteral("Cleanup callback failed or timed out"), kCleanupTag,
+                LogData{{QStringLiteral("owner"), failedOwners.back()}, {QStringLiteral("error"), failure}});
         }
     } catch (...) {
         unexpected = std::current_exception();
@@ -83,8 +89,20 @@ QCoro::Task<> AppCleanupRegistry::cleanup() {
 
     co_await delay(settleDelayMs_);
     cleaningUp_ = false;
-    devLogInfo(QStringLiteral("App cleanup completed successfully"), kCleanupTag);
-    if (unexpected) std::rethrow_exception(unexpected);
+    // The summary never calls a clean-up with a failed or unfinished step a success.
+    if (unexpected) {
+        devLogError(QStringLiteral("App cleanup ended early"), kCleanupTag, errorText(unexpected));
+        std::rethrow_exception(unexpected);
+    }
+    if (failedOwners.isEmpty()) {
+        devLogInfo(QStringLiteral("App cleanup completed successfully"), kCleanupTag);
+    } else {
+        devLogWarning(QStringLiteral("App cleanup completed, but %1 of %2 step(s) failed or timed out")
+                          .arg(failedOwners.size())
+                          .arg(steps),
+                      kCleanupTag,
+                      LogData{{QStringLiteral("owners"), failedOwners.join(QStringLiteral(", "))}});
+    }
 }
 
 }  // namespace zv
