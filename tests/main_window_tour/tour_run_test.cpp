@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
+#include "tour_file_checks.h"
 
 namespace {
 
@@ -510,6 +511,42 @@ TEST_F(TourRunTest, TheVersionsAreAtTheTopOfTheRunsLog) {
     ASSERT_GE(sdkLine, 0) << appLog().toStdString();
     EXPECT_LT(sdkLine, firstStep) << "the SDK's answer comes with the start, before anything the user does";
     EXPECT_FALSE(appLog().contains(QStringLiteral("Regular version check"))) << "About was not opened";
+}
+
+// Recordings that go wrong say so, in the window and once in the log: Record pressed at once after
+// Play records (the rate is not known yet), a slow encoder's missing frames are named beside the
+// saved file, and a recording whose folder was deleted is reported lost, not saved.
+TEST_F(TourRunTest, RecordingsThatGoWrongSaySoInTheWindowAndOnceInTheLog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("recording-faults"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(QStringLiteral("recording plays: "))) << result.output.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_FALSE(log.contains(QStringLiteral("Invalid video framerate"))) << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Video recording started: ")), 2);
+    EXPECT_EQ(log.count(QStringLiteral("Video recording saved without some of its frames")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("Video recording was lost")), 1);
+}
+
+// The window's close while a slow encoder records: the close does not wait on the encoder, the camera
+// is released and the file is finished into one that plays for at least as long as the run recorded.
+TEST_F(TourRunTest, ACloseWhileASlowEncoderRecordsReleasesTheCameraAndFinishesTheFile) {
+    const auto result =
+        run({QStringLiteral("--steps"),
+             QStringLiteral("tab:Tools;select:/dev/video0;until:camera-preview-play-stop=Play;"
+                            "recording:slow-encoder=150;click:camera-preview-play-stop;"
+                            "usable:recording-button;click:recording-button;"
+                            "until:recording-timer=REC 00:00:0;wait:3000;quit")});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QFileInfoList files = QDir(QDir(home_.path()).filePath(QStringLiteral("Pictures")))
+                                    .entryInfoList({QStringLiteral("video_*.avi")});
+    ASSERT_EQ(files.size(), 1);
+    zv::tour::VideoFacts facts;
+    EXPECT_EQ(zv::tour::checkVideoPlays(files[0].filePath(), 1, &facts), QString());
+    // Recorded from before the three seconds' wait until the close, whatever the load.
+    EXPECT_GE(facts.seconds, 2.5);
 }
 
 TEST_F(TourRunTest, ListsTheScenes) {

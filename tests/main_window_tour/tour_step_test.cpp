@@ -71,6 +71,8 @@ TEST(TourStepParse, ReadsEveryKindOfStep) {
         {"fixture: tour-logo.svg", StepKind::fixture, "tour-logo.svg", nullptr},
         {"answered: version-check", StepKind::answered, "version-check", nullptr},
         {"stub:SYNC=fail", StepKind::stub, "SYNC", "fail"},
+        {"recording:slow-encoder=120", StepKind::recording, "slow-encoder", "120", false, 120},
+        {"recording:delete-folder", StepKind::recording, "delete-folder", nullptr},
         {"stub:PKEXEC=", StepKind::stub, "PKEXEC", ""},
         {"stub:hide=pkexec", StepKind::stub, "hide", "pkexec"},
     };
@@ -150,6 +152,9 @@ TEST(TourStepParse, RejectsMalformedStepsNamingThem) {
         {"answered:", "expected answered:version-check"},
         {"answered:firmware", "expected answered:version-check"},
         {"stub:SYNC", "expected stub:KNOB=value"},
+        {"recording:slow-encoder=fast", "expected milliseconds"},
+        {"recording:delete-folder=now", "expected recording:slow-encoder=<ms> or recording:delete-folder"},
+        {"recording:faster", "expected recording:slow-encoder=<ms> or recording:delete-folder"},
         {"stub:sync=fail", "upper-case"},
         {"stub:SYNC=$(touch x)", "letters, digits"},
         {"stub:hide=bash", "pkexec, sync, sudo or systemctl"},

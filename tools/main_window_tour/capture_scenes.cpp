@@ -21,8 +21,21 @@ QList<Scene> captureScenes() {
                         "until:snackbar-text=Snapshot saved successfully!;shot:capture-snapshot-saved;"
                         "wait:2500;click:recording-button;until:recording-timer=REC "
                         "00:00:0;wait:2000;shot:capture-recording;"
-                        "click:recording-button;until:snackbar-text=Video recording saved successfully!;"
+                        "click:recording-button;until:snackbar-text=Video recording saved;"
                         "shot:capture-recording-saved")},
+        {QStringLiteral("recording-faults"),
+         QStringLiteral(
+             "recordings of the streaming simulated USB camera when things go wrong: Record pressed at once "
+             "after Play, a slow encoder whose missing frames are named beside the saved file, and the "
+             "media folder deleted while a recording runs"),
+         QStringLiteral("tab:Tools;select:/dev/video0;until:camera-preview-play-stop=Play;"
+                        "recording:slow-encoder=100;click:camera-preview-play-stop;usable:recording-button;"
+                        "click:recording-button;until:recording-timer=REC 00:00:0;shot:recording-at-once;"
+                        "wait:3000;click:recording-button;until:snackbar-text=frames could not be recorded;"
+                        "saved:recording;shot:recording-slow-encoder;recording:slow-encoder=0;wait:2500;"
+                        "click:recording-button;until:recording-timer=REC 00:00:0;recording:delete-folder;"
+                        "wait:1500;click:recording-button;until:snackbar-text=The recording was lost;"
+                        "shot:recording-lost")},
     };
 }
 

@@ -41,7 +41,7 @@ QList<Scene> endToEndScenes() {
                  "until:snackbar-text=Snapshot saved successfully!;saved:snapshot;shot:e2e-04-snapshot;"
                  "wait:2500;click:recording-button;until:recording-timer=REC 00:00:0;wait:2000;"
                  "shot:e2e-05-recording;click:recording-button;"
-                 "until:snackbar-text=Video recording saved successfully!;saved:recording;"
+                 "until:snackbar-text=Video recording saved;saved:recording;"
                  "shot:e2e-06-recorded;"
                  "tab:Settings;developer:on;until:fpsDisplayText=FPS: ;wait:4500;click:grid-toggle;"
                  "click:grid-type-ruleOfThirds;click:zoom-toggle;wait:800;shot:e2e-07-grid-zoom;"

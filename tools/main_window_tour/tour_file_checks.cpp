@@ -102,7 +102,10 @@ QString checkVideoPlays(const QString& path, int minFrames, VideoFacts* facts) {
     if (!drain(codec.get(), frame.get(), frames, why)) return path + QStringLiteral(": ") + why;
     if (frames < minFrames)
         return QStringLiteral("%1 holds %2 pictures, fewer than %3").arg(path).arg(frames).arg(minFrames);
-    if (facts) *facts = {frames, codec->width, codec->height, QString::fromLatin1(decoder->name)};
+    if (facts) {
+        const double seconds = input->duration > 0 ? double(input->duration) / AV_TIME_BASE : 0.0;
+        *facts = {frames, codec->width, codec->height, QString::fromLatin1(decoder->name), seconds};
+    }
     return {};
 }
 

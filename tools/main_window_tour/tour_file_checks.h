@@ -11,6 +11,7 @@ struct VideoFacts {
     int width = 0;
     int height = 0;
     QString codec;
+    double seconds = 0;  // how long it plays, as its container says
 };
 
 // Plays the video file through with FFmpeg (demuxed and every picture decoded). Empty when it has a

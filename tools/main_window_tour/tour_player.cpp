@@ -326,6 +326,8 @@ QString Player::run(const Step& step) {
             return runRefreshVersionCheck();
         case StepKind::peers:
             return runPeers(step);
+        case StepKind::recording:
+            return runRecording(step);
     }
     return QStringLiteral("unknown step");
 }

@@ -106,6 +106,7 @@ private:
     // Copies a sample file kept with the tour into the home folder (tour_saved_step.cpp).
     QString runFixture(const Step& step);
     QString runStub(const Step& step);
+    QString runRecording(const Step& step);
     // Waits for the answer of the application version check and finds its line in app.log
     // (tour_version_check_step.cpp).
     QString runAnswered(const Step& step);

@@ -10,6 +10,7 @@
 #include "core/platform/app_directories.h"
 #include "features/capture_tools/di/capture_tools_providers.h"
 #include "features/capture_tools/presentation/providers/capture_tool_event_notifier.h"
+#include "features/capture_tools/presentation/providers/video_recording_notifier.h"
 #include "tour_file_checks.h"
 #include "tour_player.h"
 
@@ -40,8 +41,9 @@ QString Player::runSaved(const Step& step) {
         VideoFacts facts;
         const QString why = checkVideoPlays(path, kMinRecordedFrames, &facts);
         if (!why.isEmpty()) return why;
-        std::printf("main_window_tour: recording plays: %s (%d pictures, %d x %d, %s)\n", qPrintable(path),
-                    facts.frames, facts.width, facts.height, qPrintable(facts.codec));
+        std::printf("main_window_tour: recording plays: %s (%d pictures, %d x %d, %s, %.1f s)\n",
+                    qPrintable(path), facts.frames, facts.width, facts.height, qPrintable(facts.codec),
+                    facts.seconds);
     }
     std::fflush(stdout);
     return {};
@@ -59,6 +61,26 @@ QString Player::runSavedLogs() {
     if (!why.isEmpty()) return why;
     std::printf("main_window_tour: log archive holds %s: %s\n", qPrintable(names.join(QStringLiteral(", "))),
                 qPrintable(path));
+    std::fflush(stdout);
+    return {};
+}
+
+QString Player::runRecording(const Step& step) {
+    if (step.target == QStringLiteral("slow-encoder")) {
+        // The simulated plug-in reads it when a recording starts.
+        if (step.ms == 0) {
+            qunsetenv("CLIPWRIGHT_SIM_ENCODE_DELAY_MS");
+        } else {
+            qputenv("CLIPWRIGHT_SIM_ENCODE_DELAY_MS", QByteArray::number(step.ms));
+        }
+        return {};
+    }
+    const auto& state = container_.read(videoRecordingProvider).state();
+    if (!state.value || !state.value->recording.isRecording || !state.value->recording.outputPath)
+        return QStringLiteral("no recording runs");
+    const QString folder = QFileInfo(*state.value->recording.outputPath).absolutePath();
+    if (!QDir(folder).removeRecursively()) return QStringLiteral("could not delete %1").arg(folder);
+    std::printf("main_window_tour: deleted the recording's folder %s\n", qPrintable(folder));
     std::fflush(stdout);
     return {};
 }

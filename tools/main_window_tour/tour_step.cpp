@@ -253,6 +253,23 @@ QString parseOne(const QString& text, Step& step) {
                    ? QString()
                    : QStringLiteral("a fixture name is letters, digits, '.', '_' and '-' (no folders)");
     }
+    if (kind == QStringLiteral("recording")) {
+        // recording:slow-encoder=<ms> slows the recording plug-in's encoder for the recordings started
+        // after it; recording:delete-folder deletes the running recording's folder, as a user would.
+        step.kind = StepKind::recording;
+        const qsizetype eq = arg.indexOf(u'=');
+        step.target = (eq < 0 ? arg : arg.left(eq)).trimmed();
+        if (step.target == QStringLiteral("delete-folder") && eq < 0) return {};
+        static const QRegularExpression digits(QStringLiteral("^[0-9]{1,5}$"));
+        if (step.target == QStringLiteral("slow-encoder") && eq > 0) {
+            step.value = arg.mid(eq + 1).trimmed();
+            step.hasValue = true;
+            if (!digits.match(step.value).hasMatch()) return QStringLiteral("expected milliseconds");
+            step.ms = step.value.toInt();
+            return {};
+        }
+        return QStringLiteral("expected recording:slow-encoder=<ms> or recording:delete-folder");
+    }
     if (kind == QStringLiteral("stub")) {
         // stub:KNOB=value sets ZV_STUB_KNOB for the stand-ins; stub:hide=pkexec and stub:show=pkexec take
         // a system program away from (or give it back to) the installer.

@@ -32,7 +32,8 @@ enum class StepKind {
     stub,
     show,
     refresh,
-    peers
+    peers,
+    recording
 };
 
 // One step of a tour, as parsed from its text form.
