@@ -345,6 +345,28 @@ TEST_F(CaptureLoop, ARequestedRegularFrameStaysPendingUntilOneIsSent) {
     EXPECT_EQ(words(), (std::vector<std::string>{"dma:11", "stats:0"}));
 }
 
+// A UI thread that has not taken the frames sent (a busy machine) holds the loop: it grabs nothing
+// more until the UI side catches up, so the UI never falls behind by more than a couple of frames.
+TEST_F(CaptureLoop, NoFrameIsGrabbedWhileTheUiSideHasNotTakenTheLastOnes) {
+    for (const bool dma : {false, true}) {
+        SCOPED_TRACE(dma ? "dma" : "regular");
+        ScriptedSdk::reset();
+        auto& h = handler(dma);
+        ScriptedSdk::regular.assign(10, {16, true});
+        ScriptedSdk::dma = {{0, 3, 0}};
+        for (int fd = 10; fd < 20; ++fd) ScriptedSdk::dma.emplace_back(0, fd, 0);
+        // The UI thread does not run: the frames stay in transit.
+        for (int turn = 0; turn < 6; ++turn) ASSERT_TRUE(h.processOneFrame());
+        const int grabbed = dma ? ScriptedSdk::dmaGrabs - 1 : ScriptedSdk::regularGrabs;
+        EXPECT_EQ(grabbed, 2) << "two frames wait for the UI side, no more";
+        EXPECT_EQ(words().size(), 4u) << "two frames and their rates, delivered once the UI thread runs";
+        ASSERT_TRUE(h.processOneFrame());
+        EXPECT_EQ(dma ? ScriptedSdk::dmaGrabs - 1 : ScriptedSdk::regularGrabs, 3)
+            << "taken: the loop grabs again";
+        words();
+    }
+}
+
 TEST_F(CaptureLoop, AFailedProbeMeansRegularFramesUntilTheNextStart) {
     ::setenv("QZ_TRACE_DMA_FD_LIFECYCLE", "1", 1);
     LogCapture logs;
@@ -378,6 +400,7 @@ TEST_F(CaptureLoop, DescriptorTraceOnlyWhenTheSwitchIsExactlyOne) {
         const auto entries = logs.withPrefix("DMA fd lifecycle: ");
         if (std::string(value) != "1") {
             EXPECT_TRUE(entries.empty());
+            words();  // delivered: the port's frames in transit do not hold the next handler
             continue;
         }
         std::vector<std::string> seen;

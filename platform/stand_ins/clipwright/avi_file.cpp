@@ -102,6 +102,23 @@ void unpackNv12(const std::uint8_t* data, int width, int height, std::vector<std
     }
 }
 
+// A 4:2:0 picture's full-range values mapped into the studio range in place.
+void toStudioRange(AVFrame* picture, int width, int height) {
+    static const StudioRange range;
+    for (int row = 0; row < height; ++row) {
+        std::uint8_t* y = picture->data[0] + static_cast<std::ptrdiff_t>(row) * picture->linesize[0];
+        for (int x = 0; x < width; ++x) y[x] = range.luma[y[x]];
+    }
+    const int chromaWidth = (width + 1) / 2;
+    for (int row = 0; row < (height + 1) / 2; ++row) {
+        for (int plane = 1; plane <= 2; ++plane) {
+            std::uint8_t* c =
+                picture->data[plane] + static_cast<std::ptrdiff_t>(row) * picture->linesize[plane];
+            for (int x = 0; x < chromaWidth; ++x) c[x] = range.chroma[c[x]];
+        }
+    }
+}
+
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
 using AvioBytes = const std::uint8_t*;
 #else
@@ -384,6 +401,21 @@ struct FfmpegAviFile final : AviFile {
             source[2] = planes.data() + lumaSize + lumaSize / 2;
             sourceStride[0] = width;
             sourceStride[1] = sourceStride[2] = width / 2;
+        } else if (pixelFormat == pixel::mjpg && encoder->pix_fmt == AV_PIX_FMT_YUV420P &&
+                   width == encoder->width && height == encoder->height) {
+            // Decoded straight into the picture, as the file stores it: no detour through RGB and
+            // no scaler, which at 1080p cost more than the encoding itself.
+            if (av_frame_make_writable(picture) < 0) return fail(Broken::encoder, "Out of memory");
+            if (zv::media::jpegToI420(data, size, width, height, picture->data[0], picture->linesize[0],
+                                      picture->data[1], picture->linesize[1], picture->data[2],
+                                      picture->linesize[2]) != zv::media::ConvertStatus::ok) {
+                std::fprintf(stderr, "clipwright: skipped a frame that could not be decoded\n");
+                return true;
+            }
+            toStudioRange(picture, width, height);
+            picture->pts = std::max(slot, lastPts + 1);
+            lastPts = picture->pts;
+            return encode(picture);
         } else if (pixelFormat == pixel::nv12 && complete) {
             unpackNv12(data, width, height, planes);
             sourceFormat = AV_PIX_FMT_YUV420P;

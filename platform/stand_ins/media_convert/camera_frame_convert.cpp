@@ -140,6 +140,18 @@ ConvertStatus toBgra(const std::uint8_t* data, std::size_t size, int width, int 
     return rc == 0 ? ConvertStatus::ok : ConvertStatus::invalidArguments;
 }
 
+ConvertStatus jpegToI420(const std::uint8_t* data, std::size_t size, int width, int height, std::uint8_t* y,
+                         int yStride, std::uint8_t* u, int uStride, std::uint8_t* v, int vStride) {
+    if (!validGeometry(data, size, width, height) || !y || !u || !v) return ConvertStatus::invalidArguments;
+    int jpegWidth = 0;
+    int jpegHeight = 0;
+    if (libyuv::MJPGSize(data, size, &jpegWidth, &jpegHeight) != 0) return ConvertStatus::decodeFailed;
+    if (jpegWidth != width || jpegHeight != height) return ConvertStatus::decodeFailed;
+    if (libyuv::MJPGToI420(data, size, y, yStride, u, uStride, v, vStride, width, height, width, height) != 0)
+        return ConvertStatus::decodeFailed;
+    return ConvertStatus::ok;
+}
+
 ConvertStatus toLuma(const std::uint8_t* data, std::size_t size, int width, int height, int format,
                      std::vector<std::uint8_t>& out) {
     if (!validGeometry(data, size, width, height)) return ConvertStatus::invalidArguments;

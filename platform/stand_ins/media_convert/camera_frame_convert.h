@@ -17,6 +17,12 @@ enum class ConvertStatus { ok, invalidArguments, unsupportedFormat, decodeFailed
 ConvertStatus toBgra(const std::uint8_t* data, std::size_t size, int width, int height, int format,
                      std::vector<std::uint8_t>& out);
 
+// An MJPG frame decoded into 4:2:0 planes (full range, as JFIF has it) the caller provides: luma of
+// width x height, chroma of half width and height rounded up. The frame must decode to exactly
+// width x height.
+ConvertStatus jpegToI420(const std::uint8_t* data, std::size_t size, int width, int height, std::uint8_t* y,
+                         int yStride, std::uint8_t* u, int uStride, std::uint8_t* v, int vStride);
+
 // One luma byte per pixel. YUV formats hand over their Y plane as it is, without a colour round trip.
 ConvertStatus toLuma(const std::uint8_t* data, std::size_t size, int width, int height, int format,
                      std::vector<std::uint8_t>& out);

@@ -163,6 +163,12 @@ void LocalCameraStreamIsolateHandler::runLoop(LocalCameraWorkerInbox& inbox) {
 
 bool LocalCameraStreamIsolateHandler::processOneFrame() {
     try {
+        // The camera's newer frames are worth more than a queue of old ones: the SDK drops what it
+        // holds while the UI thread catches up.
+        if (uiSendPort_.framesInTransit() >= loopPolicy_.maxFramesInTransit()) {
+            lastTurnHadNoFrame_ = true;
+            return true;
+        }
         if (pendingRegularFrames_ > 0) return grabRegularFrame(true);
         if (request_->preferDmaBuffer) {
             if (dmaPolicy_.shouldProbe(true, dmaProbed_)) probeDma();

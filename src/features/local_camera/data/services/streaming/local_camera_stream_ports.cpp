@@ -1,5 +1,7 @@
 #include "features/local_camera/data/services/streaming/local_camera_stream_ports.h"
 
+#include <atomic>
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -8,6 +10,8 @@ namespace zv {
 namespace detail {
 struct LocalCameraUiPortCore {
     std::mutex mutex;
+    // Frames sent and not yet delivered (or discarded).
+    std::atomic<int> framesInTransit{0};
     bool closed = false;
     QObject* receiver = nullptr;  // lives on the UI thread; only touched under the mutex
     LocalCameraUiReceivePort::Listener listener;
@@ -17,11 +21,13 @@ struct LocalCameraUiPortCore {
 
 namespace {
 
-// One item on its way; discards it unless it reached the listener.
+// One item on its way; discards it unless it reached the listener. A frame counts as in transit until
+// its carrier is gone: delivered, or discarded.
 struct Carrier {
     LocalCameraStreamPortItem item;
     LocalCameraUiReceivePort::Discard discard;
     bool delivered = false;
+    std::weak_ptr<detail::LocalCameraUiPortCore> countedIn;
     ~Carrier() {
         if (!delivered && discard) {
             try {
@@ -29,10 +35,19 @@ struct Carrier {
             } catch (...) {
             }
         }
+        if (auto core = countedIn.lock()) core->framesInTransit.fetch_sub(1);
     }
 };
 
+bool isFrame(const LocalCameraStreamPortItem& item) {
+    const auto* message = std::get_if<LocalCameraStreamIsolateMessage>(&item);
+    return message && (message->type == LocalCameraStreamIsolateMessageType::regularFrame ||
+                       message->type == LocalCameraStreamIsolateMessageType::dmaFrame);
+}
+
 }  // namespace
+
+int LocalCameraUiSendPort::framesInTransit() const { return core_ ? core_->framesInTransit.load() : 0; }
 
 void LocalCameraWorkerInbox::send(const LocalCameraStreamIsolateMessage& message) {
     std::lock_guard lock(mutex_);
@@ -54,6 +69,10 @@ void LocalCameraUiSendPort::send(LocalCameraStreamPortItem item) const {
     carrier->discard = core_->discard;
     if (core_->closed || core_->receiver == nullptr) return;  // the carrier discards on release
     std::weak_ptr<detail::LocalCameraUiPortCore> weak = core_;
+    if (isFrame(carrier->item)) {
+        core_->framesInTransit.fetch_add(1);
+        carrier->countedIn = weak;
+    }
     QMetaObject::invokeMethod(
         core_->receiver,
         [weak, carrier] {

@@ -39,6 +39,8 @@ class LocalCameraUiSendPort {
 public:
     LocalCameraUiSendPort() = default;
     void send(LocalCameraStreamPortItem item) const;
+    // Frames (regular or DMA) sent that the UI side has not taken yet.
+    int framesInTransit() const;
     explicit operator bool() const { return core_ != nullptr; }
 
 private:

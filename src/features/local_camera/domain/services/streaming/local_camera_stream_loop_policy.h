@@ -15,6 +15,10 @@ public:
     // SDK lends each stream a few buffers only: holding them all while the UI thread is busy makes
     // its next grab fail as an internal error, which ends the stream.
     int maxDmaFramesOut() const { return 2; }
+    // Frames sent that the UI thread has not taken yet before the next grab waits. A UI thread that
+    // cannot keep up (a busy machine) would otherwise fall ever further behind the camera, with every
+    // frame it has not reached held in memory and its own timers and input queued behind them.
+    int maxFramesInTransit() const { return 2; }
 };
 
 }  // namespace zv
