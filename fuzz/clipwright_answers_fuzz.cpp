@@ -38,5 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const ClipwrightStopResult stopped = MethodChannelClipwright::stopResultFromAnswer(answer);
     checkMessage(stopped.message);
     if (stopped.duration && !answer.getIf<zv::embedder::EncodableMap>()) __builtin_trap();
+    // Counts that reach the user's warning are whole: none below zero, and no more missing than came.
+    if (const auto& frames = stopped.frames) {
+        if (frames->behindEncoder < 0 || frames->overRate < 0 ||
+            frames->behindEncoder + frames->overRate > frames->received)
+            __builtin_trap();
+    }
     return 0;
 }
