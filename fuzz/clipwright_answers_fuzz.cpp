@@ -40,8 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (stopped.duration && !answer.getIf<zv::embedder::EncodableMap>()) __builtin_trap();
     // Counts that reach the user's warning are whole: none below zero, and no more missing than came.
     if (const auto& frames = stopped.frames) {
-        if (frames->behindEncoder < 0 || frames->overRate < 0 ||
-            frames->behindEncoder + frames->overRate > frames->received)
+        if (frames->behindEncoder < 0 || frames->overRate < 0 || frames->behindEncoder > frames->received ||
+            frames->overRate > frames->received - frames->behindEncoder)
             __builtin_trap();
     }
     return 0;

@@ -60,7 +60,9 @@ public:
         tick_.start();
     }
     void stop() { tick_.stop(); }
-    double longestMs() const { return gapsMs_.empty() ? 0 : *std::max_element(gapsMs_.begin(), gapsMs_.end()); }
+    double longestMs() const {
+        return gapsMs_.empty() ? 0 : *std::max_element(gapsMs_.begin(), gapsMs_.end());
+    }
     double percentileMs(double p) const {
         if (gapsMs_.empty()) return 0;
         std::vector<double> sorted = gapsMs_;
@@ -106,7 +108,8 @@ class Run {
 public:
     Run(zv::AppMainWindow& window, zv::ProviderContainer& container, Options options)
         : window_(window), container_(container), options_(options) {
-        player_ = std::make_unique<zv::bench::FirstCameraPlayer>(window, container, false, [this] { playing(); });
+        player_ =
+            std::make_unique<zv::bench::FirstCameraPlayer>(window, container, false, [this] { playing(); });
     }
 
     int status() const { return status_; }
@@ -161,8 +164,8 @@ private:
         }
         loops_.reset();
         const auto& state = container_.read(zv::videoRecordingProvider).state();
-        std::printf("%d busy loops on %u cores; %d s each\n", options_.loops, std::thread::hardware_concurrency(),
-                    options_.seconds);
+        std::printf("%d busy loops on %u cores; %d s each\n", options_.loops,
+                    std::thread::hardware_concurrency(), options_.seconds);
         std::printf("UI thread without recording: longest stall %.1f ms, 99th percentile %.2f ms\n",
                     idleLongest_, idleP99_);
         std::printf("UI thread recording FFV1:    longest stall %.1f ms, 99th percentile %.2f ms\n",
@@ -172,7 +175,8 @@ private:
             status_ = 1;
         } else {
             std::printf("recording: %s recorded in %.1f s of the run\n",
-                        state.value ? qPrintable(state.value->formattedDuration()) : "?", recordedMs_ / 1000.0);
+                        state.value ? qPrintable(state.value->formattedDuration()) : "?",
+                        recordedMs_ / 1000.0);
             std::printf("frames: %s\n", event.note ? qPrintable(*event.note) : "every frame is in the file");
         }
         std::fflush(stdout);
@@ -207,17 +211,20 @@ int main(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const bool hasNext = i + 1 < argc;
-        if (std::strcmp(argv[i], "--seconds") == 0 && hasNext && readCount(argv[i + 1], 1, 3600, options.seconds)) {
+        if (std::strcmp(argv[i], "--seconds") == 0 && hasNext &&
+            readCount(argv[i + 1], 1, 3600, options.seconds)) {
             ++i;
         } else if (std::strcmp(argv[i], "--warm-up") == 0 && hasNext &&
                    readCount(argv[i + 1], 1, 600, options.warmUpSeconds)) {
             ++i;
-        } else if (std::strcmp(argv[i], "--loops") == 0 && hasNext && readCount(argv[i + 1], 0, 1024, options.loops)) {
+        } else if (std::strcmp(argv[i], "--loops") == 0 && hasNext &&
+                   readCount(argv[i + 1], 0, 1024, options.loops)) {
             ++i;
         } else {
-            std::fprintf(stderr,
-                         "usage: recording_stall_bench [--seconds S (10)] [--warm-up S (3)] [--loops N (2 x cores)]\n"
-                         "Needs a display (xvfb-run -a).\n");
+            std::fprintf(
+                stderr,
+                "usage: recording_stall_bench [--seconds S (10)] [--warm-up S (3)] [--loops N (2 x cores)]\n"
+                "Needs a display (xvfb-run -a).\n");
             return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
         }
     }
@@ -228,7 +235,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::setenv("HOME", home.path().toLocal8Bit().constData(), 1);
-    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) ::unsetenv(var);
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        ::unsetenv(var);
 
     std::unique_ptr<Run> run;
     zv::AppRunHooks hooks;

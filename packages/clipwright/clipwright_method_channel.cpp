@@ -84,7 +84,10 @@ std::optional<ClipwrightFrameCounts> frameCountsOf(const EncodableMap& map) {
     const auto behind = wholeNumber(map.find("framesBehindEncoder"));
     const auto overRate = wholeNumber(map.find("framesOverRate"));
     if (!received || !behind || !overRate) return std::nullopt;
-    if (*received < 0 || *behind < 0 || *overRate < 0 || *behind + *overRate > *received) return std::nullopt;
+    // Compared without adding: any number may come.
+    if (*received < 0 || *behind < 0 || *overRate < 0 || *behind > *received ||
+        *overRate > *received - *behind)
+        return std::nullopt;
     return ClipwrightFrameCounts{*received, *behind, *overRate};
 }
 

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -146,6 +147,13 @@ TEST(MethodChannelClipwrightTest, StopAnswersBecomeResults) {
                                {"framesReceived", EncodableValue(600)},
                                {"framesBehindEncoder", EncodableValue(-1)},
                                {"framesOverRate", EncodableValue(0)}})),
+         {ClipwrightError::success, std::nullopt, std::nullopt, std::nullopt}},
+        {"counts whose sum would overflow",
+         EncodableValue(
+             mapOf({{"errorCode", EncodableValue(0)},
+                    {"framesReceived", EncodableValue(std::int64_t{10})},
+                    {"framesBehindEncoder", EncodableValue(std::numeric_limits<std::int64_t>::max())},
+                    {"framesOverRate", EncodableValue(std::int64_t{1})}})),
          {ClipwrightError::success, std::nullopt, std::nullopt, std::nullopt}},
         {"more frames missing than came",
          EncodableValue(mapOf({{"errorCode", EncodableValue(0)},
