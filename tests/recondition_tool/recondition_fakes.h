@@ -25,6 +25,9 @@ public:
     bool failInit = false;
     QList<EncodableMap> formats;
     QSet<QString> failing;  // operation names that fail: "open", "close", "start", "stop", "reset", "release"
+    // Operations of those names wait on their answer, as a camera that takes its time; nothing of the
+    // fake is touched after the wait, so the fake may be gone when the answer comes.
+    QMap<QString, HangingAnswer*> holding;
     std::optional<EncodableMap> product;  // checkProduct answer; none: never answers
     HangingAnswer hung;
     int mcuCode = 0;
@@ -125,7 +128,7 @@ private:
     QCoro::Task<> step(QString name, ZnCameraHandle h) {
         calls << name + QStringLiteral("(%1)").arg(h.value);
         if (failing.contains(name)) throw PlainException(QStringLiteral("Failed to ") + name);
-        co_return;
+        if (HangingAnswer* hold = holding.value(name)) co_await hold->wait();
     }
     int nextHandle = 1;
     QMap<int, int> handleIndex;

@@ -6,6 +6,7 @@
 #include "core/events/event_bus.h"
 #include "features/recondition_tool/data/repositories/firmware_repository_impl.h"
 #include "features/recondition_tool/data/services/recondition_device_session_service.h"
+#include "features/recondition_tool/data/services/sensor_firmware_flash_service.h"
 #include "features/recondition_tool/domain/repositories/device_repository.h"
 #include "features/recondition_tool/domain/services/recondition_firmware_resolver.h"
 #include "features/recondition_tool/domain/usecases/recondition_phase_usecases.h"
@@ -30,12 +31,17 @@ public:
                          QStringLiteral("/fw/KROB-AR0144/pre.bin")};
     QStringList sensor{QStringLiteral("/fw/HZA/TI/final.bin"), QStringLiteral("/fw/HZA/NXP/final.bin")};
     std::optional<QString> usbFailure;
+    // Set: the USB image and the sensor candidates wait on it; nothing of the resolver is touched
+    // after the wait, so it may be gone when the answer comes.
+    HangingAnswer* hold = nullptr;
     QCoro::Task<QString> resolveUsbImgPath(CameraSeries) override {
         if (usbFailure) throw PlainException(*usbFailure);
+        if (HangingAnswer* h = hold) co_await h->wait();
         co_return kUsbImage;
     }
     QCoro::Task<QStringList> resolveSensorBinPaths(ZnCameraHandle, CameraSeries) override {
         const QStringList copy = sensor;
+        if (HangingAnswer* h = hold) co_await h->wait();
         co_return copy;
     }
     QCoro::Task<QStringList> resolvePreFlashSensorBinPaths(CameraSeries) override {
@@ -46,6 +52,20 @@ public:
 
 QCoro::Task<int> countOf(int n) { co_return n; }
 QCoro::Task<> nothing() { co_return; }
+
+// The operation's error, none when it ended cleanly.
+QCoro::Task<std::optional<QString>> failureOf(EventStream<int> stream) {
+    try {
+        while (true) {
+            auto next = stream.next();
+            const std::optional<int> value = co_await next;
+            if (!value) break;
+        }
+    } catch (...) {
+        co_return errorText(std::current_exception());
+    }
+    co_return std::nullopt;
+}
 
 // The three phases over the real repository and session service, a scripted SDK gateway and
 // a bus of their own; every pause is 1 ms.
@@ -407,4 +427,74 @@ TEST(ReconditionFlowRepository, TestModeSimulatesTheCameraFlashesButNotTheBootLo
     rig.bootDevices = 1;
     await(usb(DeviceType::sd3, CameraSeries::hzc));
     EXPECT_EQ(rig.gateway->callsStartingWith(QStringLiteral("fx3(")).size(), 1);
+}
+
+// An operation waiting on the resolver when the repository goes with its container: it wakes to
+// parts it may no longer reach, writes nothing and fails (the address sanitizer sees a call through
+// the freed session service). The gateway stays, as the SDK that outlives the container does: the
+// camera's handle is still given back through it.
+TEST(ReconditionFlowRepository, AnOperationWakingAfterTheRepositoryWentReachesNothingItBorrowed) {
+    const struct {
+        const char* what;
+        EventStream<int> (recondition::FirmwareRepositoryImpl::*operation)(CameraSeries);
+    } cases[] = {
+        {"the bridge image", &recondition::FirmwareRepositoryImpl::updateUsbFirmware},
+        {"the sensor candidates",
+         &recondition::FirmwareRepositoryImpl::updateQuorbelUsbCameraSensorFirmwareAutoPath},
+    };
+    for (const auto& c : cases) {
+        for (const bool servicesGoToo : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.what << (servicesGoToo ? ", the sessions and resolver gone too" : ""));
+            FlowRig rig;
+            rig.camera();
+            HangingAnswer resolving;
+            rig.resolver->hold = &resolving;
+            auto failing = failureOf(((*rig.repository).*c.operation)(CameraSeries::hza));
+            ASSERT_TRUE(waitUntil([&] { return resolving.waiting() == 1; }));
+            rig.repository.reset();
+            if (servicesGoToo) {
+                rig.sessions.reset();
+                rig.resolver.reset();
+            }
+            resolving.release();
+            EXPECT_EQ(await(std::move(failing)),
+                      QStringLiteral("Bad state: The recondition firmware repository is gone"));
+            for (const char* written : {"programMode(", "sensor(", "osp("}) {
+                EXPECT_EQ(rig.gateway->callsStartingWith(QString::fromLatin1(written)), QStringList{});
+            }
+            const auto handlesGivenBack = [&] {
+                return rig.gateway->callsStartingWith(QStringLiteral("init(")).size() ==
+                       rig.gateway->callsStartingWith(QStringLiteral("release(")).size();
+            };
+            EXPECT_TRUE(waitUntil(handlesGivenBack))
+                << rig.gateway->calls.join(QLatin1Char(' ')).toStdString();
+        }
+    }
+}
+
+// The service goes while its first image is being written: the flash wakes to the camera's refusal
+// and tries no further image through the gateway it borrowed.
+TEST(ReconditionFlowSensor, AFlashEndingAfterItsServiceWentTriesNoFurtherImage) {
+    // Each flash runs until the test ends it.
+    class HeldFlashes : public ReconditionGateway {
+    public:
+        QList<EventStream<int>> flashes;
+        EventStream<int> flashSensorFirmware(ZnCameraHandle h, QString path) override {
+            calls << QStringLiteral("sensor(%1,%2)").arg(h.value).arg(path);
+            flashes << EventStream<int>();
+            return flashes.last();
+        }
+    };
+    HeldFlashes gateway;
+    auto service = std::make_unique<SensorFirmwareFlashService>(gateway);
+    auto failing = failureOf(service->flashWithFallback(
+        {QStringLiteral("/fw/TI/final.bin"), QStringLiteral("/fw/NXP/final.bin")}, ZnCameraHandle{4}));
+    ASSERT_EQ(gateway.flashes.size(), 1);
+    service.reset();
+    gateway.flashes.first().addError(PlainException(QStringLiteral("wrong MCU")));
+    EXPECT_EQ(await(std::move(failing)),
+              QStringLiteral("Bad state: The sensor firmware flash service is gone"));
+    EXPECT_EQ(gateway.callsStartingWith(QStringLiteral("sensor(")),
+              QStringList{"sensor(4,/fw/TI/final.bin)"});
 }

@@ -289,3 +289,60 @@ TEST(ReconditionSessionStreaming, ACancelledListenerStillGetsTheCameraCleanedUp)
     EXPECT_TRUE(held.isCancelled());
     EXPECT_EQ(rig.gateway->calls.last(), QStringLiteral("close(5)"));
 }
+
+// A camera step still running when the service goes with its container: the session wakes to a
+// service (and a gateway) that are gone, reaches neither (the address sanitizer sees any later
+// gateway call) and still ends its listener's stream.
+TEST(ReconditionSessionLifetime, AStepEndingAfterTheServiceWentTouchesNothingOfIt) {
+    using Start = std::function<EventStream<int>(ReconditionDeviceSessionService&,
+                                                 ReconditionDeviceSessionService::ProgressBody)>;
+    const struct {
+        const char* what;
+        const char* held;
+        Start start;
+        QList<int> values;
+    } cases[] = {
+        {"a streaming session's clean-up",
+         "stop",
+         [](auto& service, auto body) {
+             return service.withStreamingSessionStream(ZnCameraHandle{5}, true, std::move(body));
+         },
+         {10, 60, 100}},
+        {"an open before the body",
+         "open",
+         [](auto& service, auto body) {
+             return service.withOpenCameraStream(ZnCameraHandle{5}, std::move(body));
+         },
+         {}},
+        {"a probe's release before the next camera is asked",
+         "release",
+         [](auto& service, auto body) { return service.withHandleStream(std::move(body)); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        for (const bool gatewayGoesToo : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.what << (gatewayGoesToo ? ", the gateway gone too" : ""));
+            auto gateway = std::make_unique<ReconditionGateway>();
+            gateway->formats = {format(640, 480, ZnImageFormat::mjpg)};
+            gateway->names = {QStringLiteral("Webcam (/dev/video0)"), QStringLiteral("HZA (/dev/video2)")};
+            gateway->makerIndexes = {1};
+            HangingAnswer held;
+            gateway->holding.insert(QString::fromLatin1(c.held), &held);
+            auto service = std::make_unique<ReconditionDeviceSessionService>(
+                *gateway, [] { return SessionRig::count(0); }, 1);
+            Body body;
+            auto draining = drainSession(c.start(*service, body.fn()));
+            ASSERT_TRUE(waitUntil([&] { return held.waiting() == 1; }));
+            const QStringList callsUntilHeld = gateway->calls;
+            service.reset();
+            if (gatewayGoesToo) gateway.reset();
+            held.release();
+            const SessionOutcome o = await(std::move(draining));
+            EXPECT_EQ(o.values, c.values);
+            EXPECT_EQ(o.error, QStringLiteral("Bad state: The recondition session service is gone"));
+            if (gateway) {
+                EXPECT_EQ(gateway->calls, callsUntilHeld);
+            }
+        }
+    }
+}

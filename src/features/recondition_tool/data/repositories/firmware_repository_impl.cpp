@@ -16,12 +16,13 @@
 namespace zv::recondition {
 
 struct FirmwareRepositoryImpl::Parts {
-    // Borrowed: the gateway lives for the run, longer than the operations' coroutines.
+    // Borrowed, with the test mode's switch: reached only while the repository is there.
     QuorbelDeviceDatasource* gateway = nullptr;
     ReconditionFirmwareResolver* resolver = nullptr;
     ReconditionDeviceSessionService* sessions = nullptr;
-    std::unique_ptr<SensorFirmwareFlashService> flash;
+    SensorFirmwareFlashService* flash = nullptr;
     TestMode testMode;
+    std::weak_ptr<const bool> repositoryAlive;
     Pauses pauses;
     QString fx3ProgrammerPath;
     std::optional<QString> detectedMcu;
@@ -33,6 +34,28 @@ using PartsPtr = std::shared_ptr<FirmwareRepositoryImpl::Parts>;
 const QString kRepositoryTag = QStringLiteral("FirmwareRepositoryImpl");
 
 void repoLog(const QString& message) { devLogInfo(message, kRepositoryTag); }
+
+// The container may dispose of the repository, and then of what its parts borrow, while an operation
+// waits: after every wait a flow asks before it reaches the borrowed parts again.
+void ensureRepository(const PartsPtr& parts) {
+    if (parts->repositoryAlive.expired())
+        throw StateError(QStringLiteral("The recondition firmware repository is gone"));
+}
+
+// The session service runs a body after waits of its own.
+ReconditionDeviceSessionService::ProgressBody guardedBody(
+    PartsPtr parts, ReconditionDeviceSessionService::ProgressBody body) {
+    return [parts = std::move(parts), body = std::move(body)](ZnCameraHandle handle) {
+        try {
+            ensureRepository(parts);
+        } catch (...) {
+            EventStream<int> failed;
+            failed.addError(std::current_exception());
+            return failed;
+        }
+        return body(handle);
+    };
+}
 
 // Passes every value of in to out as value / divisor + offset; rethrows in's error. A listener
 // that cancels out stops the pipe and reaches in's producer (the session that holds the camera).
@@ -122,13 +145,15 @@ QCoro::Task<> usbCameraWork(PartsPtr parts, CameraSeries series, EventStream<int
     }
     auto resolving = parts->resolver->resolveUsbImgPath(series);
     const QString path = co_await std::move(resolving);
+    ensureRepository(parts);
     repoLog(QStringLiteral("USB Firmware Path: ") + path);
-    auto stream = parts->sessions->withHandleStream([parts, path](ZnCameraHandle handle) {
-        return parts->sessions->withOpenCameraStream(handle, [parts, path](ZnCameraHandle opened) {
-            return parts->gateway->upgradeUSBFirmwareWithProgramMode(
-                opened, FirmwareRepositoryImpl::kFx3SpiTarget, path);
-        });
-    });
+    auto stream = parts->sessions->withHandleStream(guardedBody(parts, [parts, path](ZnCameraHandle handle) {
+        return parts->sessions->withOpenCameraStream(
+            handle, guardedBody(parts, [parts, path](ZnCameraHandle opened) {
+                return parts->gateway->upgradeUSBFirmwareWithProgramMode(
+                    opened, FirmwareRepositoryImpl::kFx3SpiTarget, path);
+            }));
+    }));
     auto piping = pipeProgress(stream, out);
     co_await std::move(piping);
 }
@@ -136,9 +161,11 @@ QCoro::Task<> usbCameraWork(PartsPtr parts, CameraSeries series, EventStream<int
 // One bridge flash on whatever handle the SDK gives (or a synthetic one), progress mapped.
 QCoro::Task<> bridgeFlash(PartsPtr parts, int target, QString path, EventStream<int> out, int divisor,
                           int offset) {
-    auto stream = parts->sessions->withAnyHandleStream([parts, target, path](ZnCameraHandle handle) {
-        return parts->gateway->flashFX3Firmware(handle, target, path);
-    });
+    ensureRepository(parts);
+    auto stream =
+        parts->sessions->withAnyHandleStream(guardedBody(parts, [parts, target, path](ZnCameraHandle handle) {
+            return parts->gateway->flashFX3Firmware(handle, target, path);
+        }));
     auto piping = pipeProgress(stream, out, divisor, offset);
     co_await std::move(piping);
 }
@@ -157,6 +184,7 @@ QCoro::Task<> fx3Work(PartsPtr parts, CameraSeries series, EventStream<int> out)
     co_await std::move(stage1);
     auto pause = delay(parts->pauses.fx3Stages);
     co_await std::move(pause);
+    ensureRepository(parts);
     // Resolved only now: a failure here ends the operation after the programmer was written.
     auto resolving = parts->resolver->resolveUsbImgPath(series);
     const QString path = co_await std::move(resolving);
@@ -173,10 +201,12 @@ QCoro::Task<> preFlashBody(PartsPtr parts, CameraSeries series, ZnCameraHandle h
     }
     auto resolving = parts->resolver->resolvePreFlashSensorBinPaths(series);
     const QStringList paths = co_await std::move(resolving);
+    ensureRepository(parts);
     repoLog(QStringLiteral("Pre-flash sensor firmware path: ") + pathListText(paths));
     EventStream<int> attempts = parts->flash->flashWithFallback(paths, handle);
     auto flashing = pipeProgress(attempts, out);
     co_await std::move(flashing);
+    ensureRepository(parts);
     const std::optional<QString> last = parts->flash->lastSuccessfulBinPath();
     parts->detectedMcu = FirmwareRepositoryImpl::mcuFromPreFlashPath(last);
     if (parts->detectedMcu) {
@@ -190,6 +220,7 @@ QCoro::Task<> setOspProfileFlags(PartsPtr parts, ZnCameraHandle handle) {
     try {
         auto enable = parts->gateway->setOSPProfileFlag(handle, 2);  // enabledAndSave
         co_await std::move(enable);
+        ensureRepository(parts);
         auto disable = parts->gateway->setOSPProfileFlag(handle, 0);  // disabled
         co_await std::move(disable);
         repoLog(QStringLiteral("OSP profile flags updated after sensor firmware update"));
@@ -204,6 +235,7 @@ QCoro::Task<> finalSensorBody(PartsPtr parts, CameraSeries series, ZnCameraHandl
                               EventStream<int> out) {
     auto resolving = parts->resolver->resolveSensorBinPaths(handle, series);
     const QStringList resolved = co_await std::move(resolving);
+    ensureRepository(parts);
     QStringList paths = resolved;
     if (const std::optional<QString> mcu = parts->detectedMcu) {
         const QStringList matching = pathsUnderMcu(resolved, *mcu);
@@ -228,6 +260,7 @@ QCoro::Task<> finalSensorBody(PartsPtr parts, CameraSeries series, ZnCameraHandl
         auto flashing = pipeProgress(attempts, out);
         co_await std::move(flashing);
     }
+    ensureRepository(parts);
     auto flags = setOspProfileFlags(parts, handle);
     co_await std::move(flags);
 }
@@ -235,24 +268,26 @@ QCoro::Task<> finalSensorBody(PartsPtr parts, CameraSeries series, ZnCameraHandl
 QCoro::Task<> preFlashWork(PartsPtr parts, CameraSeries series, EventStream<int> out) {
     parts->detectedMcu.reset();
     parts->flash->clearLastSuccessfulBinPath();
-    auto stream = parts->sessions->withHandleStream([parts, series](ZnCameraHandle handle) {
-        return parts->sessions->withStreamingSessionStream(
-            handle, false, [parts, series](ZnCameraHandle opened) {
-                return streamOf(&preFlashBody, parts, series, opened);
-            });
-    });
+    auto stream =
+        parts->sessions->withHandleStream(guardedBody(parts, [parts, series](ZnCameraHandle handle) {
+            return parts->sessions->withStreamingSessionStream(
+                handle, false, guardedBody(parts, [parts, series](ZnCameraHandle opened) {
+                    return streamOf(&preFlashBody, parts, series, opened);
+                }));
+        }));
     auto piping = pipeProgress(stream, out);
     co_await std::move(piping);
 }
 
 QCoro::Task<> finalSensorWork(PartsPtr parts, CameraSeries series, EventStream<int> out) {
     repoLog(QStringLiteral("updateQuorbelUsbCameraSensorFirmwareAutoPath"));
-    auto stream = parts->sessions->withHandleStream([parts, series](ZnCameraHandle handle) {
-        return parts->sessions->withStreamingSessionStream(
-            handle, true, [parts, series](ZnCameraHandle opened) {
-                return streamOf(&finalSensorBody, parts, series, opened);
-            });
-    });
+    auto stream =
+        parts->sessions->withHandleStream(guardedBody(parts, [parts, series](ZnCameraHandle handle) {
+            return parts->sessions->withStreamingSessionStream(
+                handle, true, guardedBody(parts, [parts, series](ZnCameraHandle opened) {
+                    return streamOf(&finalSensorBody, parts, series, opened);
+                }));
+        }));
     std::exception_ptr error;
     try {
         auto piping = pipeProgress(stream, out);
@@ -270,13 +305,16 @@ void logProbeStepFailure(const QString& step, ZnCameraHandle handle, const std::
                   LogData{{QStringLiteral("handle"), handle.value}});
 }
 
-QCoro::Task<int> countMakerCameras(QuorbelDeviceDatasource* gateway) {
+QCoro::Task<int> countMakerCameras(PartsPtr parts) {
+    QuorbelDeviceDatasource* gateway = parts->gateway;
     auto discovery = gateway->discoverDevices();
     const QStringList names = co_await std::move(discovery);
     int count = 0;
     for (int index = 0; index < names.size(); ++index) {
+        ensureRepository(parts);
         auto init = gateway->initDevice(index);
         const ZnCameraHandle handle = co_await std::move(init);
+        ensureRepository(parts);
         LocalCameraHandleLease probe =
             LocalCameraHandleLease::releaseOnly(*gateway, handle, logProbeStepFailure);
         bool maker = false;
@@ -304,8 +342,9 @@ FirmwareRepositoryImpl::FirmwareRepositoryImpl(QuorbelDeviceDatasource& gateway,
                                                ReconditionFirmwareResolver& resolver,
                                                ReconditionDeviceSessionService& sessions, TestMode testMode,
                                                Pauses pauses, QString fx3ProgrammerPath)
-    : parts_(std::make_shared<Parts>()) {
-    parts_->flash = std::make_unique<SensorFirmwareFlashService>(gateway);
+    : flash_(std::make_unique<SensorFirmwareFlashService>(gateway)), parts_(std::make_shared<Parts>()) {
+    parts_->flash = flash_.get();
+    parts_->repositoryAlive = alive_;
     parts_->gateway = &gateway;
     parts_->resolver = &resolver;
     parts_->sessions = &sessions;
@@ -348,9 +387,7 @@ EventStream<int> FirmwareRepositoryImpl::updateQuorbelUsbCameraSensorFirmwareAut
     return operation(finalSensorWork(parts_, series, out), out, "update sensor firmware with auto path");
 }
 
-QCoro::Task<int> FirmwareRepositoryImpl::listedMakerCameraCount() {
-    return countMakerCameras(parts_->gateway);
-}
+QCoro::Task<int> FirmwareRepositoryImpl::listedMakerCameraCount() { return countMakerCameras(parts_); }
 
 std::optional<QString> FirmwareRepositoryImpl::mcuFromPreFlashPath(const std::optional<QString>& path) {
     if (!path) return std::nullopt;

@@ -37,7 +37,9 @@ public:
 
     // fx3ProgrammerPath: the installed programmer image as an absolute path (default: the asset
     // beside the program), so the SDK's working folder does not matter.
-    // Borrows the gateway, the resolver and the sessions: they live for the run.
+    // Borrows the gateway, the resolver and the sessions. They may go with the container while an
+    // operation waits: an operation that wakes after the repository went reaches none of them (nor
+    // the test mode) and fails with "The recondition firmware repository is gone".
     FirmwareRepositoryImpl(QuorbelDeviceDatasource& gateway, ReconditionFirmwareResolver& resolver,
                            ReconditionDeviceSessionService& sessions, TestMode testMode,
                            Pauses pauses = Pauses(), QString fx3ProgrammerPath = QString());
@@ -59,8 +61,12 @@ public:
     struct Parts;
 
 private:
+    // Here, not with the parts: it borrows the gateway, so it goes with the repository.
+    std::unique_ptr<SensorFirmwareFlashService> flash_;
     // shared: the recondition flows still running hold it.
     std::shared_ptr<Parts> parts_;
+    // Expires with the repository: the flows check it after every wait.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv::recondition

@@ -19,8 +19,22 @@ namespace {
 const QString kSessionTag = QStringLiteral("ReconditionDeviceSessionService");
 std::atomic<int> gNextSyntheticHandle{-1};
 
-// Borrowed: the gateway lives for the run, longer than any session's coroutine.
-using Gateway = QuorbelDeviceDatasource*;
+// The gateway as a session borrows it, with the service's guard. The container may dispose of the
+// service, and then of the gateway, while a camera step runs: after every wait a coroutine asks the
+// guard before it reaches the gateway, or runs the caller's body, again.
+struct Gateway {
+    QuorbelDeviceDatasource* borrowed;
+    std::weak_ptr<const bool> serviceAlive;
+
+    bool gone() const { return serviceAlive.expired(); }
+    static StateError goneError() {
+        return StateError(QStringLiteral("The recondition session service is gone"));
+    }
+    void ensureThere() const {
+        if (gone()) throw goneError();
+    }
+    QuorbelDeviceDatasource* operator->() const { return borrowed; }
+};
 using Body = ReconditionDeviceSessionService::ProgressBody;
 
 void sessionLog(const QString& message) { devLogInfo(message, kSessionTag); }
@@ -81,7 +95,7 @@ void logHandleStepFailure(const QString& step, ZnCameraHandle handle, const std:
 
 // The wrappers that open the camera close it themselves: the handle's end only releases it.
 LocalCameraHandleLease handleLease(const Gateway& gateway, ZnCameraHandle handle) {
-    return LocalCameraHandleLease::releaseOnly(*gateway, handle, logHandleStepFailure);
+    return LocalCameraHandleLease::releaseOnly(*gateway.borrowed, handle, logHandleStepFailure);
 }
 
 QCoro::Task<int> ensureDeviceAvailable(Gateway gateway) {
@@ -89,8 +103,10 @@ QCoro::Task<int> ensureDeviceAvailable(Gateway gateway) {
     const QStringList names = co_await std::move(discovery);
     if (names.isEmpty()) throw ReconditionDeviceException(QStringLiteral("No device found"));
     for (int index = 0; index < names.size(); ++index) {
+        gateway.ensureThere();
         auto init = gateway->initDevice(index);
         const ZnCameraHandle probe = co_await std::move(init);
+        gateway.ensureThere();
         LocalCameraHandleLease lease = handleLease(gateway, probe);
         std::exception_ptr failure;
         bool isMaker = false;
@@ -115,6 +131,7 @@ QCoro::Task<> runOnAcquiredHandle(Gateway gateway, QCoro::Task<ZnCameraHandle> a
     std::exception_ptr error;
     try {
         const ZnCameraHandle handle = co_await std::move(acquiring);
+        gateway.ensureThere();
         // A synthetic handle is negative: it belongs to no SDK session and the lease holds nothing.
         lease = handleLease(gateway, handle);
         auto running = runBody(body, handle, out, link);
@@ -122,6 +139,7 @@ QCoro::Task<> runOnAcquiredHandle(Gateway gateway, QCoro::Task<ZnCameraHandle> a
     } catch (...) {
         error = std::current_exception();
     }
+    // The lease keeps its own calls: the handle goes back even when the service has gone.
     auto release = lease.close();
     co_await std::move(release);
     finish(out, error);
@@ -130,6 +148,7 @@ QCoro::Task<> runOnAcquiredHandle(Gateway gateway, QCoro::Task<ZnCameraHandle> a
 QCoro::Task<ZnCameraHandle> acquireMakerHandle(Gateway gateway) {
     auto find = ensureDeviceAvailable(gateway);
     const int index = co_await std::move(find);
+    gateway.ensureThere();
     auto init = gateway->initDevice(index);
     const ZnCameraHandle handle = co_await std::move(init);
     co_return handle;
@@ -157,6 +176,7 @@ QCoro::Task<ZnCameraHandle> acquireAnyHandle(Gateway gateway,
     }
     // The SDK's one entry must be the one boot device on the bus; anything else is ambiguous.
     if (names.size() != 1 || bootDevices != 1) throw ReconditionDeviceException(kOneDeviceAtATime);
+    gateway.ensureThere();
     try {
         auto init = gateway->initDevice(0);
         const ZnCameraHandle handle = co_await std::move(init);
@@ -180,12 +200,14 @@ QCoro::Task<> runWithOpenCamera(Gateway gateway, ZnCameraHandle handle, Body bod
         auto open = gateway->openCamera(handle);
         co_await std::move(open);
         opened = true;
+        gateway.ensureThere();
         auto running = runBody(body, handle, out, link);
         co_await std::move(running);
+        gateway.ensureThere();
     } catch (...) {
         error = std::current_exception();
     }
-    if (opened) {
+    if (opened && !gateway.gone()) {
         sessionLog(QStringLiteral("Closing camera after recondition operation"));
         try {
             auto close = gateway->closeCamera(handle);
@@ -208,14 +230,17 @@ QCoro::Task<bool> initAndTryStartStreaming(Gateway gateway, ZnCameraHandle handl
     sessionLog(QStringLiteral("Opening camera for recondition streaming session"));
     auto open = gateway->openCamera(handle);
     co_await std::move(open);
+    gateway.ensureThere();
     auto listing = gateway->getFormatList(handle);
     const QList<EncodableMap> formats = co_await std::move(listing);
+    gateway.ensureThere();
     if (formats.isEmpty()) throw ReconditionDeviceException(QStringLiteral("No formats available"));
     const int index = ReconditionDeviceSessionService::selectBestFormat(formats);
     sessionLog(QStringLiteral("Selected format ") + QString::number(index) + QStringLiteral(": ") +
                channelTextForm(EncodableValue(formats.at(index))));
     auto select = gateway->setFormat(handle, index);
     co_await std::move(select);
+    gateway.ensureThere();
     try {
         sessionLog(QStringLiteral("Starting streaming for recondition session, format index: ") +
                    QString::number(index));
@@ -234,14 +259,20 @@ QCoro::Task<bool> initAndTryStartStreaming(Gateway gateway, ZnCameraHandle handl
     co_return false;
 }
 
-// Every step runs; the first failure is the clean-up's failure.
+// Every step runs while the service is there; the first failure is the clean-up's failure.
 QCoro::Task<> stopResetAndCloseCamera(Gateway gateway, ZnCameraHandle handle, bool reset, bool streaming) {
     std::exception_ptr first;
     const auto note = [&first](const QString& prefix) {
         sessionWarning(prefix + errorText(std::current_exception()));
         if (!first) first = std::current_exception();
     };
-    if (streaming) {
+    // Each step follows a wait, here or in the caller: once the service has gone, none runs.
+    const auto serviceGone = [&first, &gateway] {
+        if (!gateway.gone()) return false;
+        if (!first) first = std::make_exception_ptr(Gateway::goneError());
+        return true;
+    };
+    if (streaming && !serviceGone()) {
         sessionLog(QStringLiteral("Stopping streaming for recondition session"));
         try {
             auto stop = gateway->stopStreaming(handle);
@@ -251,7 +282,7 @@ QCoro::Task<> stopResetAndCloseCamera(Gateway gateway, ZnCameraHandle handle, bo
             note(QStringLiteral("stopStreaming failed: "));
         }
     }
-    if (reset) {
+    if (reset && !serviceGone()) {
         sessionLog(QStringLiteral("Resetting UVC for recondition session"));
         try {
             auto resetting = gateway->resetUVC(handle);
@@ -261,13 +292,15 @@ QCoro::Task<> stopResetAndCloseCamera(Gateway gateway, ZnCameraHandle handle, bo
             note(QStringLiteral("resetUVC failed: "));
         }
     }
-    sessionLog(QStringLiteral("Closing camera for recondition session"));
-    try {
-        auto close = gateway->closeCamera(handle);
-        co_await std::move(close);
-        sessionLog(QStringLiteral("Camera closed for recondition session"));
-    } catch (...) {
-        note(QStringLiteral("closeCamera failed: "));
+    if (!serviceGone()) {
+        sessionLog(QStringLiteral("Closing camera for recondition session"));
+        try {
+            auto close = gateway->closeCamera(handle);
+            co_await std::move(close);
+            sessionLog(QStringLiteral("Camera closed for recondition session"));
+        } catch (...) {
+            note(QStringLiteral("closeCamera failed: "));
+        }
     }
     if (first) std::rethrow_exception(first);
 }
@@ -286,6 +319,7 @@ QCoro::Task<> runStreamingSession(Gateway gateway, ZnCameraHandle handle, bool r
     }
     std::exception_ptr error;
     try {
+        gateway.ensureThere();
         auto running = runBody(body, handle, out, link);
         co_await std::move(running);
     } catch (...) {
@@ -337,14 +371,16 @@ int ReconditionDeviceSessionService::selectBestFormat(const QList<EncodableMap>&
 EventStream<int> ReconditionDeviceSessionService::withHandleStream(ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runOnAcquiredHandle(&gateway_, acquireMakerHandle(&gateway_), std::move(body), out, link);
+    const Gateway gateway{&gateway_, alive_};
+    runOnAcquiredHandle(gateway, acquireMakerHandle(gateway), std::move(body), out, link);
     return out;
 }
 
 EventStream<int> ReconditionDeviceSessionService::withAnyHandleStream(ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runOnAcquiredHandle(&gateway_, acquireAnyHandle(&gateway_, bootDevices_), std::move(body), out, link);
+    const Gateway gateway{&gateway_, alive_};
+    runOnAcquiredHandle(gateway, acquireAnyHandle(gateway, bootDevices_), std::move(body), out, link);
     return out;
 }
 
@@ -352,7 +388,7 @@ EventStream<int> ReconditionDeviceSessionService::withOpenCameraStream(ZnCameraH
                                                                        ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runWithOpenCamera(&gateway_, handle, std::move(body), out, link);
+    runWithOpenCamera(Gateway{&gateway_, alive_}, handle, std::move(body), out, link);
     return out;
 }
 
@@ -361,7 +397,8 @@ EventStream<int> ReconditionDeviceSessionService::withStreamingSessionStream(ZnC
                                                                              ProgressBody body) const {
     EventStream<int> out;
     auto link = linkTo(out);
-    runStreamingSession(&gateway_, handle, resetAfter, streamWarmUpMs_, std::move(body), out, link);
+    runStreamingSession(Gateway{&gateway_, alive_}, handle, resetAfter, streamWarmUpMs_, std::move(body), out,
+                        link);
     return out;
 }
 

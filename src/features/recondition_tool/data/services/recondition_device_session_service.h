@@ -25,7 +25,10 @@ public:
     using BootDeviceCounter = std::function<QCoro::Task<int>()>;
     static constexpr int kStreamWarmUpMs = 1000;
 
-    // Borrows the gateway: it lives for the run, longer than any session's coroutine.
+    // Borrows the gateway. Both may go with their container while a camera step still runs: a
+    // session that wakes after the service went reaches neither and fails with "The recondition
+    // session service is gone"; of its clean-up only the handle's release, whose calls the handle's
+    // lease keeps, still runs.
     ReconditionDeviceSessionService(QuorbelDeviceDatasource& gateway, BootDeviceCounter bootDevices,
                                     int streamWarmUpMs = kStreamWarmUpMs);
 
@@ -49,6 +52,8 @@ private:
     QuorbelDeviceDatasource& gateway_;
     BootDeviceCounter bootDevices_;
     int streamWarmUpMs_;
+    // Expires with the service: its sessions' coroutines check it after every wait.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv

@@ -13,12 +13,18 @@ namespace {
 
 const QString kFlashServiceTag = QStringLiteral("SensorFirmwareFlashService");
 
-QCoro::Task<> flashCandidates(QuorbelDeviceDatasource* gateway, QStringList paths, ZnCameraHandle handle,
+QCoro::Task<> flashCandidates(QuorbelDeviceDatasource* gateway, std::weak_ptr<const bool> serviceAlive,
+                              QStringList paths, ZnCameraHandle handle,
                               std::shared_ptr<std::optional<QString>> last, EventStream<int> out) {
     std::exception_ptr lastError;
     for (int i = 0; i < paths.size(); ++i) {
         // A listener that gave up (a silent flash) has closed the camera: no further attempt.
         if (out.isCancelled()) co_return;
+        // Every attempt after the first follows a wait, long enough for the service to have gone.
+        if (serviceAlive.expired()) {
+            out.addError(StateError(QStringLiteral("The sensor firmware flash service is gone")));
+            co_return;
+        }
         const QString& path = paths.at(i);  // paths lives in this frame, unchanged
         devLogInfo(QStringLiteral("Flashing sensor firmware attempt ") + QString::number(i + 1) +
                        QLatin1Char('/') + QString::number(paths.size()) + QStringLiteral(": ") + path,
@@ -57,7 +63,7 @@ EventStream<int> SensorFirmwareFlashService::flashWithFallback(QStringList candi
         return out;
     }
     last_->reset();
-    flashCandidates(&gateway_, std::move(candidatePaths), handle, last_, out);
+    flashCandidates(&gateway_, alive_, std::move(candidatePaths), handle, last_, out);
     return out;
 }
 

@@ -16,7 +16,8 @@ class QuorbelDeviceDatasource;
 // Writes the first sensor image of a candidate list that the camera takes.
 class SensorFirmwareFlashService {
 public:
-    // Borrows the gateway: it lives for the run.
+    // Borrows the gateway. Both may go while a flash runs: a flash that ends after the service went
+    // tries no further image and fails with "The sensor firmware flash service is gone".
     explicit SensorFirmwareFlashService(QuorbelDeviceDatasource& gateway);
 
     // Candidates in order; stops at the first that flashes, fails with the last one's error when
@@ -29,6 +30,8 @@ private:
     QuorbelDeviceDatasource& gateway_;
     // shared: the flash still running records the image that took.
     std::shared_ptr<std::optional<QString>> last_ = std::make_shared<std::optional<QString>>();
+    // Expires with the service: a flash checks it before it reaches the gateway again.
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 }  // namespace zv
