@@ -1,4 +1,6 @@
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -430,6 +432,42 @@ TEST(FirmwareUpdatePaths, LeftoverCleanUpKeepsFoldersWhoseOwnerStillRuns) {
     EXPECT_EQ(paths.removeLeftoverDownloads(), 1);
     left = firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{QFileInfo(ours.path()).fileName()});
+}
+
+// A lock that names no owner (left empty or damaged, by a crash or a full disk) is held by no running
+// program: its folder goes as one whose owner has ended. A lock its owner is still writing (it holds
+// the file locked, as QLockFile does from the file's creation on) stays with its folder.
+TEST(FirmwareUpdatePaths, AnEmptyOrDamagedOwnerLockDoesNotKeepItsFolder) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
+    const QDir firmware(paths.getDownloadDirectoryPath());
+    ASSERT_TRUE(QDir().mkpath(firmware.path()));
+    const auto lockHolding = [&](const QString& folder, const QByteArray& bytes) {
+        EXPECT_TRUE(firmware.mkpath(folder));
+        const QString lock = QDir(firmware.filePath(folder)).filePath(FirmwareFolderOwnerLock::kFileName);
+        QFile file(lock);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return lock;
+    };
+    lockHolding(QStringLiteral(".update-Empty1"), {});
+    lockHolding(QStringLiteral(".update-Binary"), QByteArray("\x00\xff\x13\x7f\n\x00", 6));
+    lockHolding(QStringLiteral(".firmware-download-Words1"), "owner: another copy\nzantriviewer\n\n");
+    const QString writing = lockHolding(QStringLiteral(".update-Writing"), {});
+    const int held = ::open(QFile::encodeName(writing).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 3);
+    EXPECT_EQ(firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral(".update-Writing")});
+    EXPECT_TRUE(QFileInfo::exists(writing)) << "the lock being written is not taken away";
+
+    // Its owner went without writing it.
+    ::close(held);
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 1);
+    EXPECT_EQ(firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
 }
 
 // A download folder given up while its update still runs (the program closing) goes at once, and

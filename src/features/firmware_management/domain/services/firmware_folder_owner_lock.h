@@ -30,9 +30,10 @@ public:
     void unlock();
 
     // Whether the folder's owner is gone: true when no running program holds its lock (there is none,
-    // or the process that took it has ended); a stale lock's file is taken away. A lock held by a live
-    // process, this one included, a lock of another machine (a home folder on a network share) and a
-    // lock that cannot be checked all answer false: the folder is not ours to remove.
+    // the process that took it has ended, or it names no process at all: empty or damaged); a stale
+    // lock's file is taken away. A lock held by a live process, this one included, a lock of another
+    // machine (a home folder on a network share) and a lock that cannot be checked all answer false:
+    // the folder is not ours to remove.
     static bool ownerIsGone(const QString& folder);
 
 private:
