@@ -1,5 +1,11 @@
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QLockFile>
@@ -20,13 +26,40 @@ bool namesAnOwner(const QString& lockPath) {
     return QLockFile(lockPath).getLockInfo(&pid, &hostname, &application);
 }
 
+// Why a lock could not be written in the folder, as the system words it: QLockFile keeps the reason
+// of such a failure to itself, so a file of a lock's size is written in its place (only where there
+// is none) and taken away again. Nothing when that works (the cause has gone meanwhile).
+std::optional<QString> writeFailureIn(const QString& folder) {
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(FirmwareFolderOwnerLock::kFileName));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    // More than the few lines of a lock.
+    const QByteArray lockSized(1024, '\n');
+    std::optional<QString> failure;
+    for (qsizetype written = 0; written < lockSized.size() && !failure;) {
+        const ssize_t n =
+            ::write(fd, lockSized.constData() + written, static_cast<size_t>(lockSized.size() - written));
+        if (n > 0) {
+            written += n;
+        } else if (n < 0 && errno != EINTR) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        } else if (n == 0) {
+            break;
+        }
+    }
+    ::close(fd);
+    ::unlink(path.constData());
+    return failure;
+}
+
 }  // namespace
 
 FirmwareFolderOwnerLock::FirmwareFolderOwnerLock(const QString& folder)
     : lock_(std::make_unique<QLockFile>(QDir(folder).filePath(kFileName))) {
     // Held for the folder's whole life: nothing but its owner's end makes it stale.
     lock_->setStaleLockTime(0);
-    lock_->tryLock(0);
+    if (!lock_->tryLock(0) && lock_->error() == QLockFile::UnknownError)
+        systemReason_ = writeFailureIn(folder);
 }
 
 FirmwareFolderOwnerLock::~FirmwareFolderOwnerLock() = default;
@@ -44,7 +77,7 @@ QString FirmwareFolderOwnerLock::errorString() const {
         case QLockFile::UnknownError:
             break;
     }
-    return QStringLiteral("the folder could not be marked as in use");
+    return systemReason_.value_or(QStringLiteral("the folder could not be marked as in use"));
 }
 
 void FirmwareFolderOwnerLock::unlock() { lock_->unlock(); }

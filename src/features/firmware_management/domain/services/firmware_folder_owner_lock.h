@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -25,7 +26,8 @@ public:
     FirmwareFolderOwnerLock& operator=(const FirmwareFolderOwnerLock&) = delete;
 
     bool isLocked() const;
-    // Why the lock could not be taken.
+    // Why the lock could not be taken; the system's own words where it could not be written (a full
+    // disk: "No space left on device").
     QString errorString() const;
     void unlock();
 
@@ -38,6 +40,7 @@ public:
 
 private:
     std::unique_ptr<QLockFile> lock_;
+    std::optional<QString> systemReason_;
 };
 
 }  // namespace zv
