@@ -63,6 +63,9 @@ protected:
 TEST_F(SettingsFileTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAndLeftAsItIs) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    // Holds a setting the store would answer, were the file read, in place of the default. A FIFO and a
+    // folder hold none QSettings would read (it takes a FIFO, of size 0, for an empty file); what they
+    // risk is a start that blocks.
     QByteArray big("[General]\nselected_theme=Dream Purple\n");
     big.resize(SettingsPreferenceStore::kMaxFileBytes + 1, '#');
     writeFile(path("big.ini"), big);
