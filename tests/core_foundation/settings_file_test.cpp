@@ -13,6 +13,8 @@
 
 #include "core/preferences/preference_store.h"
 #include "core/utils/storage_problems.h"
+#include "support/log_capture.h"
+#include "support/without_permission_override.h"
 
 using namespace zv;
 
@@ -61,6 +63,9 @@ protected:
 TEST_F(SettingsFileTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAndLeftAsItIs) {
     ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo.ini")).constData(), 0600), 0);
     ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    // Holds a setting the store would answer, were the file read, in place of the default. A FIFO and a
+    // folder hold none QSettings would read (it takes a FIFO, of size 0, for an empty file); what they
+    // risk is a start that blocks.
     QByteArray big("[General]\nselected_theme=Dream Purple\n");
     big.resize(SettingsPreferenceStore::kMaxFileBytes + 1, '#');
     writeFile(path("big.ini"), big);
@@ -115,6 +120,53 @@ TEST_F(SettingsFileTest, AFileThatIsNoRegularFileOrTooLargeIsRefusedAndLeftAsItI
     EXPECT_EQ(SettingsPreferenceStore::readProblem(exact.fileName()), std::nullopt);
     EXPECT_EQ(SettingsPreferenceStore::readProblem(path("missing.ini")), std::nullopt)
         << "made when first written";
+}
+
+// A file its user may not read, here also when the tests run as root: the run starts with the
+// defaults and says that the file cannot be read, why, and that the defaults are in use, as a warning
+// in the log too. The file is never written: a file that may be written but not read would otherwise
+// lose every setting it holds to the first change.
+TEST_F(SettingsFileTest, AFileThatCannotBeReadIsRefusedWithItsReasonAndLeftAsItIs) {
+    const QByteArray settings("[General]\nselected_theme=Dream Purple\n");
+    const struct {
+        const char* name;
+        QFile::Permissions permissions;
+    } cases[] = {{"no-access.ini", {}}, {"write-only.ini", QFile::WriteOwner}};
+    const QString reason = QStringLiteral("it cannot be read (Permission denied)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(c.name);
+        writeFile(file, settings);
+        ASSERT_TRUE(QFile::setPermissions(file, c.permissions));
+        test::LogCapture log;
+        {
+            const test::WithoutPermissionOverride asUser;
+            ASSERT_TRUE(asUser.active());
+            EXPECT_EQ(SettingsPreferenceStore::readProblem(file), reason);
+            SettingsPreferenceStore store(file);
+            EXPECT_FALSE(store.usesFile());
+            EXPECT_EQ(store.getString("selected_theme"), std::nullopt) << "the defaults";
+            EXPECT_FALSE(store.setString("selected_theme", "Mountain Green")) << "not stored";
+            EXPECT_EQ(store.getString("selected_theme"), QString("Mountain Green")) << "kept for the run";
+        }
+        ASSERT_TRUE(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner));
+        EXPECT_EQ(readFile(file), settings) << "left as it is";
+
+        EXPECT_EQ(StorageProblems::instance().all(),
+                  (QList<StorageProblem>{{StorageProblem::Kind::settingsRefused, file, reason}}));
+        EXPECT_EQ(StorageProblems::describe(StorageProblems::instance().all().value(0)),
+                  "Settings file " + file +
+                      " not read: it cannot be read (Permission denied). Running with the default settings; "
+                      "the file is left as it is.");
+        const auto warnings = log.withPrefix("Settings file not read: ");
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].level, LogLevel::warning);
+        EXPECT_EQ(warnings[0].message,
+                  "Settings file not read: it cannot be read (Permission denied); running with the default "
+                  "settings and leaving the file as it is");
+        EXPECT_EQ(warnings[0].value("path"), QVariant(file));
+        StorageProblems::instance().clear();
+    }
 }
 
 // A settings file kept elsewhere behind a link (a dotfiles folder) is read and written through the

@@ -1,4 +1,6 @@
 #include <memory>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,6 +19,8 @@
 #include "features/firmware_management/domain/services/firmware_update_file_resolver.h"
 #include "features/firmware_management/domain/usecases/firmware_update_usecases.h"
 #include "firmware_test_support.h"
+#include "support/file_size_limit.h"
+#include "support/small_file_system.h"
 #include "support/test_support.h"
 
 namespace zv {
@@ -431,6 +435,115 @@ TEST(FirmwareUpdatePaths, LeftoverCleanUpKeepsFoldersWhoseOwnerStillRuns) {
     left = firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     EXPECT_EQ(left, QStringList{QFileInfo(ours.path()).fileName()});
 }
+
+// A lock that names no owner (left empty or damaged, by a crash or a full disk) is held by no running
+// program: its folder goes as one whose owner has ended. A lock its owner is still writing (it holds
+// the file locked, as QLockFile does from the file's creation on) stays with its folder.
+TEST(FirmwareUpdatePaths, AnEmptyOrDamagedOwnerLockDoesNotKeepItsFolder) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    FirmwareDownloadPathResolver paths([&](const char*) -> std::optional<QString> { return home.path(); });
+    const QDir firmware(paths.getDownloadDirectoryPath());
+    ASSERT_TRUE(QDir().mkpath(firmware.path()));
+    const auto lockHolding = [&](const QString& folder, const QByteArray& bytes) {
+        EXPECT_TRUE(firmware.mkpath(folder));
+        const QString lock = QDir(firmware.filePath(folder)).filePath(FirmwareFolderOwnerLock::kFileName);
+        QFile file(lock);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(bytes), bytes.size());
+        return lock;
+    };
+    lockHolding(QStringLiteral(".update-Empty1"), {});
+    lockHolding(QStringLiteral(".update-Binary"), QByteArray("\x00\xff\x13\x7f\n\x00", 6));
+    lockHolding(QStringLiteral(".firmware-download-Words1"), "owner: another copy\nzantriviewer\n\n");
+    const QString writing = lockHolding(QStringLiteral(".update-Writing"), {});
+    const int held = ::open(QFile::encodeName(writing).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 3);
+    EXPECT_EQ(firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral(".update-Writing")});
+    EXPECT_TRUE(QFileInfo::exists(writing)) << "the lock being written is not taken away";
+
+    // Its owner went without writing it.
+    ::close(held);
+    EXPECT_EQ(paths.removeLeftoverDownloads(), 1);
+    EXPECT_EQ(firmware.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+}
+
+// The home folder's disk is full: a small file system filled up ("No space left on device"; needs
+// the right to mount), or a limit on the size of this process's files ("File too large"; needs none).
+struct FullDisk {
+    const char* name;
+    bool tmpfs;
+    const char* reason;
+};
+
+class FirmwareFullDisk : public FirmwareUpdate, public ::testing::WithParamInterface<FullDisk> {};
+
+// A download's private folder cannot be marked as in use on a full disk: the update, and a download
+// of the catalogue on its own, fail with the system's reason, and leave no folder behind.
+TEST_P(FirmwareFullDisk, AFolderThatCannotBeMarkedAsInUseFailsWithTheSystemsReason) {
+    const auto versions =
+        await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
+                                             QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
+    ASSERT_FALSE(versions.versions.isEmpty());
+    const auto detail = await(rig.repository->getVersionDetail(
+        FirmwareChannel::stable, FirmwareKind::sensor, FirmwareMcuType::none,
+        QStringLiteral("AP1302-AR0830-C"), versions.versions.first().version));
+    ASSERT_FALSE(detail.artifacts.isEmpty());
+
+    std::unique_ptr<test::SmallFileSystem> disk;
+    if (GetParam().tmpfs) {
+        disk = std::make_unique<test::SmallFileSystem>(256 * 1024);
+        if (!disk->mounted()) GTEST_SKIP() << disk->why().toStdString();
+    }
+    const QString fullHome = disk ? disk->path() : home.path();
+    FirmwareDownloadPathResolver fullPaths([&](const char*) -> std::optional<QString> { return fullHome; });
+    const QDir folder(fullPaths.getDownloadDirectoryPath());
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    const FirmwareUpdateFileResolver fullFiles(
+        *repository, [&fullPaths](const QString& n) { return fullPaths.getFirmwareFilePath(n); });
+    const UpdateSensorFirmwareUseCase fullSensor(*repository, fullFiles, FirmwareUpdatePauses{0, 0, 0, 1, 0});
+    FirmwareUpdateRequest r = request(mipiCamera, FirmwareKind::sensor, {});
+    r.localFile.reset();
+    r.artifact = detail.artifacts.first();
+    FirmwareDownloadRequest alone;
+    alone.url = detail.artifacts.first().url;
+    alone.savePath = folder.filePath(QStringLiteral("alone.bin"));
+
+    std::unique_ptr<test::FileSizeLimit> limit;
+    if (disk) {
+        ASSERT_TRUE(disk->fill());
+    } else {
+        limit = std::make_unique<test::FileSizeLimit>(16);
+        ASSERT_TRUE(limit->active());
+    }
+    const Outcome out = await(collect(fullSensor(r)));
+    std::optional<QString> aloneError;
+    try {
+        await(rig.api->downloadFile(alone));
+    } catch (const std::exception& e) {
+        aloneError = errorText(e);
+    }
+    limit.reset();
+
+    const std::string reason = GetParam().reason;
+    EXPECT_EQ(out.error.value_or("(none)").toStdString(),
+              "Bad state: Cannot create a download folder: " + reason);
+    EXPECT_EQ(aloneError.value_or("(none)").toStdString(), "Bad state: Cannot prepare firmware download in " +
+                                                               folder.path().toStdString() + ": " + reason);
+    EXPECT_EQ(folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+    EXPECT_EQ(gateway->log, QStringList{}) << "the camera is not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FirmwareFullDisk,
+                         ::testing::Values(FullDisk{"tmpfs", true, "No space left on device"},
+                                           FullDisk{"sizeLimit", false, "File too large"}),
+                         [](const ::testing::TestParamInfo<FullDisk>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A download folder given up while its update still runs (the program closing) goes at once, and
 // the update keeps nothing of it when it ends later.

@@ -102,4 +102,21 @@ Scene startupDialogScene() {
     return scene;
 }
 
+// A settings file the user may not read (its permissions were changed by hand or by another
+// program): the window starts with the default theme, not the file's Dream Purple, and its warning
+// says that the file cannot be read, why, and that the defaults are in use.
+Scene unreadableSettingsScene() {
+    Scene scene{
+        QStringLiteral("unreadable-settings"),
+        QStringLiteral("a settings file that cannot be read: the warning naming the file, the reason "
+                       "and the default settings, over the window in its default theme; the theme "
+                       "selector then"),
+        QStringLiteral("until:snackbar-text=Settings file ;wait:500;shot:unreadable-settings-01-warning;"
+                       "click:appSettingsButton;until:appSettingsEntry_colorTheme;"
+                       "click:appSettingsEntry_colorTheme;until:themeCard_dreamPurple;wait:300;"
+                       "shot:unreadable-settings-02-theme-selector;key:Escape;wait:300")};
+    scene.unreadableSettingsFile = true;
+    return scene;
+}
+
 }  // namespace zv::tour

@@ -6,5 +6,6 @@ namespace zv::tour {
 
 Scene appSettingsScene();
 Scene startupDialogScene();
+Scene unreadableSettingsScene();
 
 }  // namespace zv::tour

@@ -8,6 +8,10 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -16,10 +20,12 @@
 #include "app/windowing/data/services/app_main_window.h"
 #include "core/di/provider_container.h"
 #include "core/platform/display_check.h"
+#include "core/preferences/preference_providers.h"
 #include "features/camera_driver/di/camera_driver_providers.h"
 #include "features/camera_driver/domain/entities/driver_system_programs.h"
 #include "features/main_camera/presentation/providers/local_camera_startup_providers.h"
 #include "support/time_scale.h"
+#include "support/without_permission_override.h"
 #include "tour_exit_checks.h"
 #include "tour_peers.h"
 #include "tour_player.h"
@@ -97,6 +103,20 @@ const char kUsage[] =
 
 void printErr(const QString& text) { std::fprintf(stderr, "main_window_tour: %s\n", qPrintable(text)); }
 
+// The user's settings file, holding a theme other than the default, that no one may read: what
+// went wrong, or nothing.
+QString makeUnreadableSettingsFile() {
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/ZantriViewer/ZantriViewer.ini");
+    QFile file(path);
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !file.open(QIODevice::WriteOnly) ||
+        file.write("[General]\nselected_theme=Dream Purple\n") < 0 || !file.flush() ||
+        !file.setPermissions({})) {
+        return QStringLiteral("cannot make the settings file %1: %2").arg(path, file.errorString());
+    }
+    return {};
+}
+
 // Wrong arguments: why, then the usage, on standard error.
 int usage(const QString& why) {
     printErr(why);
@@ -115,6 +135,7 @@ int main(int argc, char** argv) {
     QString shotsDir;
     bool listScenes = false;
     bool startupCameraDialog = false;
+    bool unreadableSettingsFile = false;
     std::string catalogueFaults;
     // Options the tour does not know are left for the application object (-platform ...).
     std::vector<char*> appArgs{argv[0]};
@@ -156,6 +177,7 @@ int main(int argc, char** argv) {
         stepsText = scene->steps;
         startupCameraDialog = startupCameraDialog || scene->startupCameraDialog;
         catalogueFaults = scene->catalogueFaults.toStdString();
+        unreadableSettingsFile = scene->unreadableSettingsFile;
     }
     const auto parsed = zv::tour::parseSteps(stepsText);
     if (!parsed.ok()) return usage(parsed.error);
@@ -193,6 +215,13 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    if (unreadableSettingsFile) {
+        if (const QString problem = makeUnreadableSettingsFile(); !problem.isEmpty()) {
+            printErr(problem);
+            return 1;
+        }
+    }
+
     zv::tour::PlayerOptions options;
     options.shotsDir = shotsDir;
     // Waits for the window: a busy machine takes longer for each of them.
@@ -220,7 +249,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<zv::tour::Player> player;
     bool neverShown = false;
     zv::AppRunHooks hooks;
-    hooks.composed = [startupCameraDialog, driverStubs](zv::ProviderContainer& container) {
+    hooks.composed = [startupCameraDialog, unreadableSettingsFile,
+                      driverStubs](zv::ProviderContainer& container) {
+        if (unreadableSettingsFile) {
+            // Made now, and so read, with the permissions a user who is not root has.
+            const zv::test::WithoutPermissionOverride asUser;
+            if (!asUser.active()) printErr(QStringLiteral("cannot read the settings without root's rights"));
+            container.read(zv::preferenceStoreProvider);
+        }
         // pkexec, sync, sudo and systemctl go by absolute path: the stand-ins', never the system's.
         container.overrideWith<const zv::DriverSystemPrograms>(
             zv::driverSystemProgramsProvider, std::make_unique<const zv::DriverSystemPrograms>(

@@ -370,6 +370,7 @@ const QList<Scene>& scenes() {
                         "developer:off;wait:300;shot:developer-off")},
         cameraInfoScene(),
         appSettingsScene(),
+        unreadableSettingsScene(),
         startupDialogScene(),
         aboutVersionScene(),
         fileToolsScene(),

@@ -7,7 +7,8 @@
 namespace zv {
 
 // Tells the user, once per run, which of the application's own files (the log, the settings) cannot
-// be written: one warning snack bar naming each, as soon as the window shows and a problem is known.
+// be written, or (the settings) are not read: one warning snack bar naming each, as soon as the window
+// shows and a problem is known.
 // The logger also names the file and the reason in its own output; a later problem, after the snack
 // bar was shown, goes there only.
 class StorageWarningNotice : public QObject {

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <type_traits>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +109,17 @@ std::optional<QString> SettingsPreferenceStore::readProblem(const QString& path)
         return QStringLiteral("it is ") + mebibytesText(info.st_size) + QStringLiteral(", larger than the ") +
                QString::number(kMaxFileBytes / (1024 * 1024)) + QStringLiteral(" MiB a settings file may be");
     }
+    // QSettings reads a file it may not open as an empty one, and would replace it with the run's values
+    // at the first change. Not waiting: a FIFO swapped in since the look above does not hold this up.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int cause = errno;
+        // Gone since the look above: made again when first written.
+        if (cause == ENOENT) return std::nullopt;
+        return QStringLiteral("it cannot be read (") + QString::fromLocal8Bit(std::strerror(cause)) +
+               QLatin1Char(')');
+    }
+    ::close(fd);
     return std::nullopt;
 }
 

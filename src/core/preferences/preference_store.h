@@ -35,10 +35,11 @@ public:
 // folder is created and the file opened for appending), any file when a value cannot be stored.
 //
 // A file that is not a regular file (a FIFO would block the start for good, a device could be
-// endless) or is larger than kMaxFileBytes is refused before anything opens it: the run starts with
-// the defaults, reports the refusal to StorageProblems and the log, keeps values set during the run
-// in memory only (their setters answer false) and never writes the file. A symbolic link is followed:
-// a link to an acceptable regular file is read and written through (the link stays a link).
+// endless) or is larger than kMaxFileBytes is refused before anything reads it, and so is one that
+// cannot be opened for reading (no permission): the run starts with the defaults, reports the refusal
+// to StorageProblems and the log, keeps values set during the run in memory only (their setters
+// answer false) and never writes the file. A symbolic link is followed: a link to an acceptable
+// regular file is read and written through (the link stays a link).
 class SettingsPreferenceStore final : public PreferenceStore {
 public:
     // Far above any settings file the application writes (a few KiB), far below what would hold up
@@ -50,8 +51,9 @@ public:
 
     // Why the file cannot be written, tried without changing its content; nothing when it can.
     static std::optional<QString> writeProblem(const QString& path);
-    // Why the file must not be read: not a regular file, or larger than kMaxFileBytes. Nothing when
-    // it may be read, or is missing. Looks only at what the file is, never opens it.
+    // Why the file must not or cannot be read: not a regular file, larger than kMaxFileBytes, or it
+    // cannot be opened for reading. Nothing when it may be read, or is missing. Opens only a regular
+    // file within the bound, and without waiting, and reads nothing of it.
     static std::optional<QString> readProblem(const QString& path);
     // False when the file was refused: the run works on the defaults, in memory.
     bool usesFile() const { return settings_ != nullptr; }

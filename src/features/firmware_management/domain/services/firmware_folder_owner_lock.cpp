@@ -1,15 +1,65 @@
 #include "features/firmware_management/domain/services/firmware_folder_owner_lock.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QLockFile>
 
 namespace zv {
+
+namespace {
+
+// Whether the lock file names the process that took it. One that cannot be read cannot be checked,
+// and counts as naming one.
+bool namesAnOwner(const QString& lockPath) {
+    QFile file(lockPath);
+    if (!file.open(QIODevice::ReadOnly)) return true;
+    file.close();
+    qint64 pid = 0;
+    QString hostname;
+    QString application;
+    return QLockFile(lockPath).getLockInfo(&pid, &hostname, &application);
+}
+
+// Why a lock could not be written in the folder, as the system words it: QLockFile keeps the reason
+// of such a failure to itself, so a file of a lock's size is written in its place (only where there
+// is none) and taken away again. Nothing when that works (the cause has gone meanwhile).
+std::optional<QString> writeFailureIn(const QString& folder) {
+    const QByteArray path = QFile::encodeName(QDir(folder).filePath(FirmwareFolderOwnerLock::kFileName));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return QString::fromLocal8Bit(std::strerror(errno));
+    // More than the few lines of a lock.
+    const QByteArray lockSized(1024, '\n');
+    std::optional<QString> failure;
+    for (qsizetype written = 0; written < lockSized.size() && !failure;) {
+        const ssize_t n =
+            ::write(fd, lockSized.constData() + written, static_cast<size_t>(lockSized.size() - written));
+        if (n > 0) {
+            written += n;
+        } else if (n < 0 && errno != EINTR) {
+            failure = QString::fromLocal8Bit(std::strerror(errno));
+        } else if (n == 0) {
+            break;
+        }
+    }
+    ::close(fd);
+    ::unlink(path.constData());
+    return failure;
+}
+
+}  // namespace
 
 FirmwareFolderOwnerLock::FirmwareFolderOwnerLock(const QString& folder)
     : lock_(std::make_unique<QLockFile>(QDir(folder).filePath(kFileName))) {
     // Held for the folder's whole life: nothing but its owner's end makes it stale.
     lock_->setStaleLockTime(0);
-    lock_->tryLock(0);
+    if (!lock_->tryLock(0) && lock_->error() == QLockFile::UnknownError)
+        systemReason_ = writeFailureIn(folder);
 }
 
 FirmwareFolderOwnerLock::~FirmwareFolderOwnerLock() = default;
@@ -27,18 +77,27 @@ QString FirmwareFolderOwnerLock::errorString() const {
         case QLockFile::UnknownError:
             break;
     }
-    return QStringLiteral("the folder could not be marked as in use");
+    return systemReason_.value_or(QStringLiteral("the folder could not be marked as in use"));
 }
 
 void FirmwareFolderOwnerLock::unlock() { lock_->unlock(); }
 
 bool FirmwareFolderOwnerLock::ownerIsGone(const QString& folder) {
-    QLockFile probe(QDir(folder).filePath(kFileName));
+    const QString path = QDir(folder).filePath(kFileName);
+    QLockFile probe(path);
     // Age alone never makes a lock stale: a download or a flash may run for a long time.
     probe.setStaleLockTime(0);
     // Taking the lock succeeds only where there is none or its process has ended (QLockFile removes
     // such a stale lock first); a live owner keeps it.
-    if (!probe.tryLock(0)) return false;
+    if (!probe.tryLock(0)) {
+        // QLockFile judges only a lock that names a process; an empty or damaged one (a crash or a full
+        // disk while it was written) would hold the folder for good. Its owner, if it still runs, holds
+        // the file locked from its creation on, and then removing it fails.
+        if (probe.error() != QLockFile::LockFailedError || namesAnOwner(path) ||
+            !probe.removeStaleLockFile() || !probe.tryLock(0)) {
+            return false;
+        }
+    }
     probe.unlock();
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -25,18 +26,21 @@ public:
     FirmwareFolderOwnerLock& operator=(const FirmwareFolderOwnerLock&) = delete;
 
     bool isLocked() const;
-    // Why the lock could not be taken.
+    // Why the lock could not be taken; the system's own words where it could not be written (a full
+    // disk: "No space left on device").
     QString errorString() const;
     void unlock();
 
     // Whether the folder's owner is gone: true when no running program holds its lock (there is none,
-    // or the process that took it has ended); a stale lock's file is taken away. A lock held by a live
-    // process, this one included, a lock of another machine (a home folder on a network share) and a
-    // lock that cannot be checked all answer false: the folder is not ours to remove.
+    // the process that took it has ended, or it names no process at all: empty or damaged); a stale
+    // lock's file is taken away. A lock held by a live process, this one included, a lock of another
+    // machine (a home folder on a network share) and a lock that cannot be checked all answer false:
+    // the folder is not ours to remove.
     static bool ownerIsGone(const QString& folder);
 
 private:
     std::unique_ptr<QLockFile> lock_;
+    std::optional<QString> systemReason_;
 };
 
 }  // namespace zv
