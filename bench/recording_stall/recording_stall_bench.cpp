@@ -221,11 +221,12 @@ int main(int argc, char** argv) {
                    readCount(argv[i + 1], 0, 1024, options.loops)) {
             ++i;
         } else {
+            const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
             std::fprintf(
-                stderr,
+                help ? stdout : stderr,
                 "usage: recording_stall_bench [--seconds S (10)] [--warm-up S (3)] [--loops N (2 x cores)]\n"
                 "Needs a display (xvfb-run -a).\n");
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            return help ? 0 : 2;
         }
     }
     // A home of its own: no settings, recordings or logs of the user's are touched.
