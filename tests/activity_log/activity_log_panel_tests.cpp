@@ -102,8 +102,11 @@ TEST(UserEventLogBridgeRegistry, CreatesAddedBridgesInTheFixedOrderAndReportsThe
                  factory(QStringLiteral("simulation")));
     registry.add(QStringLiteral("extraBridgeProvider"), factory(QStringLiteral("extra")));
     registry.add(QStringLiteral("appUpdateUserEventLogBridgeProvider"), factory(QStringLiteral("appUpdate")));
-    EXPECT_EQ(UserEventLogBridgeRegistry::bridgeOrder().size(), 17);
-    EXPECT_EQ(registry.missingNames().size(), 15);
+    // Missing: the fixed order's names not added, in that order; a name outside it is never missing.
+    QStringList missing = UserEventLogBridgeRegistry::bridgeOrder();
+    missing.removeOne(QStringLiteral("simulationUserEventLogBridgeProvider"));
+    missing.removeOne(QStringLiteral("appUpdateUserEventLogBridgeProvider"));
+    EXPECT_EQ(registry.missingNames().join(u' ').toStdString(), missing.join(u' ').toStdString());
 
     const auto& bridge = c.read(appUserEventLogBridgeProvider);
     EXPECT_EQ(created, (QStringList{QStringLiteral("appUpdate"), QStringLiteral("simulation"),

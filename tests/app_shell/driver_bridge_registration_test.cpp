@@ -24,5 +24,14 @@ TEST(DriverEventBridgeRegistration, TheDriverBridgesJoinTheApplicationWideBridge
     for (const QString& name : driverBridges) EXPECT_TRUE(active.contains(name)) << name.toStdString();
 }
 
+// Every bridge of the fixed order is added by its feature: one left out would never be created, and
+// its feature's events would never reach the activity log.
+TEST(FeatureEventBridgeRegistration, EveryBridgeOfTheFixedOrderIsAdded) {
+    ProviderContainer c;
+    registerFeatureUserEventLogBridges(c);
+    const QStringList missing = c.read(userEventLogBridgeRegistryProvider).missingNames();
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(QStringLiteral(", ")).toStdString();
+}
+
 }  // namespace
 }  // namespace zv

@@ -238,9 +238,10 @@ TEST_F(GmslMarginRunTest, TheExitLeavesABatchWhoseRunHangsAndStartsNoFurtherCame
                            "batch completed"}));
     EXPECT_EQ(datasource_->calls.size(), 1) << "the second camera's run never began";
     EXPECT_EQ(batch_.activeRuns(), 0);
-    // A late answer of the abandoned run goes nowhere.
+    // The SDK's late answer ends what was left of the abandoned run: its time limit waits no more.
     datasource_->held.add(GmslMarginResult{1, 1});
     test::settle();
+    EXPECT_EQ(waits_.limitsWaiting(), 0) << "the abandoned run's time limit still waits";
 }
 
 }  // namespace

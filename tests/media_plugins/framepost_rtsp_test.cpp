@@ -41,6 +41,12 @@ int rtspWorkers() {
     return count;
 }
 
+// Waits until that many RTSP workers run. A worker names itself as it begins, and a joined one may
+// stay listed in /proc/self/task for a moment after the join: a single reading can be early.
+bool rtspWorkersBecome(int count, int timeoutMs = 5000) {
+    return waitUntil([count] { return rtspWorkers() == count; }, timeoutMs);
+}
+
 // A stream was started earlier in this process (the decoder library then stays mapped).
 bool g_streamStarted = false;
 
@@ -121,7 +127,7 @@ protected:
     // below the read limit on a machine that is not loaded.
     bool stopEndsTheWorker(int cameraId) {
         zv::test::await(Framepost::stopRtspStreamForCamera(cameraId));
-        return waitUntil([] { return rtspWorkers() == 0; }, 1000);
+        return rtspWorkersBecome(0, 1000);
     }
 
     Figures figures(int cameraId) const {
@@ -144,7 +150,7 @@ TEST_F(FramepostRtspTest, FramesOfTheAskedSizeReachTheCameraIdsTextureUntilTheSt
     const std::int64_t texture = textureFor(kRtspCamera, 256, 144);
     ASSERT_GT(texture, 0);
     ASSERT_EQ(start(kRtspCamera, url, 256, 144), QString());
-    EXPECT_EQ(rtspWorkers(), 1);
+    EXPECT_TRUE(rtspWorkersBecome(1));
 
     // While the frame not yet shown is being written again, there is nothing new to hand out.
     QImage first;
@@ -183,12 +189,21 @@ TEST_F(FramepostRtspTest, ANewStartOnABusyCameraIdReplacesItsStream) {
 
     ASSERT_EQ(textureFor(kRtspCamera, 320, 180), texture) << "one texture per camera id";
     ASSERT_EQ(start(kRtspCamera, url, 320, 180), QString());
-    EXPECT_EQ(rtspWorkers(), 1);
+    EXPECT_TRUE(rtspWorkersBecome(1)) << "the replaced stream's worker ends";
     EXPECT_TRUE(waitUntil([&] { return shown(texture).size() == QSize(320, 180); }, 10000));
     EXPECT_TRUE(stopEndsTheWorker(kRtspCamera));
 }
 
-TEST_F(FramepostRtspTest, AStopEndsTheWorkerWithinItsBoundWhileTheCameraStalls) {
+// A camera that stalls, while the plug-in's read and open limits are far out of reach: a worker seen
+// running has not ended by itself, and one gone within a stop's wait was ended by the stop.
+class FramepostRtspStallTest : public FramepostRtspTest {
+protected:
+    std::vector<std::pair<const char*, const char*>> limits() const override {
+        return {{"FRAMEPOST_RTSP_OPEN_TIMEOUT_MS", "120000"}, {"FRAMEPOST_RTSP_READ_TIMEOUT_MS", "120000"}};
+    }
+};
+
+TEST_F(FramepostRtspStallTest, AStopEndsTheWorkerWithinItsBoundWhileTheCameraStalls) {
     // Stalled while playing: the session stays open, no more pictures come.
     camera_->state().rtspStallAfterFrames = 40;
     const QString url = stream("mjpeg");
@@ -203,7 +218,7 @@ TEST_F(FramepostRtspTest, AStopEndsTheWorkerWithinItsBoundWhileTheCameraStalls) 
             return before > 0 && figures(kRtspCamera).decoded == before;
         },
         10000));
-    EXPECT_EQ(rtspWorkers(), 1);
+    EXPECT_TRUE(rtspWorkersBecome(1));
     EXPECT_TRUE(stopEndsTheWorker(kRtspCamera));
 
     // Stalled while opening: a peer that accepts and never answers.
@@ -212,7 +227,7 @@ TEST_F(FramepostRtspTest, AStopEndsTheWorkerWithinItsBoundWhileTheCameraStalls) 
     const QString silentUrl = QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(silent.serverPort());
     auto starting = Framepost::startRtspStreamForCamera(kRtspCamera, silentUrl, 160, 90);
     ASSERT_TRUE(waitUntil([&] { return silent.hasPendingConnections(); }, 5000));
-    EXPECT_EQ(rtspWorkers(), 1);
+    EXPECT_TRUE(rtspWorkersBecome(1));
     EXPECT_TRUE(stopEndsTheWorker(kRtspCamera));
     try {
         zv::test::await(std::move(starting));
@@ -259,7 +274,7 @@ TEST_F(FramepostRtspTest, RefusedUnreachableAndNonRtspAddressesAnswerAnError) {
         // Generous for a loaded machine, and still short of the plug-in's default open limit: the
         // limit set here (1.5 s) is the one that ends a silent peer.
         EXPECT_LT(clock.elapsed(), kDefaultOpenLimitMs) << "the open limit ends a silent peer";
-        EXPECT_TRUE(waitUntil([] { return rtspWorkers() == 0; }, 10000));
+        EXPECT_TRUE(rtspWorkersBecome(0, 10000));
     }
     EXPECT_EQ(figures(kRtspCamera).shown, 0);
 }
@@ -289,9 +304,10 @@ TEST_F(FramepostRtspTest, UnloadingStopsEveryWorker) {
         textureFor(id, 160, 90);
         ASSERT_EQ(start(id, url, 160, 90), QString());
     }
-    EXPECT_EQ(rtspWorkers(), 2);
+    EXPECT_TRUE(rtspWorkersBecome(2));
     host_.shutdown();
-    EXPECT_EQ(rtspWorkers(), 0);
+    // The unload joined them; a worker left running would play on for as long as the camera streams.
+    EXPECT_TRUE(rtspWorkersBecome(0, 1000));
 }
 
 }  // namespace

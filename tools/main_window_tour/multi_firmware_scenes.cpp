@@ -19,6 +19,9 @@ QString batchOfTheUsbCamera(const QString& until, const QString& shot, const QSt
 
 const QString kRowStatus =
     QStringLiteral("until:multiFirmwareRow:/dev/video0[/dev/video0]>multiFirmwareRowStatus=");
+// The row's flash figure, at least the one that follows.
+const QString kRowFlashedAtLeast =
+    QStringLiteral("percent:multiFirmwareRow:/dev/video0[/dev/video0]>multiFirmwareRowStatus=");
 
 }  // namespace
 
@@ -86,8 +89,10 @@ QList<Scene> multiFirmwareScenes() {
              "ProgramMode\": {\"completionDelayMs\": 6000}}}): the window asks first; \"Keep updating\" "
              "lets the flash and the rest of the batch end, and the close after it asks nothing"),
          batchOfTheUsbCamera(
-             kRowStatus + QStringLiteral("Downloading firmware 100%;") + kRowStatus +
-                 QStringLiteral("50%;click:window-close-button;until:closeDuringFlashKeepButton"),
+             // The close comes while the image is being written: from the flash's first figure on,
+             // whichever the row shows when the tour looks; the earlier, the more of the flash is left.
+             kRowStatus + QStringLiteral("Downloading firmware 100%;") + kRowFlashedAtLeast +
+                 QStringLiteral("1;click:window-close-button;until:closeDuringFlashKeepButton"),
              QStringLiteral("multi-firmware-close-asks"),
              QStringLiteral("click:closeDuringFlashKeepButton;wait:8000;"
                             "until:multiFirmwareProgressLabel=Completed;wait:500;"

@@ -155,6 +155,22 @@ bool showsText(QWidget* w, const QString& text) {
     return false;
 }
 
+// Whether the widget, or a visible text-bearing widget inside it, shows a percentage alone ("45%")
+// of at least `least`. A figure that moves on, as a flash's progress, may pass any one value between
+// two looks of a wait on a busy machine.
+bool showsPercentOf(QWidget* w, int least) {
+    static const QRegularExpression percent(QStringLiteral("^\\s*([0-9]{1,3})\\s*%\\s*$"));
+    auto atLeast = [&](QWidget* shown) {
+        const auto match = percent.match(shownText(shown));
+        return match.hasMatch() && match.captured(1).toInt() >= least;
+    };
+    if (atLeast(w)) return true;
+    for (QWidget* child : w->findChildren<QWidget*>()) {
+        if (child->isVisible() && atLeast(child)) return true;
+    }
+    return false;
+}
+
 // The part of the widget (in its own coordinates) that no ancestor clips away.
 QRect unclippedPart(QWidget* w, QWidget* top) {
     const QPoint origin = w->mapTo(top, QPoint(0, 0));
@@ -286,6 +302,8 @@ QString Player::run(const Step& step) {
             return {};
         case StepKind::until:
             return runUntil(step);
+        case StepKind::percent:
+            return runPercent(step);
         case StepKind::usable:
             return runUsable(step);
         case StepKind::shot:
@@ -591,6 +609,26 @@ QString Player::runUntil(const Step& step) {
                QStringLiteral(" within %1 ms").arg(options_.untilTimeoutMs);
     return QStringLiteral("widget \"%1\" does not show \"%2\" within %3 ms (it shows \"%4\")")
         .arg(step.target, step.value)
+        .arg(options_.untilTimeoutMs)
+        .arg(shownText(found));
+}
+
+QString Player::runPercent(const Step& step) {
+    QWidget* found = nullptr;
+    const bool ok = waitFor(
+        [&] {
+            found = findVisible(window_, step.target, false);
+            return found && showsPercentOf(found, step.index);
+        },
+        options_.untilTimeoutMs);
+    if (ok) return {};
+    if (!found)
+        return whyNotUsable(window_, step.target) +
+               QStringLiteral(" within %1 ms").arg(options_.untilTimeoutMs);
+    return QStringLiteral(
+               "widget \"%1\" does not show a percentage of at least %2 within %3 ms (it shows \"%4\")")
+        .arg(step.target)
+        .arg(step.index)
         .arg(options_.untilTimeoutMs)
         .arg(shownText(found));
 }

@@ -68,6 +68,7 @@ private:
     QString runType(const Step& step);
     QString runKey(const Step& step);
     QString runUntil(const Step& step);
+    QString runPercent(const Step& step);
     QString runUsable(const Step& step);
     QString runShot(const Step& step);
     QString runSelect(const Step& step);

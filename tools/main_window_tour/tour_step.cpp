@@ -129,6 +129,17 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::until;
         return nameAndValue(true);
     }
+    if (kind == QStringLiteral("percent")) {
+        step.kind = StepKind::percent;
+        const QString why = nameAndValue(true);
+        if (!why.isEmpty()) return why;
+        static const QRegularExpression figure(QStringLiteral("^[0-9]{1,3}$"));
+        const QString value = step.value.trimmed();
+        if (!step.hasValue || !figure.match(value).hasMatch() || value.toInt() > 100)
+            return QStringLiteral("expected percent:<objectName>=<0 to 100>");
+        step.index = value.toInt();
+        return {};
+    }
     if (kind == QStringLiteral("usable")) {
         step.kind = StepKind::usable;
         return nameAndValue(false);

@@ -13,6 +13,7 @@ enum class StepKind {
     key,
     wait,
     until,
+    percent,
     usable,
     shot,
     quit,
@@ -47,7 +48,7 @@ struct Step {
     bool on = false;  // developer mode
     int ms = 0;       // wait
     int index = 0;    // format: the position in the main camera's format list; signal: its number;
-                      // grid: the number of slots to fill
+                      // grid: the number of slots to fill; percent: the least figure
     int dx = 0;       // drag, click: pixels to the right
     int dy = 0;       // drag, click: pixels down; wheel: notches away from the user
 
