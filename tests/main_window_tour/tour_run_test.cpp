@@ -379,6 +379,16 @@ TEST_F(TourBatchExitTest, KeepUpdatingLetsTheBatchFlashEnd) {
         << "the batch had ended before the close";
 }
 
+// The batch's bridge reset after the sensor flash fails: the scene waits for the row to give the
+// reason and the way out, and the close leaves nothing open.
+TEST_F(TourRunTest, ABatchWhoseBridgeResetFailsGivesTheWayOutInItsRow) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("multi-firmware-reset-failed"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QStringLiteral(R"({"faults": {"resetUVC": {"result": -5}}})"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+}
+
 // The link-margin tool in the Labs tab ended by the title bar's close or by SIGTERM while the first
 // camera's test is under way (its SDK run stops at 40 % and never ends): the exit clean-up leaves the
 // run and closes every camera the tool opened.

@@ -95,10 +95,14 @@ QList<Scene> multiFirmwareScenes() {
         {QStringLiteral("multi-firmware-reset-failed"),
          QStringLiteral("a batch update of the simulated USB camera whose USB bridge reset after the sensor "
                         "flash fails (run with ZANTRISDK_SIM_CONFIG=.../reset-uvc-fails.json): the row says "
-                        "so in orange, the camera is read again, and the close leaves nothing open"),
+                        "so in orange with the way out, the camera is read again, and the close leaves "
+                        "nothing open"),
          batchOfTheUsbCamera(QStringLiteral("until:multiFirmwareProgressLabel=Updating;wait:8000;"
-                                            "until:multiFirmwareProgressLabel=Completed;wait:1500;"
-                                            "scroll:multiFirmwareUpdateButton"),
+                                            "until:multiFirmwareProgressLabel=Completed;wait:1500;") +
+                                 kRowStatus +
+                                 QStringLiteral("Unplug the camera and plug it in again to start the new "
+                                                "firmware, then select it again.;"
+                                                "scroll:multiFirmwareUpdateButton"),
                              QStringLiteral("multi-firmware-reset-failed"), QStringLiteral("quit"))},
     };
 }
