@@ -1,4 +1,5 @@
 // The question the user's close asks while a firmware image is being written.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -113,6 +114,50 @@ TEST_F(CloseDuringFlashTest, KeepAndEscapeKeepTheWindowAndCloseAnywayLetsItClose
         EXPECT_FALSE(dialogOpen());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// An open question never states a write that has ended: it names only the cameras still being
+// written (a batch's writer moving on to its next camera included), and once none is, it goes and
+// the close the user asked for goes on as if nothing had been written.
+TEST_F(CloseDuringFlashTest, TheQuestionFollowsTheWritesAndGoesWithTheLast) {
+    int other = 0;
+    writes.begin(&other, QStringLiteral("HZB-AR0822-C"));
+    auto asking = ask();
+    ASSERT_TRUE(dialogOpen());
+    auto* title = dialog()->findChild<QLabel*>(QStringLiteral("closeDuringFlashTitle"));
+    auto* message = dialog()->findChild<QLabel*>(QStringLiteral("closeDuringFlashMessage"));
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(),
+              QStringLiteral("Firmware updates are writing to HZC-AR0234-C and HZB-AR0822-C. "
+                             "Closing now can leave the cameras unusable."));
+    struct Step {
+        const char* change;
+        std::function<void()> apply;
+        QString title;
+        QString message;
+    };
+    const Step steps[] = {
+        {"the first write ends", [&] { writes.end(&writer); }, QStringLiteral("Firmware update in progress"),
+         QStringLiteral("A firmware update is writing to HZB-AR0822-C. Closing now can leave the camera "
+                        "unusable.")},
+        {"the batch moves on to its next camera",
+         [&] { writes.begin(&other, QStringLiteral("KROB-AR0144-M")); },
+         QStringLiteral("Firmware update in progress"),
+         QStringLiteral("A firmware update is writing to KROB-AR0144-M. Closing now can leave the camera "
+                        "unusable.")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        EXPECT_TRUE(test::waitUntil([&] { return message->text() == step.message; }))
+            << message->text().toStdString();
+        EXPECT_EQ(title->text(), step.title);
+        EXPECT_TRUE(dialogOpen());
+    }
+    writes.end(&other);
+    EXPECT_TRUE(test::await(std::move(asking))) << "nothing is written any more: the close goes on";
+    EXPECT_FALSE(dialogOpen());
 }
 
 // The window going away with the question open (a termination signal's exit ends the dialogs)

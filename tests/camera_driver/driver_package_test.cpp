@@ -150,6 +150,12 @@ TEST_F(DriverPackageDownload, UpperCaseDigestAndNoSizeStillVerifyIntoAPrivateFol
     EXPECT_TRUE(QFile::exists(await(downloader->download(a)).file));
     p.folder.reset();
     EXPECT_TRUE(isEmptyFolder(parent.path()));
+    // The package comes from the maker's registry, which knows the program by its own name.
+    ASSERT_EQ(peer.requests().size(), 2);
+    for (const fwpeer::RequestRecord& r : peer.requests()) {
+        EXPECT_EQ(r.rawTarget, "/driver-packages/zv_camera_driver.tar.gz");
+        EXPECT_EQ(r.header("User-Agent"), "ZantriViewer/1.0");
+    }
 }
 
 TEST_F(DriverPackageDownload, FailuresNameTheirCauseAndLeaveNoFolder) {

@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,10 @@ TEST_F(FirmwareApi, SendsEachNameAsOneEncodedSegmentWithQueryInOrder) {
         std::exception);
     EXPECT_EQ(rig.peer.requests().last().rawTarget,
               "/api/v1/products/HZ%20A%2F1/uvc/versions/1.0%2Fx?channel=stable&mcu=NXP");
+    for (const auto& r : rig.peer.requests()) {
+        SCOPED_TRACE(r.rawTarget.toStdString());
+        EXPECT_EQ(r.header("User-Agent"), "ZantriViewer/1.0");
+    }
 }
 
 TEST_F(FirmwareApi, ReadsTheCatalogueRecords) {
@@ -267,6 +272,9 @@ TEST_F(FirmwareApiDownload, VerifiedFileArrivesWithProgress) {
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.last().first, *artifact.size);
     EXPECT_EQ(leftovers(), QStringList{"saved.img"}) << "the private folder is gone";
+    const auto& sent = rig.peer.requests().last();
+    EXPECT_EQ(QUrl(artifact.url).path().toUtf8(), sent.rawTarget);
+    EXPECT_EQ(sent.header("User-Agent"), "ZantriViewer/1.0");
 }
 
 TEST_F(FirmwareApiDownload, FailuresLeaveNothingAndKeepAnEarlierFile) {

@@ -725,5 +725,33 @@ TEST_F(FirmwareUpdateRoadWithSlowFlash, TheWindowsCloseAsksWhileTheImageIsWritte
     EXPECT_FALSE(listedInTestMode);
 }
 
+// The question left unanswered while the flash ends does not go on saying it writes: it goes, and the
+// close the user asked for goes on.
+TEST_F(FirmwareUpdateRoadWithSlowFlash, AQuestionLeftOpenGoesWhenTheFlashEndsAndTheCloseGoesOn) {
+    selectUsbCamera();
+    const FirmwareWritesInProgress& written = container.read(firmwareWritesInProgressProvider);
+    QWidget window;
+    window.resize(1000, 700);
+    window.show();
+    FirmwareWriteCloseConfirmation confirmation(written, [&window] { return &window; });
+
+    FirmwareUpdateRequest request;
+    request.camera = mainCamera();
+    request.kind = FirmwareKind::uvc;
+    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
+    notifier->reset();
+    notifier->start(request);
+    ASSERT_TRUE(waitUntil([&] { return !written.isEmpty(); }, 10000));
+
+    auto asking = confirmation.mayClose();
+    ASSERT_NE(window.findChild<CloseDuringFlashDialog*>(), nullptr)
+        << "the close asks while the image is written";
+    EXPECT_TRUE(await(std::move(asking))) << "the flash ended: the close goes on without an answer";
+    EXPECT_EQ(notifier->state().status, FirmwareUpdateStatus::success)
+        << notifier->state().message.toStdString();
+    EXPECT_TRUE(written.isEmpty());
+}
+
 }  // namespace
 }  // namespace zv::test

@@ -372,6 +372,37 @@ TEST_F(TourBatchExitTest, KeepUpdatingLetsTheBatchFlashEnd) {
         << "the batch had ended before the close";
 }
 
+// The title bar's close pressed while the batch writes two cameras, one for longer: the question
+// names both, then only the one still written (the scene waits for each), and once that write ends it
+// goes by itself and the close goes on without an answer.
+TEST_F(TourBatchExitTest, AnOpenQuestionFollowsTheWritesAndTheCloseGoesOnWhenTheyEnd) {
+    QFile rig(QStringLiteral(ZV_TWO_UVC_FLASHES_SCENARIO));
+    ASSERT_TRUE(rig.open(QIODevice::ReadOnly));
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("multi-firmware-close-writes-end"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QString::fromUtf8(rig.readAll()));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+    const QString log = appLog();
+    EXPECT_EQ(log.count(kAskedBeforeClose), 1) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Closing: the firmware writes ended while the close asked")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("the user chose to close anyway")));
+    for (const char* shot : {"multi-firmware-close-two-writes", "multi-firmware-close-one-write-left"}) {
+        EXPECT_TRUE(QFile::exists(QDir(shots_.path()).filePath(QString::fromLatin1(shot) + ".png"))) << shot;
+    }
+}
+
+// The batch's bridge reset after the sensor flash fails: the scene waits for the row to give the
+// reason and the way out, and the close leaves nothing open.
+TEST_F(TourRunTest, ABatchWhoseBridgeResetFailsGivesTheWayOutInItsRow) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("multi-firmware-reset-failed"),
+                             QStringLiteral("--shots"), shots_.path()},
+                            QStringLiteral(R"({"faults": {"resetUVC": {"result": -5}}})"));
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+}
+
 // The link-margin tool in the Labs tab ended by the title bar's close or by SIGTERM while the first
 // camera's test is under way (its SDK run stops at 40 % and never ends): the exit clean-up leaves the
 // run and closes every camera the tool opened.

@@ -284,7 +284,9 @@ TEST(MultiFirmwareScreenViewModel, RowStatusLabelAndTone) {
                                                         QStringLiteral("Failed to reset UVC (code: -5)")})
                      .rows.first();
          },
-         "UVC reset failed: Failed to reset UVC (code: -5)", MultiFirmwareStatusTone::warning, 1},
+         "UVC reset failed: Failed to reset UVC (code: -5). Unplug the camera and plug it in again to start "
+         "the new firmware, then select it again.",
+         MultiFirmwareStatusTone::warning, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -659,6 +661,14 @@ TEST(MultiFirmwareScreenWidths, DefaultWindowShowsEveryTextWhole) {
     const QString shown = longName->shownLines(longName->width()).value(0);
     EXPECT_TRUE(shown.startsWith(QStringLiteral("UVC-")) && shown.endsWith(QStringLiteral("NAME")))
         << shown.toStdString();
+
+    // A written camera whose bridge reset failed: its reason and the way out wrap whole under the name.
+    status->setText(
+        QStringLiteral("UVC reset failed: Failed to reset UVC (code: -5). Unplug the camera and plug "
+                       "it in again to start the new firmware, then select it again."));
+    status->resize(status->width(), status->heightForWidth(status->width()));
+    EXPECT_FALSE(status->isElided())
+        << status->shownLines(status->width()).join(QLatin1Char('|')).toStdString();
 
     // A test-mode status, far longer than the column, wraps onto a second line instead of being cut.
     status->setText(QStringLiteral("Sensor completed (test mode)"));

@@ -286,8 +286,12 @@ TEST_F(MultiFirmwareStateTest, ABatchWhoseBridgeResetFailsSaysThatAStepFailed) {
     EXPECT_EQ(n->state().batchStatus, MultiFirmwareBatchStatus::completed);
     EXPECT_EQ(n->state().completedTaskCount, n->state().totalTaskCount);
     EXPECT_EQ(row(kCamA).taskStatus, Task::completed);
-    EXPECT_EQ(row(kCamA).errorMessage,
-              QStringLiteral("UVC reset failed: Exception: Failed to reset UVC (code: -5)"));
+    // The reason without the program's own "Exception:" and the way out the single update's dialog
+    // gives.
+    EXPECT_EQ(
+        row(kCamA).errorMessage,
+        QStringLiteral("UVC reset failed: Failed to reset UVC (code: -5). Unplug the camera and plug it "
+                       "in again to start the new firmware, then select it again."));
     const auto progress = MultiFirmwareProgressViewModel::fromState(n->state());
     EXPECT_EQ(progress.label, QStringLiteral("Completed, 1 step failed"));
     EXPECT_EQ(progress.tone, MultiFirmwareProgressTone::completedWithFailures);

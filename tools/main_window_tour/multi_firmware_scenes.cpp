@@ -97,13 +97,38 @@ QList<Scene> multiFirmwareScenes() {
              QStringLiteral("click:closeDuringFlashKeepButton;wait:8000;"
                             "until:multiFirmwareProgressLabel=Completed;wait:500;"
                             "shot:multi-firmware-close-kept;quit"))},
+        {QStringLiteral("multi-firmware-close-writes-end"),
+         QStringLiteral(
+             "the title bar's close pressed while the batch flashes two simulated USB cameras, of which "
+             "HZB-AR0822-C takes longer (run with ZANTRISDK_SIM_CONFIG=.../two-uvc-flashes.json): the "
+             "question names both, then only the camera still written, and when that write ends it goes "
+             "and the close goes on without an answer"),
+         QStringLiteral(
+             "tab:Labs (beta);until:multiFirmwareRowCheckbox:/dev/video6;"
+             "until:multiFirmwareSelectionSummary=updatable;wait:500;"
+             "scroll:multiFirmwareRowCheckbox:/dev/video0;click:multiFirmwareRowCheckbox:/dev/video0;"
+             "scroll:multiFirmwareRowCheckbox:/dev/video6;click:multiFirmwareRowCheckbox:/dev/video6;"
+             "until:multiFirmwareSelectionSummary=2 selected;scroll:multiFirmwareUpdateButton;"
+             "usable:multiFirmwareUpdateButton;click:multiFirmwareUpdateButton;") +
+             kRowStatus + QStringLiteral("Downloading firmware 100%;") + kRowStatus +
+             QStringLiteral("25%;click:window-close-button;"
+                            "until:closeDuringFlashTitle=Firmware updates in progress;"
+                            "shot:multi-firmware-close-two-writes;"
+                            "until:closeDuringFlashMessage=A firmware update is writing to HZB-AR0822-C.;"
+                            "shot:multi-firmware-close-one-write-left;"
+                            // Ends early: the close goes on once the last write ends.
+                            "wait:60000")},
         {QStringLiteral("multi-firmware-reset-failed"),
          QStringLiteral("a batch update of the simulated USB camera whose USB bridge reset after the sensor "
                         "flash fails (run with ZANTRISDK_SIM_CONFIG=.../reset-uvc-fails.json): the row says "
-                        "so in orange, the camera is read again, and the close leaves nothing open"),
+                        "so in orange with the way out, the camera is read again, and the close leaves "
+                        "nothing open"),
          batchOfTheUsbCamera(QStringLiteral("until:multiFirmwareProgressLabel=Updating;wait:8000;"
-                                            "until:multiFirmwareProgressLabel=Completed;wait:1500;"
-                                            "scroll:multiFirmwareUpdateButton"),
+                                            "until:multiFirmwareProgressLabel=Completed;wait:1500;") +
+                                 kRowStatus +
+                                 QStringLiteral("Unplug the camera and plug it in again to start the new "
+                                                "firmware, then select it again.;"
+                                                "scroll:multiFirmwareUpdateButton"),
                              QStringLiteral("multi-firmware-reset-failed"), QStringLiteral("quit"))},
     };
 }

@@ -48,8 +48,9 @@ namespace zv::tour {
 
 namespace {
 
-// Set once the window's close path started without the tour asking (a termination signal): every
-// wait ends at once and no further step is played, since the program is on its way out.
+// Set once the window's close path started without a quit or signal step asking for it at that moment
+// (a termination signal, or a close a step pressed that went on only later): every wait ends at once
+// and no further step is played, since the program is on its way out.
 bool gTourStopping = false;
 
 // Keeps the event loop turning until `done` holds or the time is up (or the program is closing).
@@ -230,8 +231,14 @@ void Player::onWindowState() {
     if (closeStarted_ || !container_.read(windowStateNotifierProvider).state().isClosing) return;
     closeStarted_ = true;
     if (closeRequested_) return;
-    stoppedBySignal_ = true;
     gTourStopping = true;
+    // The title bar's close a step pressed, going on after a question before it went away by itself:
+    // the tour's own close, which ends the run as a quit step does.
+    if (closeClicked_) {
+        closedAfterClick_ = true;
+        return;
+    }
+    stoppedBySignal_ = true;
 }
 
 void Player::start() {
@@ -240,7 +247,7 @@ void Player::start() {
 
 void Player::play() {
     bool quitAsked = false;
-    for (int i = 0; i < steps_.size() && !stoppedBySignal_; ++i) {
+    for (int i = 0; i < steps_.size() && !stoppedBySignal_ && !closedAfterClick_; ++i) {
         const Step& step = steps_[i];
         current_ = i;
         if (!window_) {
@@ -252,7 +259,7 @@ void Player::play() {
                    QStringLiteral("MainWindowTour"));
         const QString why = run(step);
         // A step cut short by the program's closing did not fail: the run just ends here.
-        if (stoppedBySignal_) break;
+        if (stoppedBySignal_ || closedAfterClick_) break;
         if (!why.isEmpty()) {
             failure_ = QStringLiteral("step %1 \"%2\": %3").arg(i + 1).arg(step.text, why);
             break;
@@ -291,6 +298,7 @@ QString Player::run(const Step& step) {
         case StepKind::developer:
             return runDeveloper(step);
         case StepKind::click:
+            if (step.target == QLatin1String("window-close-button")) closeClicked_ = true;
             return runClick(step.target, QPoint(step.dx, step.dy));
         case StepKind::type:
             return runType(step);

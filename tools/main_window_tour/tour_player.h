@@ -124,6 +124,10 @@ private:
     QString failure_;
     bool completed_ = false;
     bool closeRequested_ = false;  // by the tour: its close click, quit, or a signal step
+    // A step pressed the title bar's close; the close may go on only later, when a question before it
+    // goes away by itself.
+    bool closeClicked_ = false;
+    bool closedAfterClick_ = false;
     bool closeStarted_ = false;
     bool stoppedBySignal_ = false;
     int current_ = -1;

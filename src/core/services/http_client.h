@@ -22,6 +22,11 @@ namespace zv {
 
 class CancelToken;
 
+// How the program names itself, as the "User-Agent" of every request to the maker's services (the
+// firmware catalogue and its downloads, the driver registry and its packages, the version
+// document); Qt's own default would say "Mozilla/5.0". A camera's HTTP is no such service.
+inline constexpr const char* kAppUserAgent = "ZantriViewer/1.0";
+
 // Why a request ended without a response.
 enum class HttpErrorKind {
     connectionTimeout,  // no connection within the connect time-out

@@ -52,16 +52,16 @@ CloseDuringFlashDialog::CloseDuringFlashDialog(const QStringList& cameraNames, Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kMarginLeft, kMarginTop + 8, kMarginRight + 8, kMarginBottom);
     column->setSpacing(12);
-    QLabel* title = kitDialogTitle(titleFor(cameraNames), this, 22);
-    title->setObjectName(QStringLiteral("closeDuringFlashTitle"));
-    title->setWordWrap(true);
-    title->setFixedWidth(kContentWidth);
-    column->addWidget(title);
-    QLabel* message = kitDialogLabel(messageFor(cameraNames), KitDialogTextRole::text, 15, 400, this);
-    message->setObjectName(QStringLiteral("closeDuringFlashMessage"));
-    message->setWordWrap(true);
-    message->setFixedWidth(kContentWidth);
-    column->addWidget(message);
+    title_ = kitDialogTitle(titleFor(cameraNames), this, 22);
+    title_->setObjectName(QStringLiteral("closeDuringFlashTitle"));
+    title_->setWordWrap(true);
+    title_->setFixedWidth(kContentWidth);
+    column->addWidget(title_);
+    message_ = kitDialogLabel(messageFor(cameraNames), KitDialogTextRole::text, 15, 400, this);
+    message_->setObjectName(QStringLiteral("closeDuringFlashMessage"));
+    message_->setWordWrap(true);
+    message_->setFixedWidth(kContentWidth);
+    column->addWidget(message_);
 
     QPointer<CloseDuringFlashDialog> self(this);
     keep_ = closeQuestionButton(
@@ -101,6 +101,11 @@ void CloseDuringFlashDialog::keyPressEvent(QKeyEvent* event) {
     KitDialogFrame::keyPressEvent(event);
 }
 
+void CloseDuringFlashDialog::showCameras(const QStringList& cameraNames) {
+    title_->setText(titleFor(cameraNames));
+    message_->setText(messageFor(cameraNames));
+}
+
 QString CloseDuringFlashDialog::titleFor(const QStringList& cameraNames) {
     return cameraNames.size() > 1 ? QStringLiteral("Firmware updates in progress")
                                   : QStringLiteral("Firmware update in progress");
@@ -117,10 +122,10 @@ QString CloseDuringFlashDialog::messageFor(const QStringList& cameraNames) {
         .arg(namedCameras(cameraNames));
 }
 
-QCoro::Task<bool> CloseDuringFlashDialog::ask(QWidget* context, const QStringList& cameraNames) {
+QCoro::Task<bool> CloseDuringFlashDialog::ask(QWidget* context, const FirmwareWritesInProgress& writes) {
     RootNavigator* navigator = RootNavigator::of(context);
     if (!navigator) return closeQuestionNotShown();
-    auto* dialog = new CloseDuringFlashDialog(cameraNames);
+    auto* dialog = new CloseDuringFlashDialog(writes.cameraNames());
     RouteOptions options;
     options.dismissOnPressOutside = false;
     options.dismissOnEscape = true;
@@ -128,6 +133,19 @@ QCoro::Task<bool> CloseDuringFlashDialog::ask(QWidget* context, const QStringLis
         if (auto* route = NavigatorRoute::of(dialog); route && route->isOpen())
             route->navigator()->pop(route, closeAnyway);
     });
+    // The question must never state a write that has ended. Queued: the writers change the list from
+    // inside their own steps, which the close that may follow must not run within.
+    connect(
+        &writes, &FirmwareWritesInProgress::changed, dialog,
+        [dialog, &writes] {
+            if (writes.isEmpty()) {
+                // Nothing left to keep the window for: the close the user asked for goes on.
+                emit dialog->answered(true);
+                return;
+            }
+            dialog->showCameras(writes.cameraNames());
+        },
+        Qt::QueuedConnection);
     return closeQuestionAnswered(navigator->push(dialog, options));
 }
 
@@ -138,16 +156,20 @@ FirmwareWriteCloseConfirmation::FirmwareWriteCloseConfirmation(const FirmwareWri
 
 QCoro::Task<bool> FirmwareWriteCloseConfirmation::mayClose() {
     if (writes_.isEmpty()) co_return true;
-    const QStringList cameras = writes_.cameraNames();
     devLogInfo(QStringLiteral("Asking before the close: a firmware update is writing"), kCloseQuestionTag,
-               LogData{{QStringLiteral("cameras"), cameras.join(QStringLiteral(", "))}});
-    auto asking = CloseDuringFlashDialog::ask(host_(), cameras);
-    const bool closeAnyway = co_await std::move(asking);
-    devLogInfo(closeAnyway
-                   ? QStringLiteral("Closing during a firmware update: the user chose to close anyway")
-                   : QStringLiteral("Close cancelled: the firmware update goes on"),
-               kCloseQuestionTag);
-    co_return closeAnyway;
+               LogData{{QStringLiteral("cameras"), writes_.cameraNames().join(QStringLiteral(", "))}});
+    auto asking = CloseDuringFlashDialog::ask(host_(), writes_);
+    const bool closes = co_await std::move(asking);
+    if (!closes) {
+        devLogInfo(QStringLiteral("Close cancelled: the firmware update goes on"), kCloseQuestionTag);
+    } else if (writes_.isEmpty()) {
+        devLogInfo(QStringLiteral("Closing: the firmware writes ended while the close asked"),
+                   kCloseQuestionTag);
+    } else {
+        devLogInfo(QStringLiteral("Closing during a firmware update: the user chose to close anyway"),
+                   kCloseQuestionTag);
+    }
+    co_return closes;
 }
 
 }  // namespace zv

@@ -32,9 +32,15 @@ public:
     static QString messageFor(const QStringList& cameraNames);
     static QString titleFor(const QStringList& cameraNames);
 
-    // Opens the question over context's window; true only for "Close anyway". "Keep updating",
-    // Escape, a window without a navigator and a route closed from outside (the exit) all keep.
-    static QCoro::Task<bool> ask(QWidget* context, const QStringList& cameraNames);
+    // Opens the question about the writes over context's window; true for "Close anyway". While it is
+    // open it names the cameras still being written, and once none is, it goes and answers true: the
+    // close goes on as if nothing had been written. "Keep updating", Escape, a window without a
+    // navigator and a route closed from outside (the exit) all keep. The writes are borrowed and
+    // outlive the question.
+    static QCoro::Task<bool> ask(QWidget* context, const FirmwareWritesInProgress& writes);
+
+    // Names these cameras instead of those the question opened with.
+    void showCameras(const QStringList& cameraNames);
 
     ThemedTextButton* keepButton() const { return keep_; }
     ThemedTextButton* closeButton() const { return close_; }
@@ -46,6 +52,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QLabel* title_ = nullptr;
+    QLabel* message_ = nullptr;
     ThemedTextButton* keep_ = nullptr;
     ThemedTextButton* close_ = nullptr;
 };

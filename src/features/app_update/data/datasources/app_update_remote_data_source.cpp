@@ -138,7 +138,7 @@ QCoro::Task<AppVersionModel> AppUpdateRemoteDataSourceImpl::checkLatestVersion(Q
     options.stallTimeoutMs = limits_.timeoutMs;
     options.transferTimeoutMs = limits_.timeoutMs;
     options.maxAnswerBytes = limits_.maxDocumentBytes;
-    options.headers = {{"Accept", "application/json"}, {"User-Agent", kUserAgent}};
+    options.headers = {{"Accept", "application/json"}, {"User-Agent", kAppUserAgent}};
 
     const std::shared_ptr<const bool> disposed = disposed_;
     RetryPolicy policy = retry_;

@@ -49,7 +49,6 @@ struct AppUpdateFetchLimits {
 class AppUpdateRemoteDataSourceImpl final : public AppUpdateRemoteDataSource {
 public:
     static constexpr const char* kVersionDocumentPath = "/.zantriviewer/.version_info.json";
-    static constexpr const char* kUserAgent = "ZantriViewer/1.0";
     static inline const QString kOperationName = QStringLiteral("app version check");
 
     AppUpdateRemoteDataSourceImpl(std::unique_ptr<HttpClient> client, QString baseUrl,

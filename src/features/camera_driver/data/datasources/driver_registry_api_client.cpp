@@ -28,7 +28,7 @@ QUrl registryUrl(const QString& base, const QString& path) {
 
 HttpRequestOptions registryOptions() {
     HttpRequestOptions options;
-    options.headers.push_back({"User-Agent", DriverRegistryApiClient::kUserAgent});
+    options.headers.push_back({"User-Agent", kAppUserAgent});
     return options;
 }
 

@@ -19,8 +19,6 @@ class HttpClient;
 // an object with DriverRegistryApiException.
 class DriverRegistryApiClient {
 public:
-    static constexpr const char* kUserAgent = "ZantriViewer/1.0";
-
     // Borrows the shared HTTP client, which outlives it.
     DriverRegistryApiClient(HttpClient& http, QString baseUrl);
 

@@ -114,6 +114,7 @@ QCoro::Task<DownloadedDriverPackage> OnlineDriverPackageDownloader::download(
     options.transferTimeoutMs = limits_.overallTimeoutMs;
     options.stallTimeoutMs = limits_.stallTimeoutMs;
     options.cancel = std::move(cancel);
+    options.headers.push_back({"User-Agent", kAppUserAgent});
     // How far the body came and what the server announced (-1: nothing), to say where it was cut.
     qint64 received = 0;
     qint64 announced = -1;

@@ -36,6 +36,7 @@ QCoro::Task<Json> requireMap(HttpClient* http, QString base, QString pathAndQuer
     options.connectTimeoutMs = limits.connectTimeoutMs;
     options.stallTimeoutMs = limits.stallTimeoutMs;
     options.transferTimeoutMs = limits.transferTimeoutMs;
+    options.headers.push_back({"User-Agent", kAppUserAgent});
     auto task = http->get(url, options);
     const HttpResponse response = co_await std::move(task);
     if (response.statusCode < 200 || response.statusCode > 299) {
@@ -152,6 +153,7 @@ QCoro::Task<> FirmwareApiDatasourceImpl::downloadFile(FirmwareDownloadRequest re
                                  ? std::min(*request.size, limits_.maxArtifactBytes)
                                  : limits_.maxArtifactBytes;
     options.cancel = request.cancel;
+    options.headers.push_back({"User-Agent", kAppUserAgent});
     auto task = http_.downloadToFile(url, partPath, options, progress);
     const qint64 written = co_await std::move(task);
 

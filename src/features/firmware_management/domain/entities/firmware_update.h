@@ -46,6 +46,11 @@ struct FirmwareUpdatingEvent {
     friend bool operator==(const FirmwareUpdatingEvent&, const FirmwareUpdatingEvent&) = default;
 };
 
+// What to do when a firmware was written but the USB bridge reset after it failed: only a replug
+// restarts the bridge into the new firmware. Said wherever such an update's outcome is shown.
+inline const QString kUvcResetFailedWayOut =
+    QStringLiteral("Unplug the camera and plug it in again to start the new firmware, then select it again.");
+
 struct FirmwareUpdateCompletedEvent {
     // The flash went through but the USB bridge reset after it failed (the camera runs its old
     // bridge state and was not closed by the reset): the failure's text. Empty otherwise.

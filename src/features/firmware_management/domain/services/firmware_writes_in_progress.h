@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,21 +17,28 @@ namespace zv {
 // update, the batch). A write that has begun must not be cut: a camera left half-written can become
 // unusable, so the window's close asks first while there is one. Simulated (test-mode) updates write
 // nothing and are never listed. UI thread only; lives for the run.
-class FirmwareWritesInProgress {
+class FirmwareWritesInProgress : public QObject {
+    Q_OBJECT
 public:
+    using QObject::QObject;
+
     // writer: whoever writes, compared by address, until its end(); a second begin() under the same
     // writer names its camera anew.
     void begin(const void* writer, const QString& cameraName) {
         for (auto& write : writes_) {
             if (write.first == writer) {
+                if (write.second == cameraName) return;
                 write.second = cameraName;
+                emit changed();
                 return;
             }
         }
         writes_.append({writer, cameraName});
+        emit changed();
     }
     void end(const void* writer) {
-        writes_.removeIf([writer](const auto& write) { return write.first == writer; });
+        if (writes_.removeIf([writer](const auto& write) { return write.first == writer; }) > 0)
+            emit changed();
     }
     bool isEmpty() const { return writes_.isEmpty(); }
     // In the order the writes began.
@@ -39,6 +47,11 @@ public:
         for (const auto& write : writes_) names << write.second;
         return names;
     }
+
+signals:
+    // A write began or ended, or a writer named another camera. Emitted from inside the writer's own
+    // step (a coroutine, a destructor): a listener that does more than read queues its work.
+    void changed();
 
 private:
     QList<std::pair<const void*, QString>> writes_;

@@ -86,10 +86,7 @@ FirmwareUpdateDialogViewModel FirmwareUpdateDialogViewModel::fromState(
                              QStringLiteral(
                                  " firmware was written, but the camera's USB bridge reset after "
                                  "it failed:\n") +
-                             state.uvcResetFailure +
-                             QStringLiteral(
-                                 "\nUnplug the camera and plug it in again to start the new "
-                                 "firmware, then select it again.");
+                             state.uvcResetFailure + QLatin1Char('\n') + kUvcResetFailedWayOut;
                 vm.warns = true;
                 vm.clearsSelectionOnClose = true;
                 break;

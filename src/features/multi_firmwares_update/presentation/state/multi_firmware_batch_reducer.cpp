@@ -2,7 +2,9 @@
 
 #include <QStringList>
 
+#include "features/activity_log/domain/utils/user_event_log_text_helpers.h"
 #include "features/camera_batch/domain/services/camera_batch_reducer.h"
+#include "features/firmware_management/domain/entities/firmware_update.h"
 
 namespace zv {
 
@@ -98,8 +100,14 @@ struct MultiFirmwareApply {
         s = kMfReducer.reduce(std::move(s), CameraBatchRejected{messages.join(QLatin1Char('\n'))});
     }
     void operator()(const MultiFirmwareUvcResetFailed& e) {
-        kMfReducer.changeRow(s, e.devicePath,
-                             [&](MfRow& r) { r.errorMessage = mfTexts::kUvcResetFailedPrefix + e.reason; });
+        // The reason as a user reads it (without the program's own "Exception:"), then the way out
+        // the single update's dialog gives.
+        QString reason = compactUserEventReason(e.reason);
+        if (!reason.endsWith(QLatin1Char('.'))) reason += QLatin1Char('.');
+        kMfReducer.changeRow(s, e.devicePath, [&](MfRow& r) {
+            r.errorMessage =
+                mfTexts::kUvcResetFailedPrefix + reason + QLatin1Char(' ') + kUvcResetFailedWayOut;
+        });
     }
     void operator()(const MultiFirmwareCameraReread& e) {
         const MfRow* current = s.row(e.devicePath);

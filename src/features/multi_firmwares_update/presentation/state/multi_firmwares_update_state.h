@@ -27,8 +27,8 @@ inline const QString kNoPendingTasks = QStringLiteral("No pending firmware tasks
 inline const QString kBatchFailed = QStringLiteral("Firmware batch update failed.");
 // Simulated flashes must never read as real ones.
 inline const QString kTestModeSuffix = QStringLiteral(" (test mode)");
-// Before the reset's error, on a completed sensor task: the firmware was written, but the bridge did
-// not restart into it. Short, so that the reason fits the status cell.
+// Before the reset's reason and the way out, on a completed sensor task: the firmware was written,
+// but the bridge did not restart into it. Short, so that the rest fits the status cell.
 inline const QString kUvcResetFailedPrefix = QStringLiteral("UVC reset failed: ");
 }  // namespace multi_firmware_texts
 

@@ -700,7 +700,8 @@ QWidget* MultiFirmwaresUpdateContent::buildRow(const MultiFirmwareCameraRowViewM
     return row;
 }
 
-// The status text over its progress bar; under a narrow name it wraps onto a second line.
+// The status text over its progress bar; under a narrow name it wraps onto further lines: a status
+// may carry a reason and what to do about it (a bridge reset that failed after the flash).
 QWidget* MultiFirmwaresUpdateContent::buildStatus(const MultiFirmwareCameraRowViewModel& vm,
                                                   QWidget* parent) {
     auto* status = new QWidget(parent);
@@ -710,7 +711,7 @@ QWidget* MultiFirmwaresUpdateContent::buildStatus(const MultiFirmwareCameraRowVi
     const QColor tone = multiFirmwareStatusToneColor(vm.statusTone);
     auto* statusLabel = mfLabel(vm.statusLabel, MultiFirmwareTableColumns::statusFont(), tone, status);
     statusLabel->setObjectName(QStringLiteral("multiFirmwareRowStatus"));
-    statusLabel->setMaximumLines(2);
+    statusLabel->setMaximumLines(6);
     statusColumn->addWidget(statusLabel);
     auto* bar = new MultiFirmwareProgressBar(5, status);
     bar->setObjectName(QStringLiteral("multiFirmwareRowBar"));
