@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <sys/resource.h>
-#include <unistd.h>
 #include <utility>
 
 #include "embedder/sibling_library.h"
@@ -21,9 +19,6 @@ zv::embedder::SiblingLibrary& aviLibrary() {
     static auto* library = new zv::embedder::SiblingLibrary(kAviLibrary);
     return *library;
 }
-
-// How much lower than the caller's the recorder's threads run.
-constexpr int kEncoderNice = 5;
 
 std::atomic<std::int64_t (*)()> g_now{nullptr};
 std::atomic<void (*)()> g_beforeEncoding{nullptr};
@@ -216,9 +211,6 @@ bool AviRecorder::waitUntilEncoded(int timeoutMs) {
 }
 
 void AviRecorder::run(AviFile* raw, int fps, int encodeDelayMs) {
-    // Encoding yields to the window and the camera's own threads when the cores are all busy; the
-    // encoder's helper threads, started from this one, inherit that.
-    (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kEncoderNice);
     std::unique_ptr<AviFile> file(raw);
     std::unique_lock lock(mutex_);
     while (true) {
