@@ -80,6 +80,17 @@ protected:
         mipiCamera.formats = {format(1280, 720, ZnImageFormat::uyvy)};
     }
 
+    // The catalogue's newest sensor firmware of the MIPI camera (no artifacts when it lists none).
+    FirmwareVersionDetail newestMipiSensorDetail() {
+        const auto versions =
+            await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
+                                                 QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
+        if (versions.versions.isEmpty()) return {};
+        return await(rig.repository->getVersionDetail(
+            FirmwareChannel::stable, FirmwareKind::sensor, FirmwareMcuType::none,
+            QStringLiteral("AP1302-AR0830-C"), versions.versions.first().version));
+    }
+
     QString localFile(const QString& name) {
         const QString path = QDir(home.path()).filePath(name);
         QFile f(path);
@@ -183,13 +194,7 @@ TEST_F(FirmwareUpdate, SensorFlashSequencesFollowInterfaceBridgeVersionAndArtifa
 }
 
 TEST_F(FirmwareUpdate, MipiCameraGetsTheProfileFlagsOnlyFromAKroaArtifact) {
-    const auto versions =
-        await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
-                                             QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
-    ASSERT_FALSE(versions.versions.isEmpty());
-    const auto detail = await(rig.repository->getVersionDetail(
-        FirmwareChannel::stable, FirmwareKind::sensor, FirmwareMcuType::none,
-        QStringLiteral("AP1302-AR0830-C"), versions.versions.first().version));
+    const FirmwareVersionDetail detail = newestMipiSensorDetail();
     ASSERT_FALSE(detail.artifacts.isEmpty());
     for (const QString& name :
          {QStringLiteral("ap1302_kroa_sensor.bin"), QStringLiteral("ap1302_sensor.bin")}) {
@@ -485,13 +490,7 @@ class FirmwareFullDisk : public FirmwareUpdate, public ::testing::WithParamInter
 // A download's private folder cannot be marked as in use on a full disk: the update, and a download
 // of the catalogue on its own, fail with the system's reason, and leave no folder behind.
 TEST_P(FirmwareFullDisk, AFolderThatCannotBeMarkedAsInUseFailsWithTheSystemsReason) {
-    const auto versions =
-        await(rig.repository->getVersionList(FirmwareChannel::stable, FirmwareKind::sensor,
-                                             QStringLiteral("AP1302-AR0830-C"), FirmwareMcuType::none));
-    ASSERT_FALSE(versions.versions.isEmpty());
-    const auto detail = await(rig.repository->getVersionDetail(
-        FirmwareChannel::stable, FirmwareKind::sensor, FirmwareMcuType::none,
-        QStringLiteral("AP1302-AR0830-C"), versions.versions.first().version));
+    const FirmwareVersionDetail detail = newestMipiSensorDetail();
     ASSERT_FALSE(detail.artifacts.isEmpty());
 
     std::unique_ptr<test::SmallFileSystem> disk;

@@ -665,6 +665,14 @@ protected:
     QString faults() const override {
         return QStringLiteral(R"({"upgradeUSBFirmwareWithProgramMode": {"completionDelayMs": 3000}})");
     }
+    // The main USB camera's UVC firmware to the catalogue's 2.2.0.
+    FirmwareUpdateRequest uvcUpdateOfTheMainCamera() {
+        FirmwareUpdateRequest request;
+        request.camera = mainCamera();
+        request.kind = FirmwareKind::uvc;
+        request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+        return request;
+    }
 };
 
 TEST_F(FirmwareUpdateRoadWithSlowFlash, TheWindowsCloseAsksWhileTheImageIsWrittenAndKeepLetsTheFlashEnd) {
@@ -674,11 +682,7 @@ TEST_F(FirmwareUpdateRoadWithSlowFlash, TheWindowsCloseAsksWhileTheImageIsWritte
     window.resize(1000, 700);
     window.show();
     FirmwareWriteCloseConfirmation confirmation(written, [&window] { return &window; });
-
-    FirmwareUpdateRequest request;
-    request.camera = mainCamera();
-    request.kind = FirmwareKind::uvc;
-    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    FirmwareUpdateRequest request = uvcUpdateOfTheMainCamera();
     auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
     notifier->reset();
     // What the list said at every step of the update.
@@ -734,11 +738,7 @@ TEST_F(FirmwareUpdateRoadWithSlowFlash, AQuestionLeftOpenGoesWhenTheFlashEndsAnd
     window.resize(1000, 700);
     window.show();
     FirmwareWriteCloseConfirmation confirmation(written, [&window] { return &window; });
-
-    FirmwareUpdateRequest request;
-    request.camera = mainCamera();
-    request.kind = FirmwareKind::uvc;
-    request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
+    FirmwareUpdateRequest request = uvcUpdateOfTheMainCamera();
     auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
     notifier->reset();
     notifier->start(request);

@@ -167,6 +167,15 @@ protected:
         g_gate.open = true;
         g_gate.changed.notify_all();
     }
+    // An FFV1 recording whose encoder holds its first frame (YUY2, at the time 0) until the gate opens.
+    void startWithTheEncoderHeld(const QString& file, const std::vector<std::uint8_t>& frame) {
+        ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
+        ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
+                  ClipwrightError::success);
+        closeGate();
+        ASSERT_EQ(addNow(frame, frames::yuy2), 0);
+        ASSERT_TRUE(encoderHeld());
+    }
     // Until the encoder is held at the gate with a picture.
     static bool encoderHeld() {
         std::unique_lock lock(g_gate.mutex);
@@ -604,14 +613,9 @@ TEST_F(ClipwrightPluginTest, TheFileLastsAsLongAsTheRecordingWhateverFramesAreMi
 // An encoder that cannot keep up never holds the caller (the stream's thread): the frames its queue
 // has no room for are left out and counted, and the file still lasts as long as the recording.
 TEST_F(ClipwrightPluginTest, AnEncoderThatCannotKeepUpLeavesFramesOutWithoutHoldingTheCaller) {
-    ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
     const QString file = path("behind.avi");
-    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
-              ClipwrightError::success);
-    closeGate();
     const auto frame = frames::encode(movingPattern(0), frames::yuy2);
-    ASSERT_EQ(addNow(frame, frames::yuy2), 0);
-    ASSERT_TRUE(encoderHeld());
+    ASSERT_NO_FATAL_FAILURE(startWithTheEncoderHeld(file, frame));
     // Ten seconds of frames while the encoder holds the first: handed in from another thread, so that
     // a call that waited for the encoder shows as a time-out here rather than a test that hangs.
     auto handing = std::async(std::launch::async, [&] {
@@ -646,14 +650,9 @@ TEST_F(ClipwrightPluginTest, AnEncoderThatCannotKeepUpLeavesFramesOutWithoutHold
 // Once stopped, the encoder finishes what waits for a limited time only: the rest is left out and
 // counted, and the file is finished (the window's close never waits long on a slow encoder).
 TEST_F(ClipwrightPluginTest, AStopWaitsForASlowEncoderOnlyUntilItsLimit) {
-    ASSERT_EQ(clipwright_.setVideoEncodingPreference(0), 0);
     const QString file = path("drain.avi");
-    ASSERT_EQ(zv::test::await(clipwright_.startRecording(file, kWidth, kHeight, kFps)),
-              ClipwrightError::success);
-    closeGate();
     const auto frame = frames::encode(movingPattern(0), frames::yuy2);
-    ASSERT_EQ(addNow(frame, frames::yuy2), 0);
-    ASSERT_TRUE(encoderHeld());
+    ASSERT_NO_FATAL_FAILURE(startWithTheEncoderHeld(file, frame));
     for (int i = 1; i <= 10; ++i) {
         g_nowUs = i * 100'000;
         ASSERT_EQ(addNow(frame, frames::yuy2), 0);
