@@ -27,10 +27,12 @@ struct ManualWaits {
     QList<int> asked;
     QList<EventStream<int>> gates;
     RunMultiFirmwareUpdateBatchUseCase::Wait function() {
-        return [this](int ms) {
+        return [this](int ms, QObject* until) {
             asked << ms;
             EventStream<int> gate;
             gates << gate;
+            // As the real pause: it ends when `until` goes.
+            if (until) QObject::connect(until, &QObject::destroyed, [gate]() mutable { gate.close(); });
             return waitForGate(gate);
         };
     }
@@ -408,6 +410,21 @@ TEST_F(MultiFirmwareRunner, AfterAUvcFlashTheCameraWaitsHoldingItsPermitBeforeIt
     waits.releaseAll();
     ASSERT_TRUE(waitUntil([&] { return collected.done; }));
     EXPECT_EQ(collected.events.last(), QStringLiteral("BatchCompleted"));
+}
+
+// The exit while a camera waits for its bridge to restart after its flash ends that wait: the run
+// ends then and there, rather than staying suspended on a pause the closing program never ends.
+TEST_F(MultiFirmwareRunner, TheExitEndsACamerasWaitForItsBridgeAndWithItTheRun) {
+    openCameras(1);
+    start({taskFor(cameraPath(0), FirmwareKind::uvc)}, false, 1);
+    ASSERT_TRUE(finishNext());
+    ASSERT_TRUE(waitUntil([&] { return !waits.asked.isEmpty(); }));
+    await(useCase->interruptForExit());
+    ASSERT_TRUE(waitUntil([&] { return collected.done; })) << "the run still waits for the bridge";
+    EXPECT_GE(indexOf("Failed(/dev/video0,The update was stopped because the application is closing.)"), 0)
+        << collected.events.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(gateway->entriesLike("init").isEmpty()) << "not opened again for the exit";
+    EXPECT_EQ(useCase->activeRuns(), 0);
 }
 
 TEST_F(MultiFirmwareRunner, ACameraThatDoesNotComeBackFailsItsTaskAndItsNextTaskNeverRuns) {

@@ -55,7 +55,8 @@ public:
         run = std::make_shared<const RunMultiFirmwareUpdateBatchUseCase>(
             *store, *preparer, std::make_unique<const UpdateUvcFirmwareUseCase>(*repo, *files),
             std::make_unique<const UpdateSensorFirmwareUseCase>(*repo, *files, none),
-            MultiFirmwareUpdateSchedulerPolicy{}, 4, 0, [](int) -> QCoro::Task<void> { co_return; });
+            MultiFirmwareUpdateSchedulerPolicy{}, 4, 0,
+            [](int, QObject*) -> QCoro::Task<void> { co_return; });
         bus.on<MultiFirmwareActivityEvent>(
             &bus, [this](const std::shared_ptr<const MultiFirmwareActivityEvent>& e) { activity << e; });
     }

@@ -8,9 +8,11 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QMetaObject>
+#include <QTimer>
 
 #include "core/async/async.h"
 #include "core/async/cancel_token.h"
+#include "core/async/owned_delay.h"
 #include "core/errors/failures.h"
 #include "core/utils/app_logger.h"
 #include "features/firmware_management/domain/services/firmware_writes_in_progress.h"
@@ -75,6 +77,9 @@ struct MultiFwRun {
     const UpdateUvcFirmwareUseCase* updateUvc = nullptr;
     const UpdateSensorFirmwareUseCase* updateSensor = nullptr;
     RunMultiFirmwareUpdateBatchUseCase::Wait wait;
+    // Ends the run's pauses (a camera's wait for its bridge to restart) when it goes: the exit lets it
+    // go, so that no task stays suspended on a timer the closing program never fires.
+    std::unique_ptr<QObject> pauses = std::make_unique<QObject>();
     // Where the cameras being written are listed; none lists nothing. Borrowed, it outlives the run.
     FirmwareWritesInProgress* writes = nullptr;
     // The tasks under way by device path: the camera each runs on and how its update is left.
@@ -207,7 +212,7 @@ QCoro::Task<void> afterFlash(MultiFwRunPtr run, MultiFirmwareSessionBundle bundl
         MultiFirmwareTaskMessageEvent{path, RunMultiFirmwareUpdateBatchUseCase::kRepreparingMessage});
     if (task.kind == FirmwareKind::uvc) {
         // The bridge restarts in its new firmware; the permit stays held meanwhile.
-        auto pause = run->wait(run->reprepareWaitMs);
+        auto pause = run->wait(run->reprepareWaitMs, run->pauses.get());
         co_await std::move(pause);
         throwIfInterrupted(*run);
     }
@@ -342,7 +347,10 @@ RunMultiFirmwareUpdateBatchUseCase::RunMultiFirmwareUpdateBatchUseCase(
       scheduler_(scheduler),
       permits_(permits),
       reprepareWaitMs_(reprepareWaitMs),
-      wait_(wait ? std::move(wait) : Wait([](int ms) { return delay(ms); })) {}
+      wait_(wait ? std::move(wait) : Wait([](int ms, QObject* until) -> QCoro::Task<void> {
+          auto pause = delayWhileAlive(until, ms);
+          co_await std::move(pause);
+      })) {}
 
 EventStream<MultiFirmwareBatchEvent> RunMultiFirmwareUpdateBatchUseCase::operator()(
     const QList<MultiFirmwareUpdateTask>& tasks, bool isTestMode) const {
@@ -396,6 +404,9 @@ QCoro::Task<> RunMultiFirmwareUpdateBatchUseCase::interruptForExit(std::function
         for (const MultiFwRun::Active& task : active) {
             if (task.interrupt) task.interrupt();
         }
+        // Ended on the event loop's next turn: ended here, a pause would run the rest of its task
+        // inside this loop over the run's cameras.
+        if (run->pauses) QTimer::singleShot(0, [pauses = run->pauses.release()] { delete pauses; });
         // Every camera of the run, also one still waiting for its turn: nothing else lets them go. The
         // stored session is the newest (a camera may have been opened again since its task began).
         for (const QString& path : run->devicePaths) {

@@ -38,8 +38,9 @@ public:
     static inline const QString kInterruptedMessage =
         QStringLiteral("The update was stopped because the application is closing.");
 
-    // Waits the given milliseconds; tests put their own time in.
-    using Wait = std::function<QCoro::Task<void>(int ms)>;
+    // Waits the given milliseconds, or until `until` is destroyed (the run's interruption for the exit),
+    // whichever comes first; tests put their own time in.
+    using Wait = std::function<QCoro::Task<void>(int ms, QObject* until)>;
 
     // Borrows the store and the preparer (they live for the run) and owns its updates.
     RunMultiFirmwareUpdateBatchUseCase(MultiFirmwareSessionStore& store,
