@@ -110,8 +110,8 @@ QList<Scene> multiFirmwareScenes() {
              "scroll:multiFirmwareRowCheckbox:/dev/video6;click:multiFirmwareRowCheckbox:/dev/video6;"
              "until:multiFirmwareSelectionSummary=2 selected;scroll:multiFirmwareUpdateButton;"
              "usable:multiFirmwareUpdateButton;click:multiFirmwareUpdateButton;") +
-             kRowStatus + QStringLiteral("Downloading firmware 100%;") + kRowStatus +
-             QStringLiteral("25%;click:window-close-button;"
+             kRowFlashedAtLeast +
+             QStringLiteral("25;click:window-close-button;"
                             "until:closeDuringFlashTitle=Firmware updates in progress;"
                             "shot:multi-firmware-close-two-writes;"
                             "until:closeDuringFlashMessage=A firmware update is writing to HZB-AR0822-C.;"
