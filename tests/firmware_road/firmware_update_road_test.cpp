@@ -665,6 +665,14 @@ protected:
     QString faults() const override {
         return QStringLiteral(R"({"upgradeUSBFirmwareWithProgramMode": {"completionDelayMs": 3000}})");
     }
+    // The window the close question opens over, shown, and the close's check of the writes.
+    FirmwareWriteCloseConfirmation& showTheWindowThatAsks() {
+        window.resize(1000, 700);
+        window.show();
+        confirmation = std::make_unique<FirmwareWriteCloseConfirmation>(
+            container.read(firmwareWritesInProgressProvider), [this] { return &window; });
+        return *confirmation;
+    }
     // The main USB camera's UVC firmware to the catalogue's 2.2.0.
     FirmwareUpdateRequest uvcUpdateOfTheMainCamera() {
         FirmwareUpdateRequest request;
@@ -673,15 +681,15 @@ protected:
         request.artifact = catalogueArtifact(kUsbName, FirmwareKind::uvc, QStringLiteral("2.2.0"));
         return request;
     }
+
+    QWidget window;
+    std::unique_ptr<FirmwareWriteCloseConfirmation> confirmation;
 };
 
 TEST_F(FirmwareUpdateRoadWithSlowFlash, TheWindowsCloseAsksWhileTheImageIsWrittenAndKeepLetsTheFlashEnd) {
     selectUsbCamera();
     const FirmwareWritesInProgress& written = container.read(firmwareWritesInProgressProvider);
-    QWidget window;
-    window.resize(1000, 700);
-    window.show();
-    FirmwareWriteCloseConfirmation confirmation(written, [&window] { return &window; });
+    FirmwareWriteCloseConfirmation& confirmation = showTheWindowThatAsks();
     FirmwareUpdateRequest request = uvcUpdateOfTheMainCamera();
     auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
     notifier->reset();
@@ -734,10 +742,7 @@ TEST_F(FirmwareUpdateRoadWithSlowFlash, TheWindowsCloseAsksWhileTheImageIsWritte
 TEST_F(FirmwareUpdateRoadWithSlowFlash, AQuestionLeftOpenGoesWhenTheFlashEndsAndTheCloseGoesOn) {
     selectUsbCamera();
     const FirmwareWritesInProgress& written = container.read(firmwareWritesInProgressProvider);
-    QWidget window;
-    window.resize(1000, 700);
-    window.show();
-    FirmwareWriteCloseConfirmation confirmation(written, [&window] { return &window; });
+    FirmwareWriteCloseConfirmation& confirmation = showTheWindowThatAsks();
     FirmwareUpdateRequest request = uvcUpdateOfTheMainCamera();
     auto notifier = firmwareUpdateNotifierProvider.watch(container, 0);
     notifier->reset();
