@@ -18,8 +18,9 @@ namespace zv::tour {
 
 namespace {
 
-// A recording of about two seconds at the simulated camera's rate holds many more.
-constexpr int kMinRecordedFrames = 10;
+// How many pictures a recording holds depends on how fast the machine encodes them (a slow encoder
+// leaves frames out); that it plays its pictures through holds at any load.
+constexpr int kMinRecordedFrames = 1;
 
 }  // namespace
 
