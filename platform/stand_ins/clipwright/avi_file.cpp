@@ -171,7 +171,6 @@ struct FfmpegAviFile final : AviFile {
     std::int64_t lastPts = -1;    // the slot of the last picture handed to the encoder
     std::int64_t packets = 0;     // frames with a picture in the file
     std::int64_t fileLength = 0;  // frames of the file, empty ones included
-    bool padded = false;          // the last picture was repeated to the file's end
     std::vector<std::uint8_t> bgra;
     std::vector<std::uint8_t> planes;
 
@@ -346,6 +345,14 @@ struct FfmpegAviFile final : AviFile {
         }
     }
 
+    // Encodes the picture as the file's frame `slot`, or the next one after the last when that is
+    // taken.
+    bool encodeAt(std::int64_t slot) {
+        picture->pts = std::max(slot, lastPts + 1);
+        lastPts = picture->pts;
+        return encode(picture);
+    }
+
     // Opens the encoder for the first frame's pixel format and writes the file's header.
     bool begin(int cameraFormat) {
         begun = true;
@@ -413,9 +420,7 @@ struct FfmpegAviFile final : AviFile {
                 return true;
             }
             toStudioRange(picture, width, height);
-            picture->pts = std::max(slot, lastPts + 1);
-            lastPts = picture->pts;
-            return encode(picture);
+            return encodeAt(slot);
         } else if (pixelFormat == pixel::nv12 && complete) {
             unpackNv12(data, width, height, planes);
             sourceFormat = AV_PIX_FMT_YUV420P;
@@ -452,9 +457,7 @@ struct FfmpegAviFile final : AviFile {
             rangedHeight = height;
         }
         sws_scale(scaler, source, sourceStride, 0, height, picture->data, picture->linesize);
-        picture->pts = std::max(slot, lastPts + 1);
-        lastPts = picture->pts;
-        return encode(picture);
+        return encodeAt(slot);
     }
 
     bool finish(std::int64_t length) override {
@@ -462,11 +465,7 @@ struct FfmpegAviFile final : AviFile {
         if (broken == Broken::no && !begun) begin(pixel::none);
         // The last picture lasts until the recording's end: once more, as the file's last frame. The
         // picture still holds it (the scaler writes into a copy while the encoder keeps a reference).
-        if (broken == Broken::no && picture && lastPts >= 0 && length - 1 > lastPts) {
-            picture->pts = length - 1;
-            lastPts = picture->pts;
-            padded = encode(picture);
-        }
+        if (broken == Broken::no && picture && lastPts >= 0 && length - 1 > lastPts) encodeAt(length - 1);
         // The encoder's last frames, unless the file already ended.
         if (broken == Broken::no && picture) encode(nullptr);
         // Once room ran out or the encoder failed, the file holds whole frames only and the room for
@@ -484,7 +483,6 @@ struct FfmpegAviFile final : AviFile {
         return broken == Broken::no && indexed;
     }
 
-    std::int64_t framesWritten() const override { return padded ? packets - 1 : packets; }
     std::int64_t length() const override { return fileLength; }
     const char* failure() const override { return failureText.c_str(); }
 };

@@ -36,8 +36,6 @@ public:
     // After a failed addPicture, indexes the frames already written; a file this created that holds
     // no frame is removed. The file is closed either way.
     virtual bool finish(std::int64_t length) = 0;
-    // Pictures in the file.
-    virtual std::int64_t framesWritten() const = 0;
     // The file's length in frames of its rate, empty frames included.
     virtual std::int64_t length() const = 0;
     // The first failure, as a sentence without a full stop ("Cannot write video.avi: No space left
