@@ -187,9 +187,10 @@ QCoro::Task<RecordingSession> MainPreviewRecordingFrameSink::finish(
             failure = result.message.value_or(clipwrightErrorMessage(result.error));
         } else {
             finished = recording.session.stop(endTime, result.duration.value_or(expected));
-            if (result.frames && result.frames->behindEncoder + result.frames->overRate > 0) {
-                finished->frameLoss = RecordingFrameLoss{
-                    result.frames->received, result.frames->behindEncoder, result.frames->overRate};
+            if (result.frames) {
+                const RecordingFrameLoss loss{result.frames->received, result.frames->behindEncoder,
+                                              result.frames->overRate};
+                if (loss.missing() > 0) finished->frameLoss = loss;
             }
         }
     } catch (...) {
