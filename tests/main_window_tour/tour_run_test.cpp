@@ -550,6 +550,15 @@ TEST_F(TourRunTest, RecordingsThatGoWrongSaySoInTheWindowAndOnceInTheLog) {
     EXPECT_EQ(log.count(QStringLiteral("Video recording was lost")), 1);
 }
 
+// A sensor update that succeeds: OK closes the version list with the update dialog, and the panel
+// asks for the restarted camera, which shows its new version once selected again.
+TEST_F(TourRunTest, ASensorUpdateThatSucceedsClosesTheVersionListWithItsDialog) {
+    const auto result = run({QStringLiteral("--scene"), QStringLiteral("firmware-update-sensor"),
+                             QStringLiteral("--shots"), shots_.path()});
+    EXPECT_EQ(result.exitCode, 0) << result.errors.toStdString();
+    EXPECT_TRUE(result.output.contains(kNothingLeft)) << result.output.toStdString();
+}
+
 // The window's close while a slow encoder records: the close does not wait on the encoder, the camera
 // is released and the file is finished: it plays, and its index is written.
 TEST_F(TourRunTest, ACloseWhileASlowEncoderRecordsReleasesTheCameraAndFinishesTheFile) {

@@ -59,6 +59,7 @@ const char kUsage[] =
     "  until:<objectName>[=<text>]    waits up to 10 s for the widget to show (that text)\n"
     "  usable:<objectName>            waits up to 10 s for the widget to show and be enabled (a\n"
     "                                 button that waits for a long preparation)\n"
+    "  gone:<objectName>              waits up to 10 s until no widget of that name shows\n"
     "  shot:<name>                    saves <shots folder>/<name>.png of the window\n"
     "  quit                           closes the dialogs still open, then the title bar's close\n"
     "                                 button (the tour ends so anyway)\n"

@@ -70,6 +70,8 @@ private:
     QString runUntil(const Step& step);
     QString runPercent(const Step& step);
     QString runUsable(const Step& step);
+    // Waits until no widget of the name shows (a dialog that closed by itself).
+    QString runGone(const Step& step);
     QString runShot(const Step& step);
     QString runSelect(const Step& step);
     QString runPick(const Step& step);

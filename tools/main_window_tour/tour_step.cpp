@@ -129,6 +129,10 @@ QString parseOne(const QString& text, Step& step) {
         step.kind = StepKind::until;
         return nameAndValue(true);
     }
+    if (kind == QStringLiteral("gone")) {
+        step.kind = StepKind::gone;
+        return nameAndValue(false);
+    }
     if (kind == QStringLiteral("percent")) {
         step.kind = StepKind::percent;
         const QString why = nameAndValue(true);

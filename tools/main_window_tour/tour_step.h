@@ -34,7 +34,8 @@ enum class StepKind {
     show,
     refresh,
     peers,
-    recording
+    recording,
+    gone
 };
 
 // One step of a tour, as parsed from its text form.
