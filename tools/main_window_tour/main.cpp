@@ -90,6 +90,8 @@ const char kUsage[] =
     "  recording:slow-encoder=<ms>    the simulated recording plug-in's encoder takes that much\n"
     "                                 longer for each picture of the recordings started after it\n"
     "  recording:delete-folder        deletes the folder of the running recording, as a user would\n"
+    "  snapshot:delete-folder         deletes the next snapshot's folder once its file is written,\n"
+    "                                 before the window hears of it\n"
     "  fixture:<name>                 copies the sample file of that name kept with the tour into\n"
     "                                 the tour's home folder\n"
     "  stub:<KNOB>=<value>            sets ZV_STUB_<KNOB> for the driver board stand-ins\n"
@@ -263,6 +265,7 @@ int main(int argc, char** argv) {
             zv::driverSystemProgramsProvider, std::make_unique<const zv::DriverSystemPrograms>(
                                                   zv::DriverSystemPrograms::inFolder(driverStubs)));
         zv::tour::useTurnableVersionCheckCounter(container);
+        zv::tour::useTourSnapshotService(container);
         // The start-up camera dialog would cover the window the steps click; it is kept on request.
         if (startupCameraDialog) return;
         container.overrideWith<const zv::LocalCameraStartupDialogLauncher>(

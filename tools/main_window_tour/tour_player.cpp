@@ -356,6 +356,8 @@ QString Player::run(const Step& step) {
             return runPeers(step);
         case StepKind::recording:
             return runRecording(step);
+        case StepKind::snapshot:
+            return runSnapshot(step);
     }
     return QStringLiteral("unknown step");
 }

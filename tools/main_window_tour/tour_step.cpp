@@ -285,6 +285,15 @@ QString parseOne(const QString& text, Step& step) {
         }
         return QStringLiteral("expected recording:slow-encoder=<ms> or recording:delete-folder");
     }
+    if (kind == QStringLiteral("snapshot")) {
+        // snapshot:delete-folder deletes the next snapshot's folder once its file is written, before
+        // the window hears of it, as a user deleting it at that moment would.
+        step.kind = StepKind::snapshot;
+        step.target = arg.trimmed();
+        return step.target == QStringLiteral("delete-folder")
+                   ? QString()
+                   : QStringLiteral("expected snapshot:delete-folder");
+    }
     if (kind == QStringLiteral("stub")) {
         // stub:KNOB=value sets ZV_STUB_KNOB for the stand-ins; stub:hide=pkexec and stub:show=pkexec take
         // a system program away from (or give it back to) the installer.

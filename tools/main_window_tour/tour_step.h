@@ -35,6 +35,7 @@ enum class StepKind {
     refresh,
     peers,
     recording,
+    snapshot,
     gone
 };
 
